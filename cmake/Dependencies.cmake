@@ -1,0 +1,27 @@
+# Everything comes from the system's packages (scripts/packages.txt); the build downloads nothing.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS json)
+find_package(CURL REQUIRED)
+find_package(fmt REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(OpenSSL REQUIRED)
+find_package(pugixml REQUIRED)
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus Svg Widgets)
+find_package(spdlog REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(tl-expected REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(tsl-ordered-map REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(secret REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(uuid REQUIRED IMPORTED_TARGET uuid)
+
+if(TARVELIN_TESTS)
+    find_package(benchmark REQUIRED)
+    find_package(GTest REQUIRED CONFIG)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+    include(GoogleTest)
+endif()

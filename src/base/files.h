@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+Result<std::string> read_file(const Path& path);
+/// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
+Result<std::string> read_text_file(const Path& path);
+
+/// Whether a write waits for the disk. Either way no reader and no kill ever sees half a file.
+enum class Durability {
+    /// For what is written on every keystroke or can be generated again.
+    Cached,
+    /// Survives a power cut too.
+    Synced,
+};
+
+/// Gives `path` these contents in one step, through a temporary sibling that is renamed over it. A link is followed
+/// and stays a link, the file's mode is kept, and a read-only file is refused. The folder must exist.
+Result<> replace_file(const Path& path, std::string_view contents, Durability durability = Durability::Synced);
+
+/// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
+Result<> create_new_file(const Path& path, std::string_view contents);
+
+/// Renames a file, failing with `std::errc::file_exists` rather than replacing another.
+Result<> rename_without_replacing(const Path& from, const Path& to);
+
+/// Creates a folder and its missing ancestors.
+Result<> create_folders(const Path& folder);
+
+/// A sibling of `path` whose name no other call in any running process gets.
+Path temp_output_path(const Path& path);
+
+} // namespace tarvelin

@@ -1,0 +1,114 @@
+#include "base/json.h"
+
+#include "base/json_string.h"
+#include "base/utf8.h"
+
+#include <boost/json/parser.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvelin {
+namespace {
+
+/// The shortest text that reads back as the same number, and as a fraction rather than an integer.
+std::string format_double(double number) {
+    if (!std::isfinite(number))
+        return "null";
+    const std::string text = fmt::format("{}", number);
+    return text.find_first_of(".e") == std::string::npos ? text + ".0" : text;
+}
+
+class JsonPrinter {
+public:
+    explicit JsonPrinter(bool pretty) : pretty_(pretty) {}
+
+    std::string print(const Json& value) && {
+        write(value);
+        return std::move(out_);
+    }
+
+private:
+    void write(const Json& value) {
+        using boost::json::kind;
+        switch (value.kind()) {
+        case kind::null: out_ += "null"; break;
+        case kind::bool_: out_ += value.get_bool() ? "true" : "false"; break;
+        case kind::int64: out_ += std::to_string(value.get_int64()); break;
+        case kind::uint64: out_ += std::to_string(value.get_uint64()); break;
+        case kind::double_: out_ += format_double(value.get_double()); break;
+        case kind::string: append_json_string(out_, value.get_string()); break;
+        case kind::array: write_items('[', value.get_array(), ']'); break;
+        case kind::object: write_items('{', value.get_object(), '}'); break;
+        }
+    }
+
+    void write(const boost::json::key_value_pair& member) {
+        append_json_string(out_, member.key());
+        out_ += pretty_ ? ": " : ":";
+        write(member.value());
+    }
+
+    template <class Items>
+    void write_items(char open, const Items& items, char close) {
+        out_ += open;
+        ++depth_;
+        for (const auto& item : items) {
+            if (&item != items.begin())
+                out_ += ',';
+            start_line();
+            write(item);
+        }
+        --depth_;
+        if (!items.empty())
+            start_line();
+        out_ += close;
+    }
+
+    void start_line() {
+        if (pretty_)
+            out_.append(1, '\n').append(2 * depth_, ' ');
+    }
+
+    bool pretty_;
+    std::size_t depth_ = 0;
+    std::string out_;
+};
+
+} // namespace
+
+Result<Json> parse_json(std::string_view text) {
+    boost::json::parse_options options;
+    options.max_depth = 128;
+    boost::json::parser parser({}, options);
+    boost::json::error_code error;
+    const std::string_view read = text.substr(0, parser.write(text, error));
+    if (!error)
+        return parser.release();
+
+    const std::size_t line = std::ranges::count(read, '\n') + 1;
+    const std::size_t column = char_count(read.substr(read.rfind('\n') + 1)) + 1;
+    return fail(TarvelinError::json(fmt::format("{} at line {} column {}", error.message(), line, column)));
+}
+
+std::string to_compact_json(const Json& value) {
+    return JsonPrinter(false).print(value);
+}
+
+std::string to_pretty_json(const Json& value) {
+    return JsonPrinter(true).print(value);
+}
+
+const Json* json_member(const Json& value, std::string_view key) {
+    return value.is_object() ? value.get_object().if_contains(key) : nullptr;
+}
+
+std::optional<std::string_view> json_string(const Json& value, std::string_view key) {
+    const Json* member = json_member(value, key);
+    if (!member || !member->is_string())
+        return std::nullopt;
+    return std::string_view(member->get_string());
+}
+
+} // namespace tarvelin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+/// JSON values are Boost.JSON's: objects keep their members in order of insertion.
+using Json = boost::json::value;
+using JsonObject = boost::json::object;
+using JsonArray = boost::json::array;
+
+/// Reads strict JSON, at most 128 levels deep. The `Json` error names the line and column.
+Result<Json> parse_json(std::string_view text);
+
+/// JSON without any white space.
+std::string to_compact_json(const Json& value);
+/// JSON with one member a line, indented by two spaces, without a final line feed.
+std::string to_pretty_json(const Json& value);
+
+/// The member `key` of `value`; null if `value` is no object or has no such member.
+const Json* json_member(const Json& value, std::string_view key);
+/// The member `key`, if it is a string.
+std::optional<std::string_view> json_string(const Json& value, std::string_view key);
+
+} // namespace tarvelin

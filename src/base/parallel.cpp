@@ -1,0 +1,77 @@
+#include "base/parallel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+struct Loop {
+    const std::function<void(std::size_t)>& body;
+    const std::size_t count;
+    std::size_t started = 0;
+    std::size_t finished = 0;
+};
+
+/// Threads that help with whichever loops still have steps to start. Steps are whole files or locales, so one mutex
+/// for all the bookkeeping costs nothing.
+class Pool {
+public:
+    Pool() {
+        for (unsigned i = 1; i < std::thread::hardware_concurrency(); ++i)
+            std::thread([this] { help_forever(); }).detach();
+    }
+
+    void run(Loop& loop) {
+        std::unique_lock lock(mutex_);
+        open_loops_.push_back(&loop);
+        loop_opened_.notify_all();
+        while (loop.started < loop.count)
+            run_step(loop, lock);
+        loop_finished_.wait(lock, [&] { return loop.finished == loop.count; });
+    }
+
+private:
+    [[noreturn]] void help_forever() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            loop_opened_.wait(lock, [&] { return !open_loops_.empty(); });
+            run_step(*open_loops_.front(), lock);
+        }
+    }
+
+    void run_step(Loop& loop, std::unique_lock<std::mutex>& lock) {
+        const std::size_t step = loop.started++;
+        if (loop.started == loop.count)
+            std::erase(open_loops_, &loop);
+        lock.unlock();
+        loop.body(step);
+        lock.lock();
+        if (++loop.finished == loop.count)
+            loop_finished_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable loop_opened_;
+    std::condition_variable loop_finished_;
+    std::deque<Loop*> open_loops_;
+};
+
+} // namespace
+
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count <= 1) {
+        if (count == 1)
+            body(0);
+        return;
+    }
+    // Never destroyed: quitting must not wait for work that nobody wants any more.
+    static Pool& pool = *new Pool;
+    Loop loop{body, count};
+    pool.run(loop);
+}
+
+} // namespace tarvelin

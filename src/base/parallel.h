@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ranges>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tarvelin {
+
+/// Calls `body(0)` to `body(count - 1)` on all cores and returns when all are done. The calling thread takes part,
+/// so calls may nest and never wait for a free thread.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
+
+/// `transform` of every item, computed in parallel, in the items' order.
+template <class Items, class Transform>
+auto parallel_map(Items&& items, const Transform& transform) {
+    const auto first = std::begin(items);
+    using Value = std::decay_t<decltype(transform(*first))>;
+    std::vector<std::optional<Value>> computed(std::size(items));
+    parallel_for(computed.size(), [&](std::size_t i) { computed[i].emplace(transform(*(first + i))); });
+
+    std::vector<Value> values;
+    values.reserve(computed.size());
+    for (std::optional<Value>& value : computed)
+        values.push_back(std::move(*value));
+    return values;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,128 @@
+#include "base/text.h"
+
+#include "base/utf8.h"
+
+#include <algorithm>
+
+namespace tarvelin {
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = ascii_lower(c);
+    return lower;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        c = ascii_upper(c);
+    return upper;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool is_whitespace(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_start(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8Char first = first_char(text);
+        if (!is_whitespace(first.code))
+            break;
+        text.remove_prefix(first.size);
+    }
+    return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8Char last = last_char(text);
+        if (!is_whitespace(last.code))
+            break;
+        text.remove_suffix(last.size);
+    }
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    return trim_end(trim_start(text));
+}
+
+bool is_blank(std::string_view text) {
+    return trim_start(text).empty();
+}
+
+std::optional<std::string_view> strip_prefix(std::string_view text, std::string_view prefix) {
+    if (!text.starts_with(prefix))
+        return std::nullopt;
+    return text.substr(prefix.size());
+}
+
+std::optional<std::string_view> strip_suffix(std::string_view text, std::string_view suffix) {
+    if (!text.ends_with(suffix))
+        return std::nullopt;
+    return text.substr(0, text.size() - suffix.size());
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t end; (end = text.find(separator)) != std::string_view::npos; text.remove_prefix(end + 1))
+        pieces.push_back(text.substr(0, end));
+    pieces.push_back(text);
+    return pieces;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view text,
+                                                                        std::string_view separator) {
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return std::pair(text.substr(0, at), text.substr(at + separator.size()));
+}
+
+std::vector<std::string_view> split_whitespace(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!(text = trim_start(text)).empty()) {
+        std::size_t end = 0;
+        while (end < text.size()) {
+            const Utf8Char next = first_char(text.substr(end));
+            if (is_whitespace(next.code))
+                break;
+            end += next.size;
+        }
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines = split(text, '\n');
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].ends_with('\r'))
+            lines[i].remove_suffix(1);
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string replaced;
+    replaced.reserve(text.size());
+    for (std::size_t at; (at = text.find(from)) != std::string_view::npos; text.remove_prefix(at + from.size())) {
+        replaced += text.substr(0, at);
+        replaced += to;
+    }
+    replaced += text;
+    return replaced;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,85 @@
+#include "base/unicode.h"
+
+#include "base/text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/casemap.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace tarvelin {
+namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; });
+}
+
+/// Runs one of ICU's UTF-8 to UTF-8 conversions; a text it refuses stays as it is.
+template <class Conversion>
+std::string convert(std::string_view text, Conversion conversion) {
+    std::string converted;
+    icu::StringByteSink<std::string> sink(&converted);
+    UErrorCode status = U_ZERO_ERROR;
+    conversion(icu::StringPiece(text), sink, status);
+    return U_SUCCESS(status) ? converted : std::string(text);
+}
+
+} // namespace
+
+bool is_alphabetic(char32_t c) {
+    return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_alphanumeric(char32_t c) {
+    return is_alphabetic(c) || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+std::string to_lower(std::string_view text) {
+    if (is_ascii(text))
+        return ascii_lower(text);
+    return convert(text, [](icu::StringPiece in, icu::ByteSink& out, UErrorCode& status) {
+        icu::CaseMap::utf8ToLower("", 0, in, out, nullptr, status);
+    });
+}
+
+std::string to_upper(std::string_view text) {
+    if (is_ascii(text))
+        return ascii_upper(text);
+    return convert(text, [](icu::StringPiece in, icu::ByteSink& out, UErrorCode& status) {
+        icu::CaseMap::utf8ToUpper("", 0, in, out, nullptr, status);
+    });
+}
+
+std::string to_nfc(std::string_view text) {
+    if (is_ascii(text))
+        return std::string(text);
+    return convert(text, [](icu::StringPiece in, icu::ByteSink& out, UErrorCode& status) {
+        if (const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status))
+            nfc->normalizeUTF8(0, in, out, nullptr, status);
+    });
+}
+
+std::vector<std::string_view> split_graphemes(std::string_view text) {
+    if (text.empty())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    // Making an iterator costs far more than running one over a message.
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::LocalUTextPointer utf8(
+        utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status));
+    if (!breaks || U_FAILURE(status))
+        return {text};
+    breaks->setText(utf8.getAlias(), status);
+
+    std::vector<std::string_view> graphemes;
+    for (std::int32_t start = breaks->first(), end; (end = breaks->next()) != icu::BreakIterator::DONE; start = end)
+        graphemes.push_back(text.substr(start, end - start));
+    return graphemes;
+}
+
+} // namespace tarvelin

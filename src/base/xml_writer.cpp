@@ -1,0 +1,120 @@
+#include "base/xml_writer.h"
+
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+enum class Place { Text, Attribute };
+
+void append_escaped(std::string& out, std::string_view text, Place place) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += place == Place::Attribute ? "&#9;" : "\t"; break;
+        case '\n': out += place == Place::Attribute ? "&#10;" : "\n"; break;
+        default: out += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string escape_xml_text(std::string_view text) {
+    std::string escaped;
+    append_escaped(escaped, text, Place::Text);
+    return escaped;
+}
+
+std::string escape_xml_attribute(std::string_view text) {
+    std::string escaped;
+    append_escaped(escaped, text, Place::Attribute);
+    return escaped;
+}
+
+void XmlWriter::declaration(std::string_view encoding) {
+    start_line();
+    out_.append(R"(<?xml version="1.0" encoding=")").append(encoding).append(R"("?>)");
+}
+
+void XmlWriter::comment(std::string_view text) {
+    start_line();
+    out_.append("<!--").append(text).append("-->");
+}
+
+void XmlWriter::raw_line(std::string_view markup) {
+    start_line();
+    out_ += markup;
+}
+
+void XmlWriter::start(std::string_view name, const XmlAttributes& attributes) {
+    open_tag(name, attributes);
+    out_ += '>';
+    open_elements_.emplace_back(name);
+}
+
+void XmlWriter::end() {
+    const std::string name = std::move(open_elements_.back());
+    open_elements_.pop_back();
+    start_line();
+    out_.append("</").append(name).append(">");
+}
+
+void XmlWriter::empty_element(std::string_view name, const XmlAttributes& attributes) {
+    open_tag(name, attributes);
+    out_ += "/>";
+}
+
+void XmlWriter::text_element(std::string_view name, std::string_view content, const XmlAttributes& attributes) {
+    start(name, attributes);
+    text(content);
+    end();
+}
+
+void XmlWriter::raw_element(std::string_view name, std::string_view content, const XmlAttributes& attributes) {
+    start(name, attributes);
+    raw_text(content);
+    end();
+}
+
+void XmlWriter::text(std::string_view text) {
+    append_escaped(out_, text, Place::Text);
+    after_text_ = true;
+}
+
+void XmlWriter::raw_text(std::string_view content) {
+    out_ += content;
+    after_text_ = true;
+}
+
+std::string XmlWriter::finish() && {
+    while (!open_elements_.empty())
+        end();
+    out_ += '\n';
+    return std::move(out_);
+}
+
+void XmlWriter::start_line() {
+    if (std::exchange(after_text_, false) || out_.empty())
+        return;
+    out_ += '\n';
+    for (std::size_t level = 0; level < open_elements_.size(); ++level)
+        out_ += indent_;
+}
+
+void XmlWriter::open_tag(std::string_view name, const XmlAttributes& attributes) {
+    start_line();
+    out_.append("<").append(name);
+    for (const XmlAttribute& attribute : attributes) {
+        out_.append(" ").append(attribute.name).append("=\"");
+        append_escaped(out_, attribute.value, Place::Attribute);
+        out_ += '"';
+    }
+}
+
+} // namespace tarvelin

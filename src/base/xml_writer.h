@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// Element text with `&`, `<`, `>`, both quotes and carriage return escaped.
+std::string escape_xml_text(std::string_view text);
+/// Like `escape_xml_text`, and tab and line feed too, which a reader would turn into spaces.
+std::string escape_xml_attribute(std::string_view text);
+
+struct XmlAttribute {
+    std::string_view name;
+    std::string value;
+
+    XmlAttribute(std::string_view name, std::string_view value) : name(name), value(value) {}
+};
+
+using XmlAttributes = std::vector<XmlAttribute>;
+
+/// Writes indented XML. Every tag and comment starts a new line, unless it directly follows text.
+class XmlWriter {
+public:
+    /// `indent` is what one level of nesting adds, such as two spaces or a tab.
+    explicit XmlWriter(std::string_view indent = "  ") : indent_(indent) {}
+
+    /// `<?xml version="1.0" encoding="…"?>`
+    void declaration(std::string_view encoding = "utf-8");
+    /// The text is written as it is; it must not hold "--".
+    void comment(std::string_view text);
+    /// Markup of the caller's own making, such as a DOCTYPE, on a line of its own.
+    void raw_line(std::string_view markup);
+
+    void start(std::string_view name, const XmlAttributes& attributes = {});
+    /// Closes the innermost open element.
+    void end();
+    /// `<name/>`
+    void empty_element(std::string_view name, const XmlAttributes& attributes = {});
+    /// `<name>text</name>` on one line.
+    void text_element(std::string_view name, std::string_view text, const XmlAttributes& attributes = {});
+    /// Like `text_element`, for content that is already escaped or holds inline tags.
+    void raw_element(std::string_view name, std::string_view content, const XmlAttributes& attributes = {});
+
+    void text(std::string_view text);
+    void raw_text(std::string_view content);
+
+    /// Closes what is still open and gives the document, ending in one line feed.
+    std::string finish() &&;
+
+private:
+    void start_line();
+    void open_tag(std::string_view name, const XmlAttributes& attributes);
+
+    std::string indent_;
+    std::string out_;
+    std::vector<std::string> open_elements_;
+    bool after_text_ = false;
+};
+
+} // namespace tarvelin

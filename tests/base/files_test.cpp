@@ -1,0 +1,91 @@
+#include "base/files.h"
+
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+using testing::ElementsAre;
+using testing::Pair;
+
+TEST(Files, ReplacingKeepsTheLinkAndTheMode) {
+    const TempDir dir;
+    fs::permissions(dir.write("real/en.mf2", "old"), fs::perms(0640));
+    fs::create_symlink("real/en.mf2", dir / "link.mf2");
+
+    must(replace_file(dir / "link.mf2", "new"));
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.mf2"));
+    EXPECT_EQ(fs::status(dir / "real/en.mf2").permissions(), fs::perms(0640));
+    EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("link.mf2", "new"), Pair("real/en.mf2", "new")));
+}
+
+TEST(Files, AWriteThatRunsOutOfRoomChangesNothing) {
+    const TempDir dir;
+    const Path file = dir.write("en.mf2", "old");
+    rlimit usual{};
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit tiny{4, usual.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const Result<> written = replace_file(file, "far too long");
+    setrlimit(RLIMIT_FSIZE, &usual);
+
+    EXPECT_EQ(error_text(written), "I/O error at " + file.string() + ": File too large");
+    EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("en.mf2", "old")));
+}
+
+TEST(Files, CreatingAndRenamingNeverReplace) {
+    const TempDir dir;
+    must(create_new_file(dir / "a", "first"));
+    dir.write("b", "second");
+    fs::create_symlink("elsewhere", dir / "dangling");
+
+    for (const Result<>& refused : {create_new_file(dir / "a", "x"), create_new_file(dir / "dangling", "x"),
+                                    rename_without_replacing(dir / "b", dir / "a")}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().os_error(), std::errc::file_exists);
+    }
+    EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("a", "first"), Pair("b", "second")));
+}
+
+TEST(Files, ReadingRefusesWhatIsNotAUtf8File) {
+    const TempDir dir;
+    mkfifo((dir / "pipe").c_str(), 0600);
+    EXPECT_THAT(error_text(read_text_file(dir.write("latin1", "caf\xE9"))), testing::EndsWith("valid UTF-8"));
+    EXPECT_THAT(error_text(read_text_file(dir / "pipe")), testing::EndsWith("not a regular file"));
+    EXPECT_THAT(error_text(read_text_file(dir.path())), testing::EndsWith("Is a directory"));
+}
+
+TEST(Paths, CompareByComponent) {
+    EXPECT_TRUE(same_path("a/./b/", "a//b"));
+    EXPECT_EQ(path_below("/app/plugin/x", "/app/"), Path("plugin/x"));
+    EXPECT_FALSE(path_starts_with("/application", "/app"));
+}
+
+TEST(Paths, ResolveLinksPastMissingFolders) {
+    const TempDir dir;
+    dir.write("locales/en.ftl", "");
+    fs::create_symlink("locales", dir / "out");
+    fs::create_symlink("loop", dir / "loop");
+    EXPECT_EQ(resolved_path(dir / "missing/../out/new.ftl"), dir / "locales/new.ftl");
+    EXPECT_EQ(resolved_path(dir / "loop"), dir / "loop");
+}
+
+TEST(Error, ContextKeepsTheCausesWithoutRepeatingThem) {
+    const TarvelinError error = TarvelinError::io("a.toml", "gone").with_context("failed to load a");
+    EXPECT_EQ(error.text(), "failed to load a");
+    EXPECT_EQ(error.full_text(), "failed to load a: I/O error at a.toml: gone");
+}
+
+} // namespace
+} // namespace tarvelin

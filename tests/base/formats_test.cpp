@@ -1,0 +1,54 @@
+#include "base/json.h"
+#include "base/xml_writer.h"
+
+#include "support/results.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+TEST(Json, KeepsOrderAndEscapesOnlyWhatItMust) {
+    const std::string compact = R"({"z":[1,-2,2.0,null],"a":{},"é/":"\"\\\n\u001f"})";
+    const Json value = must(parse_json(compact));
+    EXPECT_EQ(to_compact_json(value), compact);
+    EXPECT_EQ(to_pretty_json(value), R"({
+  "z": [
+    1,
+    -2,
+    2.0,
+    null
+  ],
+  "a": {},
+  "é/": "\"\\\n\u001f"
+})");
+}
+
+TEST(Json, ErrorsNameThePlaceAndDepthIsBounded) {
+    EXPECT_THAT(error_text(parse_json("{\n\"é\": ?}")), testing::EndsWith("at line 2 column 6"));
+    EXPECT_FALSE(parse_json("{} {}"));
+    EXPECT_FALSE(parse_json(std::string(100'000, '[')));
+}
+
+TEST(XmlWriter, IndentsElementsButNeverText) {
+    XmlWriter xml;
+    xml.declaration();
+    xml.start("root", {{"note", "a\t\"b\"\n"}});
+    xml.text_element("text", "<it's>\r\n");
+    xml.text_element("blank", "");
+    xml.empty_element("empty");
+    xml.start("childless");
+    EXPECT_EQ(std::move(xml).finish(), R"(<?xml version="1.0" encoding="utf-8"?>
+<root note="a&#9;&quot;b&quot;&#10;">
+  <text>&lt;it&apos;s&gt;&#13;
+</text>
+  <blank></blank>
+  <empty/>
+  <childless>
+  </childless>
+</root>
+)");
+}
+
+} // namespace
+} // namespace tarvelin

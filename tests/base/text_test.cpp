@@ -1,0 +1,62 @@
+#include "base/clock.h"
+#include "base/text.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Utf8, EveryEncodedLengthRoundTrips) {
+    for (const char32_t code : {0x0, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF}) {
+        std::string text = "a";
+        append_utf8(text, code);
+        EXPECT_TRUE(is_valid_utf8(text));
+        EXPECT_EQ(first_char(text.substr(1)).code, code);
+        EXPECT_EQ(last_char(text).code, code);
+        EXPECT_EQ(char_count(text), 2U);
+    }
+}
+
+TEST(Utf8, RejectsOverlongSurrogateAndCutSequences) {
+    for (const char* bytes :
+         {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "12345678\xE2\x82", "\x80"})
+        EXPECT_FALSE(is_valid_utf8(bytes)) << testing::PrintToString(bytes);
+    EXPECT_EQ(to_utf8_lossy("caf\xE9!"), "caf\uFFFD!");
+}
+
+TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {
+    EXPECT_EQ(trim("\u00A0\t é\u200B\u3000\n"), "é\u200B");
+    EXPECT_THAT(split_whitespace(" a\u2003à  b "), ElementsAre("a", "à", "b"));
+}
+
+TEST(Text, LinesEndInLfOrCrlfOnly) {
+    EXPECT_THAT(split_lines("a\r\n\nb\rc\n"), ElementsAre("a", "", "b\rc"));
+    EXPECT_THAT(split_lines("a\r"), ElementsAre("a\r"));
+    EXPECT_THAT(split_lines(""), ElementsAre());
+}
+
+TEST(Text, NumbersMustFillTheWholeText) {
+    EXPECT_EQ(parse_number<double>("+1.5"), 1.5);
+    EXPECT_EQ(parse_number<unsigned>("ff", 16), 255U);
+    for (const char* text : {"", "+", "+-1", "1x", " 1", "99999999999"})
+        EXPECT_EQ(parse_number<int>(text), std::nullopt) << text;
+}
+
+TEST(Unicode, CaseNormalizationAndGraphemes) {
+    EXPECT_EQ(to_lower("ÄΣ I"), "äς i");
+    EXPECT_EQ(to_upper("straße"), "STRASSE");
+    EXPECT_EQ(to_nfc("e\u0301"), "é");
+    EXPECT_THAT(split_graphemes("e\u0301🇵🇱\r\nx"), ElementsAre("e\u0301", "🇵🇱", "\r\n", "x"));
+}
+
+TEST(Clock, FormatsRfc3339AndFallsBackToTheEpoch) {
+    EXPECT_EQ(format_rfc3339_utc(1740837909), "2025-03-01T14:05:09Z");
+    EXPECT_EQ(format_rfc3339_utc(253402207201), "1970-01-01T00:00:00Z");
+}
+
+} // namespace
+} // namespace tarvelin

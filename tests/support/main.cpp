@@ -1,0 +1,9 @@
+#include "support/environment.h"
+
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleMock(&argc, argv);
+    tarvelin::test::isolate_tests_from_user();
+    return RUN_ALL_TESTS();
+}
