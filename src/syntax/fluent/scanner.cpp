@@ -1,0 +1,136 @@
+#include "syntax/fluent/scanner.h"
+
+#include "base/text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvelin::ftl {
+
+bool Scanner::at_identifier() const {
+    return is_ascii_alpha(peek());
+}
+
+bool Scanner::at_number() const {
+    return is_ascii_digit(peek(at('-') ? 1 : 0));
+}
+
+bool Scanner::take(char c) {
+    if (!at(c))
+        return false;
+    ++offset_;
+    return true;
+}
+
+bool Scanner::expect(char c) {
+    return take(c) || fail(fmt::format("Expected a token starting with \"{}\"", c));
+}
+
+bool Scanner::take_line_break() {
+    if (at('\r') && peek(1) == '\n')
+        ++offset_;
+    return take('\n');
+}
+
+std::size_t Scanner::skip_spaces() {
+    const std::size_t start = offset_;
+    while (at(' '))
+        ++offset_;
+    return offset_ - start;
+}
+
+void Scanner::skip_blank() {
+    do
+        skip_spaces();
+    while (take_line_break());
+}
+
+bool Scanner::skip_blank_lines() {
+    const std::size_t start = offset_;
+    std::size_t line_start = offset_;
+    for (skip_spaces(); take_line_break(); skip_spaces())
+        line_start = offset_;
+    if (!at_end())
+        offset_ = line_start;
+    return offset_ != start;
+}
+
+void Scanner::skip_text() {
+    while (!at('{') && !at('}') && !at_line_end())
+        ++offset_;
+}
+
+std::string_view Scanner::take_line() {
+    const std::size_t start = offset_;
+    offset_ = std::min(source_.find('\n', offset_), source_.size());
+    std::string_view line = text_since(start);
+    if (take('\n') && line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool Scanner::read_identifier(std::string& identifier) {
+    if (!at_identifier())
+        return fail("Expected one of \"a-zA-Z\"");
+    const std::size_t start = offset_;
+    while (is_ascii_alnum(peek()) || at('_') || at('-'))
+        ++offset_;
+    identifier = text_since(start);
+    return true;
+}
+
+bool Scanner::read_number(std::string& raw) {
+    const std::size_t start = offset_;
+    take('-');
+    if (!skip_digits() || (take('.') && !skip_digits()))
+        return false;
+    raw = text_since(start);
+    return true;
+}
+
+bool Scanner::read_string(std::string& raw) {
+    take('"');
+    const std::size_t start = offset_;
+    while (!at('"')) {
+        if (at_line_end())
+            return fail("Unterminated string literal");
+        if (!at('\\'))
+            ++offset_;
+        else if (!skip_escape())
+            return false;
+    }
+    raw = text_since(start);
+    return take('"');
+}
+
+bool Scanner::fail_at(std::string message, std::size_t offset) {
+    error_ = std::move(message);
+    error_offset_ = offset;
+    return false;
+}
+
+bool Scanner::skip_digits() {
+    if (!is_ascii_digit(peek()))
+        return fail("Expected one of \"0-9\"");
+    while (is_ascii_digit(peek()))
+        ++offset_;
+    return true;
+}
+
+bool Scanner::skip_escape() {
+    const std::size_t start = offset_++;
+    if (take('\\') || take('"'))
+        return true;
+    const int digits = take('u') ? 4 : take('U') ? 6 : 0;
+    if (digits == 0)
+        return fail_at("Unknown escape sequence", start);
+    for (int i = 0; i < digits; ++i, ++offset_) {
+        if (!is_ascii_hex_digit(peek()))
+            return fail_at(fmt::format("Invalid unicode escape sequence, \"{}\"", text_since(start)), start);
+    }
+    return true;
+}
+
+} // namespace tarvelin::ftl
