@@ -1,0 +1,93 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+#include "core/model/formats.h"
+#include "core/model/language_id.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+inline constexpr std::string_view kConfigFileName = "tarvelin.toml";
+inline constexpr std::uint32_t kConfigVersion = 1;
+
+/// Refuses a file version that this build does not know.
+Result<> check_config_version(std::uint32_t version);
+
+/// How the Android writer renders plurals.
+enum class AndroidPluralStyle { Icu, PluralsXml };
+
+/// "icu" or "plurals_xml".
+std::string_view plural_style_name(AndroidPluralStyle style);
+
+/// The source folder of a project that names none.
+Path default_source_dir();
+
+/// One `[[targets]]` entry.
+struct TargetConfig {
+    std::string id;
+    TargetFormat format = TargetFormat::Fluent;
+    /// Resolved against the project root.
+    Path output{};
+    AndroidPluralStyle plural_style = AndroidPluralStyle::Icu;
+    bool include_comments = true;
+    bool operator==(const TargetConfig&) const = default;
+};
+
+/// The `[project]` table. Locales are held as written.
+struct ProjectConfig {
+    std::string name;
+    SourceFormat source_format = SourceFormat::IcuV2;
+    std::string source_locale;
+    /// Every locale, the source included.
+    std::vector<std::string> locales{};
+    /// Resolved against the project root.
+    Path source_dir = default_source_dir();
+    /// Globs that pick further files in a locale's folder.
+    std::vector<std::string> include{};
+    /// Kept and mirrored into the store; no build step acts on it.
+    bool strict = false;
+    bool operator==(const ProjectConfig&) const = default;
+};
+
+/// A project's `tarvelin.toml`.
+struct TarvelinConfig {
+    /// Reads and validates a file.
+    static Result<TarvelinConfig> load(const Path& path);
+    /// Reads and validates a text; `path` only names it in errors.
+    static Result<TarvelinConfig> from_toml_str(std::string_view text, const Path& path);
+
+    /// Checks the version, name, locales and target ids, and puts the source locale first if `locales` lacks it.
+    Result<> normalize_and_validate();
+    /// The canonical layout, with every key written.
+    Result<std::string> to_toml_string() const;
+    /// One identifier per entry of `locales`.
+    Result<std::vector<LanguageId>> parsed_locales() const;
+    /// The target with exactly this id, or null.
+    const TargetConfig* find_target(std::string_view id) const;
+
+    bool operator==(const TarvelinConfig&) const = default;
+
+    std::uint32_t version = kConfigVersion;
+    ProjectConfig project{};
+    std::vector<TargetConfig> targets{};
+};
+
+/// Where a project or workspace lives.
+struct ConfigLocation {
+    Path root;
+    Path config_path;
+};
+
+/// Locates a project or workspace given by its folder or by its configuration file. Neither has to exist.
+ConfigLocation resolve_config_path(const Path& path);
+
+/// The folder's last component as a display name, or `fallback` when it has none that can be shown.
+std::string name_from_folder(const Path& folder, std::string_view fallback);
+
+} // namespace tarvelin

@@ -1,0 +1,236 @@
+#include "core/model/entry_codec.h"
+
+#include "base/utf8.h"
+
+#include <concepts>
+#include <tuple>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+/// Well above what the parsers let through, well below what the stack holds.
+constexpr std::size_t kMaxListDepth = 512;
+
+template <class Record, class... Candidates>
+concept OneOf = (std::same_as<std::remove_const_t<Record>, Candidates> || ...);
+
+// The stored fields of each record in their stored order, for the writer and the reader alike.
+// clang-format off
+auto fields(OneOf<Text, StringLiteral, NumberLiteral> auto& r) { return std::tie(r.text); }
+auto fields(OneOf<Variable> auto& r) { return std::tie(r.name); }
+auto fields(OneOf<FunctionCall> auto& r) { return std::tie(r.name, r.args, r.options); }
+auto fields(OneOf<MessageRef> auto& r) { return std::tie(r.id, r.attribute); }
+auto fields(OneOf<TermRef> auto& r) { return std::tie(r.id, r.attribute, r.args); }
+auto fields(OneOf<NamedExpr> auto& r) { return std::tie(r.name, r.value); }
+auto fields(OneOf<Select> auto& r) { return std::tie(r.selector, r.variants); }
+auto fields(OneOf<Match> auto& r) { return std::tie(r.selectors, r.variants); }
+auto fields(OneOf<Markup> auto& r) { return std::tie(r.name, r.kind, r.options); }
+auto fields(OneOf<VariantKey> auto& r) { return std::tie(r.kind, r.text); }
+auto fields(OneOf<SelectVariant> auto& r) { return std::tie(r.key, r.is_default, r.value); }
+auto fields(OneOf<MatchVariant> auto& r) { return std::tie(r.keys, r.is_default, r.value); }
+auto fields(OneOf<Pattern> auto& r) { return std::tie(r.elements); }
+auto fields(OneOf<std::pair<std::string, Pattern>> auto& r) { return std::tie(r.first, r.second); }
+auto fields(OneOf<SpanInfo> auto& r) { return std::tie(r.file, r.line, r.column); }
+auto fields(OneOf<MessageEntry, TermEntry> auto& r) { return std::tie(r.id, r.comment, r.value, r.attributes, r.span); }
+// clang-format on
+
+template <class T>
+concept Record = requires(T& record) {
+    fields(record);
+};
+
+class Writer {
+public:
+    void write(std::size_t number) {
+        for (; number >= 0x80; number >>= 7)
+            bytes.push_back(static_cast<std::uint8_t>(number | 0x80));
+        bytes.push_back(static_cast<std::uint8_t>(number));
+    }
+
+    void write(bool flag) { bytes.push_back(flag); }
+    void write(OneOf<MarkupKind, VariantKey::Kind> auto kind) { write(static_cast<std::size_t>(kind)); }
+    void write(const Attributes& attributes) { write(attributes.values_container()); }
+
+    void write(const std::string& text) {
+        write(text.size());
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+
+    template <class Value>
+    void write(const std::optional<Value>& value) {
+        write(value.has_value());
+        if (value)
+            write(*value);
+    }
+
+    template <class Item>
+    void write(const std::vector<Item>& items) {
+        write(items.size());
+        for (const Item& item : items)
+            write(item);
+    }
+
+    template <class... Kinds>
+    void write(const std::variant<Kinds...>& value) {
+        write(value.index());
+        std::visit([this](const auto& kind) { this->write(kind); }, value);
+    }
+
+    void write(const Record auto& record) {
+        std::apply([this](const auto&... field) { (this->write(field), ...); }, fields(record));
+    }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+/// Every `read` answers whether the bytes held a whole, valid value.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+
+    bool read(Record auto& record) {
+        return std::apply([this](auto&... field) { return (this->read(field) && ...); }, fields(record));
+    }
+
+private:
+    bool read_byte(std::uint8_t& byte) {
+        if (rest_.empty())
+            return false;
+        byte = rest_.front();
+        rest_ = rest_.subspan(1);
+        return true;
+    }
+
+    bool read_leb128(std::size_t& number, int bits) {
+        number = 0;
+        std::uint8_t byte = 0;
+        for (int shift = 0; read_byte(byte); shift += 7) {
+            if (bits - shift < 7 && byte >> (bits - shift) != 0)
+                return false;
+            number |= std::size_t{byte & 0x7FU} << shift;
+            if (byte < 0x80)
+                return true;
+        }
+        return false;
+    }
+
+    bool read(std::size_t& number) { return read_leb128(number, 64); }
+    bool read_kind(std::size_t& kind) { return read_leb128(kind, 32); }
+    /// Everything counted takes at least a byte.
+    bool read_count(std::size_t& count) { return read(count) && count <= rest_.size(); }
+
+    bool read(bool& flag) {
+        std::uint8_t byte = 0;
+        const bool valid = read_byte(byte) && byte <= 1;
+        flag = byte == 1;
+        return valid;
+    }
+
+    template <class Enum>
+    bool read_enum(Enum& value, Enum last) {
+        std::size_t kind = 0;
+        if (!read_kind(kind) || kind > static_cast<std::size_t>(last))
+            return false;
+        value = static_cast<Enum>(kind);
+        return true;
+    }
+
+    bool read(MarkupKind& kind) { return read_enum(kind, MarkupKind::Close); }
+    bool read(VariantKey::Kind& kind) { return read_enum(kind, VariantKey::Kind::Number); }
+
+    bool read(std::string& text) {
+        std::size_t size = 0;
+        if (!read_count(size))
+            return false;
+        text.assign(reinterpret_cast<const char*>(rest_.data()), size);
+        rest_ = rest_.subspan(size);
+        return is_valid_utf8(text);
+    }
+
+    template <class Value>
+    bool read(std::optional<Value>& value) {
+        bool present = false;
+        return read(present) && (!present || read(value.emplace()));
+    }
+
+    template <class... Kinds>
+    bool read(std::variant<Kinds...>& value) {
+        std::size_t kind = 0;
+        std::size_t candidate = 0;
+        return read_kind(kind) && ((kind == candidate++ && read(value.template emplace<Kinds>())) || ...);
+    }
+
+    template <class Item, class Keep>
+    bool read_list(Keep keep) {
+        std::size_t count = 0;
+        if (!read_count(count) || ++depth_ > kMaxListDepth)
+            return false;
+        for (; count > 0; --count) {
+            Item item{};
+            if (!read(item))
+                return false;
+            keep(std::move(item));
+        }
+        --depth_;
+        return true;
+    }
+
+    template <class Item>
+    bool read(std::vector<Item>& items) {
+        return read_list<Item>([&](Item&& item) { items.push_back(std::move(item)); });
+    }
+
+    bool read(NamedExprs& exprs);
+    bool read(Attributes& attributes);
+
+    std::span<const std::uint8_t> rest_;
+    std::size_t depth_ = 0;
+};
+
+bool Reader::read(NamedExprs& exprs) {
+    return read_list<NamedExpr>([&](NamedExpr&& named) { set_named(exprs, named.name, std::move(named.value)); });
+}
+
+bool Reader::read(Attributes& attributes) {
+    using Attribute = std::pair<std::string, Pattern>;
+    return read_list<Attribute>(
+        [&](Attribute&& attribute) { attributes[attribute.first] = std::move(attribute.second); });
+}
+
+template <class Entry>
+Result<std::vector<std::uint8_t>> encode(const Entry& entry) {
+    if (entry.span.file && !is_valid_utf8(*entry.span.file))
+        return fail(TarvelinError::storage("path contains invalid UTF-8 characters"));
+    Writer writer;
+    writer.write(entry);
+    return std::move(writer.bytes);
+}
+
+template <class Entry>
+Result<Entry> decode(std::span<const std::uint8_t> bytes) {
+    Entry entry;
+    if (!Reader(bytes).read(entry))
+        return fail(TarvelinError::storage("malformed stored entry"));
+    return entry;
+}
+
+} // namespace
+
+Result<std::vector<std::uint8_t>> encode_entry(const MessageEntry& entry) {
+    return encode(entry);
+}
+
+Result<std::vector<std::uint8_t>> encode_entry(const TermEntry& entry) {
+    return encode(entry);
+}
+
+Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes) {
+    return decode<MessageEntry>(bytes);
+}
+
+Result<TermEntry> decode_term_entry(std::span<const std::uint8_t> bytes) {
+    return decode<TermEntry>(bytes);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/result.h"
+#include "core/model/ir.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tarvelin {
+
+// The compact form in which the store keeps parsed entries: fields in declaration order, LEB128 lengths and kind
+// numbers, no header and no names. Every build must read what earlier builds wrote.
+
+/// Fails only for a span whose file path is not UTF-8.
+Result<std::vector<std::uint8_t>> encode_entry(const MessageEntry& entry);
+Result<std::vector<std::uint8_t>> encode_entry(const TermEntry& entry);
+
+/// Reads one entry from the start of the bytes; whatever follows it is ignored.
+Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes);
+Result<TermEntry> decode_term_entry(std::span<const std::uint8_t> bytes);
+
+} // namespace tarvelin

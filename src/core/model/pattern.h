@@ -1,0 +1,176 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarvelin {
+
+// The order of the alternatives and enumerators in this file is a stored format: see entry_codec.h.
+
+struct InlineExpr;
+struct NamedExpr;
+struct PatternElement;
+
+/// Named options or arguments in source order. Add to it with `set_named`, which keeps the names unique.
+using NamedExprs = std::vector<NamedExpr>;
+
+/// Literal message text.
+struct Text {
+    std::string text;
+    bool operator==(const Text&) const = default;
+};
+
+/// A reference to a variable, named without its sigil.
+struct Variable {
+    std::string name;
+    bool operator==(const Variable&) const = default;
+};
+
+/// A quoted literal. One read from Fluent keeps its escapes: see `decode_fluent_escapes`.
+struct StringLiteral {
+    std::string text;
+    bool operator==(const StringLiteral&) const = default;
+};
+
+/// A number, exactly as the source spells it.
+struct NumberLiteral {
+    std::string text;
+    bool operator==(const NumberLiteral&) const = default;
+};
+
+/// A formatting function. MessageFormat 2 names are held as `canonical_function_name` gives them.
+struct FunctionCall {
+    std::string name;
+    std::vector<InlineExpr> args{};
+    NamedExprs options{};
+    bool operator==(const FunctionCall&) const = default;
+};
+
+/// A reference to another message of the locale, or to one of its attributes.
+struct MessageRef {
+    std::string id;
+    std::optional<std::string> attribute{};
+    bool operator==(const MessageRef&) const = default;
+};
+
+/// A reference to a Fluent term, named without its "-".
+struct TermRef {
+    std::string id;
+    std::optional<std::string> attribute{};
+    NamedExprs args{};
+    bool operator==(const TermRef&) const = default;
+};
+
+/// An expression in a placeholder, a selector, an argument or an option value.
+struct InlineExpr : std::variant<Variable, StringLiteral, NumberLiteral, FunctionCall, MessageRef, TermRef> {
+    using variant::variant;
+
+    /// The variable this expression is about: its own name, or the first found in a call's positional arguments.
+    std::optional<std::string_view> primary_var_name() const;
+};
+
+struct NamedExpr {
+    std::string name;
+    InlineExpr value;
+    bool operator==(const NamedExpr&) const = default;
+};
+
+/// A message body.
+struct Pattern {
+    std::vector<PatternElement> elements{};
+    bool operator==(const Pattern&) const = default;
+};
+
+/// The key of a variant. MessageFormat 2's catch-all `*` is the identifier "other" on a variant marked default.
+struct VariantKey {
+    enum class Kind { Identifier, Number };
+
+    Kind kind = Kind::Identifier;
+    std::string text;
+
+    static VariantKey identifier(std::string text) { return {Kind::Identifier, std::move(text)}; }
+    static VariantKey number(std::string text) { return {Kind::Number, std::move(text)}; }
+
+    bool is_number() const { return kind == Kind::Number; }
+    /// Whether the text is zero, one, two, few, many or other.
+    bool is_cldr_plural_keyword() const;
+    bool operator==(const VariantKey&) const = default;
+};
+
+struct SelectVariant {
+    VariantKey key;
+    bool is_default = false;
+    Pattern value{};
+    bool operator==(const SelectVariant&) const = default;
+};
+
+struct MatchVariant {
+    /// One key per selector.
+    std::vector<VariantKey> keys;
+    /// Set when every key is the catch-all.
+    bool is_default = false;
+    Pattern value{};
+    bool operator==(const MatchVariant&) const = default;
+};
+
+/// A choice between variants by one selector.
+struct Select {
+    InlineExpr selector;
+    std::vector<SelectVariant> variants{};
+    bool operator==(const Select&) const = default;
+};
+
+/// A choice between variants by several selectors.
+struct Match {
+    std::vector<InlineExpr> selectors;
+    std::vector<MatchVariant> variants{};
+    bool operator==(const Match&) const = default;
+};
+
+enum class MarkupKind { Open, Standalone, Close };
+
+/// A MessageFormat 2 markup tag.
+struct Markup {
+    std::string name;
+    MarkupKind kind = MarkupKind::Open;
+    NamedExprs options{};
+    bool operator==(const Markup&) const = default;
+};
+
+/// One piece of a pattern: text, an expression standing as a placeholder, a choice or markup.
+struct PatternElement : std::variant<Text, Variable, StringLiteral, NumberLiteral, FunctionCall, MessageRef, TermRef,
+                                     Select, Match, Markup> {
+    using variant::variant;
+};
+
+/// The placeholder that shows `expr`.
+PatternElement to_element(InlineExpr expr);
+
+/// The expression of a placeholder; none for text, choices and markup.
+std::optional<InlineExpr> to_inline_expr(const PatternElement& element);
+
+/// The first variable among the call's positional arguments, nested calls included.
+std::optional<std::string_view> primary_var_name(const FunctionCall& call);
+
+/// Appends `name`, or replaces its value in place when it is already there.
+void set_named(NamedExprs& exprs, std::string name, InlineExpr value);
+
+/// The value of `name`, or null.
+const InlineExpr* find_named(const NamedExprs& exprs, std::string_view name);
+
+/// Appends text to the pattern, joining it to a text that already ends it.
+void append_text(Pattern& pattern, std::string_view text);
+
+/// The model's name for a MessageFormat 2 function: "NUMBER", "DATETIME", or the name without its colon.
+std::string canonical_function_name(std::string_view name);
+
+/// Whether the text holds one of the isolate controls U+2066 to U+2069.
+bool has_bidi_isolate_chars(std::string_view text);
+
+/// The text without the isolate controls U+2066 to U+2069.
+std::string strip_bidi_isolate_chars(std::string_view text);
+
+} // namespace tarvelin
