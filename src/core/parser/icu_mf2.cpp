@@ -1,0 +1,72 @@
+#include "core/parser/icu_mf2.h"
+
+#include "core/parser/mf2_container.h"
+#include "core/parser/mf2_lowering.h"
+#include "syntax/mf2/parser.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+class Mf2Reader {
+public:
+    Mf2Reader(const std::filesystem::path& path, std::string_view locale) : file_(path.string()), locale_(locale) {}
+
+    ParsedSourceFile read(std::string_view text) && {
+        Mf2Container container = read_mf2_container(text);
+        parsed_.resource_comments = std::move(container.resource_comments);
+        for (const UnparseableLine& line : container.unparseable_lines) {
+            parsed_.diagnostics.push_back(error_at(line.position, WarningCode::SyntaxError,
+                                                   fmt::format("unparseable .mf2 entry: {}", line.text)));
+        }
+        parsed_.messages.reserve(container.entries.size());
+        for (RawContainerEntry& entry : container.entries)
+            read_entry(entry);
+        return std::move(parsed_);
+    }
+
+private:
+    void read_entry(RawContainerEntry& entry) {
+        mf2::ParseResult result = mf2::parse_message(entry.body);
+        for (const mf2::Error& error : result.errors) {
+            const auto code = error.is_syntax_error() ? WarningCode::SyntaxError : WarningCode::InvalidDeclaration;
+            report(entry, entry.position_of(error.offset), code, error.text());
+        }
+        if (!result.message)
+            return;
+
+        std::optional<Pattern> value = lower_mf2_message(std::move(*result.message), entry.body.size());
+        if (!value)
+            return report(entry, {entry.line, 1}, WarningCode::SyntaxError, "declarations are nested too deeply");
+        parsed_.add_message({.id = std::string(entry.key),
+                             .comment = std::move(entry.comment),
+                             .value = std::move(value),
+                             .span = {file_, entry.line, 1}});
+    }
+
+    void report(const RawContainerEntry& entry, LineColumn position, WarningCode code, std::string_view problem) {
+        parsed_.diagnostics.push_back(error_at(position, code, fmt::format("MF2 error in '{}': {}", entry.key, problem))
+                                          .with_message_id(entry.key));
+    }
+
+    CompilerDiagnostic error_at(LineColumn position, WarningCode code, std::string message) const {
+        return CompilerDiagnostic::error(code, std::move(message))
+            .with_locale(locale_)
+            .with_span({file_, position.line, position.column});
+    }
+
+    std::string file_;
+    std::string_view locale_;
+    ParsedSourceFile parsed_;
+};
+
+} // namespace
+
+ParsedSourceFile parse_mf2_resource(std::string_view text, const std::filesystem::path& path, std::string_view locale) {
+    return Mf2Reader(path, locale).read(text);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,129 @@
+#include "core/parser/mf2_container.h"
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/parser/entry_extent.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+/// The column at which `tail`, the end of `line`, starts.
+std::size_t column_of(std::string_view tail, std::string_view line) {
+    return char_count(line.substr(0, line.size() - tail.size())) + 1;
+}
+
+std::size_t common_indentation(SourceLines lines) {
+    std::size_t common = std::string_view::npos;
+    for (const std::string_view line : lines) {
+        if (!is_blank(line))
+            common = std::min(common, line.find_first_not_of(" \t"));
+    }
+    return common;
+}
+
+/// `lines` are the entry line and its continuation lines.
+void assemble_entry_body(RawContainerEntry& entry, SourceLines lines) {
+    const auto append = [&entry](std::string_view text, LineColumn position) {
+        if (!entry.body.empty())
+            entry.body += '\n';
+        entry.segments.push_back({entry.body.size(), entry.body.size() + text.size(), position});
+        entry.body += text;
+    };
+
+    const std::string_view first = trim_start(lines[0].substr(lines[0].find('=') + 1));
+    if (!first.empty() || lines.size() == 1)
+        append(first, {entry.line, column_of(first, lines[0])});
+
+    const std::size_t indentation = common_indentation(lines.subspan(1));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (!is_blank(lines[i]))
+            append(lines[i].substr(indentation), {entry.line + i, indentation + 1});
+        else if (!entry.body.empty())
+            append("", {entry.line + i, 1});
+    }
+}
+
+/// Adds what follows a comment marker to the comment being collected.
+void append_comment_line(std::optional<std::string>& comment, std::string_view text) {
+    if (comment)
+        *comment += '\n';
+    else
+        comment.emplace();
+    *comment += strip_prefix(text, " ").value_or(text);
+}
+
+class ContainerReader {
+public:
+    explicit ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
+
+    Mf2Container read() && {
+        for (std::size_t index = 0; index < lines_.size();)
+            index = read_line(index);
+        close_resource_comment();
+        return std::move(container_);
+    }
+
+private:
+    /// Returns the index of the next line to read.
+    std::size_t read_line(std::size_t index) {
+        const std::string_view line = lines_[index];
+        if (line.starts_with("##")) {
+            entry_comment_.reset();
+            if (const auto text = strip_prefix(line, "###"))
+                append_comment_line(resource_comment_, *text);
+            return index + 1;
+        }
+
+        close_resource_comment();
+        if (const auto text = strip_prefix(line, "#")) {
+            append_comment_line(entry_comment_, *text);
+            return index + 1;
+        }
+        if (const auto key = parse_top_level_key(line); key && !key->ends_with('.'))
+            return read_entry(*key, index);
+
+        entry_comment_.reset();
+        if (!is_blank(line))
+            container_.unparseable_lines.push_back({trim(line), {index + 1, column_of(trim_start(line), line)}});
+        return index + 1;
+    }
+
+    std::size_t read_entry(std::string_view key, std::size_t index) {
+        const std::size_t end = find_mf2_block_end(lines_, index);
+        RawContainerEntry& entry = container_.entries.emplace_back();
+        entry.key = key;
+        entry.comment = std::exchange(entry_comment_, std::nullopt);
+        entry.line = index + 1;
+        assemble_entry_body(entry, SourceLines(lines_).subspan(index, end - index));
+        return end;
+    }
+
+    void close_resource_comment() {
+        if (resource_comment_)
+            container_.resource_comments.push_back(*std::exchange(resource_comment_, std::nullopt));
+    }
+
+    std::vector<std::string_view> lines_;
+    Mf2Container container_;
+    std::optional<std::string> resource_comment_;
+    std::optional<std::string> entry_comment_;
+};
+
+} // namespace
+
+LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
+    body_offset = std::min(body_offset, body.size());
+    // The segments cover the body, each ending where a line feed or the body's end follows.
+    const BodySegment& segment = *std::ranges::lower_bound(segments, body_offset, {}, &BodySegment::end);
+    const std::string_view before = std::string_view(body).substr(segment.start, body_offset - segment.start);
+    return {segment.position.line, segment.position.column + char_count(before)};
+}
+
+Mf2Container read_mf2_container(std::string_view text) {
+    return ContainerReader(text).read();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,188 @@
+#include "core/parser/mf2_lowering.h"
+
+#include "base/ordered_map.h"
+#include "base/overloaded.h"
+#include "base/text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+// Declarations that each use the previous one twice double the result with every line, so inlining has a budget.
+constexpr std::size_t kMaxDepth = 32;
+constexpr std::size_t kInlinedBytesPerSourceByte = 1024;
+constexpr std::size_t kMaxInlinedBytes = 16 << 20;
+
+/// What one copy of an expression costs.
+struct Weight {
+    std::size_t bytes = 0;
+    std::size_t depth = 0;
+};
+
+Weight weigh(const InlineExpr& expr) {
+    Weight weight{sizeof(InlineExpr), 1};
+    const auto add_child = [&weight](const InlineExpr& child, std::size_t name_size) {
+        const Weight inner = weigh(child);
+        weight = {weight.bytes + name_size + inner.bytes, std::max(weight.depth, inner.depth + 1)};
+    };
+    if (const auto* call = std::get_if<FunctionCall>(&expr)) {
+        weight.bytes += call->name.size();
+        for (const InlineExpr& argument : call->args)
+            add_child(argument, 0);
+        for (const NamedExpr& option : call->options)
+            add_child(option.value, option.name.size());
+    } else if (const auto* variable = std::get_if<Variable>(&expr)) {
+        weight.bytes += variable->name.size();
+    } else if (const auto* string = std::get_if<StringLiteral>(&expr)) {
+        weight.bytes += string->text.size();
+    } else if (const auto* number = std::get_if<NumberLiteral>(&expr)) {
+        weight.bytes += number->text.size();
+    }
+    return weight;
+}
+
+bool is_integer(std::string_view text) {
+    const std::string_view digits = strip_prefix(text, "-").value_or(text);
+    return !digits.empty() && std::ranges::all_of(digits, is_ascii_digit);
+}
+
+VariantKey lower_variant_key(mf2::Key& key) {
+    if (!key)
+        return VariantKey::identifier("other");
+    return is_integer(*key) ? VariantKey::number(std::move(*key)) : VariantKey::identifier(std::move(*key));
+}
+
+MarkupKind lower_markup_kind(mf2::MarkupKind kind) {
+    if (kind == mf2::MarkupKind::Open)
+        return MarkupKind::Open;
+    return kind == mf2::MarkupKind::Close ? MarkupKind::Close : MarkupKind::Standalone;
+}
+
+/// Moves the texts out of the syntax tree it is given.
+class Lowering {
+public:
+    explicit Lowering(std::size_t source_size)
+        : budget_(std::min(source_size * kInlinedBytesPerSourceByte, kMaxInlinedBytes)) {}
+
+    std::optional<Pattern> lower(mf2::Message& message) {
+        for (mf2::Declaration& declaration : message.declarations)
+            declare(declaration);
+        Pattern pattern;
+        if (auto* matcher = std::get_if<mf2::Matcher>(&message.body))
+            pattern.elements.push_back(matcher->selectors.size() == 1 ? lower_select(*matcher) : lower_match(*matcher));
+        else
+            pattern = lower_mf2_pattern(std::get<mf2::Pattern>(message.body));
+        return over_budget_ ? std::nullopt : std::optional(std::move(pattern));
+    }
+
+private:
+    struct Declared {
+        InlineExpr value;
+        Weight weight;
+    };
+
+    void declare(mf2::Declaration& declaration) {
+        const std::string& name = declaration.variable.name;
+        if (declaration.kind == mf2::DeclarationKind::Input && !declaration.value.function)
+            return;
+        InlineExpr value = declaration.kind == mf2::DeclarationKind::Input
+                               ? lower_function_call(Variable{name}, *declaration.value.function)
+                               : lower_mf2_expression(declaration.value);
+        const Weight weight = weigh(value);
+        declared_.insert_or_assign(name, Declared{std::move(value), weight});
+    }
+
+    PatternElement lower_select(mf2::Matcher& matcher) {
+        Select select{resolve_var_expr(matcher.selectors.front())};
+        for (mf2::Variant& variant : matcher.variants) {
+            mf2::Key& key = variant.keys.front();
+            select.variants.push_back({lower_variant_key(key), !key.has_value(), lower_mf2_pattern(variant.pattern)});
+        }
+        return select;
+    }
+
+    PatternElement lower_match(mf2::Matcher& matcher) {
+        Match match;
+        for (mf2::Variable& selector : matcher.selectors)
+            match.selectors.push_back(resolve_var_expr(selector));
+        for (mf2::Variant& variant : matcher.variants) {
+            MatchVariant& lowered = match.variants.emplace_back();
+            lowered.is_default = std::ranges::none_of(variant.keys, &mf2::Key::has_value);
+            for (mf2::Key& key : variant.keys)
+                lowered.keys.push_back(lower_variant_key(key));
+            lowered.value = lower_mf2_pattern(variant.pattern);
+        }
+        return match;
+    }
+
+    Pattern lower_mf2_pattern(mf2::Pattern& parts) {
+        const Overloaded lower_part{
+            [](std::string& text) -> PatternElement { return Text{std::move(text)}; },
+            [this](mf2::Expression& expression) { return to_element(lower_mf2_expression(expression)); },
+            [this](mf2::Markup& markup) -> PatternElement {
+                return Markup{std::move(markup.name), lower_markup_kind(markup.kind), lower_options(markup.options)};
+            }};
+        Pattern pattern;
+        pattern.elements.reserve(parts.size());
+        for (mf2::PatternPart& part : parts)
+            pattern.elements.push_back(std::visit(lower_part, part));
+        return pattern;
+    }
+
+    InlineExpr lower_mf2_expression(mf2::Expression& expression) {
+        if (!expression.operand)
+            return lower_function_call(std::nullopt, *expression.function);
+        InlineExpr operand = lower_operand(*expression.operand);
+        return expression.function ? lower_function_call(std::move(operand), *expression.function) : std::move(operand);
+    }
+
+    InlineExpr lower_function_call(std::optional<InlineExpr> operand, mf2::Function& function) {
+        FunctionCall call{canonical_function_name(function.name), {}, lower_options(function.options)};
+        // An annotation on a declared variable replaces the declared function.
+        if (auto* declared = operand ? std::get_if<FunctionCall>(&*operand) : nullptr)
+            call.args = std::move(declared->args);
+        else if (operand)
+            call.args.push_back(std::move(*operand));
+        return call;
+    }
+
+    NamedExprs lower_options(std::vector<mf2::Option>& options) {
+        NamedExprs lowered;
+        for (mf2::Option& option : options)
+            set_named(lowered, std::move(option.name), lower_operand(option.value));
+        return lowered;
+    }
+
+    InlineExpr lower_operand(mf2::Operand& operand) {
+        if (auto* variable = std::get_if<mf2::Variable>(&operand))
+            return resolve_var_expr(*variable);
+        std::string& text = std::get<mf2::Literal>(operand).value;
+        if (is_integer(text))
+            return NumberLiteral{std::move(text)};
+        return StringLiteral{std::move(text)};
+    }
+
+    InlineExpr resolve_var_expr(mf2::Variable& variable) {
+        const Declared* declared = find_value(declared_, variable.name);
+        if (declared && (declared->weight.bytes > budget_ || declared->weight.depth >= kMaxDepth))
+            over_budget_ = true;
+        if (!declared || over_budget_)
+            return Variable{std::move(variable.name)};
+        budget_ -= declared->weight.bytes;
+        return declared->value;
+    }
+
+    StringMap<Declared> declared_;
+    std::size_t budget_;
+    bool over_budget_ = false;
+};
+
+} // namespace
+
+std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t source_size) {
+    return Lowering(source_size).lower(message);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/model/pattern.h"
+#include "syntax/mf2/message.h"
+
+#include <optional>
+
+namespace tarvelin {
+
+/// The message as a pattern of the model, every declaration inlined where its variable is used. None when inlining
+/// would nest too deeply or grow out of all proportion to `source_size`, the length of the message's source.
+std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t source_size);
+
+} // namespace tarvelin

@@ -1,0 +1,183 @@
+#include "core/parser/icu_mf2.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+ParsedSourceFile parse(std::string_view text) {
+    return parse_mf2_resource(text, "ui.mf2", "en");
+}
+
+std::vector<PatternElement> lower(const std::string& body) {
+    const ParsedSourceFile file = parse("k = " + body);
+    EXPECT_THAT(file.diagnostics, IsEmpty()) << body;
+    return file.messages.at("k").value->elements;
+}
+
+Pattern text(std::string content) {
+    return {{Text{std::move(content)}}};
+}
+
+TEST(Mf2Reader, AttachesCommentsOnlyToTheEntryDirectlyBelow) {
+    const ParsedSourceFile file =
+        parse("### a\r\n## group\r\n###b\r\n#  one\r\n#\r\n#two\r\nattached = x\r\n"
+              "# lost\r\n\r\nafter-blank = x\r\n# lost\r\n## group\r\nafter_group = x\r\n### end");
+    EXPECT_THAT(file.resource_comments, ElementsAre("a\nb", "end"));
+    EXPECT_EQ(file.messages.at("attached"), (MessageEntry{"attached", " one\n\ntwo", text("x"), {}, {"ui.mf2", 7, 1}}));
+    EXPECT_FALSE(file.messages.at("after-blank").comment);
+    EXPECT_FALSE(file.messages.at("after_group").comment);
+    EXPECT_THAT(file.diagnostics, IsEmpty());
+}
+
+TEST(Mf2Reader, JoinsContinuationLinesLessTheirCommonIndentation) {
+    const std::pair<std::string_view, Pattern> cases[] = {
+        {"k =", {}},
+        {"k =   trailing  ", text("trailing  ")},
+        {"k = value\n  # note", text("value\n# note")},
+        {"k =\n\n    text\n\n  \nnext = x", text("text")},
+        {"k =\r\n      one\r\n\r\n\t   two\r\n", text("  one\n\ntwo")},
+    };
+    for (const auto& [source, value] : cases)
+        EXPECT_EQ(parse(source).messages.at("k").value, value) << source;
+}
+
+TEST(Mf2Reader, ReportsLinesThatAreNoEntryAndReadsOn) {
+    for (const std::string line : {"my key = x", "9key = x", "key. = x", "= x", "key", "\uFEFFkey = x"}) {
+        const ParsedSourceFile file = parse("# lost\n" + line + "\na-b.c_d = x");
+        EXPECT_THAT(file.diagnostics,
+                    ElementsAre(CompilerDiagnostic::error(WarningCode::SyntaxError, "unparseable .mf2 entry: " + line)
+                                    .with_locale("en")
+                                    .with_span({"ui.mf2", 2, 1})));
+        EXPECT_FALSE(file.messages.at("a-b.c_d").comment);
+    }
+    EXPECT_EQ(parse("  stray = x").diagnostics.at(0).column, 3u);
+}
+
+TEST(Mf2Reader, ARepeatedKeyKeepsItsPlaceAndTakesTheLaterValue) {
+    const ParsedSourceFile file = parse("a = 1\nb = 2\na = 3");
+    EXPECT_EQ(file.messages.front().second.value, text("3"));
+    EXPECT_THAT(file.duplicate_keys, ElementsAre(DuplicateKey{"a", {"ui.mf2", 1, 1}, {"ui.mf2", 3, 1}}));
+    EXPECT_THAT(file.diagnostics, IsEmpty());
+}
+
+TEST(Mf2Reader, LowersLiteralsEscapesAndMarkup) {
+    EXPECT_THAT(lower(R"(\{\\{42}{|-7|}{1.5}{|a\|b| @hint=x}{:now})"),
+                ElementsAre(Text{"{\\"}, NumberLiteral{"42"}, NumberLiteral{"-7"}, StringLiteral{"1.5"},
+                            StringLiteral{"a|b"}, FunctionCall{"now"}));
+    EXPECT_THAT(lower("{#a href=$url}{#br/}{/a}"),
+                ElementsAre(Markup{"a", MarkupKind::Open, {{"href", Variable{"url"}}}},
+                            Markup{"br", MarkupKind::Standalone}, Markup{"a", MarkupKind::Close}));
+}
+
+TEST(Mf2Reader, InlinesDeclarations) {
+    const FunctionCall number{"NUMBER", {Variable{"n"}}, {{"digits", NumberLiteral{"2"}}}};
+    // The declaration spells the name with a combining accent, its use does not.
+    EXPECT_THAT(lower(".input {$n :integer digits=2} .input {$p} .local $e\u0301 = {$n} {{{$\u00E9}{$n :time}{$p}}}"),
+                ElementsAre(number, FunctionCall{"DATETIME", {Variable{"n"}}}, Variable{"p"}));
+}
+
+TEST(Mf2Reader, LowersOneSelectorToASelectAndSeveralToAMatch) {
+    const FunctionCall a{"string", {Variable{"a"}}};
+    const VariantKey other = VariantKey::identifier("other");
+    EXPECT_THAT(
+        lower(".input {$a :string} .match $a 0 {{x}} other {{y}} * {{z}}"),
+        ElementsAre(Select{
+            a, {{VariantKey::number("0"), false, text("x")}, {other, false, text("y")}, {other, true, text("z")}}}));
+    EXPECT_THAT(
+        lower(".input {$a :string} .match $a $a one * {{x}} * * {{y}}"),
+        ElementsAre(Match{
+            {a, a}, {{{VariantKey::identifier("one"), other}, false, text("x")}, {{other, other}, true, text("y")}}}));
+}
+
+struct Fault {
+    /// A `¦` marks where the error is expected.
+    std::string body;
+    std::string_view text;
+};
+
+/// Puts the body on a continuation line and checks its one diagnostic; returns whether a message was kept.
+bool expect_reported(Fault fault, WarningCode code) {
+    const std::size_t marker = fault.body.find("¦");
+    fault.body.erase(marker, std::string_view("¦").size());
+    const ParsedSourceFile file = parse("\nk =\n  " + fault.body);
+    EXPECT_THAT(file.diagnostics,
+                ElementsAre(CompilerDiagnostic::error(code, fmt::format("MF2 error in 'k': {}", fault.text))
+                                .with_locale("en")
+                                .with_message_id("k")
+                                .with_span({"ui.mf2", 3, marker + 3})))
+        << fault.body;
+    return file.messages.contains("k");
+}
+
+TEST(Mf2Reader, NamesAndPlacesEverySyntaxError) {
+    const Fault faults[] = {
+        {std::string("a¦") + '\0', "U+0000 is not allowed in MF2 source"},
+        {"a¦}", R"(literal '}' must be escaped as '\}')"},
+        {"a¦\\n", R"('\' must escape '\', '{', '|' or '}')"},
+        {"a ¦{$b", "placeholder is missing closing '}'"},
+        {"a ¦{ }", "empty '{}' placeholder"},
+        {"{$a ¦b}", "unexpected character"},
+        {"{$a¦:number}", "whitespace required here"},
+        {"{$¦}", "identifier expected"},
+        {"{:f a¦}", "'=' expected in option or declaration"},
+        {"{:f a=¦}", "option value must be a literal or $variable"},
+        {"{:f @a=¦$b}", "attribute value must be a literal"},
+        {"{¦|a}", "quoted literal is missing closing '|'"},
+        {"¦.inputs {$a}", "unknown declaration keyword (expected .input, .local, or .match)"},
+        {".local $a = ¦1", "expression '{...}' expected"},
+        {".input ¦{1} {{}}", ".input requires a variable expression {$name ...}"},
+        {".local ¦a = {1}", ".local requires a variable $name"},
+        {".input {$a} ¦b", "complex message requires '{{...}}' body or '.match'"},
+        {"{{a}} ¦b", "unexpected trailing content after complex message body"},
+        {"¦{{a}", "quoted pattern is missing closing '}}'"},
+        {".match ¦* {{a}}", ".match requires at least one selector $name"},
+        {".match $a¦", ".match requires at least one variant"},
+        {".match $a ¦{{b}}", "variant requires at least one key"},
+        {".match $a *¦", "variant requires quoted pattern '{{...}}'"},
+        {".local $a = ¦{#b} {{}}", "markup is not allowed in declarations"},
+        {"{¦@a}", "expression requires operand or :function before attributes"},
+    };
+    for (const Fault& fault : faults)
+        EXPECT_FALSE(expect_reported(fault, WarningCode::SyntaxError));
+}
+
+TEST(Mf2Reader, KeepsAMessageThatOnlyBreaksTheDataModel) {
+    const Fault faults[] = {
+        {".input {$a :f} .match $a ¦1 2 {{}} * {{}}", "variant key count does not match selector count"},
+        {".input {$a :f} ¦.match $a other {{}}", "missing catch-all '*' fallback variant"},
+        {".match ¦$a * {{}}", "selector variable is missing a function annotation (.input/.local)"},
+        {".input {$a} .local ¦$a = {1} {{}}", "duplicate variable declaration"},
+        {".local $a = {¦$a} {{}}", "declaration references itself before initialization"},
+        {"{:f a=1 ¦a=2}", "duplicate option name"},
+        {".input {$a :f} .match $a * {{}} ¦* {{}}", "duplicate variant key combination"},
+    };
+    for (const Fault& fault : faults)
+        EXPECT_TRUE(expect_reported(fault, WarningCode::InvalidDeclaration));
+}
+
+TEST(Mf2Reader, CountsColumnsInCharacters) {
+    const ParsedSourceFile file = parse("a\u00A0= żółć }\nb = 日本\n\n\t語 }");
+    ASSERT_EQ(file.diagnostics.size(), 2u);
+    EXPECT_EQ(file.diagnostics[0].column, 10u);
+    EXPECT_EQ(file.diagnostics[1].line, 4u);
+    EXPECT_EQ(file.diagnostics[1].column, 4u);
+}
+
+TEST(Mf2Reader, RefusesDeclarationsThatExplodeWhenInlined) {
+    for (const auto& [count, options] : {std::pair{30, "a=$v{0} b=$v{0}"}, std::pair{100'000, "a=$v{0}"}}) {
+        std::string source = "k =";
+        for (int i = 0; i < count; ++i)
+            source += fmt::format(" .local $v{} = {{:f {}}}", i + 1, fmt::format(fmt::runtime(options), i));
+        const ParsedSourceFile file = parse(source + " {{}}");
+        EXPECT_THAT(file.messages, IsEmpty());
+        EXPECT_EQ(file.diagnostics.at(0).code, WarningCode::SyntaxError);
+    }
+}
+
+} // namespace
+} // namespace tarvelin
