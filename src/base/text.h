@@ -11,6 +11,9 @@
 
 namespace tarvelin {
 
+constexpr bool is_ascii(char32_t c) {
+    return c < 0x80;
+}
 constexpr bool is_ascii_digit(char32_t c) {
     return c >= '0' && c <= '9';
 }

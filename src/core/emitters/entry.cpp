@@ -1,0 +1,75 @@
+#include "core/emitters/entry.h"
+
+#include "base/text.h"
+#include "core/model/resolver.h"
+
+namespace tarvelin {
+
+std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
+                                                   std::string_view separator,
+                                                   std::vector<CompilerDiagnostic>& diagnostics) {
+    const std::string& locale = resource.locale.tag();
+    std::vector<FlattenedEntry> entries;
+    entries.reserve(resource.messages.size());
+
+    const auto add = [&](FlattenedEntry entry) {
+        const ResolveContext context{resource,  target.id,           target.format, locale,
+                                     entry.key, entry.message->span, diagnostics};
+        if (needs_resolution(*entry.original, context))
+            entry.resolved = resolve_pattern_for_target(*entry.original, context);
+        entries.push_back(std::move(entry));
+    };
+
+    for (const auto& [id, message] : resource.messages) {
+        if (message.value)
+            add({.key = id, .message = &message, .original = &*message.value});
+        for (const auto& [name, pattern] : message.attributes) {
+            std::string key = fmt::format("{}{}{}", id, separator, name);
+            const FlattenedEntry owner{.key = id, .message = &message};
+            EntryContext(owner, target, locale, &diagnostics)
+                .warn(WarningCode::FlattenedAttribute,
+                      "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'", name,
+                      key);
+            add({.key = std::move(key), .message = &message, .attribute = name, .original = &pattern});
+        }
+    }
+    return entries;
+}
+
+std::optional<std::string_view> EntryContext::comment() const {
+    if (!target_->include_comments)
+        return std::nullopt;
+    return entry_->message->comment;
+}
+
+std::string_view EntryContext::trimmed_comment() const {
+    return trim(comment().value_or(""));
+}
+
+void EntryContext::report(const SpanInfo& span, WarningCode code, std::string message) const {
+    diagnostics_->push_back(CompilerDiagnostic::warning(code, std::move(message))
+                                .with_target(target_->id, target_->format)
+                                .with_locale(locale_)
+                                .with_message_id(key())
+                                .with_span(span));
+}
+
+void warn_multi_selector(const EntryContext& context) {
+    context.warn(WarningCode::UnsupportedMultiSelector,
+                 "multi-selector '.match' expression in '{key}' is not supported natively by {label}; using fallback "
+                 "variant");
+}
+
+void warn_comment_omitted(const EntryContext& context) {
+    if (context.comment())
+        context.warn(WarningCode::UnsupportedComment, "translator comment on '{key}' is omitted in {label} JSON map");
+}
+
+void warn_key_collision(const EntryContext& context, std::string_view kept, std::string_view dropped,
+                        std::string_view name) {
+    context.warn(WarningCode::FlattenedAttribute,
+                 "keys '{0}' and '{1}' are both written as '{2}' in {label}; keeping the text of '{0}'", kept, dropped,
+                 name);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/config/config.h"
+#include "core/model/ir.h"
+
+#include <fmt/core.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// One message value or attribute as a writer sees it. It points into the locale it was made from.
+struct FlattenedEntry {
+    /// The pattern as the target can hold it, with references inlined.
+    const Pattern& pattern() const { return resolved ? *resolved : *original; }
+
+    /// The message id; for an attribute the id, the writer's separator and the attribute's name.
+    std::string key;
+    /// Supplies the comment and the source position, for attributes too.
+    const MessageEntry* message = nullptr;
+    /// Empty for the message's value.
+    std::string_view attribute{};
+    const Pattern* original = nullptr;
+    /// Held only where resolving changed the pattern.
+    std::optional<Pattern> resolved{};
+    /// Set by `TargetOutput`: the number of this message or attribute, the same in every locale.
+    std::size_t key_index = 0;
+    /// Set by `TargetOutput`: the source locale's entry for the same message or attribute, if it has one.
+    const FlattenedEntry* source = nullptr;
+};
+
+/// The entries of a locale in source order, each message's value before its attributes.
+std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
+                                                   std::string_view separator,
+                                                   std::vector<CompilerDiagnostic>& diagnostics);
+
+/// The entry being written, with the target and locale it is written for. It stamps the warnings raised about it.
+class EntryContext {
+public:
+    /// Without `diagnostics`, warnings are dropped.
+    EntryContext(const FlattenedEntry& entry, const TargetConfig& target, std::string_view locale,
+                 std::vector<CompilerDiagnostic>* diagnostics)
+        : entry_(&entry), target_(&target), locale_(locale), diagnostics_(diagnostics) {}
+
+    const FlattenedEntry& entry() const { return *entry_; }
+    const std::string& key() const { return entry_->key; }
+    const Pattern& pattern() const { return entry_->pattern(); }
+    const TargetConfig& target() const { return *target_; }
+
+    /// The translator comment as written, if the target includes comments.
+    std::optional<std::string_view> comment() const;
+    /// The same, trimmed; empty when there is nothing to write.
+    std::string_view trimmed_comment() const;
+
+    /// The same entry with its warnings dropped, for text whose losses are reported elsewhere or not at all.
+    EntryContext muted() const { return {*entry_, *target_, locale_, nullptr}; }
+
+    /// Raises a warning. In `text`, "{key}" is the entry's key, "{label}" the format's name and "{0}", "{1}" and so
+    /// on are the arguments.
+    template <typename... Args>
+    void warn(WarningCode code, std::string_view text, const Args&... args) const {
+        warn_at(entry_->message->span, code, text, args...);
+    }
+
+    /// Like `warn`, without the source position.
+    template <typename... Args>
+    void warn_unplaced(WarningCode code, std::string_view text, const Args&... args) const {
+        warn_at(SpanInfo{}, code, text, args...);
+    }
+
+private:
+    template <typename... Args>
+    void warn_at(const SpanInfo& span, WarningCode code, std::string_view text, const Args&... args) const {
+        if (!diagnostics_)
+            return;
+        const std::string_view label = display_label(target_->format);
+        report(span, code, fmt::format(fmt::runtime(text), args..., fmt::arg("key", key()), fmt::arg("label", label)));
+    }
+    void report(const SpanInfo& span, WarningCode code, std::string message) const;
+
+    const FlattenedEntry* entry_;
+    const TargetConfig* target_;
+    std::string_view locale_;
+    std::vector<CompilerDiagnostic>* diagnostics_;
+};
+
+/// Reports that a match of several selectors is written as its fallback variant.
+void warn_multi_selector(const EntryContext& context);
+
+/// Reports the entry's comment, if it has one to write, as lost in a flat JSON map.
+void warn_comment_omitted(const EntryContext& context);
+
+/// Reports that two entries are written under one `name`, so that only the text of `kept` is in the output.
+void warn_key_collision(const EntryContext& context, std::string_view kept, std::string_view dropped,
+                        std::string_view name);
+
+} // namespace tarvelin

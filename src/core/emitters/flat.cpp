@@ -1,0 +1,160 @@
+#include "core/emitters/flat.h"
+
+#include "core/emitters/variables.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tarvelin {
+namespace {
+
+/// When a format reports the loss of a function call.
+enum class Report {
+    Always,
+    WithOptions,
+    /// Neither calls nor inner choices are reported, and a call about no variable leaves nothing.
+    Nothing,
+};
+
+struct NamedStyle {
+    TargetFormat format;
+    std::string_view open;
+    std::string_view close;
+    /// "{0}" is the function's name. Empty for none.
+    std::string_view function_warning{};
+    Report report = Report::Always;
+    bool sanitize_names = false;
+};
+
+constexpr std::string_view kPlainWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting plain placeholder";
+constexpr std::string_view kGettextWarning =
+    "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
+constexpr std::string_view kGoWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting Go template placeholder";
+constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
+constexpr std::string_view kVueWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting named placeholder";
+
+constexpr NamedStyle kNamedStyles[] = {
+    {TargetFormat::WindowsResjson, "{", "}", kPlainWarning},
+    {TargetFormat::WindowsRc, "{", "}", kPlainWarning},
+    {TargetFormat::MozillaDtd, "{", "}", kPlainWarning},
+    {TargetFormat::WixWxl, "[", "]", kPlainWarning},
+    {TargetFormat::DotnetResx, "{", "}"},
+    {TargetFormat::WindowsResw, "{", "}"},
+    {TargetFormat::GettextPo, "{", "}", kGettextWarning},
+    {TargetFormat::GettextPot, "{", "}", kGettextWarning},
+    {TargetFormat::GoI18nJson, "{{.", "}}", kGoWarning, Report::Always, true},
+    {TargetFormat::GoI18nToml, "{{.", "}}", kGoWarning, Report::Always, true},
+    {TargetFormat::Csv, "{", "}", kTableWarning, Report::WithOptions},
+    {TargetFormat::Tsv, "{", "}", kTableWarning, Report::WithOptions},
+    {TargetFormat::VueI18nJson, "{", "}", kVueWarning},
+    {TargetFormat::VueI18nYaml, "{", "}", kVueWarning},
+    {TargetFormat::AngularTranslateJson, "{{", "}}", {}, Report::Nothing},
+    {TargetFormat::PhpArray, ":", "", {}, Report::Nothing},
+    {TargetFormat::LaravelJson, ":", "", {}, Report::Nothing},
+    {TargetFormat::Yaml, "{", "}", {}, Report::Nothing},
+    {TargetFormat::NetteNeon, "{", "}", {}, Report::Nothing},
+    {TargetFormat::RubyI18n, "%{", "}", {}, Report::Nothing},
+};
+
+std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {
+    if (!placeholder.variable && style.report == Report::Nothing)
+        return {};
+    const FunctionCall* call = placeholder.call;
+    if (call && !style.function_warning.empty() && (style.report == Report::Always || !call->options.empty()))
+        context.warn(WarningCode::LossyFunctionCall, style.function_warning, call->name);
+
+    const std::string_view name = placeholder.variable.value_or(kUnnamedVariable);
+    std::string text(style.open);
+    text += style.sanitize_names ? sanitize_variable_name(name, context) : std::string(name);
+    text += style.close;
+    return text;
+}
+
+/// "(name: value; name: value)", or nothing when no option is a literal.
+std::string i18next_options(const FunctionCall& call, const EntryContext& context) {
+    std::string options;
+    for (const auto& [name, value] : call.options) {
+        if (const std::string* text = literal_text(value)) {
+            options += fmt::format("{}{}: {}", options.empty() ? "(" : "; ", name, *text);
+        } else {
+            context.warn(WarningCode::LossyFunctionCall,
+                         "non-literal option '{0}' in '{1}()' for '{key}' dropped in i18next", name, call.name);
+        }
+    }
+    return options.empty() ? options : options + ")";
+}
+
+std::string render_i18next(const Placeholder& placeholder, const EntryContext& context) {
+    const std::string opened = "{{" + std::string(placeholder.variable.value_or(kUnnamedVariable));
+    const FunctionCall* call = placeholder.call;
+    if (call && (call->name == "NUMBER" || call->name == "DATETIME"))
+        return opened + (call->name == "NUMBER" ? ", number" : ", datetime") + i18next_options(*call, context) + "}}";
+    if (call) {
+        context.warn(WarningCode::LossyFunctionCall,
+                     "custom function '{0}()' in '{key}' is unsupported in i18next; emitted as '{1}'", call->name,
+                     opened + "}}");
+    }
+    return opened + "}}";
+}
+
+} // namespace
+
+void walk_flat_pattern(PatternView pattern, const EntryContext& context, const TextVisitor& on_text,
+                       const PlaceholderVisitor& on_placeholder) {
+    const auto walk_variant = [&](const auto* variant) {
+        if (variant)
+            walk_flat_pattern(variant->value, context, on_text, on_placeholder);
+    };
+    pattern.for_each([&](const PatternElement& element) {
+        if (const std::string* text = literal_text(element)) {
+            on_text(*text);
+        } else if (const auto* variable = std::get_if<Variable>(&element)) {
+            on_placeholder({variable->name});
+        } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+            on_placeholder({first_argument_variable(*call), call});
+        } else if (const auto* select = std::get_if<Select>(&element)) {
+            context.warn(WarningCode::NestedSelector, "nested or inline select expression in '{key}' cannot be "
+                                                      "represented in {label}; using default variant");
+            walk_variant(default_variant(*select));
+        } else if (const auto* match = std::get_if<Match>(&element)) {
+            warn_multi_selector(context);
+            walk_variant(default_variant(*match));
+        }
+    });
+}
+
+std::string render_flat_pattern(PatternView pattern, const EntryContext& context, const PlaceholderRenderer& renderer,
+                                LiteralEscaper escape) {
+    std::string out;
+    const TextVisitor on_text = [&](std::string_view text) {
+        if (escape)
+            out += escape(text);
+        else
+            out += text;
+    };
+    walk_flat_pattern(pattern, context, on_text, [&](const Placeholder& placeholder) {
+        if (const std::string* literal = placeholder.call ? literal_operand(*placeholder.call) : nullptr)
+            on_text(*literal);
+        else
+            out += renderer(placeholder);
+    });
+    return out;
+}
+
+std::string render_named_pattern(PatternView pattern, const EntryContext& context, LiteralEscaper escape) {
+    const auto* style = std::ranges::find(kNamedStyles, context.target().format, &NamedStyle::format);
+    assert(style != std::end(kNamedStyles));
+    return render_flat_pattern(
+        pattern, style->report == Report::Nothing ? context.muted() : context,
+        [&](const Placeholder& placeholder) { return render_named(placeholder, *style, context); }, escape);
+}
+
+std::string format_i18next_pattern(PatternView pattern, const EntryContext& context) {
+    return render_flat_pattern(pattern, context,
+                               [&](const Placeholder& placeholder) { return render_i18next(placeholder, context); });
+}
+
+} // namespace tarvelin

@@ -1,0 +1,205 @@
+#include "core/emitters/fluent.h"
+
+#include "base/parallel.h"
+#include "core/emitters/comments.h"
+#include "core/emitters/fluent_printer.h"
+#include "core/emitters/names.h"
+#include "core/emitters/writers.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kValueIndent = 4;
+constexpr std::size_t kAttributeIndent = 8;
+
+/// A message or term to write. It points into the locale.
+struct FluentEntry {
+    std::string id;
+    const std::string* comment = nullptr;
+    const Pattern* value = nullptr;
+    std::vector<std::pair<std::string_view, const Pattern*>> attributes{};
+};
+
+template <typename Entry>
+void fill_entry(FluentEntry& entry, const Entry& definition, const Pattern* value) {
+    entry.value = value;
+    if (definition.comment)
+        entry.comment = &*definition.comment;
+    for (const auto& [name, pattern] : definition.attributes)
+        entry.attributes.emplace_back(name, &pattern);
+}
+
+const Pattern* value_of(const MessageEntry& message) {
+    return message.value ? &*message.value : nullptr;
+}
+
+/// The id of the message that `prefix.name` becomes an attribute of; empty for any other key.
+std::string_view group_of(const MessageEntry& message) {
+    const std::string_view id = message.id;
+    const std::size_t dot = id.find('.');
+    const bool groups = dot != std::string_view::npos && message.value && message.attributes.empty() &&
+                        is_valid_fluent_ident(id.substr(0, dot)) && is_valid_fluent_ident(id.substr(dot + 1));
+    return groups ? id.substr(0, dot) : std::string_view();
+}
+
+class FileWriter {
+public:
+    FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
+               std::vector<CompilerDiagnostic>& diagnostics)
+        : resource_(resource), target_(target), foreign_ids_(foreign_ids), diagnostics_(diagnostics) {}
+
+    std::string write() {
+        out_ = "### " + generated_header() + "\n\n";
+        if (target_.include_comments) {
+            for (const std::string& comment : resource_.resource_comments) {
+                append_line_comment(out_, "###", comment, CommentLines::Verbatim);
+                out_ += '\n';
+            }
+        }
+        for (const auto& [id, term] : resource_.terms)
+            write_definition("-" + id, term, &term.value);
+        if (foreign_ids_) {
+            for (const FluentEntry& entry : group_messages_for_fluent())
+                write_entry(entry);
+        } else {
+            for (const auto& [id, message] : resource_.messages)
+                write_definition(id, message, value_of(message));
+        }
+        return std::move(out_);
+    }
+
+private:
+    std::vector<FluentEntry> group_messages_for_fluent() const {
+        std::vector<FluentEntry> entries;
+        std::unordered_map<std::string_view, std::size_t> positions;
+        const auto entry_for = [&](std::string_view id) -> FluentEntry& {
+            const auto [position, is_new] = positions.try_emplace(id, entries.size());
+            return is_new ? entries.emplace_back(FluentEntry{std::string(id)}) : entries[position->second];
+        };
+
+        for (const auto& [key, message] : resource_.messages) {
+            const std::string_view group = group_of(message);
+            if (group.empty()) {
+                fill_entry(entry_for(id_of(key)), message, value_of(message));
+                continue;
+            }
+            FluentEntry& entry = entry_for(group);
+            entry.attributes.emplace_back(std::string_view(key).substr(group.size() + 1), value_of(message));
+            if (!entry.comment && message.comment)
+                entry.comment = &*message.comment;
+        }
+        return entries;
+    }
+
+    const std::string& id_of(const std::string& key) const {
+        const std::string* id = foreign_ids_->find(key);
+        if (!id)
+            return key;
+        if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
+            context_for({.key = *id, .message = &unplaced_})
+                .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
+        }
+        return *id;
+    }
+
+    template <typename Entry>
+    void write_definition(std::string id, const Entry& definition, const Pattern* value) {
+        FluentEntry entry{std::move(id)};
+        fill_entry(entry, definition, value);
+        write_entry(entry);
+    }
+
+    void write_entry(const FluentEntry& entry) {
+        if (entry.comment && target_.include_comments)
+            append_line_comment(out_, "#", *entry.comment, CommentLines::Verbatim);
+        out_.append(entry.id).append(" =");
+        if (entry.value || entry.attributes.empty())
+            write_pattern(entry.id, entry.value ? *entry.value : empty_, kValueIndent);
+        for (const auto& [name, pattern] : entry.attributes) {
+            out_.append("\n    .").append(name).append(" =");
+            write_pattern(entry.id, *pattern, kAttributeIndent);
+        }
+        out_ += "\n\n";
+    }
+
+    void write_pattern(const std::string& id, const Pattern& pattern, std::size_t indent) {
+        const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent};
+        out_ +=
+            serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}), origin, indent);
+    }
+
+    EntryContext context_for(const FlattenedEntry& entry) const {
+        return {entry, target_, resource_.locale.tag(), &diagnostics_};
+    }
+
+    const LocaleResource& resource_;
+    const TargetConfig& target_;
+    const FluentIds* foreign_ids_;
+    std::vector<CompilerDiagnostic>& diagnostics_;
+    /// One entry may gather messages from several places, so its warnings name none.
+    const MessageEntry unplaced_{};
+    const Pattern empty_{};
+    std::string out_;
+};
+
+FluentIds assign_ids(const ProjectCatalog& catalog) {
+    std::vector<const LocaleResource*> resources;
+    for (const LocaleResource& resource : catalog.locales)
+        resources.insert(resource.locale == catalog.source_locale ? resources.begin() : resources.end(), &resource);
+    return FluentIds(resources);
+}
+
+} // namespace
+
+FluentIds::FluentIds(std::span<const LocaleResource* const> resources) {
+    std::vector<const std::string*> unfit;
+    std::unordered_set<std::string_view> kept;
+    for (const LocaleResource* resource : resources) {
+        for (const auto& [key, message] : resource->messages) {
+            if (const std::string_view group = group_of(message); !group.empty())
+                kept.insert(group);
+            else if (is_valid_fluent_ident(key))
+                kept.insert(key);
+            else if (ids_.try_emplace(key).second)
+                unfit.push_back(&key);
+        }
+    }
+
+    // Keys that are ids already keep them, wherever they stand.
+    UsedIdentifiers used;
+    for (const std::string_view id : kept)
+        used.deduplicate_identifier(std::string(id));
+    for (const std::string* key : unfit)
+        ids_[*key] = used.deduplicate_identifier(to_fluent_ident(*key));
+}
+
+const std::string* FluentIds::find(const std::string& key) const {
+    const auto found = ids_.find(key);
+    return found == ids_.end() ? nullptr : &found->second;
+}
+
+std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
+                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics) {
+    return FileWriter(resource, target, foreign_ids, diagnostics).write();
+}
+
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target) {
+    const bool foreign_source = catalog.source_format != SourceFormat::Fluent;
+    const FluentIds ids = foreign_source ? assign_ids(catalog) : FluentIds({});
+
+    TargetCompileResult result{target.id, target.format, std::vector<CompiledFile>(catalog.locales.size())};
+    std::vector<std::vector<CompilerDiagnostic>> warnings(catalog.locales.size());
+    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+        const LocaleResource& resource = catalog.locales[i];
+        result.files[i] = {resource.locale.tag() + ".ftl",
+                           serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i])};
+    });
+    for (auto& list : warnings)
+        std::ranges::move(list, std::back_inserter(result.diagnostics));
+    return result;
+}
+
+} // namespace tarvelin

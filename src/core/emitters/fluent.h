@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/config/config.h"
+#include "core/model/ir.h"
+
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvelin {
+
+/// The Fluent ids of the keys that are neither an identifier nor `identifier.attribute`. Assigned over all of a
+/// project's locales at once, so that an id means the same message in each.
+class FluentIds {
+public:
+    /// Earlier resources get first choice, so the source locale's come first.
+    explicit FluentIds(std::span<const LocaleResource* const> resources);
+
+    /// Null for a key that needs no other id.
+    const std::string* find(const std::string& key) const;
+
+private:
+    std::unordered_map<std::string, std::string> ids_;
+};
+
+/// One locale as a `.ftl` file. With `foreign_ids` the messages are taken to come from another syntax: dotted keys
+/// become attributes, and text, names and keys are made valid Fluent.
+std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
+                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics);
+
+} // namespace tarvelin

@@ -1,0 +1,227 @@
+#include "core/emitters/fluent_printer.h"
+
+#include "base/text.h"
+#include "core/emitters/names.h"
+#include "core/emitters/selects.h"
+#include "core/emitters/variables.h"
+
+#include <algorithm>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kVariantBodyIndent = 8;
+constexpr std::string_view kBlanks = " \t\r\n";
+/// At the start of a line these would open a variant or an attribute.
+constexpr std::string_view kLineOpeners = "[*.";
+
+/// Literal text, or a finished placeable.
+struct Piece {
+    bool is_text;
+    std::string content;
+};
+
+std::string quote(std::string_view text) {
+    std::string literal = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            literal.append(1, '\\').append(1, c);
+        else if (static_cast<unsigned char>(c) < 0x20)
+            literal += fmt::format("\\u{:04X}", static_cast<int>(c));
+        else
+            literal += c;
+    }
+    return literal + '"';
+}
+
+std::string as_placeable(std::string_view text) {
+    return text.empty() ? std::string() : "{" + quote(text) + "}";
+}
+
+/// Text with all that Fluent would strip or take for syntax turned into string literals.
+std::string protect_text(std::string_view text, bool opens_pattern, bool closes_pattern) {
+    const std::size_t begin = opens_pattern ? std::min(text.find_first_not_of(kBlanks), text.size()) : 0;
+    const std::size_t end = closes_pattern ? std::max(text.find_last_not_of(kBlanks) + 1, begin) : text.size();
+
+    std::string out = as_placeable(text.substr(0, begin));
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        const bool starts_line = i > begin && text[i - 1] == '\n';
+        if (c == '{' || c == '}' || c == '\r' || (starts_line && (c == ' ' || contains(kLineOpeners, c))))
+            out += as_placeable(text.substr(i, 1));
+        else
+            out += c;
+    }
+    return out + as_placeable(text.substr(end));
+}
+
+/// Fluent strips the indent that all lines of a value share, not counting a first line that follows the "=". Blanks
+/// that lead a line therefore survive only if the value starts on a line of its own.
+bool needs_own_lines(const std::vector<Piece>& pieces) {
+    const Piece& first = pieces.front();
+    if (first.is_text && contains(kLineOpeners, first.content.front()))
+        return false;
+    return (first.is_text && first.content.starts_with(' ')) || std::ranges::any_of(pieces, [](const Piece& piece) {
+               return piece.is_text && contains(piece.content, "\n ");
+           });
+}
+
+std::string lay_out(const std::vector<Piece>& pieces, std::size_t indent) {
+    if (pieces.empty())
+        return " {\"\"}";
+    std::string out = needs_own_lines(pieces) ? "\n" + std::string(indent, ' ') : " ";
+    for (const auto& [is_text, content] : pieces) {
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            out += content[i];
+            if (is_text && content[i] == '\n' && content[i + 1] != '\n')
+                out.append(indent, ' ');
+        }
+    }
+    return out;
+}
+
+class PatternPrinter {
+public:
+    PatternPrinter(const EntryContext& context, FluentOrigin origin) : context_(context), origin_(origin) {}
+
+    std::string print(const Pattern& pattern, std::size_t indent) const {
+        std::vector<Piece> pieces;
+        collect(pattern, pieces);
+        for (Piece& piece : pieces) {
+            if (piece.is_text && origin_.foreign_source)
+                piece.content = protect_text(piece.content, &piece == &pieces.front(), &piece == &pieces.back());
+        }
+        return lay_out(pieces, indent);
+    }
+
+private:
+    void collect(const Pattern& pattern, std::vector<Piece>& pieces) const {
+        for (const PatternElement& element : pattern.elements) {
+            if (const auto* text = std::get_if<Text>(&element)) {
+                if (!pieces.empty() && pieces.back().is_text)
+                    pieces.back().content += text->text;
+                else if (!text->text.empty())
+                    pieces.push_back({true, text->text});
+            } else if (const auto* select = std::get_if<Select>(&element)) {
+                pieces.push_back({false, serialize_select(*select)});
+            } else if (const auto* match = std::get_if<Match>(&element)) {
+                context_.warn(WarningCode::UnsupportedMultiSelector,
+                              "multi-selector '.match' in '{key}' cannot be represented as a flat Fluent selector; "
+                              "emitting fallback variant");
+                if (const MatchVariant* fallback = default_variant(*match))
+                    collect(fallback->value, pieces);
+            } else if (const auto* markup = std::get_if<Markup>(&element)) {
+                context_.warn(WarningCode::UnsupportedMarkup,
+                              "inline MF2 markup '{{#{0}}}' in '{key}' is omitted in Fluent output", markup->name);
+            } else if (const auto expr = to_inline_expr(element)) {
+                pieces.push_back({false, "{ " + serialize_inline(*expr) + " }"});
+            }
+        }
+    }
+
+    std::string serialize_select(const Select& select) const {
+        auto [variants, fallback] =
+            origin_.foreign_source ? distinct_variants(select, DefaultKey::Written, context_) : all_variants(select);
+        if (!fallback && !variants.empty())
+            fallback = variants.back();
+
+        std::string out = "{ " + serialize_inline(select.selector) + " ->\n";
+        for (const SelectVariant* variant : variants) {
+            const std::string key = variant_key(variant->key);
+            out += fmt::format("   {}[{}]{}\n", variant == fallback ? '*' : ' ', key,
+                               print(variant->value, kVariantBodyIndent));
+        }
+        return out + "}";
+    }
+
+    static DistinctVariants all_variants(const Select& select) {
+        DistinctVariants all;
+        for (const SelectVariant& variant : select.variants) {
+            all.variants.push_back(&variant);
+            if (variant.is_default)
+                all.fallback = &variant;
+        }
+        return all;
+    }
+
+    std::string variant_key(const VariantKey& key) const {
+        if (key.is_number() || is_decimal_number(key.text))
+            return key.text;
+        std::string written = to_fluent_ident(key.text);
+        warn_if_variant_renamed(key.text, written, context_);
+        return written;
+    }
+
+    std::string serialize_inline(const InlineExpr& expr) const {
+        if (const auto* variable = std::get_if<Variable>(&expr)) {
+            const std::string name = to_fluent_ident(variable->name);
+            warn_if_variable_renamed(variable->name, name, context_);
+            return "$" + name;
+        }
+        if (const auto* string = std::get_if<StringLiteral>(&expr))
+            return origin_.escaped_literals ? '"' + string->text + '"' : quote(string->text);
+        if (const auto* call = std::get_if<FunctionCall>(&expr))
+            return serialize_call(*call);
+        if (const auto* message = std::get_if<MessageRef>(&expr))
+            return message->id + attribute_suffix(message->attribute);
+        if (const auto* term = std::get_if<TermRef>(&expr)) {
+            const std::string arguments = serialize_arguments(term->id, {}, term->args);
+            return "-" + term->id + attribute_suffix(term->attribute) + (term->args.empty() ? "" : arguments);
+        }
+        return std::get<NumberLiteral>(expr).text;
+    }
+
+    static std::string attribute_suffix(const std::optional<std::string>& attribute) {
+        return attribute ? "." + *attribute : "";
+    }
+
+    std::string serialize_call(const FunctionCall& call) const {
+        if (call.name == "string" && call.args.size() == 1 && call.options.empty())
+            return serialize_inline(call.args.front());
+        return ascii_upper(to_fluent_ident(call.name)) + serialize_arguments(call.name, call.args, call.options);
+    }
+
+    std::string serialize_arguments(std::string_view callee, const std::vector<InlineExpr>& positional,
+                                    const NamedExprs& named) const {
+        std::string list;
+        const auto add = [&](const std::string& argument) { list += (list.empty() ? "" : ", ") + argument; };
+        for (const InlineExpr& argument : positional)
+            add(serialize_inline(argument));
+        for (const auto& [name, value] : named) {
+            if (literal_text(value) || !origin_.foreign_source) {
+                add(to_fluent_ident(name) + ": " + serialize_inline(value));
+            } else {
+                context_.warn(WarningCode::LossyFunctionCall,
+                              "non-literal option '{0}' in '{1}()' for '{key}' dropped in Fluent", name, callee);
+            }
+        }
+        return "(" + list + ")";
+    }
+
+    const EntryContext& context_;
+    FluentOrigin origin_;
+};
+
+} // namespace
+
+std::string serialize_pattern(const EntryContext& context, FluentOrigin origin, std::size_t indent) {
+    return PatternPrinter(context, origin).print(context.pattern(), indent);
+}
+
+bool is_valid_fluent_ident(std::string_view text) {
+    return !text.empty() && is_ascii_alpha(text.front()) &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
+}
+
+std::string to_fluent_ident(std::string_view text) {
+    if (text.empty())
+        return "msg";
+    std::string ident = sanitize_identifier_key(text, "-_", '-');
+    if (is_ascii_alpha(ident.front()))
+        return ident;
+    if (!is_ascii_digit(ident.front()))
+        ident.front() = '_';
+    return "m" + ident;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,138 @@
+#include "core/emitters/icu_v1_printer.h"
+
+#include "core/emitters/selects.h"
+#include "core/emitters/variables.h"
+
+namespace tarvelin {
+namespace {
+
+std::string format_icu_v1_function(const FunctionCall& call, const std::string& argument, const EntryContext& context) {
+    if (call.name != "NUMBER" && call.name != "DATETIME") {
+        context.warn_unplaced(WarningCode::LossyFunctionCall,
+                              "custom Fluent function '{0}()' in '{key}' is unsupported in {label}; emitted as '{1}'",
+                              call.name, "{" + argument + "}");
+        return "{" + argument + "}";
+    }
+    const char* type = call.name == "NUMBER" ? ", number}" : ", date}";
+    if (!call.options.empty()) {
+        context.warn_unplaced(WarningCode::LossyFunctionCall,
+                              "Fluent {0}() options in '{key}' are simplified to '{{var{1}' in {label}", call.name,
+                              type);
+    }
+    return "{" + argument + type;
+}
+
+/// Prints one message, or one branch of it.
+class MessagePrinter {
+public:
+    MessagePrinter(const EntryContext& context, const IcuDialect& dialect, bool in_plural_branch)
+        : context_(context), dialect_(dialect), in_plural_branch_(in_plural_branch) {}
+
+    std::string print(const Pattern& pattern) {
+        add_pattern(pattern);
+        add_syntax({});
+        return std::move(out_);
+    }
+
+private:
+    void add_pattern(const Pattern& pattern) {
+        for (const PatternElement& element : pattern.elements) {
+            if (const std::string* text = literal_text(element)) {
+                literal_ += *text;
+            } else if (const auto* variable = std::get_if<Variable>(&element)) {
+                add_syntax("{" + announce(variable->name, false) + "}");
+            } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+                add_call(*call);
+            } else if (const auto* select = std::get_if<Select>(&element)) {
+                add_select(*select);
+            } else if (const auto* match = std::get_if<Match>(&element)) {
+                warn_multi_selector(context_);
+                if (const MatchVariant* fallback = default_variant(*match))
+                    add_pattern(fallback->value);
+            } else if (const auto* markup = std::get_if<Markup>(&element); markup && dialect_.markup) {
+                add_syntax(dialect_.markup(*markup));
+            }
+        }
+    }
+
+    void add_call(const FunctionCall& call) {
+        if (const std::string* operand = literal_operand(call)) {
+            literal_ += *operand;
+            return;
+        }
+        const std::string argument = argument_name(first_argument_variable(call).value_or(kUnnamedVariable));
+        add_syntax(dialect_.function ? dialect_.function(call, argument)
+                                     : format_icu_v1_function(call, argument, context_));
+    }
+
+    void add_select(const Select& select) {
+        const bool plural = is_plural(select);
+        add_syntax("{" + announce(selector_variable(select.selector), plural) + (plural ? ", plural," : ", select,"));
+        for (const Branch& branch : select_branches(select)) {
+            out_ += ' ';
+            out_ += plural ? (branch.is_number ? "=" : "") + std::string(branch.key) : select_key(branch.key);
+            out_.append(dialect_.branch_gap).append("{");
+            out_ += MessagePrinter(context_, dialect_, plural).print(branch.variant->value);
+            out_ += '}';
+        }
+        out_ += '}';
+    }
+
+    /// ICU rejects a whole message over a key such as `non-binary`.
+    std::string select_key(std::string_view key) const {
+        std::string written = sanitize_variable_name(key, context_.muted());
+        warn_if_variant_renamed(key, written, context_);
+        return written;
+    }
+
+    std::string argument_name(std::string_view name) const {
+        return dialect_.argument_name ? dialect_.argument_name(name) : sanitize_variable_name(name, context_);
+    }
+
+    std::string announce(std::string_view name, bool counts_plural) const {
+        std::string argument = argument_name(name);
+        if (dialect_.on_argument)
+            dialect_.on_argument(argument, counts_plural);
+        return argument;
+    }
+
+    /// Adjacent literals are escaped together: quoted one by one, their closing and opening quotes would meet and
+    /// print as an apostrophe.
+    void add_syntax(std::string_view syntax) {
+        out_ += escape_icu_v1_literal(literal_, in_plural_branch_);
+        literal_.clear();
+        out_ += syntax;
+    }
+
+    const EntryContext& context_;
+    const IcuDialect& dialect_;
+    bool in_plural_branch_;
+    std::string out_;
+    std::string literal_;
+};
+
+} // namespace
+
+std::string format_icu_v1_pattern(const EntryContext& context, const IcuDialect& dialect) {
+    return MessagePrinter(context, dialect, false).print(context.pattern());
+}
+
+std::string escape_icu_v1_literal(std::string_view text, bool in_plural_branch) {
+    std::string out;
+    out.reserve(text.size());
+    bool quoting = false;
+    for (const char c : text) {
+        const bool is_syntax = c == '{' || c == '}' || (c == '#' && in_plural_branch);
+        // An apostrophe is doubled inside quotes and outside, so it neither opens nor closes them.
+        if (c == '\'' || is_syntax != quoting)
+            out += '\'';
+        if (c != '\'')
+            quoting = is_syntax;
+        out += c;
+    }
+    if (quoting)
+        out += '\'';
+    return out;
+}
+
+} // namespace tarvelin

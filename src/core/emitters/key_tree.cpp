@@ -1,0 +1,135 @@
+#include "core/emitters/key_tree.h"
+
+#include "base/text.h"
+
+#include <span>
+#include <unordered_set>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+using Segments = std::span<const std::string_view>;
+
+/// Writers walk the tree recursively; what a key has beyond this many levels stays in its last name.
+constexpr std::size_t kMaxDepth = 64;
+
+class TreeBuilder {
+public:
+    TreeBuilder(const LocaleOutput& locale, KeyNesting nesting) : nesting_(nesting) {
+        if (nesting == KeyNesting::NextIntl)
+            return;
+        keys_.reserve(locale.entries().size());
+        for (const EntryContext& entry : locale.entries())
+            keys_.insert(entry.key());
+    }
+
+    void insert(const EntryContext& entry) {
+        const std::vector<std::string_view> segments = split(entry.key());
+        if (nesting_ != KeyNesting::NextIntl && (segments.size() < 2 || has_message_prefix(segments)))
+            place(root_, {}, entry.key(), entry);
+        else if (!segments.empty())
+            insert_nested(segments, entry);
+    }
+
+    KeyNode take_root() { return std::move(root_); }
+
+private:
+    std::vector<std::string_view> split(std::string_view key) const {
+        std::vector<std::string_view> segments;
+        while (true) {
+            const std::size_t dot = segments.size() + 1 < kMaxDepth ? key.find('.') : std::string_view::npos;
+            if (const std::string_view segment = key.substr(0, dot);
+                !segment.empty() || nesting_ == KeyNesting::KeepEmptySegments)
+                segments.push_back(segment);
+            if (dot == std::string_view::npos)
+                return segments;
+            key.remove_prefix(dot + 1);
+        }
+    }
+
+    bool has_message_prefix(Segments segments) const {
+        std::string prefix;
+        for (const std::string_view segment : segments.first(segments.size() - 1)) {
+            if (keys_.contains(prefix.append(segment)))
+                return true;
+            prefix += '.';
+        }
+        return false;
+    }
+
+    void insert_nested(Segments segments, const EntryContext& entry) {
+        KeyNode* group = &root_;
+        std::size_t depth = 0;
+        for (; depth + 1 < segments.size(); ++depth) {
+            KeyNode& next = child(*group, std::string(segments[depth]));
+            if (next.entry)
+                break;
+            group = &next;
+        }
+
+        const Segments rest = segments.subspan(depth);
+        std::string name = join(rest, nesting_ == KeyNesting::NextIntl ? "_" : ".");
+        if (nesting_ == KeyNesting::NextIntl) {
+            name = name_for_next_intl(*group, std::move(name), rest, entry);
+        } else if (holds_group(*group, name)) {
+            place(root_, {}, entry.key(), entry);
+            return;
+        }
+        place(*group, segments.first(depth), name, entry);
+    }
+
+    static std::string name_for_next_intl(const KeyNode& group, std::string name, Segments rest,
+                                          const EntryContext& entry) {
+        const bool hits_group = holds_group(group, name);
+        while (holds_group(group, name))
+            name += "_value";
+        if (rest.size() > 1) {
+            entry.warn(WarningCode::FlattenedAttribute,
+                       "key '{key}' collides with leaf message '{0}' in next-intl; flattened without dots as '{1}'",
+                       rest.front(), name);
+        } else if (hits_group) {
+            entry.warn(WarningCode::FlattenedAttribute,
+                       "key '{key}' collides with a next-intl namespace object; emitted as '{0}'", name);
+        }
+        return name;
+    }
+
+    static void place(KeyNode& group, Segments path, const std::string& name, const EntryContext& entry) {
+        KeyNode& node = child(group, name);
+        const EntryContext* dropped = std::exchange(node.entry, &entry);
+        if (!dropped)
+            return;
+        const std::string place_name = path.empty() ? name : join(path, ".") + "." + name;
+        if (dropped->key() == place_name)
+            std::swap(node.entry, dropped);
+        warn_key_collision(*dropped, node.entry->key(), dropped->key(), place_name);
+    }
+
+    static KeyNode& child(KeyNode& group, const std::string& name) {
+        std::unique_ptr<KeyNode>& node = group.children[name];
+        if (!node)
+            node = std::make_unique<KeyNode>();
+        return *node;
+    }
+
+    static bool holds_group(const KeyNode& group, const std::string& name) {
+        const auto found = group.children.find(name);
+        return found != group.children.end() && !found->second->entry;
+    }
+
+    KeyNesting nesting_;
+    std::unordered_set<std::string_view> keys_;
+    KeyNode root_;
+};
+
+} // namespace
+
+KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting) {
+    TreeBuilder builder(locale, nesting);
+    for (const EntryContext& entry : locale.entries())
+        builder.insert(entry);
+    return builder.take_root();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,70 @@
+#include "core/emitters/names.h"
+
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace tarvelin {
+
+std::string sanitize_identifier_key(std::string_view text, std::string_view also_allowed, char replacement) {
+    std::string name;
+    name.reserve(text.size());
+    for (const char c : text) {
+        if (is_ascii_alnum(c) || contains(also_allowed, c))
+            name += c;
+        else if (!is_utf8_continuation(c))
+            name += replacement;
+    }
+    return name;
+}
+
+std::string to_identifier(std::string_view key, std::string_view also_allowed) {
+    if (key.empty())
+        return "_unnamed";
+    std::string name = sanitize_identifier_key(key, also_allowed);
+    if (is_ascii_digit(name.front()))
+        name.insert(0, "_");
+    else if (!is_ascii_alpha(name.front()))
+        name.front() = '_';
+    return name;
+}
+
+std::string UsedIdentifiers::deduplicate_identifier(std::string name) {
+    const auto claim = [this](const std::string& candidate) {
+        return next_suffix_.try_emplace(comparison_ == Case::Ignored ? ascii_lower(candidate) : candidate, 2);
+    };
+    const auto [used, is_free] = claim(name);
+    if (is_free)
+        return name;
+    // A reference, unlike the iterator, survives the rehashing that further claims may cause.
+    std::size_t& suffix = used->second;
+    while (true) {
+        std::string candidate = fmt::format("{}_{}", name, suffix++);
+        if (claim(candidate).second)
+            return candidate;
+    }
+}
+
+NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : noun_(rules.noun) {
+    UsedIdentifiers used(rules.comparison);
+    names_.reserve(output.keys().size());
+    for (const EntryContext& first : output.keys()) {
+        std::string wanted = rules.normalize(first.key());
+        const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
+        std::string given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
+        names_.push_back({std::move(wanted), std::move(given)});
+    }
+}
+
+const std::string& NameTable::name_and_warn(const EntryContext& context) const {
+    const auto& [wanted, given] = names_[context.entry().key_index];
+    if (given != wanted)
+        context.warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(context.key(), noun_, wanted, given));
+    return given;
+}
+
+std::string describe_rename(std::string_view key, std::string_view noun, std::string_view wanted,
+                            std::string_view given) {
+    return fmt::format("key '{}' normalized to duplicate {} '{}'; renamed to '{}'", key, noun, wanted, given);
+}
+
+} // namespace tarvelin
