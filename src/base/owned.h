@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+namespace tarvelin {
+
+template <auto release>
+struct Releaser {
+    void operator()(auto* handle) const { release(handle); }
+};
+
+/// Owns a C library's handle: `Owned<CURL, curl_easy_cleanup>`.
+template <class T, auto release>
+using Owned = std::unique_ptr<T, Releaser<release>>;
+
+} // namespace tarvelin
