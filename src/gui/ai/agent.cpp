@@ -1,0 +1,110 @@
+#include "gui/ai/agent.h"
+
+#include "base/overloaded.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kRoundsPerProject = 16;
+constexpr std::size_t kMaxRounds = 64;
+
+/// Tells the window of one round's answer as it streams.
+class AnswerReporter {
+public:
+    AnswerReporter(const TurnSetup& setup, const std::stop_token& stop) : setup_(setup), stop_(stop) {}
+
+    void on_event(const llm::StreamEvent& event) {
+        if (stop_.stop_requested())
+            return;
+        std::visit(Overloaded{[&](const llm::StreamStart&) { start(); },
+                              [&](const llm::TextChunk& chunk) { add_text(chunk.text); },
+                              [&](const llm::ReasoningChunk&) {},
+                              [&](const llm::ToolCallChunk& chunk) { announce(chunk); }},
+                   event);
+    }
+
+    void on_reply(const llm::ChatReply& reply) {
+        if (reply.usage.prompt_tokens != 0 || reply.usage.completion_tokens != 0)
+            setup_.report(reply.usage);
+        const bool is_final_text = reply.message.tool_calls.empty() && !reply.message.text.empty();
+        if (is_final_text && !text_shown_)
+            add_text(reply.message.text);
+    }
+
+private:
+    void start() {
+        if (!std::exchange(started_, true))
+            setup_.report(turn_event::Started{});
+    }
+
+    void add_text(std::string_view text) {
+        start();
+        if (text.empty())
+            return;
+        text_shown_ = true;
+        setup_.report(turn_event::TextDelta{std::string(text)});
+    }
+
+    void announce(const llm::ToolCallChunk& call) {
+        if (!call.name.empty() && announced_.emplace(call.id).second)
+            setup_.report(turn_event::ToolPending{std::string(call.id), std::string(call.name)});
+    }
+
+    const TurnSetup& setup_;
+    const std::stop_token& stop_;
+    bool started_ = false;
+    bool text_shown_ = false;
+    std::set<std::string> announced_;
+};
+
+llm::ChatMessage run_tool(const TurnSetup& setup, ToolRunner& tools, const llm::ToolCall& call) {
+    setup.report(turn_event::ToolStarted{call.id, call.name, tools.describe(call)});
+    ToolOutcome outcome = tools.execute(call);
+    setup.report(turn_event::ToolResult{call.id, call.name, std::move(outcome.summary), std::move(outcome.detail),
+                                        std::move(outcome.ui_effect), outcome.ok});
+    return llm::ChatMessage::tool_response(call, std::move(outcome.result));
+}
+
+} // namespace
+
+void run_turn(const TurnSetup& setup, ToolRunner& tools, std::vector<llm::ChatMessage>& history,
+              const std::stop_token& stop) {
+    const std::vector<llm::ToolDefinition> definitions = tools.definitions();
+    const llm::ChatOptions options = build_chat_options(setup.model_spec);
+    const std::size_t round_limit =
+        std::clamp(kRoundsPerProject * tools.project_count(), kRoundsPerProject, kMaxRounds);
+
+    for (std::size_t round = 0; round < round_limit; ++round) {
+        AnswerReporter reporter(setup, stop);
+        const Result<llm::ChatReply> reply =
+            setup.stream_chat(setup.model_spec, {setup.system_prompt, history, definitions}, options,
+                              std::bind_front(&AnswerReporter::on_event, &reporter), stop);
+        if (stop.stop_requested())
+            return;
+        if (!reply)
+            return setup.report(turn_event::Error{reply.error().text()});
+        reporter.on_reply(*reply);
+
+        const llm::ChatMessage& answer = reply->message;
+        if (answer.tool_calls.empty()) {
+            if (!answer.text.empty())
+                history.push_back(answer);
+            return setup.report(turn_event::Done{});
+        }
+        // Providers refuse a call without its result, so a round enters the history whole or not at all.
+        std::vector<llm::ChatMessage> exchange{answer};
+        for (const llm::ToolCall& call : answer.tool_calls) {
+            if (!stop.stop_requested())
+                exchange.push_back(run_tool(setup, tools, call));
+        }
+        if (stop.stop_requested())
+            return;
+        std::ranges::move(exchange, std::back_inserter(history));
+    }
+    setup.report(turn_event::RoundLimit{});
+}
+
+} // namespace tarvelin
