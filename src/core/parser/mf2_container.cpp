@@ -60,6 +60,7 @@ public:
     explicit ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
 
     Mf2Container read() && {
+        container_.entries.reserve(lines_.size());
         for (std::size_t index = 0; index < lines_.size();)
             index = read_line(index);
         close_resource_comment();

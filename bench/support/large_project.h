@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+#include "core/model/formats.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// The yardstick of all benchmarks, about 13 MB by default: six words a message, a fifth of the messages with a
+/// variable, one in twenty a plural, one source message in ten with a comment. The same settings always give the same
+/// bytes.
+struct LargeProject {
+    /// The tag of a locale; the first, "en", is the source. There are 40.
+    static std::string_view locale_tag(std::size_t locale);
+
+    /// A key that is valid in both syntaxes and the same in every locale.
+    static std::string key(std::size_t index);
+
+    /// The text of a locale's one source file.
+    std::string source_text(std::size_t locale) const;
+
+    /// Where that file lies below the project's root, such as "locales/de/ui.mf2".
+    Path source_path(std::size_t locale) const;
+
+    /// The text of `tarvelin.toml`. Each target is named for its format and writes below "out/<that name>".
+    std::string config_text() const;
+
+    /// Writes the configuration and every source file below `root`.
+    Result<> write(const Path& root) const;
+
+    SourceFormat format = SourceFormat::IcuV2;
+    std::size_t keys = 10'000;
+    std::size_t locales = 20;
+    std::vector<TargetFormat> targets{};
+};
+
+} // namespace tarvelin
