@@ -1,0 +1,76 @@
+#pragma once
+
+#include "colbin/iter.h"
+#include "colbin/slab_edit.h"
+#include "colbin/slab_merge.h"
+
+#include <iterator>
+#include <vector>
+
+namespace colbin {
+
+/// One splice of a column: removes a range, takes the items that go in its place, and is closed. Until
+/// then nothing else may look at the column.
+template <class T, class WeightFn = LenWeight>
+class Edit {
+public:
+    Edit(Column<T, WeightFn>& column, uint64_t index, uint64_t del)
+        : column_(column),
+          start_(locate(column, index, del)),
+          slab_edit_(column.slabs_[start_.slab], start_.offset, column.max_segments_, column.spare_) {
+        if (del > 0)
+            remove_through(column.index_.find_slab(index + del - 1), del);
+    }
+
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+    ~Edit() { close(); }
+
+    void push(const T& value, uint64_t count = 1) { pending_.append_n(value, count, sink()); }
+
+    void close() {
+        if (!std::exchange(open_, false))
+            return;
+        pending_.do_flush(sink());
+        std::vector<Slab> further = slab_edit_.close();
+        std::vector<Slab>& slabs = column_.slabs_;
+        slabs.insert(slab_at(start_.slab + 1), std::move_iterator(further.begin()), std::move_iterator(further.end()));
+        const Range written{start_.slab, start_.slab + 1 + further.size()};
+        column_.reconcile(try_merge_range<Encoding>(slabs, written, column_.max_segments_));
+    }
+
+private:
+    using Encoding = typename ColumnEncoding<T>::Encoding;
+
+    static SlabOffset locate(Column<T, WeightFn>& column, uint64_t index, uint64_t del) {
+        column.require_range(index, del);
+        if (index < column.len())
+            return column.index_.find_slab(index);
+        if (column.slabs_.empty())
+            column.slabs_.emplace_back();
+        return {column.slabs_.size() - 1, column.slabs_.back().len};
+    }
+
+    auto slab_at(uint64_t index) { return column_.slabs_.begin() + static_cast<ptrdiff_t>(index); }
+
+    auto sink() {
+        return [this](typename Encoding::Cell cell, uint64_t count) { slab_edit_.push(cell, count); };
+    }
+
+    /// Slabs between the first and the `last` removed item are dropped without being decoded.
+    void remove_through(SlabOffset last, uint64_t del) {
+        if (last.slab == start_.slab)
+            return slab_edit_.remove(del);
+        slab_edit_.continue_with(std::move(column_.slabs_[last.slab]));
+        slab_edit_.remove(last.offset + 1);
+        column_.slabs_.erase(slab_at(start_.slab + 1), slab_at(last.slab + 1));
+    }
+
+    Column<T, WeightFn>& column_;
+    SlabOffset start_;
+    SlabEdit<Encoding> slab_edit_;
+    RleState<T> pending_;
+    bool open_ = true;
+};
+
+} // namespace colbin
