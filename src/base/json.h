@@ -23,6 +23,12 @@ std::string to_compact_json(const Json& value);
 /// JSON with one member a line, indented by two spaces, without a final line feed.
 std::string to_pretty_json(const Json& value);
 
+/// The value, or null if there is none.
+template <class T>
+Json json_or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json();
+}
+
 /// The member `key` of `value`; null if `value` is no object or has no such member.
 const Json* json_member(const Json& value, std::string_view key);
 /// The member `key`, if it is a string.
