@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ranges>
 #include <type_traits>
@@ -20,7 +21,7 @@ auto parallel_map(Items&& items, const Transform& transform) {
     const auto first = std::begin(items);
     using Value = std::decay_t<decltype(transform(*first))>;
     std::vector<std::optional<Value>> computed(std::size(items));
-    parallel_for(computed.size(), [&](std::size_t i) { computed[i].emplace(transform(*(first + i))); });
+    parallel_for(computed.size(), [&](std::size_t i) { computed[i].emplace(transform(*std::next(first, i))); });
 
     std::vector<Value> values;
     values.reserve(computed.size());

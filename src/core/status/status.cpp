@@ -1,0 +1,218 @@
+#include "core/status/status.h"
+
+#include "base/parallel.h"
+#include "core/status/fingerprint.h"
+#include "core/status/locale_items.h"
+#include "core/status/pattern_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvelin {
+namespace {
+
+/// The repeated definitions of one locale, by key.
+class DuplicateSpans {
+public:
+    explicit DuplicateSpans(const LocaleResource& resource) {
+        for (const DuplicateKeyOccurrence& occurrence : resource.duplicates)
+            spans_[occurrence.key].push_back(occurrence.duplicate);
+    }
+
+    std::vector<SpanInfo> of(const std::string& key) const {
+        const auto* spans = find_value(spans_, key);
+        return spans ? *spans : std::vector<SpanInfo>();
+    }
+
+private:
+    StringMap<std::vector<SpanInfo>> spans_;
+};
+
+bool is_protected(const Pattern& pattern, const ProtectedTermMatcher& matcher) {
+    const auto text = matcher.empty() ? std::nullopt : exact_plain_text(pattern);
+    return text && matcher.is_exact_match(*text);
+}
+
+/// One entry per source key, with room for its status in each target locale.
+std::vector<MessageStatusEntry> list_messages(const LocaleResource& source, const LocaleItems& items,
+                                              std::size_t target_count, const ProtectedTermMatcher& matcher) {
+    const DuplicateSpans duplicates(source);
+    return parallel_map(items, [&](const auto& keyed) {
+        const auto& [key, item] = keyed;
+        return MessageStatusEntry{.span = *item.span,
+                                  .key = key,
+                                  .source_preview = preview_pattern(*item.pattern, source.format),
+                                  .source_duplicate_spans = duplicates.of(key),
+                                  .locales = std::vector<LocaleItemStatus>(target_count),
+                                  .source_hash = hash_pattern(*item.pattern),
+                                  .has_protected_term = is_protected(*item.pattern, matcher)};
+    });
+}
+
+LocaleItemState classify(const MessageStatusEntry& message, const Pattern& translation, std::uint64_t hash) {
+    if (is_blank_pattern(translation))
+        return LocaleItemState::Untranslated;
+    if (hash != message.source_hash)
+        return LocaleItemState::Translated;
+    return message.has_protected_term ? LocaleItemState::Protected : LocaleItemState::Untranslated;
+}
+
+LocaleStatusSummary start_summary(const LocaleResource& resource, std::size_t source_keys) {
+    return {.locale = resource.locale.tag(),
+            .duplicates = resource.duplicates,
+            .total_source_keys = source_keys,
+            .duplicate_count = resource.duplicates.size()};
+}
+
+LocaleStatusSummary summarize_source(const LocaleResource& source, const std::vector<MessageStatusEntry>& messages) {
+    LocaleStatusSummary summary = start_summary(source, messages.size());
+    summary.translated_count = messages.size();
+    summary.protected_count = std::ranges::count(messages, true, &MessageStatusEntry::has_protected_term);
+    summary.is_source = true;
+    return summary;
+}
+
+void count_state(LocaleStatusSummary& summary, const std::string& key, LocaleItemState state) {
+    switch (state) {
+    case LocaleItemState::Translated: ++summary.translated_count; break;
+    case LocaleItemState::Protected: ++summary.protected_count; break;
+    case LocaleItemState::Untranslated: summary.untranslated_keys.push_back(key); break;
+    case LocaleItemState::Missing: summary.missing_keys.push_back(key); break;
+    }
+}
+
+/// Also fills slot `column` of every message's `locales`, which no other locale's thread touches.
+LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleItems& source_items,
+                                     std::vector<MessageStatusEntry>& messages, std::size_t column) {
+    const LocaleItems items = flatten_locale_items(target.messages);
+    const DuplicateSpans duplicates(target);
+    LocaleStatusSummary summary = start_summary(target, messages.size());
+    for (MessageStatusEntry& message : messages) {
+        LocaleItemStatus& status = message.locales[column];
+        status.locale = summary.locale;
+        status.duplicate_spans = duplicates.of(message.key);
+        if (const FlattenedSourceItem* item = find_value(items, message.key)) {
+            status.pattern_hash = hash_pattern(*item->pattern);
+            status.span = *item->span;
+            status.state = classify(message, *item->pattern, status.pattern_hash);
+        }
+        count_state(summary, message.key, status.state);
+    }
+    for (const auto& [key, item] : items) {
+        if (!source_items.contains(key)) {
+            summary.extra_keys.push_back({*item.span, key, summary.locale,
+                                          preview_pattern(*item.pattern, target.format), hash_pattern(*item.pattern)});
+        }
+    }
+    summary.untranslated_count = summary.untranslated_keys.size();
+    summary.missing_count = summary.missing_keys.size();
+    summary.extra_count = summary.extra_keys.size();
+    return summary;
+}
+
+void add_up_totals(ProjectStatusSummary& project) {
+    for (const LocaleStatusSummary& locale : project.locales) {
+        project.duplicates.insert(project.duplicates.end(), locale.duplicates.begin(), locale.duplicates.end());
+        if (locale.is_source)
+            continue;
+        project.target_locales.push_back(locale.locale);
+        project.extra_keys.insert(project.extra_keys.end(), locale.extra_keys.begin(), locale.extra_keys.end());
+        project.total_translated += locale.translated_count;
+        project.total_protected += locale.protected_count;
+        project.total_missing_keys += locale.missing_count;
+        project.total_untranslated += locale.untranslated_count;
+    }
+    project.total_messages = project.messages.size();
+    project.total_duplicate_keys = project.duplicates.size();
+    project.total_extra_keys = project.extra_keys.size();
+}
+
+} // namespace
+
+bool MessageStatusEntry::has_issues() const {
+    return !source_duplicate_spans.empty() || std::ranges::any_of(locales, [](const LocaleItemStatus& status) {
+        return status.state == LocaleItemState::Missing || status.state == LocaleItemState::Untranslated ||
+               !status.duplicate_spans.empty();
+    });
+}
+
+const LocaleItemStatus* MessageStatusEntry::find_locale(std::string_view tag) const {
+    const auto found = std::ranges::find(locales, tag, &LocaleItemStatus::locale);
+    return found == locales.end() ? nullptr : &*found;
+}
+
+std::size_t LocaleStatusSummary::completion_percent() const {
+    if (total_source_keys == 0)
+        return 100;
+    return std::min<std::size_t>((translated_count + protected_count) * 100 / total_source_keys, 100);
+}
+
+SyncKeysStats ProjectStatusSummary::sync_keys_stats() const {
+    return sync_keys_stats_for_summaries(std::array{this});
+}
+
+EnforceableProtectedStats ProjectStatusSummary::enforceable_protected_stats() const {
+    return enforceable_protected_stats_for_summaries(std::array{this});
+}
+
+ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog& catalog,
+                                                           const ProtectedTermMatcher& matcher) {
+    const LocaleResource no_source(catalog.source_locale, catalog.source_format);
+    const LocaleResource& source = catalog.source_resource() ? *catalog.source_resource() : no_source;
+    std::vector<const LocaleResource*> targets;
+    for (const LocaleResource& resource : catalog.locales) {
+        if (resource.locale != catalog.source_locale)
+            targets.push_back(&resource);
+    }
+
+    const LocaleItems source_items = flatten_locale_items(source.messages);
+    ProjectStatusSummary project{.source_locale = catalog.source_locale.tag()};
+    project.messages = list_messages(source, source_items, targets.size(), matcher);
+    project.locales.resize(1 + targets.size());
+    project.locales.front() = summarize_source(source, project.messages);
+    parallel_for(targets.size(), [&](std::size_t i) {
+        project.locales[1 + i] = summarize_target(*targets[i], source_items, project.messages, i);
+    });
+    add_up_totals(project);
+    return project;
+}
+
+SyncKeysStats sync_keys_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries) {
+    SyncKeysStats stats;
+    StringSet locales;
+    for (const ProjectStatusSummary* summary : summaries) {
+        for (const LocaleStatusSummary& locale : summary->locales) {
+            if (locale.is_source || locale.missing_count + locale.extra_count == 0)
+                continue;
+            stats.missing_keys += locale.missing_count;
+            stats.extra_keys += locale.extra_count;
+            locales.insert(locale.locale);
+        }
+    }
+    stats.locales = locales.size();
+    return stats;
+}
+
+EnforceableProtectedStats
+enforceable_protected_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries) {
+    EnforceableProtectedStats stats;
+    StringSet locales;
+    for (const ProjectStatusSummary* summary : summaries) {
+        for (const MessageStatusEntry& message : summary->messages) {
+            if (!message.has_protected_term)
+                continue;
+            const std::size_t items_before = stats.items;
+            for (const LocaleItemStatus& status : message.locales) {
+                if (status.state == LocaleItemState::Translated || status.state == LocaleItemState::Untranslated) {
+                    ++stats.items;
+                    locales.insert(status.locale);
+                }
+            }
+            stats.messages += stats.items > items_before;
+        }
+    }
+    stats.locales = locales.size();
+    return stats;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/model/ir.h"
+#include "core/status/protected_terms.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+enum class LocaleItemState {
+    /// Differs from the source.
+    Translated,
+    /// A copy of a source text that is a protected term.
+    Protected,
+    /// Blank, or a copy of the source.
+    Untranslated,
+    Missing,
+};
+
+/// One source key in one target locale.
+struct LocaleItemStatus {
+    std::string locale;
+    LocaleItemState state = LocaleItemState::Missing;
+    /// The hash and position of the locale's own item; unset when it is missing.
+    std::uint64_t pattern_hash = 0;
+    SpanInfo span{};
+    /// Where the locale defines the key again.
+    std::vector<SpanInfo> duplicate_spans{};
+};
+
+/// One source key in every target locale.
+struct MessageStatusEntry {
+    /// Whether the key is missing, untranslated or defined twice anywhere.
+    bool has_issues() const;
+    /// The key's status in a target locale, or null.
+    const LocaleItemStatus* find_locale(std::string_view tag) const;
+
+    SpanInfo span{};
+    /// A message id, or "id.attribute".
+    std::string key{};
+    std::string source_preview{};
+    std::vector<SpanInfo> source_duplicate_spans{};
+    /// In the order of the summary's `target_locales`.
+    std::vector<LocaleItemStatus> locales{};
+    std::uint64_t source_hash = 0;
+    bool has_protected_term = false;
+};
+
+/// A key that only a target locale has.
+struct ExtraKeyEntry {
+    SpanInfo span{};
+    std::string key{};
+    std::string locale{};
+    std::string preview{};
+    std::uint64_t pattern_hash = 0;
+};
+
+struct LocaleStatusSummary {
+    /// The share of translated and protected keys, rounded down; 100 when there are no keys.
+    std::size_t completion_percent() const;
+
+    std::string locale{};
+    std::vector<std::string> missing_keys{};
+    std::vector<std::string> untranslated_keys{};
+    std::vector<DuplicateKeyOccurrence> duplicates{};
+    std::vector<ExtraKeyEntry> extra_keys{};
+    std::size_t total_source_keys = 0;
+    std::size_t translated_count = 0;
+    std::size_t protected_count = 0;
+    std::size_t untranslated_count = 0;
+    std::size_t missing_count = 0;
+    std::size_t duplicate_count = 0;
+    std::size_t extra_count = 0;
+    bool is_source = false;
+};
+
+/// What adding the missing keys and removing the extra ones would touch.
+struct SyncKeysStats {
+    std::size_t missing_keys = 0;
+    std::size_t extra_keys = 0;
+    std::size_t locales = 0;
+    bool operator==(const SyncKeysStats&) const = default;
+};
+
+/// What enforcing the protected terms would touch.
+struct EnforceableProtectedStats {
+    std::size_t items = 0;
+    std::size_t messages = 0;
+    std::size_t locales = 0;
+    bool operator==(const EnforceableProtectedStats&) const = default;
+};
+
+/// How complete a project's translations are.
+struct ProjectStatusSummary {
+    SyncKeysStats sync_keys_stats() const;
+    EnforceableProtectedStats enforceable_protected_stats() const;
+
+    std::string source_locale{};
+    std::vector<std::string> target_locales{};
+    /// The source locale first, then the target locales.
+    std::vector<LocaleStatusSummary> locales{};
+    /// One per source key, in source order.
+    std::vector<MessageStatusEntry> messages{};
+    std::vector<ExtraKeyEntry> extra_keys{};
+    std::vector<DuplicateKeyOccurrence> duplicates{};
+    std::size_t total_messages = 0;
+    // Sums over the target locales; only the duplicates include the source's.
+    std::size_t total_translated = 0;
+    std::size_t total_protected = 0;
+    std::size_t total_missing_keys = 0;
+    std::size_t total_untranslated = 0;
+    std::size_t total_duplicate_keys = 0;
+    std::size_t total_extra_keys = 0;
+};
+
+/// Compares every target locale with the source locale, by pattern hash.
+ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog& catalog,
+                                                           const ProtectedTermMatcher& matcher);
+
+// Sums over several projects, in which a locale that they share counts once.
+SyncKeysStats sync_keys_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries);
+EnforceableProtectedStats
+enforceable_protected_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries);
+
+} // namespace tarvelin
