@@ -1,0 +1,112 @@
+#include "core/status/preview.h"
+
+#include "core/parser/source_parser.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+LocaleResource read(SourceFormat format, std::string_view text, std::string_view locale) {
+    ParsedSourceFile file = source_parser_for(format).parse_file(text, "file", locale);
+    EXPECT_THAT(file.diagnostics, testing::IsEmpty());
+    LocaleResource resource(parse_langid(locale).value(), format);
+    resource.messages = std::move(file.messages);
+    resource.terms = std::move(file.terms);
+    return resource;
+}
+
+LocaleResource mf2(std::string_view text, std::string_view locale = "en") {
+    return read(SourceFormat::IcuV2, text, locale);
+}
+
+LocaleResource fluent(std::string_view text, std::string_view locale = "en") {
+    return read(SourceFormat::Fluent, text, locale);
+}
+
+std::vector<MessageVariableSpec> variables(const LocaleResource& resource) {
+    return inspect_pattern_variables(*resource.messages.at("k").value, resource);
+}
+
+TEST(Preview, ListsTheSourceFirstAndOutlivesTheCatalog) {
+    auto catalog = std::make_shared<const ProjectCatalog>(
+        ProjectCatalog{parse_langid("en").value(),
+                       {fluent("k =\n .title = {$name}, {$count}!", "de"), fluent("k =\n .title = Hi {$name} {$count}"),
+                        fluent("k =\n .title = Hi {$name} {$count}", "fr"), fluent("k = x", "pl")}});
+    EXPECT_FALSE(build_message_preview(catalog, "k"));
+    const MessagePreviewSnapshot snapshot = build_message_preview(catalog, "k.title").value();
+    catalog.reset();
+
+    std::vector<std::pair<std::string, PreviewLocaleState>> states;
+    for (const PreviewLocaleEntry& entry : snapshot.locales)
+        states.emplace_back(entry.locale, entry.state);
+    EXPECT_THAT(states,
+                ElementsAre(Pair("en", PreviewLocaleState::Source), Pair("de", PreviewLocaleState::Translated),
+                            Pair("fr", PreviewLocaleState::Untranslated), Pair("pl", PreviewLocaleState::Missing)));
+    EXPECT_EQ(render_message_key(*snapshot.locales[1].resource, snapshot.key, snapshot.default_values()), "Maya, 3!");
+    EXPECT_EQ(render_message_key(*snapshot.locales[3].resource, snapshot.key, {}), std::nullopt);
+}
+
+TEST(Preview, InfersSamplesFromUseThenName) {
+    using Spec = MessageVariableSpec;
+    EXPECT_THAT(
+        variables(mf2("k = {$percent_done :number} {$created :date} {$Year} {$file-name} {#a to=$Foo} {$new.count}")),
+        ElementsAre(Spec{"percent_done", "75", {}, true}, Spec{"created", "2026-01-15", {}, false},
+                    Spec{"Year", "2026", {}, true}, Spec{"file-name", "ui.mf2", {}, false},
+                    Spec{"Foo", "Sample Foo", {}, false}, Spec{"new.count", "3", {}, true}));
+    EXPECT_THAT(
+        variables(mf2("k = .input {$g :string} .input {$x :string} .match $g $x male one {{}} female * {{}} * * {{}}")),
+        ElementsAre(Spec{"g", "male", {"male", "female", "other"}, false}, Spec{"x", "3", {}, true}));
+    EXPECT_THAT(variables(fluent("k = {m}{k}\nm = {$count ->\n *[other] {-t}\n}\n-t = {$host}")),
+                ElementsAre(Spec{"count", "3", {}, true}, Spec{"host", "example.com", {}, false}));
+}
+
+TEST(Preview, ChoosesByTheLocalesPluralRules) {
+    const LocaleResource polish =
+        fluent("k = {$n ->\n [7] seven\n [one] one\n [few] few\n *[many] many\n [other] other\n}", "pl");
+    const std::pair<const char*, const char*> cases[] = {{"1", "one"},     {" 2 ", "few"},   {"5", "many"},
+                                                         {"1.5", "other"}, {"7.0", "seven"}, {"few", "few"},
+                                                         {"word", "many"}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(render_message_key(polish, "k", {{"n", value}}), expected) << value;
+}
+
+TEST(Preview, RanksMf2VariantsWhileFluentTakesTheFirstMatch) {
+    const LocaleResource ranked =
+        mf2("k = .input {$n :number} .match $n * {{any}} one {{one}} 1 {{exact}} other {{other}}\n"
+            "two = .input {$g :string} .input {$n :number} .match $g $n\n"
+            "  * * {{any}} * one {{any one}} female * {{female}} male 1 {{male 1}}");
+    EXPECT_EQ(render_message_key(ranked, "k", {{"n", "1"}}), "exact");
+    EXPECT_EQ(render_message_key(ranked, "k", {{"n", "5"}}), "other");
+    EXPECT_EQ(render_message_key(ranked, "k", {{"n", "word"}}), "any");
+    EXPECT_EQ(render_message_key(ranked, "two", {{"g", "female"}, {"n", "1"}}), "female");
+    EXPECT_EQ(render_message_key(ranked, "two", {{"g", "robot"}, {"n", "1"}}), "any one");
+    EXPECT_EQ(render_message_key(ranked, "two", {{"g", "male"}, {"n", "2"}}), "any");
+    EXPECT_EQ(render_message_key(fluent("k = {$n ->\n [one] one\n *[1] exact\n}"), "k", {{"n", "1"}}), "one");
+}
+
+TEST(Preview, ShowsPlaceholdersForWhatItCannotResolve) {
+    EXPECT_EQ(render_message_key(mf2(R"(k = {#b}{$x :number}{/b}{#br/} {:now} {|\\u0041|})"), "k", {}),
+              R"(<b>{$x}</b><br/> {now()} \u0041)");
+    EXPECT_EQ(render_message_key(fluent("k = {k} {gone.a} {-gone} {-t(a: \"\\u0041\")} {$a}\n-t = {$a}{$b}{-t}"), "k",
+                                 {{"b", "B"}}),
+              "{k} {gone} {-gone} AB{-t} {$a}");
+}
+
+TEST(Preview, BoundsReferencesThatDoubleOrNeverEnd) {
+    for (const auto& [count, value] : {std::pair{40, "{{m{0}}}{{m{0}}}"}, std::pair{20'000, "{{m{0}}}"}}) {
+        std::string source = fmt::format("m0 = {{$x}}\nk = {{$y}}{{m{}}}\n", count);
+        for (int i = 0; i < count; ++i)
+            source += fmt::format("m{} = {}\n", i + 1, fmt::format(fmt::runtime(value), i));
+        const LocaleResource resource = fluent(source);
+        EXPECT_LT(render_message_key(resource, "k", {})->size(), 2u << 20);
+        EXPECT_EQ(variables(resource).at(0).name, "y");
+    }
+}
+
+} // namespace
+} // namespace tarvelin
