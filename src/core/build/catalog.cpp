@@ -1,0 +1,133 @@
+#include "core/build/catalog.h"
+
+#include "base/files.h"
+#include "base/log.h"
+#include "base/parallel.h"
+#include "core/build/discovery.h"
+#include "core/parser/source_parser.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace tarvelin {
+namespace {
+
+template <class Item>
+void move_to_end(std::vector<Item>& to, std::vector<Item>&& from) {
+    std::ranges::move(from, std::back_inserter(to));
+}
+
+/// One locale's resource while its files are merged into it, and what was found on the way.
+struct LocaleLoader {
+    void load(const SourceParser& parser) {
+        const std::string& tag = resource.locale.tag();
+        std::vector<ParsedSourceFile> parsed = parallel_map(resource.sources, [&](const SourceFile& file) {
+            log_debug("parsing source locale={} format={} file={}", tag, format_info(resource.format).name,
+                      display_path(file.path));
+            return parser.parse_file(file.text, file.path, tag);
+        });
+        for (const SourceFile& file : resource.sources)
+            resource.files.push_back(file.path);
+        for (ParsedSourceFile& file : parsed)
+            merge(std::move(file));
+        move_to_end(diagnostics, parser.validate_locale(resource.locale, resource));
+    }
+
+    void merge(ParsedSourceFile file) {
+        move_to_end(diagnostics, std::move(file.diagnostics));
+        move_to_end(resource.resource_comments, std::move(file.resource_comments));
+        for (const DuplicateKey& repeat : file.duplicate_keys)
+            record_duplicate_key(repeat.key, repeat.first, repeat.duplicate);
+        for (auto term = file.terms.begin(); term != file.terms.end(); ++term)
+            resource.terms.insert_or_assign(term.key(), std::move(term.value()));
+        merge_messages(std::move(file.messages));
+    }
+
+    void merge_messages(MessageMap messages) {
+        if (resource.messages.empty()) {
+            resource.messages = std::move(messages);
+            return;
+        }
+        for (auto message = messages.begin(); message != messages.end(); ++message) {
+            if (const MessageEntry* earlier = find_value(resource.messages, message.key()))
+                record_duplicate_key(message.key(), earlier->span, message->second.span);
+            resource.messages.insert_or_assign(message.key(), std::move(message.value()));
+        }
+    }
+
+    void record_duplicate_key(const std::string& key, const SpanInfo& first, const SpanInfo& repeated) {
+        const std::string& tag = resource.locale.tag();
+        diagnostics.push_back(
+            CompilerDiagnostic::error(WarningCode::BundleValidation,
+                                      fmt::format("duplicate message key '{}' in locale '{}'", key, tag))
+                .with_locale(tag)
+                .with_message_id(key)
+                .with_span(repeated));
+        resource.duplicates.push_back({tag, key, first, repeated});
+    }
+
+    LocaleResource resource;
+    std::vector<CompilerDiagnostic> diagnostics{};
+};
+
+/// A loader for each locale of the catalog, in catalog order, holding the locale's texts.
+Result<std::vector<LocaleLoader>> assign_sources(const TarvelinConfig& config, SourcesByLocale sources) {
+    std::vector<LocaleLoader> loaders;
+    OrderedSet<LanguageId> seen;
+    const auto add = [&](const LanguageId& locale, const std::string& key) {
+        if (!seen.insert(locale).second)
+            return;
+        loaders.push_back({LocaleResource(locale, config.project.source_format)});
+        if (const auto files = sources.find(key); files != sources.end())
+            loaders.back().resource.sources = std::move(files->second);
+    };
+
+    TRY_ASSIGN(const std::vector<LanguageId> configured, config.parsed_locales());
+    for (const LanguageId& locale : configured)
+        add(locale, locale.tag());
+    for (const auto& [key, files] : sources) {
+        TRY_ASSIGN(const LanguageId locale, parse_langid(key));
+        add(locale, key);
+    }
+    return loaders;
+}
+
+Result<std::vector<SourceFile>> read_sources(const std::vector<Path>& paths) {
+    std::vector<SourceFile> files;
+    for (const Path& path : paths) {
+        TRY_ASSIGN(std::string text, read_text_file(path));
+        files.push_back({path, std::move(text)});
+    }
+    return files;
+}
+
+} // namespace
+
+Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config) {
+    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(root, config));
+    auto read = parallel_map(discovered, [](const auto& locale) { return read_sources(locale.second); });
+    SourcesByLocale sources;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        TRY_ASSIGN(sources[discovered.nth(i)->first.tag()], std::move(read[i]));
+    }
+    return build_catalog_from_sources(config, std::move(sources));
+}
+
+Result<ProjectCatalog> build_catalog_from_sources(const TarvelinConfig& config, SourcesByLocale sources) {
+    ProjectCatalog catalog;
+    catalog.source_format = config.project.source_format;
+    TRY_ASSIGN(catalog.source_locale, parse_langid(config.project.source_locale));
+    TRY_ASSIGN(std::vector<LocaleLoader> loaders, assign_sources(config, std::move(sources)));
+
+    const SourceParser& parser = source_parser_for(catalog.source_format);
+    parallel_for(loaders.size(), [&](std::size_t i) { loaders[i].load(parser); });
+    for (LocaleLoader& loader : loaders) {
+        catalog.locales.push_back(std::move(loader.resource));
+        move_to_end(catalog.diagnostics, std::move(loader.diagnostics));
+    }
+    return catalog;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,95 @@
+#include "core/build/outputs.h"
+
+#include "base/files.h"
+#include "core/build/discovery.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+struct Output {
+    Path path;
+    std::string_view target_id;
+    std::string_view contents;
+};
+
+std::vector<Output> list_outputs(const CompiledProject& project) {
+    std::vector<Output> outputs;
+    for (const TargetCompileResult& result : project.report.targets) {
+        const TargetConfig* target = project.config.find_target(result.target_id);
+        if (!target)
+            continue;
+        for (const CompiledFile& file : result.files)
+            outputs.push_back(
+                {resolve_output_file_path(project.location.root, *target, file), target->id, file.contents});
+    }
+    return outputs;
+}
+
+Result<std::set<Path>> resolved_sources(const CompiledProject& project) {
+    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(project.location.root, project.config));
+    std::set<Path> sources;
+    for (const auto& [locale, files] : discovered) {
+        for (const Path& file : files)
+            sources.insert(resolved_path(file));
+    }
+    return sources;
+}
+
+TarvelinError would_overwrite(const Output& output, std::string_view what) {
+    return TarvelinError::invalid_config(
+        fmt::format("target '{}' would overwrite {} at {}", output.target_id, what, display_path(output.path)));
+}
+
+/// Paths are compared with their links resolved, because that is where a write lands.
+Result<> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
+    TRY_ASSIGN(const std::set<Path> sources, resolved_sources(project));
+    const Path config_file = resolved_path(project.location.config_path);
+    std::map<Path, const Output*> taken;
+    for (const Output& output : outputs) {
+        const Path destination = resolved_path(output.path);
+        if (sources.contains(destination))
+            return fail(would_overwrite(output, "a source file"));
+        if (destination == config_file)
+            return fail(would_overwrite(output, "the configuration file"));
+        const auto [first, is_first] = taken.emplace(destination, &output);
+        if (!is_first && first->second->contents != output.contents)
+            return fail(would_overwrite(output, fmt::format("the output of target '{}'", first->second->target_id)));
+    }
+    return {};
+}
+
+} // namespace
+
+bool output_is_file(const TargetConfig& target) {
+    switch (target.format) {
+    case TargetFormat::RustKeys:
+    case TargetFormat::AppleXcstrings:
+    case TargetFormat::Csv:
+    case TargetFormat::Tsv: return target.output.has_extension();
+    default: return false;
+    }
+}
+
+Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file) {
+    const Path base = root / target.output;
+    return output_is_file(target) ? base : base / file.path;
+}
+
+Result<> write_build_outputs(const CompiledProject& project) {
+    if (const std::size_t errors = project.report.error_count())
+        return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
+    const std::vector<Output> outputs = list_outputs(project);
+    TRY(check_final_paths(project, outputs));
+    for (const Output& output : outputs) {
+        TRY(create_folders(output.path.parent_path()));
+        TRY(replace_file(output.path, output.contents, Durability::Cached));
+    }
+    return {};
+}
+
+} // namespace tarvelin

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/config/config.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// Starts a new locale as a copy of the source locale's files, and returns the files it created. Whatever exists
+/// already is left alone, so it is safe to run again. Adding the locale to the configuration is up to the caller.
+Result<std::vector<Path>> seed_target_locale_from_source(const Path& root, const TarvelinConfig& config,
+                                                         std::string_view new_locale);
+
+} // namespace tarvelin
