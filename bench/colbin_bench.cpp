@@ -60,3 +60,5 @@ BENCHMARK(load_read_and_save<Column<uint32_t>>)->Apply(two_sizes);
 BENCHMARK(load_read_and_save<DeltaColumn<uint32_t>>)->Apply(two_sizes);
 
 } // namespace
+
+BENCHMARK_MAIN();

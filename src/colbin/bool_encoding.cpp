@@ -68,16 +68,8 @@ void BoolEncoding::copy_prefix(Slab& slab, Reader& reader, uint64_t n) {
     append(slab, run.value, run.count);
 }
 
-void BoolEncoding::append_rest(Slab& slab, Reader reader) {
-    if (reader.items_left == 0)
-        return;
-    const auto seam = reader.take();
-    append(slab, seam.value, seam.count);
-    if (reader.items_left == 0)
-        return;
+void BoolEncoding::copy_rest(Slab& slab, const Reader& reader) {
     append_bytes(slab.bytes, reader.decoder.rest());
-    slab.len += reader.items_left;
-    slab.segments += reader.segments_left;
     slab.tail = reader.tail;
 }
 

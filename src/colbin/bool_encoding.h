@@ -82,7 +82,7 @@ struct BoolEncoding {
     static Reader read(const Slab& slab);
     static void append(Slab& slab, bool value, uint64_t count);
     static void copy_prefix(Slab& slab, Reader& reader, uint64_t n);
-    static void append_rest(Slab& slab, Reader reader);
+    static void copy_rest(Slab& slab, const Reader& reader);
 };
 
 } // namespace colbin

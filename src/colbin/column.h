@@ -168,8 +168,12 @@ private:
 template <class T, class WeightFn>
 auto Column<T, WeightFn>::load_with(ByteView bytes, const LoadOpts<T>& opts) -> PackResult<Column> {
     Column column(opts.max_segments);
-    if (bytes.empty() && opts.fill && opts.expected_len > 0u)
+    if (bytes.empty() && opts.fill && opts.expected_len > 0u) {
+        // The length may itself have been summed from outside bytes.
+        if (*opts.expected_len > kMaxItems)
+            return tl::unexpected(PackError::bad_format());
         return fill(*opts.expected_len, *opts.fill);
+    }
 
     std::vector<Weight> weights;
     const auto load_run = [&](const ValueRun<T>& run) { return column.load_run(run, weights); };

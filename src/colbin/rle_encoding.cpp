@@ -166,14 +166,7 @@ void RleEncoding<Wire>::copy_prefix(Slab& slab, Reader& reader, uint64_t n) {
 }
 
 template <class Wire>
-void RleEncoding<Wire>::append_rest(Slab& slab, Reader reader) {
-    if (reader.items_left == 0)
-        return;
-    const auto seam = reader.take();
-    append(slab, seam.value, seam.count);
-    if (reader.items_left == 0)
-        return;
-
+void RleEncoding<Wire>::copy_rest(Slab& slab, const Reader& reader) {
     // Literal values that come next must join a literal that the slab now ends in, or get a header.
     ByteView rest = reader.decoder.rest();
     if (reader.decoder.left_in_run() > 0) {
@@ -184,8 +177,6 @@ void RleEncoding<Wire>::append_rest(Slab& slab, Reader reader) {
     }
 
     append_bytes(slab.bytes, rest);
-    slab.len += reader.items_left;
-    slab.segments += reader.segments_left;
     const bool rest_holds_last_header = reader.tail.run_bytes <= rest.size();
     slab.tail = {rest_holds_last_header ? reader.tail.run_bytes : slab.tail.run_bytes + rest.size(),
                  reader.tail.last_len};

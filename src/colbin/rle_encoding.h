@@ -27,8 +27,8 @@ struct RleEncoding {
     /// Fills the empty `slab` with the first `n` (at least 1) items of a fresh `reader`.
     static void copy_prefix(Slab& slab, Reader& reader, uint64_t n);
 
-    /// Appends all that `reader` has left. Only the seam is encoded again.
-    static void append_rest(Slab& slab, Reader reader);
+    /// The step of `append_rest` after the seam: copies the bytes that `reader` has left and sets the tail.
+    static void copy_rest(Slab& slab, const Reader& reader);
 };
 
 } // namespace colbin

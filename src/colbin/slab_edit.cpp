@@ -39,7 +39,7 @@ template <class Encoding>
 std::vector<Slab> SlabEdit<Encoding>::close() {
     if (output().segments + rest_.segments_left > max_segments_)
         further_.emplace_back();
-    Encoding::append_rest(output(), rest_);
+    append_rest<Encoding>(output(), rest_);
     return std::move(further_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colbin/slab.h"
+#include "colbin/slab_reader.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,7 +40,7 @@ Range try_merge_range(std::vector<Slab>& slabs, Range changed, uint64_t max_segm
     return try_merge_range_skeleton(changed, [&](uint64_t i) {
         if (i + 1 >= slabs.size() || !worth_merging(slabs[i].segments, slabs[i + 1].segments, max_segments))
             return false;
-        Encoding::append_rest(slabs[i], Encoding::read(slabs[i + 1]));
+        append_rest<Encoding>(slabs[i], Encoding::read(slabs[i + 1]));
         slabs.erase(slabs.begin() + static_cast<ptrdiff_t>(i + 1));
         return true;
     });
@@ -52,7 +53,7 @@ Range save_slabs(const std::vector<Slab>& slabs, Bytes& out) {
     const size_t start = out.size();
     Slab joined{std::move(out), 0, 0, {}};
     for (const Slab& slab : slabs)
-        Encoding::append_rest(joined, Encoding::read(slab));
+        append_rest<Encoding>(joined, Encoding::read(slab));
     out = std::move(joined.bytes);
     return {start, out.size()};
 }

@@ -31,4 +31,18 @@ struct SlabReader {
     }
 };
 
+/// Appends all that `reader` has left to `slab`. Only the segment at the seam is encoded again.
+template <class Encoding>
+void append_rest(Slab& slab, typename Encoding::Reader reader) {
+    if (reader.items_left == 0)
+        return;
+    const auto seam = reader.take();
+    Encoding::append(slab, seam.value, seam.count);
+    if (reader.items_left == 0)
+        return;
+    Encoding::copy_rest(slab, reader);
+    slab.len += reader.items_left;
+    slab.segments += reader.segments_left;
+}
+
 } // namespace colbin

@@ -83,6 +83,7 @@ TEST(Load, ChecksTheLengthAndFillsOnlyEmptyBytes) {
     using Opts = LoadOpts<bool>;
     EXPECT_EQ(PrefixColumn<bool>::load_with({}, Opts::filled(5, true))->total(), 5u);
     EXPECT_TRUE(Column<bool>::load_with({}, Opts::filled(0))->empty());
+    EXPECT_FALSE(Column<bool>::load_with({}, Opts::filled(UINT64_MAX)));
     EXPECT_EQ(Column<bool>::load_with(hex("03"), Opts::filled(4)).error().message,
               "invalid load length len=3, expected=4");
     EXPECT_EQ(Column<bool>::load_with({}, Opts::no_fill(4)).error().message, "invalid load length len=0, expected=4");
