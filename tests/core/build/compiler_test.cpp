@@ -1,0 +1,98 @@
+#include "core/build/compiler.h"
+
+#include "core/build/outputs.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class Build : public testing::Test {
+protected:
+    Build() {
+        folder.write("l10n/locales/en.ftl", "hi = Hi\nbye = Bye\n");
+        folder.write("l10n/locales/de.ftl", "hi = Hallo\n");
+    }
+
+    void configure(std::vector<TargetConfig> targets) const {
+        const TarvelinConfig config{.project = {"Demo", SourceFormat::Fluent, "EN", {"de"}},
+                                    .targets = std::move(targets)};
+        folder.write("l10n/tarvelin.toml", must(config.to_toml_string()));
+    }
+
+    Result<CompiledProject> compile(std::optional<std::string_view> target = {}) const {
+        return compile_project_with_protected(folder / "l10n", target, {});
+    }
+
+    TempDir folder;
+};
+
+TEST_F(Build, ReportsEveryTargetAndWritesEvenOutsideTheProject) {
+    configure({{"web", TargetFormat::IcuV1, "../app/res"}, {"next", TargetFormat::IcuV2, folder / "absolute"}});
+    const CompiledProject project = must(compile());
+    const BuildReport& report = project.report;
+    EXPECT_EQ(report.source_locale, "EN");
+    EXPECT_THAT(report.locales, ElementsAre("en", "de"));
+    EXPECT_EQ(report.status.total_missing_keys, 1U);
+    EXPECT_EQ(report.warning_count(), 2U);
+    EXPECT_EQ(report.all_diagnostics().back().get().target_id, "next");
+
+    must(write_build_outputs(project));
+    EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
+    const CompiledFile& last = report.targets.back().files.back();
+    EXPECT_EQ(folder.read("absolute" / last.path), last.contents);
+    EXPECT_EQ(folder.snapshot().size(), 3U + 4U);
+}
+
+TEST_F(Build, OneTargetIsChosenByItsExactId) {
+    configure({{"web", TargetFormat::IcuV1, "a"}, {"next", TargetFormat::IcuV2, "b"}});
+    EXPECT_THAT(must(compile("next")).report.targets,
+                ElementsAre(testing::Field(&TargetCompileResult::target_id, "next")));
+    EXPECT_EQ(error_text(compile("Next")), "target 'Next' not found in configuration");
+}
+
+TEST_F(Build, AnErrorLeavesEarlierOutputsUntouched) {
+    configure({{"web", TargetFormat::IcuV1, "out"}});
+    must(write_build_outputs(must(compile())));
+    folder.write("l10n/locales/de.ftl", "hi = Servus\nhi = Moin\n");
+    const auto before = folder.snapshot();
+    EXPECT_THAT(error_text(write_build_outputs(must(compile()))), testing::StartsWith("compilation failed with"));
+    EXPECT_EQ(folder.snapshot(), before);
+}
+
+TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
+    std::filesystem::create_directory_symlink("locales", folder / "l10n/alias");
+    std::filesystem::create_directory(folder / "l10n/linked");
+    std::filesystem::create_symlink("../tarvelin.toml", folder / "l10n/linked/de.json");
+    const std::pair<TargetConfig, std::string> cases[] = {
+        {{"bad", TargetFormat::Fluent, "locales"}, "a source file"},
+        {{"bad", TargetFormat::Fluent, "new/../alias"}, "a source file"},
+        {{"bad", TargetFormat::IcuV1, "linked"}, "the configuration file"},
+        {{"bad", TargetFormat::IcuV2, "./out/"}, "the output of target 'good'"},
+    };
+    folder.write("l10n/locales/en.ftl", "hi = Hi { $name }\n");
+    for (const auto& [target, victim] : cases) {
+        configure({{"good", TargetFormat::IcuV1, "out"}, target});
+        const auto before = folder.snapshot();
+        EXPECT_THAT(error_text(write_build_outputs(must(compile()))),
+                    HasSubstr("invalid configuration: target 'bad' would overwrite " + victim))
+            << target.output;
+        EXPECT_EQ(folder.snapshot(), before);
+    }
+}
+
+TEST(OutputPath, OnlySingleFileFormatsTakeAnExtensionForAFileName) {
+    const auto final_path = [](TargetFormat format, const Path& output) {
+        return resolve_output_file_path("/p", {"id", format, output}, {"own.name", ""});
+    };
+    EXPECT_EQ(final_path(TargetFormat::RustKeys, "src/keys.rs"), "/p/src/keys.rs");
+    EXPECT_EQ(final_path(TargetFormat::Csv, "build/.tables"), "/p/build/.tables/own.name");
+    EXPECT_EQ(final_path(TargetFormat::GettextPot, "messages.pot"), "/p/messages.pot/own.name");
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,132 @@
+#include "core/build/catalog.h"
+#include "core/build/discovery.h"
+#include "core/build/seeding.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using std::filesystem::create_symlink;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class Sources : public testing::Test {
+protected:
+    /// The files discovered for a locale, relative to the source folder.
+    std::vector<std::string> discovered(const std::string& tag) const {
+        std::vector<std::string> files;
+        const DiscoveredSources sources = must(discover_source_files(root.path(), config));
+        for (const Path& file : sources.at(must(parse_langid(tag))))
+            files.push_back(file.lexically_relative(root / "locales"));
+        return files;
+    }
+
+    Result<std::vector<Path>> seed(std::string_view tag) const {
+        return seed_target_locale_from_source(root.path(), config, tag);
+    }
+
+    TempDir root;
+    TarvelinConfig config{.project = {"Demo", SourceFormat::IcuV2, "en", {"pt_br", "en", "EN"}}};
+};
+
+TEST_F(Sources, AreFoundInComponentOrderAndIncludesOnlyAdd) {
+    EXPECT_THAT(discovered("en"), IsEmpty());
+    for (const char* file : {"en.mf2", "en/a-b.mf2", "en/a/z.mf2", "en/.hidden.mf2", "en/Loud.MF2", "en/a/notes.txt"})
+        root.write(Path("locales") / file, "");
+    EXPECT_THAT(discovered("en"), ElementsAre("en/.hidden.mf2", "en/a/z.mf2", "en/a-b.mf2", "en.mf2"));
+
+    config.project.include = {"en/*.MF2", "a/*.txt"};
+    EXPECT_THAT(discovered("en"),
+                ElementsAre("en/.hidden.mf2", "en/a/notes.txt", "en/a/z.mf2", "en/a-b.mf2", "en.mf2"));
+    config.project.include = {"["};
+    EXPECT_THAT(error_text(load_catalog(root.path(), config)), StartsWith("failed to parse glob pattern '['"));
+}
+
+TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
+    const Path real = root.write("locales/store/app.mf2", "");
+    create_symlink(real, root / "locales/pt-BR.mf2");
+    create_symlink("store", root / "locales/pt-BR");
+    create_symlink(real, root / "locales/store/link.mf2");
+    create_symlink(".", root / "locales/store/loop");
+    EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR.mf2"));
+}
+
+TEST_F(Sources, AFileThatIsNotTextFailsTheLoad) {
+    const Path file = root.write("locales/en.mf2", "a = \xFF");
+    EXPECT_THAT(error_text(load_catalog(root.path(), config)), StartsWith("I/O error at " + file.string()));
+}
+
+TEST_F(Sources, LaterDuplicateWinsInTheEarlierPlaceAndIsAnError) {
+    const ProjectCatalog catalog = must(build_catalog_from_sources(
+        config, {{"en", {{"a.mf2", "hi = A\nbye = Bye\n"}, {"b.mf2", "hi = B\nnew = 1\nnew = 2\n"}}}}));
+    const LocaleResource& en = *catalog.source_resource();
+    EXPECT_THAT(en.files, ElementsAre("a.mf2", "b.mf2"));
+    EXPECT_EQ(en.messages.front().second.value, Pattern{{Text{"B"}}});
+    EXPECT_THAT(en.duplicates, ElementsAre(DuplicateKeyOccurrence{"en", "new", {"b.mf2", 2, 1}, {"b.mf2", 3, 1}},
+                                           DuplicateKeyOccurrence{"en", "hi", {"a.mf2", 1, 1}, {"b.mf2", 1, 1}}));
+    ASSERT_EQ(catalog.diagnostics.size(), 2U);
+    EXPECT_EQ(catalog.diagnostics[1], (CompilerDiagnostic{Severity::Error,
+                                                          WarningCode::BundleValidation,
+                                                          {},
+                                                          {},
+                                                          "en",
+                                                          "hi",
+                                                          "b.mf2",
+                                                          1,
+                                                          1,
+                                                          "duplicate message key 'hi' in locale 'en'"}));
+}
+
+TEST_F(Sources, ATermInTwoFilesMergesSilentlyButFailsValidation) {
+    config.project.source_format = SourceFormat::Fluent;
+    const ProjectCatalog catalog =
+        must(build_catalog_from_sources(config, {{"en", {{"a.ftl", "-t = A\n"}, {"b.ftl", "-t = B\n"}}}}));
+    EXPECT_EQ(catalog.source_resource()->terms.at("t").value, Pattern{{Text{"B"}}});
+    EXPECT_THAT(catalog.source_resource()->duplicates, IsEmpty());
+    EXPECT_THAT(catalog.diagnostics, ElementsAre(testing::Field(&CompilerDiagnostic::message, StartsWith("Fluent "))));
+}
+
+TEST_F(Sources, ConfiguredLocalesComeFirstAndOnce) {
+    const std::vector<SourceFile> files{{"x.mf2", "hi = Hi"}};
+    std::vector<std::pair<std::string, std::size_t>> sizes;
+    const ProjectCatalog catalog =
+        must(build_catalog_from_sources(config, {{"fr", files}, {"de", files}, {"pt_BR", files}}));
+    for (const LocaleResource& resource : catalog.locales)
+        sizes.emplace_back(resource.locale.tag(), resource.messages.size());
+    EXPECT_EQ(sizes, (decltype(sizes){{"pt-BR", 0}, {"en", 0}, {"de", 1}, {"fr", 1}}));
+    EXPECT_FALSE(build_catalog_from_sources(config, {{"?", files}}));
+}
+
+TEST_F(Sources, SeedingCopiesWhatIsAbsentWhereDiscoveryLooks) {
+    root.write("locales/en.mf2", "flat");
+    root.write("locales/en/app.mf2", "app");
+    root.write("locales/en/ui/menu.mf2", "menu");
+    root.write("locales/pt-BR/app.mf2", "translated");
+
+    EXPECT_THAT(must(seed(" pt_BR ")), ElementsAre(root / "locales/pt-BR/ui/menu.mf2", root / "locales/pt-BR.mf2"));
+    EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR/ui/menu.mf2", "pt-BR.mf2"));
+    EXPECT_EQ(root.read("locales/pt-BR/ui/menu.mf2"), "menu");
+    EXPECT_EQ(root.read("locales/pt-BR/app.mf2"), "translated");
+    EXPECT_THAT(must(seed("pt-BR")), IsEmpty());
+}
+
+TEST_F(Sources, SeedingWithoutSourcesMakesTheFolder) {
+    EXPECT_THAT(must(seed("fr")), IsEmpty());
+    EXPECT_TRUE(is_folder(root / "locales/fr"));
+}
+
+TEST_F(Sources, SeedingCannotBeLedOutOfTheSourceFolder) {
+    root.write("locales/en.mf2", "flat");
+    create_symlink(root / "elsewhere", root / "locales/fr.mf2");
+    const auto before = root.snapshot();
+    EXPECT_THAT(error_text(seed("../x")), StartsWith("invalid locale identifier '../x'"));
+    for (const char* tag : {"fr", " ", "EN"})
+        EXPECT_THAT(must(seed(tag)), IsEmpty());
+    EXPECT_EQ(root.snapshot(), before);
+}
+
+} // namespace
+} // namespace tarvelin
