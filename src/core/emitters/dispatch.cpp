@@ -13,6 +13,23 @@ struct Writer {
 };
 
 constexpr Writer kWriters[] = {
+    {TargetFormat::AndroidXml, emit_android_xml},
+    {TargetFormat::ApplePlist, emit_apple_plist},
+    {TargetFormat::AppleStrings, emit_apple_strings},
+    {TargetFormat::AppleXcloc, emit_apple_xcloc},
+    {TargetFormat::AppleXcstrings, emit_apple_xcstrings},
+    {TargetFormat::ComposeResources, emit_android_xml},
+    {TargetFormat::DotnetResx, emit_resx_common},
+    {TargetFormat::QtTsContext, emit_qt_ts},
+    {TargetFormat::QtTsId, emit_qt_ts},
+    {TargetFormat::WindowsResw, emit_resx_common},
+    {TargetFormat::WixWxl, emit_wix_wxl},
+    {TargetFormat::WpfXaml, emit_wpf_xaml},
+    {TargetFormat::XliffV1, emit_xliff},
+    {TargetFormat::XliffV2, emit_xliff},
+    {TargetFormat::XliffV21, emit_xliff},
+    {TargetFormat::XliffV22, emit_xliff},
+
     {TargetFormat::Fluent, emit_fluent},
     {TargetFormat::IcuV1, emit_icu_common},
     {TargetFormat::IcuV2, emit_icu_common},

@@ -1,10 +1,11 @@
 #include "core/emitters/icu_v2_printer.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "core/emitters/selects.h"
 #include "core/emitters/variables.h"
+#include "syntax/mf2/characters.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace tarvelin {
@@ -18,15 +19,17 @@ void append_escaped(std::string& out, std::string_view text, std::string_view sp
     }
 }
 
-bool is_name_char(char c) {
-    return is_ascii_alnum(c) || c == '_' || c == '-' || c == '.';
+bool is_name(std::string_view text) {
+    for (const char32_t c : CodePoints(text)) {
+        if (!mf2::is_name_char(c))
+            return false;
+    }
+    return !text.empty() && mf2::is_name_start(first_char(text).code);
 }
 
-/// A literal as an operand, option value or variant key: bare if it is a plain name or number, else `|quoted|`.
+/// A literal as an operand, option value or variant key: bare if it is a name or a number, else `|quoted|`.
 std::string format_literal(std::string_view text) {
-    const bool is_name = !text.empty() && (is_ascii_alpha(text.front()) || text.front() == '_') &&
-                         std::ranges::all_of(text, is_name_char);
-    if (is_name || is_decimal_number(text))
+    if (is_name(text) || is_decimal_number(text))
         return std::string(text);
     std::string quoted = "|";
     append_escaped(quoted, text, "|");
@@ -35,15 +38,11 @@ std::string format_literal(std::string_view text) {
 
 /// Whether a simple message would be taken for a declaration. White space and direction marks may precede one.
 bool starts_with_full_stop(std::string_view text) {
-    constexpr std::string_view kDirectionMarks[] = {"\u061C", "\u200E", "\u200F", "\u2066",
-                                                    "\u2067", "\u2068", "\u2069"};
-    while (true) {
-        text = trim_start(text);
-        const auto* mark = std::ranges::find_if(kDirectionMarks, [&](auto m) { return text.starts_with(m); });
-        if (mark == std::end(kDirectionMarks))
-            return text.starts_with('.');
-        text.remove_prefix(mark->size());
+    for (const char32_t c : CodePoints(text)) {
+        if (!is_whitespace(c) && !mf2::is_bidi_mark(c))
+            return c == '.';
     }
+    return false;
 }
 
 bool holds_choice(PatternView pattern) {
@@ -199,10 +198,10 @@ private:
 
     /// "$name". Imported messages may name a variable `0` or `a b`, which would not parse.
     std::string variable(std::string_view name) const {
-        std::string written(name);
-        std::ranges::replace_if(
-            written, [](char c) { return is_ascii(c) && !is_name_char(c); }, '_');
-        if (written.empty() || is_ascii_digit(written.front()) || written.front() == '-' || written.front() == '.')
+        std::string written;
+        for (const char32_t c : CodePoints(name))
+            append_utf8(written, mf2::is_name_char(c) ? c : U'_');
+        if (!is_name(written))
             written.insert(0, "_");
         warn_if_variable_renamed(name, written, context_);
         return "$" + written;

@@ -76,6 +76,17 @@ std::vector<Branch> select_branches(const Select& select) {
     return branches;
 }
 
+std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning) {
+    std::vector<Branch> categories;
+    for (const Branch& branch : select_branches(plural)) {
+        if (branch.is_number)
+            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, branch.key);
+        else
+            categories.push_back(branch);
+    }
+    return categories;
+}
+
 DistinctVariants distinct_variants(const Select& select, DefaultKey default_key, const EntryContext& context) {
     DistinctVariants result;
     for (const SelectVariant& variant : select.variants) {

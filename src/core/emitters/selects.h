@@ -66,6 +66,10 @@ struct Branch {
 /// it is the default.
 std::vector<Branch> select_branches(const Select& select);
 
+/// The branches of a plural for formats that know categories only. Each exact number is left out and raises
+/// `UnsupportedExactNumericSelector` with `warning`, in which "{0}" is the number.
+std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning);
+
 /// The variants to write in a source syntax, which allows one default and each key once.
 struct DistinctVariants {
     std::vector<const SelectVariant*> variants;

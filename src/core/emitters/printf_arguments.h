@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/emitters/flat.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// How an app passes arguments to a printf-style message. It does so alike in every language, so the source entry
+/// has a say in each answer.
+class PrintfArguments {
+public:
+    /// Whether the format keeps a plural's forms or only its default.
+    enum class Plurals { Kept, Reduced };
+
+    PrintfArguments(const EntryContext& context, Plurals plurals);
+
+    /// The 1-based position of a variable; 1 when there is none.
+    std::size_t position(std::optional<std::string_view> variable) const;
+
+    /// Whether placeholders must name their position: there are several arguments, or one is shown twice.
+    bool is_positional() const { return arguments_.size() > 1 || most_placeholders_ > 1; }
+
+    /// Whether this is the variable that the plural counts.
+    bool is_count(std::optional<std::string_view> variable) const { return variable && variable == count_; }
+
+    /// Whether the app runs the text through its formatter rather than showing it as it is.
+    bool is_formatted() const { return most_placeholders_ > 0 || has_plural_forms_; }
+
+    /// Doubles "%" in a text that is formatted; null for any other.
+    LiteralEscaper percent_escaper() const;
+
+private:
+    std::vector<std::string_view> arguments_;
+    std::optional<std::string_view> count_;
+    /// In any one form of the entry or its source.
+    std::size_t most_placeholders_ = 0;
+    bool has_plural_forms_ = false;
+};
+
+} // namespace tarvelin

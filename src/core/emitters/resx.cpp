@@ -1,0 +1,62 @@
+#include "core/emitters/flat.h"
+#include "core/emitters/writers.h"
+#include "core/emitters/xml_file.h"
+
+namespace tarvelin {
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kHeaders[] = {
+    {"resmimetype", "text/microsoft-resx"},
+    {"version", "2.0"},
+    {"reader", "System.Resources.ResXResourceReader, System.Windows.Forms, Version=4.0.0.0, Culture=neutral, "
+               "PublicKeyToken=b77a5c561934e089"},
+    {"writer", "System.Resources.ResXResourceWriter, System.Windows.Forms, Version=4.0.0.0, Culture=neutral, "
+               "PublicKeyToken=b77a5c561934e089"},
+};
+
+/// Unlike `escape_xml_text`, this leaves quotes alone, as .NET's own tools do.
+std::string escape_resx_text(std::string_view text, const EntryContext& entry) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : xml_safe(text, entry)) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '\r': escaped += "&#13;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void write_data(XmlWriter& xml, const EntryContext& entry) {
+    const std::string value = render_named_pattern(reduce_first_select(entry, kSelectorUnsupported), entry);
+    xml.start("data", {{"name", entry.key()}, {"xml:space", "preserve"}});
+    xml.raw_element("value", escape_resx_text(value, entry));
+    if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
+        xml.raw_element("comment", escape_resx_text(comment, entry));
+    xml.end();
+}
+
+} // namespace
+
+TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const TargetConfig& target) {
+    const bool resw = target.format == TargetFormat::WindowsResw;
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        XmlWriter xml = start_xml_file(output);
+        xml.start("root");
+        for (const auto& [name, value] : kHeaders) {
+            xml.start("resheader", {{"name", name}});
+            xml.text_element("value", value);
+            xml.end();
+        }
+        for (const EntryContext& entry : locale.entries())
+            write_data(xml, entry);
+        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : "Strings." + locale.tag() + ".resx",
+                        std::move(xml).finish());
+    });
+}
+
+} // namespace tarvelin

@@ -1,0 +1,63 @@
+#include "core/emitters/xml_file.h"
+
+#include "base/text.h"
+#include "core/emitters/comments.h"
+
+namespace tarvelin {
+namespace {
+
+/// The size of the forbidden character that `text` starts with, or 0.
+std::size_t forbidden_size(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x20)
+        return lead == '\t' || lead == '\n' || lead == '\r' ? 0 : 1;
+    return lead == 0xEF && (text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF")) ? 3 : 0;
+}
+
+} // namespace
+
+XmlWriter start_xml_file(const TargetOutput& output, std::string_view indent) {
+    XmlWriter xml(indent);
+    xml.declaration();
+    xml.comment(" " + output.header() + " ");
+    return xml;
+}
+
+std::string xml_safe(std::string_view text, const EntryContext& context) {
+    std::string safe;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const std::size_t size = forbidden_size(text.substr(i))) {
+            safe += text.substr(copied, i - copied);
+            copied = i + size;
+        }
+    }
+    if (copied > 0) {
+        context.warn(WarningCode::LossyFunctionCall,
+                     "control characters in '{key}' cannot be represented in {label}; leaving them out");
+    }
+    safe += text.substr(copied);
+    return safe;
+}
+
+std::string xml_comment_text(std::string_view comment, const EntryContext& context) {
+    return " " + break_double_hyphens(xml_safe(comment, context)) + " ";
+}
+
+void write_escaped_comment(XmlWriter& xml, const EntryContext& context) {
+    if (const std::string_view comment = context.trimmed_comment(); !comment.empty())
+        xml.comment(escape_xml_text(xml_comment_text(comment, context)));
+}
+
+bool text_needs_space_preserve(std::string_view text) {
+    return trim(text).size() != text.size() || contains(text, '\n') || contains(text, '\r') || contains(text, '\t') ||
+           contains(text, "  ");
+}
+
+XmlAttributes with_space_preserve(XmlAttributes attributes, std::string_view text) {
+    if (text_needs_space_preserve(text))
+        attributes.emplace_back("xml:space", "preserve");
+    return attributes;
+}
+
+} // namespace tarvelin

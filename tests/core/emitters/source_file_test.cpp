@@ -1,0 +1,175 @@
+#include "core/emitters/flat.h"
+#include "core/emitters/source_file.h"
+#include "core/emitters/target_output.h"
+#include "support/projects/awkward_project.h"
+#include "support/results.h"
+
+namespace tarvelin::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+
+/// A locale as an importer makes it: the model, with no syntax behind it.
+LocaleResource imported(const std::string& key, Pattern value) {
+    LocaleResource resource(must(parse_langid("en")), SourceFormat::IcuV2);
+    resource.messages[key] = {.id = key, .value = std::move(value)};
+    return resource;
+}
+
+std::string serialize(const LocaleResource& resource, SourceFormat format) {
+    std::vector<CompilerDiagnostic> diagnostics;
+    return serialize_locale_source(resource, format, true, diagnostics);
+}
+
+/// What the first message of a source shows, choices taking their default.
+std::string shown_text(SourceFormat format, const std::string& source) {
+    const ProjectCatalog catalog = catalog_of(format, {{"en", source}});
+    const TargetConfig target = target_of(TargetFormat::Csv);
+    const TargetOutput output(catalog, target);
+    return output.keys().empty() ? "(no message)" : render_named_pattern(output.keys()[0].pattern(), output.keys()[0]);
+}
+
+TEST(SourceFile, HardTextsReadBackUnchangedInBothSyntaxes) {
+    const std::string texts[] = {
+        "",           " ",        " and ",        "Done\n",           "\nlate",  "\ttab\t",   ".local files",
+        " .config",   "\u200E.x", "[a]\n[b]\n*c", "a\n.b\n  c\n\n}d", "a\n \nb", "a\r\nb\r",  "{} {x} \\{",
+        "\"q\" \\u1", "# x\n# y", "a = b\nc = d", "\u00A0nbsp\u00A0", "a\n\n\n", "{{x}} | *", "a \nb\n\tc",
+    };
+    for (const SourceFormat syntax : kSyntaxes) {
+        for (const std::string& text : texts) {
+            const Pattern plain{{Text{text}}};
+            const Select choice{
+                Variable{"g"},
+                {{VariantKey::identifier("a b"), false, plain}, {VariantKey::identifier("other"), true, plain}}};
+            for (const Pattern& pattern : {plain, Pattern{{StringLiteral{text}}}, Pattern{{choice}}}) {
+                const std::string source = serialize(imported("group.key", pattern), syntax);
+                EXPECT_EQ(shown_text(syntax, source), text) << source;
+            }
+        }
+    }
+}
+
+TEST(SourceFile, WritesOneDefaultAndEachKeyOnce) {
+    const auto variant = [](const char* key, bool is_default, const char* text) {
+        return SelectVariant{VariantKey::identifier(key), is_default, {{Text{text}}}};
+    };
+    const Select plural{Variable{"0"},
+                        {variant("one", false, "a"), variant("other", true, "b"), variant("other", true, "c")}};
+    const std::pair<SourceFormat, std::string> cases[] = {
+        {SourceFormat::IcuV2, "m =\n    .input {$_0 :number}\n    .match $_0\n    one {{a}}\n    * {{c}}\n"},
+        {SourceFormat::Fluent, "m = { $m0 ->\n    [one] a\n   *[other] c\n}\n\n"},
+    };
+    for (const auto& [syntax, expected] : cases) {
+        Compiled result;
+        EXPECT_THAT(serialize_locale_source(imported("m", {{plural}}), syntax, true, result.diagnostics),
+                    EndsWith(expected));
+        EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector), ElementsAre(HasSubstr("'[other]' in 'm'")));
+    }
+}
+
+TEST(SourceFile, Mf2HoldsCommentsAndFlattenedAttributes) {
+    const auto catalog =
+        fluent_catalog("###   About\n###\n### this\n\n-t = T\n#  Save\nbutton = { -t }\n  .label = L\n");
+    EXPECT_EQ(serialize(catalog.locales[0], SourceFormat::IcuV2),
+              "###   About\n###\n### this\n\n# Save\nbutton = T\n\n# Save\nbutton.label = L\n");
+}
+
+TEST(SourceFile, Mf2KeysAreMadeReadable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "key"},        {"menu.file-open_2", "menu.file-open_2"},
+        {"1st", "k_1st"},   {"über", "k__ber"},
+        {"a b/c", "a_b_c"}, {"Loading...", "Loading.._"},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(sanitize_mf2_key(key), expected);
+}
+
+TEST(SourceFile, TheAwkwardProjectSurvivesBothSyntaxesAndThenPrintsTheSame) {
+    for (const SourceFormat from : kSyntaxes) {
+        for (const LocaleResource& resource : awkward_catalog(from).locales) {
+            // Reading a source back fails the test on any diagnostic.
+            fluent_catalog(serialize(resource, SourceFormat::Fluent));
+            const std::string once =
+                serialize(mf2_catalog(serialize(resource, SourceFormat::IcuV2)).locales[0], SourceFormat::IcuV2);
+            EXPECT_EQ(serialize(mf2_catalog(once).locales[0], SourceFormat::IcuV2), once);
+        }
+    }
+}
+
+TEST(FluentTarget, ReproducesFluentSources) {
+    const auto catalog = fluent_catalog(R"(### About
+
+# The product
+-brand = Tea
+    .gender = neuter
+indented =
+      first
+    second
+        third { $x }
+    { other.tip } \ {"\u00A0"}
+inline = [a]
+    b
+
+      c
+other =
+    .tip = { -brand(case: "x") } { NUMBER($n, digits: 2) }
+        more
+nested = A { $n ->
+    [1] one
+        line two
+   *[other] { -brand.gender ->
+        [neuter] it
+       *[x] they
+    } here
+} end
+)");
+    const Compiled result = compile(catalog, TargetFormat::Fluent);
+    EXPECT_TRUE(result.diagnostics.empty());
+    EXPECT_THAT(result.text("en.ftl"), testing::StartsWith("### generated by tarvelin on TIME, auto-generated - DO NOT "
+                                                           "EDIT\n\n### About\n\n# The product\n-brand = Tea\n"
+                                                           "    .gender = neuter\n\n"));
+
+    const LocaleResource reread = fluent_catalog(result.text("en.ftl")).locales[0];
+    for (const auto& [id, message] : catalog.locales[0].messages) {
+        EXPECT_EQ(reread.messages.at(id).value, message.value) << result.text("en.ftl");
+        EXPECT_EQ(reread.messages.at(id).attributes, message.attributes) << id;
+    }
+}
+
+TEST(FluentTarget, ConvertsMf2AndKeepsEveryMessage) {
+    const auto catalog = catalog_of(SourceFormat::IcuV2, {{"en", R"(# Heading
+dialog.title = Title
+a.b.c = dots
+dialog = {$k :string} {$_x :my:fn a=|"| b=$v} {#b}
+a-b-c = hyphens
+_private = \{x\}
+)"},
+                                                          {"de", "a.b.c = Punkte\n"}});
+    const Compiled result = compile(catalog, TargetFormat::Fluent);
+    EXPECT_THAT(result.text("en.ftl"), EndsWith(R"(EDIT
+
+# Heading
+dialog = { $k } { MY-FN($m_x, a: "\"") }{" "}
+    .title = Title
+
+a-b-c_2 = dots
+
+a-b-c = hyphens
+
+m_private = {"{"}x{"}"}
+
+)"));
+    EXPECT_THAT(result.text("de.ftl"), EndsWith("\na-b-c_2 = Punkte\n\n"));
+    EXPECT_THAT(result.warnings(WarningCode::DuplicateRustIdentifier, "de"),
+                ElementsAre("key 'a.b.c' normalized to duplicate Fluent id 'a-b-c'; renamed to 'a-b-c_2'"));
+    EXPECT_THAT(result.warnings(WarningCode::LossyFunctionCall), ElementsAre(HasSubstr("'_x'"), HasSubstr("'b'")));
+    EXPECT_THAT(result.warnings(WarningCode::UnsupportedMarkup),
+                ElementsAre("inline MF2 markup '{#b}' in 'dialog' is omitted in Fluent output"));
+}
+
+} // namespace
+} // namespace tarvelin::test
