@@ -18,6 +18,15 @@ bool is_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; });
 }
 
+/// In ASCII the only cluster of more than one character is CR LF.
+std::vector<std::string_view> split_ascii_graphemes(std::string_view text) {
+    std::vector<std::string_view> graphemes;
+    graphemes.reserve(text.size());
+    for (; !text.empty(); text.remove_prefix(graphemes.back().size()))
+        graphemes.push_back(text.substr(0, text.starts_with("\r\n") ? 2 : 1));
+    return graphemes;
+}
+
 /// Runs one of ICU's UTF-8 to UTF-8 conversions; a text it refuses stays as it is.
 template <class Conversion>
 std::string convert(std::string_view text, Conversion conversion) {
@@ -64,8 +73,8 @@ std::string to_nfc(std::string_view text) {
 }
 
 std::vector<std::string_view> split_graphemes(std::string_view text) {
-    if (text.empty())
-        return {};
+    if (is_ascii(text))
+        return split_ascii_graphemes(text);
     UErrorCode status = U_ZERO_ERROR;
     // Making an iterator costs far more than running one over a message.
     thread_local const std::unique_ptr<icu::BreakIterator> breaks(

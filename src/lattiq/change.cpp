@@ -1,0 +1,52 @@
+#include "lattiq/change.h"
+
+#include "colbin/leb128.h"
+
+namespace lattiq {
+namespace {
+
+constexpr uint64_t kAuthorTag = 1;
+
+} // namespace
+
+Change::Change(const Chunk& chunk, ChangeChunk stored, size_t num_ops)
+    : chunk_(chunk.into_owned()),
+      stored_(std::move(stored)),
+      compressed_(to_bytes(chunk.compressed_bytes())),
+      num_ops_(num_ops) {}
+
+Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
+    TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
+    return Change(chunk, std::move(stored), num_ops);
+}
+
+Parsed<Change> Change::from_written(ByteView body, size_t num_ops) {
+    const Chunk chunk = Chunk::make(ChunkType::Change, body);
+    TRY_ASSIGN(ChangeChunk stored, ChangeChunk::parse(chunk));
+    return Change(chunk, std::move(stored), num_ops);
+}
+
+std::optional<Author> Change::author() const {
+    columnar::RawDecoder record(extra_bytes());
+    uint64_t tag = 0;
+    uint64_t length = 0;
+    if (record.empty() || !record.read(tag) || tag != kAuthorTag || !record.read(length))
+        return std::nullopt;
+    const Parsed<ByteView> bytes = record.read_bytes(length);
+    return bytes ? std::optional(Author{to_bytes(*bytes)}) : std::nullopt;
+}
+
+Bytes Change::author_record(const Author& author) {
+    Bytes record;
+    colbin::write_unsigned(record, kAuthorTag);
+    colbin::write_unsigned(record, author.bytes.size());
+    append_bytes(record, author.bytes);
+    return record;
+}
+
+tl::unexpected<LattiqError> duplicate_author(const Change& change) {
+    return fail(ErrorKind::DuplicateAuthor, change.author().value_or(Author{}).to_hex_string(),
+                change.actor().to_hex_string(), change.seq());
+}
+
+} // namespace lattiq

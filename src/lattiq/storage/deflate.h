@@ -1,0 +1,15 @@
+#pragma once
+
+#include "lattiq/bytes.h"
+#include "lattiq/error.h"
+#include "lattiq/size_limits.h"
+
+namespace lattiq {
+
+/// Appends `plain` to `out` as raw DEFLATE data.
+void deflate_to(ByteView plain, Bytes& out);
+
+/// Appends what raw DEFLATE data stands for. Fails when the data is corrupt or `out` would grow beyond `limit`.
+Parsed<> inflate_to(ByteView deflated, Bytes& out, size_t limit = kMaxAllocation);
+
+} // namespace lattiq
