@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include "base/environment.h"
+
 #include <spdlog/cfg/env.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -8,8 +10,10 @@ namespace tarvelin {
 
 bool install_logging() {
     try {
-        auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        const auto colors = env_value("NO_COLOR") ? spdlog::color_mode::never : spdlog::color_mode::automatic;
+        auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(colors);
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("", std::move(sink)));
+        spdlog::set_level(spdlog::level::err);
         spdlog::cfg::load_env_levels();
         return true;
     } catch (const spdlog::spdlog_ex&) {

@@ -9,7 +9,8 @@ namespace tarvelin {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
-/// Sends the log to standard error, filtered by `SPDLOG_LEVEL`. False if that could not be set up.
+/// Sends the log to standard output: errors only, unless `SPDLOG_LEVEL` asks for more. False if that could not be set
+/// up.
 bool install_logging();
 
 void write_log(LogLevel level, std::string_view line);

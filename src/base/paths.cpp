@@ -46,6 +46,12 @@ bool path_starts_with(const Path& path, const Path& base) {
     return path_below(path, base).has_value();
 }
 
+Path absolute_or_given(const Path& path) {
+    std::error_code error;
+    const Path absolute = fs::absolute(path, error);
+    return error ? path : tidy_path(absolute);
+}
+
 std::optional<Path> canonical_path(const Path& path) {
     std::error_code error;
     Path canonical = fs::canonical(path, error);

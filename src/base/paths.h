@@ -24,6 +24,8 @@ bool same_path(const Path& a, const Path& b);
 std::optional<Path> path_below(const Path& path, const Path& base);
 bool path_starts_with(const Path& path, const Path& base);
 
+/// The path made absolute against the current folder, its links unresolved; as given if that is impossible.
+Path absolute_or_given(const Path& path);
 /// The absolute path with every link resolved, if it exists.
 std::optional<Path> canonical_path(const Path& path);
 /// The canonical path if it exists, else the path as given.

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarvelin {
+
+/// Something the user can ask for from the menu bar, with a key binding, or in the command palette.
+enum class AppAction {
+    // About windows.
+    NewWindow,
+    SwitchWindow,
+    CloseWindow,
+    MinimizeWindow,
+    ZoomWindow,
+    HideApp,
+    HideOthers,
+    ShowAll,
+    Quit,
+
+    // About what one window shows.
+    OpenAbout,
+    OpenSettings,
+    OpenProject,
+    NewProject,
+    ImportProject,
+    ClearRecentProjects,
+    CloseProjectTab,
+    BuildProject,
+    ShowProject,
+    NewSourceFile,
+    AddLanguage,
+    AddTarget,
+    FocusSearch,
+    ToggleCommandPalette,
+    ToggleDiagnosticsPanel,
+    ToggleAiChatPanel,
+    NextProjectTab,
+    PrevProjectTab,
+
+    // Offered by the command palette alone.
+    NewGlossary,
+    ImportGlossary,
+    EnforceProtectedTerms,
+    SyncMissingKeys,
+    AddTranslation,
+};
+
+struct KeyBinding {
+    /// Modifiers and key joined by "-"; "cmd" is the Meta key.
+    std::string_view keystroke;
+    AppAction action;
+};
+
+/// The keys that work wherever the focus is.
+inline constexpr KeyBinding kKeyBindings[] = {
+    {"ctrl-n", AppAction::NewWindow},
+    {"ctrl-`", AppAction::SwitchWindow},
+    {"ctrl-,", AppAction::OpenSettings},
+    {"ctrl-o", AppAction::OpenProject},
+    {"ctrl-shift-n", AppAction::NewProject},
+    {"ctrl-shift-i", AppAction::ImportProject},
+    {"ctrl-w", AppAction::CloseProjectTab},
+    {"ctrl-shift-w", AppAction::CloseWindow},
+    {"ctrl-b", AppAction::BuildProject},
+    {"ctrl-alt-p", AppAction::ShowProject},
+    {"ctrl-alt-n", AppAction::NewSourceFile},
+    {"ctrl-alt-l", AppAction::AddLanguage},
+    {"ctrl-alt-b", AppAction::AddTarget},
+    {"ctrl-k", AppAction::FocusSearch},
+    {"ctrl-shift-p", AppAction::ToggleCommandPalette},
+    {"ctrl-shift-m", AppAction::ToggleDiagnosticsPanel},
+    {"ctrl-alt-a", AppAction::ToggleAiChatPanel},
+    {"ctrl-shift-]", AppAction::NextProjectTab},
+    {"ctrl-shift-[", AppAction::PrevProjectTab},
+    {"cmd-m", AppAction::MinimizeWindow},
+    {"cmd-h", AppAction::HideApp},
+    {"cmd-alt-h", AppAction::HideOthers},
+    {"cmd-q", AppAction::Quit},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,210 @@
+#include "gui/model/loaded_project.h"
+
+#include "base/files.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/build/discovery.h"
+#include "core/build/outputs.h"
+
+#include <algorithm>
+
+namespace tarvelin {
+namespace {
+
+std::string folder_name(const Path& root) {
+    const std::string name = tidy_path(root).filename();
+    return name.empty() || name == ".." || !is_valid_utf8(name) ? "Untitled" : name;
+}
+
+/// The value of a line such as `name = "Shop"`, even if its quote is never closed; empty for any other line.
+std::string_view name_in_line(std::string_view line) {
+    const auto assignment = split_once(line, "=");
+    if (!assignment || trim(assignment->first) != "name")
+        return {};
+    const std::string_view value = trim(assignment->second);
+    if (!value.starts_with('"') && !value.starts_with('\''))
+        return {};
+    const std::string_view quoted = value.substr(1);
+    return trim(quoted.substr(0, quoted.find(value.front())));
+}
+
+Result<std::vector<LocaleSources>> list_sources(const Path& root, const TarvelinConfig& config) {
+    TRY_ASSIGN(const auto discovered, discover_source_files(root, config));
+    std::vector<LocaleSources> sources;
+    for (const auto& [locale, files] : discovered)
+        sources.push_back({locale.tag(), files});
+    return sources;
+}
+
+void enter_parse_error_state(LoadedProject& project, const TarvelinError& error) {
+    project.draft.project.name = extract_raw_name(read_text_file(project.config_path).value_or(""), project.root);
+    project.config = project.draft.with_defaults();
+    project.load_error = project.last_error = error.text();
+    project.status = CompileStatus::failed();
+}
+
+void enter_needs_setup_state(LoadedProject& project) {
+    project.config = project.draft.with_defaults();
+    if (is_blank(project.name()))
+        project.config.project.name = folder_name(project.root);
+    project.status = {CompileStatus::NeedsSetup};
+}
+
+Result<> read_configuration(LoadedProject& project) {
+    Result<TarvelinConfigDraft> draft = TarvelinConfigDraft::load(project.config_path);
+    if (!draft) {
+        enter_parse_error_state(project, draft.error());
+        return {};
+    }
+    project.draft = std::move(*draft);
+    Result<TarvelinConfig> config = project.draft.try_into_config();
+    if (!config) {
+        enter_needs_setup_state(project);
+        return {};
+    }
+    project.config = std::move(*config);
+    TRY_ASSIGN(project.sources, list_sources(project.root, project.config));
+    project.status = {CompileStatus::Building};
+    project.config_loaded = true;
+    return {};
+}
+
+bool has_files(const LocaleSources& sources) {
+    return !sources.files.empty();
+}
+
+} // namespace
+
+Result<LoadedProject> LoadedProject::load(const Path& path) {
+    const auto [root, config_path] = resolve_config_path(absolute_or_given(path));
+    if (!is_file(config_path))
+        return fail(TarvelinError::message("failed to load " + display_path(config_path)));
+
+    LoadedProject project{.key = ProjectKey::of(config_path), .root = root, .config_path = config_path};
+    TRY(read_configuration(project));
+    if (project.config_loaded && (!project.config.targets.empty() || std::ranges::any_of(project.sources, has_files))) {
+        project.set_active_project_summary();
+    } else {
+        project.set_active_source(config_path);
+    }
+    return project;
+}
+
+bool LoadedProject::is_source_locale(std::string_view locale) const {
+    return same_locale(locale, config.project.source_locale);
+}
+
+std::optional<std::string> LoadedProject::locale_for_file(const Path& path) const {
+    for (const auto& [locale, files] : sources) {
+        if (std::ranges::any_of(files, [&](const Path& file) { return same_path(file, path); }))
+            return locale;
+    }
+    return std::nullopt;
+}
+
+Path LoadedProject::default_open_file() const {
+    for (const LocaleSources& entry : sources) {
+        if (has_files(entry) && is_source_locale(entry.locale))
+            return entry.files.front();
+    }
+    const auto first = std::ranges::find_if(sources, has_files);
+    return first == sources.end() ? config_path : first->files.front();
+}
+
+const CompiledFile* LoadedProject::output_file(OutputDocument output) const {
+    if (!build_report || output.target_index >= build_report->targets.size())
+        return nullptr;
+    const std::vector<CompiledFile>& files = build_report->targets[output.target_index].files;
+    return output.file_index < files.size() ? &files[output.file_index] : nullptr;
+}
+
+std::string LoadedProject::output_display_path(std::string_view target_id, const Path& relative_path) const {
+    const TargetConfig* target = config.find_target(target_id);
+    return display_path(target ? resolve_output_file_path({}, *target, {relative_path, ""}) : relative_path);
+}
+
+void LoadedProject::set_active_source(Path path, std::optional<std::string> locale) {
+    last_source_path = path;
+    last_source_locale = locale;
+    active_document = SourceFileDocument{std::move(path), std::move(locale)};
+}
+
+void LoadedProject::set_active_source(const Path& path) {
+    set_active_source(path, locale_for_file(path));
+}
+
+void LoadedProject::set_active_output(OutputDocument output) {
+    last_output = output;
+    active_document = output;
+}
+
+Result<> LoadedProject::reload() {
+    if (!is_file(config_path)) {
+        mark_missing();
+        return {};
+    }
+    TRY_ASSIGN(LoadedProject fresh, load(config_path));
+    config = std::move(fresh.config);
+    draft = std::move(fresh.draft);
+    sources = std::move(fresh.sources);
+    load_error = last_error = fresh.load_error;
+    config_loaded = fresh.config_loaded;
+    missing = false;
+    if (!config_loaded) {
+        status = fresh.status;
+        build_report.reset();
+    }
+    if (load_error)
+        set_active_source(config_path);
+    return {};
+}
+
+bool LoadedProject::mark_missing() {
+    if (std::exchange(missing, true))
+        return false;
+    sources.clear();
+    build_report.reset();
+    status_summary.reset();
+    active_document.reset();
+    last_source_path.reset();
+    last_source_locale.reset();
+    last_error.reset();
+    status = CompileStatus::failed();
+    return true;
+}
+
+void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report) {
+    config = std::move(compiled_config);
+    draft = TarvelinConfigDraft::from(config);
+    config_loaded = true;
+    if (auto listed = list_sources(root, config))
+        sources = std::move(*listed);
+    status = CompileStatus::from_counts(report->error_count(), report->warning_count());
+    last_error.reset();
+    status_summary = {report, &report->status};
+    build_report = std::move(report);
+
+    if (last_output.target_index >= build_report->targets.size())
+        last_output.target_index = 0;
+    if (!output_file(last_output))
+        last_output.file_index = 0;
+    if (const auto* output = shown<OutputDocument>(); output && !output_file(*output)) {
+        output_file(last_output) ? set_active_output(last_output) : set_active_source(default_open_file());
+    }
+}
+
+std::string extract_raw_name(std::string_view text, const Path& root) {
+    for (const std::string_view line : split_lines(text)) {
+        if (const std::string_view name = name_in_line(line); !name.empty())
+            return std::string(name);
+    }
+    return folder_name(root);
+}
+
+bool same_locale(std::string_view a, std::string_view b) {
+    const Result<LanguageId> first = parse_langid(trim(a));
+    const Result<LanguageId> second = parse_langid(trim(b));
+    return first && second ? *first == *second : equals_ignoring_ascii_case(a, b);
+}
+
+} // namespace tarvelin

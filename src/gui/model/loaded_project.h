@@ -1,0 +1,119 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+#include "core/build/compiler.h"
+#include "core/config/draft.h"
+#include "gui/model/compile_status.h"
+#include "gui/model/keys.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarvelin {
+
+/// The project's overview.
+struct SummaryDocument {
+    bool operator==(const SummaryDocument&) const = default;
+};
+
+/// A source file or, without a locale, the configuration file.
+struct SourceFileDocument {
+    Path path;
+    std::optional<std::string> locale{};
+    bool operator==(const SourceFileDocument&) const = default;
+};
+
+/// A generated file, by its place in the last build report.
+struct OutputDocument {
+    std::size_t target_index = 0;
+    std::size_t file_index = 0;
+    bool operator==(const OutputDocument&) const = default;
+};
+
+struct GlossaryDocument {
+    std::string glossary_id;
+    bool operator==(const GlossaryDocument&) const = default;
+};
+
+/// What the centre pane shows for a project.
+using ActiveDocument = std::variant<SummaryDocument, SourceFileDocument, OutputDocument, GlossaryDocument>;
+
+struct LocaleSources {
+    /// The canonical tag, however the configuration spells it.
+    std::string locale;
+    std::vector<Path> files;
+};
+
+/// One open project. It is loaded (`config_loaded`), broken (`load_error`), `missing`, or else in need of setup.
+struct LoadedProject {
+    /// Loads a project by its folder or its `tarvelin.toml`. A file that is broken or incomplete is no failure: the
+    /// project then opens on that file, for the user to repair.
+    static Result<LoadedProject> load(const Path& path);
+
+    const std::string& name() const { return config.project.name; }
+    /// Whether the tag names the source language, in any spelling.
+    bool is_source_locale(std::string_view locale) const;
+    std::optional<std::string> locale_for_file(const Path& path) const;
+    /// The first source file, preferably of the source language; the configuration file when there is none.
+    Path default_open_file() const;
+    /// The generated file, or null when the last report has none there.
+    const CompiledFile* output_file(OutputDocument output) const;
+    /// Where a generated file goes, written as the configuration does.
+    std::string output_display_path(std::string_view target_id, const Path& relative_path) const;
+
+    /// The active document if it is of this kind, else null.
+    template <typename Document>
+    const Document* shown() const {
+        return active_document ? std::get_if<Document>(&*active_document) : nullptr;
+    }
+
+    void set_active_source(Path path, std::optional<std::string> locale);
+    /// Shows a file under the locale it belongs to, if any.
+    void set_active_source(const Path& path);
+    void set_active_output(OutputDocument output);
+    void set_active_project_summary() { active_document = SummaryDocument{}; }
+
+    /// Reads the configuration and lists the sources again, or marks the project missing. A failure changes nothing.
+    Result<> reload();
+    /// Returns false if it was missing already.
+    bool mark_missing();
+    /// Takes over what a compile read and produced, and keeps the active document pointing at something.
+    void apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report);
+
+    ProjectKey key{};
+    Path root{};
+    Path config_path{};
+    /// Validated only while `config_loaded`; otherwise as much as could be made of the file.
+    TarvelinConfig config{};
+    TarvelinConfigDraft draft{};
+    /// Why `tarvelin.toml` could not be read or parsed.
+    std::optional<std::string> load_error{};
+    /// In configuration order; empty unless `config_loaded`.
+    std::vector<LocaleSources> sources{};
+    std::shared_ptr<const BuildReport> build_report{};
+    /// Outlives a reopening, so that the overview has something to show until the next compile.
+    std::shared_ptr<const ProjectStatusSummary> status_summary{};
+    CompileStatus status{};
+    std::optional<ActiveDocument> active_document{};
+    std::optional<Path> last_source_path{};
+    std::optional<std::string> last_source_locale{};
+    OutputDocument last_output{};
+    /// The latest failure to load, compile or save.
+    std::optional<std::string> last_error{};
+    bool config_loaded = false;
+    bool missing = false;
+};
+
+/// The first quoted `name = …` of a manifest that does not parse, else the name of its folder.
+std::string extract_raw_name(std::string_view text, const Path& root);
+
+/// Whether two tags name one locale, as "pt_br" and "pt-BR" do.
+bool same_locale(std::string_view a, std::string_view b);
+
+} // namespace tarvelin

@@ -1,0 +1,185 @@
+#include "gui/model/project_files.h"
+
+#include "base/text.h"
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tarvelin {
+namespace {
+
+template <class... Args>
+auto refuse(fmt::format_string<Args...> sentence, Args&&... args) {
+    return fail(TarvelinError::message(fmt::format(sentence, std::forward<Args>(args)...)));
+}
+
+/// Turns a failure into "failed to {verb} {path}", keeping it as the cause.
+Result<> failing_as(std::string_view verb, const Path& path, Result<> result) {
+    if (result)
+        return result;
+    return fail(result.error().with_context(fmt::format("failed to {} {}", verb, display_path(path))));
+}
+
+bool name_was_taken(const Result<>& result) {
+    return !result && result.error().os_error() == std::errc::file_exists;
+}
+
+std::string_view source_extension(const ProjectConfig& project) {
+    return format_info(project.source_format).extension;
+}
+
+/// Named by the canonical tag, which is where sources are looked for, and which cannot lead out of the source folder.
+Result<Path> locale_folder(const Path& root, const ProjectConfig& project, std::string_view locale) {
+    TRY_ASSIGN(const LanguageId id, parse_langid(locale));
+    return root / project.source_dir / id.tag();
+}
+
+Result<Path> create_locale_folder(const LoadedProject& project, std::string_view locale) {
+    TRY_ASSIGN(Path folder, locale_folder(project.root, project.config.project, locale));
+    TRY(failing_as("create", folder, create_folders(folder)));
+    return folder;
+}
+
+std::string_view without_source_extension(std::string_view name, std::string_view own_extension) {
+    if (ascii_lower(name).ends_with(fmt::format(".{}", own_extension))) {
+        return name.substr(0, name.size() - own_extension.size() - 1);
+    }
+    for (const std::string_view other : {".mf2", ".MF2", ".ftl", ".FTL"}) {
+        if (const auto stem = strip_suffix(name, other))
+            return *stem;
+    }
+    return name;
+}
+
+/// Whether two names differ in case alone and are one file, as on a file system that ignores case. Links are not
+/// followed: renaming a link onto the file it points to would destroy that file.
+bool is_case_only_rename(const Path& from, const Path& to) {
+    struct stat first {};
+    struct stat second {};
+    return equals_ignoring_ascii_case(from.native(), to.native()) && ::lstat(from.c_str(), &first) == 0 &&
+           ::lstat(to.c_str(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+Result<> rename_source(const Path& from, const Path& to) {
+    if (!is_case_only_rename(from, to))
+        return rename_without_replacing(from, to);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return fail(TarvelinError::io_from_errno(from));
+    return {};
+}
+
+Result<> delete_file(const Path& path) {
+    if (::unlink(path.c_str()) == 0)
+        return {};
+    return failing_as("delete", path, fail(TarvelinError::io_from_errno(path)));
+}
+
+Result<> delete_locale_sources(const Path& root, const ProjectConfig& project, std::string_view locale) {
+    TRY_ASSIGN(const Path folder, locale_folder(root, project, locale));
+    std::error_code error;
+    if (is_folder(folder))
+        std::filesystem::remove_all(folder, error);
+    if (error)
+        return failing_as("delete", folder, fail(TarvelinError::io(folder, error)));
+    const Path flat_file = fmt::format("{}.{}", folder.native(), source_extension(project));
+    return is_file(flat_file) ? delete_file(flat_file) : Result<>();
+}
+
+bool is_last_source(const LoadedProject& project, const Path& path) {
+    return project.last_source_path && same_path(*project.last_source_path, path);
+}
+
+Result<std::optional<Path>> reload_after_deletion(LoadedProject& project, bool lost_last_source) {
+    TRY(project.reload());
+    if (!lost_last_source)
+        return std::nullopt;
+    project.set_active_source(project.default_open_file());
+    return project.last_source_path;
+}
+
+} // namespace
+
+Result<> save_file(const Path& path, std::string_view text, Durability durability) {
+    TRY(create_folders(path.parent_path()));
+    return failing_as("save", path, replace_file(path, text, durability));
+}
+
+Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {
+    const std::string_view name = trim(raw_name);
+    if (name.empty())
+        return refuse("file name cannot be empty");
+    if (contains(name, '/') || contains(name, '\\') || contains(name, '\0')) {
+        return refuse("file name cannot contain path separators");
+    }
+    if (name == "." || contains(name, ".."))
+        return refuse("invalid file name");
+    if (name.starts_with('.'))
+        return refuse("file name must include a non-empty name before .{}", extension);
+
+    const std::string_view stem = without_source_extension(name, extension);
+    return fmt::format("{}.{}", strip_suffix(stem, ".").value_or(stem), extension);
+}
+
+Result<Path> create_locale_file(LoadedProject& project, std::string_view locale, std::string_view raw_name) {
+    TRY_ASSIGN(const std::string name, normalize_locale_file_name(raw_name, source_extension(project.config.project)));
+    TRY_ASSIGN(const Path folder, create_locale_folder(project, locale));
+    const Path path = folder / name;
+    const Result<> created = create_new_file(path, "");
+    if (name_was_taken(created))
+        return refuse(R"(file "{}" already exists in language "{}")", name, locale);
+    TRY(failing_as("create", path, created));
+    TRY(project.reload());
+    return path;
+}
+
+Result<Path> rename_locale_file(LoadedProject& project, std::string_view locale, Path path, std::string_view raw_name) {
+    if (!path_exists(path))
+        return refuse("file no longer exists: {}", display_path(path));
+    TRY_ASSIGN(const std::string name, normalize_locale_file_name(raw_name, source_extension(project.config.project)));
+    Path folder = path.parent_path();
+    if (same_path(folder, project.root / project.config.project.source_dir)) {
+        TRY_ASSIGN(folder, create_locale_folder(project, locale));
+    }
+    const Path renamed = folder / name;
+    if (same_path(renamed, path))
+        return renamed;
+
+    const Result<> moved = rename_source(path, renamed);
+    if (name_was_taken(moved))
+        return refuse(R"(file "{}" already exists)", name);
+    TRY(failing_as(fmt::format("rename {} to", display_path(path)), renamed, moved));
+    if (is_last_source(project, path))
+        project.set_active_source(renamed, std::string(locale));
+    TRY(project.reload());
+    return renamed;
+}
+
+Result<std::optional<Path>> delete_locale_file(LoadedProject& project, Path path) {
+    TRY(delete_file(path));
+    return reload_after_deletion(project, is_last_source(project, path));
+}
+
+Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale) {
+    // From disk: the file may have been edited, or broken, since the project last read it.
+    TRY_ASSIGN(TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
+    const ProjectConfig on_disk = draft.with_defaults().project;
+    if (project.is_source_locale(locale) || same_locale(locale, on_disk.source_locale)) {
+        return refuse("cannot delete the source language '{}'", locale);
+    }
+    std::erase_if(draft.project.locales, [&](const std::string& listed) { return same_locale(listed, locale); });
+    const Result<std::string> text = draft.to_toml_string();
+    if (!text)
+        return fail(text.error().with_context("failed to serialize updated tarvelin.toml"));
+
+    const auto last_locale =
+        project.last_source_path ? project.locale_for_file(*project.last_source_path) : std::nullopt;
+    TRY(delete_locale_sources(project.root, on_disk, locale));
+    TRY(failing_as("write", project.config_path, replace_file(project.config_path, *text)));
+    return reload_after_deletion(project, last_locale && same_locale(*last_locale, locale));
+}
+
+} // namespace tarvelin

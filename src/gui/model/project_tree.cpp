@@ -1,0 +1,270 @@
+#include "gui/model/project_tree.h"
+
+#include "base/text.h"
+#include "gui/i18n/i18n.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+using enum TreeNodeKind;
+using Descriptors = std::vector<TreeDescriptor>;
+
+/// The label of the family of formats under which a target's files are listed.
+std::string output_group_label(TargetFormat format) {
+    using enum TargetFormat;
+    // clang-format off
+    static const std::map<std::string, std::vector<TargetFormat>> groups{
+        {"android", {AndroidXml}},
+        {"angular", {AngularTranslateJson}},
+        {"apple", {AppleXcstrings, AppleStrings, AppleXcloc, ApplePlist}},
+        {"chrome", {ChromeJson}},
+        {"csv", {Csv}},
+        {"dotnet", {WpfXaml, DotnetResx}},
+        {"fluent", {Fluent}},
+        {"flutter", {FlutterArb}},
+        {"gettext", {GettextPo, GettextPot}},
+        {"go", {GoI18nJson, GoI18nToml}},
+        {"i18next", {I18next}},
+        {"icu", {IcuV1, IcuV2}},
+        {"java", {JavaProperties}},
+        {"kotlin", {ComposeResources}},
+        {"laravel", {LaravelJson}},
+        {"mozilla", {MozillaDtd}},
+        {"nette", {NetteNeon}},
+        {"next-intl", {NextIntl}},
+        {"php", {PhpArray}},
+        {"qt", {QtTsId, QtTsContext}},
+        {"react", {ReactIntlJson}},
+        {"ruby", {RubyI18n}},
+        {"rust", {RustKeys}},
+        {"toml", {Toml}},
+        {"tsv", {Tsv}},
+        {"vue", {VueI18nJson, VueI18nYaml}},
+        {"windows", {WindowsResjson, WindowsRc, WixWxl, WindowsResw}},
+        {"xliff", {XliffV1, XliffV2, XliffV21, XliffV22}},
+        {"yaml", {Yaml}},
+    };
+    // clang-format on
+    for (const auto& [name, formats] : groups) {
+        if (std::ranges::count(formats, format) > 0)
+            return t("output-group-" + name);
+    }
+    return target_format_label(format);
+}
+
+void sort_by_label(Descriptors& rows) {
+    std::ranges::stable_sort(rows, {},
+                             [](const TreeDescriptor& row) { return std::pair(ascii_lower(row.label), row.label); });
+}
+
+template <class Key>
+std::span<const TreeGlossary> glossaries_of(const std::map<Key, std::vector<TreeGlossary>>& lists, const Key& key) {
+    const auto found = lists.find(key);
+    return found == lists.end() ? std::span<const TreeGlossary>() : found->second;
+}
+
+/// Makes the rows of one project.
+class ProjectRows {
+public:
+    ProjectRows(const WorkspaceModel& model, const LoadedProject& project)
+        : project_(project),
+          position_(model.project_index(project.key).value()),
+          active_(model.active_project() == &project) {}
+
+    TreeDescriptor build(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
+        TreeDescriptor row = folder(Project, "proj", project_.name());
+        if (project_.missing || project_.load_error)
+            return row;
+
+        row.expanded = active_;
+        for (const LocaleSources& sources : project_.sources)
+            row.children.push_back(locale_row(sources));
+        if (project_.config_loaded)
+            row.children.push_back(glossaries_row(glossaries, in_workspace));
+        TreeDescriptor outputs = outputs_row();
+        if (project_.config_loaded || !outputs.children.empty())
+            row.children.push_back(std::move(outputs));
+        return row;
+    }
+
+private:
+    TreeDescriptor leaf(TreeNodeKind kind, std::string_view prefix, std::string label, std::string_view suffix) const {
+        return {.key = fmt::format("{}:{}{}", prefix, position_, suffix),
+                .label = std::move(label),
+                .node = {.kind = kind, .project = project_.key}};
+    }
+
+    TreeDescriptor folder(TreeNodeKind kind, std::string_view prefix, std::string label,
+                          std::string_view suffix = {}) const {
+        TreeDescriptor row = leaf(kind, prefix, std::move(label), suffix);
+        row.stable_key = fmt::format("{}:{}{}", prefix, project_.key.path().native(), suffix);
+        return row;
+    }
+
+    TreeDescriptor locale_row(const LocaleSources& sources) const {
+        const std::string& locale = sources.locale;
+        const std::string label =
+            project_.is_source_locale(locale) ? tf("tree-locale-source", {{"locale", locale}}) : locale;
+        TreeDescriptor row = folder(Locale, "loc", label, ":" + locale);
+        row.node.locale = locale;
+        row.expanded = true;
+        for (const Path& path : sources.files) {
+            const std::string suffix = fmt::format(":{}:{}", locale, row.children.size());
+            TreeNode& file =
+                row.children.emplace_back(leaf(SourceFile, "ftl", display_path(path.filename()), suffix)).node;
+            file.locale = locale;
+            file.path = path;
+        }
+        return row;
+    }
+
+    TreeDescriptor glossaries_row(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
+        TreeDescriptor row = folder(GlossariesRoot, "glossaries-root", t("tree-glossaries-root"));
+        for (const TreeGlossary& glossary : glossaries) {
+            if (in_workspace && glossary.workspace_scoped)
+                continue;
+            row.children.push_back(leaf(Glossary, "glossary", glossary.name, ":" + glossary.id));
+            row.children.back().node.glossary_id = glossary.id;
+        }
+        row.expanded = !row.children.empty();
+        return row;
+    }
+
+    TreeDescriptor outputs_row() const {
+        std::map<std::string, std::vector<std::size_t>> targets_by_group;
+        for (std::size_t i = 0; project_.build_report && i < project_.build_report->targets.size(); ++i) {
+            if (!target(i).files.empty())
+                targets_by_group[output_group_label(target(i).format)].push_back(i);
+        }
+        TreeDescriptor row = folder(OutputRoot, "out-root", t("tree-output-heading"));
+        for (const auto& [label, targets] : targets_by_group)
+            row.children.push_back(group_row(label, targets));
+        sort_by_label(row.children);
+        row.expanded = !row.children.empty();
+        return row;
+    }
+
+    TreeDescriptor group_row(const std::string& label, const std::vector<std::size_t>& targets) const {
+        TreeDescriptor row = folder(OutputGroup, "out-group", label, ":" + label);
+        const auto* shown = project_.shown<OutputDocument>();
+        row.expanded = active_ && shown && std::ranges::count(targets, shown->target_index) > 0;
+        for (const std::size_t index : targets)
+            row.node.target_ids.push_back(target(index).target_id);
+        row.children = build_output_group_files(targets);
+        return row;
+    }
+
+    Descriptors build_output_group_files(const std::vector<std::size_t>& targets) const {
+        Descriptors rows;
+        std::set<std::string> labels;
+        for (const std::size_t index : targets) {
+            for (std::size_t file = 0; file < target(index).files.size(); ++file) {
+                const std::string label = display_path(target(index).files[file].path);
+                labels.insert(label);
+                rows.push_back(leaf(OutputFile, "out", label, fmt::format(":{}:{}", index, file)));
+                rows.back().node.output = {index, file};
+            }
+        }
+        if (targets.size() > 1 && labels.size() < rows.size()) {
+            for (TreeDescriptor& row : rows)
+                row.label = target(row.node.output.target_index).target_id + "/" + row.label;
+        }
+        sort_by_label(rows);
+        return rows;
+    }
+
+    const TargetCompileResult& target(std::size_t index) const { return project_.build_report->targets[index]; }
+
+    const LoadedProject& project_;
+    std::size_t position_;
+    bool active_;
+};
+
+/// Makes the top-level rows, showing each project once.
+class TreeBuilder {
+public:
+    TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries)
+        : model_(model), glossaries_(glossaries) {}
+
+    Descriptors build() && {
+        Descriptors rows;
+        for (std::size_t position = 0; position < model_.workspaces().size(); ++position)
+            add_workspace(rows, position);
+        for (const LoadedProject& project : model_.projects())
+            add_project(rows, project, false);
+        return rows;
+    }
+
+private:
+    void add_project(Descriptors& rows, const LoadedProject& project, bool in_workspace) {
+        if (!placed_.insert(project.key).second)
+            return;
+        rows.push_back(
+            ProjectRows(model_, project).build(glossaries_of(glossaries_.of_project, project.key), in_workspace));
+    }
+
+    void add_workspace(Descriptors& rows, std::size_t position) {
+        const LoadedWorkspace& workspace = model_.workspaces()[position];
+        TreeDescriptor row = workspace_folder(Workspace, "ws", workspace.name, position);
+        if (workspace.load_error) {
+            hide_projects_of(workspace);
+            row.expanded = false;
+        } else {
+            for (const ProjectKey& member : workspace.members)
+                add_project(row.children, *model_.find(member), true);
+            if (row.children.empty())
+                return;
+            add_workspace_glossaries(row.children, position);
+        }
+        rows.push_back(std::move(row));
+    }
+
+    void add_workspace_glossaries(Descriptors& rows, std::size_t position) const {
+        TreeDescriptor row =
+            workspace_folder(WorkspaceGlossariesRoot, "ws-glossaries-root", t("tree-glossaries-root"), position);
+        const WorkspaceKey& key = row.node.workspace;
+        for (const TreeGlossary& glossary : glossaries_of(glossaries_.of_workspace, key)) {
+            row.children.push_back({.key = fmt::format("ws-glossary:{}:{}", position, glossary.id),
+                                    .label = glossary.name,
+                                    .node = {.kind = WorkspaceGlossary, .workspace = key, .glossary_id = glossary.id}});
+        }
+        if (!row.children.empty())
+            rows.push_back(std::move(row));
+    }
+
+    TreeDescriptor workspace_folder(TreeNodeKind kind, std::string_view prefix, std::string label,
+                                    std::size_t position) const {
+        const WorkspaceKey& key = model_.workspaces()[position].key;
+        return {.key = fmt::format("{}:{}", prefix, position),
+                .stable_key = fmt::format("{}:{}", prefix, key.path().native()),
+                .label = std::move(label),
+                .node = {.kind = kind, .workspace = key},
+                .expanded = true};
+    }
+
+    void hide_projects_of(const LoadedWorkspace& workspace) {
+        placed_.insert(workspace.members.begin(), workspace.members.end());
+        const Path root = canonical_or_given(workspace.root);
+        for (const LoadedProject& project : model_.projects()) {
+            if (path_starts_with(canonical_or_given(project.root), root))
+                placed_.insert(project.key);
+        }
+    }
+
+    const WorkspaceModel& model_;
+    const TreeGlossaries& glossaries_;
+    std::set<ProjectKey> placed_;
+};
+
+} // namespace
+
+std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries) {
+    return TreeBuilder(model, glossaries).build();
+}
+
+} // namespace tarvelin

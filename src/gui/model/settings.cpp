@@ -1,0 +1,97 @@
+#include "gui/model/settings.h"
+
+#include "base/files.h"
+#include "base/text.h"
+#include "gui/model/home_paths.h"
+#include "gui/model/settings_json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvelin {
+namespace {
+
+void apply_legacy_setting(GuiSettings& settings, std::string_view key, std::string_view value) {
+    if (key == "theme" || key == "mode") {
+        using enum ThemePreference;
+        settings.theme = value == "dark" ? Dark : value == "light" ? Light : System;
+    } else if (key == "palette") {
+        const auto found = std::ranges::find(kPalettes, value, &PaletteInfo::legacy_slug);
+        settings.palette = found == kPalettes.end() ? ThemePalette::Tarvelin : found->palette;
+    } else if (key == "ai_model") {
+        settings.ai_model = value.empty() ? std::nullopt : std::optional<std::string>(value);
+    } else if (key == "config_editor_mode") {
+        settings.config_editor_mode = value == "toml" ? ConfigEditorMode::Toml : ConfigEditorMode::Gui;
+    } else if (key == "recent_project" && !value.empty()) {
+        std::vector<Path>& recent = settings.recent_projects;
+        const auto is_same = [value](const Path& path) { return same_path(path, value); };
+        if (recent.size() < kMaxRecentProjects && std::ranges::none_of(recent, is_same))
+            recent.emplace_back(value);
+    }
+}
+
+GuiSettings settings_from_legacy(std::string_view text) {
+    GuiSettings settings;
+    for (const std::string_view line : split_lines(text)) {
+        if (const auto pair = split_once(line, "="))
+            apply_legacy_setting(settings, trim(pair->first), trim(pair->second));
+    }
+    return settings;
+}
+
+void keep_most_recent(std::vector<Path>& paths) {
+    paths.resize(std::min(paths.size(), kMaxRecentProjects));
+}
+
+} // namespace
+
+bool SavedWindowBounds::is_finite() const {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+}
+
+std::optional<Path> GuiSettings::config_path() {
+    const std::optional<Path> home = home_folder();
+    if (!home)
+        return std::nullopt;
+    return *home / ".config" / "tarvelin" / "gui_settings.json";
+}
+
+GuiSettings GuiSettings::load() {
+    const std::optional<Path> path = config_path();
+    if (!path)
+        return {};
+    return load_from(path_exists(*path) ? *path : path->parent_path() / "gui_settings.conf");
+}
+
+GuiSettings GuiSettings::load_from(const Path& path) {
+    const std::string text = read_text_file(path).value_or("");
+    if (!trim_start(text).starts_with('{'))
+        return settings_from_legacy(text);
+    GuiSettings settings = settings_from_json(text).value_or(GuiSettings());
+    keep_most_recent(settings.recent_projects);
+    return settings;
+}
+
+Result<> GuiSettings::save() const {
+    const std::optional<Path> path = config_path();
+    return path ? save_to(*path) : Result<>();
+}
+
+Result<> GuiSettings::save_to(const Path& path) const {
+    TRY(create_folders(path.parent_path()));
+    return replace_file(path, settings_to_json(*this), Durability::Cached);
+}
+
+void GuiSettings::record_recent_project(const Path& path) {
+    Path canonical = canonical_or_given(path);
+    remove_recent_project(path);
+    recent_projects.insert(recent_projects.begin(), std::move(canonical));
+    keep_most_recent(recent_projects);
+}
+
+void GuiSettings::remove_recent_project(const Path& path) {
+    const Path canonical = canonical_or_given(path);
+    std::erase_if(recent_projects, [&](const Path& entry) { return same_path(canonical_or_given(entry), canonical); });
+}
+
+} // namespace tarvelin

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+#include "gui/model/appearance.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvelin {
+
+inline constexpr std::size_t kMaxRecentProjects = 10;
+
+/// Whether `tarvelin.toml` is edited as a form or as text.
+enum class ConfigEditorMode { Gui, Toml };
+
+/// A window's rectangle; for a maximized window, the one it is restored to.
+struct SavedWindowBounds {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    bool maximized = false;
+
+    bool is_finite() const;
+    bool operator==(const SavedWindowBounds&) const = default;
+};
+
+struct SavedLayoutState {
+    bool show_diagnostics = true;
+    bool show_ai_chat = true;
+    std::optional<float> left_sidebar_width{};
+    std::optional<float> ai_panel_width{};
+    std::optional<float> diagnostics_height{};
+    std::optional<SavedWindowBounds> window_bounds{};
+    bool operator==(const SavedLayoutState&) const = default;
+};
+
+struct SavedSummaryDocument {
+    bool operator==(const SavedSummaryDocument&) const = default;
+};
+
+struct SavedSourceDocument {
+    Path path;
+    bool operator==(const SavedSourceDocument&) const = default;
+};
+
+struct SavedOutputDocument {
+    std::string target_id;
+    /// Relative to the target's output.
+    Path relative_path;
+    bool operator==(const SavedOutputDocument&) const = default;
+};
+
+/// What a project showed in the centre pane.
+using SavedActiveDocument = std::variant<SavedSummaryDocument, SavedSourceDocument, SavedOutputDocument>;
+
+struct SavedProjectSession {
+    Path root_dir;
+    std::optional<SavedActiveDocument> active_doc{};
+    /// The chat prompt typed for this project but not sent.
+    std::string ai_draft_prompt{};
+    bool operator==(const SavedProjectSession&) const = default;
+};
+
+/// What was open.
+struct SavedWorkspaceSession {
+    std::vector<Path> open_workspaces{};
+    std::vector<SavedProjectSession> open_projects{};
+    std::optional<Path> active_project{};
+    /// The chat prompt typed but not sent while no project was active.
+    std::string no_project_ai_draft{};
+    bool operator==(const SavedWorkspaceSession&) const = default;
+};
+
+/// The state of the interface kept between runs. Each window holds its own copy and writes it whole.
+struct GuiSettings {
+    /// Where the settings live; none when the environment names no home folder.
+    static std::optional<Path> config_path();
+    /// The user's settings, from the older key=value file if there is no other. Never fails.
+    static GuiSettings load();
+    /// Reads one file of either form. A file that is unreadable or malformed gives the defaults.
+    static GuiSettings load_from(const Path& path);
+
+    /// Writes to `config_path()`, if there is one.
+    Result<> save() const;
+    Result<> save_to(const Path& path) const;
+
+    /// Puts a project or workspace at the front of `recent_projects`.
+    void record_recent_project(const Path& path);
+    void remove_recent_project(const Path& path);
+
+    bool operator==(const GuiSettings&) const = default;
+
+    ThemePreference theme = ThemePreference::System;
+    ThemePalette palette = ThemePalette::Tarvelin;
+    std::optional<std::string> ai_model{};
+    bool auto_translate_new_language = true;
+    ConfigEditorMode config_editor_mode = ConfigEditorMode::Gui;
+    /// Most recent first.
+    std::vector<Path> recent_projects{};
+    SavedLayoutState layout{};
+    SavedWorkspaceSession session{};
+};
+
+} // namespace tarvelin

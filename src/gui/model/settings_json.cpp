@@ -1,0 +1,276 @@
+#include "gui/model/settings_json.h"
+
+#include "base/json.h"
+#include "base/overloaded.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::array<std::string_view, 2> kEditorModeNames{"gui", "toml"};
+
+// Each `encode` gives null for what is absent or cannot be written, and `record` and lists leave nulls out.
+
+Json record(std::initializer_list<std::pair<std::string_view, Json>> members) {
+    JsonObject object;
+    for (const auto& [key, value] : members) {
+        if (!value.is_null())
+            object.emplace(key, value);
+    }
+    return object;
+}
+
+Json encode(const std::string& text) {
+    return is_valid_utf8(text) ? Json(text) : Json();
+}
+
+Json encode(const Path& path) {
+    return encode(path.native());
+}
+
+Json encode(float number) {
+    // Through its shortest text: widening 0.1f directly would write 0.10000000149011612.
+    return std::isfinite(number) ? Json(*parse_number<double>(fmt::format("{}", number))) : Json();
+}
+
+Json encode(const SavedWindowBounds& bounds) {
+    if (!bounds.is_finite())
+        return {};
+    return record({{"x", encode(bounds.x)},
+                   {"y", encode(bounds.y)},
+                   {"width", encode(bounds.width)},
+                   {"height", encode(bounds.height)},
+                   {"maximized", bounds.maximized}});
+}
+
+Json encode(const SavedActiveDocument& document);
+Json encode(const SavedProjectSession& project);
+
+template <class T>
+Json encode(const std::optional<T>& value) {
+    return value ? encode(*value) : Json();
+}
+
+template <class T>
+Json encode(const std::vector<T>& items) {
+    JsonArray array;
+    for (const T& item : items) {
+        if (Json value = encode(item); !value.is_null())
+            array.push_back(std::move(value));
+    }
+    return array;
+}
+
+template <class T>
+Json encode_unless_empty(const T& value) {
+    return value.empty() ? Json() : encode(value);
+}
+
+Json encode(const SavedActiveDocument& document) {
+    return std::visit(Overloaded{[](const SavedSummaryDocument&) {
+                                     return record({{"kind", "project_summary"}});
+                                 },
+                                 [](const SavedSourceDocument& source) {
+                                     if (!is_valid_utf8(source.path.native()))
+                                         return Json();
+                                     return record({{"kind", "source"}, {"path", encode(source.path)}});
+                                 },
+                                 [](const SavedOutputDocument& output) {
+                                     if (!is_valid_utf8(output.relative_path.native()))
+                                         return Json();
+                                     return record({{"kind", "output"},
+                                                    {"target_id", encode(output.target_id)},
+                                                    {"relative_path", encode(output.relative_path)}});
+                                 }},
+                      document);
+}
+
+Json encode(const SavedProjectSession& project) {
+    if (!is_valid_utf8(project.root_dir.native()))
+        return {};
+    return record({{"root_dir", encode(project.root_dir)},
+                   {"active_doc", encode(project.active_doc)},
+                   {"ai_draft_prompt", encode_unless_empty(project.ai_draft_prompt)}});
+}
+
+Json encode(const SavedLayoutState& layout) {
+    return record({{"show_diagnostics", layout.show_diagnostics},
+                   {"show_ai_chat", layout.show_ai_chat},
+                   {"left_sidebar_width", encode(layout.left_sidebar_width)},
+                   {"ai_panel_width", encode(layout.ai_panel_width)},
+                   {"diagnostics_height", encode(layout.diagnostics_height)},
+                   {"window_bounds", encode(layout.window_bounds)}});
+}
+
+Json encode(const SavedWorkspaceSession& session) {
+    return record({{"open_workspaces", encode_unless_empty(session.open_workspaces)},
+                   {"open_projects", encode(session.open_projects)},
+                   {"active_project", encode(session.active_project)},
+                   {"no_project_ai_draft", encode_unless_empty(session.no_project_ai_draft)}});
+}
+
+/// Fills records from JSON. Like the accessors it calls, it throws at the first value that does not fit.
+struct Decoder {
+    template <class T>
+    static void required(const Json& record, std::string_view key, T& field) {
+        decode(record.as_object().at(key), field);
+    }
+
+    template <class T>
+    static void defaulted(const Json& record, std::string_view key, T& field) {
+        if (record.as_object().contains(key))
+            required(record, key, field);
+    }
+
+    template <class Enum, class Table, class Name = std::identity>
+    static Enum enumerator(std::string_view name, const Table& table, Name name_of = {}) {
+        const auto found = std::ranges::find(table, name, name_of);
+        if (found == table.end())
+            throw std::invalid_argument("unknown name");
+        return static_cast<Enum>(found - table.begin());
+    }
+
+    static void decode(const Json& json, bool& flag) { flag = json.as_bool(); }
+    static void decode(const Json& json, float& number) { number = json.to_number<float>(); }
+    static void decode(const Json& json, std::string& text) { text = std::string_view(json.as_string()); }
+    static void decode(const Json& json, Path& path) { path = std::string_view(json.as_string()); }
+
+    template <class T>
+    static void decode(const Json& json, std::optional<T>& value) {
+        if (!json.is_null())
+            decode(json, value.emplace());
+    }
+
+    template <class T>
+    static void decode(const Json& json, std::vector<T>& items) {
+        for (const Json& item : json.as_array())
+            decode(item, items.emplace_back());
+    }
+
+    static void decode(const Json& json, ThemePreference& theme) {
+        theme = enumerator<ThemePreference>(json.as_string(), kThemePreferenceNames);
+    }
+
+    static void decode(const Json& json, ConfigEditorMode& mode) {
+        mode = enumerator<ConfigEditorMode>(json.as_string(), kEditorModeNames);
+    }
+
+    /// Either "nord" or {"nord": null}.
+    static void decode(const Json& json, ThemePalette& palette) {
+        const JsonObject* object = json.if_object();
+        const bool keyed = object && object->size() == 1 && object->begin()->value().is_null();
+        const std::string_view slug =
+            keyed ? std::string_view(object->begin()->key()) : std::string_view(json.as_string());
+        palette = enumerator<ThemePalette>(slug, kPalettes, &PaletteInfo::slug);
+    }
+
+    static void decode(const Json& json, SavedWindowBounds& bounds) {
+        required(json, "x", bounds.x);
+        required(json, "y", bounds.y);
+        required(json, "width", bounds.width);
+        required(json, "height", bounds.height);
+        defaulted(json, "maximized", bounds.maximized);
+    }
+
+    static void decode(const Json& json, SavedLayoutState& layout) {
+        defaulted(json, "show_diagnostics", layout.show_diagnostics);
+        defaulted(json, "show_ai_chat", layout.show_ai_chat);
+        defaulted(json, "left_sidebar_width", layout.left_sidebar_width);
+        defaulted(json, "ai_panel_width", layout.ai_panel_width);
+        defaulted(json, "diagnostics_height", layout.diagnostics_height);
+        defaulted(json, "window_bounds", layout.window_bounds);
+    }
+
+    static void decode(const Json& json, SavedActiveDocument& document) {
+        std::string kind;
+        required(json, "kind", kind);
+        if (kind == "source") {
+            required(json, "path", document.emplace<SavedSourceDocument>().path);
+        } else if (kind == "output") {
+            auto& output = document.emplace<SavedOutputDocument>();
+            required(json, "target_id", output.target_id);
+            required(json, "relative_path", output.relative_path);
+        } else if (kind != "project_summary") {
+            throw std::invalid_argument("unknown kind");
+        }
+    }
+
+    static void decode(const Json& json, SavedProjectSession& project) {
+        required(json, "root_dir", project.root_dir);
+        defaulted(json, "active_doc", project.active_doc);
+        defaulted(json, "ai_draft_prompt", project.ai_draft_prompt);
+    }
+
+    static void decode(const Json& json, SavedWorkspaceSession& session) {
+        defaulted(json, "open_workspaces", session.open_workspaces);
+        defaulted(json, "open_projects", session.open_projects);
+        defaulted(json, "active_project", session.active_project);
+        defaulted(json, "no_project_ai_draft", session.no_project_ai_draft);
+    }
+
+    static void decode(const Json& json, GuiSettings& settings) {
+        defaulted(json, "theme", settings.theme);
+        defaulted(json, "palette", settings.palette);
+        defaulted(json, "ai_model", settings.ai_model);
+        defaulted(json, "auto_translate_new_language", settings.auto_translate_new_language);
+        defaulted(json, "config_editor_mode", settings.config_editor_mode);
+        defaulted(json, "recent_projects", settings.recent_projects);
+        defaulted(json, "layout", settings.layout);
+        defaulted(json, "session", settings.session);
+    }
+};
+
+/// The members of all objects in a valid JSON text: one for each colon outside a string.
+std::size_t count_members(std::string_view text) {
+    std::size_t count = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); i += text[i] == '\\' ? 2 : 1) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        if (text[i] == ':' && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+/// The parser keeps one member per key, so a repeated key shows as a member lost in parsing.
+bool repeats_a_key(std::string_view text, const Json& parsed) {
+    return count_members(text) != count_members(to_compact_json(parsed));
+}
+
+} // namespace
+
+std::string settings_to_json(const GuiSettings& settings) {
+    return to_pretty_json(record({
+        {"theme", Json(kThemePreferenceNames[static_cast<std::size_t>(settings.theme)])},
+        {"palette", Json(palette_info(settings.palette).slug)},
+        {"ai_model", encode(settings.ai_model)},
+        {"auto_translate_new_language", settings.auto_translate_new_language},
+        {"config_editor_mode", Json(kEditorModeNames[static_cast<std::size_t>(settings.config_editor_mode)])},
+        {"recent_projects", encode(settings.recent_projects)},
+        {"layout", encode(settings.layout)},
+        {"session", encode(settings.session)},
+    }));
+}
+
+std::optional<GuiSettings> settings_from_json(std::string_view text) {
+    const Result<Json> json = parse_json(text);
+    if (!json || repeats_a_key(text, *json))
+        return std::nullopt;
+    try {
+        GuiSettings settings;
+        Decoder::decode(*json, settings);
+        return settings;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace tarvelin

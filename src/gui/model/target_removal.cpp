@@ -1,0 +1,120 @@
+#include "gui/model/target_removal.h"
+
+#include "core/build/discovery.h"
+#include "core/build/outputs.h"
+#include "gui/model/project_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+bool names(const std::vector<std::string>& ids, const std::string& id) {
+    return std::ranges::find(ids, id) != ids.end();
+}
+
+/// The files a target is known to generate. Anything else that its `output` names is the user's.
+std::vector<Path> generated_files(const LoadedProject& project, const TargetConfig& target) {
+    if (output_is_file(target))
+        return {project.root / target.output};
+    std::vector<Path> files;
+    if (!project.build_report)
+        return files;
+    for (const TargetCompileResult& result : project.build_report->targets) {
+        if (result.target_id != target.id)
+            continue;
+        for (const CompiledFile& file : result.files)
+            files.push_back(resolve_output_file_path(project.root, target, file));
+    }
+    return files;
+}
+
+/// What must outlive a removal, with links resolved: the configuration, the sources and the remaining targets' files.
+std::set<Path> files_to_spare(const LoadedProject& project, const TarvelinConfigDraft& remaining) {
+    std::set<Path> spared{resolved_path(project.config_path)};
+    const auto spare = [&](const std::vector<Path>& files) {
+        for (const Path& file : files)
+            spared.insert(resolved_path(file));
+    };
+    for (const LocaleSources& sources : project.sources)
+        spare(sources.files);
+    // The project's own list may lag behind the disk, and is empty while it needs setup.
+    if (const auto discovered = discover_source_files(project.root, remaining.with_defaults())) {
+        for (const auto& [locale, files] : *discovered)
+            spare(files);
+    }
+    for (const TargetConfig& target : remaining.targets)
+        spare(generated_files(project, target));
+    return spared;
+}
+
+/// Removes `folder` and its ancestors for as long as they are empty and strictly inside the project.
+void prune_empty_ancestors(const Path& folder, const Path& project_root) {
+    const Path root = canonical_or_given(project_root);
+    Path current = canonical_or_given(folder);
+    while (current != root && path_starts_with(current, root) && ::rmdir(current.c_str()) == 0) {
+        current = current.parent_path();
+    }
+}
+
+Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target,
+                                const std::set<Path>& spared) {
+    for (const Path& file : generated_files(project, target)) {
+        if (spared.contains(resolved_path(file)))
+            continue;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) {
+            const TarvelinError cause = TarvelinError::io_from_errno(file);
+            return fail(cause.with_context("failed to delete generated file " + display_path(file)));
+        }
+        prune_empty_ancestors(file.parent_path(), project.root);
+    }
+    prune_empty_ancestors(project.root / target.output, project.root);
+    return {};
+}
+
+bool shows_output_of(const LoadedProject& project, const std::vector<std::string>& target_ids) {
+    const auto* output = project.shown<OutputDocument>();
+    return output && project.output_file(*output) &&
+           names(target_ids, project.build_report->targets[output->target_index].target_id);
+}
+
+} // namespace
+
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids) {
+    if (target_ids.empty())
+        return fail(TarvelinError::message("no output targets specified for removal"));
+    // From disk: the file may have been edited, or broken, since the project last read it.
+    TRY_ASSIGN(const TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
+    const auto is_removed = [&](const TargetConfig& target) { return names(target_ids, target.id); };
+    TarvelinConfigDraft remaining = draft;
+    if (std::erase_if(remaining.targets, is_removed) == 0) {
+        return fail(TarvelinError::message("target not found in tarvelin.toml"));
+    }
+    Result<std::string> text = remaining.to_toml_string();
+    if (!text)
+        return fail(text.error().with_context("failed to serialize " + display_path(project.config_path)));
+
+    const std::set<Path> spared = files_to_spare(project, remaining);
+    for (const TargetConfig& target : draft.targets) {
+        if (is_removed(target))
+            TRY(delete_generated_files(project, target, spared));
+    }
+    TRY(save_file(project.config_path, *text, Durability::Synced));
+    return RemovedTargets{std::move(*text), shows_output_of(project, target_ids)};
+}
+
+std::vector<std::string> target_output_paths_preview(const LoadedProject& project,
+                                                     const std::vector<std::string>& target_ids) {
+    std::vector<std::string> outputs;
+    for (const TargetConfig& target : project.draft.targets) {
+        if (names(target_ids, target.id))
+            outputs.push_back(display_path(target.output));
+    }
+    return outputs;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,94 @@
+#include "gui/model/project_locks.h"
+#include "project_fixture.h"
+#include "support/environment.h"
+
+#include <future>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+using CompilePipeline = ProjectFixture;
+
+TEST_F(CompilePipeline, WaitsForTheBuildLockAndThenWrites) {
+    const Path app = write_project("app", target_toml("web", "icu_v1", "out"));
+    std::optional<ProjectBuildLock> held = must(ProjectBuildLock::try_acquire(app));
+    auto waiting = std::async(std::launch::async, [&] { return compile_and_write(app); });
+    EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
+
+    std::stop_source given_up;
+    given_up.request_stop();
+    EXPECT_FALSE(compile_and_write(app, {}, given_up.get_token()));
+    EXPECT_FALSE(path_exists(app / "out"));
+
+    held.reset();
+    must(waiting.get());
+    EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Hallo"));
+}
+
+TEST_F(CompilePipeline, AnErrorInOneMessageIsReportedAndNothingIsWritten) {
+    LoadedProject& project = open(write_project("app", target_toml("web", "icu_v1", "out")));
+    dir.write("app/locales/de/main.ftl", "hello = {\n");
+    const auto before = dir.snapshot();
+    EXPECT_EQ(compile(project).status.kind, CompileStatus::Errors);
+    EXPECT_EQ(dir.snapshot(), before);
+}
+
+TEST_F(CompilePipeline, ProtectedTermsReachTheStatus) {
+    const Path app = write_project("app");
+    const CompileOutcome outcome = must(compile_and_write(app / "tarvelin.toml", [&](const Path& root) {
+        EXPECT_EQ(root, app);
+        ProtectedTermMatcher matcher;
+        matcher.insert("Hello", true);
+        return matcher;
+    }));
+    EXPECT_TRUE(outcome.report->status.messages.at(0).has_protected_term);
+}
+
+TEST_F(CompilePipeline, AShownOutputThatVanishesGivesWayToAnotherDocument) {
+    const std::string web = target_toml("web", "icu_v1", "out");
+    LoadedProject& project =
+        compile(open(write_project("app", web + target_toml("ios", "apple_xcstrings", "app.xcstrings"))));
+    EXPECT_EQ(project.output_display_path("web", "de.json"), "out/de.json");
+    EXPECT_EQ(project.output_display_path("ios", "other.xcstrings"), "app.xcstrings");
+    project.set_active_output({1, 0});
+
+    write_config("app", web);
+    EXPECT_EQ(compile(project).active_document, ActiveDocument(OutputDocument{0, 0}));
+    write_config("app");
+    EXPECT_EQ(compile(project).active_document,
+              ActiveDocument(SourceFileDocument{dir / "app/locales/en-US/main.ftl", "en-US"}));
+}
+
+using ProjectLocks = ProjectFixture;
+
+TEST_F(ProjectLocks, AreTakenAllOrNone) {
+    const Path a = write_project("a");
+    const Path b = write_project("b");
+    {
+        const auto compiling = must(ProjectBuildLock::try_acquire(b));
+        EXPECT_EQ(try_acquire_project_locks({a, b}).error(), b);
+        EXPECT_FALSE(is_project_locked_globally(a));
+    }
+    {
+        const ProjectLockGuard guard = must(try_acquire_project_locks({b, a, b / ""}));
+        EXPECT_THAT(guard.paths(), ElementsAre(a, b));
+        EXPECT_TRUE(is_project_locked_globally(a / "."));
+        EXPECT_EQ(try_acquire_project_locks({b}).error(), b);
+        EXPECT_FALSE(must(ProjectBuildLock::try_acquire(a)));
+    }
+    EXPECT_TRUE(try_acquire_project_locks({a, b}));
+}
+
+TEST_F(ProjectLocks, HoldInMemoryWhenNoLockFileCanBeMade) {
+    const ScopedEnv lock_dir("TARVELIN_LOCK_DIR", dir.write("file", "") / "locks");
+    const ProjectLockGuard guard = must(try_acquire_project_locks({dir.path()}));
+    EXPECT_FALSE(try_acquire_project_locks({dir.path()}));
+}
+
+} // namespace
+} // namespace tarvelin

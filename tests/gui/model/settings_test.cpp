@@ -1,0 +1,203 @@
+#include "gui/model/settings.h"
+
+#include "gui/model/home_paths.h"
+#include "gui/model/startup_plan.h"
+#include "support/environment.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <fmt/format.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+
+constexpr const char* kJsonFile = ".config/tarvelin/gui_settings.json";
+constexpr const char* kLegacyFile = ".config/tarvelin/gui_settings.conf";
+
+class Settings : public testing::Test {
+protected:
+    GuiSettings loaded_from(std::string_view text) {
+        home.write(kJsonFile, text);
+        return GuiSettings::load();
+    }
+
+    TempDir home;
+    ScopedEnv home_variable{"HOME", home.path()};
+};
+
+TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {
+    const GuiSettings settings{
+        .theme = ThemePreference::Dark,
+        .palette = ThemePalette::GitHub,
+        .recent_projects = {"/a"},
+        .layout = {.show_ai_chat = false, .ai_panel_width = 300.1F, .window_bounds = {{-50, 20, 1000, 700, true}}},
+        .session = {.open_projects = {{"/a", SavedOutputDocument{"web", "en.json"}, "say: \"hi\""},
+                                      {"/b", SavedSummaryDocument{}}}}};
+    must(settings.save());
+    EXPECT_EQ(home.read(kJsonFile), R"({
+  "theme": "dark",
+  "palette": "git_hub",
+  "auto_translate_new_language": true,
+  "config_editor_mode": "gui",
+  "recent_projects": [
+    "/a"
+  ],
+  "layout": {
+    "show_diagnostics": true,
+    "show_ai_chat": false,
+    "ai_panel_width": 300.1,
+    "window_bounds": {
+      "x": -50.0,
+      "y": 20.0,
+      "width": 1000.0,
+      "height": 700.0,
+      "maximized": true
+    }
+  },
+  "session": {
+    "open_projects": [
+      {
+        "root_dir": "/a",
+        "active_doc": {
+          "kind": "output",
+          "target_id": "web",
+          "relative_path": "en.json"
+        },
+        "ai_draft_prompt": "say: \"hi\""
+      },
+      {
+        "root_dir": "/b",
+        "active_doc": {
+          "kind": "project_summary"
+        }
+      }
+    ]
+  }
+})");
+    EXPECT_EQ(GuiSettings::load(), settings);
+}
+
+TEST_F(Settings, OneMalformedMemberRejectsTheWholeFile) {
+    home.write(kLegacyFile, "theme=light");
+    const std::pair<std::string_view, bool> members[] = {
+        {R"("unknown": {"a": [1]}, "layout": {"window_bounds": null})", true},
+        {R"("palette": {"nord": null})", true},
+        {R"("layout": {"window_bounds": {"x": 0, "y": 0, "width": 1, "height": 1.5}})", true},
+        {R"("session": {"open_projects": [{"active_doc": {"path": "p", "kind": "source"}, "root_dir": "r"}]})", true},
+        {R"("theme": "Dark")", false},
+        {R"("palette": "github")", false},
+        {R"("layout": {"show_ai_chat": true, "show_ai_chat": true})", false},
+        {R"("recent_projects": null)", false},
+        {R"("layout": [])", false},
+        {R"("layout": {"window_bounds": {"x": 0, "y": 0, "width": 1}})", false},
+        {R"("session": {"open_projects": [{}]})", false},
+        {R"("session": {"open_projects": [{"root_dir": "r", "active_doc": {"path": "p"}}]})", false},
+        {R"("theme": "dark"} {)", false},
+        {"\"unknown\": \"\xff\"", false},
+    };
+    for (const auto& [member, accepted] : members) {
+        const GuiSettings settings = loaded_from(fmt::format(R"( {{"ai_model": "m", {}}})", member));
+        EXPECT_TRUE(accepted ? settings.ai_model == "m" : settings == GuiSettings()) << member;
+    }
+}
+
+TEST_F(Settings, TheOlderFileIsReadUntilTheFirstSave) {
+    const std::string legacy = "mode=dark\r\npalette = github \nai_model=m\nai_model=\nconfig_editor_mode=toml  \n"
+                               "recent_project=/a\nrecent_project=/a/\nnonsense\nrecent_project=/b=c";
+    home.write(kLegacyFile, legacy);
+    GuiSettings settings = GuiSettings::load();
+    EXPECT_EQ(settings, (GuiSettings{.theme = ThemePreference::Dark,
+                                     .palette = ThemePalette::GitHub,
+                                     .config_editor_mode = ConfigEditorMode::Toml,
+                                     .recent_projects = {"/a", "/b=c"}}));
+    settings.theme = ThemePreference::Light;
+    must(settings.save());
+    EXPECT_EQ(GuiSettings::load(), settings);
+    EXPECT_EQ(home.read(kLegacyFile), legacy);
+}
+
+TEST_F(Settings, WhatJsonCannotHoldIsLeftOutAndTheRestSaved) {
+    const Path latin1 = "/caf\xe9";
+    must(GuiSettings{.recent_projects = {latin1, "/a"},
+                     .layout = {.ai_panel_width = NAN, .window_bounds = {{INFINITY, 0, 900, 600}}},
+                     .session = {{latin1}, {{latin1}, {"/a", SavedSourceDocument{latin1}, "draft"}}, latin1}}
+             .save());
+    EXPECT_EQ(GuiSettings::load(),
+              (GuiSettings{.recent_projects = {"/a"}, .session = {.open_projects = {{"/a", {}, "draft"}}}}));
+}
+
+TEST_F(Settings, TwoProcessesSavingAtOnceNeverTearTheFile) {
+    const pid_t child = ::fork();
+    const GuiSettings settings{.ai_model = std::string(child == 0 ? 100'000 : 10, 'm')};
+    bool intact = true;
+    for (int i = 0; i < 100; ++i)
+        intact = settings.save() && GuiSettings::load().ai_model && intact;
+    if (child == 0)
+        ::_exit(intact ? 0 : 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(home.snapshot().size(), 1U);
+}
+
+TEST_F(Settings, RecentProjectsAreTheLastTenDistinctFolders) {
+    const Path app = home.write("app/tarvelin.toml", "").parent_path();
+    std::filesystem::create_directory_symlink(app, home / "link");
+    GuiSettings settings = loaded_from(R"({"recent_projects": ["0","1","2","3","4","5","6","7","8","9","10"]})");
+    EXPECT_EQ(settings.recent_projects.size(), 10U);
+    for (const Path& path : {app / "", Path("3"), home / "link"})
+        settings.record_recent_project(path);
+    settings.remove_recent_project(settings.recent_projects[2]);
+    EXPECT_THAT(settings.recent_projects, ElementsAre(app, "3", "1", "2", "4", "5", "6", "7", "8"));
+}
+
+TEST(HomeFolder, ComesFromTheEnvironmentAndIsShownAsATilde) {
+    const ScopedEnv no_home("HOME", std::nullopt);
+    {
+        const ScopedEnv profile("USERPROFILE", "/home/u");
+        EXPECT_EQ(GuiSettings::config_path(), Path("/home/u") / kJsonFile);
+        EXPECT_EQ(format_recent_project_label("/home/u/code/app"), "app — ~/code/app");
+        EXPECT_EQ(format_recent_project_label("/home/u"), "u — ~");
+        EXPECT_EQ(format_recent_project_label("/home/us/app"), "app — /home/us/app");
+        EXPECT_EQ(format_recent_project_label("app"), "app");
+        EXPECT_EQ(format_recent_project_label("/"), "/");
+    }
+    const ScopedEnv no_profile("USERPROFILE", std::nullopt);
+    EXPECT_EQ(GuiSettings::config_path(), std::nullopt);
+    EXPECT_EQ(abbreviate_home("/home/u"), "/home/u");
+}
+
+TEST_F(Settings, StartUpOpensTheCurrentFolderOnlyWhenThereIsNothingElse) {
+    const Path before = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
+    EXPECT_THAT(default_startup({}).paths, ElementsAre());
+    const Path config = home.write("tarvelin.toml", "");
+    EXPECT_THAT(default_startup({}).paths, ElementsAre(config));
+    EXPECT_THAT(default_startup({"other"}).paths, ElementsAre("other"));
+    must(GuiSettings{.session = {.open_workspaces = {"/suite"}}}.save());
+    EXPECT_THAT(default_startup({}).paths, ElementsAre());
+    std::filesystem::current_path(before);
+}
+
+TEST_F(Settings, StartUpReusesOnlyUsableBounds) {
+    const std::pair<std::string_view, bool> sizes[] = {{R"("width": 400, "height": 300)", true},
+                                                       {R"("width": 399.5, "height": 300)", false},
+                                                       {R"("width": 400, "height": 299.9)", false},
+                                                       {R"("width": 400, "height": 1e99)", false}};
+    for (const auto& [size, reused] : sizes) {
+        loaded_from(fmt::format(R"({{"layout": {{"window_bounds": {{"x": -50, "y": 20, {}}}}}}})", size));
+        EXPECT_EQ(default_startup({}).bounds.has_value(), reused) << size;
+    }
+}
+
+} // namespace
+} // namespace tarvelin

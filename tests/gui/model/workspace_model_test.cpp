@@ -1,0 +1,201 @@
+#include "gui/model/project_tree.h"
+#include "project_fixture.h"
+
+#include "base/text.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+class Workspace : public ProjectFixture {
+protected:
+    /// The tabs, the active one starred.
+    std::string tabs() const {
+        std::vector<std::string> names;
+        for (const LoadedProject& project : model.projects()) {
+            names.push_back(project.name() + (&project == model.active_project() ? "*" : ""));
+        }
+        return join(names, " ");
+    }
+
+    ProjectKey key(const std::string& name) const { return ProjectKey::of(dir / name / "tarvelin.toml"); }
+    WorkspaceKey open_workspace(const Path& path) { return must(model.open_path(path)).workspace.value(); }
+};
+
+/// One line a row: "+" if it starts open, its label and its key.
+std::string dump(const std::vector<TreeDescriptor>& rows, std::size_t depth = 0) {
+    std::string text;
+    for (const TreeDescriptor& row : rows) {
+        text += fmt::format("\n{}{}{} [{}]{}", std::string(2 * depth, ' '), row.expanded ? "+" : "", row.label, row.key,
+                            dump(row.children, depth + 1));
+    }
+    return text;
+}
+
+TEST_F(Workspace, ABrokenOrIncompleteProjectOpensOnItsConfiguration) {
+    const Path broken =
+        dir.write("a/tarvelin.toml", "names = 'no'\nname = bare\nname = ''\n  name = '  Billing App \n[oops");
+    const LoadedProject a = open(broken);
+    EXPECT_EQ(a.name(), "Billing App");
+    EXPECT_THAT(a.load_error.value(), HasSubstr("failed to parse configuration"));
+    EXPECT_EQ(a.status.label(), "1 error");
+    EXPECT_EQ(a.active_document, ActiveDocument(SourceFileDocument{broken}));
+
+    const Path incomplete = dir.write("b/tarvelin.toml", "version = 1\n[project]\nname = \" \"\n");
+    const LoadedProject b = open(dir / "b/");
+    EXPECT_EQ(b.name(), "b");
+    EXPECT_EQ(b.status.label(), "Setup required");
+    EXPECT_EQ(b.active_document, ActiveDocument(SourceFileDocument{incomplete}));
+
+    EXPECT_EQ(error_text(model.open_path(dir.path())), "failed to load " + (dir / "tarvelin.toml").native());
+    EXPECT_EQ(tabs(), "Billing App b*");
+}
+
+TEST_F(Workspace, ReopeningThroughALinkKeepsTheTabAndItsDocument) {
+    LoadedProject& first = compile(open(write_project("app")));
+    EXPECT_TRUE(model.is_viewing_project_summary());
+    first.set_active_source(dir / "app/locales/de/main.ftl");
+    first.active_document = GlossaryDocument{"g"};
+    open(write_project("blog"));
+    fs::create_directory_symlink(dir / "app", dir / "link");
+
+    const LoadedProject& again = open(dir / "link/tarvelin.toml");
+    EXPECT_EQ(tabs(), "app* blog");
+    EXPECT_EQ(again.shown<SourceFileDocument>()->path, dir / "app/locales/de/main.ftl");
+    EXPECT_TRUE(again.status_summary);
+    EXPECT_FALSE(again.build_report);
+}
+
+TEST_F(Workspace, ReloadingFollowsTheFileThroughBrokenRepairedAndGone) {
+    fs::create_directory_symlink(write_project("app"), dir / "link");
+    const ProjectKey app = key("app");
+    LoadedProject& project = compile(open(dir / "link"));
+
+    dir.write("app/tarvelin.toml", "[oops");
+    must(project.reload());
+    EXPECT_TRUE(project.load_error && project.last_error && !project.build_report && project.sources.empty());
+    EXPECT_EQ(project.shown<SourceFileDocument>()->path, project.config_path);
+
+    write_config("app");
+    must(project.reload());
+    EXPECT_TRUE(project.config_loaded && !project.load_error && !project.last_error);
+    EXPECT_EQ(project.default_open_file(), dir / "link/locales/en-US/main.ftl");
+
+    fs::remove_all(dir / "app");
+    must(project.reload());
+    EXPECT_TRUE(project.missing && !project.active_document && !project.status_summary);
+    EXPECT_FALSE(project.mark_missing());
+    EXPECT_EQ(model.find(app), &project);
+}
+
+TEST_F(Workspace, ClosingATabActivatesTheOneThatTakesItsPlace) {
+    for (const std::string name : {"a", "b", "c", "d"})
+        open(write_project(name));
+    model.set_active_project(key("c"));
+    const std::pair<std::string, std::string> steps[] = {{"a", "b c* d"}, {"c", "b d*"}, {"d", "b*"}, {"b", ""}};
+    for (const auto& [closed, remaining] : steps) {
+        model.close_project(key(closed));
+        EXPECT_EQ(tabs(), remaining);
+    }
+}
+
+TEST_F(Workspace, TheShownWorkspaceStaysWhenAnEarlierOneLosesItsLastProject) {
+    for (const std::string name : {"a", "b", "c"}) {
+        write_project(name + "/app");
+        open_workspace(write_workspace(name, "'app'"));
+    }
+    model.set_active_workspace(model.workspaces()[1].key);
+    model.close_project(key("a/app"));
+    EXPECT_EQ(model.workspaces().size(), 2U);
+    EXPECT_EQ(model.active_workspace()->name, "b");
+
+    model.close_project(key("b/app"));
+    open_workspace(dir / "b");
+    EXPECT_EQ(model.active_workspace(), nullptr);
+}
+
+TEST_F(Workspace, MembersFollowTheManifest) {
+    for (const std::string name : {"a", "b", "c", "d"})
+        write_project(name);
+    const WorkspaceKey other = open_workspace(write_workspace("other", "'../b'"));
+    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'../a', '../b', '../c'"));
+    EXPECT_EQ(tabs(), "b a* c");
+
+    write_workspace("suite", "'../d', '../a'");
+    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("d")));
+    EXPECT_EQ(tabs(), "b a* d");
+
+    write_config("suite");
+    EXPECT_THAT(error_text(model.reload_workspace(suite)), HasSubstr("is a project manifest, expected [workspace]"));
+    EXPECT_TRUE(model.find(suite)->load_error);
+    EXPECT_EQ(tabs(), "b a* d");
+
+    write_workspace("suite", "'../a', '../b'");
+    must(model.reload_workspace(suite));
+    model.close_workspace(suite);
+    EXPECT_EQ(tabs(), "");
+    EXPECT_EQ(model.find(other), nullptr);
+}
+
+TEST_F(Workspace, ABrokenManifestHidesItsProjectsUntilRepaired) {
+    open(write_project("suite/app"));
+    dir.write("suite/tarvelin.toml", "[workspace]\nname = 'Suite'\nmembers = [");
+    const WorkspaceKey suite = open_workspace(dir / "suite");
+    EXPECT_EQ(dump(build_tree_descriptors(model)), "\nSuite [ws:0]");
+
+    fs::create_directory_symlink(write_workspace("suite", "'app'"), dir / "link");
+    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("suite/app")));
+    EXPECT_EQ(open_workspace(dir / "link"), suite);
+    ASSERT_EQ(model.workspaces().size(), 1U);
+    EXPECT_EQ(build_tree_descriptors(model).at(0).children.at(0).node.project, key("suite/app"));
+}
+
+TEST_F(Workspace, TheTreeListsWorkspacesThenLooseProjects) {
+    open(dir.write("broken/tarvelin.toml", "[oops"));
+    write_project("suite/app", target_toml("v2", "icu_v2", "out/2") + target_toml("v1", "icu_v1", "out/1") +
+                                   target_toml("ios", "apple_xcstrings", "out/app.xcstrings"));
+    write_project("suite/blog");
+    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'app', 'blog'"));
+    compile(*model.active_project()).set_active_output({1, 0});
+    const TreeGlossaries glossaries{{{key("suite/app"), {{"g1", "Brands"}, {"g2", "Shared", true}}}},
+                                    {{suite, {{"g2", "Shared", true}}}}};
+
+    const std::vector<TreeDescriptor> tree = build_tree_descriptors(model, glossaries);
+    EXPECT_EQ(dump(tree), R"(
++suite [ws:0]
+  +app [proj:1]
+    +en-US (source) [loc:1:en-US]
+      main.ftl [ftl:1:en-US:0]
+    +de [loc:1:de]
+      main.ftl [ftl:1:de:0]
+    +Glossaries [glossaries-root:1]
+      Brands [glossary:1:g1]
+    +Targets [out-root:1]
+      Apple [out-group:1:Apple]
+        Localizable.xcstrings [out:1:2:0]
+      +ICU [out-group:1:ICU]
+        v1/de.json [out:1:1:1]
+        v1/en-US.json [out:1:1:0]
+        v2/de.json [out:1:0:1]
+        v2/en-US.json [out:1:0:0]
+  blog [proj:2]
+    +en-US (source) [loc:2:en-US]
+      main.ftl [ftl:2:en-US:0]
+    +de [loc:2:de]
+      main.ftl [ftl:2:de:0]
+    Glossaries [glossaries-root:2]
+    Targets [out-root:2]
+  +Glossaries [ws-glossaries-root:0]
+    Shared [ws-glossary:0:g2]
+broken [proj:0])");
+
+    model.close_project(key("broken"));
+    EXPECT_EQ(build_tree_descriptors(model)[0].children[0].stable_key, tree[0].children[0].stable_key);
+}
+
+} // namespace
+} // namespace tarvelin
