@@ -86,10 +86,10 @@ const PluralForms& plural_forms(const LanguageId& locale) {
     return language_forms(locale.language());
 }
 
-std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots slots) {
+std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories) {
     const std::vector<Branch> branches = select_branches(plural);
     std::vector<const SelectVariant*> variants;
-    for (const std::string_view slot : slots) {
+    for (const std::string_view slot : categories) {
         auto branch = std::ranges::find(branches, slot, &Branch::key);
         if (branch == branches.end())
             branch = std::ranges::find(branches, kOther[0], &Branch::key);

@@ -26,7 +26,7 @@ struct PluralForms {
 const PluralForms& plural_forms(const LanguageId& locale);
 
 /// The variant for each slot: the one keyed so, else the "other" branch. Null only for a select without variants.
-std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots slots);
+std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories);
 
 /// For readers: the categories of a message that has `count` forms. Empty when no known layout has that many.
 PluralSlots plural_slots_for_count(const LanguageId& locale, std::size_t count);
