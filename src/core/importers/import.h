@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/config/config.h"
+#include "core/importers/selection.h"
+#include "core/model/ir.h"
+
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvelin {
+
+/// What becomes of a key that several stems define.
+enum class DuplicateKeyStrategy {
+    /// The first stem's definition stays.
+    Deduplicate,
+    /// Every definition stays, its stem put before the key.
+    PrefixWithStem,
+    /// Nothing changes, and the new project reports the duplicates.
+    KeepAll,
+};
+
+struct PrefixAll {
+    bool operator==(const PrefixAll&) const = default;
+};
+
+struct KeepStem {
+    std::string stem;
+    bool operator==(const KeepStem&) const = default;
+};
+
+/// The user's choice for one key.
+using KeyConflictResolution = std::variant<PrefixAll, KeepStem>;
+
+struct ImportOptions {
+    /// "Imported Project" when blank.
+    std::string project_name{};
+    std::string source_locale{};
+    std::vector<ImportSelection> selections{};
+    /// By key; these override `strategy`.
+    std::map<std::string, KeyConflictResolution> resolutions{};
+    SourceFormat source_format = SourceFormat::IcuV2;
+    bool preserve_comments = true;
+    /// Whether the project gets one build target per imported format.
+    bool add_targets = true;
+    DuplicateKeyStrategy strategy = DuplicateKeyStrategy::Deduplicate;
+};
+
+/// A new project, still in memory.
+struct ImportResult {
+    TarvelinConfig config;
+    /// The messages of all stems, merged.
+    ProjectCatalog catalog{};
+    /// One source file per stem and locale, its path relative to the project folder.
+    std::vector<SourceFile> files{};
+    /// The warnings of reading, of settling keys and of writing the sources, in that order.
+    std::vector<CompilerDiagnostic> diagnostics{};
+    /// The formats read, in order of first selection.
+    std::vector<TargetFormat> formats{};
+};
+
+/// Reads the selected files and makes a project of them. Writes nothing.
+Result<ImportResult> import_sources(const ImportOptions& options);
+
+/// Creates the project in `folder` and returns the path of its `tarvelin.toml`, which is written last. If one of the
+/// source files exists already, it fails before anything is written.
+Result<Path> write_imported_project(const Path& folder, const ImportResult& result);
+
+} // namespace tarvelin
