@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/config/config.h"
+#include "core/storage/store.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvelin {
+
+struct SyncReport {
+    std::int64_t project_id = 0;
+    std::size_t files_scanned = 0;
+    std::size_t files_parsed = 0;
+    std::size_t locales_changed = 0;
+    std::size_t entries_upserted = 0;
+    /// The translations found stale in the locales that were looked at again.
+    std::size_t stale_keys = 0;
+
+    bool operator==(const SyncReport&) const = default;
+};
+
+/// How a sync tells that a file is as it was.
+enum class ChangeCheck {
+    /// A file with its old modification time is not opened.
+    Time,
+    /// Every file is hashed. For a caller that has just written one: two writes can share a time.
+    Contents,
+};
+
+/// Registers the project and mirrors its source files into the store; it never writes a file. Each locale is stored
+/// whole or not at all, the source locale first. The first failure ends the sync.
+Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
+                                          ChangeCheck check = ChangeCheck::Time);
+
+} // namespace tarvelin

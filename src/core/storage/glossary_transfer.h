@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/storage/glossary_io.h"
+#include "core/storage/store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Stored glossaries to and from exchange files.
+
+namespace tarvelin {
+
+/// The text of the file.
+Result<std::string> export_glossary(TranslationStore& store, std::string_view glossary_id,
+                                    GlossaryExchangeFormat format);
+/// Replaces `path` in one step, in the format of its extension, or TBX if that names none.
+Result<> export_glossary_file(TranslationStore& store, std::string_view glossary_id, const Path& path);
+
+struct GlossaryImportOptions {
+    /// Required unless the glossary is global; `sync_project_config` gives it.
+    std::optional<std::int64_t> project_id{};
+    /// For a file that names none.
+    std::string default_source_locale;
+    /// The kind and the name win over the file's.
+    std::optional<GlossaryKind> kind{};
+    std::optional<std::string> name{};
+    bool is_global = false;
+};
+
+struct ImportedGlossary {
+    GlossaryRecord glossary;
+    /// A term that the file names twice counts twice.
+    std::size_t terms_written = 0;
+};
+
+/// Creates a new glossary with all the file's terms, or nothing.
+Result<ImportedGlossary> import_glossary_file(TranslationStore& store, const Path& path,
+                                              const GlossaryImportOptions& options);
+
+} // namespace tarvelin

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "base/ordered_map.h"
+#include "base/paths.h"
+#include "base/result.h"
+#include "core/storage/sql/row.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+
+namespace tarvelin::sql {
+
+enum class IfMissing { Create, Fail };
+
+/// One SQLite connection, for one thread. Statements stay prepared, and every failure is a `Database` error.
+/// Statements may call `is_blank(text)`, which goes by Unicode as the rest of the program does.
+class Database {
+public:
+    /// Opens the file in write-ahead-log mode, with foreign keys enforced and five seconds' patience for locks.
+    static Result<Database> open(const Path& path, IfMissing if_missing);
+
+    /// Runs any number of statements that take no parameters.
+    Result<> execute_script(const char* script);
+    Result<> execute(std::string_view statement, const Values& parameters = {});
+    /// Runs an INSERT whose "{}" stands for its VALUES, many rows at a time: a full-text index is flushed after
+    /// every statement, which costs several times more than the indexing.
+    Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
+
+    /// `visit` must not use the database.
+    Result<> for_each_row(std::string_view statement, const Values& parameters, const std::function<void(Row&)>& visit);
+
+    /// What `map` makes of each row.
+    template <class Map, class Record = std::invoke_result_t<Map, Row&>>
+    Result<std::vector<Record>> query(std::string_view statement, const Values& parameters, Map map) {
+        std::vector<Record> records;
+        TRY(for_each_row(statement, parameters, [&](Row& row) { records.push_back(std::invoke(map, row)); }));
+        return records;
+    }
+
+    /// For a statement that gives at most one row.
+    template <class Map, class Record = std::invoke_result_t<Map, Row&>>
+    Result<std::optional<Record>> query_optional(std::string_view statement, const Values& parameters, Map map) {
+        std::optional<Record> record;
+        TRY(for_each_row(statement, parameters, [&](Row& row) { record.emplace(std::invoke(map, row)); }));
+        return record;
+    }
+
+    /// For a statement that must give one row.
+    template <class Map, class Record = std::invoke_result_t<Map, Row&>>
+    Result<Record> query_one(std::string_view statement, const Values& parameters, Map map) {
+        TRY_ASSIGN(std::optional<Record> record, query_optional(statement, parameters, map));
+        if (!record)
+            return fail(no_rows_error());
+        return std::move(*record);
+    }
+
+    /// Runs `work` holding the write lock, and undoes all it did if its `Result` is a failure. Transactions nest.
+    template <class Work, class Outcome = std::invoke_result_t<Work>>
+    Outcome transaction(Work work) {
+        TRY_ASSIGN(const Nesting nesting, begin());
+        Outcome outcome = work();
+        TRY(end(nesting, outcome.has_value()));
+        return outcome;
+    }
+
+    static TarvelinError no_rows_error();
+
+private:
+    enum class Nesting { Outermost, Inner };
+
+    struct Closer {
+        void operator()(sqlite3* connection) const;
+        void operator()(sqlite3_stmt* statement) const;
+    };
+
+    explicit Database(sqlite3* connection) : connection_(connection) {}
+
+    Result<> configure();
+    Result<sqlite3_stmt*> prepare(std::string_view statement);
+    Result<Nesting> begin();
+    Result<> end(Nesting nesting, bool keep);
+    TarvelinError last_error() const;
+
+    std::unique_ptr<sqlite3, Closer> connection_;
+    StringMap<std::unique_ptr<sqlite3_stmt, Closer>> statements_;
+};
+
+} // namespace tarvelin::sql

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "base/error.h"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace tarvelin::sql {
+
+using Blob = std::vector<std::uint8_t>;
+
+/// A parameter of a statement. An absent optional is NULL, and an unsigned number keeps its 64 bits.
+struct Value {
+    template <std::integral Number>
+    Value(Number number) : data(static_cast<std::int64_t>(number)) {}
+    Value(std::string text) : data(std::move(text)) {}
+    Value(std::string_view text) : data(std::string(text)) {}
+    Value(const char* text) : data(std::string(text)) {}
+    Value(Blob bytes) : data(std::move(bytes)) {}
+    Value(std::nullopt_t) {}
+    template <class T>
+    Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value(std::nullopt)) {}
+
+    std::variant<std::monostate, std::int64_t, std::string, Blob> data;
+};
+
+/// The parameters ?1, ?2 and so on.
+using Values = std::vector<Value>;
+
+/// A caller's limit for a LIMIT clause, or `fallback` when SQLite has no such number.
+std::int64_t row_limit(std::size_t limit, std::int64_t fallback);
+
+/// A result row, read from left to right. Nothing is converted: a column of another type fails the whole query.
+class Row {
+public:
+    explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
+
+    std::int64_t integer();
+    bool flag() { return integer() != 0; }
+    double real();
+    std::string text();
+    Blob blob();
+
+    std::optional<std::int64_t> optional_integer() { return skip_null() ? std::nullopt : std::optional(integer()); }
+    std::optional<std::string> optional_text() { return skip_null() ? std::nullopt : std::optional(text()); }
+    std::optional<Blob> optional_blob() { return skip_null() ? std::nullopt : std::optional(blob()); }
+
+    const std::optional<TarvelinError>& fault() const { return fault_; }
+
+private:
+    /// The index of the next column, which should be of this type.
+    int take(int type);
+    bool skip_null();
+
+    sqlite3_stmt* statement_;
+    int next_ = 0;
+    std::optional<TarvelinError> fault_;
+};
+
+} // namespace tarvelin::sql
