@@ -13,11 +13,11 @@ Result<> compile_and_write(const Path& root) {
 }
 
 /// From the files on disk to the status and one written target. The arguments are the numbers of keys and locales.
-void build_project(benchmark::State& state, SourceFormat format) {
+void build_project(benchmark::State& state, SourceFormat format, TargetFormat target) {
     const LargeProject project{.format = format,
                                .keys = static_cast<std::size_t>(state.range(0)),
                                .locales = static_cast<std::size_t>(state.range(1)),
-                               .targets = {TargetFormat::IcuV1}};
+                               .targets = {target}};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "build_bench");
     Result<> outcome = project.write(root);
     for (auto _ : state) {
@@ -34,8 +34,9 @@ void sizes(benchmark::internal::Benchmark* runs) {
     runs->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(build_project, mf2, SourceFormat::IcuV2)->Apply(sizes);
-BENCHMARK_CAPTURE(build_project, fluent, SourceFormat::Fluent)->Apply(sizes);
+BENCHMARK_CAPTURE(build_project, mf2, SourceFormat::IcuV2, TargetFormat::IcuV1)->Apply(sizes);
+BENCHMARK_CAPTURE(build_project, fluent, SourceFormat::Fluent, TargetFormat::IcuV1)->Apply(sizes);
+BENCHMARK_CAPTURE(build_project, mf2_to_xliff, SourceFormat::IcuV2, TargetFormat::XliffV1)->Apply(sizes);
 
 } // namespace
 } // namespace tarvelin

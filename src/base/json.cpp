@@ -22,7 +22,7 @@ std::string format_double(double number) {
 
 class JsonPrinter {
 public:
-    explicit JsonPrinter(bool pretty, std::size_t depth = 0) : pretty_(pretty), depth_(depth) {}
+    explicit JsonPrinter(bool pretty) : pretty_(pretty) {}
 
     std::string print(const Json& value) && {
         write(value);
@@ -72,7 +72,7 @@ private:
     }
 
     bool pretty_;
-    std::size_t depth_;
+    std::size_t depth_ = 0;
     std::string out_;
 };
 
@@ -96,8 +96,8 @@ std::string to_compact_json(const Json& value) {
     return JsonPrinter(false).print(value);
 }
 
-std::string to_pretty_json(const Json& value, std::size_t depth) {
-    return JsonPrinter(true, depth).print(value);
+std::string to_pretty_json(const Json& value) {
+    return JsonPrinter(true).print(value);
 }
 
 const Json* json_member(const Json& value, std::string_view key) {

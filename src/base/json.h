@@ -20,9 +20,8 @@ Result<Json> parse_json(std::string_view text);
 
 /// JSON without any white space.
 std::string to_compact_json(const Json& value);
-/// JSON with one member a line, indented by two spaces, without a final line feed. `depth` is how many levels down
-/// the value stands in a document that the caller puts together.
-std::string to_pretty_json(const Json& value, std::size_t depth = 0);
+/// JSON with one member a line, indented by two spaces, without a final line feed.
+std::string to_pretty_json(const Json& value);
 
 /// The value, or null if there is none.
 template <class T>

@@ -7,20 +7,30 @@ namespace {
 
 enum class Place { Text, Attribute };
 
+/// Null for a character that stands for itself.
+const char* entity_for(char c, Place place) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '\r': return "&#13;";
+    case '\t': return place == Place::Attribute ? "&#9;" : nullptr;
+    case '\n': return place == Place::Attribute ? "&#10;" : nullptr;
+    default: return nullptr;
+    }
+}
+
 void append_escaped(std::string& out, std::string_view text, Place place) {
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += place == Place::Attribute ? "&#9;" : "\t"; break;
-        case '\n': out += place == Place::Attribute ? "&#10;" : "\n"; break;
-        default: out += c;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char* entity = entity_for(text[i], place)) {
+            out.append(text.substr(copied, i - copied)).append(entity);
+            copied = i + 1;
         }
     }
+    out += text.substr(copied);
 }
 
 } // namespace

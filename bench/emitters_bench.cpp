@@ -1,0 +1,50 @@
+#include "core/build/catalog.h"
+#include "core/emitters/dispatch.h"
+#include "support/large_project.h"
+
+#include <benchmark/benchmark.h>
+
+namespace tarvelin {
+namespace {
+
+ProjectCatalog load_large_catalog() {
+    const LargeProject project;
+    SourcesByLocale sources;
+    for (std::size_t i = 0; i < project.locales; ++i)
+        sources[std::string(LargeProject::locale_tag(i))] = {{project.source_path(i), project.source_text(i)}};
+    const TarvelinConfig config = TarvelinConfig::from_toml_str(project.config_text(), kConfigFileName).value();
+    return build_catalog_from_sources(config, std::move(sources)).value();
+}
+
+/// From the large project's catalog to one target's files in memory.
+void write_target(benchmark::State& state, TargetFormat format) {
+    static const ProjectCatalog kCatalog = load_large_catalog();
+    const TargetConfig target{.id = "bench", .format = format};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto result = compile_target(kCatalog, target);
+        if (!result) {
+            state.SkipWithError(result.error().text().c_str());
+            break;
+        }
+        bytes = 0;
+        for (const CompiledFile& file : result->files)
+            bytes += file.contents.size();
+    }
+    state.counters["output"] = static_cast<double>(bytes);
+}
+
+} // namespace
+} // namespace tarvelin
+
+int main(int argc, char** argv) {
+    for (const tarvelin::FormatInfo& info : tarvelin::target_formats()) {
+        benchmark::RegisterBenchmark(("write_target/" + std::string(info.name)).c_str(), tarvelin::write_target,
+                                     info.format)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+}
