@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
+
 namespace lattiq {
 namespace {
 
@@ -53,6 +55,14 @@ LattiqError LattiqError::make(ErrorKind kind, fmt::format_args args) {
 
 ParseError ParseError::within(std::string_view context) const {
     return is_incomplete() ? *this : ParseError{fmt::format("{}: {}", context, message)};
+}
+
+std::ostream& operator<<(std::ostream& out, const LattiqError& error) {
+    return out << error.message;
+}
+
+std::ostream& operator<<(std::ostream& out, const ParseError& error) {
+    return out << error.message;
 }
 
 tl::unexpected<ParseError> malformed(std::string message) {

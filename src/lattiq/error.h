@@ -7,6 +7,7 @@
 #include <tl/expected.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,9 @@ template <class T>
 Parsed<T> parsed(colbin::PackResult<T> result) {
     return std::move(result).map_error([](colbin::PackError&& error) { return ParseError{std::move(error.message)}; });
 }
+
+std::ostream& operator<<(std::ostream& out, const LattiqError& error);
+std::ostream& operator<<(std::ostream& out, const ParseError& error);
 
 tl::unexpected<ParseError> malformed(std::string message);
 tl::unexpected<ParseError> incomplete(size_t needed);
