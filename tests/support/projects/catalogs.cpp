@@ -1,7 +1,7 @@
 #include "support/projects/catalogs.h"
 
+#include "core/build/catalog.h"
 #include "core/emitters/dispatch.h"
-#include "core/parser/source_parser.h"
 #include "support/results.h"
 
 #include <fmt/format.h>
@@ -9,21 +9,15 @@
 namespace tarvelin::test {
 
 ProjectCatalog catalog_of(SourceFormat format, const std::vector<LocaleText>& sources) {
-    ProjectCatalog catalog{.source_locale = must(parse_langid(sources.front().tag)), .source_format = format};
+    TarvelinConfig config{.project = {.name = "test", .source_format = format, .source_locale = sources.front().tag}};
+    SourcesByLocale files;
     for (const auto& [tag, text] : sources) {
-        const Path path = fmt::format("locales/{}.{}", tag, format_info(format).extension);
-        ParsedSourceFile parsed = source_parser_for(format).parse_file(text, path, tag);
-        for (const CompilerDiagnostic& diagnostic : parsed.diagnostics)
-            ADD_FAILURE() << path << ": " << diagnostic.message << "\n" << text;
-        EXPECT_TRUE(parsed.duplicate_keys.empty()) << text;
-
-        LocaleResource& resource = catalog.locales.emplace_back(must(parse_langid(tag)), format);
-        resource.files = {path};
-        resource.sources = {{path, text}};
-        resource.messages = std::move(parsed.messages);
-        resource.terms = std::move(parsed.terms);
-        resource.resource_comments = std::move(parsed.resource_comments);
+        config.project.locales.push_back(tag);
+        files[tag] = {{fmt::format("locales/{}.{}", tag, format_info(format).extension), text}};
     }
+    ProjectCatalog catalog = must(build_catalog_from_sources(config, files));
+    for (const CompilerDiagnostic& diagnostic : catalog.diagnostics)
+        ADD_FAILURE() << diagnostic.message << "\n" << files.at(diagnostic.locale.value()).front().text;
     return catalog;
 }
 
