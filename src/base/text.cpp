@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvelin {
 
@@ -123,6 +124,22 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     }
     replaced += text;
     return replaced;
+}
+
+std::string escape_chars(std::string_view text, std::span<const CharEscape> escapes) {
+    std::array<const CharEscape*, 256> by_byte{};
+    for (const CharEscape& escape : escapes)
+        by_byte[static_cast<unsigned char>(escape.character)] = &escape;
+
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (const CharEscape* escape = by_byte[static_cast<unsigned char>(c)])
+            escaped += escape->written;
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,15 @@ std::string join(const Texts& texts, std::string_view separator) {
 
 /// Replaces every occurrence of the non-empty `from`, left to right.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+/// What `escape_chars` writes for one character.
+struct CharEscape {
+    char character;
+    std::string_view written;
+};
+
+/// The text with each of the listed ASCII characters replaced, in one pass.
+std::string escape_chars(std::string_view text, std::span<const CharEscape> escapes);
 
 /// The number that the whole text spells, with an optional sign. `base` applies to integers only.
 template <class Number>

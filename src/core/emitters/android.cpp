@@ -51,22 +51,11 @@ std::string android_values_dir(const LanguageId& locale, const ProjectCatalog& c
 }
 
 std::string escape_android_text(std::string_view text) {
-    std::string escaped = text.starts_with('?') || text.starts_with('@') ? "\\" : "";
-    for (const char c : text) {
-        switch (c) {
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "&#13;"; break;
-        case '"': escaped += "\\\""; break;
-        case '\'': escaped += "\\'"; break;
-        case '\\': escaped += "\\\\"; break;
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
+    static constexpr CharEscape kEscapes[] = {{'\t', "\\t"},  {'\n', "\\n"}, {'\r', "&#13;"},
+                                              {'"', "\\\""},  {'\'', "\\'"}, {'\\', "\\\\"},
+                                              {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}};
+    // These would open a reference to another resource.
+    return (text.starts_with('?') || text.starts_with('@') ? "\\" : "") + escape_chars(text, kEscapes);
 }
 
 /// Writes one entry. Compose reads the same elements as Android, but takes quotes and "%" for what they are.

@@ -1,4 +1,3 @@
-#include "base/text.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/writers.h"

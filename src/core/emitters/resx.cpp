@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
@@ -16,18 +17,8 @@ constexpr std::pair<std::string_view, std::string_view> kHeaders[] = {
 
 /// Unlike `escape_xml_text`, this leaves quotes alone, as .NET's own tools do.
 std::string escape_resx_text(std::string_view text, const EntryContext& entry) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : xml_safe(text, entry)) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '\r': escaped += "&#13;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
+    static constexpr CharEscape kEscapes[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\r', "&#13;"}};
+    return escape_chars(xml_safe(text, entry), kEscapes);
 }
 
 void write_data(XmlWriter& xml, const EntryContext& entry) {
