@@ -1,3 +1,4 @@
+#include "gui/kit/theme.h"
 #include "support/environment.h"
 
 #include <QApplication>
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QApplication application(argc, argv);
+    tarvelin::kit::install();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,130 @@
+#include "gui/kit/accessibility.h"
+
+#include "gui/kit/view.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarvelin::kit {
+namespace {
+
+/// The regions that nothing else speaks for: a focusable one has its Tab stop, and a labelled or clickable one
+/// covers the texts inside it.
+std::vector<Region> spoken_regions(View& view) {
+    std::vector<Region> spoken;
+    QRect covered;
+    for (Region& region : view.regions()) {
+        const bool interactive = region.click || region.focusable;
+        if (region.identity.label.empty() || (!interactive && covered.contains(region.bounds)))
+            continue;
+        const bool group = !interactive && !(region.identity.id.empty() && region.identity.name.empty()) &&
+                           region.identity.label == region.text;
+        if (group)
+            continue;
+        if (interactive)
+            covered = region.bounds;
+        if (!region.focusable)
+            spoken.push_back(std::move(region));
+    }
+    return spoken;
+}
+
+/// The spoken region at one position of a view, whatever the latest build put there.
+class RegionInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RegionInterface(View* view, int index) : view_(view), index_(static_cast<std::size_t>(index)) {}
+
+    bool isValid() const override { return view_ && index_ < spoken_regions(*view_).size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return region().click ? QAccessible::Button : QAccessible::StaticText; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override {
+        const Identity identity = region().identity;
+        return to_qt(kind == QAccessible::Name          ? identity.label
+                     : kind == QAccessible::Description ? identity.tooltip
+                                                        : "");
+    }
+
+    QRect rect() const override { return view_ ? region().bounds.translated(view_->mapToGlobal(QPoint())) : QRect(); }
+
+    QAccessible::State state() const override {
+        const Region current = region();
+        QAccessible::State state;
+        state.disabled = !current.enabled;
+        state.selected = current.checked.value_or(false);
+        state.invisible = !view_ || !view_->isVisible();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return region().click ? QStringList{pressAction()} : QStringList(); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    void doAction(const QString& name) override {
+        if (const Region current = region(); name == pressAction() && current.click && current.enabled)
+            current.click();
+    }
+
+private:
+    Region region() const { return isValid() ? spoken_regions(*view_)[index_] : Region(); }
+
+    QPointer<View> view_;
+    std::size_t index_;
+};
+
+/// A view's spoken regions, followed by its widgets.
+class ViewInterface : public QAccessibleWidget {
+public:
+    explicit ViewInterface(View* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+    ~ViewInterface() override { std::ranges::for_each(regions_, QAccessible::deleteAccessibleInterface); }
+
+    int childCount() const override { return region_count() + QAccessibleWidget::childCount(); }
+
+    QAccessibleInterface* child(int index) const override {
+        if (const int count = region_count(); index < 0 || index >= count)
+            return QAccessibleWidget::child(index - count);
+        while (regions_.size() <= index) {
+            auto* region = new RegionInterface(static_cast<View*>(widget()), static_cast<int>(regions_.size()));
+            regions_ << QAccessible::registerAccessibleInterface(region);
+        }
+        return QAccessible::accessibleInterface(regions_[index]);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child->object())
+            return static_cast<int>(regions_.indexOf(QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child))));
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? index : region_count() + index;
+    }
+
+private:
+    int region_count() const {
+        auto* view = dynamic_cast<View*>(widget()); // null while it is being destroyed
+        return view && view->isVisible() ? static_cast<int>(spoken_regions(*view).size()) : 0;
+    }
+
+    mutable QList<QAccessible::Id> regions_;
+};
+
+} // namespace
+
+void install_accessibility() {
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+        auto* view = dynamic_cast<View*>(object);
+        return view ? new ViewInterface(view) : nullptr;
+    });
+}
+
+} // namespace tarvelin::kit

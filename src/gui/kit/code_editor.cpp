@@ -1,0 +1,256 @@
+#include "gui/kit/code_editor.h"
+
+#include "gui/kit/exact_text.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace tarvelin::kit {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kGutterLeft = 12;
+constexpr int kGutterRight = 8;
+constexpr int kTabColumns = 4;
+
+QString whole_text(QTextDocument* document, QStringView line_end) {
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    return exact_selection(all, line_end);
+}
+
+/// `spans` over the bytes of `line` as formats over its UTF-16 code units.
+QList<QTextLayout::FormatRange> formats_for(std::string_view line, const std::vector<SyntaxSpan>& spans) {
+    std::size_t byte = 0;
+    int unit = 0;
+    const auto unit_at = [&](std::size_t wanted) {
+        for (; byte < std::min(wanted, line.size()); ++byte) {
+            const auto value = static_cast<unsigned char>(line[byte]);
+            unit += value >= 0xF0 ? 2 : (value & 0xC0) == 0x80 ? 0 : 1;
+        }
+        return unit;
+    };
+    QList<QTextLayout::FormatRange> formats;
+    for (const SyntaxSpan& span : spans) {
+        const std::optional<SyntaxStyle> style = syntax_style(span.name);
+        if (!style)
+            continue;
+        QTextLayout::FormatRange range{unit_at(span.start), 0, {}};
+        range.length = unit_at(span.end) - range.start;
+        range.format.setForeground(style->color);
+        range.format.setFontItalic(style->italic);
+        formats << range;
+    }
+    return formats;
+}
+
+} // namespace
+
+CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
+    : QPlainTextEdit(parent), options_(std::move(options)), gutter_(new QWidget(this)) {
+    identify(this, options_.identity);
+    setFrameShape(QFrame::NoFrame);
+    QFont face = text_font(13, 400, true);
+    // Operators must read as they are typed, so the font's ligatures stay off.
+    face.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
+    setFont(face);
+    setTabStopDistance(kTabColumns * QFontMetricsF(face).horizontalAdvance(u' '));
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setCursorWidth(2);
+    set_read_only(options_.read_only);
+    document()->setDocumentMargin(8);
+    gutter_->installEventFilter(this);
+    place_gutter();
+
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { text_changed(); });
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { place_gutter(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& area, int scrolled) {
+        scrolled != 0 ? gutter_->update() : gutter_->update(0, area.y(), gutter_->width(), area.height());
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (const int line = textCursor().blockNumber(); std::exchange(active_line_, line) != line)
+            update();
+    });
+}
+
+std::string CodeEditor::value() const {
+    return std::string(byte_order_mark_ ? kByteOrderMark : "") +
+           whole_text(document(), crlf_ ? u"\r\n" : u"\n").toStdString();
+}
+
+void CodeEditor::set_value(std::string_view value) {
+    if (value == this->value())
+        return;
+    byte_order_mark_ = value.starts_with(kByteOrderMark);
+    QString text = to_qt(value.substr(byte_order_mark_ ? kByteOrderMark.size() : 0));
+    // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
+    crlf_ = text.contains(u'\n') && text.count(u'\n') == text.count(u"\r\n");
+    if (crlf_)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+
+    const QScopedValueRollback guard(changing_, true);
+    setUndoRedoEnabled(false);
+    clear();
+    QTextCursor cursor(document());
+    insert_exact(cursor, text);
+    setUndoRedoEnabled(true);
+    tokens_.reset();
+    setTextCursor(QTextCursor(document()));
+}
+
+void CodeEditor::set_highlighter(Highlighter highlighter) {
+    highlighter_ = std::move(highlighter);
+    tokens_.reset();
+    viewport()->update();
+}
+
+void CodeEditor::go_to(int line, int character) {
+    const QTextBlock block = document()->findBlockByNumber(std::clamp(line, 0, blockCount() - 1));
+    const QString text = block.text();
+    qsizetype unit = 0;
+    for (; character > 0 && unit < text.size(); --character)
+        unit += text[unit].isHighSurrogate() ? 2 : 1;
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + static_cast<int>(std::min(unit, text.size())));
+    setTextCursor(cursor);
+    centerCursor();
+    center_when_shown_ = !isVisible();
+}
+
+void CodeEditor::set_read_only(bool read_only) {
+    setReadOnly(read_only);
+    if (read_only)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    viewport()->update();
+}
+
+void CodeEditor::text_changed() {
+    if (changing_)
+        return;
+    tokens_.reset();
+    if (!highlighter_.line_based)
+        viewport()->update(); // the edit may recolour other lines
+    if (options_.on_edit)
+        options_.on_edit();
+}
+
+void CodeEditor::for_each_line_in(const QRect& area,
+                                  const std::function<void(const QTextBlock&, const QRectF&)>& visit) {
+    double top = blockBoundingGeometry(firstVisibleBlock()).translated(contentOffset()).top();
+    for (QTextBlock line = firstVisibleBlock(); line.isValid() && top <= area.bottom(); line = line.next()) {
+        if (const double height = blockBoundingRect(line).height(); top + height >= area.top())
+            visit(line, QRectF(0, top, viewport()->width(), height));
+        top += blockBoundingRect(line).height();
+    }
+}
+
+void CodeEditor::highlight(const QTextBlock& line) {
+    const std::string utf8 = exact_line(line).toStdString();
+    const QList<QTextLayout::FormatRange> formats = formats_for(utf8, spans_of(line, utf8));
+    if (formats == line.layout()->formats())
+        return;
+    const QScopedValueRollback guard(changing_, true);
+    line.layout()->setFormats(formats);
+    document()->markContentsDirty(line.position(), line.length());
+}
+
+std::vector<SyntaxSpan> CodeEditor::spans_of(const QTextBlock& line, std::string_view utf8) {
+    if (!highlighter_.tokenize)
+        return {};
+    if (highlighter_.line_based)
+        return highlighter_.tokenize(utf8);
+
+    if (!tokens_) {
+        const std::string text = whole_text(document(), u"\n").toStdString();
+        tokens_ = Tokens{highlighter_.tokenize(text), {0}};
+        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
+            tokens_->line_starts.push_back(end + 1);
+    }
+    const std::size_t start = tokens_->line_starts[line.blockNumber()];
+    std::vector<SyntaxSpan> spans;
+    for (auto span = std::ranges::upper_bound(tokens_->spans, start, {}, &SyntaxSpan::end);
+         span != tokens_->spans.end() && span->start < start + utf8.size(); ++span)
+        spans.push_back({std::max(span->start, start) - start, span->end - start, span->name});
+    return spans;
+}
+
+void CodeEditor::place_gutter() {
+    const auto digits = std::max<qsizetype>(2, QString::number(blockCount()).size());
+    const int width = kGutterLeft + fontMetrics().horizontalAdvance(QString(digits, u'0')) + kGutterRight;
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);
+    gutter_->setGeometry(0, 0, width, viewport()->height());
+}
+
+void CodeEditor::mark_active_line(QPainter& painter, const QTextBlock& line, const QRectF& bounds) const {
+    if (isReadOnly() || line.blockNumber() != active_line_)
+        return;
+    // The bounds of the last line include the document's bottom margin.
+    const QRectF band(0, bounds.top(), width(), line.layout()->boundingRect().height());
+    painter.fillRect(band, alpha(Role::ActiveLine, 0.45).resolve());
+}
+
+void CodeEditor::paint_gutter(const QRect& area) {
+    QPainter painter(gutter_);
+    painter.fillRect(area, Color(Role::Background).resolve());
+    for_each_line_in(area, [&](const QTextBlock& line, const QRectF& bounds) {
+        mark_active_line(painter, line, bounds);
+        painter.setPen(
+            (line.blockNumber() == active_line_ ? Color(Role::Foreground) : alpha(Role::Muted, 0.7)).resolve());
+        painter.drawText(QRectF(0, bounds.top(), gutter_->width() - kGutterRight, bounds.height()), Qt::AlignRight,
+                         QString::number(line.blockNumber() + 1));
+    });
+}
+
+bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == gutter_ && event->type() == QEvent::Paint)
+        paint_gutter(static_cast<QPaintEvent*>(event)->rect());
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void CodeEditor::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        // Lines are coloured as they come into sight, so the cost does not grow with the text.
+        for_each_line_in(event->rect(), [&](const QTextBlock& line, const QRectF& bounds) {
+            mark_active_line(painter, line, bounds);
+            highlight(line);
+        });
+    }
+    if (std::exchange(center_when_shown_, false))
+        QMetaObject::invokeMethod(this, &QPlainTextEdit::centerCursor, Qt::QueuedConnection);
+    QPlainTextEdit::paintEvent(event);
+}
+
+void CodeEditor::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    place_gutter();
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent* event) {
+    // Qt would insert U+2028.
+    if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly())
+        return insertPlainText(QStringLiteral("\n"));
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* CodeEditor::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(exact_selection(textCursor(), u"\n"));
+    return data;
+}
+
+void CodeEditor::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source)
+        return;
+    QTextCursor cursor = textCursor();
+    insert_exact(cursor, source->text().replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    setTextCursor(cursor);
+}
+
+} // namespace tarvelin::kit

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "gui/kit/element.h"
+#include "gui/kit/identity.h"
+
+#include <QPlainTextEdit>
+#include <QTextLayout>
+
+namespace tarvelin::kit {
+
+/// A run of UTF-8 bytes with a highlight name such as "keyword". The name must be static text.
+struct SyntaxSpan {
+    std::size_t start;
+    std::size_t end;
+    std::string_view name;
+};
+
+struct Highlighter {
+    /// Sorted, disjoint spans of the text. Without it nothing is coloured.
+    std::function<std::vector<SyntaxSpan>(std::string_view text)> tokenize{};
+    /// No span depends on another line, so only the lines in sight are tokenized, one by one.
+    bool line_based = false;
+};
+
+struct CodeEditorOptions {
+    Identity identity{};
+    bool read_only = false;
+    /// The user changed the text. Loading and highlighting never call it.
+    Action on_edit{};
+};
+
+/// A source editor with line numbers that gives back exactly the text it was given, plus the user's edits:
+/// byte-order mark, line ends, no-break spaces and all.
+class CodeEditor : public QPlainTextEdit {
+public:
+    CodeEditor(QWidget* parent, CodeEditorOptions options);
+
+    std::string value() const;
+    /// Loads another text and forgets the undo history. The same text leaves everything as it is.
+    void set_value(std::string_view value);
+    void set_highlighter(Highlighter highlighter);
+    /// Puts the cursor at a zero-based line and character, as near as they exist, and scrolls there.
+    void go_to(int line, int character = 0);
+    /// Unlike `setReadOnly`, keeps the keyboard cursor.
+    void set_read_only(bool read_only);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    /// The whole text's spans, for a highlighter that is not line-based.
+    struct Tokens {
+        std::vector<SyntaxSpan> spans;
+        std::vector<std::size_t> line_starts;
+    };
+
+    void text_changed();
+    void for_each_line_in(const QRect& area, const std::function<void(const QTextBlock&, const QRectF&)>& visit);
+    void highlight(const QTextBlock& line);
+    std::vector<SyntaxSpan> spans_of(const QTextBlock& line, std::string_view utf8);
+    void place_gutter();
+    void paint_gutter(const QRect& area);
+    void mark_active_line(QPainter& painter, const QTextBlock& line, const QRectF& bounds) const;
+
+    CodeEditorOptions options_;
+    QWidget* gutter_;
+    Highlighter highlighter_;
+    std::optional<Tokens> tokens_;
+    bool byte_order_mark_ = false;
+    bool crlf_ = false;
+    bool changing_ = false; ///< the editor itself, not the user, is changing the document
+    bool center_when_shown_ = false;
+    int active_line_ = 0;
+};
+
+} // namespace tarvelin::kit

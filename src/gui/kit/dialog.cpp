@@ -1,0 +1,107 @@
+#include "gui/kit/dialog.h"
+
+#include "gui/kit/blocks.h"
+
+namespace tarvelin::kit {
+namespace {
+
+std::string& stored_close_label() {
+    static std::string label = "Close";
+    return label;
+}
+
+} // namespace
+
+Dialog* Dialog::show(QWidget* owner, DialogOptions options) {
+    auto* dialog = new Dialog(owner, std::move(options));
+    dialog->open();
+    if (dialog->input_) {
+        focus(dialog->input_);
+        dialog->input_->selectAll();
+    }
+    return dialog;
+}
+
+Dialog::Dialog(QWidget* owner, DialogOptions options)
+    : Modal(owner, {.id = "dialog." + options.name, .max_width = options.width, .layer = Layer::Dialog}),
+      options_(std::move(options)) {
+    if (!options_.input)
+        return;
+    TextInputOptions input = *options_.input;
+    if (input.identity.id.empty())
+        input.identity.id = "dialog." + options_.name + ".name";
+    input.on_enter = [this] { confirm(); };
+    input.on_edit = [this](const std::string& value) {
+        show_error({});
+        if (options_.input->on_edit)
+            options_.input->on_edit(value);
+    };
+    input_ = new TextInput(this, std::move(input));
+    input_->set_value(options_.input_value);
+}
+
+std::string Dialog::value() const {
+    return input_ ? input_->value() : std::string();
+}
+
+void Dialog::show_error(std::string message) {
+    error_ = std::move(message);
+    refresh();
+}
+
+void Dialog::dismiss() {
+    Modal::dismiss();
+    retire(this);
+}
+
+Element Dialog::content() {
+    const std::string id = "dialog." + options_.name;
+    const Element close = icon_button(Icon::X, close_label()).id(id + ".dismiss").on_click([this] { cancel(); });
+    const Element body = column({
+                                    paragraph(options_.message).id(id + ".message").when(!options_.message.empty()),
+                                    options_.body ? options_.body() : Element(),
+                                    input_ ? field(options_.input->identity.label, input_, options_.hint) : Element(),
+                                    banner(Tone::Danger, {}, error_).id(id + ".error").when(!error_.empty()),
+                                })
+                             .gap(12)
+                             .pad(16, 4, 16, 16);
+    return column({
+        row({text(options_.title).id(id + ".title").text_size(rem(1)).semibold().grow(), close})
+            .gap(8)
+            .pad(16, 12, 12, 8),
+        scrolling(body),
+        footer(),
+    });
+}
+
+Element Dialog::footer() {
+    Elements buttons = options_.actions ? options_.actions(*this) : Elements();
+    if (!options_.cancel.label.empty())
+        buttons.push_back(footer_button(options_.cancel, "cancel", Variant::Outline).on_click([this] { cancel(); }));
+    if (!options_.confirm.label.empty())
+        buttons.push_back(footer_button(options_.confirm, "confirm", Variant::Primary).on_click([this] { confirm(); }));
+    return footer_bar(buttons).pad(16, 12).when(!buttons.empty());
+}
+
+Element Dialog::footer_button(const DialogButton& description, const std::string& role, Variant variant) const {
+    return button(description.icon, description.label, description.danger ? Variant::Danger : variant)
+        .id("dialog." + options_.name + '.' + role, options_.name + '-' + role + "-btn")
+        .tooltip(description.tooltip);
+}
+
+void Dialog::confirm() {
+    if (options_.on_confirm)
+        options_.on_confirm(*this);
+    else
+        dismiss();
+}
+
+void set_close_label(std::string label) {
+    stored_close_label() = std::move(label);
+}
+
+const std::string& close_label() {
+    return stored_close_label();
+}
+
+} // namespace tarvelin::kit

@@ -1,0 +1,144 @@
+#include "gui/kit/blocks.h"
+
+#include "gui/kit/node.h"
+
+#include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextTable>
+#include <QtMath>
+
+namespace tarvelin::kit {
+namespace {
+
+constexpr int kParagraphGap = 6;
+constexpr int kListIndent = 16;
+
+/// The widget behind `markdown`.
+class MarkdownView : public QTextBrowser {
+public:
+    explicit MarkdownView(QWidget* parent) : QTextBrowser(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::ClickFocus);
+        setOpenLinks(false);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        document()->setIndentWidth(kListIndent);
+        connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+            if (url.scheme() == u"https" || url.scheme() == u"http")
+                QDesktopServices::openUrl(url);
+        });
+        on_theme_change(this, [this] { load(); });
+    }
+
+    void show_source(const QString& source, double text_size) {
+        if (source == source_ && text_size == text_size_)
+            return;
+        source_ = source;
+        text_size_ = text_size;
+        load();
+    }
+
+    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override {
+        const double shown_width = document()->textWidth();
+        if (width == shown_width)
+            return qCeil(document()->size().height());
+        document()->setTextWidth(width);
+        const int height = qCeil(document()->size().height());
+        document()->setTextWidth(shown_width);
+        return height;
+    }
+
+private:
+    void load() {
+        document()->setDefaultFont(text_font(text_size_));
+        document()->setMarkdown(source_, {QTextDocument::MarkdownDialectGitHub, QTextDocument::MarkdownNoHTML});
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            style_block(block);
+            style_spans(block);
+        }
+        for (QTextFrame* frame : document()->rootFrame()->childFrames())
+            if (auto* table = qobject_cast<QTextTable*>(frame))
+                style_table(*table);
+        updateGeometry();
+    }
+
+    static bool is_code(const QTextBlock& block) {
+        return block.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage);
+    }
+
+    static void style_block(const QTextBlock& block) {
+        QTextCursor cursor(block);
+        QTextBlockFormat format = block.blockFormat();
+        const bool continues = is_code(block)
+                                   ? is_code(block.previous())
+                                   : block.textList() && block.previous().isValid() && block.previous().textList();
+        format.setTopMargin(continues || cursor.currentTable() || block.blockNumber() == 0 ? 0 : kParagraphGap);
+        format.setBottomMargin(0);
+        format.setNonBreakableLines(false);
+        format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+        if (is_code(block))
+            format.setBackground(Color(Role::Accent).resolve());
+        cursor.setBlockFormat(format);
+    }
+
+    void style_spans(const QTextBlock& block) const {
+        const QList<QTextLayout::FormatRange> spans = block.textFormats();
+        for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + span->start);
+            cursor.setPosition(cursor.position() + span->length, QTextCursor::KeepAnchor);
+            QTextCharFormat format = span->format;
+            if (format.isImageFormat()) {
+                // Qt would read any local file that the text names.
+                cursor.insertText(format.toImageFormat().name(), QTextCharFormat());
+                continue;
+            }
+            if (is_code(block) || format.fontFixedPitch()) {
+                format.setFont(text_font(text_size_, 400, true));
+                format.setBackground(Color(Role::Accent).resolve());
+            }
+            if (format.isAnchor())
+                format.setForeground(Color(Role::Primary).resolve());
+            if (const int level = block.blockFormat().headingLevel(); level > 0)
+                format.setProperty(QTextFormat::FontSizeAdjustment, level < 3 ? 1 : 0);
+            cursor.setCharFormat(format);
+        }
+    }
+
+    static void style_table(QTextTable& table) {
+        QTextTableFormat format = table.format();
+        format.setBorderCollapse(true);
+        format.setBorder(1);
+        format.setBorderBrush(Color(Role::InputBorder).resolve());
+        format.setCellPadding(4);
+        format.setTopMargin(kParagraphGap);
+        table.setFormat(format);
+    }
+
+    QString source_;
+    double text_size_ = 0;
+};
+
+} // namespace
+
+Element markdown(std::string_view source, double text_size) {
+    Element element;
+    Node& node = element.node();
+    node.kind = Node::Kind::Widget;
+    node.family = "markdown ";
+    node.retain = [source = to_qt(source), text_size](QWidget* parent, QWidget* existing) {
+        auto* view = existing ? static_cast<MarkdownView*>(existing) : new MarkdownView(parent);
+        view->show_source(source, text_size);
+        return view;
+    };
+    return element;
+}
+
+} // namespace tarvelin::kit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace tarvelin::kit {
+
+struct Node;
+
+/// An invisible button over a focusable element: it holds the keyboard focus and speaks to screen readers,
+/// while the view paints and takes the pointer.
+class TabStop : public QAbstractButton {
+public:
+    explicit TabStop(QWidget* view);
+
+    void stand_for(Node& node);
+    /// The focus is here, and the keyboard brought it.
+    bool shows_focus() const { return hasFocus() && by_keyboard_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void nextCheckState() override {}
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void repaint_ring();
+
+    std::function<void()> action_;
+    bool by_keyboard_ = false;
+};
+
+} // namespace tarvelin::kit

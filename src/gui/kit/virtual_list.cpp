@@ -1,0 +1,161 @@
+#include "gui/kit/virtual_list.h"
+
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+namespace tarvelin::kit {
+namespace {
+
+/// Rows are built this far beyond the edges, so that Tab can reach them and they are measured before they show.
+constexpr int kOverdraw = 160;
+/// Measuring moves the rows, which may bring further ones into sight.
+constexpr int kSettlingRounds = 4;
+
+bool holds_focus(const QWidget* row) {
+    return row->isAncestorOf(row->window()->focusWidget());
+}
+
+} // namespace
+
+VirtualList::VirtualList(QWidget* parent, const Identity& identity, std::function<Element(int)> build_row,
+                         int estimated_height)
+    : ScrollFrame(parent), build_row_(std::move(build_row)), estimated_height_(estimated_height) {
+    identify(this, identity);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void VirtualList::reset(int count) {
+    heights_.splice(0, heights_.count(), count, estimated_height_);
+    reveal_row_.reset();
+    reveal_end_ = false;
+    set_extent(heights_.total(), 0);
+    refresh(count);
+}
+
+void VirtualList::refresh(int count) {
+    if (const int kept = std::min(count, heights_.count()); count != heights_.count())
+        heights_.splice(kept, heights_.count() - kept, count - kept, estimated_height_);
+    for (auto& [row, live] : live_)
+        live.stale = true;
+    schedule();
+}
+
+void VirtualList::refresh_row(int row) {
+    if (const auto live = live_.find(row); live != live_.end()) {
+        live->second.stale = true;
+        schedule();
+    }
+}
+
+void VirtualList::splice(int first, int removed, int added) {
+    first = std::clamp(first, 0, count());
+    removed = std::clamp(removed, 0, count() - first);
+    const bool above_sight = first + removed < count() && heights_.top(first + removed) <= offset() && offset() > 0;
+    const int total_before = heights_.total();
+    heights_.splice(first, removed, added, estimated_height_);
+    set_extent(heights_.total(), offset() + (above_sight ? heights_.total() - total_before : 0));
+    refresh();
+}
+
+void VirtualList::reveal(int row) {
+    reveal_row_ = row;
+    reveal_end_ = false;
+    schedule();
+}
+
+void VirtualList::scroll_to_end() {
+    reveal_end_ = true;
+    schedule();
+}
+
+bool VirtualList::at_end() const {
+    return reveal_end_ || offset() + height() >= heights_.total();
+}
+
+QSize VirtualList::sizeHint() const {
+    return {240, 0};
+}
+
+void VirtualList::schedule() {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void VirtualList::arrange() {
+    if (arranging_ || !isVisible())
+        return;
+    const QScopedValueRollback guard(arranging_, true);
+    int settled = 0;
+    if (count() > 0) {
+        // The row at the top edge stays put while the rows before it change from estimated to real heights.
+        const int anchor_row = heights_.row_at(offset());
+        const int anchor_shift = offset() - heights_.top(anchor_row);
+        settled = wanted_offset(anchor_row, anchor_shift);
+        for (int round = 0; round < kSettlingRounds; ++round) {
+            measure_around(settled);
+            if (const int wanted = wanted_offset(anchor_row, anchor_shift); std::exchange(settled, wanted) == wanted)
+                break;
+        }
+    }
+    reveal_row_.reset();
+    reveal_end_ = false;
+    set_extent(heights_.total(), settled);
+    place_rows();
+}
+
+int VirtualList::wanted_offset(int anchor_row, int anchor_shift) const {
+    int wanted = reveal_end_ ? heights_.total() : heights_.top(anchor_row) + anchor_shift;
+    if (!reveal_end_ && reveal_row_ && *reveal_row_ >= 0 && *reveal_row_ < count())
+        wanted = std::min(heights_.top(*reveal_row_), std::max(wanted, heights_.top(*reveal_row_ + 1) - height()));
+    return std::clamp(wanted, 0, std::max(0, heights_.total() - height()));
+}
+
+void VirtualList::measure_around(int offset) {
+    const int first_in_sight = heights_.row_at(offset);
+    for (int row = first_in_sight; row < count() && heights_.top(row) < offset + height() + kOverdraw; ++row)
+        measure(row);
+    for (int row = first_in_sight - 1; row >= 0 && heights_.top(first_in_sight) - heights_.top(row + 1) < kOverdraw;
+         --row)
+        measure(row);
+}
+
+void VirtualList::measure(int row) {
+    LiveRow& live = live_[row];
+    if (!live.view && spare_.empty()) {
+        live.view = new View(this);
+        live.view->lower(); // below the scroll bar
+    } else if (!live.view) {
+        live.view = spare_.back();
+        spare_.pop_back();
+    }
+    live.view->resize(width(), live.view->height());
+    if (std::exchange(live.stale, false))
+        live.view->set_content(column({build_row_(row)}));
+    heights_.set(row, live.view->heightForWidth(width()));
+}
+
+void VirtualList::place_rows() {
+    for (auto entry = live_.begin(); entry != live_.end();) {
+        const int row = entry->first;
+        View* view = entry->second.view;
+        const bool near = row < count() && heights_.top(row + 1) > offset() - kOverdraw &&
+                          heights_.top(row) < offset() + height() + kOverdraw;
+        if (near || (row < count() && holds_focus(view))) {
+            if (entry->second.stale)
+                measure(row);
+            view->setGeometry(0, heights_.top(row) - offset(), width(), heights_.top(row + 1) - heights_.top(row));
+            view->show();
+            ++entry;
+        } else {
+            if (holds_focus(view))
+                setFocus();
+            view->hide();
+            view->set_content({});
+            spare_.push_back(view);
+            entry = live_.erase(entry);
+        }
+    }
+}
+
+} // namespace tarvelin::kit

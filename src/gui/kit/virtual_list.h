@@ -1,0 +1,63 @@
+#pragma once
+
+#include "gui/kit/row_heights.h"
+#include "gui/kit/scroll_frame.h"
+#include "gui/kit/view.h"
+
+namespace tarvelin::kit {
+
+/// A list of any length that builds only the rows in sight. Rows are elements of any height and may embed
+/// widgets; a row that holds the focus stays alive when scrolled away.
+///
+/// Tell the list about a change of the rows where that change is made, not in `build`: it may ask for any row
+/// below its count at any time.
+class VirtualList : public ScrollFrame {
+public:
+    /// `estimated_height` stands in for rows that have not been seen yet.
+    VirtualList(QWidget* parent, const Identity& identity, std::function<Element(int row)> build_row,
+                int estimated_height = 36);
+
+    int count() const { return heights_.count(); }
+    /// Other rows altogether: returns to the top.
+    void reset(int count);
+    /// The rows changed, perhaps in number: builds them again and keeps the scroll position.
+    void refresh(int count);
+    void refresh() { refresh(count()); }
+    /// Builds and measures one row again.
+    void refresh_row(int row);
+    /// Replaces `removed` rows at `first` by `added` new ones. What is in sight stays where it is.
+    void splice(int first, int removed, int added);
+
+    /// Scrolls just far enough to show `row`.
+    void reveal(int row);
+    void scroll_to_end();
+    bool at_end() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void arrange() override;
+
+private:
+    struct LiveRow {
+        View* view = nullptr;
+        bool stale = true;
+    };
+
+    void schedule();
+    void measure(int row);
+    void measure_around(int offset);
+    int wanted_offset(int anchor_row, int anchor_shift) const;
+    void place_rows();
+
+    std::function<Element(int)> build_row_;
+    int estimated_height_;
+    RowHeights heights_;
+    std::map<int, LiveRow> live_;
+    std::vector<View*> spare_;
+    std::optional<int> reveal_row_;
+    bool reveal_end_ = false;
+    bool arranging_ = false;
+};
+
+} // namespace tarvelin::kit
