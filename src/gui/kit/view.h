@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 
+class QHelpEvent;
+
 namespace tarvelin::kit {
 
 /// The keys that lists, modals and dropdowns steer by.

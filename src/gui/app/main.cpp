@@ -1,0 +1,32 @@
+#include "base/log.h"
+#include "gui/i18n/i18n.h"
+#include "gui/kit/dialog.h"
+#include "gui/kit/theme.h"
+#include "gui/studio/main_windows.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    using namespace tarvelin;
+
+    if (!install_logging()) {
+        std::fputs("Unable to install global subscriber\n", stderr);
+        return EXIT_FAILURE;
+    }
+    // Every argument is a path, byte for byte. Qt sees none of them: it would take "-style" and the like for itself.
+    std::vector<Path> paths(argv + std::min(argc, 1), argv + argc);
+    argc = std::min(argc, 1);
+
+    const QApplication application(argc, argv);
+    QApplication::setApplicationName("tarvelin");
+    kit::install();
+    kit::set_close_label(t("dialog-close-btn"));
+
+    const StartupPlan plan = default_startup(std::move(paths));
+    kit::apply_palette_and_mode(plan.settings.palette, plan.settings.theme);
+    open_first_window(plan);
+    return QApplication::exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gui/model/app_action.h"
+#include "gui/model/startup_plan.h"
+
+class QWidget;
+
+namespace tarvelin {
+
+class TarvelinStudio;
+
+// A main window owns itself: closing it deletes it.
+
+/// Opens the first window, which restores the saved session and opens the plan's paths.
+TarvelinStudio* open_first_window(const StartupPlan& plan);
+
+/// Opens a further, empty window, a step down and to the right of the one before.
+TarvelinStudio* open_new_studio_window();
+
+/// Carries out an action that concerns windows rather than projects, asked for in `window`. False for any other.
+bool run_window_action(AppAction action, QWidget& window);
+
+/// A window's bounds, as the settings keep them.
+SavedWindowBounds current_bounds(const QWidget& window);
+
+} // namespace tarvelin

@@ -1,0 +1,68 @@
+#include "e2e/desktop.h"
+
+#include "base/text.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace tarvelin::test {
+
+bool eventually(const std::function<bool()>& condition) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+Desktop::Desktop() {
+    if (!eventually([&] { return server_.out().ends_with('\n'); }))
+        throw std::runtime_error("no X server: " + server_.err());
+    on_display_.environment = {"DISPLAY=:" + std::string(trim(server_.out())), "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"};
+}
+
+std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), canonical_or_given("/proc/self/exe").parent_path() / "tarvelin");
+    return std::make_unique<Process>(arguments,
+                                     ProcessOptions{.folder = folder, .environment = on_display_.environment});
+}
+
+std::string Desktop::window(const std::string& title) const {
+    std::string found;
+    const auto look = [&] {
+        const std::string ids = run({"xdotool", "search", "--onlyvisible", "--class", "tarvelin"}, on_display_).out;
+        for (const std::string_view id : split_lines(ids)) {
+            if (trim(run({"xdotool", "getwindowname", std::string(id)}, on_display_).out) == title)
+                found = id;
+        }
+        return !found.empty();
+    };
+    if (!eventually(look))
+        throw std::runtime_error("no window titled " + title);
+    return found;
+}
+
+void Desktop::press(const std::string& window, const std::string& keys) const {
+    output_of({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key", keys}, on_display_);
+}
+
+std::pair<int, int> Desktop::position(const std::string& window) const {
+    const std::string geometry = output_of({"xdotool", "getwindowgeometry", "--shell", window}, on_display_);
+    const auto number = [&](const std::string& name) {
+        return std::stoi(geometry.substr(geometry.find(name) + name.size()));
+    };
+    return {number("\nX="), number("\nY=")};
+}
+
+bool Desktop::shows_color(const std::string& window, std::string_view color) const {
+    return contains(
+        output_of({"import", "-silent", "-window", window, "-depth", "8", "-format", "%c", "histogram:info:-"},
+                  on_display_),
+        color);
+}
+
+} // namespace tarvelin::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/environment.h"
+#include "support/process.h"
+
+#include <functional>
+#include <memory>
+
+#define REQUIRE_DESKTOP()                                                                                              \
+    REQUIRE_TOOL("Xvfb");                                                                                              \
+    REQUIRE_TOOL("xdotool");                                                                                           \
+    REQUIRE_TOOL("import")
+
+namespace tarvelin::test {
+
+/// Polls until `condition` holds, and tells whether it came to within half a minute.
+[[nodiscard]] bool eventually(const std::function<bool()>& condition);
+
+/// A private X server on which the real program runs and is worked with real keys.
+class Desktop {
+public:
+    Desktop();
+
+    /// Starts the program in `folder`.
+    std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {}) const;
+
+    /// The id of the window with exactly this title, once it shows.
+    std::string window(const std::string& title) const;
+    /// Focuses a window and presses keys such as "ctrl+n".
+    void press(const std::string& window, const std::string& keys) const;
+    std::pair<int, int> position(const std::string& window) const;
+    /// Whether some pixel of the window has a colour such as "#2E3440".
+    bool shows_color(const std::string& window, std::string_view color) const;
+
+private:
+    Process server_{{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}};
+    ProcessOptions on_display_;
+};
+
+} // namespace tarvelin::test

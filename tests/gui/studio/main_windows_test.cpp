@@ -1,0 +1,158 @@
+#include "gui/studio/main_windows.h"
+
+#include "gui/kit/text_input.h"
+#include "gui/studio/app_menu.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "gui/studio/window_registry.h"
+#include "support/gui/driver.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::ElementsAre;
+
+QMenu* menu_named(QWidget* window, const QString& title) {
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menu->title() == title)
+            return menu;
+    }
+    throw std::runtime_error("no menu " + title.toStdString());
+}
+
+/// "-" for a separator, "(Label)" for a disabled item and "✓Label" for a checked one.
+std::vector<std::string> items_of(const QMenu* menu) {
+    std::vector<std::string> items;
+    for (const QAction* item : menu->actions()) {
+        const std::string label = (item->isChecked() ? "✓" : "") + item->text().toStdString();
+        items.push_back(item->isSeparator() ? "-" : item->isEnabled() ? label : "(" + label + ")");
+    }
+    return items;
+}
+
+class MainWindows : public testing::Test {
+protected:
+    ~MainWindows() override {
+        while (!registry.windows().empty())
+            delete registry.windows().back().handle;
+    }
+
+    WindowRegistry& registry = WindowRegistry::instance();
+};
+
+TEST_F(MainWindows, ANewWindowJoinsTheWindowMenu) {
+    const test::TempDir dir;
+    QWidget* first = open_first_window({.paths = {dir / "absent", dir.write("R&D/tarvelin.toml", "[oops")}});
+    test::GuiDriver gui(*first);
+    EXPECT_THAT(items_of(menu_named(first, "Window")),
+                ElementsAre("Minimize", "Zoom", "-", "New Window", "(Switch Window)", "-", "✓R&&D — Tarvelin"));
+
+    gui.press("Ctrl+N");
+    ASSERT_EQ(registry.windows().size(), 2U);
+    QWidget* second = registry.windows()[1].handle;
+    EXPECT_THAT(
+        items_of(menu_named(first, "Window")),
+        ElementsAre("Minimize", "Zoom", "-", "New Window", "Switch Window", "-", "R&&D — Tarvelin", "✓Tarvelin"));
+
+    menu_named(second, "Window")->actions().at(6)->trigger();
+    EXPECT_EQ(registry.active_window_id(), registry.windows()[0].id);
+    second->close();
+    EXPECT_EQ(registry.windows().size(), 1U);
+}
+
+TEST_F(MainWindows, TheFirstWindowTakesTheSavedBounds) {
+    const SavedWindowBounds saved{40, 60, 1000, 700};
+    EXPECT_EQ(current_bounds(*open_first_window({.bounds = saved})), saved);
+    EXPECT_EQ(open_first_window({.bounds = {{0, 0, 400, 300}}})->size(), QSize(900, 580));
+}
+
+TEST_F(MainWindows, ThePaletteOpensByItsKeysAndRunsACommand) {
+    test::GuiDriver gui(*open_new_studio_window());
+    gui.press("Ctrl+Shift+P, Esc");
+    EXPECT_FALSE(gui.has("command-palette.panel"));
+    gui.press("Ctrl+Shift+P");
+    gui.type("new window");
+    gui.press("Return");
+    EXPECT_FALSE(gui.has("command-palette.panel"));
+    EXPECT_EQ(registry.windows().size(), 2U);
+}
+
+TEST(WindowRegistry, CyclesThroughWindowsAndKnowsWhoOwnsAProject) {
+    WindowRegistry registry;
+    const WindowId a = registry.register_window(nullptr, "A");
+    const WindowId b = registry.register_window(nullptr, "B");
+    const WindowId c = registry.register_window(nullptr, "C");
+    registry.switch_to_next_window();
+    EXPECT_EQ(registry.active_window_id(), a);
+    registry.switch_to_next_window();
+    EXPECT_EQ(registry.active_window_id(), b);
+
+    registry.set_window_owned_paths(a, {"/w/p"});
+    registry.set_window_owned_paths(b, {"/w/q"});
+    EXPECT_EQ(registry.find_window_owning_any_path(a, {"/w/p"}), std::nullopt);
+    EXPECT_EQ(registry.find_window_owning_any_path(c, {"/w/q", "/w/p/"}), a);
+
+    registry.unregister_window(b);
+    EXPECT_EQ(registry.active_window_id(), c);
+    EXPECT_EQ(registry.find_window_owning_any_path(c, {"/w/q"}), std::nullopt);
+}
+
+class AppMenu : public testing::Test {
+protected:
+    AppMenu() {
+        window.setCentralWidget(input);
+        QObject::connect(menus, &AppMenuBar::action_requested,
+                         [this](AppAction action) { requested.push_back(action); });
+    }
+
+    QMainWindow window;
+    AppMenuBar* menus = new AppMenuBar(&window);
+    kit::TextInput* input = new kit::TextInput(&window, {});
+    std::vector<AppAction> requested;
+};
+
+TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
+    test::GuiDriver gui(window);
+    input->setFocus();
+    for (const char* keys : {"Ctrl+K", "Ctrl+Alt+L", "Ctrl+,", "Ctrl+Shift+]", "Ctrl+{", "Meta+Q"})
+        gui.press(keys);
+    using enum AppAction;
+    EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit));
+}
+
+TEST_F(AppMenu, EditItemsActOnTheFocusedInput) {
+    test::GuiDriver gui(window);
+    input->setFocus();
+    gui.type("ab");
+    const QList<QAction*> items = menu_named(&window, "Edit")->actions();
+    for (const std::string_view label : {"Select All", "Cut", "Paste", "Paste", "Paste", "Undo"}) {
+        (*std::ranges::find_if(items, [&](QAction* item) {
+            return item->text().startsWith(kit::to_qt(label));
+        }))->trigger();
+    }
+    EXPECT_EQ(input->value(), "abab");
+}
+
+TEST_F(AppMenu, ShowsPanelsAndRecentProjects) {
+    const QMenu* recent = menu_named(&window, "Open Recent");
+    menus->set_app_menus(true, false, {"/srv/app", "/srv/a&b"});
+    EXPECT_THAT(items_of(menu_named(&window, "View")),
+                ElementsAre("Command Palette…", "-", "✓Diagnostics && Warnings", "AI Assistant"));
+    EXPECT_THAT(items_of(recent), ElementsAre("app — /srv/app", "a&&b — /srv/a&&b", "-", "Clear Recent"));
+
+    Path chosen;
+    QObject::connect(menus, &AppMenuBar::recent_project_requested, [&](const Path& path) {
+        menus->set_app_menus(true, false, {});
+        chosen = path;
+    });
+    recent->actions().at(1)->trigger();
+    EXPECT_EQ(chosen, "/srv/a&b");
+    EXPECT_THAT(items_of(recent), ElementsAre("(No Recent Projects)"));
+}
+
+} // namespace
+} // namespace tarvelin
