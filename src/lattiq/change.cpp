@@ -15,6 +15,22 @@ Change::Change(const Chunk& chunk, ChangeChunk stored, size_t num_ops)
       compressed_(to_bytes(chunk.compressed_bytes())),
       num_ops_(num_ops) {}
 
+Result<Change> Change::from_bytes(ByteView bytes) {
+    const auto unparsable = [](const ParseError& error) {
+        return fail(ErrorKind::LoadChangeError, "unable to parse change: " + error.message).value();
+    };
+    Input input(bytes);
+    TRY_ASSIGN(const Chunk chunk, Chunk::parse(input).map_error(unparsable));
+    if (!input.empty())
+        return fail(ErrorKind::LoadChangeError, "leftover data after parsing");
+    if (chunk.type() != ChunkType::Change)
+        return fail(ErrorKind::LoadChangeError, "wrong chunk type");
+    TRY_ASSIGN(ChangeChunk stored, ChangeChunk::parse(chunk).map_error(unparsable));
+    if (!chunk.header().checksum_valid())
+        return tl::unexpected(unparsable({"bad checksum"}));
+    return from_unverified(chunk, std::move(stored)).map_error(unparsable);
+}
+
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
     TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
     return Change(chunk, std::move(stored), num_ops);

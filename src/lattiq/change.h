@@ -13,6 +13,9 @@ namespace lattiq {
 /// nor copying it invalidates what was borrowed from them.
 class Change {
 public:
+    /// Reads bytes that hold exactly one change chunk, plain or compressed. Fails with `LoadChangeError`.
+    static Result<Change> from_bytes(ByteView bytes);
+
     /// Verifies the operations of `stored`, which was parsed from `chunk`.
     static Parsed<Change> from_unverified(const Chunk& chunk, ChangeChunk stored);
 

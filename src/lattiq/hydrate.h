@@ -52,4 +52,20 @@ struct ListValue {
     bool conflict = false;
 };
 
+/// Why a patch does not fit a hydrated value. The comments name the argument of the text.
+enum class HydrateError : uint8_t {
+    Fail,
+    InvalidIndex, ///< index
+    InvalidKey,   ///< key
+    BadIncrement,
+    InvalidMapOp,
+    InvalidListOp,
+    InvalidTextOp,    ///< patch action
+    ApplyInvalidProp, ///< patch action
+    InvalidEncoding,
+};
+
+/// The text for `ErrorKind::HydrateError`.
+std::string to_string(HydrateError error, std::string_view argument = {});
+
 } // namespace lattiq::hydrate

@@ -139,6 +139,15 @@ TEST(ChangeChunk, NamesWhatIsWrongWithItsColumns) {
         EXPECT_EQ(error_text(edited_put(edits)), error);
 }
 
+TEST(Change, IsReadFromExactlyOneChangeChunk) {
+    Bytes longer = kPutChunk;
+    longer.push_back(0);
+    EXPECT_EQ(must(Change::from_bytes(kPutChunk)).num_ops(), 1U);
+    EXPECT_EQ(error_text(Change::from_bytes(longer)), "leftover data after parsing");
+    EXPECT_EQ(error_text(Change::from_bytes({})), "unable to parse change: not enough data");
+    EXPECT_EQ(error_text(Change::from_bytes(Chunk::make(ChunkType::Document, {}).bytes())), "wrong chunk type");
+}
+
 TEST(Change, FindsItsAuthorInTheExtraBytes) {
     const std::map<std::string, std::string> cases = {{to_hex(Change::author_record({{0x61, 0x62}})), "6162"},
                                                       {"8100 02 616263", "6162"},

@@ -1,3 +1,4 @@
+#include "lattiq/diff/document_diff.h"
 #include "lattiq/op_model.h"
 
 namespace lattiq::test {
@@ -144,6 +145,42 @@ TEST_P(RandomOps, AreFoundByCounterAndByObject) {
         listed[obj.id] = rows.len();
     }
     EXPECT_EQ(listed, row_counts);
+}
+
+/// Reads every object, and puts or inserts into it.
+void use_everything(OpSet ops) {
+    PatchLog log = PatchLog::active();
+    log_diff(ops, {}, {}, log);
+    OpWriter writer;
+    writer.ops = std::move(ops);
+    for (const auto& [obj, rows] : writer.ops.iter_objs()) {
+        writer.ops.keys(obj.id, nullptr);
+        writer.ops.text(obj.id, nullptr);
+        const size_t middle = writer.ops.seq_length(obj.id, nullptr) / 2;
+        writer.ops.seek_ops_by_index(obj, middle, nullptr);
+        if (obj.type == ObjType::Map)
+            writer.edit(obj, "a", op::Put{true});
+        else if (writer.ops.query_insert_at(obj, middle, nullptr))
+            writer.insert(obj, middle, op::Put{true});
+    }
+    writer.ops.insert_actor(ActorId());
+}
+
+TEST_P(RandomOps, WithADamagedByteAreRefusedOrStayUsable) {
+    history.add_edits(50);
+    std::mt19937 random(GetParam());
+    EncodedColumns stored = ops.export_columns();
+    size_t accepted = 0;
+    for (uint8_t& byte : stored.data) {
+        const uint8_t original = std::exchange(byte, byte ^ (1U << random() % 8));
+        if (auto loaded = load_op_set(ops.actors(), stored)) {
+            use_everything(std::move(*loaded));
+            ++accepted;
+        }
+        byte = original;
+    }
+    EXPECT_GT(accepted, 0U);
+    EXPECT_LT(accepted, stored.data.size());
 }
 
 } // namespace
