@@ -55,11 +55,8 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
     : QPlainTextEdit(parent), options_(std::move(options)), gutter_(new QWidget(this)) {
     identify(this, options_.identity);
     setFrameShape(QFrame::NoFrame);
-    QFont face = text_font(13, 400, true);
-    // Operators must read as they are typed, so the font's ligatures stay off.
-    face.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
-    setFont(face);
-    setTabStopDistance(kTabColumns * QFontMetricsF(face).horizontalAdvance(u' '));
+    setFont(text_font(13, 400, true));
+    setTabStopDistance(kTabColumns * QFontMetricsF(font()).horizontalAdvance(u' '));
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setCursorWidth(2);
     set_read_only(options_.read_only);

@@ -1,5 +1,7 @@
 #include "gui/kit/controls.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 
 namespace tarvelin::kit {
@@ -51,8 +53,8 @@ std::string keystroke_text(std::string_view shortcut) {
     while (std::ranges::any_of(kModifiers, take_modifier)) {
     }
     std::string key(shortcut);
-    if (!key.empty() && key[0] >= 'a' && key[0] <= 'z')
-        key[0] = static_cast<char>(key[0] - 'a' + 'A');
+    if (!key.empty())
+        key[0] = ascii_upper(key[0]);
     return modifiers + key;
 }
 

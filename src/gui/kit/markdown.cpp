@@ -82,7 +82,7 @@ private:
         format.setTopMargin(continues || cursor.currentTable() || block.blockNumber() == 0 ? 0 : kParagraphGap);
         format.setBottomMargin(0);
         format.setNonBreakableLines(false);
-        format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+        format.setLineHeight(is_code(block) ? 0 : 2, QTextBlockFormat::LineDistanceHeight);
         if (is_code(block))
             format.setBackground(Color(Role::Accent).resolve());
         cursor.setBlockFormat(format);
@@ -114,12 +114,27 @@ private:
 
     static void style_table(QTextTable& table) {
         QTextTableFormat format = table.format();
-        format.setBorderCollapse(true);
-        format.setBorder(1);
-        format.setBorderBrush(Color(Role::InputBorder).resolve());
-        format.setCellPadding(4);
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(5);
         format.setTopMargin(kParagraphGap);
         table.setFormat(format);
+
+        // After a code block, Qt's reader leaves an empty line in the first cell.
+        if (QTextCursor start = table.cellAt(0, 0).firstCursorPosition();
+            start.atBlockEnd() && start != table.cellAt(0, 0).lastCursorPosition())
+            start.deleteChar();
+        for (int column = 0; column < table.columns(); ++column) {
+            QTextTableCell heading = table.cellAt(0, column);
+            QTextCharFormat look = heading.format();
+            look.setBackground(Color(Role::Accent).resolve());
+            heading.setFormat(look);
+            QTextCursor words = heading.firstCursorPosition();
+            words.setPosition(heading.lastPosition(), QTextCursor::KeepAnchor);
+            QTextCharFormat strong;
+            strong.setFontWeight(QFont::DemiBold);
+            words.mergeCharFormat(strong);
+        }
     }
 
     QString source_;

@@ -126,7 +126,7 @@ void Overlay::open() {
 void Overlay::dismiss() {
     if (!is_open())
         return;
-    if (isAncestorOf(window()->focusWidget())) {
+    if (holds_focus(this)) {
         // The focus goes back where it was or, if that is gone, to whatever lies below.
         std::vector<Overlay*> below = OverlayHost::of(this)->overlays();
         std::erase_if(below, [this](Overlay* other) { return other == this || !other->takes_focus(); });

@@ -95,6 +95,9 @@ void paint_spinner(QPainter& painter, const QRectF& area, Color ink) {
 void paint_content(PaintPass& pass, Node& node, Color ink) {
     QPainter& painter = pass.painter;
     const QRect area = content_bounds(node);
+    // On a dimmed fill, a dimmed label would all but vanish.
+    if (node.children.empty() && (ink.role == Role::OnButton || ink.role == Role::OnPrimary))
+        painter.setOpacity(std::min(1.0, 2 * painter.opacity()));
     switch (node.kind) {
     case Node::Kind::Text: painter.setPen(ink.resolve()); return paint_line(painter, node, area);
     case Node::Kind::Paragraph:
@@ -131,7 +134,7 @@ void paint(PaintPass& pass, Node& node, Color ink) {
     if (const auto border = current(node.border, node.hover_border))
         paint_border(painter, node, *border);
     if (node.tab_stop && static_cast<const TabStop*>(node.tab_stop.data())->shows_focus())
-        painter.strokePath(outline(node, -0.5), QPen(alpha(Role::Primary, 0.6).resolve(), 3));
+        painter.strokePath(outline(node, -1), QPen(alpha(Role::Primary, 0.7).resolve(), 2));
     painter.setOpacity(outer_opacity);
 }
 

@@ -100,6 +100,7 @@ int Style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* 
     switch (hint) {
     case SH_ToolTip_WakeUpDelay: return kTooltipDelayMs;
     case SH_ToolTip_FallAsleepDelay: return 300;
+    case SH_LineEdit_PasswordCharacter: return u'•';
     case SH_ScrollBar_Transient:
     case SH_EtchDisabledText: return 0;
     default: return QProxyStyle::styleHint(hint, option, widget, result);

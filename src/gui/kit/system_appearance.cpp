@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
 
 namespace tarvelin::kit {
 namespace {
@@ -18,6 +17,7 @@ constexpr unsigned kPreferDark = 1;
 } // namespace
 
 SystemAppearance::SystemAppearance(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<QDBusVariant>(); // the slot below is matched by the names of its types
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(setting_changed(QString, QString, QDBusVariant)));

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QDBusVariant>
 #include <QObject>
 
 #include <optional>
-
-class QDBusVariant;
 
 namespace tarvelin::kit {
 

@@ -33,7 +33,7 @@ void TabStop::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabStop::focusInEvent(QFocusEvent* event) {
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    if (reached_by_tab(*this, *event))
         by_keyboard_ = true;
     else if (event->reason() == Qt::MouseFocusReason)
         by_keyboard_ = false;
@@ -46,6 +46,11 @@ void TabStop::focusOutEvent(QFocusEvent*) {
 
 void TabStop::repaint_ring() {
     parentWidget()->update(geometry().adjusted(-3, -3, 3, 3));
+}
+
+bool reached_by_tab(const QWidget& widget, const QFocusEvent& event) {
+    return (event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason) &&
+           widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 } // namespace tarvelin::kit

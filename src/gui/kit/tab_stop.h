@@ -30,4 +30,7 @@ private:
     bool by_keyboard_ = false;
 };
 
+/// Whether the user tabbed to `widget`. Qt gives the same reason for the first focus of a new window.
+bool reached_by_tab(const QWidget& widget, const QFocusEvent& event);
+
 } // namespace tarvelin::kit

@@ -2,6 +2,7 @@
 
 #include "gui/kit/blocks.h"
 #include "gui/kit/dialog.h"
+#include "gui/kit/node.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -62,6 +63,7 @@ private:
             icon_button(Icon::X, close_label()).id(id + ".close").on_click([this, serial = toast.serial] {
                 remove(serial);
             });
+        close.node().focusable = false; // closing a toast must not take the focus from the work
         return floating_panel(row({toast.tone == Tone::Secondary ? Element() : mark, texts, close})
                                   .align(Align::Start)
                                   .gap(10)

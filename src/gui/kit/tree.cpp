@@ -1,6 +1,7 @@
 #include "gui/kit/tree.h"
 
 #include "gui/kit/blocks.h"
+#include "gui/kit/tab_stop.h"
 
 #include <QKeyEvent>
 
@@ -163,7 +164,7 @@ void Tree::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void Tree::focusInEvent(QFocusEvent* event) {
-    keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    keyboard_focus_ = reached_by_tab(*this, *event);
     refresh();
 }
 

@@ -47,11 +47,6 @@ bool is_same_element(const Node* node, const std::optional<std::pair<std::string
     return node && mark && node->identity.id == mark->first && (!mark->first.empty() || node->bounds == mark->second);
 }
 
-bool holds_focus(const QWidget* widget) {
-    const QWidget* focused = widget->window()->focusWidget();
-    return focused && (focused == widget || widget->isAncestorOf(focused));
-}
-
 /// Qt also sends moves when things scroll or appear under a resting pointer.
 bool pointer_really_moved(const QMouseEvent& event) {
     static QPoint last_position;
@@ -340,6 +335,10 @@ void flush_views() {
 void focus(QWidget* widget) {
     flush_views();
     widget->setFocus();
+}
+
+bool holds_focus(const QWidget* widget) {
+    return widget->isAncestorOf(widget->window()->focusWidget());
 }
 
 void retire(QWidget* container) {

@@ -98,6 +98,9 @@ void flush_views();
 /// Gives `widget` the keyboard focus, even when only a pending `refresh` will bring it on screen.
 void focus(QWidget* widget);
 
+/// Whether its window's keyboard focus is on or inside `widget`, active window or not.
+bool holds_focus(const QWidget* widget);
+
 /// Deletes `container` soon, after handing the widgets embedded in it back to their creators.
 void retire(QWidget* container);
 

@@ -13,10 +13,6 @@ constexpr int kOverdraw = 160;
 /// Measuring moves the rows, which may bring further ones into sight.
 constexpr int kSettlingRounds = 4;
 
-bool holds_focus(const QWidget* row) {
-    return row->isAncestorOf(row->window()->focusWidget());
-}
-
 } // namespace
 
 VirtualList::VirtualList(QWidget* parent, const Identity& identity, std::function<Element(int)> build_row,

@@ -1,0 +1,113 @@
+#include "gui/kit/kit.h"
+#include "gui/kit/pick_list.h"
+#include "gui/kit/text_input.h"
+#include "gui/kit/tree.h"
+#include "support/gui/driver.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin::kit {
+namespace {
+
+using testing::ElementsAre;
+
+/// Rows of uneven height, none of them the estimated one.
+Element uneven_row(int index) {
+    return row().height(50 + index % 7 * 10).id("row." + std::to_string(index));
+}
+
+TEST(VirtualList, BuildsOnlyRowsInSightAndRevealsAnyRowExactly) {
+    test::GuiDriver gui({400, 300});
+    int built = 0;
+    auto* list = gui.show(new VirtualList(
+        nullptr, {"list"}, [&](int index) { return ++built, uneven_row(index); }, 20));
+    list->reset(200'000);
+    list->reveal(150'000);
+    EXPECT_EQ(gui.bounds("row.150000").bottom(), 299);
+    list->reveal(70);
+    EXPECT_EQ(gui.bounds("row.70").top(), 0);
+    gui.wheel("list", -1);
+    EXPECT_EQ(gui.bounds("row.70").top(), 72) << "measuring the rows above must not shift those in sight";
+    list->scroll_to_end();
+    EXPECT_EQ(gui.bounds("row.199999").bottom(), 299);
+    EXPECT_LT(built, 100);
+
+    list->refresh(2);
+    EXPECT_THAT(gui.ids("row."), ElementsAre("row.0", "row.1"));
+    list->reset(0);
+    EXPECT_THAT(gui.ids("row."), ElementsAre());
+}
+
+TEST(VirtualList, SpliceAboveKeepsWhatIsInSight) {
+    test::GuiDriver gui({400, 300});
+    int inserted = 0;
+    auto* list =
+        gui.show(new VirtualList(nullptr, {}, [&](int index) { return uneven_row(std::max(0, index - inserted)); }));
+    list->reset(100);
+    list->reveal(50);
+    const QRect place = gui.bounds("row.50");
+    inserted = 3;
+    list->splice(0, 0, inserted);
+    EXPECT_EQ(gui.bounds("row.50"), place);
+}
+
+TEST(VirtualList, AnInputKeepsTheFocusWhileScrolledAway) {
+    test::GuiDriver gui({400, 300});
+    auto* input = new TextInput(gui.window(), {.identity = {"filter"}});
+    auto* list =
+        gui.show(new VirtualList(nullptr, {"list"}, [&](int index) { return index == 1 ? input : uneven_row(index); }));
+    list->reset(500);
+    gui.fill("filter", "a");
+    gui.scroll_to("list", "row.60");
+    gui.type("b");
+    list->reset(3);
+    gui.type("c");
+    EXPECT_EQ(input->value(), "abc");
+}
+
+TEST(PickList, HighlightCyclesOverEnabledRowsAndFollowsOnlyARealPointer) {
+    test::GuiDriver gui({400, 120});
+    std::string picked;
+    auto* list = gui.show(new PickList(nullptr, {}, "Nothing"));
+    EXPECT_TRUE(gui.shows("Nothing"));
+    list->handle(Key::Down);
+
+    std::vector<PickItem> items{{.kind = PickItem::Kind::Header, .label = "Group"}};
+    for (const std::string id : {"a", "b", "c", "d", "e", "f"})
+        items.push_back(
+            {.id = id, .label = id, .disabled = id == "a" || id == "e", .on_pick = [&picked, id] { picked += id; }});
+    list->set_items(items);
+    EXPECT_TRUE(gui.checked("b"));
+    gui.click("a");
+    gui.hover("c");
+    for (Key key : {Key::Enter, Key::Down, Key::Down, Key::Enter, Key::Down, Key::Enter, Key::Up, Key::Enter}) {
+        list->handle(key);
+        gui.settle();
+    }
+    EXPECT_EQ(picked, "cfbf");
+}
+
+TEST(Tree, SelectsRevealsAndNavigates) {
+    test::GuiDriver gui;
+    std::vector<std::string> events;
+    auto* tree = gui.show(new Tree(
+        nullptr, {
+                     .row_id_prefix = "tree.",
+                     .on_click = [](const std::string& id) { return id == "taken"; },
+                     .on_navigate = [&](const std::string& id) { events.push_back("to " + id); },
+                     .on_expand = [&](const std::string& id, bool open) { events.push_back((open ? "+" : "-") + id); },
+                 }));
+    tree->set_items({{"root", "Root", false, {{"en", "en", false, {{"file", "File"}}}}}, {"taken", "Taken"}});
+    tree->select("file");
+    EXPECT_THAT(gui.ids("tree."), ElementsAre("tree.root", "tree.en", "tree.file", "tree.taken"));
+    gui.click("tree.taken");
+    EXPECT_EQ(tree->selected(), "file");
+    gui.press("Left, Left, Down");
+    gui.click("tree.root");
+    EXPECT_THAT(events, ElementsAre("+root", "+en", "to en", "-en", "to taken", "-root"));
+    tree->select("gone");
+    EXPECT_EQ(tree->selected(), "");
+}
+
+} // namespace
+} // namespace tarvelin::kit

@@ -1,0 +1,195 @@
+#include "gui/kit/kit.h"
+#include "gui/kit/splitter.h"
+#include "gui/kit/tab_strip.h"
+#include "gui/kit/text_area.h"
+#include "gui/kit/text_input.h"
+#include "support/gui/driver.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+#include <gmock/gmock.h>
+
+namespace tarvelin::kit {
+namespace {
+
+using testing::ElementsAre;
+
+class ViewTest : public testing::Test {
+protected:
+    View* show(std::function<Element()> build) { return gui.show(new View(nullptr, std::move(build))); }
+    Action record(std::string event) {
+        return [this, event] { events.push_back(event); };
+    }
+
+    std::vector<std::string> events;
+    test::GuiDriver gui{{400, 300}};
+};
+
+TEST_F(ViewTest, RowsShareCutAndWrap) {
+    const std::string long_text(200, 'x');
+    show([&] {
+        const auto tile = [](const char* id) { return row().height(10).min_width(150).grow().id(id); };
+        return column({
+            row({row().size(50), Element(), row().height(5).grow().id("one"), row().height(5).grow(2).id("two")})
+                .gap(10),
+            row({text(long_text).id("cut"), button("Keep").id("button")}),
+            flow({tile("a"), tile("b"), tile("c")}).gap(20),
+            paragraph(long_text).id("wrapped"),
+        });
+    });
+    EXPECT_EQ(gui.bounds("one"), QRect(60, 22, 110, 5));
+    EXPECT_EQ(gui.bounds("two"), QRect(180, 22, 220, 5));
+    EXPECT_EQ(gui.bounds("button").right(), 399);
+    EXPECT_GT(gui.bounds("button").width(), 40);
+    EXPECT_EQ(gui.bounds("b").width(), 190);
+    EXPECT_EQ(gui.bounds("c"), QRect(0, gui.bounds("a").top() + 30, 400, 10));
+    EXPECT_GT(gui.bounds("wrapped").height(), 2 * gui.bounds("cut").height());
+}
+
+TEST_F(ViewTest, OnlyTheInnermostEnabledHandlerGetsAClick) {
+    show([&] {
+        return column({clickable_card({button("In").id("in").on_click(record("in")),
+                                       button("Off").id("off").on_click(record("off")).disabled()})
+                           .id("card")
+                           .on_click(record("card"))});
+    });
+    for (const char* id : {"in", "off", "card"})
+        gui.click(id);
+    EXPECT_THAT(events, ElementsAre("in", "card"));
+}
+
+TEST_F(ViewTest, FocusTextAndScrollPositionSurviveARefresh) {
+    bool on = false;
+    View* view = nullptr;
+    auto* input =
+        new TextInput(gui.window(), {.identity = {"input"}, .on_edit = [&](const std::string&) { view->refresh(); }});
+    view = show([&] {
+        const Element flip = toggle(on, [&](bool value) { on = value, view->refresh(); }).id("toggle");
+        return column(
+            {page({button("New").id("new").when(on), row().height(600), input, flip}), button("Last").id("last")});
+    });
+    gui.fill("input", "héllo");
+    const QRect place = gui.bounds("input");
+    EXPECT_EQ(input->value(), "héllo");
+    gui.type("!");
+    EXPECT_EQ(gui.bounds("input"), place);
+
+    gui.press("Tab, Space");
+    EXPECT_TRUE(gui.checked("toggle"));
+    std::vector<std::string> order;
+    for (int step = 0; step < 4; ++step, gui.press("Tab"))
+        order.push_back(gui.focused());
+    EXPECT_THAT(order, ElementsAre("toggle", "last", "new", "input"));
+}
+
+TEST_F(ViewTest, AWidgetOutlivesTheScrollAreaItWasShownIn) {
+    bool shown = true;
+    const QPointer input = new TextInput(gui.window(), {.identity = {"input"}});
+    View* view = show([&] { return column({scrolling(column({input.data()})).when(shown)}); });
+    for (const bool next : {false, true}) {
+        shown = next;
+        view->refresh();
+        ASSERT_EQ(gui.has("input"), next);
+        ASSERT_TRUE(input);
+    }
+}
+
+TEST_F(ViewTest, TooltipsAndMenusShowMarkupLiterally) {
+    View* view = show([&] {
+        return column(
+            {button("Off").id("off").tooltip("Android <plurals> & <b>").disabled(), text("Row").id("row").menu([&] {
+                 return Menu{{"R&D", {}, record("chosen")}};
+             })});
+    });
+    QHelpEvent rest(QEvent::ToolTip, gui.bounds("off").center(), {});
+    QCoreApplication::sendEvent(view, &rest);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), "Android <plurals> & <b>");
+    gui.right_click("row");
+    gui.choose("R&D");
+    EXPECT_THAT(events, ElementsAre("chosen"));
+}
+
+TEST_F(ViewTest, ScreenReadersReadAndPressPaintedElements) {
+    View* view = show([&] {
+        return column({text("Title"), row({text("de"), text("70%")}).on_click(record("row")),
+                       icon_button(Icon::X, "Close").on_click(record("close"))});
+    });
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(view);
+    std::vector<std::string> names;
+    for (int index = 0; index < pane->childCount(); ++index) {
+        QAccessibleInterface* child = pane->child(index);
+        names.push_back(child->text(QAccessible::Name).toStdString());
+        child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_THAT(names, ElementsAre("Title", "de 70%", "Close"));
+    EXPECT_TRUE(gui.wait_until([&] { return events.size() == 2; }));
+}
+
+TEST_F(ViewTest, InputsReportTheUsersChangesOnly) {
+    const auto edited = [&](const std::string& value) { events.push_back(value); };
+    auto* line = new TextInput(gui.window(), {.identity = {"line"}, .clear_button = {"clear"}, .on_edit = edited});
+    auto* area = new TextArea(gui.window(),
+                              {.identity = {"area"}, .max_rows = 3, .on_edit = edited, .on_enter = record("sent")});
+    show([&] { return column({line, area}); });
+    line->set_value("loaded");
+    gui.click("clear");
+    EXPECT_FALSE(gui.has("clear"));
+
+    const int one_row = gui.bounds("area").height();
+    area->set_value("a\u00A0b");
+    gui.click("area");
+    gui.press("Shift+Return, Return");
+    EXPECT_THAT(events, ElementsAre("", "a\u00A0b\n", "sent"));
+    const int row_height = gui.bounds("area").height() - one_row;
+    EXPECT_GT(row_height, 0);
+    area->set_value("1\n2\n3\n4\n5");
+    EXPECT_EQ(gui.bounds("area").height(), one_row + 2 * row_height);
+}
+
+TEST_F(ViewTest, MarkdownLoadsNoImages) {
+    show([] { return column({markdown("**Hi** ![logo](/etc/logo.png)")}); });
+    EXPECT_TRUE(gui.shows("Hi /etc/logo.png"));
+}
+
+TEST_F(ViewTest, TabStripOffersTheTabsOutOfSight) {
+    std::vector<int> hidden;
+    auto* strip = gui.show(new TabStrip(nullptr, {.overflow_button = {"more"}, .overflow_menu = [&](const auto& tabs) {
+                                                      hidden = tabs;
+                                                      return Menu();
+                                                  }}));
+    const auto tabs = [](int count) {
+        return each(std::views::iota(0, count), [](int) { return strip_tab({}, false).width(150); });
+    };
+    strip->set_tabs(tabs(2), 0);
+    EXPECT_FALSE(gui.has("more"));
+    strip->set_tabs(tabs(5), 4);
+    gui.click("more");
+    EXPECT_THAT(hidden, ElementsAre(0, 1, 2));
+}
+
+TEST_F(ViewTest, SplitterClampsAndRemembersAPane) {
+    int reported = 0;
+    auto* split = new Splitter(nullptr, Qt::Horizontal);
+    auto* side = new View;
+    split->add_pane(side, {100, 50, 200, [&](int size) { reported = size; }});
+    split->add_main(new View);
+    gui.show(split);
+    EXPECT_EQ(side->width(), 100);
+
+    QWindow* window = gui.window()->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, {100, 50});
+    QTest::mouseMove(window, {390, 50});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {390, 50});
+    EXPECT_EQ(reported, 200);
+    side->hide();
+    gui.window()->resize(800, 300);
+    gui.settle();
+    side->show();
+    gui.settle();
+    EXPECT_EQ(side->width(), 200);
+}
+
+} // namespace
+} // namespace tarvelin::kit
