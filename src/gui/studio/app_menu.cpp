@@ -20,12 +20,26 @@ QString menu_text(std::string_view label_id) {
 
 QList<QKeySequence> key_sequences(std::string_view keystroke) {
     const QString keys = kit::to_qt(keystroke).replace("cmd", "meta").replace('-', '+');
-    // Most layouts report a shifted bracket as a brace.
+    // Depending on platform and layout, a shifted bracket is reported as itself, as a brace, or as both.
     const QString braced = QString(keys).replace("shift+[", "{").replace("shift+]", "}");
     if (braced != keys)
         return {keys, braced};
     return {keys};
 }
+
+/// An action that also fires when one key press matches two of its own shortcuts, which Qt refuses as ambiguous.
+class BoundAction : public QAction {
+public:
+    using QAction::QAction;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::Shortcut)
+            return QAction::event(event);
+        trigger();
+        return true;
+    }
+};
 
 /// Adds an editing command. It presses its keys in the focused widget, so it does whatever they do there; for the same
 /// reason the keys are only shown, not bound.
@@ -173,7 +187,7 @@ void AppMenuBar::list_windows() {
 QAction* AppMenuBar::action_for(AppAction action) {
     QAction*& item = actions_[action];
     if (!item) {
-        item = new QAction(this);
+        item = new BoundAction(this);
         connect(item, &QAction::triggered, this, [this, action] { emit action_requested(action); });
     }
     return item;

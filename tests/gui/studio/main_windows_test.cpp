@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QShortcutEvent>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -122,6 +123,12 @@ TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
         gui.press(keys);
     using enum AppAction;
     EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit));
+}
+
+TEST_F(AppMenu, AShiftedBracketWorksWhereItMatchesBothItsSpellings) {
+    QShortcutEvent as_on_x11(QKeySequence("Ctrl+}"), 0, true);
+    QApplication::sendEvent(menu_named(&window, "Project")->actions().at(2), &as_on_x11);
+    EXPECT_THAT(requested, ElementsAre(AppAction::NextProjectTab));
 }
 
 TEST_F(AppMenu, EditItemsActOnTheFocusedInput) {
