@@ -55,6 +55,12 @@ using ScalarValue =
 /// What a read returns.
 using Value = std::variant<ObjType, ScalarValue>;
 
+/// A value and the operation that set it. For an object, `id` is the object's id.
+struct TaggedValue {
+    Value value;
+    ExId id;
+};
+
 /// The formatting that a mark applies. A null value removes the mark of that name.
 struct MarkData {
     std::string name;

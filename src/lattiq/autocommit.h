@@ -1,0 +1,92 @@
+#pragma once
+
+#include "lattiq/bytes.h"
+#include "lattiq/error.h"
+#include "lattiq/ids.h"
+#include "lattiq/options.h"
+#include "lattiq/value.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lattiq {
+
+class Lattiq;
+
+/// A document that manages its own transactions: the first edit opens one, and committing, saving, loading more or
+/// asking for the heads turns it into a change. Reads see the open transaction's edits.
+///
+/// `ExId{}` is the root map. A `Prop` is a key or an index. One thread at a time may use a handle.
+class AutoCommit {
+public:
+    /// An empty document with a random actor.
+    AutoCommit();
+    explicit AutoCommit(Lattiq document);
+    AutoCommit(AutoCommit&&) noexcept;
+    AutoCommit& operator=(AutoCommit&&) noexcept;
+    ~AutoCommit();
+
+    /// Loads and verifies saved bytes, all of which must be sound. The handle has a random actor and no save point.
+    static Result<AutoCommit> load(ByteView bytes);
+
+    /// Applies the changes in `bytes` that are new and returns the number of rows they added. A chunk that cannot be
+    /// read ends the bytes with a warning; a change that cannot be applied fails the call and nothing is applied.
+    Result<size_t> load_incremental(ByteView bytes);
+    /// The same for several saves, merged in one pass.
+    Result<size_t> load_incremental_batch(std::span<const Bytes> saves);
+
+    /// The whole document. Moves the save point to the current heads.
+    Bytes save(SaveOptions options = {});
+    /// The changes since the save point, or all of them if there is none. Moves the save point.
+    Bytes save_incremental();
+    /// The changes that `heads` do not cover.
+    Bytes save_after(std::span<const ChangeHash> heads);
+
+    /// The hash of the new change; nothing if there were no edits.
+    std::optional<ChangeHash> commit() { return commit_with({}); }
+    std::optional<ChangeHash> commit_with(const CommitOptions& options);
+
+    /// Ascending.
+    std::vector<ChangeHash> get_heads();
+    bool has_change(const ChangeHash& hash) const;
+
+    /// The actor that writes this handle's changes.
+    const ActorId& actor() const;
+    void set_actor(ActorId actor);
+
+    /// Reads and writes at `heads` from now on, or at the current state again when given none.
+    void set_isolation(std::optional<std::vector<ChangeHash>> heads);
+
+    /// The winning value at `prop`, if there is one.
+    Result<std::optional<TaggedValue>> get(const ExId& obj, const Prop& prop) const;
+    /// In byte order. Empty for an id that names no object.
+    std::vector<std::string> keys(const ExId& obj) const;
+    Result<std::string> text(const ExId& obj) const;
+    /// 0 for an id that names no object.
+    size_t length(const ExId& obj) const;
+
+    /// Does nothing if `value` is already the only value there.
+    Result<> put(const ExId& obj, const Prop& prop, ScalarValue value);
+    /// Replaces the value at `prop` by a new, empty object.
+    Result<ExId> put_object(const ExId& obj, const Prop& prop, ObjType type);
+    Result<> insert(const ExId& obj, size_t index, ScalarValue value);
+    Result<ExId> insert_object(const ExId& obj, size_t index, ObjType type);
+    /// Deletes a key, which need not exist, or an element.
+    Result<> remove(const ExId& obj, const Prop& prop);
+    /// Turns a text object into `text` with the fewest insertions and deletions.
+    Result<> update_text(const ExId& obj, std::string_view text);
+
+    /// Includes the edits of the open transaction.
+    const Lattiq& document() const;
+
+private:
+    struct State;
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace lattiq
