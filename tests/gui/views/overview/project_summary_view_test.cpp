@@ -91,6 +91,27 @@ TEST_F(Overview, EveryJumpTargetEmitsOneEvent) {
         (ProjectSummaryEvent{.kind = Kind::DoNotTranslate, .key = "cart-empty", .source_text = "Your cart is empty"}));
 }
 
+TEST_F(Overview, AWorkspaceNamesTheMemberOfEachRow) {
+    view->sync_workspace(
+        "Suite", "/suite",
+        {{.name = "web", .root = "/shop", .source_locale = "en", .status = shop_status(), .project_index = 3},
+         {.name = "admin", .root = "/admin", .source_locale = "en", .status = shop_status(), .project_index = 7}},
+        true);
+    gui.settle();
+    EXPECT_TRUE(gui.shows("2 projects"));
+    gui.click("summary.extra.1");
+    EXPECT_EQ(events.back().project_index, 7u);
+    gui.fill("summary.search", "admin");
+    gui.scroll_to("summary.scroll", "summary.item.4");
+    gui.click("summary.item.4");
+    EXPECT_EQ(events.back().project_index, 7u);
+    EXPECT_FALSE(gui.has("summary.item.0"));
+    gui.click("summary.search.clear");
+    gui.screenshot("overview workspace");
+    gui.click("summary.workspace.configuration");
+    EXPECT_EQ(events.back().kind, Kind::OpenWorkspaceConfig);
+}
+
 TEST_F(Overview, ARecompileKeepsTheScrollPosition) {
     show_shop();
     gui.wheel("summary.scroll", 5);
