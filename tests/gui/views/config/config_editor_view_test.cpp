@@ -45,6 +45,8 @@ TEST_F(ConfigForm, EditsTargetsByPosition) {
     gui.screenshot("config light");
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
     gui.screenshot("config dark");
+    gui.wheel("config.project.strict", 10);
+    gui.screenshot("config dark targets");
 
     gui.click("config.target.1.remove");
     ASSERT_EQ(drafts.size(), 1u);
