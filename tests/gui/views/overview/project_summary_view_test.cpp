@@ -83,6 +83,14 @@ TEST_F(Overview, EveryJumpTargetEmitsOneEvent) {
     EXPECT_EQ(events[1].span, checkout.find_locale("fr")->duplicate_spans.front());
     EXPECT_EQ(events[2].span, view->state().message(2).span) << "a missing badge jumps to the source";
 
+    const DuplicateKeyOccurrence& duplicate = view->state().duplicate(0);
+    gui.scroll_to("summary.scroll", "summary.duplicate.0.again");
+    gui.click("summary.duplicate.0.first");
+    gui.click("summary.duplicate.0.again");
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[3].span, duplicate.first);
+    EXPECT_EQ(events[4].span, duplicate.duplicate);
+
     gui.right_click("summary.item.1");
     EXPECT_THAT(gui.menu_items(), ElementsAre("Preview", "Do not translate", "-", "Delete message"));
     gui.choose("Do not translate");
