@@ -513,7 +513,8 @@ void OverviewState::rebuild_rows(bool reset) {
     std::vector<std::vector<std::size_t>> by_group;
     std::size_t shown = 0;
     for (const WorkspaceProjectGroup& group : workspace_->groups) {
-        const std::string_view effective = !query.empty() && field_matches(group.name, query) ? "" : query;
+        const std::string_view effective =
+            !query.empty() && field_matches(group.name, query) ? std::string_view() : std::string_view(query);
         std::vector<std::size_t>& items = by_group.emplace_back();
         for (std::size_t index = group.messages_begin; index < group.messages_end && index < facts_.size(); ++index)
             if (passes(index, group.source_locale, effective))
