@@ -202,8 +202,10 @@ Element ProjectSummaryView::build_row(int index) {
 
 Element ProjectSummaryView::header_row() {
     const bool workspace = state_.in_workspace();
-    Element title = row({icon(workspace ? Icon::Boxes : Icon::Languages, rem(1)).color(Role::Primary),
-                         text(state_.name()).text_size(rem(1)).semibold()})
+    // The tags move below a long name rather than cutting it.
+    Element title = flow({row({icon(workspace ? Icon::Boxes : Icon::Languages, rem(1)).color(Role::Primary),
+                               text(state_.name()).text_size(rem(1)).semibold()})
+                              .gap(rem(0.5))})
                         .gap(rem(0.5));
     if (workspace) {
         title.add(tag(tf("summary-workspace-projects-count", {{"count", state_.workspace()->project_count}})));
