@@ -132,4 +132,11 @@ KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting) {
     return builder.take_root();
 }
 
+JsonObject key_tree_to_json(const KeyNode& group, const std::function<Json(const EntryContext& entry)>& leaf) {
+    JsonObject object;
+    for (const auto& [name, node] : group.children)
+        object[name] = node->entry ? leaf(*node->entry) : Json(key_tree_to_json(*node, leaf));
+    return object;
+}
+
 } // namespace tarvelin

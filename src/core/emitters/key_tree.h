@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/json.h"
 #include "base/ordered_map.h"
 #include "core/emitters/target_output.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,5 +30,8 @@ enum class KeyNesting {
 /// The root group of a locale's entries nested at their dots, in entry order. Where two keys come to the same place,
 /// the one that spells that place exactly wins, with a warning.
 KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting);
+
+/// A group as nested JSON objects, each message as the value that `leaf` gives for it.
+JsonObject key_tree_to_json(const KeyNode& group, const std::function<Json(const EntryContext& entry)>& leaf);
 
 } // namespace tarvelin

@@ -1,0 +1,99 @@
+#include "core/emitters/flat.h"
+#include "core/emitters/json_file.h"
+#include "core/emitters/writers.h"
+#include "core/emitters/yaml_file.h"
+
+#include <array>
+#include <optional>
+
+namespace tarvelin {
+namespace {
+
+/// Literal text in vue-i18n's message syntax. `|`, braces and `@` would start a plural form, a placeholder or a
+/// link, so each goes inside a literal, except an author's own `@:` and `@.` links.
+std::string escape_vue_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool is_link = c == '@' && i + 1 < text.size() && (text[i + 1] == ':' || text[i + 1] == '.');
+        if ((c == '|' || c == '{' || c == '}' || c == '@') && !is_link)
+            out.append("{'").append(1, c).append("'}");
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string render_vue(PatternView pattern, const EntryContext& entry) {
+    return render_named_pattern(pattern, entry, escape_vue_literal);
+}
+
+/// The forms vue-i18n chooses by count: zero, one and other, or one and other.
+std::string format_vue_plural(const SplitPattern& plural, const EntryContext& entry) {
+    std::array<std::optional<std::string>, 3> slots; // zero, one, other
+    for (const SelectVariant& variant : plural.select.variants) {
+        std::string form = render_vue(plural.with(&variant), entry);
+        const std::string_view key = variant.key.text;
+        if (key == "zero" || (variant.key.is_number() && key == "0")) {
+            slots[0] = std::move(form);
+        } else if (!variant.key.is_number() && (key == "one" || key == "other")) {
+            slots[key == "one" ? 1 : 2] = std::move(form);
+        } else {
+            entry.warn(WarningCode::UnsupportedExactNumericSelector,
+                       "plural variant '[{0}]' in '{key}' cannot be represented in Vue I18n pipe-separated plurals",
+                       key);
+        }
+    }
+    auto& [zero, one, other] = slots;
+    if (!other)
+        other = render_vue(plural.with_default(), entry.muted());
+    if (zero)
+        return *zero + " | " + (one ? *one : *other) + " | " + *other;
+    return one ? *one + " | " + *other : *other;
+}
+
+std::string format_vue_value(const EntryContext& entry) {
+    const auto split = split_at_first_select(entry.pattern());
+    if (!split)
+        return render_vue(entry.pattern(), entry);
+    if (is_plural(split->select))
+        return format_vue_plural(*split, entry);
+    return render_vue(reduce_first_select(entry, "non-plural select expression in '{key}' is not natively supported "
+                                                 "by {label}; emitting default variant"),
+                      entry);
+}
+
+} // namespace
+
+TargetCompileResult emit_vue_i18n(const ProjectCatalog& catalog, const TargetConfig& target) {
+    const bool yaml = target.format == TargetFormat::VueI18nYaml;
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        std::vector<YamlValue> values;
+        values.reserve(locale.entries().size());
+        for (const EntryContext& entry : locale.entries())
+            values.push_back({format_vue_value(entry)});
+        const KeyNode tree = build_key_tree(locale, KeyNesting::DropEmptySegments);
+        const auto value_of = [&](const EntryContext& entry) -> const YamlValue& {
+            return values[&entry - locale.entries().data()];
+        };
+
+        if (yaml) {
+            std::string text = "# " + output.header() + "\n";
+            if (!tree.children.empty()) {
+                text += '\n';
+                write_yaml_tree(text, tree, 0, CommentLines::TrimmedNonBlank, value_of);
+            }
+            locale.add_file(locale.tag() + ".yaml", std::move(text));
+            return;
+        }
+        JsonObject root = start_json_file(output);
+        for (auto& [name, value] :
+             key_tree_to_json(tree, [&](const EntryContext& entry) { return Json(value_of(entry).text); }))
+            root[name] = value;
+        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+    });
+}
+
+} // namespace tarvelin
