@@ -86,7 +86,9 @@ void add_match(const Match& match, const EntryContext& entry, Members& members) 
     }
     for (const MatchVariant& variant : match.variants) {
         const VariantKey& count = variant.keys[*position];
-        const std::string_view category = count.is_number() ? "zero" : count.text == "*" ? "other" : count.text;
+        const std::string_view category = count.is_number()   ? std::string_view("zero")
+                                          : count.text == "*" ? std::string_view("other")
+                                                              : std::string_view(count.text);
         const std::string_view context = variant.keys[1 - *position].text;
         const std::string name = context == "*" || context == "other"
                                      ? fmt::format("{}_{}", entry.key(), category)
