@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
@@ -338,15 +339,29 @@ TEST(Resjson, WritesCommentsBesideTheirResources) {
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector), testing::SizeIs(1));
 }
 
-TEST(JsonWriters, LoseNoTextToKeysThatMeetInsilence) {
-    for (const TargetFormat format :
-         {TargetFormat::I18next, TargetFormat::LaravelJson, TargetFormat::ReactIntlJson, TargetFormat::WindowsResjson,
-          TargetFormat::GoI18nJson, TargetFormat::VueI18nJson, TargetFormat::AngularTranslateJson}) {
-        for (const char* sources : {"a = A\na.b = B\na_b = C\n", "a_b = C\na.b = B\na = A\n"}) {
-            const Compiled result = compile(mf2_catalog(sources), format);
-            const std::string text = result.files.front().contents;
-            for (const char* value : {"\"A\"", "\"B\"", "\"C\""})
-                EXPECT_THAT(text, HasSubstr(value)) << display_label(format) << " " << sources;
+TEST(EveryWriter, WritesEveryTextOfKeysThatMeetOrNamesTheLoss) {
+    const std::pair<std::string, std::string> texts[] = {
+        {"a", "alpha-text"}, {"a.b", "beta-text"}, {"a_b", "gamma-text"}};
+    const ProjectCatalog catalogs[] = {
+        mf2_catalog("a = alpha-text\na.b = beta-text\na_b = gamma-text\n"),
+        mf2_catalog("a_b = gamma-text\na.b = beta-text\na = alpha-text\n"),
+        fluent_catalog("a = alpha-text\n    .b = beta-text\na_b = gamma-text\n"),
+        fluent_catalog("a_b = gamma-text\na = alpha-text\n    .b = beta-text\n"),
+    };
+    for (const FormatInfo& format : target_formats()) {
+        if (format.format == TargetFormat::RustKeys)
+            continue; // It writes keys only.
+        for (const ProjectCatalog& catalog : catalogs) {
+            const Compiled result = compile(catalog, format.format);
+            std::string written;
+            for (const CompiledFile& file : result.files)
+                written += file.contents;
+            for (const auto& [key, text] : texts) {
+                const bool named = std::ranges::any_of(result.diagnostics, [&](const CompilerDiagnostic& d) {
+                    return !d.message.starts_with("Fluent attribute") && contains(d.message, "'" + key + "'");
+                });
+                EXPECT_TRUE(contains(written, text) || named) << format.name << ": " << key;
+            }
         }
     }
 }
