@@ -6,15 +6,29 @@
 namespace tarvelin {
 namespace {
 
-/// One row of the table: a message, an attribute, or one variant of a select.
+/// A row of one locale: a message, an attribute, or one variant of a select.
+struct Cell {
+    std::string key;
+    std::string_view comment;
+    std::string text;
+};
+
+/// A row of the table, with a cell for each locale.
 struct Row {
-    std::string comment;
-    StringMap<std::string> cells{};
+    std::string_view comment;
+    std::vector<const std::string*> cells;
 };
 
 void append_field(std::string& out, std::string_view field, char delimiter) {
-    const bool quoted = field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos;
-    out += quoted ? "\"" + replace_all(field, "\"", "\"\"") + "\"" : std::string(field);
+    const char specials[] = {delimiter, '"', '\r', '\n'};
+    if (field.find_first_of(std::string_view(specials, std::size(specials))) == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field)
+        out.append(c == '"' ? 2 : 1, c);
+    out += '"';
 }
 
 void append_record(std::string& out, const std::vector<std::string_view>& fields, char delimiter) {
@@ -26,12 +40,24 @@ void append_record(std::string& out, const std::vector<std::string_view>& fields
     out += '\n';
 }
 
-void set_cell(OrderedMap<std::string, Row>& rows, std::string key, const EntryContext& entry, const std::string& locale,
-              std::string text) {
-    auto [row, is_new] = rows.try_emplace(std::move(key));
-    if (is_new)
-        row.value().comment = entry.comment().value_or("");
-    row.value().cells[locale] = std::move(text);
+std::vector<Cell> locale_cells(const LocaleOutput& locale) {
+    std::vector<Cell> cells;
+    cells.reserve(locale.entries().size());
+    for (const EntryContext& entry : locale.entries()) {
+        const std::string_view comment = entry.comment().value_or("");
+        const auto split = split_at_first_select(entry.pattern());
+        if (!split) {
+            cells.push_back({entry.key(), comment, render_named_pattern(entry.pattern(), entry)});
+            continue;
+        }
+        entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
+                                                     "in {label}; expanding variants into separate rows");
+        for (const SelectVariant& variant : split->select.variants) {
+            cells.push_back({fmt::format("{}[{}]", entry.key(), variant.key.text), comment,
+                             render_named_pattern(split->with(&variant), entry)});
+        }
+    }
+    return cells;
 }
 
 } // namespace
@@ -40,23 +66,19 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     const bool tsv = target.format == TargetFormat::Tsv;
     const char delimiter = tsv ? '\t' : ',';
     TargetOutput output(catalog, target);
+    const std::size_t locale_count = output.locales().size();
+
+    std::vector<std::vector<Cell>> cells(locale_count);
+    output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
 
     // One table for all locales, its rows in the order their keys first appear.
-    OrderedMap<std::string, Row> rows;
-    for (const LocaleOutput& locale : output.locales()) {
-        for (const EntryContext& entry : locale.entries()) {
-            const auto split = split_at_first_select(entry.pattern());
-            if (!split) {
-                set_cell(rows, entry.key(), entry, locale.tag(), render_named_pattern(entry.pattern(), entry));
-                continue;
-            }
-            entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented "
-                                                         "structurally in {label}; expanding variants into separate "
-                                                         "rows");
-            for (const SelectVariant& variant : split->select.variants) {
-                set_cell(rows, fmt::format("{}[{}]", entry.key(), variant.key.text), entry, locale.tag(),
-                         render_named_pattern(split->with(&variant), entry));
-            }
+    OrderedMap<std::string_view, Row> rows;
+    for (std::size_t locale = 0; locale < locale_count; ++locale) {
+        for (const Cell& cell : cells[locale]) {
+            auto [row, is_new] = rows.try_emplace(cell.key);
+            if (is_new)
+                row.value() = {cell.comment, std::vector<const std::string*>(locale_count)};
+            row.value().cells[locale] = &cell.text;
         }
     }
 
@@ -67,10 +89,8 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     append_record(text, fields, delimiter);
     for (const auto& [key, row] : rows) {
         fields = {key, row.comment};
-        for (const LocaleOutput& locale : output.locales()) {
-            const auto cell = row.cells.find(locale.tag());
-            fields.push_back(cell == row.cells.end() ? std::string_view() : std::string_view(cell->second));
-        }
+        for (const std::string* cell : row.cells)
+            fields.push_back(cell ? std::string_view(*cell) : std::string_view());
         append_record(text, fields, delimiter);
     }
     output.add_file(tsv ? "strings.tsv" : "strings.csv", std::move(text));
