@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "base/text.h"
+#include "lookups.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
@@ -8,28 +9,9 @@
 namespace tarvelin::test {
 namespace {
 
-/// A request to web_lookup.mjs: [locale, key, values, count], and the text the library must give.
-struct Lookup {
-    std::string request;
-    std::string text;
-};
-
+/// Each request to web_lookup.mjs is [locale, key, values, count].
 void expect_texts(SourceFormat syntax, TargetFormat format, const std::vector<Lookup>& lookups) {
-    const std::string name(format_info(format).name);
-    SCOPED_TRACE(fmt::format("{} from {}", name, format_info(syntax).name));
-    const TempDir folder;
-    compile(awkward_catalog(syntax), format).write_to(folder);
-
-    std::string requests;
-    for (const Lookup& lookup : lookups)
-        requests += lookup.request + "\n";
-    const std::string output = output_of({"node", source_root() / "tests/consumers/web_lookup.mjs", name},
-                                         {.folder = folder.path(), .input = requests});
-
-    const std::vector<std::string_view> texts = split_lines(output);
-    ASSERT_EQ(texts.size(), lookups.size());
-    for (std::size_t i = 0; i < lookups.size(); ++i)
-        EXPECT_EQ(std::string_view(must(parse_json(texts[i])).as_string()), lookups[i].text) << lookups[i].request;
+    expect_answers(syntax, format, {"node", source_root() / "tests/consumers/web_lookup.mjs"}, lookups);
 }
 
 #define REQUIRE_WEB_LIBRARIES()                                                                                        \

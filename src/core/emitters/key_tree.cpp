@@ -1,6 +1,7 @@
 #include "core/emitters/key_tree.h"
 
 #include "base/text.h"
+#include "core/emitters/json_file.h"
 
 #include <span>
 #include <unordered_set>
@@ -132,11 +133,19 @@ KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting) {
     return builder.take_root();
 }
 
-JsonObject key_tree_to_json(const KeyNode& group, const std::function<Json(const EntryContext& entry)>& leaf) {
-    JsonObject object;
-    for (const auto& [name, node] : group.children)
-        object[name] = node->entry ? leaf(*node->entry) : Json(key_tree_to_json(*node, leaf));
-    return object;
+std::string nested_json_file(const TargetOutput& output, const KeyNode& tree,
+                             const std::function<std::string_view(const EntryContext& entry)>& text) {
+    const std::function<JsonObject(const KeyNode&)> to_json = [&](const KeyNode& group) {
+        JsonObject object;
+        for (const auto& [name, node] : group.children)
+            object[name] = node->entry ? Json(text(*node->entry)) : Json(to_json(*node));
+        return object;
+    };
+    JsonObject root = start_json_file(output);
+    // A message keyed "$comment" takes the header's place.
+    for (auto& [name, value] : to_json(tree))
+        root[name] = std::move(value);
+    return json_file_text(std::move(root));
 }
 
 } // namespace tarvelin

@@ -51,18 +51,14 @@ std::string format_next_intl_pattern(const EntryContext& entry) {
 TargetCompileResult emit_next_intl(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::vector<std::string> texts;
-        texts.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries()) {
+        const EntryValues<std::string> texts(locale, [](const EntryContext& entry) {
             warn_comment_omitted(entry, "JSON");
-            texts.push_back(format_next_intl_pattern(entry));
-        }
-        JsonObject root = start_json_file(output);
+            return format_next_intl_pattern(entry);
+        });
         const KeyNode tree = build_key_tree(locale, KeyNesting::NextIntl);
-        for (auto& [name, value] : key_tree_to_json(
-                 tree, [&](const EntryContext& entry) { return Json(texts[&entry - locale.entries().data()]); }))
-            root[name] = value;
-        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+        locale.add_file(locale.tag() + ".json", nested_json_file(output, tree, [&](const EntryContext& entry) {
+                            return std::string_view(texts[entry]);
+                        }));
     });
 }
 

@@ -6,9 +6,6 @@
 #include "core/emitters/members.h"
 #include "core/emitters/writers.h"
 
-#include <array>
-#include <optional>
-
 namespace tarvelin {
 namespace {
 
@@ -18,32 +15,14 @@ std::string format_laravel_pattern(PatternView pattern, const EntryContext& entr
 
 /// A Laravel plural string: "{0} none|{1} one|[2,*] many", or "one|many".
 std::string format_laravel_plural(const SplitPattern& plural, const EntryContext& entry) {
-    std::array<std::optional<std::string>, 3> slots; // zero, one, other
-    for (const SelectVariant& variant : plural.select.variants) {
-        const std::string_view key = variant.key.text;
-        const bool is_number = variant.key.is_number();
-        const int slot = key == (is_number ? "0" : "zero")  ? 0
-                         : key == (is_number ? "1" : "one") ? 1
-                         : !is_number && key == "other"     ? 2
-                                                            : -1;
-        if (slot < 0) {
-            entry.warn(WarningCode::UnsupportedExactNumericSelector,
-                       "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}", key);
-            continue;
-        }
-        slots[slot] = format_laravel_pattern(plural.with(&variant), entry);
-    }
-    auto& [zero, one, other] = slots;
-    // Fluent's `*[many]` is what every other number shows.
-    if (!other && default_variant(plural.select))
-        other = format_laravel_pattern(plural.with_default(), entry.muted());
-    if (!one)
-        one = other.value_or("");
-    if (!other)
-        other = one;
+    const auto [zero, one, other] = zero_one_other(
+        plural.select, true, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}");
+    const auto form = [&](const SelectVariant* variant) { return format_laravel_pattern(plural.with(variant), entry); };
+    const std::string other_text = form(other);
+    const std::string one_text = one ? form(one) : other_text;
     if (zero)
-        return fmt::format("{{0}} {}|{{1}} {}|[2,*] {}", *zero, *one, *other);
-    return *one + "|" + *other;
+        return fmt::format("{{0}} {}|{{1}} {}|[2,*] {}", form(zero), one_text, other_text);
+    return one_text + "|" + other_text;
 }
 
 std::string render_laravel_value(const EntryContext& entry) {
@@ -62,20 +41,20 @@ std::string escape_php_single_quoted(std::string_view text) {
 }
 
 /// Appends a group of the key tree as the elements of a PHP array, four spaces a level.
-void write_php_array(std::string& out, const KeyNode& group, std::size_t depth, const std::vector<std::string>& values,
-                     const EntryContext* first) {
+void write_php_array(std::string& out, const KeyNode& group, std::size_t depth,
+                     const EntryValues<std::string>& values) {
     const std::string indent(4 * depth, ' ');
     for (const auto& [name, node] : group.children) {
         const std::string key = indent + "'" + escape_php_single_quoted(name) + "' => ";
         if (!node->entry) {
             out += key + "[\n";
-            write_php_array(out, *node, depth + 1, values, first);
+            write_php_array(out, *node, depth + 1, values);
             out += indent + "],\n";
             continue;
         }
         // "?>" would end the PHP code even inside a line comment.
         append_line_comment(out, indent + "//", replace_all(node->entry->trimmed_comment(), "?>", "? >"));
-        out += key + "'" + escape_php_single_quoted(values[node->entry - first]) + "',\n";
+        out += key + "'" + escape_php_single_quoted(values[*node->entry]) + "',\n";
     }
 }
 
@@ -84,13 +63,9 @@ void write_php_array(std::string& out, const KeyNode& group, std::size_t depth, 
 TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::vector<std::string> values;
-        values.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
-            values.push_back(render_laravel_value(entry));
+        const EntryValues<std::string> values(locale, render_laravel_value);
         std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
-        write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values,
-                        locale.entries().data());
+        write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values);
         locale.add_file(locale.tag() + "/messages.php", text + "];\n");
     });
 }

@@ -3,9 +3,6 @@
 #include "core/emitters/writers.h"
 #include "core/emitters/yaml_file.h"
 
-#include <array>
-#include <optional>
-
 namespace tarvelin {
 namespace {
 
@@ -31,26 +28,13 @@ std::string render_vue(PatternView pattern, const EntryContext& entry) {
 
 /// The forms vue-i18n chooses by count: zero, one and other, or one and other.
 std::string format_vue_plural(const SplitPattern& plural, const EntryContext& entry) {
-    std::array<std::optional<std::string>, 3> slots; // zero, one, other
-    for (const SelectVariant& variant : plural.select.variants) {
-        std::string form = render_vue(plural.with(&variant), entry);
-        const std::string_view key = variant.key.text;
-        if (key == "zero" || (variant.key.is_number() && key == "0")) {
-            slots[0] = std::move(form);
-        } else if (!variant.key.is_number() && (key == "one" || key == "other")) {
-            slots[key == "one" ? 1 : 2] = std::move(form);
-        } else {
-            entry.warn(WarningCode::UnsupportedExactNumericSelector,
-                       "plural variant '[{0}]' in '{key}' cannot be represented in Vue I18n pipe-separated plurals",
-                       key);
-        }
-    }
-    auto& [zero, one, other] = slots;
-    if (!other)
-        other = render_vue(plural.with_default(), entry.muted());
+    const auto [zero, one, other] =
+        zero_one_other(plural.select, false, entry,
+                       "plural variant '[{0}]' in '{key}' cannot be represented in Vue I18n pipe-separated plurals");
+    const auto form = [&](const SelectVariant* variant) { return render_vue(plural.with(variant), entry); };
     if (zero)
-        return *zero + " | " + (one ? *one : *other) + " | " + *other;
-    return one ? *one + " | " + *other : *other;
+        return form(zero) + " | " + form(one ? one : other) + " | " + form(other);
+    return one ? form(one) + " | " + form(other) : form(other);
 }
 
 std::string format_vue_value(const EntryContext& entry) {
@@ -70,29 +54,22 @@ TargetCompileResult emit_vue_i18n(const ProjectCatalog& catalog, const TargetCon
     const bool yaml = target.format == TargetFormat::VueI18nYaml;
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::vector<YamlValue> values;
-        values.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
-            values.push_back({format_vue_value(entry)});
+        const EntryValues<YamlValue> values(
+            locale, [](const EntryContext& entry) { return YamlValue{format_vue_value(entry)}; });
         const KeyNode tree = build_key_tree(locale, KeyNesting::DropEmptySegments);
-        const auto value_of = [&](const EntryContext& entry) -> const YamlValue& {
-            return values[&entry - locale.entries().data()];
-        };
 
         if (yaml) {
             std::string text = "# " + output.header() + "\n";
             if (!tree.children.empty()) {
                 text += '\n';
-                write_yaml_tree(text, tree, 0, CommentLines::TrimmedNonBlank, value_of);
+                write_yaml_tree(text, tree, 0, CommentLines::TrimmedNonBlank, values);
             }
             locale.add_file(locale.tag() + ".yaml", std::move(text));
             return;
         }
-        JsonObject root = start_json_file(output);
-        for (auto& [name, value] :
-             key_tree_to_json(tree, [&](const EntryContext& entry) { return Json(value_of(entry).text); }))
-            root[name] = value;
-        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+        locale.add_file(locale.tag() + ".json", nested_json_file(output, tree, [&](const EntryContext& entry) {
+                            return std::string_view(values[entry].text);
+                        }));
     });
 }
 

@@ -30,18 +30,14 @@ TargetCompileResult emit_react_intl_json(const ProjectCatalog& catalog, const Ta
 TargetCompileResult emit_angular_translate_json(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::vector<std::string> texts;
-        texts.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries()) {
+        const EntryValues<std::string> texts(locale, [](const EntryContext& entry) {
             warn_comment_omitted(entry);
-            texts.push_back(render_named_pattern(reduce_first_select(entry, kSelectorUnsupported), entry));
-        }
+            return render_named_pattern(reduce_first_select(entry, kSelectorUnsupported), entry);
+        });
         const KeyNode tree = build_key_tree(locale, KeyNesting::KeepEmptySegments);
-        JsonObject root = start_json_file(output);
-        for (auto& [name, value] : key_tree_to_json(
-                 tree, [&](const EntryContext& entry) { return Json(texts[&entry - locale.entries().data()]); }))
-            root[name] = value;
-        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+        locale.add_file(locale.tag() + ".json", nested_json_file(output, tree, [&](const EntryContext& entry) {
+                            return std::string_view(texts[entry]);
+                        }));
     });
 }
 

@@ -52,22 +52,16 @@ TargetCompileResult emit_yaml_common(const ProjectCatalog& catalog, const Target
     const bool ruby = target.format == TargetFormat::RubyI18n;
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::vector<YamlValue> values;
-        values.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
-            values.push_back(yaml_value(entry));
+        const EntryValues<YamlValue> values(locale, yaml_value);
         const KeyNode tree = build_key_tree(locale, KeyNesting::KeepEmptySegments);
-        const auto value_of = [&](const EntryContext& entry) -> const YamlValue& {
-            return values[&entry - locale.entries().data()];
-        };
 
         std::string text = "# " + output.header() + "\n";
         if (ruby) {
             text += "\n" + yaml_key(locale.tag()) + ":\n";
-            write_yaml_tree(text, tree, 1, CommentLines::Trimmed, value_of);
+            write_yaml_tree(text, tree, 1, CommentLines::Trimmed, values);
         } else if (!tree.children.empty()) {
             text += '\n';
-            write_yaml_tree(text, tree, 0, CommentLines::Trimmed, value_of);
+            write_yaml_tree(text, tree, 0, CommentLines::Trimmed, values);
         }
         locale.add_file(fmt::format("{}.{}", locale.tag(), yaml_extension(target.format)), std::move(text));
     });

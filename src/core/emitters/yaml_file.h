@@ -3,7 +3,6 @@
 #include "core/emitters/comments.h"
 #include "core/emitters/key_tree.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +16,9 @@ struct YamlValue {
     std::vector<std::pair<std::string, std::string>> forms{};
 };
 
-/// Appends a group of the key tree as a YAML block mapping at `depth`, two spaces a level. Each message is preceded
-/// by its comment, written in `style`, and every text is double-quoted.
+/// Appends a group of the key tree as a YAML block mapping at `depth`, two spaces a level, each message as its value.
+/// A message is preceded by its comment, written in `style`, and every text is double-quoted.
 void write_yaml_tree(std::string& out, const KeyNode& group, std::size_t depth, CommentLines style,
-                     const std::function<const YamlValue&(const EntryContext& entry)>& value);
+                     const EntryValues<YamlValue>& values);
 
 } // namespace tarvelin
