@@ -129,8 +129,11 @@ TargetCompileResult emit_windows_rc(const ProjectCatalog& catalog, const TargetC
         std::string text = fmt::format("// {}\n#include <winresrc.h>\n#pragma code_page(65001)\n#include "
                                        "\"resource.h\"\n\n{}\n\nSTRINGTABLE\nBEGIN\n",
                                        output.header(), language_statement(locale.locale()));
-        for (const EntryContext& entry : locale.entries())
-            write_string(text, entry, names.name_and_warn(entry));
+        for (const EntryContext& entry : locale.entries()) {
+            // One header serves every script, so a renamed key is reported once, where it first appears.
+            const bool is_first = &output.keys()[entry.entry().key_index].entry() == &entry.entry();
+            write_string(text, entry, is_first ? names.name_and_warn(entry) : names.name(entry.entry()));
+        }
         locale.add_file(locale.tag() + ".rc", text + "END\n");
     });
 }

@@ -120,7 +120,7 @@ TEST(JavaProperties, EscapesKeysAndLeadingBlanks) {
 TEST(WindowsRc, NumbersIdentifiersOnceAndDeclaresEachLanguage) {
     const auto catalog = catalog_of(SourceFormat::Fluent, {{"en", "# Note \\\\\napp-title = Say \"hi\"\\\n"
                                                                   "a = A\n    .b = AB\na_b = A_B\n"},
-                                                           {"zh-Hant", "only = 隻\napp-title = 標題\n"}});
+                                                           {"zh-Hant", "only = 隻\napp-title = 標題\na_b = 乙\n"}});
     const Compiled result = compile(catalog, TargetFormat::WindowsRc);
     EXPECT_EQ(result.text("resource.h"), fmt::format(R"(// {}
 #pragma once
@@ -149,8 +149,9 @@ BEGIN
 END
 )",
                                                 kHeader));
-    EXPECT_THAT(result.text("zh-Hant.rc"), HasSubstr("LANGUAGE LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL\n"));
-    EXPECT_THAT(result.warnings(WarningCode::DuplicateRustIdentifier, "en"),
+    EXPECT_THAT(result.text("zh-Hant.rc"), AllOf(HasSubstr("LANGUAGE LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL\n"),
+                                                 HasSubstr("    IDS_A_B_2 \"乙\"\n")));
+    EXPECT_THAT(result.warnings(WarningCode::DuplicateRustIdentifier),
                 ElementsAre("key 'a_b' normalized to duplicate Windows RC identifier 'IDS_A_B'; renamed to "
                             "'IDS_A_B_2'"));
 
