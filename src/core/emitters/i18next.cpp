@@ -10,11 +10,6 @@ namespace {
 
 using Members = EntryMembers<std::string>;
 
-bool is_category(std::string_view key) {
-    static constexpr std::string_view kCategories[] = {"zero", "one", "two", "few", "many", "other"};
-    return std::ranges::find(kCategories, key) != std::end(kCategories);
-}
-
 /// `key_one`, `key_other` and so on. i18next looks up the category of the count, then `key_other`, so the "other"
 /// member is written even when only the default variant can fill it.
 void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& members) {
@@ -64,7 +59,7 @@ std::optional<std::size_t> category_position(const Match& match) {
             const VariantKey& key = variant.keys[i];
             // The model holds the catch-all `*` as "other".
             const bool catch_all = key.text == "*" || (!key.is_number() && key.text == "other");
-            counts[i] &= catch_all || (key.is_number() ? key.text == "0" : is_category(key.text));
+            counts[i] &= catch_all || (key.is_number() ? key.text == "0" : key.is_cldr_plural_keyword());
             named[i] |= !catch_all;
         }
     }
