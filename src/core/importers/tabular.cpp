@@ -1,0 +1,7 @@
+#include "core/importers/readers.h"
+
+namespace tarvelin {
+
+Result<ReaderOutcome> import_tabular(ReaderContext&) { return ReaderOutcome{}; }
+
+} // namespace tarvelin
