@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/emitters/plural_forms.h"
+#include "core/importers/placeholders.h"
 #include "core/model/bcp47.h"
 #include "core/status/fingerprint.h"
 
@@ -124,6 +125,15 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
         stem_.origins_[slot] = current;
     else if (recorded)
         stem_.origins_.erase(slot);
+}
+
+Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,
+                                    std::optional<std::size_t> line) {
+    std::vector<std::string> losses;
+    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
+    for (std::string& loss : losses)
+        warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
+    return pattern;
 }
 
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {

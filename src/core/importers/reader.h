@@ -65,6 +65,10 @@ public:
     void insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
                                  std::optional<std::string> comment, std::optional<std::size_t> line = std::nullopt);
 
+    /// An ICU MessageFormat 1 text of the message `key`, each lossy construct reported as `UnsupportedSelector`.
+    Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
+                         std::optional<std::size_t> line = std::nullopt);
+
     /// Reports a problem of one message of this file.
     void warn(WarningCode code, std::string message, std::string_view key = {},
               std::optional<std::size_t> line = std::nullopt);
