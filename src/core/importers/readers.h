@@ -58,5 +58,7 @@ Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context);
 Result<ReaderOutcome> import_java_properties(ReaderContext& context);
 Result<ReaderOutcome> import_windows_rc(ReaderContext& context);
 Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context);
+/// A properties key or value with its escapes decoded; `\uXXXX` pairs join into one character.
+std::string unescape_properties(std::string_view text);
 
 } // namespace tarvelin
