@@ -73,6 +73,12 @@ std::optional<std::string> locale_of_folder(std::string_view name, bool& stop) {
 
 } // namespace
 
+std::optional<std::string> canonicalize_locale(std::string_view text) {
+    // The canonicalizer knows only "-"; gettext, Qt and ARB files write "pt_BR".
+    auto canonical = parse_and_canonicalize_bcp47(replace_all(trim(text), "_", "-"));
+    return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
+}
+
 std::optional<std::string> try_parse_locale_token(std::string_view token) {
     const std::string text = replace_all(trim(token), "_", "-");
     if (text.empty() || text.size() >= 25)

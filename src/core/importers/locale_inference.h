@@ -13,6 +13,9 @@ namespace tarvelin {
 /// The stem of files whose name is only a locale.
 inline constexpr std::string_view kDefaultStem = "messages";
 
+/// The canonical form of a locale that a file declares, such as "pt_BR" or "de-de"; none for no valid tag.
+std::optional<std::string> canonicalize_locale(std::string_view text);
+
 /// The canonical tag that one name token stands for, such as "de_DE" or "pt-BR"; none for words like "messages".
 std::optional<std::string> try_parse_locale_token(std::string_view token);
 

@@ -3,8 +3,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/emitters/plural_forms.h"
+#include "core/importers/locale_inference.h"
 #include "core/importers/placeholders.h"
-#include "core/model/bcp47.h"
 #include "core/status/fingerprint.h"
 
 #include <fmt/format.h>
@@ -62,7 +62,7 @@ ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std
       diagnostics_(diagnostics) {}
 
 LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
-    auto canonical = parse_and_canonicalize_bcp47(replace_all(locale, "_", "-"));
+    auto canonical = canonicalize_locale(locale);
     if (!canonical)
         return nullptr;
     auto id = parse_langid(*canonical);
