@@ -75,7 +75,10 @@ LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
 }
 
 LocaleResource* ReaderContext::loader_locale() {
-    return locale_ ? get_or_create_locale(*locale_) : nullptr;
+    LocaleResource* resource = locale_ ? get_or_create_locale(*locale_) : nullptr;
+    if (resource && fallback_locale_)
+        guessed_locale_ = resource->locale;
+    return resource;
 }
 
 std::string ReaderContext::origin() const {
@@ -105,7 +108,7 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
     const std::string current = origin();
     const bool differs = hash_of(entry.value) != hash_pattern(value);
-    if (fallback_locale_) {
+    if (guessed_locale_ && resource.locale == *guessed_locale_) {
         if (differs)
             warn(WarningCode::BundleValidation,
                  fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", key, current,

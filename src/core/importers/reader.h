@@ -56,7 +56,8 @@ public:
     /// The resource of a locale, created at the end of the stem's map when absent; null for a text that is no valid
     /// locale. "_" counts as "-". The pointer stays valid until the next locale is created.
     LocaleResource* get_or_create_locale(std::string_view locale);
-    /// `get_or_create_locale` of the loader's locale; null when there is none or it is no valid locale.
+    /// `get_or_create_locale` of the loader's locale; null when there is none or it is no valid locale. Readers use
+    /// this rather than `locale()`, so that texts read in a merely guessed locale never replace others.
     LocaleResource* loader_locale();
 
     /// Stores one message. A key the resource holds already keeps its place, span and (unless it has none) comment
@@ -77,7 +78,7 @@ public:
     void set_part(std::string part) { part_ = std::move(part); }
     /// While set, replacing a text from another origin is not reported (a catalogue read with its companion file).
     void set_quiet_replace(bool quiet) { quiet_replace_ = quiet; }
-    /// Set by the loader when the locale is only the import's fallback, not one the path or the user named.
+    /// Set by the loader when its locale is only the import's fallback, not one the path or the user named.
     void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
 
 private:
@@ -93,6 +94,8 @@ private:
     std::string part_;
     bool quiet_replace_ = false;
     bool fallback_locale_ = false;
+    /// The loader's locale, when it is only the fallback and a reader took it.
+    std::optional<LanguageId> guessed_locale_;
 };
 
 /// What a reader tells the loader beyond the messages it stored.

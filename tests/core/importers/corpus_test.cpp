@@ -1,0 +1,95 @@
+#include "core/build/compiler.h"
+#include "core/importers/import.h"
+#include "core/importers/scan.h"
+#include "support/environment.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+
+// Real projects' translation folders go through scan, import, write and build.
+
+namespace tarvelin {
+namespace {
+
+using test::must;
+
+struct Sample {
+    std::string_view folder;
+    TargetFormat format;
+    std::string_view source_locale;
+    std::vector<std::string> locales;
+    /// The source locale's messages, as the sample's README counts them.
+    std::size_t messages;
+
+    friend void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.folder; }
+};
+
+const LocaleResource* find_locale(const ImportResult& result, std::string_view tag) {
+    for (const LocaleResource& resource : result.catalog.locales)
+        if (resource.locale.tag() == tag)
+            return &resource;
+    return nullptr;
+}
+
+class Corpus : public testing::TestWithParam<std::tuple<Sample, SourceFormat>> {};
+
+TEST_P(Corpus, ImportsWritesAndBuilds) {
+    const auto& [sample, source_format] = GetParam();
+    const Path folder = test::test_data(Path("corpus") / sample.folder);
+    REQUIRE_TEST_DATA(Path("corpus") / sample.folder);
+    const ScanResult scan = must(scan_directory_for_imports(folder));
+    ImportOptions options{.source_locale = std::string(sample.source_locale), .source_format = source_format};
+    std::vector<std::string> locales;
+    for (const DiscoveredImportFile& file : scan.files) {
+        // A gettext folder holds its template beside the catalogues.
+        const bool template_beside =
+            sample.format == TargetFormat::GettextPo && file.format == TargetFormat::GettextPot;
+        EXPECT_TRUE(file.format == sample.format || template_beside) << display_path(file.path);
+        options.selections.push_back(ImportSelection::from(file));
+    }
+    const ImportResult result = must(import_sources(options));
+    for (const CompilerDiagnostic& diagnostic : result.diagnostics)
+        EXPECT_NE(diagnostic.severity, Severity::Error) << diagnostic.message;
+    EXPECT_EQ(result.config.project.locales, sample.locales);
+    const LocaleResource* source = find_locale(result, sample.source_locale);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->messages.size(), sample.messages);
+
+    // A Fluent target beside the imported ones, so that the sources are compiled whichever writers exist.
+    ImportResult checked = result;
+    checked.config.targets.push_back({.id = "fluent_check", .format = TargetFormat::Fluent, .output = "out/ftl"});
+    test::TempDir project;
+    const Path config = must(write_imported_project(project.path(), checked));
+    for (const TargetConfig& target : checked.config.targets) {
+        auto built = compile_project_with_protected(config, target.id, {});
+        if (!built && target.format != TargetFormat::Fluent &&
+            built.error().full_text().find("no writer for") != std::string::npos)
+            continue;
+        ASSERT_TRUE(built) << target.id << ": " << built.error().full_text();
+        EXPECT_EQ(built->report.error_count(), 0U) << target.id;
+        for (const auto diagnostic : built->report.all_diagnostics())
+            EXPECT_NE(diagnostic.get().severity, Severity::Error) << target.id << ": " << diagnostic.get().message;
+        EXPECT_EQ(built->report.status.locales.size(), sample.locales.size());
+    }
+}
+
+const Sample kSamples[] = {
+    {"csv-openrts", TargetFormat::Csv, "en", {"en", "pl"}, 38},
+    {"dtd-greasemonkey", TargetFormat::MozillaDtd, "en-US", {"en-US", "de", "ja", "pl"}, 97},
+    {"fluent-profiler", TargetFormat::Fluent, "en-US", {"en-US", "de", "ru"}, 378},
+    {"gettext-denaro", TargetFormat::GettextPo, "en", {"en", "ar", "de", "pl"}, 315},
+    {"properties-jadx", TargetFormat::JavaProperties, "en-US", {"en-US", "de-DE", "ru-RU", "zh-CN"}, 530},
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, Corpus,
+                         testing::Combine(testing::ValuesIn(kSamples),
+                                          testing::Values(SourceFormat::IcuV2, SourceFormat::Fluent)),
+                         [](const auto& info) {
+                             std::string name(std::get<0>(info.param).folder);
+                             std::ranges::replace(name, '-', '_');
+                             return name + (std::get<1>(info.param) == SourceFormat::Fluent ? "_ftl" : "_mf2");
+                         });
+
+} // namespace
+} // namespace tarvelin
