@@ -149,16 +149,16 @@ private:
                 if (it->first.tag() != tag)
                     continue;
                 LocaleResource& resource = it.value();
-                MessageMap rebuilt;
-                rebuilt.reserve(resource.messages.size() + plan.appended.size());
-                for (const auto& [id, message] : resource.messages)
-                    if (!plan.changes.contains(id))
-                        rebuilt.emplace(id, message);
+                MessageMap old = std::move(resource.messages);
+                resource.messages = {};
+                resource.messages.reserve(old.size() + plan.appended.size());
+                for (auto message = old.begin(); message != old.end(); ++message)
+                    if (!plan.changes.contains(message->first))
+                        resource.messages.emplace(message->first, std::move(message.value()));
                 for (MessageEntry& message : plan.appended) {
                     const std::string id = message.id;
-                    rebuilt.insert_or_assign(id, std::move(message));
+                    resource.messages.insert_or_assign(id, std::move(message));
                 }
-                resource.messages = std::move(rebuilt);
             }
         }
     }
@@ -197,15 +197,19 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
     for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem)
         for (auto it = stem.value().resources().begin(); it != stem.value().resources().end(); ++it) {
             LocaleResource& resource = it.value();
-            MessageMap rebuilt;
-            rebuilt.reserve(resource.messages.size());
-            for (const auto& [id, message] : resource.messages) {
-                MessageEntry renamed = message;
-                renamed.id = names.at(id);
-                const std::string given = renamed.id;
-                rebuilt.emplace(given, std::move(renamed));
+            const bool changes = std::ranges::any_of(
+                resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
+            if (!changes)
+                continue;
+            MessageMap old = std::move(resource.messages);
+            resource.messages = {};
+            resource.messages.reserve(old.size());
+            for (auto message = old.begin(); message != old.end(); ++message) {
+                MessageEntry renamed = std::move(message.value());
+                renamed.id = names.at(message->first);
+                std::string given = renamed.id;
+                resource.messages.emplace(std::move(given), std::move(renamed));
             }
-            resource.messages = std::move(rebuilt);
         }
 }
 
@@ -282,8 +286,12 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     ImportResult result;
     const std::string_view extension = format_info(options.source_format).extension;
     std::vector<std::string> locales{source_tag};
-    for (const auto& [stem, stem_locales] : loaded.resources) {
-        for (const auto& [locale, resource] : stem_locales.resources()) {
+    for (auto stem_it = loaded.resources.begin(); stem_it != loaded.resources.end(); ++stem_it) {
+        const std::string& stem = stem_it->first;
+        auto& stem_locales = stem_it.value().resources();
+        for (auto locale_it = stem_locales.begin(); locale_it != stem_locales.end(); ++locale_it) {
+            const LanguageId& locale = locale_it->first;
+            LocaleResource& resource = locale_it.value();
             const bool has_terms = fluent && !resource.terms.empty();
             if (resource.messages.empty() && !has_terms)
                 continue;
@@ -292,12 +300,13 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                 text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics,
                                                &fluent_ids);
             } else {
-                LocaleResource with_terms = resource;
+                // The stem's own terms come back afterwards, so that the catalog keeps each where it was defined.
+                TermMap own_terms = resource.terms;
                 if (const auto* terms = find_value(terms_by_locale, locale.tag()))
                     for (const auto& [id, term] : *terms)
-                        with_terms.terms.try_emplace(id, term);
-                text =
-                    serialize_locale_source(with_terms, options.source_format, options.preserve_comments, diagnostics);
+                        resource.terms.try_emplace(id, term);
+                text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics);
+                resource.terms = std::move(own_terms);
             }
             if (is_blank(text))
                 continue;
@@ -315,8 +324,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                              resource.resource_comments.end());
             for (const auto& [id, term] : resource.terms)
                 merged->terms.insert_or_assign(id, term);
-            for (const auto& [id, message] : resource.messages)
-                merged->messages.insert_or_assign(id, message);
+            // The stem's resource is not needed again: its messages move into the catalog.
+            for (auto message = resource.messages.begin(); message != resource.messages.end(); ++message)
+                merged->messages.insert_or_assign(message->first, std::move(message.value()));
         }
     }
 
