@@ -1,4 +1,5 @@
 #include "core/importers/po_catalog.h"
+#include "core/status/preview_evaluator.h"
 
 #include "reading.h"
 
@@ -58,6 +59,16 @@ TEST(PoReader, HeaderLanguageSlotsAndFallbacks) {
     EXPECT_EQ(file.text("ru-RU", "Untranslated %s"), "Untranslated {$arg1}");
     EXPECT_EQ(file.text("ru-RU", "Empty plural"), "{NUMBER $arg1 ? one: Empty plural | other*: Empty plurals}");
     EXPECT_EQ(file.text("ru-RU", "50% discount"), "скидка 50%");
+}
+
+TEST(PoReader, RussianFormsPreviewAsGettextChoosesThem) {
+    const auto file = read_as(TargetFormat::GettextPo, kRussian, "de");
+    const LocaleResource& resource = file.stem.resources().begin()->second;
+    const Pattern& plural = *resource.messages.at("%d file").value;
+    // The forms gettext picks with the header's formula: 0 for 1 and 21, 1 for 2 to 4, 2 for 5 to 20.
+    for (const auto& [n, expected] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"1", "1 файл"}, {"21", "21 файл"}, {"2", "2 файла"}, {"5", "5 файлов"}, {"11", "11 файлов"}})
+        EXPECT_EQ(render_preview(plural, resource, {{"arg1", n}}), expected) << n;
 }
 
 TEST(PoReader, UnusableLanguageYieldsToTheLoadersLocale) {
