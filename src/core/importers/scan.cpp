@@ -159,81 +159,73 @@ std::optional<SniffResult> sniff_toml(std::string_view text, const Path& path) {
     return std::nullopt;
 }
 
-std::optional<SniffResult> sniff_by_extension(std::string_view extension, std::string_view text, const Path& path) {
-    using enum TargetFormat;
-    const auto always = [](TargetFormat format) { return std::optional(SniffResult{.format = format}); };
-    if (extension == "po") {
-        SniffResult result{.format = GettextPo};
-        if (auto language = po_header_language(text))
-            result.locales.push_back(std::move(*language));
-        return result;
-    }
-    if (extension == "pot")
-        return always(GettextPot);
-    if (extension == "ts") {
-        if (!contains(text, "<TS"))
-            return std::nullopt;
-        SniffResult result{.format = contains(text, "<message id=") ? QtTsId : QtTsContext};
-        if (auto language = extract_xml_attr(text, "language"))
-            result.locales.push_back(std::move(*language));
-        return result;
-    }
-    if (extension == "rc")
-        return contains(ascii_upper(text), "STRINGTABLE") ? always(WindowsRc) : std::nullopt;
-    if (extension == "arb")
-        return sniff_arb(text);
-    if (extension == "ftl")
-        return always(Fluent);
-    if (extension == "mf2")
-        return always(IcuV2);
-    if (extension == "xlf" || extension == "xliff")
-        return sniff_xliff(text);
-    if (extension == "wxl")
-        return sniff_wxl(text);
-    if (extension == "dtd")
-        return contains(text, "<!ENTITY") ? always(MozillaDtd) : std::nullopt;
-    if (extension == "php")
-        return sniff_php(text);
-    if (extension == "yml" || extension == "yaml")
-        return sniff_yaml(text);
-    if (extension == "csv")
-        return sniff_tabular(text, ',', Csv);
-    if (extension == "tsv")
-        return sniff_tabular(text, '\t', Tsv);
-    if (extension == "xml")
-        return sniff_xml(text, path);
-    if (extension == "xaml")
-        return contains(text, "ResourceDictionary") ? always(WpfXaml) : std::nullopt;
-    if (extension == "resx")
-        return always(DotnetResx);
-    if (extension == "resw")
-        return always(WindowsResw);
-    if (extension == "toml")
-        return sniff_toml(text, path);
-    if (extension == "neon")
-        return always(NetteNeon);
-    if (extension == "json")
-        return sniff_json(text);
-    if (extension == "plist")
-        return always(ApplePlist);
-    if (extension == "strings" || extension == "stringsdict")
-        return always(AppleStrings);
-    if (extension == "resjson")
-        return always(WindowsResjson);
-    if (extension == "xcstrings")
-        return sniff_xcstrings(text);
-    if (extension == "properties")
-        return always(JavaProperties);
-    return std::nullopt;
+using Sniffer = std::optional<SniffResult> (*)(std::string_view text, const Path& path);
+
+template <TargetFormat format>
+std::optional<SniffResult> always(std::string_view, const Path&) {
+    return SniffResult{.format = format};
 }
 
-bool is_known_extension(std::string_view extension) {
-    static constexpr std::array<std::string_view, 29> kExtensions = {
-        "po",   "pot",  "ts",   "rc",    "arb",     "ftl",         "mf2",     "xlf",       "xliff",      "wxl",
-        "dtd",  "php",  "yml",  "yaml",  "csv",     "tsv",         "xml",     "xaml",      "resx",       "resw",
-        "toml", "neon", "json", "plist", "strings", "stringsdict", "resjson", "xcstrings", "properties",
-    };
-    return std::ranges::find(kExtensions, extension) != kExtensions.end();
+template <TargetFormat format>
+std::optional<SniffResult> when_contains(std::string_view text, std::string_view marker) {
+    return contains(text, marker) ? std::optional(SniffResult{.format = format}) : std::nullopt;
+}
+
+std::optional<SniffResult> sniff_po(std::string_view text, const Path&) {
+    SniffResult result{.format = TargetFormat::GettextPo};
+    if (auto language = po_header_language(text))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+std::optional<SniffResult> sniff_ts(std::string_view text, const Path&) {
+    if (!contains(text, "<TS"))
+        return std::nullopt;
+    SniffResult result{.format = contains(text, "<message id=") ? TargetFormat::QtTsId : TargetFormat::QtTsContext};
+    if (auto language = extract_xml_attr(text, "language"))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+/// One rule per extension, after lower-casing; a file of any other extension is not read at all.
+constexpr std::pair<std::string_view, Sniffer> kRules[] = {
+    {"po", sniff_po},
+    {"pot", always<TargetFormat::GettextPot>},
+    {"ts", sniff_ts},
+    {"rc", [](std::string_view text,
+              const Path&) { return when_contains<TargetFormat::WindowsRc>(ascii_upper(text), "STRINGTABLE"); }},
+    {"arb", [](std::string_view text, const Path&) { return sniff_arb(text); }},
+    {"ftl", always<TargetFormat::Fluent>},
+    {"mf2", always<TargetFormat::IcuV2>},
+    {"xlf", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
+    {"xliff", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
+    {"wxl", [](std::string_view text, const Path&) { return sniff_wxl(text); }},
+    {"dtd",
+     [](std::string_view text, const Path&) { return when_contains<TargetFormat::MozillaDtd>(text, "<!ENTITY"); }},
+    {"php", [](std::string_view text, const Path&) { return sniff_php(text); }},
+    {"yml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
+    {"yaml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
+    {"csv", [](std::string_view text, const Path&) { return sniff_tabular(text, ',', TargetFormat::Csv); }},
+    {"tsv", [](std::string_view text, const Path&) { return sniff_tabular(text, '\t', TargetFormat::Tsv); }},
+    {"xml", sniff_xml},
+    {"xaml", [](std::string_view text,
+                const Path&) { return when_contains<TargetFormat::WpfXaml>(text, "ResourceDictionary"); }},
+    {"resx", always<TargetFormat::DotnetResx>},
+    {"resw", always<TargetFormat::WindowsResw>},
+    {"toml", sniff_toml},
+    {"neon", always<TargetFormat::NetteNeon>},
+    {"json", [](std::string_view text, const Path&) { return sniff_json(text); }},
+    {"plist", always<TargetFormat::ApplePlist>},
+    {"strings", always<TargetFormat::AppleStrings>},
+    {"stringsdict", always<TargetFormat::AppleStrings>},
+    {"resjson", always<TargetFormat::WindowsResjson>},
+    {"xcstrings", [](std::string_view text, const Path&) { return sniff_xcstrings(text); }},
+    {"properties", always<TargetFormat::JavaProperties>},
+};
+
+Sniffer sniffer_for(std::string_view extension) {
+    const auto* rule = std::ranges::find(kRules, extension, &std::pair<std::string_view, Sniffer>::first);
+    return rule == std::end(kRules) ? nullptr : rule->second;
 }
 
 std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& root,
@@ -248,7 +240,8 @@ std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& r
     if (extension == "stringsdict" && strings_stems.contains(Path(path).replace_extension().native()))
         return std::nullopt;
     // Only files of a known kind are read: a folder of images or binaries costs nothing.
-    if (!is_known_extension(extension))
+    const Sniffer sniff = sniffer_for(extension);
+    if (!sniff)
         return std::nullopt;
     const auto contents = read_text_file(path);
     if (!contents)
@@ -259,7 +252,7 @@ std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& r
     const std::string parent = path.parent_path().filename().string();
     file.is_default_language =
         extension == "pot" || equals_ignoring_ascii_case(parent, "Base.lproj") || parent == "values";
-    auto sniffed = sniff_by_extension(extension, text, path);
+    auto sniffed = sniff(text, path);
     if (!sniffed)
         return std::nullopt;
     file.format = sniffed->format;
