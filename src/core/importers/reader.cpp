@@ -95,39 +95,63 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     if (found == resource.messages.end()) {
         SpanInfo span{
             .file = display_path(path_), .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
-        if (!part_.empty())
-            stem_.origins_[origin_key(resource.locale, key)] = origin();
+        record_new(resource, key);
         resource.messages.emplace(
             key,
             MessageEntry{.id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)});
         return;
     }
     MessageEntry& entry = found.value();
-    const std::string slot = origin_key(resource.locale, key);
-    const auto* recorded = find_value(stem_.origins_, slot);
-    const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
-    const std::string current = origin();
-    const bool differs = hash_of(entry.value) != hash_pattern(value);
-    if (guessed_locale_ && resource.locale == *guessed_locale_) {
-        if (differs)
-            warn(WarningCode::BundleValidation,
-                 fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", key, current,
-                             previous, resource.locale.tag()),
-                 key, line);
+    if (!admit_replacement(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
         return;
-    }
-    if (differs && previous != current && !quiet_replace_)
-        warn(WarningCode::BundleValidation,
-             fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", key, previous, current,
-                         resource.locale.tag()),
-             key, line);
     entry.value = std::move(value);
     if (!entry.comment)
         entry.comment = std::move(comment);
+}
+
+void ReaderContext::store_message(LocaleResource& resource, MessageEntry message) {
+    auto found = resource.messages.find(message.id);
+    if (found == resource.messages.end()) {
+        record_new(resource, message.id);
+        const std::string id = message.id;
+        resource.messages.emplace(id, std::move(message));
+        return;
+    }
+    const MessageEntry& entry = found.value();
+    const bool differs = entry.value != message.value || entry.attributes != message.attributes;
+    if (admit_replacement(resource, entry, differs, message.span.line))
+        found.value() = std::move(message);
+}
+
+void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
+    if (!part_.empty())
+        stem_.origins_[origin_key(resource.locale, key)] = origin();
+}
+
+bool ReaderContext::admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                                      std::optional<std::size_t> line) {
+    const std::string slot = origin_key(resource.locale, entry.id);
+    const auto* recorded = find_value(stem_.origins_, slot);
+    const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
+    const std::string current = origin();
+    const auto report = [&](std::string_view dropped, std::string_view kept) {
+        warn(WarningCode::BundleValidation,
+             fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped, kept,
+                         resource.locale.tag()),
+             entry.id, line);
+    };
+    if (guessed_locale_ && resource.locale == *guessed_locale_) {
+        if (differs)
+            report(current, previous);
+        return false;
+    }
+    if (differs && previous != current && !quiet_replace_)
+        report(previous, current);
     if (current != entry.span.file.value_or(""))
         stem_.origins_[slot] = current;
     else if (recorded)
         stem_.origins_.erase(slot);
+    return true;
 }
 
 Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,

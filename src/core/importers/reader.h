@@ -66,6 +66,10 @@ public:
     void insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
                                  std::optional<std::string> comment, std::optional<std::size_t> line = std::nullopt);
 
+    /// Stores a whole entry (a Fluent message with its attributes) under the rules of `insert_imported_message`: one
+    /// that replaces an earlier definition takes its place.
+    void store_message(LocaleResource& resource, MessageEntry message);
+
     /// An ICU MessageFormat 1 text of the message `key`, each lossy construct reported as `UnsupportedSelector`.
     Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
                          std::optional<std::size_t> line = std::nullopt);
@@ -83,6 +87,10 @@ public:
 
 private:
     std::string origin() const;
+    void record_new(const LocaleResource& resource, std::string_view key);
+    /// Whether a new text may replace `entry`, reporting what is lost; notes where the surviving text came from.
+    bool admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                           std::optional<std::size_t> line);
 
     Path path_;
     std::string_view text_;

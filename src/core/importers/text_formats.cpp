@@ -188,8 +188,8 @@ Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context) {
             resource->resource_comments.push_back(std::move(*cleaned));
     for (auto& [id, term] : parsed.terms)
         resource->terms[id] = std::move(term);
-    for (auto& [id, message] : parsed.messages)
-        resource->messages[id] = std::move(message);
+    for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message)
+        context.store_message(*resource, std::move(message.value()));
     // An entry the parser could not read is absent: say so rather than lose it unseen.
     for (CompilerDiagnostic& diagnostic : parsed.diagnostics) {
         if (diagnostic.code != WarningCode::SyntaxError)

@@ -27,9 +27,14 @@ std::string ReadFile::text(std::string_view locale, std::string_view key) const 
 
 ReadFile read_as(TargetFormat format, std::string_view text, std::optional<std::string> locale, std::string path) {
     ReadFile file;
+    read_more(file, format, text, std::move(locale), std::move(path));
+    return file;
+}
+
+void read_more(ReadFile& file, TargetFormat format, std::string_view text, std::optional<std::string> locale,
+               std::string path) {
     ReaderContext context(path, text, std::move(locale), format, SourceFormat::IcuV2, file.stem, file.diagnostics);
     file.outcome = import_reader(format).read(context);
-    return file;
 }
 
 } // namespace tarvelin::test

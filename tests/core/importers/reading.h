@@ -23,5 +23,8 @@ struct ReadFile {
 
 ReadFile read_as(TargetFormat format, std::string_view text, std::optional<std::string> locale = "en",
                  std::string path = "messages.txt");
+/// Reads one more file into the same stem.
+void read_more(ReadFile& file, TargetFormat format, std::string_view text, std::optional<std::string> locale,
+               std::string path);
 
 } // namespace tarvelin::test

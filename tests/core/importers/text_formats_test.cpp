@@ -126,5 +126,17 @@ TEST(FluentReader, StoresTermsAttributesAndReportsSyntaxErrors) {
     EXPECT_EQ(file.diagnostics[0].severity, Severity::Warning);
 }
 
+TEST(FluentReader, ALaterFileReplacesInPlaceAndSaysSo) {
+    auto file = read_as(TargetFormat::Fluent, "a = One\nb = Two\n", "en", "first.ftl");
+    test::read_more(file, TargetFormat::Fluent, "b = Zwei\na = One\n", "en", "second.ftl");
+    const MessageMap& messages = file.messages("en");
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_EQ(messages.begin()->first, "a");
+    EXPECT_EQ(file.text("en", "b"), "Zwei");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message,
+              "duplicate key 'b' in 'first.ftl' differed from 'second.ftl' (en) and was dropped");
+}
+
 } // namespace
 } // namespace tarvelin
