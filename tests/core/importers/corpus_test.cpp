@@ -1,9 +1,8 @@
-#include "core/build/compiler.h"
 #include "core/importers/import.h"
 #include "core/importers/scan.h"
+#include "round_trip.h"
 #include "support/environment.h"
 #include "support/results.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 
@@ -25,13 +24,6 @@ struct Sample {
     friend void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.folder; }
 };
 
-const LocaleResource* find_locale(const ImportResult& result, std::string_view tag) {
-    for (const LocaleResource& resource : result.catalog.locales)
-        if (resource.locale.tag() == tag)
-            return &resource;
-    return nullptr;
-}
-
 class Corpus : public testing::TestWithParam<std::tuple<Sample, SourceFormat>> {};
 
 TEST_P(Corpus, ImportsWritesAndBuilds) {
@@ -52,26 +44,11 @@ TEST_P(Corpus, ImportsWritesAndBuilds) {
     for (const CompilerDiagnostic& diagnostic : result.diagnostics)
         EXPECT_NE(diagnostic.severity, Severity::Error) << diagnostic.message;
     EXPECT_EQ(result.config.project.locales, sample.locales);
-    const LocaleResource* source = find_locale(result, sample.source_locale);
+    const LocaleResource* source = test::find_locale(result, sample.source_locale);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->messages.size(), sample.messages);
 
-    // A Fluent target beside the imported ones, so that the sources are compiled whichever writers exist.
-    ImportResult checked = result;
-    checked.config.targets.push_back({.id = "fluent_check", .format = TargetFormat::Fluent, .output = "out/ftl"});
-    test::TempDir project;
-    const Path config = must(write_imported_project(project.path(), checked));
-    for (const TargetConfig& target : checked.config.targets) {
-        auto built = compile_project_with_protected(config, target.id, {});
-        if (!built && target.format != TargetFormat::Fluent &&
-            built.error().full_text().find("no writer for") != std::string::npos)
-            continue;
-        ASSERT_TRUE(built) << target.id << ": " << built.error().full_text();
-        EXPECT_EQ(built->report.error_count(), 0U) << target.id;
-        for (const auto diagnostic : built->report.all_diagnostics())
-            EXPECT_NE(diagnostic.get().severity, Severity::Error) << target.id << ": " << diagnostic.get().message;
-        EXPECT_EQ(built->report.status.locales.size(), sample.locales.size());
-    }
+    test::expect_project_builds(result);
 }
 
 const Sample kSamples[] = {
