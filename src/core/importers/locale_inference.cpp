@@ -83,7 +83,11 @@ std::optional<std::string> try_parse_locale_token(std::string_view token) {
     const std::string text = replace_all(trim(token), "_", "-");
     if (text.empty() || text.size() >= 25)
         return std::nullopt;
-    if (std::ranges::find(kStopWords, ascii_lower(text)) != kStopWords.end())
+    const auto is_stop_word = [](std::string_view word) {
+        return std::ranges::find(kStopWords, ascii_lower(word)) != kStopWords.end();
+    };
+    // "app_de" is no locale of the Apasani of Germany but German files of the catalogue "app".
+    if (is_stop_word(text) || is_stop_word(text.substr(0, text.find('-'))))
         return std::nullopt;
     auto canonical = parse_and_canonicalize_bcp47(text);
     if (!canonical)

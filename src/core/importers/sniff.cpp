@@ -37,8 +37,32 @@ void inspect_text(std::string_view text, JsonClues& clues) {
     clues.mustache |= mustache;
     if (contains(text, ", plural,") || contains(text, ", select,") || (!mustache && contains(text, ", number")))
         clues.icu = true;
-    clues.vue |= contains(text, " | ");
+    // Vue writes its forms as "car | cars" and as "{0} cars|{0} car" alike.
+    clues.vue |= contains(text, '|');
     clues.laravel |= has_laravel_syntax(text);
+}
+
+/// The base of a key such as "files_other", if its suffix is a plural category.
+std::optional<std::string_view> plural_base(std::string_view key) {
+    const auto underscore = key.rfind('_');
+    if (underscore == std::string_view::npos ||
+        std::ranges::find(kPluralSuffixes, key.substr(underscore + 1)) == kPluralSuffixes.end())
+        return std::nullopt;
+    return key.substr(0, underscore);
+}
+
+/// Whether the key is one of an i18next plural's forms: those come in groups of one base ("files_one",
+/// "files_other") whose texts hold a "{{…}}" placeholder. "select_one" and "select_many" alone are ordinary keys.
+bool is_plural_group_member(const JsonObject& object, std::string_view key) {
+    const auto base = plural_base(key);
+    if (!base)
+        return false;
+    bool placeholder = false;
+    for (const auto& sibling : object)
+        if (plural_base(sibling.key()) == base)
+            if (const auto* text = sibling.value().if_string())
+                placeholder |= contains(*text, "{{");
+    return placeholder;
 }
 
 /// The clues of every string below `root`, walked without recursion.
@@ -52,9 +76,7 @@ JsonClues inspect_json_clues(const JsonObject& root) {
             const std::string_view key = member.key();
             if (key == "$comment")
                 continue;
-            if (const auto underscore = key.rfind('_');
-                underscore != std::string_view::npos &&
-                std::ranges::find(kPluralSuffixes, key.substr(underscore + 1)) != kPluralSuffixes.end())
+            if (is_plural_group_member(*object, key))
                 clues.plural_suffix = true;
             if (const JsonObject* child = member.value().if_object()) {
                 clues.nested |= top;

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 // Real projects' translation folders go through scan, import, write and build.
 
 namespace tarvelin {
@@ -67,6 +69,52 @@ INSTANTIATE_TEST_SUITE_P(Samples, Corpus,
                              std::ranges::replace(name, '-', '_');
                              return name + (std::get<1>(info.param) == SourceFormat::Fluent ? "_ftl" : "_mf2");
                          });
+
+struct Detection {
+    std::string_view folder;
+    std::set<TargetFormat> formats;
+    std::set<std::string> locales;
+};
+
+TEST(CorpusScan, DetectsFormatsAndLocales) {
+    using enum TargetFormat;
+    const Detection detections[] = {
+        {"android-shizuku", {AndroidXml}, {"ar", "de", "pl"}},
+        {"apple-vienna", {AppleStrings}, {"de", "en", "ja", "ru"}},
+        {"chrome-containers", {ChromeJson}, {"de", "en", "ja", "ru"}},
+        {"compose-droidkaigi", {ComposeResources}, {"ja"}},
+        {"csv-openrts", {Csv}, {"en", "pl"}},
+        {"dtd-greasemonkey", {MozillaDtd}, {"de", "en-US", "ja", "pl"}},
+        {"fluent-profiler", {Fluent}, {"de", "en-US", "ru"}},
+        {"flutter-yubioath", {FlutterArb}, {"de", "en", "ja", "pl"}},
+        {"gettext-denaro", {GettextPo, GettextPot}, {"ar", "de", "pl"}},
+        {"goi18n-matterpoll", {GoI18nJson}, {"de", "en", "ja", "pl"}},
+        {"goi18ntoml-loveit", {GoI18nToml}, {"ar", "de", "en", "pl"}},
+        {"i18next-frigate", {I18next}, {"de", "en", "ja", "pl"}},
+        {"neon-michalspacek", {NetteNeon}, {"cs-CZ", "en-US"}},
+        {"properties-jadx", {JavaProperties}, {"de-DE", "en-US", "ru-RU", "zh-CN"}},
+        {"qt-bitcoin", {QtTsContext}, {"de", "pl"}},
+        // Flat keys with ICU plurals and no "defaultMessage": read as the ICU texts they are.
+        {"reactintl-overseerr", {IcuV1}, {"de", "en", "ja", "pl"}},
+        {"resw-notepads", {WindowsResw}, {"de-DE", "en-US", "ja-JP", "pl-PL"}},
+        {"resx-bcuninstaller", {DotnetResx}, {"de", "ja", "pl"}},
+        {"vuei18n-elk", {VueI18nJson}, {"ar", "de-DE", "en", "pl-PL"}},
+        {"wix-adoptium", {WixWxl}, {"de-DE", "en-US", "fr-FR", "ja-JP"}},
+        {"xaml-flowlauncher", {WpfXaml}, {"de", "en", "ja", "pl"}},
+        {"xliff12-focus", {XliffV1}, {"ar", "de", "en", "en-US", "pl"}},
+        {"xliff20-bolt", {XliffV2}, {"en", "pl", "ru"}},
+    };
+    REQUIRE_TEST_DATA("corpus");
+    for (const Detection& detection : detections) {
+        const ScanResult scan = must(scan_directory_for_imports(test::test_data("corpus") / detection.folder));
+        std::set<TargetFormat> formats;
+        for (const DiscoveredImportFile& file : scan.files)
+            formats.insert(file.format);
+        EXPECT_EQ(formats, detection.formats) << detection.folder;
+        EXPECT_EQ(std::set<std::string>(scan.locales.begin(), scan.locales.end()), detection.locales)
+            << detection.folder;
+    }
+}
 
 } // namespace
 } // namespace tarvelin

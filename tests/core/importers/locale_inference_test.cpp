@@ -36,6 +36,7 @@ TEST(LocaleInference, PathTable) {
         {"messages_zh_Hant_TW.properties", "zh-Hant-TW", "messages"},
         {"app.en.fr.json", "fr", "app_en"},
         {".strings", std::nullopt, "strings"},
+        {"l10n/app_de.arb", "de", "app"},
     };
     for (const Row& row : rows) {
         // The whole path lies below the scanned folder.

@@ -129,6 +129,11 @@ TEST(Scan, JsonDialects) {
         {R"({"a": "{n, plural, one {x} other {y}}"})", IcuV1},
         {R"({"a": "Hi {$name}"})", IcuV2},
         {R"({"a": "car | cars"})", VueI18nJson},
+        {R"({"n": {"count": "{0} posts|{0} post", "select_many": "Pick"}})", VueI18nJson},
+        {R"({"files_one": "a file", "files_other": "{{count}} files"})", I18next},
+        {R"({"gender": "x", "gender_other": "y {{n}}"})", I18next},
+        {R"({"a": {"files_other": "{{count}} files"}})", I18next},
+        {R"({"r": {"select_one": "One", "select_many": "Many", "x_other": "Other"}})", NextIntl},
         {R"({"_a.comment": "x", "a": "y"})", WindowsResjson},
         {R"({"a": 1})", std::nullopt},
     };
