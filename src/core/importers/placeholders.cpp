@@ -89,6 +89,54 @@ std::size_t find_icu_close(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
+/// The closing braces of a text's arguments. After one '{' has been found unclosed, the braces of the rest are paired
+/// in a single pass, so that a text of many unclosed braces takes linear rather than quadratic time.
+class BraceMatcher {
+public:
+    explicit BraceMatcher(std::string_view text) : text_(text) {}
+
+    std::size_t close_of(std::size_t open) {
+        if (!pairs_.empty() && open >= paired_from_ && pairs_[open - paired_from_] != kNotSeen)
+            return pairs_[open - paired_from_];
+        const std::size_t close = find_icu_close(text_, open);
+        if (close == std::string_view::npos && pairs_.empty())
+            pair_from(open);
+        return close;
+    }
+
+private:
+    static constexpr std::size_t kNotSeen = std::string_view::npos - 1;
+
+    /// Pairs every brace that a scan from `open` sees, by the same rules as `find_icu_close`.
+    void pair_from(std::size_t open) {
+        paired_from_ = open;
+        pairs_.assign(text_.size() - open, kNotSeen);
+        std::vector<std::size_t> stack;
+        for (std::size_t i = open; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '\'' && i + 1 < text_.size()) {
+                const char next = text_[i + 1];
+                if (next == '\'') {
+                    ++i;
+                } else if (next == '{' || next == '}' || next == '#') {
+                    const std::size_t close = text_.find('\'', i + 1);
+                    i = close == std::string_view::npos ? text_.size() : close;
+                }
+            } else if (c == '{') {
+                stack.push_back(i);
+                pairs_[i - open] = std::string_view::npos;
+            } else if (c == '}' && !stack.empty()) {
+                pairs_[stack.back() - open] = i;
+                stack.pop_back();
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t paired_from_ = 0;
+    std::vector<std::size_t> pairs_;
+};
+
 void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out);
 std::vector<SelectVariant> parse_variants(std::string_view body, const IcuOptions& options, int depth);
 
@@ -156,6 +204,7 @@ std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text,
 
 void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out) {
     ElementSink sink(out);
+    BraceMatcher braces(text);
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -194,7 +243,7 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
                 ++i;
             }
         } else if (c == '{') {
-            const std::size_t close = find_icu_close(text, i);
+            const std::size_t close = braces.close_of(i);
             if (close == std::string_view::npos) {
                 sink.text('{');
                 ++i;

@@ -132,5 +132,16 @@ TEST(Placeholders, IcuNestingIsBounded) {
     EXPECT_FALSE(losses.empty());
 }
 
+TEST(Placeholders, IcuUnclosedBracesStayTextAlongsideClosedOnes) {
+    std::string text;
+    for (int i = 0; i < 50'000; ++i)
+        text += "{a ";
+    text += "{b} '{'";
+    const Pattern pattern = parse_icu_v1_pattern(text);
+    ASSERT_EQ(pattern.elements.size(), 3U);
+    EXPECT_EQ(std::get<Variable>(pattern.elements[1]).name, "b");
+    EXPECT_EQ(std::get<Text>(pattern.elements[2]).text, " {");
+}
+
 } // namespace
 } // namespace tarvelin
