@@ -141,7 +141,7 @@ struct ReaderInfo {
 
 const ReaderInfo& import_reader(TargetFormat format);
 
-// Helpers shared by the readers.
+// Operations shared by the readers.
 
 /// Trimmed; none when empty or a generated-file notice.
 std::optional<std::string> clean_comment(std::optional<std::string_view> comment);
