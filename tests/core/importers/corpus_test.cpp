@@ -22,6 +22,7 @@ struct Sample {
     std::vector<std::string> locales;
     /// The source locale's messages, as the sample's README counts them.
     std::size_t messages;
+    std::size_t terms = 0;
 
     friend void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.folder; }
 };
@@ -49,6 +50,7 @@ TEST_P(Corpus, ImportsWritesAndBuilds) {
     const LocaleResource* source = test::find_locale(result, sample.source_locale);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->messages.size(), sample.messages);
+    EXPECT_EQ(source->terms.size(), sample.terms);
 
     test::expect_project_builds(result);
 }
@@ -56,7 +58,7 @@ TEST_P(Corpus, ImportsWritesAndBuilds) {
 const Sample kSamples[] = {
     {"csv-openrts", TargetFormat::Csv, "en", {"en", "pl"}, 38},
     {"dtd-greasemonkey", TargetFormat::MozillaDtd, "en-US", {"en-US", "de", "ja", "pl"}, 97},
-    {"fluent-profiler", TargetFormat::Fluent, "en-US", {"en-US", "de", "ru"}, 378},
+    {"fluent-profiler", TargetFormat::Fluent, "en-US", {"en-US", "de", "ru"}, 378, 5},
     {"gettext-denaro", TargetFormat::GettextPo, "en", {"en", "ar", "de", "pl"}, 315},
     {"properties-jadx", TargetFormat::JavaProperties, "en-US", {"en-US", "de-DE", "ru-RU", "zh-CN"}, 530},
 };
