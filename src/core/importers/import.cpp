@@ -226,9 +226,8 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
     StringSet taken;
     for (const TargetFormat format : formats) {
         const FormatInfo& info = format_info(format);
-        std::string id(info.default_id);
-        for (std::size_t suffix = 2; taken.contains(id); ++suffix)
-            id = fmt::format("{}_{}", info.default_id, suffix);
+        std::string id =
+            unique_target_id(info.default_id, [&](std::string_view candidate) { return taken.contains(candidate); });
         taken.insert(id);
         targets.push_back({.id = std::move(id),
                            .format = format,
