@@ -15,9 +15,6 @@ void expect_project_builds(const ImportResult& result) {
     const Path config = must(write_imported_project(project.path(), checked));
     for (const TargetConfig& target : checked.config.targets) {
         auto built = compile_project_with_protected(config, target.id, {});
-        if (!built && target.format != TargetFormat::Fluent &&
-            built.error().full_text().find("no writer for") != std::string::npos)
-            continue;
         ASSERT_TRUE(built) << target.id << ": " << built.error().full_text();
         EXPECT_EQ(built->report.error_count(), 0U) << target.id;
         for (const auto diagnostic : built->report.all_diagnostics())

@@ -5,7 +5,6 @@
 namespace tarvelin::test {
 
 /// Writes the project into a fresh folder and builds each of its targets and a Fluent one, expecting no error.
-/// A target whose format has no writer yet is passed over.
 void expect_project_builds(const ImportResult& result);
 
 /// The catalog's resource of a locale, or null.
