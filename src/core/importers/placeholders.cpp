@@ -62,24 +62,28 @@ PatternElement number_of(std::string name) {
     return FunctionCall{.name = "NUMBER", .args = {Variable{std::move(name)}}};
 }
 
+/// Where brace counting goes on after the apostrophe at `i`: past a doubled one or a quoted run that starts with a
+/// brace or '#'; npos for a quoted run that is never closed; `i` itself for an apostrophe that quotes nothing.
+std::size_t skip_quote(std::string_view text, std::size_t i) {
+    if (i + 1 >= text.size())
+        return i;
+    const char next = text[i + 1];
+    if (next == '\'')
+        return i + 1;
+    if (next == '{' || next == '}' || next == '#')
+        return text.find('\'', i + 1);
+    return i;
+}
+
 /// The index of the '}' that closes the '{' at `open`, or npos.
 std::size_t find_icu_close(std::string_view text, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\'' && i + 1 < text.size()) {
-            const char next = text[i + 1];
-            if (next == '\'') {
-                ++i;
-                continue;
-            }
-            if (next == '{' || next == '}' || next == '#') {
-                const std::size_t close = text.find('\'', i + 1);
-                if (close == std::string_view::npos)
-                    return std::string_view::npos;
-                i = close;
-                continue;
-            }
+        if (c == '\'') {
+            i = skip_quote(text, i);
+            if (i == std::string_view::npos)
+                return i;
         } else if (c == '{') {
             ++depth;
         } else if (c == '}' && --depth == 0) {
@@ -114,14 +118,8 @@ private:
         std::vector<std::size_t> stack;
         for (std::size_t i = open; i < text_.size(); ++i) {
             const char c = text_[i];
-            if (c == '\'' && i + 1 < text_.size()) {
-                const char next = text_[i + 1];
-                if (next == '\'') {
-                    ++i;
-                } else if (next == '{' || next == '}' || next == '#') {
-                    const std::size_t close = text_.find('\'', i + 1);
-                    i = close == std::string_view::npos ? text_.size() : close;
-                }
+            if (c == '\'') {
+                i = std::min(skip_quote(text_, i), text_.size());
             } else if (c == '{') {
                 stack.push_back(i);
                 pairs_[i - open] = std::string_view::npos;
