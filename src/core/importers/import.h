@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct ImportResult {
     /// The formats read, in order of first selection.
     std::vector<TargetFormat> formats{};
 };
+
+/// The key with its stem before it: "app.title" in `.mf2` sources, "app-title" in Fluent ones. A stem that does not
+/// begin with a letter gives the prefix "imported".
+std::string format_prefixed_key(std::string_view stem, std::string_view key, std::string_view separator);
 
 /// Reads the selected files and makes a project of them. Writes nothing.
 Result<ImportResult> import_sources(const ImportOptions& options);

@@ -1,0 +1,373 @@
+#include "core/importers/import.h"
+
+#include "base/files.h"
+#include "base/overloaded.h"
+#include "base/text.h"
+#include "core/emitters/fluent.h"
+#include "core/emitters/names.h"
+#include "core/emitters/source_file.h"
+#include "core/importers/loading.h"
+#include "core/model/bcp47.h"
+#include "core/status/fingerprint.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::string_view kDefaultProjectName = "Imported Project";
+
+std::uint64_t hash_of(const MessageEntry& message) {
+    return message.value ? hash_pattern(*message.value) : 0;
+}
+
+CompilerDiagnostic dropped_warning(std::string_view key, std::string_view dropped, std::string_view kept,
+                                   std::string_view locale) {
+    return CompilerDiagnostic::warning(WarningCode::BundleValidation,
+                                       fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped",
+                                                   key, dropped, kept, locale))
+        .with_locale(locale)
+        .with_message_id(key);
+}
+
+/// What settling duplicate keys does to one locale of one stem, applied in a single pass at the end.
+struct LocalePlan {
+    /// By key: none to drop the message, else its new id.
+    StringMap<std::optional<std::string>> changes;
+    /// Messages that come to the end: renamed ones and ones moved here from another stem.
+    std::vector<MessageEntry> appended;
+    /// The ids the locale holds or has been given, for choosing free names.
+    std::optional<StringSet> names;
+};
+
+class KeySettler {
+public:
+    KeySettler(LoadedStems& loaded, const ImportOptions& options, std::vector<CompilerDiagnostic>& diagnostics)
+        : loaded_(loaded), options_(options), diagnostics_(diagnostics) {}
+
+    void settle() {
+        for (const auto& [key, stems] : keys_of_several_stems(loaded_)) {
+            const KeyConflictResolution* resolution = find_value(options_.resolutions, key);
+            if (resolution) {
+                std::visit(Overloaded{[&](const PrefixAll&) { prefix(key, stems); },
+                                      [&](const KeepStem& keep) { keep_one(key, stems, keep.stem); }},
+                           *resolution);
+                continue;
+            }
+            switch (options_.strategy) {
+            case DuplicateKeyStrategy::Deduplicate: keep_one(key, stems, stems.front()); break;
+            case DuplicateKeyStrategy::PrefixWithStem: prefix(key, stems); break;
+            case DuplicateKeyStrategy::KeepAll: break;
+            }
+        }
+        apply();
+    }
+
+private:
+    LocaleResource& locale_of(const std::string& stem, const LanguageId& locale) {
+        auto& resources = loaded_.resources[stem].resources();
+        auto found = resources.find(locale);
+        if (found == resources.end())
+            found = resources.emplace(locale, LocaleResource(locale, options_.source_format)).first;
+        return found.value();
+    }
+
+    LocalePlan& plan_of(const std::string& stem, const LanguageId& locale) { return plans_[{stem, locale.tag()}]; }
+
+    void prefix(const std::string& key, const std::vector<std::string>& stems) {
+        const std::string_view separator = options_.source_format == SourceFormat::Fluent ? "-" : ".";
+        for (const std::string& stem : stems) {
+            const std::string wanted = format_prefixed_key(stem, key, separator);
+            for (auto& [locale, resource] : loaded_.resources[stem].resources()) {
+                const MessageEntry* message = find_value(resource.messages, key);
+                if (!message)
+                    continue;
+                LocalePlan& plan = plan_of(stem, locale);
+                if (!plan.names) {
+                    plan.names.emplace();
+                    for (const auto& [id, entry] : resource.messages)
+                        plan.names->insert(id);
+                }
+                std::string name = wanted;
+                for (std::size_t suffix = 2; plan.names->contains(name); ++suffix)
+                    name = fmt::format("{}_{}", wanted, suffix);
+                plan.names->insert(name);
+                plan.changes[key] = name;
+                MessageEntry renamed = *message;
+                renamed.id = name;
+                plan.appended.push_back(std::move(renamed));
+            }
+        }
+    }
+
+    void keep_one(const std::string& key, const std::vector<std::string>& stems, const std::string& wanted) {
+        const std::string& kept = std::ranges::find(stems, wanted) != stems.end() ? wanted : stems.front();
+        // The kept definitions by locale, with those moved in from other stems.
+        std::map<std::string, std::uint64_t> kept_hashes;
+        for (const auto& [locale, resource] : loaded_.resources[kept].resources())
+            if (const MessageEntry* message = find_value(resource.messages, key))
+                kept_hashes[locale.tag()] = hash_of(*message);
+        for (const std::string& stem : stems) {
+            if (stem == kept)
+                continue;
+            auto& resources = loaded_.resources[stem].resources();
+            // Whether the two stems tell one locale different things: then this stem's other texts are suspect too.
+            const bool agrees = std::ranges::all_of(resources, [&](const auto& entry) {
+                const MessageEntry* message = find_value(entry.second.messages, key);
+                const auto* hash = find_value(kept_hashes, entry.first.tag());
+                return !message || !hash || *hash == hash_of(*message);
+            });
+            for (auto& [locale, resource] : resources) {
+                const MessageEntry* message = find_value(resource.messages, key);
+                if (!message)
+                    continue;
+                plan_of(stem, locale).changes[key] = std::nullopt;
+                const auto* hash = find_value(kept_hashes, locale.tag());
+                if (hash) {
+                    if (*hash != hash_of(*message))
+                        diagnostics_.push_back(dropped_warning(key, stem, kept, locale.tag()));
+                } else if (agrees) {
+                    // A translation that only this stem has is moved, not lost.
+                    kept_hashes[locale.tag()] = hash_of(*message);
+                    locale_of(kept, locale);
+                    plan_of(kept, locale).appended.push_back(*message);
+                } else {
+                    diagnostics_.push_back(dropped_warning(key, stem, kept, locale.tag()));
+                }
+            }
+        }
+    }
+
+    void apply() {
+        for (auto& [where, plan] : plans_) {
+            const auto& [stem, tag] = where;
+            auto& resources = loaded_.resources[stem].resources();
+            for (auto it = resources.begin(); it != resources.end(); ++it) {
+                if (it->first.tag() != tag)
+                    continue;
+                LocaleResource& resource = it.value();
+                MessageMap old = std::move(resource.messages);
+                resource.messages = {};
+                resource.messages.reserve(old.size() + plan.appended.size());
+                for (auto message = old.begin(); message != old.end(); ++message)
+                    if (!plan.changes.contains(message->first))
+                        resource.messages.emplace(message->first, std::move(message.value()));
+                for (MessageEntry& message : plan.appended) {
+                    const std::string id = message.id;
+                    resource.messages.insert_or_assign(id, std::move(message));
+                }
+            }
+        }
+    }
+
+    LoadedStems& loaded_;
+    const ImportOptions& options_;
+    std::vector<CompilerDiagnostic>& diagnostics_;
+    std::map<std::pair<std::string, std::string>, LocalePlan> plans_;
+};
+
+/// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
+/// apart and aligned.
+void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
+    UsedIdentifiers used;
+    StringMap<std::string> names;
+    bool renamed = false;
+    for (auto& [stem, locales] : loaded.resources)
+        for (auto& [locale, resource] : locales.resources())
+            for (const auto& [id, message] : resource.messages) {
+                if (names.contains(id))
+                    continue;
+                const std::string wanted = sanitize_mf2_key(id);
+                std::string given = used.deduplicate_identifier(wanted);
+                if (given != wanted)
+                    diagnostics.push_back(
+                        CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
+                                                    fmt::format("key '{}' is written as '{}', since '{}' names "
+                                                                "another key",
+                                                                id, given, wanted))
+                            .with_message_id(id));
+                renamed |= given != id;
+                names.emplace(id, std::move(given));
+            }
+    if (!renamed)
+        return;
+    for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem)
+        for (auto it = stem.value().resources().begin(); it != stem.value().resources().end(); ++it) {
+            LocaleResource& resource = it.value();
+            const bool changes = std::ranges::any_of(
+                resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
+            if (!changes)
+                continue;
+            MessageMap old = std::move(resource.messages);
+            resource.messages = {};
+            resource.messages.reserve(old.size());
+            for (auto message = old.begin(); message != old.end(); ++message) {
+                MessageEntry renamed = std::move(message.value());
+                renamed.id = names.at(message->first);
+                std::string given = renamed.id;
+                resource.messages.emplace(std::move(given), std::move(renamed));
+            }
+        }
+}
+
+/// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
+std::string file_stem(std::string_view stem) {
+    std::string name = replace_all(replace_all(stem, "/", "_"), "\\", "_");
+    if (name.empty() || name == "." || name == "..")
+        return "messages";
+    return name;
+}
+
+std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments) {
+    std::vector<TargetConfig> targets;
+    StringSet taken;
+    for (const TargetFormat format : formats) {
+        const FormatInfo& info = format_info(format);
+        std::string id =
+            unique_target_id(info.default_id, [&](std::string_view candidate) { return taken.contains(candidate); });
+        taken.insert(id);
+        targets.push_back({.id = std::move(id),
+                           .format = format,
+                           .output = Path(std::string(info.default_output)),
+                           .plural_style = AndroidPluralStyle::Icu,
+                           .include_comments = include_comments});
+    }
+    return targets;
+}
+
+} // namespace
+
+std::string format_prefixed_key(std::string_view stem, std::string_view key, std::string_view separator) {
+    std::string prefix;
+    for (const char c : stem)
+        prefix += is_ascii_alnum(static_cast<unsigned char>(c)) || c == '_' ? c : '-';
+    const auto first = prefix.find_first_not_of('-');
+    prefix =
+        first == std::string::npos ? std::string() : prefix.substr(first, prefix.find_last_not_of('-') - first + 1);
+    if (prefix.empty() || !is_ascii_alpha(static_cast<unsigned char>(prefix.front())))
+        prefix = "imported";
+    return fmt::format("{}{}{}", prefix, separator, key);
+}
+
+Result<ImportResult> import_sources(const ImportOptions& options) {
+    TRY_ASSIGN(const std::string source_tag, parse_and_canonicalize_bcp47(options.source_locale));
+    TRY_ASSIGN(const LanguageId source_locale, parse_langid(source_tag));
+    TRY_ASSIGN(LoadedStems loaded, load_stems_from_selections(options.selections, source_tag, options.source_format));
+
+    std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);
+    KeySettler(loaded, options, diagnostics).settle();
+    const bool fluent = options.source_format == SourceFormat::Fluent;
+    if (!fluent)
+        assign_mf2_keys(loaded, diagnostics);
+
+    // Fluent names keys alike across every file; the source locale's get first choice.
+    std::vector<const LocaleResource*> all_resources;
+    for (const auto& [stem, locales] : loaded.resources)
+        if (const auto* source = find_value(locales.resources(), source_locale))
+            all_resources.push_back(source);
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [locale, resource] : locales.resources())
+            if (locale != source_locale)
+                all_resources.push_back(&resource);
+    const FluentIds fluent_ids(all_resources);
+
+    // A `.mf2` file holds no terms: its references are resolved against the terms of every stem of the locale.
+    std::map<std::string, TermMap> terms_by_locale;
+    if (!fluent)
+        for (const auto& [stem, locales] : loaded.resources)
+            for (const auto& [locale, resource] : locales.resources())
+                for (const auto& [id, term] : resource.terms)
+                    terms_by_locale[locale.tag()].insert_or_assign(id, term);
+
+    ImportResult result;
+    const std::string_view extension = format_info(options.source_format).extension;
+    std::vector<std::string> locales{source_tag};
+    for (auto stem_it = loaded.resources.begin(); stem_it != loaded.resources.end(); ++stem_it) {
+        const std::string& stem = stem_it->first;
+        auto& stem_locales = stem_it.value().resources();
+        for (auto locale_it = stem_locales.begin(); locale_it != stem_locales.end(); ++locale_it) {
+            const LanguageId& locale = locale_it->first;
+            LocaleResource& resource = locale_it.value();
+            const bool has_terms = fluent && !resource.terms.empty();
+            if (resource.messages.empty() && !has_terms)
+                continue;
+            std::string text;
+            if (fluent) {
+                text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics,
+                                               &fluent_ids);
+            } else {
+                // The stem's own terms come back afterwards, so that the catalog keeps each where it was defined.
+                TermMap own_terms = resource.terms;
+                if (const auto* terms = find_value(terms_by_locale, locale.tag()))
+                    for (const auto& [id, term] : *terms)
+                        resource.terms.try_emplace(id, term);
+                text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics);
+                resource.terms = std::move(own_terms);
+            }
+            if (is_blank(text))
+                continue;
+            if (std::ranges::find(locales, locale.tag()) == locales.end())
+                locales.push_back(locale.tag());
+            result.files.push_back(
+                {Path("locales") / locale.tag() / fmt::format("{}.{}", file_stem(stem), extension), std::move(text)});
+
+            auto merged = std::ranges::find(result.catalog.locales, locale, &LocaleResource::locale);
+            if (merged == result.catalog.locales.end()) {
+                result.catalog.locales.emplace_back(locale, options.source_format);
+                merged = std::prev(result.catalog.locales.end());
+            }
+            merged->resource_comments.insert(merged->resource_comments.end(), resource.resource_comments.begin(),
+                                             resource.resource_comments.end());
+            for (const auto& [id, term] : resource.terms)
+                merged->terms.insert_or_assign(id, term);
+            // The stem's resource is not needed again: its messages move into the catalog.
+            for (auto message = resource.messages.begin(); message != resource.messages.end(); ++message)
+                merged->messages.insert_or_assign(message->first, std::move(message.value()));
+        }
+    }
+
+    result.formats = loaded.formats;
+    std::string name(trim(options.project_name));
+    result.config.project = ProjectConfig{.name = name.empty() ? std::string(kDefaultProjectName) : std::move(name),
+                                          .source_format = options.source_format,
+                                          .source_locale = source_tag,
+                                          .locales = std::move(locales),
+                                          .source_dir = "locales",
+                                          .include = {},
+                                          .strict = false};
+    if (options.add_targets)
+        result.config.targets = targets_for(result.formats, options.preserve_comments);
+    result.catalog.source_locale = source_locale;
+    result.catalog.source_format = options.source_format;
+    result.catalog.diagnostics = diagnostics;
+    result.diagnostics = std::move(diagnostics);
+    return result;
+}
+
+Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
+    TRY(create_folders(folder));
+    // The user's own files stay untouched: a project over them is refused before anything is written.
+    for (const SourceFile& file : result.files) {
+        const Path path = folder / file.path;
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+            return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+    }
+    auto config = result.config.to_toml_string();
+    if (!config)
+        return fail(std::move(config.error()));
+    for (const SourceFile& file : result.files) {
+        const Path path = folder / file.path;
+        TRY(create_folders(path.parent_path()));
+        TRY(create_new_file(path, file.text));
+    }
+    // Last, so that a failed run leaves no project behind that would open half empty.
+    const Path config_path = folder / "tarvelin.toml";
+    TRY(replace_file(config_path, *config));
+    return config_path;
+}
+
+} // namespace tarvelin

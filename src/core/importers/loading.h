@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/importers/reader.h"
+#include "core/importers/selection.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// The format and path of a stem's first selection.
+struct StemSource {
+    TargetFormat format;
+    Path path;
+};
+
+/// Everything read from a selection.
+struct LoadedStems {
+    /// By stem, in order of first selection.
+    OrderedMap<std::string, StemLocales> resources{};
+    OrderedMap<std::string, StemSource> stem_sources{};
+    /// Every format read, in order of first selection.
+    std::vector<TargetFormat> formats{};
+    /// The readers' warnings, in order.
+    std::vector<CompilerDiagnostic> diagnostics{};
+};
+
+/// Reads every selected file with the reader of its format and files the messages by stem and locale. A file whose
+/// locale neither the user nor its path names is read in `fallback_locale`. Fails with the first error met.
+Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection>& selections,
+                                               std::string_view fallback_locale, SourceFormat source_format);
+
+/// The stem a selection is filed under: its own when not blank, else the one its path gives.
+std::string selection_stem(const ImportSelection& selection);
+
+/// The message ids that two or more stems define, each with those stems in order; ids in order of first appearance.
+std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_stems(const LoadedStems& loaded);
+
+} // namespace tarvelin

@@ -1,0 +1,175 @@
+#include "core/importers/locale_inference.h"
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/model/bcp47.h"
+#include "core/model/locales.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+/// Words that parse as language tags but name folders and files of any project.
+constexpr std::array<std::string_view, 61> kStopWords = {
+    "app",          "apps",     "assets",   "base",      "build",       "catalog", "common", "config",
+    "content",      "contents", "data",     "default",   "demo",        "dist",    "docs",   "errors",
+    "files",        "fixtures", "fluent",   "gui",       "i18n",        "icu",     "index",  "l10n",
+    "lang",         "langs",    "language", "languages", "lc-messages", "lib",     "locale", "locales",
+    "localizable",  "main",     "menu",     "message",   "messages",    "mixed",   "out",    "output",
+    "po",           "res",      "resource", "resources", "shared",      "src",     "string", "strings",
+    "stringsdict",  "target",   "tarvelin", "test",      "tests",       "text",    "texts",  "translation",
+    "translations", "ui",       "values",   "web",       "website",
+};
+
+/// The name of a path component, if it is UTF-8.
+std::optional<std::string> utf8_name(const Path& component) {
+    std::string name = component.string();
+    if (!is_valid_utf8(name))
+        return std::nullopt;
+    return name;
+}
+
+/// The file name without its final extension; a dot file without another dot is its own stem.
+std::optional<std::string> file_stem(const Path& path) {
+    const Path stem = path.filename().stem();
+    if (stem.empty())
+        return std::nullopt;
+    return utf8_name(stem);
+}
+
+/// How many of the last '_' pieces name a locale (3, 2 or 1, longest first), and that locale.
+std::optional<std::pair<std::size_t, std::string>> underscore_locale(const std::vector<std::string_view>& pieces,
+                                                                     std::size_t min_rest) {
+    // Three pieces first, so that "zh_Hant_TW" is not taken for Twi.
+    for (std::size_t count = 3; count >= 1; --count) {
+        if (pieces.size() < count + min_rest)
+            continue;
+        const auto tail = std::span(pieces).subspan(pieces.size() - count);
+        if (auto locale = try_parse_locale_token(join(tail, "-")))
+            return std::pair(count, std::move(*locale));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> locale_of_folder(std::string_view name, bool& stop) {
+    if (name.size() >= 6 && name.ends_with(".lproj")) {
+        const std::string_view language = name.substr(0, name.size() - 6);
+        if (equals_ignoring_ascii_case(language, "Base")) {
+            stop = true;
+            return std::nullopt;
+        }
+        if (auto locale = try_parse_locale_token(language))
+            return locale;
+    }
+    if (name.size() >= 7 && name.starts_with("values-"))
+        if (auto locale = parse_android_values_qualifier(name.substr(7)))
+            return locale;
+    return try_parse_locale_token(name);
+}
+
+} // namespace
+
+std::optional<std::string> canonicalize_locale(std::string_view text) {
+    // The canonicalizer knows only "-"; gettext, Qt and ARB files write "pt_BR".
+    auto canonical = parse_and_canonicalize_bcp47(replace_all(trim(text), "_", "-"));
+    return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
+}
+
+std::optional<std::string> try_parse_locale_token(std::string_view token) {
+    const std::string text = replace_all(trim(token), "_", "-");
+    if (text.empty() || text.size() >= 25)
+        return std::nullopt;
+    const auto is_stop_word = [](std::string_view word) {
+        return std::ranges::find(kStopWords, ascii_lower(word)) != kStopWords.end();
+    };
+    // "app_de" is no locale of the Apasani of Germany but German files of the catalogue "app".
+    if (is_stop_word(text) || is_stop_word(text.substr(0, text.find('-'))))
+        return std::nullopt;
+    auto canonical = parse_and_canonicalize_bcp47(text);
+    if (!canonical)
+        return std::nullopt;
+    const std::size_t dash = canonical->find('-');
+    if (dash == 2 || (dash == std::string::npos && canonical->size() == 2))
+        return std::move(*canonical);
+    if (dash != std::string::npos)
+        return std::move(*canonical);
+    if (find_supported_locale(*canonical))
+        return std::move(*canonical);
+    return std::nullopt;
+}
+
+std::optional<std::string> parse_android_values_qualifier(std::string_view qualifier) {
+    if (auto rest = strip_prefix(qualifier, "b+"))
+        return try_parse_locale_token(replace_all(*rest, "+", "-"));
+    const std::size_t dash = qualifier.find('-');
+    if (dash == std::string_view::npos)
+        return try_parse_locale_token(qualifier);
+    const std::string_view language = qualifier.substr(0, dash);
+    std::string_view region = qualifier.substr(dash + 1);
+    region = region.substr(0, region.find('-'));
+    if (region.size() == 3 && region[0] == 'r')
+        return try_parse_locale_token(std::string(language) + "-" + std::string(region.substr(1)));
+    return try_parse_locale_token(language);
+}
+
+std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path) {
+    // Folders above the scanned one belong to someone else's layout: "it/shop/en.json" holds English.
+    const auto below = static_cast<std::size_t>(std::distance(relative_path.begin(), relative_path.end()));
+    std::size_t folders_left = std::max<std::size_t>(below, 1);
+    for (Path folder = path.parent_path(); folders_left > 0 && folder.has_filename();
+         folder = folder.parent_path(), --folders_left) {
+        const auto name = utf8_name(folder.filename());
+        if (!name)
+            continue;
+        bool stop = false;
+        if (auto locale = locale_of_folder(*name, stop))
+            return locale;
+        if (stop)
+            return std::nullopt;
+    }
+    const auto stem = file_stem(path);
+    if (!stem)
+        return std::nullopt;
+    if (auto locale = try_parse_locale_token(*stem))
+        return locale;
+    if (contains(*stem, '.')) {
+        const auto pieces = split(*stem, '.');
+        for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+            if (auto locale = try_parse_locale_token(*piece))
+                return locale;
+    }
+    if (auto found = underscore_locale(split(*stem, '_'), 1))
+        return std::move(found->second);
+    return std::nullopt;
+}
+
+std::string infer_logical_stem(const Path& path) {
+    const std::string stem = file_stem(path).value_or(std::string(kDefaultStem));
+    if (try_parse_locale_token(stem))
+        return std::string(kDefaultStem);
+    std::string_view base = stem;
+    if (const auto dot = base.rfind('.');
+        dot != std::string_view::npos && dot > 0 && try_parse_locale_token(base.substr(dot + 1)))
+        base = base.substr(0, dot);
+    std::string name(base);
+    const auto pieces = split(base, '_');
+    if (auto found = underscore_locale(pieces, 1))
+        name = join(std::span(pieces).first(pieces.size() - found->first), "_");
+    std::string mapped;
+    for (char32_t c : CodePoints(name)) {
+        if (is_ascii_alnum(c) || c == '-')
+            mapped += ascii_lower(static_cast<char>(c));
+        else
+            mapped += '_';
+    }
+    const auto first = mapped.find_first_not_of('_');
+    if (first == std::string::npos)
+        return std::string(kDefaultStem);
+    return mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/paths.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Which locale a file holds and which catalogue it belongs to, from its path alone.
+
+namespace tarvelin {
+
+/// The stem of files whose name is only a locale.
+inline constexpr std::string_view kDefaultStem = "messages";
+
+/// The canonical form of a locale that a file declares, such as "pt_BR" or "de-de"; none for no valid tag.
+std::optional<std::string> canonicalize_locale(std::string_view text);
+
+/// The canonical tag that one name token stands for, such as "de_DE" or "pt-BR"; none for words like "messages".
+std::optional<std::string> try_parse_locale_token(std::string_view token);
+
+/// The locale of an Android resource folder's qualifier, the text after "values-": "pt-rBR", "b+sr+Latn".
+std::optional<std::string> parse_android_values_qualifier(std::string_view qualifier);
+
+/// The locale that a path names, folders before the file name. Only the folders of `relative_path` count (the part
+/// below the scanned folder); when it is empty, only the file's own folder does.
+std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path = {});
+
+/// The name without its locale parts, lower-cased: "app_en_US.arb" gives "app". Never empty.
+std::string infer_logical_stem(const Path& path);
+
+} // namespace tarvelin

@@ -1,0 +1,503 @@
+#include "core/importers/placeholders.h"
+
+#include "base/text.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::string_view kPrintfSkipped = "#+-.0123456789hlqz";
+constexpr std::string_view kPrintfConversions = "@FGSXcdfgisux";
+constexpr std::string_view kNumericConversions = "FGdfgiu";
+/// Deeper nesting than any real message: what lies below stays text.
+constexpr int kMaxIcuDepth = 32;
+
+bool is_name_char(char c) {
+    return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
+
+bool is_name(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (!is_name_char(c))
+            return false;
+    return true;
+}
+
+constexpr bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+/// Collects literal text and flushes it before each other element.
+class ElementSink {
+public:
+    explicit ElementSink(std::vector<PatternElement>& out) : out_(out) {}
+
+    void text(std::string_view text) { pending_ += text; }
+    void text(char c) { pending_ += c; }
+    void element(PatternElement element) {
+        flush();
+        out_.push_back(std::move(element));
+    }
+    void flush() {
+        if (!pending_.empty())
+            out_.push_back(Text{std::exchange(pending_, {})});
+    }
+
+private:
+    std::vector<PatternElement>& out_;
+    std::string pending_;
+};
+
+Pattern finish(std::vector<PatternElement> elements) {
+    return Pattern{merge_text_elements(std::move(elements))};
+}
+
+PatternElement number_of(std::string name) {
+    return FunctionCall{.name = "NUMBER", .args = {Variable{std::move(name)}}};
+}
+
+/// Where brace counting goes on after the apostrophe at `i`: past a doubled one or a quoted run that starts with a
+/// brace or '#'; npos for a quoted run that is never closed; `i` itself for an apostrophe that quotes nothing.
+std::size_t skip_quote(std::string_view text, std::size_t i) {
+    if (i + 1 >= text.size())
+        return i;
+    const char next = text[i + 1];
+    if (next == '\'')
+        return i + 1;
+    if (next == '{' || next == '}' || next == '#')
+        return text.find('\'', i + 1);
+    return i;
+}
+
+/// The index of the '}' that closes the '{' at `open`, or npos.
+std::size_t find_icu_close(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            i = skip_quote(text, i);
+            if (i == std::string_view::npos)
+                return i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+/// The closing braces of a text's arguments. After one '{' has been found unclosed, the braces of the rest are paired
+/// in a single pass, so that a text of many unclosed braces takes linear rather than quadratic time.
+class BraceMatcher {
+public:
+    explicit BraceMatcher(std::string_view text) : text_(text) {}
+
+    std::size_t close_of(std::size_t open) {
+        if (!pairs_.empty() && open >= paired_from_ && pairs_[open - paired_from_] != kNotSeen)
+            return pairs_[open - paired_from_];
+        const std::size_t close = find_icu_close(text_, open);
+        if (close == std::string_view::npos && pairs_.empty())
+            pair_from(open);
+        return close;
+    }
+
+private:
+    static constexpr std::size_t kNotSeen = std::string_view::npos - 1;
+
+    /// Pairs every brace that a scan from `open` sees, by the same rules as `find_icu_close`.
+    void pair_from(std::size_t open) {
+        paired_from_ = open;
+        pairs_.assign(text_.size() - open, kNotSeen);
+        std::vector<std::size_t> stack;
+        for (std::size_t i = open; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '\'') {
+                i = std::min(skip_quote(text_, i), text_.size());
+            } else if (c == '{') {
+                stack.push_back(i);
+                pairs_[i - open] = std::string_view::npos;
+            } else if (c == '}' && !stack.empty()) {
+                pairs_[stack.back() - open] = i;
+                stack.pop_back();
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t paired_from_ = 0;
+    std::vector<std::size_t> pairs_;
+};
+
+void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out);
+std::vector<SelectVariant> parse_variants(std::string_view body, const IcuOptions& options, int depth);
+
+void note_loss(const IcuOptions& options, std::string note) {
+    if (options.losses)
+        options.losses->push_back(std::move(note));
+}
+
+/// The element of one `{…}` argument whose trimmed inner text is `inner`.
+PatternElement icu_argument(std::string_view inner, const IcuOptions& options, int depth) {
+    const auto comma = inner.find(',');
+    if (comma == std::string_view::npos)
+        return Variable{sanitize_var_name(inner)};
+    std::string name = sanitize_var_name(trim(inner.substr(0, comma)));
+    const std::string_view rest = trim(inner.substr(comma + 1));
+    const auto second = rest.find(',');
+    const std::string type = ascii_lower(trim(rest.substr(0, second)));
+    const std::string_view body = second == std::string_view::npos ? std::string_view() : trim(rest.substr(second + 1));
+    if (type == "date" || type == "time" || type == "datetime")
+        return FunctionCall{.name = "DATETIME", .args = {Variable{name}}};
+    if (type == "number" || type == "integer")
+        return number_of(std::move(name));
+    const bool plural = type == "plural" || type == "selectordinal";
+    if (plural || type == "select") {
+        if (depth >= kMaxIcuDepth) {
+            note_loss(options, fmt::format("'{}' is nested too deeply and was read as a plain variable", name));
+            return Variable{std::move(name)};
+        }
+        IcuOptions inner_options = options;
+        inner_options.plural_variable = plural ? std::optional(name) : std::nullopt;
+        auto variants = parse_variants(body, inner_options, depth + 1);
+        if (variants.empty())
+            return Variable{std::move(name)};
+        if (type == "selectordinal")
+            note_loss(options, fmt::format("the ordinal plural of '{}' was read as a cardinal one", name));
+        if (plural)
+            return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
+                          .variants = std::move(variants)};
+        return Select{.selector = Variable{std::move(name)}, .variants = std::move(variants)};
+    }
+    note_loss(options, fmt::format("the '{}' argument '{}' was read as a plain variable", type, name));
+    return Variable{std::move(name)};
+}
+
+/// The markup tag at `open` ('<'), and the index after its '>', or none.
+std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text, std::size_t open) {
+    const std::size_t close = text.find('>', open + 1);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string_view inner = trim(text.substr(open + 1, close - open - 1));
+    if (inner.empty() || contains(inner, '<') || contains(inner, '{'))
+        return std::nullopt;
+    MarkupKind kind = MarkupKind::Open;
+    if (inner.starts_with('/')) {
+        kind = MarkupKind::Close;
+        inner = trim(inner.substr(1));
+    } else if (inner.ends_with('/')) {
+        kind = MarkupKind::Standalone;
+        inner = trim(inner.substr(0, inner.size() - 1));
+    }
+    if (!is_name(inner))
+        return std::nullopt;
+    return std::pair(Markup{.name = std::string(inner), .kind = kind}, close + 1);
+}
+
+void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out) {
+    ElementSink sink(out);
+    BraceMatcher braces(text);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '#' && options.plural_variable) {
+            sink.element(Variable{*options.plural_variable});
+            ++i;
+        } else if (c == '\'') {
+            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+            if (next == '\'') {
+                sink.text('\'');
+                i += 2;
+            } else if (next == '{' || next == '}' || next == '#' || next == '<') {
+                i += 1;
+                while (i < text.size()) {
+                    if (text[i] == '\'') {
+                        if (i + 1 < text.size() && text[i + 1] == '\'') {
+                            sink.text('\'');
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    sink.text(text[i++]);
+                }
+            } else {
+                sink.text('\'');
+                ++i;
+            }
+        } else if (c == '<' && options.markup) {
+            if (auto markup = read_markup(text, i)) {
+                sink.element(std::move(markup->first));
+                i = markup->second;
+            } else {
+                sink.text('<');
+                ++i;
+            }
+        } else if (c == '{') {
+            const std::size_t close = braces.close_of(i);
+            if (close == std::string_view::npos) {
+                sink.text('{');
+                ++i;
+                continue;
+            }
+            const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
+            if (inner.empty())
+                sink.text(text.substr(i, close - i + 1));
+            else
+                sink.element(icu_argument(inner, options, depth));
+            i = close + 1;
+        } else {
+            sink.text(c);
+            ++i;
+        }
+    }
+    sink.flush();
+}
+
+std::vector<SelectVariant> parse_variants(std::string_view body, const IcuOptions& options, int depth) {
+    std::vector<SelectVariant> variants;
+    std::size_t i = 0;
+    const auto skip_space = [&] {
+        while (i < body.size() && is_ascii_space(body[i]))
+            ++i;
+    };
+    while (true) {
+        skip_space();
+        if (body.substr(i).starts_with("offset:")) {
+            const std::size_t start = i;
+            while (i < body.size() && !is_ascii_space(body[i]))
+                ++i;
+            note_loss(options,
+                      fmt::format("the plural offset '{}' was dropped", body.substr(start + 7, i - start - 7)));
+            if (i >= body.size())
+                break;
+            continue;
+        }
+        const std::size_t key_start = i;
+        while (i < body.size() && !is_ascii_space(body[i]) && body[i] != '{')
+            ++i;
+        const std::string_view key = trim(body.substr(key_start, i - key_start));
+        skip_space();
+        if (i >= body.size() || body[i] != '{')
+            break;
+        const std::size_t close = find_icu_close(body, i);
+        if (close == std::string_view::npos)
+            break;
+        std::vector<PatternElement> elements;
+        parse_icu(body.substr(i + 1, close - i - 1), options, depth, elements);
+        SelectVariant variant{.value = Pattern{merge_text_elements(std::move(elements))}};
+        if (key.starts_with('=')) {
+            variant.key = VariantKey::number(std::string(key.substr(1)));
+        } else if (key == "other" || key == "*") {
+            variant.key = VariantKey::identifier("other");
+            variant.is_default = true;
+        } else {
+            variant.key = VariantKey::identifier(std::string(key));
+        }
+        variants.push_back(std::move(variant));
+        i = close + 1;
+    }
+    if (!variants.empty() && std::ranges::none_of(variants, &SelectVariant::is_default))
+        variants.back().is_default = true;
+    return variants;
+}
+
+} // namespace
+
+std::string sanitize_var_name(std::string_view name) {
+    if (name.empty())
+        return "arg";
+    std::string result;
+    std::size_t i = 0;
+    if (!is_ascii_alpha(static_cast<unsigned char>(name[0]))) {
+        result = "arg";
+        if (is_ascii_digit(static_cast<unsigned char>(name[0])))
+            result += name[0];
+        // Drops the whole first character, all of its bytes.
+        i = 1;
+        while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    while (i < name.size()) {
+        const char c = name[i];
+        if (is_name_char(c)) {
+            result += c;
+            ++i;
+            continue;
+        }
+        result += '_';
+        ++i;
+        while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return result;
+}
+
+std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elements) {
+    std::vector<PatternElement> merged;
+    merged.reserve(elements.size());
+    for (auto& element : elements) {
+        if (auto* text = std::get_if<Text>(&element); text && !merged.empty()) {
+            if (auto* last = std::get_if<Text>(&merged.back())) {
+                last->text += text->text;
+                continue;
+            }
+        }
+        merged.push_back(std::move(element));
+    }
+    return merged;
+}
+
+PatternElement printf_spec_to_element(std::string name, char conversion) {
+    if (contains(kNumericConversions, conversion))
+        return number_of(std::move(name));
+    return Variable{std::move(name)};
+}
+
+Pattern parse_printf_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    std::size_t unnamed = 0;
+    std::size_t i = 0;
+    const auto skip_flags = [&](std::size_t at) {
+        while (at < text.size() && contains(kPrintfSkipped, text[at]))
+            ++at;
+        return at;
+    };
+    while (i < text.size()) {
+        if (text[i] != '%') {
+            sink.text(text[i++]);
+            continue;
+        }
+        if (i + 1 >= text.size()) {
+            sink.text('%');
+            ++i;
+            continue;
+        }
+        if (text[i + 1] == '%') {
+            sink.text('%');
+            i += 2;
+            continue;
+        }
+        if (text[i + 1] == '(') {
+            const std::size_t close = text.find(')', i + 2);
+            // Flags, width and precision may stand between the name and its conversion: "%(price).2f".
+            const std::size_t conversion = close == std::string_view::npos ? close : skip_flags(close + 1);
+            if (conversion == std::string_view::npos || conversion >= text.size()) {
+                sink.text('%');
+                ++i;
+                continue;
+            }
+            sink.element(
+                printf_spec_to_element(sanitize_var_name(text.substr(i + 2, close - i - 2)), text[conversion]));
+            i = conversion + 1;
+            continue;
+        }
+        std::size_t at = i + 1;
+        std::optional<std::uint64_t> position;
+        std::size_t digits = at;
+        while (digits < text.size() && is_ascii_digit(static_cast<unsigned char>(text[digits])))
+            ++digits;
+        if (digits > at && digits < text.size() && text[digits] == '$') {
+            position = parse_number<std::uint64_t>(text.substr(at, digits - at));
+            at = digits + 1;
+        }
+        at = skip_flags(at);
+        if (at >= text.size() || !contains(kPrintfConversions, text[at])) {
+            sink.text('%');
+            ++i;
+            continue;
+        }
+        const std::string name = position ? fmt::format("arg{}", *position) : fmt::format("arg{}", ++unnamed);
+        sink.element(printf_spec_to_element(name, text[at]));
+        i = at + 1;
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
+Pattern parse_brace_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+            sink.text(c);
+            i += 2;
+            continue;
+        }
+        if (c == '{') {
+            const std::size_t close = text.find('}', i + 1);
+            if (close != std::string_view::npos) {
+                const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
+                if (is_name(inner)) {
+                    sink.element(Variable{sanitize_var_name(inner)});
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        sink.text(c);
+        ++i;
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
+Pattern parse_mustache_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    while (!text.empty()) {
+        const std::size_t open = text.find("{{");
+        if (open == std::string_view::npos) {
+            sink.text(text);
+            break;
+        }
+        const std::size_t close = text.find("}}", open + 2);
+        if (close == std::string_view::npos) {
+            sink.text(text);
+            break;
+        }
+        sink.text(text.substr(0, open));
+        std::string_view inner = trim(text.substr(open + 2, close - open - 2));
+        if (inner.starts_with('.'))
+            inner = trim(inner.substr(1));
+        std::string_view name = inner;
+        std::string format;
+        if (const auto comma = inner.find(','); comma != std::string_view::npos) {
+            name = trim(inner.substr(0, comma));
+            format = ascii_lower(trim(inner.substr(comma + 1)));
+        }
+        if (!name.empty()) {
+            std::string variable = sanitize_var_name(name);
+            sink.element(format == "number" ? number_of(std::move(variable)) : Variable{std::move(variable)});
+        }
+        text.remove_prefix(close + 2);
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
+void parse_icu_v1_slice(std::string_view text, const IcuOptions& options, std::vector<PatternElement>& out) {
+    parse_icu(text, options, 0, out);
+}
+
+std::vector<SelectVariant> parse_icu_variants(std::string_view body, const IcuOptions& options) {
+    return parse_variants(body, options, 0);
+}
+
+Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options) {
+    std::vector<PatternElement> elements;
+    parse_icu(text, options, 0, elements);
+    return finish(std::move(elements));
+}
+
+} // namespace tarvelin

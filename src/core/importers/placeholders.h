@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/model/pattern.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The placeholder syntaxes of foreign message texts. None of the parsers fails: what they do not recognise stays
+// literal text.
+
+namespace tarvelin {
+
+/// A placeholder name as a variable name: begins with an ASCII letter, else with "arg" (and a leading digit).
+std::string sanitize_var_name(std::string_view name);
+
+/// The elements with every run of adjacent texts joined into one.
+std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elements);
+
+/// `%s`, `%1$d`, `%(name)s`: unnamed arguments are arg1, arg2 …, positional ones arg and their number.
+Pattern parse_printf_pattern(std::string_view text);
+/// A number call for the numeric conversions (d i u f F g G), else a plain variable.
+PatternElement printf_spec_to_element(std::string name, char conversion);
+
+/// `{name}`; "{{" and "}}" are literal braces.
+Pattern parse_brace_pattern(std::string_view text);
+/// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
+Pattern parse_mustache_pattern(std::string_view text);
+
+/// How an ICU MessageFormat 1 text is read.
+struct IcuOptions {
+    /// The variable that `#` stands for, inside a plural's branches.
+    std::optional<std::string> plural_variable{};
+    /// Whether `<b>`, `</b>` and `<br/>` are markup.
+    bool markup = false;
+    /// Receives a note for each construct read with a loss (an offset, an ordinal, a choice); may be null.
+    std::vector<std::string>* losses = nullptr;
+};
+
+/// Appends the elements of an ICU MessageFormat 1 text to `out`; adjacent texts are not joined.
+void parse_icu_v1_slice(std::string_view text, const IcuOptions& options, std::vector<PatternElement>& out);
+/// The variants of a plural or select body.
+std::vector<SelectVariant> parse_icu_variants(std::string_view body, const IcuOptions& options);
+/// A whole ICU MessageFormat 1 text, its adjacent texts joined.
+Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options = {});
+
+} // namespace tarvelin

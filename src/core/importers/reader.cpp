@@ -1,0 +1,263 @@
+#include "core/importers/reader.h"
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/emitters/plural_forms.h"
+#include "core/importers/locale_inference.h"
+#include "core/importers/placeholders.h"
+#include "core/status/fingerprint.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+std::string origin_key(const LanguageId& locale, std::string_view key) {
+    std::string joined = locale.tag();
+    joined += '\x1f';
+    joined += key;
+    return joined;
+}
+
+std::uint64_t hash_of(const std::optional<Pattern>& value) {
+    return value ? hash_pattern(*value) : 0;
+}
+
+std::optional<char32_t> read_hex4(std::string_view text) {
+    if (text.size() < 4)
+        return std::nullopt;
+    char32_t code = 0;
+    for (const char c : text.substr(0, 4)) {
+        if (!is_ascii_hex_digit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        const char lower = ascii_lower(c);
+        code = code * 16 +
+               static_cast<char32_t>(is_ascii_digit(static_cast<unsigned char>(c)) ? c - '0' : lower - 'a' + 10);
+    }
+    return code;
+}
+
+constexpr bool is_high_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+} // namespace
+
+ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std::string> locale, TargetFormat format,
+                             SourceFormat source_format, StemLocales& stem,
+                             std::vector<CompilerDiagnostic>& diagnostics)
+    : path_(std::move(path)),
+      text_(text),
+      locale_(std::move(locale)),
+      format_(format),
+      source_format_(source_format),
+      stem_(stem),
+      diagnostics_(diagnostics) {}
+
+LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
+    auto canonical = canonicalize_locale(locale);
+    if (!canonical)
+        return nullptr;
+    auto id = parse_langid(*canonical);
+    if (!id)
+        return nullptr;
+    auto found = stem_.resources_.find(*id);
+    if (found == stem_.resources_.end())
+        found = stem_.resources_.emplace(*id, LocaleResource(*id, source_format_)).first;
+    return &found.value();
+}
+
+LocaleResource* ReaderContext::loader_locale() {
+    LocaleResource* resource = locale_ ? get_or_create_locale(*locale_) : nullptr;
+    if (resource && fallback_locale_)
+        guessed_locale_ = resource->locale;
+    return resource;
+}
+
+std::string ReaderContext::origin() const {
+    std::string text = display_path(path_);
+    if (!part_.empty())
+        text += fmt::format(" ({})", part_);
+    return text;
+}
+
+void ReaderContext::insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
+                                            std::optional<std::string> comment, std::optional<std::size_t> line) {
+    comment = clean_comment(comment);
+    auto found = resource.messages.find(key);
+    if (found == resource.messages.end()) {
+        SpanInfo span{
+            .file = display_path(path_), .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
+        record_new(resource, key);
+        resource.messages.emplace(
+            key,
+            MessageEntry{.id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)});
+        return;
+    }
+    MessageEntry& entry = found.value();
+    if (!admit_replacement(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
+        return;
+    entry.value = std::move(value);
+    if (!entry.comment)
+        entry.comment = std::move(comment);
+}
+
+void ReaderContext::store_message(LocaleResource& resource, MessageEntry message) {
+    auto found = resource.messages.find(message.id);
+    if (found == resource.messages.end()) {
+        record_new(resource, message.id);
+        const std::string id = message.id;
+        resource.messages.emplace(id, std::move(message));
+        return;
+    }
+    const MessageEntry& entry = found.value();
+    const bool differs = entry.value != message.value || entry.attributes != message.attributes;
+    if (admit_replacement(resource, entry, differs, message.span.line))
+        found.value() = std::move(message);
+}
+
+void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
+    if (!part_.empty())
+        stem_.origins_[origin_key(resource.locale, key)] = origin();
+}
+
+bool ReaderContext::admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                                      std::optional<std::size_t> line) {
+    const std::string slot = origin_key(resource.locale, entry.id);
+    const auto* recorded = find_value(stem_.origins_, slot);
+    const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
+    const std::string current = origin();
+    const auto report = [&](std::string_view dropped, std::string_view kept) {
+        warn(WarningCode::BundleValidation,
+             fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped, kept,
+                         resource.locale.tag()),
+             entry.id, line);
+    };
+    if (guessed_locale_ && resource.locale == *guessed_locale_) {
+        if (differs)
+            report(current, previous);
+        return false;
+    }
+    if (differs && previous != current && !quiet_replace_)
+        report(previous, current);
+    if (current != entry.span.file.value_or(""))
+        stem_.origins_[slot] = current;
+    else if (recorded)
+        stem_.origins_.erase(slot);
+    return true;
+}
+
+Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,
+                                    std::optional<std::size_t> line) {
+    std::vector<std::string> losses;
+    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
+    for (std::string& loss : losses)
+        warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
+    return pattern;
+}
+
+void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {
+    auto diagnostic = CompilerDiagnostic::warning(code, std::move(message))
+                          .with_span({.file = display_path(path_),
+                                      .line = line,
+                                      .column = line ? std::optional<std::size_t>(1) : std::nullopt});
+    if (!key.empty())
+        diagnostic = std::move(diagnostic).with_message_id(key);
+    diagnostics_.push_back(std::move(diagnostic));
+}
+
+std::optional<std::string> clean_comment(std::optional<std::string_view> comment) {
+    if (!comment)
+        return std::nullopt;
+    const std::string_view trimmed = trim(*comment);
+    if (trimmed.empty() || is_generated_preamble(trimmed))
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+bool is_generated_preamble(std::string_view text) {
+    text = trim(text);
+    return text.starts_with("Generated by Tarvelin") || contains(text, "DO NOT EDIT");
+}
+
+std::string_view strip_byte_order_mark(std::string_view text) {
+    return strip_prefix(text, kByteOrderMark).value_or(text);
+}
+
+std::optional<UnicodeEscape> read_unicode_escape(std::string_view text) {
+    if (!text.starts_with("\\u"))
+        return std::nullopt;
+    const auto high = read_hex4(text.substr(2));
+    if (!high || is_low_surrogate(*high))
+        return std::nullopt;
+    if (!is_high_surrogate(*high))
+        return UnicodeEscape{*high, 6};
+    if (text.substr(6, 2) != "\\u")
+        return std::nullopt;
+    const auto low = read_hex4(text.substr(8));
+    if (!low || !is_low_surrogate(*low))
+        return std::nullopt;
+    return UnicodeEscape{0x10000 + ((*high - 0xD800) << 10) + (*low - 0xDC00), 12};
+}
+
+Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> variants) {
+    const bool has_other = std::ranges::any_of(
+        variants, [](const SelectVariant& variant) { return !variant.key.is_number() && variant.key.text == "other"; });
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const VariantKey& key = variants[i].key;
+        variants[i].is_default = has_other ? (!key.is_number() && key.text == "other") : i + 1 == variants.size();
+    }
+    return Select{.selector = std::move(selector), .variants = std::move(variants)};
+}
+
+std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pattern> forms,
+                                             const LanguageId& locale) {
+    if (std::ranges::all_of(forms, is_blank_pattern))
+        return std::nullopt;
+    static constexpr std::array<std::string_view, 6> kGeneric = {"zero", "one", "two", "few", "many", "other"};
+    PluralSlots slots = plural_slots_for_count(locale, forms.size());
+    if (slots.empty())
+        slots = kGeneric;
+    // Forms past the last category could never be chosen.
+    forms.resize(std::min(forms.size(), slots.size()));
+    Select select{.selector = std::move(selector)};
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        select.variants.push_back({.key = VariantKey::identifier(std::string(slots[i])),
+                                   .is_default = i + 1 == forms.size(),
+                                   .value = std::move(forms[i])});
+    return select;
+}
+
+std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator) {
+    struct Level {
+        const JsonObject* object;
+        JsonObject::const_iterator next;
+        std::string prefix;
+    };
+    std::vector<JsonLeaf> leaves;
+    std::vector<Level> stack{{&root, root.begin(), {}}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.object->end()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& member = *level.next++;
+        std::string key = level.prefix.empty() ? std::string(member.key())
+                                               : fmt::format("{}{}{}", level.prefix, separator, member.key());
+        if (const JsonObject* child = member.value().if_object())
+            stack.push_back({child, child->begin(), std::move(key)});
+        else
+            leaves.push_back({std::move(key), &member.value()});
+    }
+    return leaves;
+}
+
+} // namespace tarvelin

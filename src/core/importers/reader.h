@@ -1,0 +1,188 @@
+#pragma once
+
+#include "base/json.h"
+#include "base/ordered_map.h"
+#include "base/paths.h"
+#include "base/result.h"
+#include "core/model/ir.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What every format reader of the import shares: what it is given, how it stores what it reads, and the table that
+// picks the reader of a format.
+
+namespace tarvelin {
+
+/// The locales of one logical stem, in the order the readers created them. The loader owns one per stem and hands it
+/// to every reader of a file of that stem.
+class StemLocales {
+public:
+    using Map = OrderedMap<LanguageId, LocaleResource>;
+
+    const Map& resources() const { return resources_; }
+    Map& resources() { return resources_; }
+    bool empty() const { return resources_.empty(); }
+
+private:
+    friend class ReaderContext;
+
+    Map resources_;
+    /// Where each message's current text came from, by locale and key: a replaced text from elsewhere is reported.
+    StringMap<std::string> origins_;
+};
+
+/// What a reader is given for one file, and where it puts what it reads.
+class ReaderContext {
+public:
+    ReaderContext(Path path, std::string_view text, std::optional<std::string> locale, TargetFormat format,
+                  SourceFormat source_format, StemLocales& stem, std::vector<CompilerDiagnostic>& diagnostics);
+
+    /// The file, or the bundle folder for a format that reads its own path.
+    const Path& path() const { return path_; }
+    /// The file's text, valid UTF-8 without a byte-order mark; empty for a format that reads its own path.
+    std::string_view text() const { return text_; }
+    /// The locale as the loader chose it; none for formats whose files name their own locales.
+    const std::optional<std::string>& locale() const { return locale_; }
+    /// The format the file is read as, for readers that serve several.
+    TargetFormat format() const { return format_; }
+    SourceFormat source_format() const { return source_format_; }
+    const StemLocales& stem() const { return stem_; }
+    std::vector<CompilerDiagnostic>& diagnostics() { return diagnostics_; }
+
+    /// The resource of a locale, created at the end of the stem's map when absent; null for a text that is no valid
+    /// locale. "_" counts as "-". The pointer stays valid until the next locale is created.
+    LocaleResource* get_or_create_locale(std::string_view locale);
+    /// `get_or_create_locale` of the loader's locale; null when there is none or it is no valid locale. Readers use
+    /// this rather than `locale()`, so that texts read in a merely guessed locale never replace others.
+    LocaleResource* loader_locale();
+
+    /// Stores one message. A key the resource holds already keeps its place, span and (unless it has none) comment
+    /// and takes the new value; if the old text was different and came from another file or part, a warning names
+    /// both. A file read only in the import's fallback locale never replaces a text.
+    void insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
+                                 std::optional<std::string> comment, std::optional<std::size_t> line = std::nullopt);
+
+    /// Stores a whole entry (a Fluent message with its attributes) under the rules of `insert_imported_message`: one
+    /// that replaces an earlier definition takes its place.
+    void store_message(LocaleResource& resource, MessageEntry message);
+
+    /// An ICU MessageFormat 1 text of the message `key`, each lossy construct reported as `UnsupportedSelector`.
+    Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
+                         std::optional<std::size_t> line = std::nullopt);
+
+    /// Reports a problem of one message of this file.
+    void warn(WarningCode code, std::string message, std::string_view key = {},
+              std::optional<std::size_t> line = std::nullopt);
+
+    /// Names the part of the file the next messages come from, such as an XLIFF `<file>`; empty for the whole file.
+    void set_part(std::string part) { part_ = std::move(part); }
+    /// While set, replacing a text from another origin is not reported (a catalogue read with its companion file).
+    void set_quiet_replace(bool quiet) { quiet_replace_ = quiet; }
+    /// Set by the loader when its locale is only the import's fallback, not one the path or the user named.
+    void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
+
+private:
+    std::string origin() const;
+    void record_new(const LocaleResource& resource, std::string_view key);
+    /// Whether a new text may replace `entry`, reporting what is lost; notes where the surviving text came from.
+    bool admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                           std::optional<std::size_t> line);
+
+    Path path_;
+    std::string_view text_;
+    std::optional<std::string> locale_;
+    TargetFormat format_;
+    SourceFormat source_format_;
+    StemLocales& stem_;
+    std::vector<CompilerDiagnostic>& diagnostics_;
+    std::string part_;
+    bool quiet_replace_ = false;
+    bool fallback_locale_ = false;
+    /// The loader's locale, when it is only the fallback and a reader took it.
+    std::optional<LanguageId> guessed_locale_;
+};
+
+/// What a reader tells the loader beyond the messages it stored.
+struct ReaderOutcome {
+    /// The locale the file was read as when the file itself names it (a PO "Language" header).
+    std::optional<std::string> locale{};
+    /// The source language the file declares (an Apple catalog's), as written.
+    std::optional<std::string> declared_source_locale{};
+    /// The locales a table's header names, in column order.
+    std::vector<std::string> locales{};
+};
+
+/// A format reader: fails only when the file's container does not parse, with the matching error kind.
+using ImportReader = Result<ReaderOutcome> (*)(ReaderContext& context);
+
+/// Which locale the loader hands a reader.
+enum class ReaderLocale {
+    /// The user's choice, else the path's, else the import's fallback.
+    Resolved,
+    /// Always the import's fallback (a template holds source texts wherever it lies).
+    Fallback,
+    /// None: the file names its own locales.
+    None,
+};
+
+/// One row per format, in the order of `TargetFormat`.
+struct ReaderInfo {
+    TargetFormat format;
+    /// Null for a format that cannot be imported.
+    ImportReader read = nullptr;
+    ReaderLocale locale = ReaderLocale::Resolved;
+    /// The reader opens its path itself (a bundle folder), so the loader reads no text.
+    bool reads_path = false;
+};
+
+const ReaderInfo& import_reader(TargetFormat format);
+
+// Operations shared by the readers.
+
+/// Trimmed; none when empty or a generated-file notice.
+std::optional<std::string> clean_comment(std::optional<std::string_view> comment);
+/// Begins with "Generated by Tarvelin" or holds "DO NOT EDIT", after trimming; case-sensitive.
+bool is_generated_preamble(std::string_view text);
+
+/// The text without a leading U+FEFF.
+std::string_view strip_byte_order_mark(std::string_view text);
+
+/// A `\uXXXX` escape, joined with a following `\uXXXX` when the two are a surrogate pair.
+struct UnicodeEscape {
+    char32_t code;
+    /// The bytes read, both backslashes included.
+    std::size_t length;
+};
+/// Reads the escape at the start of `text`, which begins with the backslash; none when four hex digits do not follow
+/// or they name a lone surrogate.
+std::optional<UnicodeEscape> read_unicode_escape(std::string_view text);
+
+/// A select over `selector` with these variants; the one keyed "other" becomes the default, else the last one.
+Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> variants);
+
+/// A select for forms that a file gives by position only (gettext's `msgstr[n]`, Qt's numerus forms): keyed by the
+/// locale's plural categories when their number fits, else zero, one, two, few, many, other; the last is the default.
+/// None when every form is blank, so that the caller can use the source text instead.
+std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pattern> forms, const LanguageId& locale);
+
+/// One string below a JSON object.
+struct JsonLeaf {
+    /// The member names from the root, joined with the separator.
+    std::string key;
+    const Json* value;
+};
+/// The values below `root` that are not objects, depth first in member order, without recursion. Arrays are leaves.
+std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator = '.');
+
+// Owned by the YAML and PHP readers; the scan uses them too.
+
+/// The (dotted key, text) pairs of a YAML file's scalar leaves, in file order.
+std::vector<std::pair<std::string, std::string>> parse_yaml_flat_entries(std::string_view text);
+/// Whether a text uses Laravel's `:name` placeholders or its `|` plurals.
+bool has_laravel_syntax(std::string_view text);
+
+} // namespace tarvelin

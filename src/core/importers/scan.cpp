@@ -1,0 +1,309 @@
+#include "core/importers/scan.h"
+
+#include "base/files.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/config/toml_reader.h"
+#include "core/importers/locale_inference.h"
+#include "core/importers/reader.h"
+#include "core/importers/sniff.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 10> kSkippedFolders = {
+    ".git", ".svn", ".hg", "node_modules", "target", "build", ".build", "dist", "DerivedData", "__pycache__",
+};
+
+constexpr std::array<std::string_view, 11> kToolingToml = {
+    "fly.toml",     "cargo.toml",   "taplo.toml",    "clippy.toml",   "config.toml",    "poetry.toml",
+    "rustfmt.toml", "netlify.toml", "wrangler.toml", "tarvelin.toml", "pyproject.toml",
+};
+
+struct Walked {
+    std::vector<Path> files;
+    std::vector<Path> bundles;
+};
+
+/// The entries of one folder in byte order of their names; an unreadable folder has none.
+std::vector<fs::directory_entry> sorted_entries(const Path& folder) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        entries.push_back(*it);
+    std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) { return entry.path().filename().native(); });
+    return entries;
+}
+
+/// Depth first, each folder's entries in byte order, a folder's contents right after it. Links are never followed;
+/// an entry that cannot be examined is passed over and the walk goes on.
+Walked walk(const Path& root) {
+    Walked walked;
+    std::error_code error;
+    const auto root_status = fs::symlink_status(root, error);
+    if (error)
+        return walked;
+    if (fs::is_regular_file(root_status)) {
+        walked.files.push_back(root);
+        return walked;
+    }
+    if (!fs::is_directory(root_status))
+        return walked;
+    struct Level {
+        std::vector<fs::directory_entry> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Level> stack{{sorted_entries(root)}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const fs::directory_entry entry = level.entries[level.next++];
+        const auto status = entry.symlink_status(error);
+        if (error)
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (fs::is_directory(status)) {
+            if (std::ranges::find(kSkippedFolders, name) != kSkippedFolders.end())
+                continue;
+            if (name.ends_with(".xcloc")) {
+                walked.bundles.push_back(entry.path());
+                continue;
+            }
+            stack.push_back({sorted_entries(entry.path())});
+        } else if (fs::is_regular_file(status)) {
+            walked.files.push_back(entry.path());
+        }
+    }
+    return walked;
+}
+
+Path relative_to_root(const Path& path, const Path& root) {
+    if (same_path(path, root))
+        return {};
+    return path_below(path, root).value_or(path);
+}
+
+void add_unique(std::vector<std::string>& list, std::string value) {
+    if (std::ranges::find(list, value) == list.end())
+        list.push_back(std::move(value));
+}
+
+DiscoveredImportFile bundle_entry(const Path& bundle, const Path& root) {
+    DiscoveredImportFile file{.path = bundle,
+                              .relative_path = relative_to_root(bundle, root),
+                              .stem = infer_logical_stem(bundle),
+                              .format = TargetFormat::AppleXcloc};
+    const auto text = read_text_file(bundle / "contents.json");
+    const auto json = text ? parse_json(strip_byte_order_mark(*text)) : Result<Json>(fail(text.error()));
+    if (!json)
+        return file;
+    if (auto region = json_string(*json, "developmentRegion"))
+        if (auto canonical = canonicalize_locale(*region)) {
+            file.locales.push_back(*canonical);
+            file.declared_source_locale = std::move(canonical);
+        }
+    if (auto target = json_string(*json, "targetLocale"))
+        if (auto canonical = canonicalize_locale(*target))
+            add_unique(file.locales, std::move(*canonical));
+    return file;
+}
+
+/// The locale of a PO header within its first 40 lines.
+std::optional<std::string> po_header_language(std::string_view text) {
+    std::size_t count = 0;
+    for (std::string_view line : split(text, '\n')) {
+        if (++count > 40)
+            break;
+        line = trim(line);
+        if (line.size() <= 9 || !line.starts_with("\"Language:"))
+            continue;
+        std::string_view value = line.substr(10);
+        while (value.ends_with('"'))
+            value.remove_suffix(1);
+        while (value.ends_with("\\n"))
+            value.remove_suffix(2);
+        value = trim(value);
+        if (!value.empty())
+            return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<SniffResult> sniff_toml(std::string_view text, const Path& path) {
+    const std::string name = ascii_lower(path.filename().string());
+    if (std::ranges::find(kToolingToml, name) != kToolingToml.end())
+        return std::nullopt;
+    auto table = TomlSource{.text = text, .path = path}.parse();
+    if (!table)
+        return std::nullopt;
+    for (const auto& [key, value] : *table)
+        if (const auto* child = value.as_table(); child && (child->contains("other") || child->contains("one")))
+            return SniffResult{.format = TargetFormat::GoI18nToml};
+    if (toml_table_has_strings(*table))
+        return SniffResult{.format = TargetFormat::Toml};
+    return std::nullopt;
+}
+
+using Sniffer = std::optional<SniffResult> (*)(std::string_view text, const Path& path);
+
+template <TargetFormat format>
+std::optional<SniffResult> always(std::string_view, const Path&) {
+    return SniffResult{.format = format};
+}
+
+template <TargetFormat format>
+std::optional<SniffResult> when_contains(std::string_view text, std::string_view marker) {
+    return contains(text, marker) ? std::optional(SniffResult{.format = format}) : std::nullopt;
+}
+
+std::optional<SniffResult> sniff_po(std::string_view text, const Path&) {
+    SniffResult result{.format = TargetFormat::GettextPo};
+    if (auto language = po_header_language(text))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+std::optional<SniffResult> sniff_ts(std::string_view text, const Path&) {
+    if (!contains(text, "<TS"))
+        return std::nullopt;
+    SniffResult result{.format = contains(text, "<message id=") ? TargetFormat::QtTsId : TargetFormat::QtTsContext};
+    if (auto language = extract_xml_attr(text, "language"))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+/// One rule per extension, after lower-casing; a file of any other extension is not read at all.
+constexpr std::pair<std::string_view, Sniffer> kRules[] = {
+    {"po", sniff_po},
+    {"pot", always<TargetFormat::GettextPot>},
+    {"ts", sniff_ts},
+    {"rc", [](std::string_view text,
+              const Path&) { return when_contains<TargetFormat::WindowsRc>(ascii_upper(text), "STRINGTABLE"); }},
+    {"arb", [](std::string_view text, const Path&) { return sniff_arb(text); }},
+    {"ftl", always<TargetFormat::Fluent>},
+    {"mf2", always<TargetFormat::IcuV2>},
+    {"xlf", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
+    {"xliff", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
+    {"wxl", [](std::string_view text, const Path&) { return sniff_wxl(text); }},
+    {"dtd",
+     [](std::string_view text, const Path&) { return when_contains<TargetFormat::MozillaDtd>(text, "<!ENTITY"); }},
+    {"php", [](std::string_view text, const Path&) { return sniff_php(text); }},
+    {"yml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
+    {"yaml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
+    {"csv", [](std::string_view text, const Path&) { return sniff_tabular(text, ',', TargetFormat::Csv); }},
+    {"tsv", [](std::string_view text, const Path&) { return sniff_tabular(text, '\t', TargetFormat::Tsv); }},
+    {"xml", sniff_xml},
+    {"xaml", [](std::string_view text,
+                const Path&) { return when_contains<TargetFormat::WpfXaml>(text, "ResourceDictionary"); }},
+    {"resx", always<TargetFormat::DotnetResx>},
+    {"resw", always<TargetFormat::WindowsResw>},
+    {"toml", sniff_toml},
+    {"neon", always<TargetFormat::NetteNeon>},
+    {"json", [](std::string_view text, const Path&) { return sniff_json(text); }},
+    {"plist", always<TargetFormat::ApplePlist>},
+    {"strings", always<TargetFormat::AppleStrings>},
+    {"stringsdict", always<TargetFormat::AppleStrings>},
+    {"resjson", always<TargetFormat::WindowsResjson>},
+    {"xcstrings", [](std::string_view text, const Path&) { return sniff_xcstrings(text); }},
+    {"properties", always<TargetFormat::JavaProperties>},
+};
+
+Sniffer sniffer_for(std::string_view extension) {
+    const auto* rule = std::ranges::find(kRules, extension, &std::pair<std::string_view, Sniffer>::first);
+    return rule == std::end(kRules) ? nullptr : rule->second;
+}
+
+std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& root,
+                                                 const std::set<Path::string_type>& strings_stems) {
+    const std::string name = path.filename().string();
+    if (equals_ignoring_ascii_case(name, "tarvelin.toml"))
+        return std::nullopt;
+    const std::string raw_extension = path.extension().string();
+    if (raw_extension.size() <= 1 || !is_valid_utf8(raw_extension))
+        return std::nullopt;
+    const std::string extension = ascii_lower(std::string_view(raw_extension).substr(1));
+    if (extension == "stringsdict" && strings_stems.contains(Path(path).replace_extension().native()))
+        return std::nullopt;
+    // Only files of a known kind are read: a folder of images or binaries costs nothing.
+    const Sniffer sniff = sniffer_for(extension);
+    if (!sniff)
+        return std::nullopt;
+    const auto contents = read_text_file(path);
+    if (!contents)
+        return std::nullopt;
+    const std::string_view text = strip_byte_order_mark(*contents);
+    DiscoveredImportFile file{.path = path, .relative_path = relative_to_root(path, root)};
+    const auto path_locale = infer_locale_from_path(path, file.relative_path);
+    const std::string parent = path.parent_path().filename().string();
+    file.is_default_language =
+        extension == "pot" || equals_ignoring_ascii_case(parent, "Base.lproj") || parent == "values";
+    auto sniffed = sniff(text, path);
+    if (!sniffed)
+        return std::nullopt;
+    file.format = sniffed->format;
+    for (const std::string& locale : sniffed->locales)
+        if (auto canonical = canonicalize_locale(locale))
+            add_unique(file.locales, std::move(*canonical));
+    if (file.locales.empty() && path_locale)
+        file.locales.push_back(*path_locale);
+    if (sniffed->declared_source_locale)
+        file.declared_source_locale = canonicalize_locale(*sniffed->declared_source_locale);
+    file.stem = infer_logical_stem(path);
+    return file;
+}
+
+std::optional<std::string> suggest_source_locale(const ScanResult& result) {
+    for (const DiscoveredImportFile& file : result.files)
+        if (file.declared_source_locale)
+            return file.declared_source_locale;
+    for (const std::string_view english : {"en", "en-us", "en-gb"})
+        for (const std::string& locale : result.locales)
+            if (equals_ignoring_ascii_case(locale, english))
+                return locale;
+    if (!result.locales.empty())
+        return result.locales.front();
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<ScanResult> scan_directory_for_imports(const Path& root) {
+    std::error_code error;
+    const auto status = fs::status(root, error);
+    if (error || !fs::exists(status))
+        return fail(
+            TarvelinError::invalid_config(fmt::format("import directory does not exist: {}", display_path(root))));
+    const Walked walked = walk(root);
+    std::set<Path::string_type> strings_stems;
+    for (const Path& file : walked.files)
+        if (equals_ignoring_ascii_case(file.extension().string(), ".strings"))
+            strings_stems.insert(Path(file).replace_extension().native());
+    ScanResult result{.root = root};
+    for (const Path& bundle : walked.bundles)
+        result.files.push_back(bundle_entry(bundle, root));
+    for (const Path& path : walked.files)
+        if (auto file = examine_file(path, root, strings_stems))
+            result.files.push_back(std::move(*file));
+    for (const DiscoveredImportFile& file : result.files)
+        for (const std::string& locale : file.locales)
+            add_unique(result.locales, locale);
+    result.suggested_source_locale = suggest_source_locale(result);
+    return result;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,378 @@
+#include "core/importers/sniff.h"
+
+#include "base/csv.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/importers/locale_inference.h"
+#include "core/importers/reader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::array<std::string_view, 6> kPluralSuffixes = {"zero", "one", "two", "few", "many", "other"};
+
+bool is_attribute_char(char c) {
+    return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
+struct JsonClues {
+    bool plural_suffix = false;
+    bool nested = false;
+    bool any_text = false;
+    bool mf2 = false;
+    bool mustache = false;
+    bool icu = false;
+    bool vue = false;
+    bool laravel = false;
+};
+
+void inspect_text(std::string_view text, JsonClues& clues) {
+    clues.any_text = true;
+    if (contains(text, "{$") || text.starts_with(".input") || text.starts_with(".match"))
+        clues.mf2 = true;
+    const bool mustache = has_mustache_placeholder(text);
+    clues.mustache |= mustache;
+    if (contains(text, ", plural,") || contains(text, ", select,") || (!mustache && contains(text, ", number")))
+        clues.icu = true;
+    // Vue writes its forms as "car | cars" and as "{0} cars|{0} car" alike.
+    clues.vue |= contains(text, '|');
+    clues.laravel |= has_laravel_syntax(text);
+}
+
+/// The base of a key such as "files_other", if its suffix is a plural category.
+std::optional<std::string_view> plural_base(std::string_view key) {
+    const auto underscore = key.rfind('_');
+    if (underscore == std::string_view::npos ||
+        std::ranges::find(kPluralSuffixes, key.substr(underscore + 1)) == kPluralSuffixes.end())
+        return std::nullopt;
+    return key.substr(0, underscore);
+}
+
+/// Whether the key is one of an i18next plural's forms: those come in groups of one base ("files_one",
+/// "files_other") whose texts hold a "{{…}}" placeholder. "select_one" and "select_many" alone are ordinary keys.
+bool is_plural_group_member(const JsonObject& object, std::string_view key) {
+    const auto base = plural_base(key);
+    if (!base)
+        return false;
+    bool placeholder = false;
+    for (const auto& sibling : object)
+        if (plural_base(sibling.key()) == base)
+            if (const auto* text = sibling.value().if_string())
+                placeholder |= contains(*text, "{{");
+    return placeholder;
+}
+
+/// The clues of every string below `root`, walked without recursion.
+JsonClues inspect_json_clues(const JsonObject& root) {
+    JsonClues clues;
+    std::vector<std::pair<const JsonObject*, bool>> stack{{&root, true}};
+    while (!stack.empty()) {
+        const auto [object, top] = stack.back();
+        stack.pop_back();
+        for (const auto& member : *object) {
+            const std::string_view key = member.key();
+            if (key == "$comment")
+                continue;
+            if (is_plural_group_member(*object, key))
+                clues.plural_suffix = true;
+            if (const JsonObject* child = member.value().if_object()) {
+                clues.nested |= top;
+                stack.emplace_back(child, false);
+            } else if (const auto* text = member.value().if_string()) {
+                inspect_text(*text, clues);
+            }
+        }
+    }
+    return clues;
+}
+
+std::optional<TargetFormat> decide_by_clues(const JsonClues& clues) {
+    using enum TargetFormat;
+    if (!clues.any_text)
+        return std::nullopt;
+    if (clues.mf2)
+        return IcuV2;
+    if (clues.icu)
+        return clues.nested ? NextIntl : IcuV1;
+    if (clues.nested && clues.mustache && !clues.plural_suffix)
+        return AngularTranslateJson;
+    if (clues.mustache || clues.plural_suffix)
+        return I18next;
+    if (clues.laravel && !clues.nested)
+        return LaravelJson;
+    if (clues.vue)
+        return VueI18nJson;
+    return clues.nested ? NextIntl : IcuV1;
+}
+
+bool is_comment_key(std::string_view key) {
+    return key == "$comment" || key == "_comment";
+}
+
+bool has_string_member(const Json& value, std::string_view key) {
+    return json_string(value, key).has_value();
+}
+
+/// Whether some entry is an object with a string `key`.
+bool some_entry_has(const JsonObject& root, std::string_view key) {
+    return std::ranges::any_of(
+        root, [&](const auto& member) { return member.key() != "$comment" && has_string_member(member.value(), key); });
+}
+
+/// Chrome's reader takes each entry's "message" and nothing else: every entry must have one.
+bool is_chrome_messages(const JsonObject& root) {
+    return some_entry_has(root, "message") && std::ranges::all_of(root, [](const auto& member) {
+               if (is_comment_key(member.key()))
+                   return true;
+               const JsonObject* entry = member.value().if_object();
+               if (!entry || !has_string_member(member.value(), "message"))
+                   return false;
+               return std::ranges::all_of(*entry, [](const auto& field) {
+                   return field.key() == "message" || field.key() == "description" || field.key() == "placeholders";
+               });
+           });
+}
+
+/// go-i18n's reader takes strings and objects of plural forms: nothing else may hold text.
+bool is_go_i18n_messages(const JsonObject& root) {
+    static constexpr std::array<std::string_view, 11> kFields = {
+        "zero", "one", "two", "few", "many", "other", "description", "hash", "id", "translation", "leftDelim",
+    };
+    bool has_forms = false;
+    const bool all_fit = std::ranges::all_of(root, [&](const auto& member) {
+        if (member.key() == "$comment" || member.value().is_string())
+            return true;
+        const JsonObject* entry = member.value().if_object();
+        if (!entry)
+            return false;
+        has_forms |= entry->contains("other") || entry->contains("one");
+        return std::ranges::all_of(*entry, [](const auto& field) {
+            return field.value().is_string() &&
+                   (std::ranges::find(kFields, std::string_view(field.key())) != kFields.end() ||
+                    field.key() == "rightDelim");
+        });
+    });
+    return has_forms && all_fit;
+}
+
+} // namespace
+
+std::optional<std::string> extract_xml_attr(std::string_view text, std::string_view name) {
+    const std::string needle = std::string(name) + "=\"";
+    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) {
+        // A whole name only: `sourcelanguage="en"` is no `language`.
+        if (at > 0 && is_attribute_char(text[at - 1]))
+            continue;
+        const std::size_t start = at + needle.size();
+        const std::size_t end = text.find('"', start);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view value = trim(text.substr(start, end - start));
+        if (value.empty())
+            return std::nullopt;
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+bool has_mustache_placeholder(std::string_view text) {
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
+        const std::size_t close = text.find("}}", open + 2);
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view inner = text.substr(open + 2, close - open - 2);
+        if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}'))
+            return true;
+    }
+    return false;
+}
+
+bool toml_table_has_strings(const toml::table& table) {
+    std::vector<const toml::table*> stack{&table};
+    while (!stack.empty()) {
+        const toml::table* current = stack.back();
+        stack.pop_back();
+        for (const auto& [key, value] : *current) {
+            if (value.is_string())
+                return true;
+            if (const auto* child = value.as_table())
+                stack.push_back(child);
+        }
+    }
+    return false;
+}
+
+std::optional<SniffResult> sniff_xliff(std::string_view text) {
+    using enum TargetFormat;
+    if (!contains(text, "<xliff"))
+        return std::nullopt;
+    SniffResult result{.format = XliffV1};
+    if (contains(text, "version=\"2.2\""))
+        result.format = XliffV22;
+    else if (contains(text, "version=\"2.1\""))
+        result.format = XliffV21;
+    else if (contains(text, "version=\"2.") || contains(text, "srcLang="))
+        result.format = XliffV2;
+    auto source = extract_xml_attr(text, "srcLang");
+    if (!source)
+        source = extract_xml_attr(text, "source-language");
+    auto target = extract_xml_attr(text, "trgLang");
+    if (!target)
+        target = extract_xml_attr(text, "target-language");
+    if (source)
+        result.locales.push_back(*source);
+    if (target)
+        result.locales.push_back(*target);
+    result.declared_source_locale = std::move(source);
+    return result;
+}
+
+std::optional<SniffResult> sniff_wxl(std::string_view text) {
+    SniffResult result{.format = TargetFormat::WixWxl};
+    if (auto culture = extract_xml_attr(text, "Culture"))
+        result.locales.push_back(std::move(*culture));
+    return result;
+}
+
+std::optional<SniffResult> sniff_php(std::string_view text) {
+    if (contains(text, "<?php") && contains(text, "return") && (contains(text, "[") || contains(text, "array(")))
+        return SniffResult{.format = TargetFormat::PhpArray};
+    return std::nullopt;
+}
+
+std::optional<SniffResult> sniff_arb(std::string_view text) {
+    const auto json = parse_json(text);
+    if (!json)
+        return std::nullopt;
+    SniffResult result{.format = TargetFormat::FlutterArb};
+    if (auto locale = json_string(*json, "@@locale"))
+        result.locales.emplace_back(*locale);
+    return result;
+}
+
+std::optional<SniffResult> sniff_xcstrings(std::string_view text) {
+    const auto json = parse_json(text);
+    if (!json)
+        return std::nullopt;
+    SniffResult result{.format = TargetFormat::AppleXcstrings};
+    if (auto source = json_string(*json, "sourceLanguage")) {
+        result.locales.emplace_back(*source);
+        result.declared_source_locale = std::string(*source);
+    }
+    if (const Json* strings = json_member(*json, "strings"); strings && strings->is_object())
+        for (const auto& entry : strings->get_object())
+            if (const Json* localizations = json_member(entry.value(), "localizations");
+                localizations && localizations->is_object())
+                for (const auto& localization : localizations->get_object()) {
+                    std::string locale(localization.key());
+                    if (std::ranges::find(result.locales, locale) == result.locales.end())
+                        result.locales.push_back(std::move(locale));
+                }
+    return result;
+}
+
+std::optional<SniffResult> sniff_xml(std::string_view text, const Path& path) {
+    if (contains(text, "<xliff"))
+        return sniff_xliff(text);
+    if (contains(text, "<WixLocalization"))
+        return sniff_wxl(text);
+    if (contains(text, "<ResourceDictionary"))
+        return SniffResult{.format = TargetFormat::WpfXaml};
+    if (!contains(text, "<resources"))
+        return std::nullopt;
+    const bool compose = contains(ascii_lower(to_utf8_lossy(path.string())), "compose");
+    return SniffResult{.format = compose ? TargetFormat::ComposeResources : TargetFormat::AndroidXml};
+}
+
+std::optional<SniffResult> sniff_tabular(std::string_view text, char delimiter, TargetFormat format) {
+    std::optional<std::string_view> header;
+    for (std::string_view line : split(text, '\n')) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        const std::string_view content = trim(line);
+        if (!content.empty() && !content.starts_with('#')) {
+            header = line;
+            break;
+        }
+    }
+    if (!header)
+        return std::nullopt;
+    const auto records = parse_csv(*header, delimiter);
+    if (records.empty())
+        return std::nullopt;
+    SniffResult result{.format = format};
+    for (const std::string& field : records.front()) {
+        const std::string role = ascii_lower(trim(field));
+        if (role == "id" || role == "key" || role == "comment" || role == "message_id" || role == "description")
+            continue;
+        if (auto locale = try_parse_locale_token(field))
+            result.locales.push_back(std::move(*locale));
+    }
+    if (result.locales.empty())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<SniffResult> sniff_yaml(std::string_view text) {
+    const auto entries = parse_yaml_flat_entries(text);
+    if (entries.empty())
+        return std::nullopt;
+    std::vector<std::string> roots;
+    bool ruby = false;
+    bool vue = false;
+    for (const auto& [key, value] : entries) {
+        std::string root = key.substr(0, key.find('.'));
+        if (std::ranges::find(roots, root) == roots.end())
+            roots.push_back(std::move(root));
+        ruby |= contains(value, "%{");
+        vue |= contains(value, " | ");
+    }
+    std::vector<std::string> locales;
+    for (const std::string& root : roots)
+        if (auto locale = try_parse_locale_token(root))
+            locales.push_back(std::move(*locale));
+    if (!locales.empty() && (locales.size() == roots.size() || ruby))
+        return SniffResult{.format = TargetFormat::RubyI18n, .locales = std::move(locales)};
+    if (ruby)
+        return SniffResult{.format = TargetFormat::RubyI18n};
+    return SniffResult{.format = vue ? TargetFormat::VueI18nYaml : TargetFormat::Yaml};
+}
+
+std::optional<SniffResult> sniff_json(std::string_view text) {
+    using enum TargetFormat;
+    const auto json = parse_json(text);
+    if (!json)
+        return std::nullopt;
+    if (const JsonArray* array = json->if_array()) {
+        const bool has_ids = std::ranges::any_of(*array, [](const Json& item) {
+            return item.is_object() && (item.get_object().contains("id") || item.get_object().contains("ID"));
+        });
+        return has_ids ? std::optional(SniffResult{.format = GoI18nJson}) : std::nullopt;
+    }
+    const JsonObject* root = json->if_object();
+    if (!root)
+        return std::nullopt;
+    if (root->contains("sourceLanguage") && root->contains("strings"))
+        return sniff_xcstrings(text);
+    if (root->contains("@@locale"))
+        return sniff_arb(text);
+    if (std::ranges::any_of(*root, [](const auto& member) {
+            return member.key().starts_with("_") && member.key().ends_with(".comment");
+        }))
+        return SniffResult{.format = WindowsResjson};
+    // These two readers take only their own members: choose them only when they would lose no other text.
+    if (is_chrome_messages(*root))
+        return SniffResult{.format = ChromeJson};
+    if (some_entry_has(*root, "defaultMessage"))
+        return SniffResult{.format = ReactIntlJson};
+    if (is_go_i18n_messages(*root))
+        return SniffResult{.format = GoI18nJson};
+    if (auto format = decide_by_clues(inspect_json_clues(*root)))
+        return SniffResult{.format = *format};
+    return std::nullopt;
+}
+
+} // namespace tarvelin

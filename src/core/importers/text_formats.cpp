@@ -1,0 +1,343 @@
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/importers/placeholders.h"
+#include "core/importers/readers.h"
+#include "core/parser/fluent.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The readers of the line-oriented formats: Fluent, Java properties, Windows RC scripts and Mozilla DTD files.
+
+namespace tarvelin {
+namespace {
+
+constexpr std::string_view kPropertiesBlank = " \t\f";
+
+std::string_view skip_properties_blank(std::string_view text) {
+    const auto first = text.find_first_not_of(kPropertiesBlank);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+bool is_properties_comment(std::string_view line) {
+    line = skip_properties_blank(line);
+    return line.starts_with('#') || line.starts_with('!');
+}
+
+/// The logical lines of a properties file: a line ending in an odd number of backslashes goes on in the next one.
+std::vector<std::string> properties_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string buffer;
+    bool continued = false;
+    for (std::string_view line : split(text, '\n')) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (continued)
+            buffer += skip_properties_blank(line);
+        else
+            buffer = line;
+        if (continued || !is_properties_comment(buffer)) {
+            const auto last = buffer.find_last_not_of('\\');
+            const std::size_t backslashes = buffer.size() - (last == std::string::npos ? 0 : last + 1);
+            if (backslashes % 2 == 1) {
+                buffer.pop_back();
+                continued = true;
+                continue;
+            }
+        }
+        lines.push_back(std::move(buffer));
+        buffer.clear();
+        continued = false;
+    }
+    if (continued)
+        lines.push_back(std::move(buffer));
+    return lines;
+}
+
+/// The end of a properties key: the first blank, ':' or '=' that no backslash escapes.
+std::size_t properties_key_end(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\')
+            ++i;
+        else if (contains(kPropertiesBlank, line[i]) || line[i] == ':' || line[i] == '=')
+            return i;
+    }
+    return line.size();
+}
+
+/// Reads `&#NNN;` and `&#xHH;` at the start of `text`; none for anything else.
+std::optional<std::pair<char32_t, std::size_t>> read_character_reference(std::string_view text) {
+    if (!text.starts_with("&#"))
+        return std::nullopt;
+    const auto end = text.find(';');
+    if (end == std::string_view::npos || end < 3)
+        return std::nullopt;
+    std::string_view digits = text.substr(2, end - 2);
+    int base = 10;
+    if (digits.starts_with('x') || digits.starts_with('X')) {
+        digits.remove_prefix(1);
+        base = 16;
+    }
+    if (digits.empty() || digits.size() > 8 || digits.starts_with('+') || digits.starts_with('-'))
+        return std::nullopt;
+    const auto code = parse_number<std::uint32_t>(digits, base);
+    if (!code || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF) || *code == 0)
+        return std::nullopt;
+    return std::pair(static_cast<char32_t>(*code), end + 1);
+}
+
+/// The value of a DTD entity: the five named references and numeric ones decoded, "&amp;" last.
+std::string decode_dtd_value(std::string_view value) {
+    std::string text(value);
+    for (const auto& [from, to] :
+         {std::pair<std::string_view, std::string_view>{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}})
+        text = replace_all(text, from, to);
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size();) {
+        if (auto reference = read_character_reference(std::string_view(text).substr(i))) {
+            append_utf8(decoded, reference->first);
+            i += reference->second;
+        } else {
+            decoded += text[i++];
+        }
+    }
+    return replace_all(decoded, "&amp;", "&");
+}
+
+/// The index after the closing quote of the RC string that opens at `open`, and its text.
+std::string read_rc_string(std::string_view line, std::size_t open) {
+    std::string value;
+    for (std::size_t i = open + 1; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\') {
+            if (i + 1 >= line.size()) {
+                value += c;
+                break;
+            }
+            const char e = line[++i];
+            value += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        } else if (c == '"') {
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                value += '"';
+                ++i;
+            } else {
+                break;
+            }
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+/// The identifier before an RC string: trimmed, without trailing commas and without a wide-string `L` prefix.
+std::string_view rc_identifier(std::string_view before) {
+    std::string_view id = trim(before);
+    if (id.ends_with('L') &&
+        (id.size() == 1 || is_whitespace(static_cast<unsigned char>(id[id.size() - 2])) || id[id.size() - 2] == ','))
+        id.remove_suffix(1);
+    id = trim(id);
+    while (id.ends_with(','))
+        id.remove_suffix(1);
+    return trim(id);
+}
+
+bool is_rc_word(std::string_view line, std::string_view word) {
+    return equals_ignoring_ascii_case(line, word);
+}
+
+} // namespace
+
+std::string unescape_properties(std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 >= text.size()) {
+            result += c;
+            ++i;
+            continue;
+        }
+        const char e = text[i + 1];
+        if (e == 'u') {
+            if (auto escape = read_unicode_escape(text.substr(i))) {
+                append_utf8(result, escape->code);
+                i += escape->length;
+            } else {
+                const std::size_t taken = std::min<std::size_t>(6, text.size() - i);
+                result += text.substr(i, taken);
+                i += taken;
+            }
+            continue;
+        }
+        result += e == 'f' ? '\f' : e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        i += 2;
+    }
+    return result;
+}
+
+Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    ParsedSourceFile parsed = parse_ftl(context.text(), context.path(), resource->locale.tag());
+    for (const std::string& comment : parsed.resource_comments)
+        if (auto cleaned = clean_comment(comment))
+            resource->resource_comments.push_back(std::move(*cleaned));
+    for (auto& [id, term] : parsed.terms)
+        resource->terms[id] = std::move(term);
+    for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message)
+        context.store_message(*resource, std::move(message.value()));
+    // An entry the parser could not read is absent: say so rather than lose it unseen.
+    for (CompilerDiagnostic& diagnostic : parsed.diagnostics) {
+        if (diagnostic.code != WarningCode::SyntaxError)
+            continue;
+        diagnostic.severity = Severity::Warning;
+        context.diagnostics().push_back(std::move(diagnostic));
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    std::vector<std::string> pending;
+    for (const std::string& logical : properties_lines(context.text())) {
+        const std::string_view line = skip_properties_blank(logical);
+        if (is_blank(line)) {
+            pending.clear();
+            continue;
+        }
+        if (line.starts_with('#') || line.starts_with('!')) {
+            if (auto comment = clean_comment(line.substr(1)))
+                pending.push_back(std::move(*comment));
+            continue;
+        }
+        std::optional<std::string> comment;
+        if (!pending.empty())
+            comment = join(pending, "\n");
+        pending.clear();
+        const std::size_t key_end = properties_key_end(line);
+        if (key_end == 0)
+            continue;
+        std::string_view rest = skip_properties_blank(line.substr(key_end));
+        if (rest.starts_with(':') || rest.starts_with('='))
+            rest = skip_properties_blank(rest.substr(1));
+        std::string key = unescape_properties(line.substr(0, key_end));
+        if (key.empty())
+            continue;
+        Pattern value = context.parse_icu_v1(key, unescape_properties(rest));
+        context.insert_imported_message(*resource, std::move(key), std::move(value), std::move(comment));
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    bool in_block = false;
+    std::optional<std::string> pending;
+    // An id whose string stands on the next line.
+    std::optional<std::string> lone_id;
+    std::size_t number = 0;
+    for (std::string_view raw : split(context.text(), '\n')) {
+        ++number;
+        if (raw.ends_with('\r'))
+            raw.remove_suffix(1);
+        const std::string_view line = trim(raw);
+        if (line.empty())
+            continue;
+        if (line == "{" || is_rc_word(line, "BEGIN")) {
+            in_block = true;
+            lone_id.reset();
+        } else if (line == "}" || is_rc_word(line, "END")) {
+            pending.reset();
+            lone_id.reset();
+            in_block = false;
+        } else if (line.starts_with("//")) {
+            if (auto comment = clean_comment(line.substr(2)))
+                pending = std::move(comment);
+        } else if (line.size() > 3 && line.starts_with("/*") && line.ends_with("*/")) {
+            if (auto comment = clean_comment(line.substr(2, line.size() - 4)))
+                pending = std::move(comment);
+        } else if (in_block) {
+            const std::size_t quote = line.find('"');
+            if (quote == std::string_view::npos) {
+                const std::string_view id = rc_identifier(line);
+                if (!id.empty() && !id.starts_with('#') && split_whitespace(id).size() == 1)
+                    lone_id = std::string(id);
+                else
+                    lone_id.reset();
+                continue;
+            }
+            std::string id(rc_identifier(line.substr(0, quote)));
+            if (id.empty() && lone_id)
+                id = *lone_id;
+            lone_id.reset();
+            if (id.empty())
+                continue;
+            context.insert_imported_message(*resource, std::move(id), parse_printf_pattern(read_rc_string(line, quote)),
+                                            std::exchange(pending, std::nullopt), number);
+        }
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    const std::string_view text = context.text();
+    std::optional<std::string> pending;
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("<!--")) {
+            const std::size_t end = text.find("-->", at + 4);
+            if (end == std::string_view::npos)
+                break;
+            if (auto comment = clean_comment(text.substr(at + 4, end - at - 4)))
+                pending = std::move(comment);
+            at = end + 3;
+            continue;
+        }
+        if (!rest.starts_with("<!ENTITY")) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 8;
+        char quote = 0;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (end >= text.size())
+            break;
+        const std::string_view declaration = trim(text.substr(at + 8, end - at - 8));
+        at = end + 1;
+        const std::size_t blank = declaration.find_first_of(" \t\n\f\r");
+        if (blank == std::string_view::npos)
+            continue;
+        const std::string_view name = declaration.substr(0, blank);
+        const std::string_view value = trim(declaration.substr(blank));
+        if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front())
+            continue;
+        context.insert_imported_message(*resource, std::string(name),
+                                        parse_printf_pattern(decode_dtd_value(value.substr(1, value.size() - 2))),
+                                        std::exchange(pending, std::nullopt));
+    }
+    return ReaderOutcome{};
+}
+
+} // namespace tarvelin

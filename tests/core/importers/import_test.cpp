@@ -1,0 +1,188 @@
+#include "core/importers/import.h"
+
+#include "core/build/compiler.h"
+#include "core/importers/duplicates.h"
+#include "core/importers/loading.h"
+#include "core/importers/scan.h"
+#include "pattern_notation.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using test::must;
+using testing::HasSubstr;
+
+ImportSelection select(const Path& path, std::optional<std::string> stem = std::nullopt) {
+    return {.path = path, .stem = std::move(stem), .format = TargetFormat::JavaProperties};
+}
+
+ImportOptions options_for(std::vector<ImportSelection> selections, DuplicateKeyStrategy strategy = {}) {
+    return {.source_locale = "en", .selections = std::move(selections), .strategy = strategy};
+}
+
+const std::string* file_text(const ImportResult& result, std::string_view path) {
+    for (const SourceFile& file : result.files)
+        if (file.path == Path(path))
+            return &file.text;
+    return nullptr;
+}
+
+std::vector<std::string> messages(const ImportResult& result, std::string_view locale) {
+    std::vector<std::string> ids;
+    for (const LocaleResource& resource : result.catalog.locales)
+        if (resource.locale.tag() == locale)
+            for (const auto& [id, message] : resource.messages)
+                ids.push_back(id + "=" + (message.value ? test::notation(*message.value) : ""));
+    return ids;
+}
+
+class Import : public testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(Import, DuplicateAnalysisPutsConflictsFirst) {
+    const Path app = dir.write("app_en.properties", "same = Same\ntitle = App\n# note\nonly = x\n");
+    const Path errors = dir.write("errors_en.properties", "same = Same\ntitle = Errors\n");
+    const Path german = dir.write("extra_de.properties", "only = y\n");
+    const auto analysis =
+        must(analyze_import_duplicates({select(app), select(errors), select(german)}, "EN", SourceFormat::IcuV2));
+    ASSERT_EQ(analysis.reports.size(), 3U);
+    EXPECT_EQ(analysis.conflicting_count(), 1U);
+    EXPECT_EQ(analysis.identical_count(), 2U);
+    EXPECT_EQ(analysis.reports[0].key, "title");
+    EXPECT_EQ(analysis.reports[1].key, "same");
+    const DuplicateKeyReport& only = analysis.reports[2];
+    ASSERT_EQ(only.candidates.size(), 2U);
+    EXPECT_EQ(only.candidates[0].comment, "note");
+    EXPECT_EQ(only.candidates[1].stem, "extra");
+    EXPECT_EQ(only.candidates[1].preview, "y");
+    EXPECT_EQ(only.candidates[1].locales, std::vector<std::string>{"de"});
+    EXPECT_FALSE(analyze_import_duplicates({}, "no such", SourceFormat::IcuV2));
+    EXPECT_THAT(
+        test::error_text(analyze_import_duplicates({select(dir / "missing.properties")}, "en", SourceFormat::IcuV2)),
+        HasSubstr("I/O error at"));
+}
+
+TEST_F(Import, DeduplicateKeepsTheFirstStemAndMovesWhatOnlyOthersHave) {
+    const Path app = dir.write("app_en.properties", "title = App\nok = OK\n");
+    const Path errors = dir.write("errors_en.properties", "title = Errors\nok = OK\n");
+    const Path errors_de = dir.write("errors_de.properties", "ok = Gut\n");
+    const ImportResult result = must(import_sources(options_for({select(app), select(errors), select(errors_de)})));
+    EXPECT_EQ(messages(result, "en"), (std::vector<std::string>{"title=App", "ok=OK"}));
+    // The German text had no rival in the kept stem and agrees where the stems share a locale.
+    EXPECT_EQ(messages(result, "de"), std::vector<std::string>{"ok=Gut"});
+    ASSERT_EQ(result.diagnostics.size(), 1U);
+    EXPECT_EQ(result.diagnostics[0].message,
+              "duplicate key 'title' in 'errors' differed from 'app' (en) and was dropped");
+    EXPECT_NE(file_text(result, "locales/de/app.mf2"), nullptr);
+    EXPECT_EQ(file_text(result, "locales/de/errors.mf2"), nullptr);
+    // Where the stems disagree, the other stem's lone translation is suspect and goes with a warning.
+    const Path errors_fr = dir.write("errors_fr.properties", "title = Erreurs\n");
+    const ImportResult conflicting =
+        must(import_sources(options_for({select(app), select(errors), select(errors_fr)})));
+    EXPECT_TRUE(messages(conflicting, "fr").empty());
+    EXPECT_EQ(conflicting.diagnostics.size(), 2U);
+}
+
+TEST_F(Import, PrefixAndPerKeyResolutions) {
+    const Path app = dir.write("app_en.properties", "title = App\napp.title = Taken\nshared = A\n");
+    const Path pages = dir.write("404-pages_en.properties", "title = Missing\nshared = B\n");
+    ImportOptions options = options_for({select(app), select(pages)}, DuplicateKeyStrategy::PrefixWithStem);
+    options.resolutions["shared"] = KeepStem{"404-pages"};
+    const ImportResult result = must(import_sources(options));
+    EXPECT_EQ(messages(result, "en"),
+              (std::vector<std::string>{"app.title=Taken", "app.title_2=App", "shared=B", "imported.title=Missing"}));
+    options.source_format = SourceFormat::Fluent;
+    options.resolutions.clear();
+    options.strategy = DuplicateKeyStrategy::KeepAll;
+    options.resolutions["title"] = PrefixAll{};
+    const ImportResult fluent = must(import_sources(options));
+    ASSERT_NE(file_text(fluent, "locales/en/app.ftl"), nullptr);
+    EXPECT_THAT(*file_text(fluent, "locales/en/app.ftl"), HasSubstr("app-title = App"));
+    EXPECT_THAT(*file_text(fluent, "locales/en/404-pages.ftl"), HasSubstr("shared = B"));
+}
+
+TEST_F(Import, KeysThatSanitizeAlikeStayApartAndAligned) {
+    const Path en = dir.write("po/en.po", "msgid \"Save?\"\nmsgstr \"Save?\"\n\nmsgid \"Save!\"\nmsgstr \"Save!\"\n\n"
+                                          "msgid \"Loading...\"\nmsgstr \"Loading...\"\n");
+    const Path de = dir.write("po/de.po", "msgid \"Save!\"\nmsgstr \"Speichern!\"\n\nmsgid \"Loading...\"\n"
+                                          "msgstr \"Laden …\"\n\nmsgid \"Save?\"\nmsgstr \"Speichern?\"\n");
+    ImportOptions options =
+        options_for({{.path = en, .format = TargetFormat::GettextPo}, {.path = de, .format = TargetFormat::GettextPo}});
+    const ImportResult result = must(import_sources(options));
+    const auto en_keys = messages(result, "en");
+    ASSERT_EQ(en_keys.size(), 3U);
+    EXPECT_EQ(messages(result, "de"),
+              (std::vector<std::string>{"Save__2=Speichern!", "Loading.._=Laden …", "Save_=Speichern?"}));
+    EXPECT_EQ(en_keys[0], "Save_=Save?");
+    EXPECT_TRUE(std::ranges::any_of(result.diagnostics, [](const CompilerDiagnostic& diagnostic) {
+        return diagnostic.code == WarningCode::DuplicateRustIdentifier;
+    }));
+}
+
+TEST_F(Import, GuessedLocalesAndOtherFilesReplaceOnlyWithAWarning) {
+    const Path en = dir.write("messages_en.properties", "title = Real\n");
+    const Path guessed = dir.write("messages.properties", "title = Guess\nextra = New\n");
+    const Path admin = dir.write("admin/en.properties", "title = Admin\n");
+    LoadedStems loaded = must(load_stems_from_selections({select(en), select(guessed), select(admin, "messages")}, "en",
+                                                         SourceFormat::IcuV2));
+    const LocaleResource& resource = loaded.resources.at("messages").resources().begin()->second;
+    EXPECT_EQ(test::notation(*resource.messages.at("title").value), "Admin");
+    EXPECT_EQ(test::notation(*resource.messages.at("extra").value), "New");
+    ASSERT_EQ(loaded.diagnostics.size(), 2U);
+    EXPECT_THAT(loaded.diagnostics[0].message, HasSubstr("messages.properties"));
+    EXPECT_THAT(loaded.diagnostics[1].message, HasSubstr("admin/en.properties"));
+    EXPECT_THAT(loaded.diagnostics[1].message, HasSubstr("messages_en.properties"));
+}
+
+TEST_F(Import, ConfigurationTargetsAndTermsOnlyFiles) {
+    const Path brand = dir.write("en/brand.ftl", "-brand = Shop\n");
+    const Path app = dir.write("en/app.ftl", "hello = Hi { -brand }\n");
+    const Path po = dir.write("de.po", "msgid \"hello\"\nmsgstr \"Hallo\"\n");
+    ImportOptions options{.project_name = "  Shop  ",
+                          .source_locale = "en-us",
+                          .selections = {{.path = brand, .format = TargetFormat::Fluent},
+                                         {.path = app, .format = TargetFormat::Fluent},
+                                         {.path = po, .format = TargetFormat::GettextPo},
+                                         {.path = po, .format = TargetFormat::RustKeys}},
+                          .source_format = SourceFormat::Fluent};
+    const ImportResult fluent = must(import_sources(options));
+    EXPECT_EQ(fluent.config.project.name, "Shop");
+    EXPECT_EQ(fluent.config.project.source_locale, "en-US");
+    EXPECT_EQ(fluent.config.project.locales, (std::vector<std::string>{"en-US", "en", "de"}));
+    ASSERT_EQ(fluent.config.targets.size(), 2U);
+    EXPECT_EQ(fluent.config.targets[0].id, "fluent");
+    EXPECT_EQ(fluent.config.targets[1].id, "gettext");
+    EXPECT_NE(file_text(fluent, "locales/en/brand.ftl"), nullptr);
+    options.source_format = SourceFormat::IcuV2;
+    options.add_targets = false;
+    options.project_name = " ";
+    const ImportResult mf2 = must(import_sources(options));
+    EXPECT_EQ(mf2.config.project.name, "Imported Project");
+    EXPECT_TRUE(mf2.config.targets.empty());
+    ASSERT_NE(file_text(mf2, "locales/en/app.mf2"), nullptr);
+    EXPECT_THAT(*file_text(mf2, "locales/en/app.mf2"), HasSubstr("Hi Shop"));
+    EXPECT_EQ(file_text(mf2, "locales/en/brand.mf2"), nullptr);
+}
+
+TEST_F(Import, WritingRefusesToOverwriteSources) {
+    const Path en = dir.write("app/locales/en/main.ftl", "hello = Hi\n");
+    const ImportResult result = must(import_sources({.source_locale = "en",
+                                                     .selections = {{.path = en, .format = TargetFormat::Fluent}},
+                                                     .source_format = SourceFormat::Fluent}));
+    const auto before = dir.snapshot();
+    EXPECT_THAT(test::error_text(write_imported_project(dir / "app", result)), HasSubstr("main.ftl"));
+    EXPECT_EQ(dir.snapshot(), before);
+    const Path config = must(write_imported_project(dir / "new", result));
+    EXPECT_EQ(config, dir / "new/tarvelin.toml");
+    EXPECT_THAT(dir.read("new/locales/en/main.ftl"), HasSubstr("hello = Hi"));
+    EXPECT_TRUE(must(TarvelinConfig::load(config)).project.locales.size() == 1);
+}
+
+} // namespace
+} // namespace tarvelin

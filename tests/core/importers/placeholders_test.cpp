@@ -1,0 +1,147 @@
+#include "core/importers/placeholders.h"
+
+#include "pattern_notation.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace tarvelin {
+namespace {
+
+using test::notation;
+
+struct Case {
+    std::string_view text;
+    std::string_view expected;
+};
+
+void expect_cases(Pattern (*parse)(std::string_view), std::initializer_list<Case> cases) {
+    for (const Case& c : cases)
+        EXPECT_EQ(notation(parse(c.text)), c.expected) << c.text;
+}
+
+TEST(Placeholders, PrintfConversionsAndLiterals) {
+    expect_cases(parse_printf_pattern, {
+                                           {"Hello %s", "Hello {$arg1}"},
+                                           {"%d of %d", "{NUMBER $arg1} of {NUMBER $arg2}"},
+                                           {"%2$@ and %1$@", "{$arg2} and {$arg1}"},
+                                           {"%1$s %s", "{$arg1} {$arg1}"},
+                                           {"%lld items", "{NUMBER $arg1} items"},
+                                           {"%.2f%%", "{NUMBER $arg1}%"},
+                                           {"%(count)d new", "{NUMBER $count} new"},
+                                           {"%(user name)s", "{$user_name}"},
+                                           {"100%", "100%"},
+                                           {"50% off", "50% off"},
+                                           {"%e and %p", "%e and %p"},
+                                           {"%(unclosed", "%(unclosed"},
+                                           {"%99999999999999999999999$s", "{$arg1}"},
+                                       });
+}
+
+TEST(Placeholders, PrintfBlankIsNoFlagAndNamedArgumentsTakeFlags) {
+    expect_cases(parse_printf_pattern, {
+                                           {"50% discount", "50% discount"},
+                                           {"%(price).2f", "{NUMBER $price}"},
+                                           {"%(n)5d", "{NUMBER $n}"},
+                                           {"%-5s|", "{$arg1}|"},
+                                       });
+}
+
+TEST(Placeholders, BraceAndMustache) {
+    expect_cases(parse_brace_pattern, {
+                                          {"Hi {name}!", "Hi {$name}!"},
+                                          {"{ 0 }", "{$arg0}"},
+                                          {"{user.name} {}", "{user.name} {}"},
+                                          {"{{x}}", "{x}"},
+                                          {"{open", "{open"},
+                                      });
+    expect_cases(parse_mustache_pattern, {
+                                             {"{{ .Count }} files", "{$Count} files"},
+                                             {"{{count, Number}}", "{NUMBER $count}"},
+                                             {"{{date, datetime}} {{x, number, 0.00}}", "{$date} {$x}"},
+                                             {"a {{}} b", "a  b"},
+                                             {"{{open", "{{open"},
+                                         });
+}
+
+TEST(Placeholders, VariableNames) {
+    for (const auto& [name, expected] :
+         std::initializer_list<std::pair<std::string_view, std::string_view>>{{"", "arg"},
+                                                                              {"0", "arg0"},
+                                                                              {"1count", "arg1count"},
+                                                                              {"_id", "argid"},
+                                                                              {"user name", "user_name"},
+                                                                              {"café", "caf_"},
+                                                                              {"éa", "arga"}})
+        EXPECT_EQ(sanitize_var_name(name), expected) << name;
+}
+
+Pattern icu(std::string_view text) {
+    return parse_icu_v1_pattern(text);
+}
+
+TEST(Placeholders, IcuArgumentsPluralsAndQuoting) {
+    expect_cases(
+        icu, {
+                 {"{n, plural, offset:1 =0 {none} one {# file} other {# files}}",
+                  "{NUMBER $n ? =0: none | one: {$n} file | other*: {$n} files}"},
+                 {"{g, select, male {He} female {She}}", "{$g ? male: He | female*: She}"},
+                 {"{n, plural, other {{g, select, other {# left}}}}", "{NUMBER $n ? other*: {$g ? other*: # left}}"},
+                 {"It''s '{'literal'}'", "It's {literal}"},
+                 {"{when, date, short} {p, number, percent}", "{DATETIME $when} {NUMBER $p}"},
+                 {"{n, spellout} {n, plural}", "{$n} {$n}"},
+                 {"{n, plural, one {x} bogus other {y}}", "{NUMBER $n ? one*: x}"},
+                 {"{ } {unclosed", "{ } {unclosed"},
+                 {"'#' and '", "# and '"},
+                 {"<b>Hi</b>", "<b>Hi</b>"},
+             });
+}
+
+TEST(Placeholders, IcuMarkupWhenSwitchedOn) {
+    const IcuOptions markup{.markup = true};
+    EXPECT_EQ(notation(parse_icu_v1_pattern("<b>Hi</b> <br/>", markup)), "<b>Hi</b> <br/>");
+    const Pattern tags = parse_icu_v1_pattern("<b>Hi</b> <br/> <a href=x>", markup);
+    ASSERT_EQ(tags.elements.size(), 6U);
+    EXPECT_EQ(std::get<Markup>(tags.elements[4]).kind, MarkupKind::Standalone);
+    EXPECT_EQ(std::get<Text>(tags.elements[5]).text, " <a href=x>");
+}
+
+TEST(Placeholders, IcuReportsWhatItDegrades) {
+    std::vector<std::string> losses;
+    const IcuOptions options{.losses = &losses};
+    parse_icu_v1_pattern("{n, plural, offset:1 other {#}} {r, selectordinal, one {#st} other {#th}} "
+                         "{c, choice, 0#none|1#one}",
+                         options);
+    ASSERT_EQ(losses.size(), 3U);
+    EXPECT_NE(losses[0].find("offset"), std::string::npos);
+    EXPECT_NE(losses[1].find("ordinal"), std::string::npos);
+    EXPECT_NE(losses[2].find("choice"), std::string::npos);
+}
+
+TEST(Placeholders, IcuNestingIsBounded) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "{n, select, other {";
+    text += "x";
+    for (int i = 0; i < 5000; ++i)
+        text += "}}";
+    std::vector<std::string> losses;
+    const Pattern pattern = parse_icu_v1_pattern(text, {.losses = &losses});
+    EXPECT_FALSE(pattern.elements.empty());
+    EXPECT_FALSE(losses.empty());
+}
+
+TEST(Placeholders, IcuUnclosedBracesStayTextAlongsideClosedOnes) {
+    std::string text;
+    for (int i = 0; i < 50'000; ++i)
+        text += "{a ";
+    text += "{b} '{'";
+    const Pattern pattern = parse_icu_v1_pattern(text);
+    ASSERT_EQ(pattern.elements.size(), 3U);
+    EXPECT_EQ(std::get<Variable>(pattern.elements[1]).name, "b");
+    EXPECT_EQ(std::get<Text>(pattern.elements[2]).text, " {");
+}
+
+} // namespace
+} // namespace tarvelin

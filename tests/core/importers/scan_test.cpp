@@ -1,0 +1,160 @@
+#include "core/importers/scan.h"
+
+#include "core/importers/sniff.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarvelin {
+namespace {
+
+using test::must;
+
+const DiscoveredImportFile* find_file(const ScanResult& scan, std::string_view relative) {
+    for (const DiscoveredImportFile& file : scan.files)
+        if (file.relative_path == Path(relative))
+            return &file;
+    return nullptr;
+}
+
+std::vector<std::string> listed(const ScanResult& scan) {
+    std::vector<std::string> paths;
+    for (const DiscoveredImportFile& file : scan.files)
+        paths.push_back(file.relative_path.generic_string());
+    return paths;
+}
+
+TEST(Scan, WalksInOrderAndSkipsToolingFolders) {
+    test::TempDir dir;
+    dir.write("b/de.ftl", "a = b\n");
+    dir.write("a/en.ftl", "a = b\n");
+    dir.write("build/en.ftl", "a = b\n");
+    dir.write("Build/fr.ftl", "a = b\n");
+    dir.write("node_modules/x/en.ftl", "a = b\n");
+    dir.write("App.xcloc/contents.json", R"({"developmentRegion":"en","targetLocale":"de"})");
+    dir.write("App.xcloc/Localized Contents/de.xliff", "<xliff/>");
+    dir.write("tarvelin.toml", "[project]\n");
+    dir.write("PyProject.toml", "name = \"x\"\n");
+    dir.write("numbers.toml", "a = 1\n");
+    dir.write("image.png", "\x89PNG");
+    dir.write("ios/Localizable.strings", "\"a\" = \"b\";");
+    dir.write("ios/Localizable.stringsdict", "<plist/>");
+    dir.write("ios/Alone.stringsdict", "<plist/>");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(listed(scan), (std::vector<std::string>{"App.xcloc", "Build/fr.ftl", "a/en.ftl", "b/de.ftl",
+                                                      "ios/Alone.stringsdict", "ios/Localizable.strings"}));
+    const DiscoveredImportFile& bundle = scan.files.front();
+    EXPECT_EQ(bundle.format, TargetFormat::AppleXcloc);
+    EXPECT_EQ(bundle.locales, (std::vector<std::string>{"en", "de"}));
+    EXPECT_EQ(bundle.declared_source_locale, "en");
+    EXPECT_EQ(scan.locales, (std::vector<std::string>{"en", "de", "fr"}));
+    EXPECT_EQ(scan.suggested_source_locale, "en");
+}
+
+TEST(Scan, LinksAreNeitherFollowedNorListed) {
+    test::TempDir dir;
+    dir.write("a/en.ftl", "a = b\n");
+    std::filesystem::create_directory_symlink(dir / "a", dir / "b");
+    std::filesystem::create_symlink(dir / "a/en.ftl", dir / "c.ftl");
+    std::filesystem::create_directory_symlink("/nonexistent", dir / "d");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(listed(scan), std::vector<std::string>{"a/en.ftl"});
+}
+
+TEST(Scan, LocalesFromHeadersAttributesAndPaths) {
+    test::TempDir dir;
+    dir.write("po/x.po", "msgid \"\"\nmsgstr \"\"\n\"Language: pt_BR\\n\"\n");
+    dir.write("po/messages.pot", "msgid \"\"\nmsgstr \"\"\n");
+    dir.write("qt/app.ts", "<TS version=\"2.1\" sourcelanguage=\"en\" language=\"de_DE\"><context/></TS>");
+    dir.write("values/strings.xml", "<resources/>");
+    dir.write("composeApp/values-fr/strings.xml", "<resources/>");
+    dir.write("table.csv", "# header\n\nkey,en,de,comment\n");
+    dir.write("rc/app.rc", "stringtable\nbegin\nend\n");
+    dir.write("dtd/de/app.dtd", "<!ENTITY a \"b\">");
+    dir.write("bom.json", "\xEF\xBB\xBF{\"a\": \"b\"}");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(find_file(scan, "po/x.po")->locales, std::vector<std::string>{"pt-BR"});
+    EXPECT_TRUE(find_file(scan, "po/messages.pot")->is_default_language);
+    EXPECT_EQ(find_file(scan, "qt/app.ts")->locales, std::vector<std::string>{"de-DE"});
+    EXPECT_EQ(find_file(scan, "qt/app.ts")->format, TargetFormat::QtTsContext);
+    EXPECT_TRUE(find_file(scan, "values/strings.xml")->is_default_language);
+    EXPECT_EQ(find_file(scan, "composeApp/values-fr/strings.xml")->format, TargetFormat::ComposeResources);
+    EXPECT_EQ(find_file(scan, "composeApp/values-fr/strings.xml")->locales, std::vector<std::string>{"fr"});
+    EXPECT_EQ(find_file(scan, "table.csv")->locales, (std::vector<std::string>{"en", "de"}));
+    EXPECT_EQ(find_file(scan, "rc/app.rc")->format, TargetFormat::WindowsRc);
+    EXPECT_EQ(find_file(scan, "dtd/de/app.dtd")->locales, std::vector<std::string>{"de"});
+    ASSERT_NE(find_file(scan, "bom.json"), nullptr);
+    EXPECT_EQ(find_file(scan, "bom.json")->format, TargetFormat::IcuV1);
+}
+
+TEST(Scan, FoldersAboveTheScannedOneAndSingleFiles) {
+    test::TempDir dir;
+    const Path en = dir.write("it/shop/en.json", R"({"a": "b"})");
+    dir.write("it/shop/de.json", R"({"a": "c"})");
+    const ScanResult shop = must(scan_directory_for_imports(dir / "it/shop"));
+    ASSERT_EQ(shop.files.size(), 2U);
+    EXPECT_EQ(shop.files[0].locales, std::vector<std::string>{"de"});
+    EXPECT_EQ(shop.files[1].locales, std::vector<std::string>{"en"});
+    const ScanResult single = must(scan_directory_for_imports(en));
+    ASSERT_EQ(single.files.size(), 1U);
+    EXPECT_TRUE(single.files[0].relative_path.empty());
+    EXPECT_EQ(single.files[0].locales, std::vector<std::string>{"en"});
+    const auto missing = scan_directory_for_imports(dir / "nowhere");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().full_text().find("import directory does not exist"), std::string::npos);
+}
+
+TEST(Scan, JsonDialects) {
+    struct Row {
+        std::string_view text;
+        std::optional<TargetFormat> format;
+    };
+    using enum TargetFormat;
+    const Row rows[] = {
+        {R"({"a": {"message": "Hi", "description": "d"}, "_comment": "x"})", ChromeJson},
+        {R"({"title": "Hi", "error": {"message": "x"}})", NextIntl},
+        {R"({"a": {"defaultMessage": "Hi"}})", ReactIntlJson},
+        {R"({"a": {"one": "x", "other": "y"}, "b": "z"})", GoI18nJson},
+        {R"({"a": {"one": "x", "other": "y"}, "b": {"c": "d"}})", NextIntl},
+        {R"([{"id": "a", "translation": "b"}])", GoI18nJson},
+        {R"([1, 2])", std::nullopt},
+        {R"("text")", std::nullopt},
+        {R"({"a": "b"})", IcuV1},
+        {R"({"a": {"b": "c"}})", NextIntl},
+        {R"({"a": "Hi {{name}}"})", I18next},
+        {R"({"a": {"b": "Hi {{name}}"}})", AngularTranslateJson},
+        {R"({"a": "{n, plural, one {x} other {y}}"})", IcuV1},
+        {R"({"a": "Hi {$name}"})", IcuV2},
+        {R"({"a": "car | cars"})", VueI18nJson},
+        {R"({"n": {"count": "{0} posts|{0} post", "select_many": "Pick"}})", VueI18nJson},
+        {R"({"files_one": "a file", "files_other": "{{count}} files"})", I18next},
+        {R"({"gender": "x", "gender_other": "y {{n}}"})", I18next},
+        {R"({"a": {"files_other": "{{count}} files"}})", I18next},
+        {R"({"r": {"select_one": "One", "select_many": "Many", "x_other": "Other"}})", NextIntl},
+        {R"({"_a.comment": "x", "a": "y"})", WindowsResjson},
+        {R"({"a": 1})", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto sniffed = sniff_json(row.text);
+        EXPECT_EQ(sniffed ? std::optional(sniffed->format) : std::nullopt, row.format) << row.text;
+    }
+}
+
+TEST(Scan, XmlAttributesAndOtherSniffs) {
+    EXPECT_EQ(extract_xml_attr(R"(<TS sourcelanguage="en" language=" de ">)", "language"), "de");
+    EXPECT_EQ(extract_xml_attr(R"(<TS language="">)", "language"), std::nullopt);
+    const auto xliff = sniff_xliff(R"(<xliff version="1.2"><file source-language="en" target-language="de">)");
+    ASSERT_TRUE(xliff);
+    EXPECT_EQ(xliff->format, TargetFormat::XliffV1);
+    EXPECT_EQ(xliff->locales, (std::vector<std::string>{"en", "de"}));
+    EXPECT_EQ(sniff_xliff(R"(<xliff version="2.0" srcLang="en">)")->format, TargetFormat::XliffV2);
+    EXPECT_FALSE(sniff_tabular("key,comment\n", ',', TargetFormat::Csv));
+    EXPECT_TRUE(has_mustache_placeholder("{{{x}} {{y}}"));
+    EXPECT_FALSE(has_mustache_placeholder("{{}} {{"));
+}
+
+} // namespace
+} // namespace tarvelin
