@@ -260,6 +260,21 @@ std::string fold_plain_lines(std::string_view first, const std::vector<std::stri
     return text;
 }
 
+/// The line below `index` that holds the value of the key there, if the key's value starts on it.
+std::optional<std::size_t> scalar_below(const std::vector<std::string_view>& lines, std::size_t index,
+                                        std::size_t key_indent, const ReaderRules& rules) {
+    std::size_t next = index + 1;
+    while (next < lines.size() && is_blank(lines[next]))
+        ++next;
+    if (next == lines.size() || indentation_of(lines[next]) <= key_indent)
+        return std::nullopt;
+    const std::string_view line = trim(lines[next]);
+    if (line.starts_with('#') || line.starts_with("- ") || line == "-" ||
+        find_separator(line, rules) != std::string_view::npos)
+        return std::nullopt;
+    return next;
+}
+
 struct Parent {
     std::string key;
     std::size_t indent;
@@ -303,9 +318,18 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
             continue;
         }
         std::string_view value = strip_anchor(trim(line.substr(separator + 1)));
-        const bool quoted = value.starts_with('"') || value.starts_with('\'');
-        if (!quoted)
+        if (!value.starts_with('"') && !value.starts_with('\''))
             value = cut_plain_comment(value);
+        if (value.empty()) {
+            // A scalar may start on the next, deeper line: `key:` followed by text that is no key of its own.
+            if (const auto next = scalar_below(lines, index, indent, rules)) {
+                index = *next;
+                value = trim(lines[index]);
+                if (!value.starts_with('"') && !value.starts_with('\''))
+                    value = cut_plain_comment(value);
+            }
+        }
+        const bool quoted = value.starts_with('"') || value.starts_with('\'');
 
         if (value.empty()) {
             parents.push_back({key, indent});
