@@ -406,16 +406,21 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
         if (auto value = attr_value(node, name))
             into = std::move(value);
     };
+    // A target language that names no locale yields to the one the loader chose.
+    const auto take_target = [&](pugi::xml_node node, const char* name) {
+        if (auto declared = usable_locale(context, attr_value(node, name)))
+            target_language = std::move(declared);
+    };
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() != pugi::node_element)
             return false;
         const std::string_view name = node.name();
         if (name == "xliff") {
             take(source_language, node, "srcLang");
-            take(target_language, node, "trgLang");
+            take_target(node, "trgLang");
         } else if (name == "file") {
             take(source_language, node, "source-language");
-            take(target_language, node, "target-language");
+            take_target(node, "target-language");
             const char* original = node.attribute("original").value();
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
