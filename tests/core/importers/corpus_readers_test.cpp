@@ -1,9 +1,15 @@
 #include "base/files.h"
+#include "base/text.h"
+#include "core/build/compiler.h"
+#include "core/importers/import.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/readers.h"
+#include "core/importers/scan.h"
 
 #include "reading.h"
 #include "support/environment.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,10 @@ struct Sample {
     /// Where the messages land, when the file names its own locale.
     std::string_view counted_locale;
     std::size_t messages;
+    /// Messages that another stem defines differently: the import keeps the first and names the other in a warning.
+    std::size_t dropped_as_duplicates = 0;
+    /// Whether the scan tells the format from the files alone.
+    bool detected = true;
 };
 
 // The counts of the corpus's own description. Where a reader reads differently by design, the comment says how.
@@ -44,7 +54,8 @@ const Sample kSamples[] = {
       "sessions/src/commonMain/composeResources/values/strings.xml"},
      "en",
      "en",
-     86},
+     86,
+     1},
     {"flutter-yubioath", TargetFormat::FlutterArb, {"l10n/app_en.arb"}, "en", "en", 635},
     {"goi18n-matterpoll", TargetFormat::GoI18nJson, {"i18n/active.en.json"}, "en", "en", 59},
     {"goi18ntoml-loveit", TargetFormat::GoI18nToml, {"i18n/en.toml"}, "en", "en", 58},
@@ -71,7 +82,8 @@ const Sample kSamples[] = {
      "en",
      222},
     {"rubyi18n-rubygems", TargetFormat::RubyI18n, {"config/locales/en.yml"}, "en", "en", 824},
-    {"vuei18n-elk", TargetFormat::VueI18nJson, {"locales/en.json"}, "en", "en", 654},
+    // The scan takes these files for i18next and next-intl.
+    {"vuei18n-elk", TargetFormat::VueI18nJson, {"locales/en.json"}, "en", "en", 654, 0, false},
     {"wix-adoptium",
      TargetFormat::WixWxl,
      {"Lang/OpenJDK.Base.en-us.wxl", "Lang/OpenJDK.hotspot.en-us.wxl"},
@@ -126,6 +138,43 @@ TEST(CorpusReaders, EveryLocaleReads) {
             for (const auto& [id, resource] : file.stem.resources())
                 messages += resource.messages.size();
             EXPECT_GT(messages, 0U) << entry.path();
+        }
+    }
+}
+
+// The whole way: the scan finds the format, the import reads every locale, and the new project builds.
+TEST(CorpusReaders, SamplesBecomeProjectsThatBuild) {
+    REQUIRE_TEST_DATA("corpus");
+    for (const Sample& sample : kSamples) {
+        if (!sample.detected)
+            continue;
+        const ScanResult scan = test::must(scan_directory_for_imports(test::test_data(Path("corpus") / sample.folder)));
+        ImportOptions options{.source_locale = std::string(sample.counted_locale)};
+        for (const DiscoveredImportFile& found : scan.files) {
+            EXPECT_TRUE(found.format == sample.format)
+                << display_path(found.path) << ": " << display_label(found.format);
+            options.selections.push_back(ImportSelection::from(found));
+        }
+        ASSERT_FALSE(options.selections.empty()) << sample.folder;
+        for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+            options.source_format = syntax;
+            const ImportResult result = test::must(import_sources(options));
+            for (const CompilerDiagnostic& diagnostic : result.diagnostics)
+                EXPECT_NE(diagnostic.severity, Severity::Error) << sample.folder << ": " << diagnostic.message;
+            const auto source = std::ranges::find(result.catalog.locales, sample.counted_locale,
+                                                  [](const LocaleResource& resource) { return resource.locale.tag(); });
+            ASSERT_NE(source, result.catalog.locales.end()) << sample.folder;
+            EXPECT_EQ(source->messages.size(), sample.messages - sample.dropped_as_duplicates) << sample.folder;
+
+            const test::TempDir project;
+            const Path config = test::must(write_imported_project(project.path(), result));
+            for (const TargetConfig& target : result.config.targets) {
+                auto built = compile_project_with_protected(config, target.id, {});
+                if (!built && contains(built.error().full_text(), "no writer for"))
+                    continue;
+                ASSERT_TRUE(built) << sample.folder << " " << target.id << ": " << built.error().full_text();
+                EXPECT_EQ(built->report.error_count(), 0U) << sample.folder << " " << target.id;
+            }
         }
     }
 }
