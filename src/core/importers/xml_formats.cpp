@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -94,11 +95,16 @@ std::string collapse_unquoted_whitespace(std::string_view raw) {
     return out;
 }
 
-std::string unescape_android_string(std::string_view raw) {
-    const std::string collapsed = collapse_unquoted_whitespace(raw);
-    std::string_view text = trim(collapsed);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
+/// Android's resource compiler trims, collapses white space outside quotes and drops a pair of outer quotes; Compose
+/// takes the text as written. Both read the same backslash escapes.
+std::string unescape_android_string(std::string_view raw, bool compose) {
+    const std::string collapsed = compose ? std::string(raw) : collapse_unquoted_whitespace(raw);
+    std::string_view text = collapsed;
+    if (!compose) {
+        text = trim(text);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            text = text.substr(1, text.size() - 2);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -132,9 +138,24 @@ bool has_icu_keywords(std::string_view text) {
            (contains(text, ", plural,") || contains(text, ", select,") || contains(text, ", number"));
 }
 
-Pattern parse_android_value(ReaderContext& context, std::string_view key, std::string_view text) {
-    if (!has_icu_keywords(text) && contains(text, '%'))
+bool has_placeholder(const Pattern& pattern) {
+    return std::ranges::any_of(pattern.elements,
+                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
+}
+
+/// Compose texts are printf texts. An Android text is ICU MessageFormat unless it holds a printf conversion, so that
+/// the "%" of "50% off {item}" or of a string marked `formatted="false"` stays text.
+Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std::string_view key,
+                            std::string_view raw) {
+    const bool compose = context.format() == TargetFormat::ComposeResources;
+    const std::string text = unescape_android_string(raw, compose);
+    if (compose)
         return parse_printf_pattern(text);
+    const bool formatted = std::string_view(element.attribute("formatted").value()) != "false";
+    if (formatted && !has_icu_keywords(text) && contains(text, '%')) {
+        if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
+            return printf;
+    }
     return parse_icu_reporting(context, key, text);
 }
 
@@ -233,12 +254,21 @@ std::string xliff_content(pugi::xml_node element) {
         if (node.type() != pugi::node_element)
             return false;
         const std::string_view name = local_name(node.name());
-        if ((name == "x" || name == "ph") && !node.first_child()) {
-            const char* id = node.attribute("id").value();
-            text += mark_placeholder(*id ? id : "ph");
-            return false;
+        if (name != "x" && name != "ph")
+            return true;
+        // The studio writes a variable's own name as the placeholder's equivalent text.
+        for (const char* attribute : {"equiv-text", "equiv", "disp"}) {
+            const std::string_view equiv = node.attribute(attribute).value();
+            if (equiv.starts_with("{$") && equiv.ends_with('}') && equiv.size() > 3) {
+                text += mark_placeholder(equiv.substr(2, equiv.size() - 3));
+                return false;
+            }
         }
-        return true;
+        if (node.first_child())
+            return true;
+        const char* id = node.attribute("id").value();
+        text += mark_placeholder(*id ? id : "ph");
+        return false;
     });
     return text;
 }
@@ -308,7 +338,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         if (is_element(node, "string")) {
             const auto name = attr_value(node, "name");
             if (name && !written_self_closing(node, context.text())) {
-                Pattern value = parse_android_value(context, *name, unescape_android_string(xml_inner_text(node)));
+                Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
                 context.insert_imported_message(*context.loader_locale(), *name, std::move(value), pending.take());
             }
             return false;
@@ -324,7 +354,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             if (!is_element(inner, "item"))
                 return inner.type() == pugi::node_element;
             if (const auto quantity = attr_value(inner, "quantity"); quantity && name) {
-                Pattern form = parse_android_value(context, *name, unescape_android_string(xml_inner_text(inner)));
+                Pattern form = parse_android_value(context, node, *name, xml_inner_text(inner));
                 variants.push_back({VariantKey::identifier(*quantity), *quantity == "other", std::move(form)});
             }
             return false;

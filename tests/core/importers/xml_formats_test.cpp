@@ -23,7 +23,8 @@ TEST(AndroidReader, StringsEscapesAndComments) {
         over lines
     </string>
     <string name="icu">{count, plural, one {# item} other {# items}}</string>
-    <string name="percent">100% {done}</string>
+    <string name="percent">50% off {item}</string>
+    <string name="unformatted" formatted="false">%1$s of %2$s</string>
     <string name="discount">50% discount</string>
     <string name="html"><![CDATA[<b>bold</b>]]> &lt;i&gt; &foo;</string>
     <string name="tagged">a <b>b</b> c</string>
@@ -42,14 +43,16 @@ TEST(AndroidReader, StringsEscapesAndComments) {
     EXPECT_EQ(file.text("de", "escapes"), "It's \"x\" \\n … \U0001F600 \\u00");
     EXPECT_EQ(file.text("de", "wrapped"), "A long text over lines");
     EXPECT_EQ(file.text("de", "icu"), "{NUMBER $count ? one: {$count} item | other*: {$count} items}");
-    EXPECT_EQ(file.text("de", "percent"), "100% {done}");
+    // A "%" that starts no conversion leaves the text to ICU MessageFormat, as the studio's own output writes it.
+    EXPECT_EQ(file.text("de", "percent"), "50% off {$item}");
+    EXPECT_EQ(file.text("de", "unformatted"), "%1$s of %2$s");
     EXPECT_EQ(file.text("de", "discount"), "50% discount");
     EXPECT_EQ(file.text("de", "html"), "<b>bold</b> <i> &foo;");
     EXPECT_EQ(file.text("de", "tagged"), "a b c");
     EXPECT_EQ(file.text("de", "ref"), "@string/x ?attr/y");
     EXPECT_EQ(file.text("de", "empty"), "");
     EXPECT_FALSE(messages.contains("closed"));
-    EXPECT_EQ(messages.size(), 11U);
+    EXPECT_EQ(messages.size(), 12U);
 }
 
 TEST(AndroidReader, PluralsShowTheNumberTheySelectOn) {
@@ -70,6 +73,15 @@ TEST(AndroidReader, PluralsShowTheNumberTheySelectOn) {
     EXPECT_EQ(file.messages("en").at("files").comment, "Files left");
     EXPECT_EQ(file.text("en", "other_first"), "{NUMBER $count ? other*: {NUMBER $count} of {NUMBER $arg2} | one: one}");
     EXPECT_EQ(file.messages("en").at("other_first").comment, "for the next");
+}
+
+TEST(ComposeReader, TakesTextsAsWritten) {
+    const auto file = read_as(TargetFormat::ComposeResources, R"(<resources>
+    <string name="spaces">" a  b "</string>
+    <string name="braces">Use {} and {fun} at 50% for %1$s \u2026</string>
+</resources>)");
+    EXPECT_EQ(file.text("en", "spaces"), "\" a  b \"");
+    EXPECT_EQ(file.text("en", "braces"), "Use {} and {fun} at 50% for {$arg1} …");
 }
 
 TEST(AndroidReader, MalformedXmlIsAnXmlError) {
@@ -158,6 +170,7 @@ TEST(XliffReader, UnitsOfBothVersions) {
       <trans-unit id="ph"><source>Hi <x id="name"/>, <ph id="2">%s</ph> and <x id="3"/></source>
         <target><![CDATA[Hallo <]]><x id="name"/></target></trans-unit>
       <trans-unit id="icu"><source>{n, plural, one {1%} other {# %}}</source></trans-unit>
+      <trans-unit id="equiv"><source>50% <ph id="1" equiv-text="{$item}">{NUMBER($item)}</ph></source></trans-unit>
     </body>
   </file>
 </xliff>)",
@@ -174,6 +187,7 @@ TEST(XliffReader, UnitsOfBothVersions) {
     EXPECT_EQ(v1.text("en", "ph"), "Hi {$name}, {$arg1} and {$arg3}");
     EXPECT_EQ(v1.text("de", "ph"), "Hallo <{$name}");
     EXPECT_EQ(v1.text("en", "icu"), "{NUMBER $n ? one: 1% | other*: {$n} %}");
+    EXPECT_EQ(v1.text("en", "equiv"), "50% {$item}");
 
     const auto v2 = read_as(TargetFormat::XliffV2, R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0"
         xmlns:mtc="urn:oasis:names:tc:xliff:matches:2.0" version="2.0" srcLang="en" trgLang="pl">

@@ -1,0 +1,70 @@
+#include "core/importers/import.h"
+#include "core/importers/scan.h"
+
+#include "pattern_notation.h"
+#include "support/projects/awkward_project.h"
+#include "support/results.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvelin {
+namespace {
+
+/// The texts of a pattern with each placeholder as "{}", since formats name their arguments as they must.
+std::string texts_only(const Pattern& pattern) {
+    std::string out;
+    for (const PatternElement& element : pattern.elements) {
+        if (const Text* text = std::get_if<Text>(&element))
+            out += text->text;
+        else if (std::holds_alternative<Variable>(element) || std::holds_alternative<FunctionCall>(element))
+            out += "{}";
+        else
+            out += test::notation(Pattern{{element}});
+    }
+    return out;
+}
+
+// What the studio writes, it reads back: every locale's texts and placeholders, for each format that keeps keys (a
+// context-based Qt file is keyed by its source texts). Formats degrade selects and rename keys as their writers say;
+// the messages checked here need neither.
+TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
+    constexpr std::string_view kPlain[] = {"quotes", "percent", "symbols", "mention", "emoji", "lines"};
+    constexpr std::string_view kWithVariables[] = {"discount", "sent", "twice", "welcome"};
+    const ProjectCatalog catalog = test::awkward_catalog();
+    for (const TargetFormat format :
+         {TargetFormat::AndroidXml, TargetFormat::ComposeResources, TargetFormat::AppleStrings,
+          TargetFormat::ApplePlist, TargetFormat::AppleXcstrings, TargetFormat::AppleXcloc, TargetFormat::DotnetResx,
+          TargetFormat::WindowsResw, TargetFormat::QtTsId, TargetFormat::WixWxl, TargetFormat::WpfXaml,
+          TargetFormat::XliffV1, TargetFormat::XliffV2, TargetFormat::XliffV21, TargetFormat::XliffV22,
+          TargetFormat::IcuV1, TargetFormat::IcuV2}) {
+        const test::TempDir folder;
+        test::compile(catalog, format).write_to(folder);
+        const ScanResult scan = test::must(scan_directory_for_imports(folder.path()));
+        ImportOptions options{.source_locale = "en"};
+        for (const DiscoveredImportFile& file : scan.files)
+            options.selections.push_back(ImportSelection::from(file));
+        const ImportResult imported = test::must(import_sources(options));
+
+        // WiX writes a variable as an installer property, "[name]", which reads back as text.
+        std::vector<std::string_view> keys(std::begin(kPlain), std::end(kPlain));
+        if (format != TargetFormat::WixWxl)
+            keys.insert(keys.end(), std::begin(kWithVariables), std::end(kWithVariables));
+        for (const LocaleResource& original : catalog.locales) {
+            const LocaleResource* read = imported.catalog.find_locale(original.locale);
+            ASSERT_NE(read, nullptr) << display_label(format) << " " << original.locale.tag();
+            for (const std::string_view key : keys) {
+                const MessageEntry* written = find_value(original.messages, std::string(key));
+                if (!written)
+                    continue;
+                const MessageEntry* found = find_value(read->messages, std::string(key));
+                ASSERT_TRUE(found && found->value)
+                    << display_label(format) << " " << original.locale.tag() << " " << key;
+                EXPECT_EQ(texts_only(*found->value), texts_only(*written->value))
+                    << display_label(format) << " " << original.locale.tag() << " " << key;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvelin
