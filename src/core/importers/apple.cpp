@@ -341,13 +341,28 @@ std::vector<std::pair<std::string, std::string>> catalog_plural_forms(const Json
     return forms;
 }
 
+std::optional<std::string> first_number_variable(const Pattern& pattern) {
+    for (const PatternElement& element : pattern.elements)
+        if (const auto* call = std::get_if<FunctionCall>(&element); call && call->name == "NUMBER")
+            if (const auto name = primary_var_name(*call))
+                return std::string(*name);
+    return std::nullopt;
+}
+
 /// A localization's value: its plural variations, else its text with any substitution's plural in place.
 std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view key, const Json& localization) {
     if (auto forms = catalog_plural_forms(localization); !forms.empty()) {
         std::vector<SelectVariant> variants;
         for (auto& [category, text] : forms)
             variants.push_back({VariantKey::identifier(category), category == "other", parse_printf_pattern(text)});
-        return Pattern{{make_plural_select(FunctionCall{"NUMBER", {Variable{"arg1"}}}, std::move(variants))}};
+        // The plural selects on the number its forms show, which need not be the first argument ("%@: %lld files").
+        std::string counted = "arg1";
+        for (const SelectVariant& variant : variants)
+            if (const auto number = first_number_variable(variant.value)) {
+                counted = *number;
+                break;
+            }
+        return Pattern{{make_plural_select(FunctionCall{"NUMBER", {Variable{counted}}}, std::move(variants))}};
     }
     const std::optional<std::string> text = string_unit_value(localization);
     if (!text)

@@ -162,6 +162,8 @@ TEST(CatalogReader, LocalizationsPluralsAndSubstitutions) {
                 "other": {"stringUnit": {"value": "%lld files"}}}}},
             "de": {"variations": {"plural": {"one": {}}}, "stringUnit": {"value": "%lld Dateien"}},
             "not a locale!": {"stringUnit": {"value": "x"}}}},
+        "%@: %lld": {"localizations": {"en": {"variations": {"plural": {
+            "one": {"stringUnit": {"value": "%@: one"}}, "other": {"stringUnit": {"value": "%@: %lld"}}}}}}},
         "left": {"localizations": {"en": {"stringUnit": {"value": "You have %#@n@ left"},
             "substitutions": {"n": {"argNum": 1, "formatSpecifier": "lld", "variations": {"plural": {
                 "one": {"stringUnit": {"value": "%arg item"}},
@@ -179,6 +181,7 @@ TEST(CatalogReader, LocalizationsPluralsAndSubstitutions) {
     EXPECT_EQ(file.text("en", "%lld files"),
               "{NUMBER $arg1 ? one: {NUMBER $arg1} file | other*: {NUMBER $arg1} files}");
     EXPECT_EQ(file.text("de", "%lld files"), "{NUMBER $arg1} Dateien");
+    EXPECT_EQ(file.text("en", "%@: %lld"), "{NUMBER $arg2 ? one: {$arg1}: one | other*: {$arg1}: {NUMBER $arg2}}");
     EXPECT_EQ(file.text("en", "left"),
               "{NUMBER $n ? one: You have {NUMBER $n} item left | other*: You have {NUMBER $n} items left}");
     ASSERT_EQ(file.diagnostics.size(), 1U);

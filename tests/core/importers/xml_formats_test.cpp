@@ -84,6 +84,13 @@ TEST(ComposeReader, TakesTextsAsWritten) {
     EXPECT_EQ(file.text("en", "braces"), "Use {} and {fun} at 50% for {$arg1} …");
 }
 
+TEST(AndroidReader, NeverReadsAnEntityItsFileDefines) {
+    const auto file = read_as(TargetFormat::AndroidXml, R"(<?xml version="1.0"?>
+<!DOCTYPE resources [<!ENTITY outside SYSTEM "file:///etc/hostname"><!ENTITY inside "expanded">]>
+<resources><string name="a">&outside; &inside; &#x41;</string></resources>)");
+    EXPECT_EQ(file.text("en", "a"), "&outside; &inside; A");
+}
+
 TEST(AndroidReader, MalformedXmlIsAnXmlError) {
     const auto file = read_as(TargetFormat::AndroidXml, "<resources><string name='a'>x</resources>");
     ASSERT_FALSE(file.outcome);
