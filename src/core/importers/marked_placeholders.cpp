@@ -9,8 +9,9 @@ namespace tarvelin {
 namespace {
 
 // Two noncharacters, which no file means as text.
-constexpr std::string_view kOpen = "\xEF\xB7\x90";  // U+FDD0
-constexpr std::string_view kClose = "\xEF\xB7\x91"; // U+FDD1
+constexpr std::string_view kOpen = "\xEF\xB7\x90";   // U+FDD0
+constexpr std::string_view kClose = "\xEF\xB7\x91";  // U+FDD1
+constexpr std::string_view kNumber = "\xEF\xB7\x92"; // U+FDD2, before the name of a number
 
 void expand_text(std::string_view text, std::vector<PatternElement>& out) {
     while (!text.empty()) {
@@ -22,7 +23,14 @@ void expand_text(std::string_view text, std::vector<PatternElement>& out) {
         }
         if (open > 0)
             out.emplace_back(Text{std::string(text.substr(0, open))});
-        out.emplace_back(Variable{sanitize_var_name(text.substr(open + kOpen.size(), close - open - kOpen.size()))});
+        std::string_view name = text.substr(open + kOpen.size(), close - open - kOpen.size());
+        const bool number = name.starts_with(kNumber);
+        name.remove_prefix(number ? kNumber.size() : 0);
+        Variable variable{sanitize_var_name(name)};
+        if (number)
+            out.emplace_back(FunctionCall{"NUMBER", {std::move(variable)}});
+        else
+            out.emplace_back(std::move(variable));
         text.remove_prefix(close + kClose.size());
     }
 }
@@ -64,8 +72,9 @@ void rename_variable(Pattern& pattern, std::string_view from, const std::string&
 
 } // namespace
 
-std::string mark_placeholder(std::string_view name) {
+std::string mark_placeholder(std::string_view name, bool number) {
     std::string mark(kOpen);
+    mark += number ? kNumber : "";
     mark += name;
     mark += kClose;
     return mark;

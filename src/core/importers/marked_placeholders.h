@@ -10,10 +10,10 @@
 
 namespace tarvelin {
 
-/// The mark of a variable of this name, to put into a text.
-std::string mark_placeholder(std::string_view name);
+/// The mark of a variable of this name, to put into a text; with `number`, of a NUMBER call on it.
+std::string mark_placeholder(std::string_view name, bool number = false);
 
-/// Turns every mark in the pattern's texts, also inside variants, into a `Variable`.
+/// Turns every mark in the pattern's texts, also inside variants, into its placeholder.
 void expand_marked_placeholders(Pattern& pattern);
 
 /// Renames the first variable of a `NUMBER` call in each variant, everywhere in that variant, to the selector's own

@@ -243,6 +243,22 @@ Pattern parse_qt_placeholders(std::string_view text) {
 
 // XLIFF.
 
+/// The native code a placeholder stands for: its content, or in XLIFF 2 the unit's `data` that it refers to.
+std::string placeholder_code(pugi::xml_node placeholder) {
+    if (placeholder.first_child())
+        return xml_inner_text(placeholder);
+    const std::string_view reference = placeholder.attribute("dataRef").value();
+    pugi::xml_node unit = placeholder.parent();
+    while (unit && !is_element(unit, "unit"))
+        unit = unit.parent();
+    if (reference.empty() || !unit)
+        return {};
+    for (pugi::xml_node data : unit.child("originalData").children("data"))
+        if (data.attribute("id").value() == reference)
+            return xml_inner_text(data);
+    return {};
+}
+
 /// The text of a `source` or `target`, with each empty `<x/>` or `<ph/>` marked as a placeholder named by its id.
 std::string xliff_content(pugi::xml_node element) {
     std::string text;
@@ -260,7 +276,8 @@ std::string xliff_content(pugi::xml_node element) {
         for (const char* attribute : {"equiv-text", "equiv", "disp"}) {
             const std::string_view equiv = node.attribute(attribute).value();
             if (equiv.starts_with("{$") && equiv.ends_with('}') && equiv.size() > 3) {
-                text += mark_placeholder(equiv.substr(2, equiv.size() - 3));
+                const bool number = placeholder_code(node).starts_with("{NUMBER(");
+                text += mark_placeholder(equiv.substr(2, equiv.size() - 3), number);
                 return false;
             }
         }
@@ -312,6 +329,96 @@ Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::str
         pattern.elements.emplace_back(Text{std::string(text)});
     expand_marked_placeholders(pattern);
     return pattern;
+}
+
+bool is_unit(pugi::xml_node node) {
+    return is_element(node, "trans-unit") || is_element(node, "unit");
+}
+
+/// The name a group or unit has besides its id: "resname" in XLIFF 1.2, "name" in 2.x.
+std::optional<std::string> xliff_name(pugi::xml_node node) {
+    auto name = attr_value(node, "resname");
+    return name ? name : attr_value(node, "name");
+}
+
+/// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
+/// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
+/// group is left to its units.
+bool read_plural_group(ReaderContext& context, pugi::xml_node group, const std::optional<std::string>& source_language,
+                       const std::optional<std::string>& target_language) {
+    const auto key = xliff_name(group);
+    const auto id = attr_value(group, "id");
+    if (!key || !id)
+        return false;
+    std::vector<std::pair<std::string, XliffUnit>> forms;
+    std::vector<std::string> notes;
+    for (pugi::xml_node child : group.children()) {
+        if (is_element(child, "note") || is_local_element(child, "notes")) {
+            if (auto note = clean_comment(std::string_view(xml_inner_text(child))))
+                notes.push_back(std::move(*note));
+            continue;
+        }
+        if (child.type() != pugi::node_element)
+            continue;
+        auto category = xliff_name(child);
+        // A repeated category has its id made unique with "_2", "_3" …
+        const auto unit_id = attr_value(child, "id");
+        const auto suffix = unit_id && category ? strip_prefix(*unit_id, *id + "." + *category) : std::nullopt;
+        const bool unique_suffix =
+            suffix && (suffix->empty() || (suffix->size() > 1 && suffix->front() == '_' &&
+                                           std::ranges::all_of(suffix->substr(1), [](char c) {
+                                               return is_ascii_digit(static_cast<unsigned char>(c));
+                                           })));
+        const bool is_form = is_unit(child) && unique_suffix &&
+                             (VariantKey::identifier(*category).is_cldr_plural_keyword() ||
+                              (!category->empty() && std::ranges::all_of(*category, [](char c) {
+                                  return is_ascii_digit(static_cast<unsigned char>(c));
+                              })));
+        if (!is_form)
+            return false;
+        forms.emplace_back(std::move(*category), read_xliff_unit(child));
+    }
+    if (forms.empty())
+        return false;
+    std::optional<std::string> comment;
+    if (!notes.empty())
+        comment = join(notes, "\n");
+    // A translation's document shapes the source forms after the translation's own; the source document's stand.
+    const bool source_document = !target_language || target_language == source_language;
+    const auto add = [&](const std::optional<std::string>& language, std::string XliffUnit::*text) {
+        std::vector<SelectVariant> variants;
+        std::optional<std::string> counted;
+        for (const auto& [category, unit] : forms) {
+            if ((unit.*text).empty())
+                continue;
+            Pattern value = parse_xliff_value(context, *key, unit.*text);
+            for (const PatternElement& element : value.elements)
+                if (const auto* call = std::get_if<FunctionCall>(&element); call && !counted)
+                    if (const auto name = primary_var_name(*call))
+                        counted = std::string(*name);
+            const bool number = is_ascii_digit(static_cast<unsigned char>(category.front()));
+            variants.push_back({number ? VariantKey::number(category) : VariantKey::identifier(category),
+                                category == "other", std::move(value)});
+        }
+        if (!language || variants.empty())
+            return;
+        LocaleResource* resource = context.get_or_create_locale(*language);
+        const bool source_copy = text == &XliffUnit::source && !source_document;
+        if (!resource || (source_copy && resource->messages.contains(*key)))
+            return;
+        Select plural =
+            make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}}, std::move(variants));
+        // Of two forms keyed "other", the later is the catch-all.
+        bool default_seen = false;
+        for (auto variant = plural.variants.rbegin(); variant != plural.variants.rend(); ++variant)
+            variant->is_default = variant->is_default && !std::exchange(default_seen, true);
+        context.insert_imported_message(*resource, *key, Pattern{{std::move(plural)}}, comment);
+    };
+    context.set_quiet_replace(source_document);
+    add(source_language, &XliffUnit::source);
+    context.set_quiet_replace(false);
+    add(target_language, &XliffUnit::target);
+    return true;
 }
 
 /// A locale that a file declares, if it is one; else none, so that the loader's stands.
@@ -454,6 +561,8 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             const char* original = node.attribute("original").value();
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
+        } else if (name == "group") {
+            return !read_plural_group(context, node, source_language, target_language);
         } else if (name == "trans-unit" || name == "unit") {
             auto key = attr_value(node, "id");
             if (!key)

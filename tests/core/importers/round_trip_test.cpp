@@ -30,6 +30,7 @@ std::string texts_only(const Pattern& pattern) {
 TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
     constexpr std::string_view kPlain[] = {"quotes", "percent", "symbols", "mention", "emoji", "lines"};
     constexpr std::string_view kWithVariables[] = {"discount", "sent", "twice", "welcome"};
+
     const ProjectCatalog catalog = test::awkward_catalog();
     for (const TargetFormat format :
          {TargetFormat::AndroidXml, TargetFormat::ComposeResources, TargetFormat::AppleStrings,
@@ -49,6 +50,9 @@ TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
         std::vector<std::string_view> keys(std::begin(kPlain), std::end(kPlain));
         if (format != TargetFormat::WixWxl)
             keys.insert(keys.end(), std::begin(kWithVariables), std::end(kWithVariables));
+        // XLIFF keeps a plural as a group of units, one a form.
+        if (format == TargetFormat::XliffV1 || format == TargetFormat::XliffV2)
+            keys.insert(keys.end(), {"files", "inbox"});
         for (const LocaleResource& original : catalog.locales) {
             const LocaleResource* read = imported.catalog.find_locale(original.locale);
             ASSERT_NE(read, nullptr) << display_label(format) << " " << original.locale.tag();

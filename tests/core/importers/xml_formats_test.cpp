@@ -194,7 +194,7 @@ TEST(XliffReader, UnitsOfBothVersions) {
     EXPECT_EQ(v1.text("en", "ph"), "Hi {$name}, {$arg1} and {$arg3}");
     EXPECT_EQ(v1.text("de", "ph"), "Hallo <{$name}");
     EXPECT_EQ(v1.text("en", "icu"), "{NUMBER $n ? one: 1% | other*: {$n} %}");
-    EXPECT_EQ(v1.text("en", "equiv"), "50% {$item}");
+    EXPECT_EQ(v1.text("en", "equiv"), "50% {NUMBER $item}");
 
     const auto v2 = read_as(TargetFormat::XliffV2, R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0"
         xmlns:mtc="urn:oasis:names:tc:xliff:matches:2.0" version="2.0" srcLang="en" trgLang="pl">
@@ -207,6 +207,24 @@ TEST(XliffReader, UnitsOfBothVersions) {
 </xliff>)");
     EXPECT_EQ(v2.text("en", "two"), "First. Second.");
     EXPECT_EQ(v2.text("pl", "two"), "Pierwsze. Drugie.");
+}
+
+TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
+    const auto file = read_as(TargetFormat::XliffV1, R"(<xliff version="1.2">
+  <file source-language="en" target-language="de"><body>
+    <group id="files" resname="files"><note>Copied</note>
+      <trans-unit id="files.one" resname="one"><source>one file</source><target>eine Datei</target></trans-unit>
+      <trans-unit id="files.other" resname="other">
+        <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source><target/></trans-unit>
+    </group>
+    <group id="menu" resname="Menu">
+      <trans-unit id="open" resname="one"><source>Open</source></trans-unit>
+    </group>
+  </body></file></xliff>)");
+    EXPECT_EQ(file.text("en", "files"), "{NUMBER $n ? one: one file | other*: {NUMBER $n} files}");
+    EXPECT_EQ(file.messages("en").at("files").comment, "Copied");
+    EXPECT_EQ(file.text("de", "files"), "{NUMBER $count ? one*: eine Datei}");
+    EXPECT_EQ(file.text("en", "open"), "Open");
 }
 
 TEST(XliffReader, ReportsATextReplacedFromAnotherFileElement) {
