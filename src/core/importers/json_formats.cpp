@@ -120,14 +120,6 @@ Pattern parse_vue_form(std::string_view text) {
 
 } // namespace
 
-Pattern parse_icu_reporting(ReaderContext& context, std::string_view key, std::string_view text, bool markup) {
-    std::vector<std::string> losses;
-    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
-    for (std::string& loss : losses)
-        context.warn(WarningCode::UnsupportedSelector, std::move(loss), key);
-    return pattern;
-}
-
 Result<JsonObject> parse_json_object(std::string_view text) {
     TRY_ASSIGN(Json root, parse_json(text));
     if (!root.is_object())
@@ -225,13 +217,12 @@ Result<ReaderOutcome> import_vue_i18n_json(ReaderContext& context) {
 
 Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context) {
     return import_flattened(
-        context, [&](std::string_view key, std::string_view text) { return parse_icu_reporting(context, key, text); });
+        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text); });
 }
 
 Result<ReaderOutcome> import_next_intl_json(ReaderContext& context) {
-    return import_flattened(context, [&](std::string_view key, std::string_view text) {
-        return parse_icu_reporting(context, key, text, true);
-    });
+    return import_flattened(
+        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text, true); });
 }
 
 Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
@@ -270,7 +261,7 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
                                             std::move(*parsed.messages.begin()->second.value),
                                             parsed.messages.begin()->second.comment);
         else
-            context.insert_imported_message(*resource, key, parse_icu_reporting(context, key, text), std::nullopt);
+            context.insert_imported_message(*resource, key, context.parse_icu_v1(key, text), std::nullopt);
     }
     return ReaderOutcome{};
 }
@@ -300,8 +291,7 @@ Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
             if (const auto description = json_string(*metadata, "description"))
                 comment = std::string(*description);
         context.insert_imported_message(*resource, std::string(key),
-                                        parse_icu_reporting(context, key, member.value().get_string()),
-                                        std::move(comment));
+                                        context.parse_icu_v1(key, member.value().get_string()), std::move(comment));
     }
     return ReaderOutcome{.locale = tag};
 }

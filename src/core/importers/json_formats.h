@@ -19,9 +19,6 @@ std::vector<std::pair<std::string, std::string>> flatten_json_strings(const Json
 /// The root object of a JSON text, or the `Json` error.
 Result<JsonObject> parse_json_object(std::string_view text);
 
-/// An ICU MessageFormat 1 text; each construct read with a loss (an offset, an ordinal) is reported for `key`.
-Pattern parse_icu_reporting(ReaderContext& context, std::string_view key, std::string_view text, bool markup = false);
-
 /// A vue-i18n message: `{name}` placeholders, `{'…'}` literals, forms split at " | ".
 Pattern parse_vue_pattern(std::string_view text);
 

@@ -132,7 +132,7 @@ Result<ReaderOutcome> import_chrome_json(ReaderContext& context) {
 
 Result<ReaderOutcome> import_react_intl_json(ReaderContext& context) {
     return import_described_members(context, "defaultMessage", [&](std::string_view key, std::string_view text) {
-        return parse_icu_reporting(context, key, text);
+        return context.parse_icu_v1(key, text);
     });
 }
 
@@ -165,7 +165,7 @@ Result<ReaderOutcome> import_generic_toml(ReaderContext& context) {
         const std::string* comment = find_value(comments, key);
         if (!comment && contains(key, '.'))
             comment = find_value(comments, std::string_view(key).substr(key.find('.') + 1));
-        Pattern pattern = parse_icu_reporting(context, key, text);
+        Pattern pattern = context.parse_icu_v1(key, text);
         context.insert_imported_message(*resource, std::move(key), std::move(pattern),
                                         comment ? std::optional(*comment) : std::nullopt);
     }

@@ -156,7 +156,7 @@ Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std:
         if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
             return printf;
     }
-    return parse_icu_reporting(context, key, text);
+    return context.parse_icu_v1(key, text);
 }
 
 // Qt Linguist.
@@ -324,7 +324,7 @@ Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::str
     if (!has_icu_keywords(text) && contains(text, '%'))
         pattern = parse_printf_pattern(text);
     else if (contains(text, '{'))
-        pattern = parse_icu_reporting(context, key, text);
+        pattern = context.parse_icu_v1(key, text);
     else
         pattern.elements.emplace_back(Text{std::string(text)});
     expand_marked_placeholders(pattern);

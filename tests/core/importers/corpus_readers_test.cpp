@@ -1,15 +1,13 @@
 #include "base/files.h"
-#include "base/text.h"
-#include "core/build/compiler.h"
 #include "core/importers/import.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/readers.h"
 #include "core/importers/scan.h"
 
 #include "reading.h"
+#include "round_trip.h"
 #include "support/environment.h"
 #include "support/results.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +28,6 @@ struct Sample {
     std::size_t messages;
     /// Messages that another stem defines differently: the import keeps the first and names the other in a warning.
     std::size_t dropped_as_duplicates = 0;
-    /// Whether the scan tells the format from the files alone.
-    bool detected = true;
 };
 
 // The counts of the corpus's own description. Where a reader reads differently by design, the comment says how.
@@ -82,8 +78,7 @@ const Sample kSamples[] = {
      "en",
      222},
     {"rubyi18n-rubygems", TargetFormat::RubyI18n, {"config/locales/en.yml"}, "en", "en", 824},
-    // The scan takes these files for i18next and next-intl.
-    {"vuei18n-elk", TargetFormat::VueI18nJson, {"locales/en.json"}, "en", "en", 654, 0, false},
+    {"vuei18n-elk", TargetFormat::VueI18nJson, {"locales/en.json"}, "en", "en", 654},
     {"wix-adoptium",
      TargetFormat::WixWxl,
      {"Lang/OpenJDK.Base.en-us.wxl", "Lang/OpenJDK.hotspot.en-us.wxl"},
@@ -146,8 +141,6 @@ TEST(CorpusReaders, EveryLocaleReads) {
 TEST(CorpusReaders, SamplesBecomeProjectsThatBuild) {
     REQUIRE_TEST_DATA("corpus");
     for (const Sample& sample : kSamples) {
-        if (!sample.detected)
-            continue;
         const ScanResult scan = test::must(scan_directory_for_imports(test::test_data(Path("corpus") / sample.folder)));
         ImportOptions options{.source_locale = std::string(sample.counted_locale)};
         for (const DiscoveredImportFile& found : scan.files) {
@@ -161,20 +154,12 @@ TEST(CorpusReaders, SamplesBecomeProjectsThatBuild) {
             const ImportResult result = test::must(import_sources(options));
             for (const CompilerDiagnostic& diagnostic : result.diagnostics)
                 EXPECT_NE(diagnostic.severity, Severity::Error) << sample.folder << ": " << diagnostic.message;
-            const auto source = std::ranges::find(result.catalog.locales, sample.counted_locale,
-                                                  [](const LocaleResource& resource) { return resource.locale.tag(); });
-            ASSERT_NE(source, result.catalog.locales.end()) << sample.folder;
+            const LocaleResource* source = test::find_locale(result, sample.counted_locale);
+            ASSERT_NE(source, nullptr) << sample.folder;
             EXPECT_EQ(source->messages.size(), sample.messages - sample.dropped_as_duplicates) << sample.folder;
 
-            const test::TempDir project;
-            const Path config = test::must(write_imported_project(project.path(), result));
-            for (const TargetConfig& target : result.config.targets) {
-                auto built = compile_project_with_protected(config, target.id, {});
-                if (!built && contains(built.error().full_text(), "no writer for"))
-                    continue;
-                ASSERT_TRUE(built) << sample.folder << " " << target.id << ": " << built.error().full_text();
-                EXPECT_EQ(built->report.error_count(), 0U) << sample.folder << " " << target.id;
-            }
+            SCOPED_TRACE(sample.folder);
+            test::expect_project_builds(result);
         }
     }
 }
