@@ -234,8 +234,8 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
         ParsedSourceFile parsed = parse_mf2_resource(context.text(), context.path(), tag);
         for (std::string& comment : parsed.resource_comments)
             resource->resource_comments.push_back(std::move(comment));
-        for (auto& [id, message] : parsed.messages)
-            resource->messages.insert_or_assign(id, std::move(message));
+        for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message)
+            context.store_message(*resource, std::move(message.value()));
         for (CompilerDiagnostic& diagnostic : parsed.diagnostics) {
             diagnostic.severity = Severity::Warning;
             diagnostic.code = WarningCode::SyntaxError;
