@@ -2,6 +2,7 @@
 #include "core/importers/scan.h"
 
 #include "pattern_notation.h"
+#include "round_trip.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
@@ -31,43 +32,49 @@ TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
     constexpr std::string_view kPlain[] = {"quotes", "percent", "symbols", "mention", "emoji", "lines"};
     constexpr std::string_view kWithVariables[] = {"discount", "sent", "twice", "welcome"};
 
-    const ProjectCatalog catalog = test::awkward_catalog();
-    for (const TargetFormat format :
-         {TargetFormat::AndroidXml, TargetFormat::ComposeResources, TargetFormat::AppleStrings,
-          TargetFormat::ApplePlist, TargetFormat::AppleXcstrings, TargetFormat::AppleXcloc, TargetFormat::DotnetResx,
-          TargetFormat::WindowsResw, TargetFormat::QtTsId, TargetFormat::WixWxl, TargetFormat::WpfXaml,
-          TargetFormat::XliffV1, TargetFormat::XliffV2, TargetFormat::XliffV21, TargetFormat::XliffV22,
-          TargetFormat::IcuV1, TargetFormat::IcuV2}) {
-        const test::TempDir folder;
-        test::compile(catalog, format).write_to(folder);
-        const ScanResult scan = test::must(scan_directory_for_imports(folder.path()));
-        ImportOptions options{.source_locale = "en"};
-        for (const DiscoveredImportFile& file : scan.files)
-            options.selections.push_back(ImportSelection::from(file));
-        const ImportResult imported = test::must(import_sources(options));
+    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent})
+        for (const TargetFormat format :
+             {TargetFormat::AndroidXml, TargetFormat::ComposeResources, TargetFormat::AppleStrings,
+              TargetFormat::ApplePlist, TargetFormat::AppleXcstrings, TargetFormat::AppleXcloc,
+              TargetFormat::DotnetResx, TargetFormat::WindowsResw, TargetFormat::QtTsId, TargetFormat::WixWxl,
+              TargetFormat::WpfXaml, TargetFormat::XliffV1, TargetFormat::XliffV2, TargetFormat::XliffV21,
+              TargetFormat::XliffV22, TargetFormat::IcuV1, TargetFormat::IcuV2}) {
+            const ProjectCatalog catalog = test::awkward_catalog(syntax);
+            const test::TempDir folder;
+            test::compile(catalog, format).write_to(folder);
+            const ScanResult scan = test::must(scan_directory_for_imports(folder.path()));
+            ImportOptions options{.source_locale = "en", .source_format = syntax};
+            for (const DiscoveredImportFile& file : scan.files)
+                options.selections.push_back(ImportSelection::from(file));
+            const ImportResult imported = test::must(import_sources(options));
+            {
+                SCOPED_TRACE(display_label(format));
+                test::expect_project_builds(imported);
+            }
 
-        // WiX writes a variable as an installer property, "[name]", which reads back as text.
-        std::vector<std::string_view> keys(std::begin(kPlain), std::end(kPlain));
-        if (format != TargetFormat::WixWxl)
-            keys.insert(keys.end(), std::begin(kWithVariables), std::end(kWithVariables));
-        // XLIFF keeps a plural as a group of units, one a form.
-        if (format == TargetFormat::XliffV1 || format == TargetFormat::XliffV2)
-            keys.insert(keys.end(), {"files", "inbox"});
-        for (const LocaleResource& original : catalog.locales) {
-            const LocaleResource* read = imported.catalog.find_locale(original.locale);
-            ASSERT_NE(read, nullptr) << display_label(format) << " " << original.locale.tag();
-            for (const std::string_view key : keys) {
-                const MessageEntry* written = find_value(original.messages, std::string(key));
-                if (!written)
-                    continue;
-                const MessageEntry* found = find_value(read->messages, std::string(key));
-                ASSERT_TRUE(found && found->value)
-                    << display_label(format) << " " << original.locale.tag() << " " << key;
-                EXPECT_EQ(texts_only(*found->value), texts_only(*written->value))
-                    << display_label(format) << " " << original.locale.tag() << " " << key;
+            // WiX writes a variable as an installer property, "[name]", which reads back as text.
+            std::vector<std::string_view> keys(std::begin(kPlain), std::end(kPlain));
+            if (format != TargetFormat::WixWxl)
+                keys.insert(keys.end(), std::begin(kWithVariables), std::end(kWithVariables));
+            // XLIFF keeps a plural as a group of units, one a form. A Fluent select within a text comes back with
+            // the text in each form.
+            if ((format == TargetFormat::XliffV1 || format == TargetFormat::XliffV2) && syntax == SourceFormat::IcuV2)
+                keys.insert(keys.end(), {"files", "inbox"});
+            for (const LocaleResource& original : catalog.locales) {
+                const LocaleResource* read = imported.catalog.find_locale(original.locale);
+                ASSERT_NE(read, nullptr) << display_label(format) << " " << original.locale.tag();
+                for (const std::string_view key : keys) {
+                    const MessageEntry* written = find_value(original.messages, std::string(key));
+                    if (!written)
+                        continue;
+                    const MessageEntry* found = find_value(read->messages, std::string(key));
+                    ASSERT_TRUE(found && found->value)
+                        << display_label(format) << " " << original.locale.tag() << " " << key;
+                    EXPECT_EQ(texts_only(*found->value), texts_only(*written->value))
+                        << display_label(format) << " " << original.locale.tag() << " " << key;
+                }
             }
         }
-    }
 }
 
 } // namespace
