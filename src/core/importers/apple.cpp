@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
+#include "core/importers/locale_cache.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
@@ -449,6 +450,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
     if (!strings || !strings->is_object())
         return outcome;
     const std::string file = display_path(context.path());
+    LocaleCache locales(context);
     for (const auto& member : strings->get_object()) {
         const std::string key(member.key());
         const auto raw_comment = json_string(member.value(), "comment");
@@ -461,7 +463,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
                 std::optional<Pattern> value = catalog_value(context, key, localization.value());
                 if (!value)
                     continue;
-                LocaleResource* resource = context.get_or_create_locale(localization.key());
+                LocaleResource* resource = locales.get(localization.key());
                 if (!resource) {
                     context.diagnostics().push_back(
                         CompilerDiagnostic::warning(WarningCode::SyntaxError,
@@ -476,7 +478,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
         }
         // A catalog key is its own source text, also when only translations are written down.
         if (!source_given && outcome.declared_source_locale)
-            if (LocaleResource* source = context.get_or_create_locale(*outcome.declared_source_locale))
+            if (LocaleResource* source = locales.get(*outcome.declared_source_locale))
                 if (!source->messages.contains(key))
                     context.insert_imported_message(*source, key, parse_printf_pattern(key), comment);
     }

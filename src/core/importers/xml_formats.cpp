@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "base/xml_reader.h"
 #include "core/importers/json_formats.h"
+#include "core/importers/locale_cache.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
 
@@ -344,7 +345,8 @@ std::optional<std::string> xliff_name(pugi::xml_node node) {
 /// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
 /// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
 /// group is left to its units.
-bool read_plural_group(ReaderContext& context, pugi::xml_node group, const std::optional<std::string>& source_language,
+bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group,
+                       const std::optional<std::string>& source_language,
                        const std::optional<std::string>& target_language) {
     const auto key = xliff_name(group);
     const auto id = attr_value(group, "id");
@@ -402,7 +404,7 @@ bool read_plural_group(ReaderContext& context, pugi::xml_node group, const std::
         }
         if (!language || variants.empty())
             return;
-        LocaleResource* resource = context.get_or_create_locale(*language);
+        LocaleResource* resource = locales.get(*language);
         const bool source_copy = text == &XliffUnit::source && !source_document;
         if (!resource || (source_copy && resource->messages.contains(*key)))
             return;
@@ -431,7 +433,8 @@ std::optional<std::string> usable_locale(ReaderContext& context, const std::opti
 } // namespace
 
 Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
-    if (!context.loader_locale())
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
         return ReaderOutcome{};
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
@@ -446,7 +449,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             const auto name = attr_value(node, "name");
             if (name && !written_self_closing(node, context.text())) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
-                context.insert_imported_message(*context.loader_locale(), *name, std::move(value), pending.take());
+                context.insert_imported_message(*resource, *name, std::move(value), pending.take());
             }
             return false;
         }
@@ -469,8 +472,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         if (name && !variants.empty()) {
             Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
             name_count_like_selector(plural);
-            context.insert_imported_message(*context.loader_locale(), *name, Pattern{{std::move(plural)}},
-                                            std::move(comment));
+            context.insert_imported_message(*resource, *name, Pattern{{std::move(plural)}}, std::move(comment));
         }
         return false;
     });
@@ -507,10 +509,10 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     StringMap<std::set<std::string>> disambiguations;
     for (const QtMessage& message : messages)
         disambiguations[message.key].insert(message.disambiguation);
+    LocaleResource* resource = context.get_or_create_locale(*locale);
+    if (!resource)
+        return ReaderOutcome{.locale = locale};
     for (QtMessage& message : messages) {
-        LocaleResource* resource = context.get_or_create_locale(*locale);
-        if (!resource)
-            break;
         if (!message.disambiguation.empty() && disambiguations[message.key].size() > 1)
             message.key = fmt::format("{} ({})", message.key, message.disambiguation);
         // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
@@ -538,6 +540,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(text));
     std::optional<std::string> source_language;
     std::optional<std::string> target_language = std::move(locale);
+    LocaleCache locales(context);
     std::size_t files = 0;
     const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
         if (auto value = attr_value(node, name))
@@ -562,7 +565,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
         } else if (name == "group") {
-            return !read_plural_group(context, node, source_language, target_language);
+            return !read_plural_group(context, locales, node, source_language, target_language);
         } else if (name == "trans-unit" || name == "unit") {
             auto key = attr_value(node, "id");
             if (!key)
@@ -576,7 +579,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             const auto add = [&](const std::optional<std::string>& language, const std::string& value) {
                 if (!language || value.empty())
                     return;
-                if (LocaleResource* resource = context.get_or_create_locale(*language))
+                if (LocaleResource* resource = locales.get(*language))
                     context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value), comment);
             };
             add(source_language, unit.source);
