@@ -85,8 +85,7 @@ std::string collapse_unquoted_whitespace(std::string_view raw) {
             quoted = !quoted;
         const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         if (space && !quoted) {
-            if (out.empty() || out.back() != ' ' || i == 0)
-                out += ' ';
+            out += ' ';
             while (i + 1 < raw.size() && contains(" \t\n\r", raw[i + 1]))
                 ++i;
             continue;
