@@ -29,6 +29,10 @@ const Seed kSeeds[] = {
     {TargetFormat::XliffV1, R"(<xliff version="1.2"><file source-language="en" target-language="de"><body>
 <trans-unit id="a"><source>Hi <x id="n"/> %s</source><target>{n, plural, one {1%} other {#}}</target><note>n</note>
 <alt-trans><target>alt</target></alt-trans></trans-unit></body></file></xliff>)"},
+    {TargetFormat::XliffV2, R"(<xliff srcLang="en" trgLang="de"><file id="f"><group id="g" name="g">
+<unit id="g.one" name="one"><originalData><data id="d1">{NUMBER($n)}</data></originalData><segment>
+<source><ph id="1" dataRef="d1" equiv="{$n}"/> x</source><target>y</target></segment></unit>
+<unit id="g.other_2" name="other"><segment><source>z</source></segment></unit></group></file></xliff>)"},
     {TargetFormat::DotnetResx, R"(<root><data name="a"><value>{0} x</value><comment>c</comment></data></root>)"},
     {TargetFormat::WixWxl,
      R"(<WixLocalization Culture="fr-fr"><!-- c --><String Id="A" Value="x"/><String Id="B">y</String></WixLocalization>)"},
