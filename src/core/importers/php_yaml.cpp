@@ -355,13 +355,19 @@ std::vector<LocaleGroup> group_by_locale(std::vector<YamlEntry> entries, const s
                 return group;
         return groups.emplace_back(LocaleGroup{std::move(locale), {}});
     };
+    // The root keys repeat, and telling a locale is costly: each is tried once.
+    StringMap<std::optional<std::string>> root_locales;
     for (YamlEntry& entry : entries) {
         if (ruby) {
             const std::size_t dot = entry.key.find('.');
             if (dot != std::string::npos && dot + 1 < entry.key.size()) {
-                if (auto tag = try_parse_locale_token(std::string_view(entry.key).substr(0, dot))) {
+                const std::string_view root = std::string_view(entry.key).substr(0, dot);
+                auto known = root_locales.find(root);
+                if (known == root_locales.end())
+                    known = root_locales.emplace(std::string(root), try_parse_locale_token(root)).first;
+                if (const std::optional<std::string> tag = known->second) {
                     entry.key.erase(0, dot + 1);
-                    group_of(std::move(*tag)).entries.push_back(std::move(entry));
+                    group_of(*tag).entries.push_back(std::move(entry));
                     continue;
                 }
             }
