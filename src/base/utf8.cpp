@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -61,6 +62,47 @@ void append_utf8(std::string& text, char32_t code) {
     text += static_cast<char>((0xFF80 >> continuations) | (code >> (6 * continuations)));
     for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
         text += static_cast<char>(0x80 | ((code >> shift) & 0x3F));
+}
+
+namespace {
+
+std::optional<char32_t> parse_hex_digits(std::string_view text, std::size_t digits) {
+    if (text.size() < digits)
+        return std::nullopt;
+    char32_t code = 0;
+    for (const char c : text.substr(0, digits)) {
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (value < 0)
+            return std::nullopt;
+        code = code * 16 + static_cast<char32_t>(value);
+    }
+    return code;
+}
+
+} // namespace
+
+std::size_t append_hex_escape(std::string& text, std::string_view escape, std::size_t digits,
+                              std::string_view next_prefix) {
+    const std::optional<char32_t> code = parse_hex_digits(escape, digits);
+    if (!code || digits == 0)
+        return 0;
+    if (*code >= 0xD800 && *code <= 0xDBFF && !next_prefix.empty()) {
+        const std::string_view rest = escape.substr(digits);
+        if (rest.starts_with(next_prefix)) {
+            const auto low = parse_hex_digits(rest.substr(next_prefix.size()), 4);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                append_utf8(text, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+                return digits + next_prefix.size() + 4;
+            }
+        }
+    }
+    if (*code >= 0xD800 && *code <= 0xDFFF)
+        return 0;
+    append_utf8(text, *code);
+    return digits;
 }
 
 bool is_valid_utf8(std::string_view bytes) {

@@ -28,6 +28,12 @@ Utf8Char last_char(std::string_view text);
 /// Appends a code point; a surrogate or a value past U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& text, char32_t code);
 
+/// Decodes the `digits` hexadecimal digits that start `escape` (the text after a "\\u" or the like) and appends the
+/// character. A high surrogate joins the low one of an escape that follows at once, written `next_prefix` and four
+/// digits. Returns the bytes read, or 0 when the digits are not there or name an unpaired surrogate.
+std::size_t append_hex_escape(std::string& text, std::string_view escape, std::size_t digits,
+                              std::string_view next_prefix);
+
 bool is_valid_utf8(std::string_view bytes);
 /// The bytes with every malformed one replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);

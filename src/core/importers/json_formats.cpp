@@ -1,0 +1,341 @@
+#include "core/importers/json_formats.h"
+
+#include "base/text.h"
+#include "core/importers/placeholders.h"
+#include "core/parser/icu_mf2.h"
+
+#include <array>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one", "two", "few", "many", "other"};
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+/// A select over NUMBER(`variable`) with one variant per (category, pattern), "other" the default.
+Pattern plural_select(std::string_view variable, std::vector<std::pair<std::string, Pattern>> forms) {
+    Select plural{FunctionCall{"NUMBER", {Variable{std::string(variable)}}}};
+    for (auto& [category, pattern] : forms)
+        plural.variants.push_back({VariantKey::identifier(category), category == "other", std::move(pattern)});
+    return Pattern{{std::move(plural)}};
+}
+
+/// Runs the common first steps: the root object and the loader's locale. None when there is nothing to read.
+Result<std::pair<JsonObject, LocaleResource*>> object_and_locale(ReaderContext& context) {
+    TRY_ASSIGN(JsonObject root, parse_json_object(context.text()));
+    return std::pair{std::move(root), context.loader_locale()};
+}
+
+std::optional<std::pair<std::string, std::string>> split_i18next_plural_key(std::string_view key) {
+    for (const std::string_view category : kPluralCategories) {
+        const std::string suffix = "_" + std::string(category);
+        if (key.size() > suffix.size() && key.ends_with(suffix))
+            return std::pair{std::string(key.substr(0, key.size() - suffix.size())), std::string(category)};
+    }
+    return std::nullopt;
+}
+
+template <class Parse>
+Result<ReaderOutcome> import_flattened(ReaderContext& context, const Parse& parse) {
+    TRY_ASSIGN(auto read, object_and_locale(context));
+    auto& [root, resource] = read;
+    if (!resource)
+        return ReaderOutcome{};
+    for (auto& [key, text] : flatten_json_strings(root, true)) {
+        Pattern pattern = parse(key, text);
+        context.insert_imported_message(*resource, std::move(key), std::move(pattern), std::nullopt);
+    }
+    return ReaderOutcome{};
+}
+
+std::optional<std::string> string_member(const JsonObject& object, std::string_view key) {
+    const Json* value = object.if_contains(key);
+    return value && value->is_string() ? std::optional<std::string>(value->get_string()) : std::nullopt;
+}
+
+/// A go-i18n message: a string, or an object of plural forms, "translation" and "description".
+std::optional<std::pair<Pattern, std::optional<std::string>>> parse_go_i18n_value(const Json& value) {
+    if (value.is_string())
+        return std::pair{parse_mustache_pattern(value.get_string()), std::optional<std::string>()};
+    if (!value.is_object())
+        return std::nullopt;
+    std::optional<std::string> comment = clean_comment(json_string(value, "description"));
+    std::vector<std::pair<std::string, Pattern>> forms;
+    for (const std::string_view category : kPluralCategories)
+        if (const auto text = json_string(value, category))
+            forms.emplace_back(category, parse_mustache_pattern(*text));
+    if (forms.size() == 1 && forms.front().first == "other")
+        return std::pair{std::move(forms.front().second), std::move(comment)};
+    if (!forms.empty())
+        return std::pair{plural_select("Count", std::move(forms)), std::move(comment)};
+    if (const auto text = json_string(value, "translation"))
+        return std::pair{parse_mustache_pattern(*text), std::move(comment)};
+    return std::nullopt;
+}
+
+/// Splits at " | " outside `{'…'}` literals.
+std::vector<std::string_view> split_vue_forms(std::string_view text) {
+    std::vector<std::string_view> forms;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i).starts_with("{'")) {
+            if (const std::size_t close = text.find("'}", i + 2); close != std::string_view::npos) {
+                i = close + 1;
+                continue;
+            }
+        }
+        if (text.substr(i).starts_with(" | ")) {
+            forms.push_back(text.substr(start, i - start));
+            start = i + 3;
+            i += 2;
+        }
+    }
+    forms.push_back(text.substr(start));
+    return forms;
+}
+
+/// `{name}` placeholders, with each `{'…'}` literal taken as its text.
+Pattern parse_vue_form(std::string_view text) {
+    Pattern pattern;
+    while (!text.empty()) {
+        std::size_t open = text.find("{'");
+        std::size_t close = open == std::string_view::npos ? open : text.find("'}", open + 2);
+        if (close == std::string_view::npos)
+            open = text.size();
+        for (PatternElement& element : parse_brace_pattern(text.substr(0, open)).elements) {
+            if (const Text* literal = std::get_if<Text>(&element))
+                append_text(pattern, literal->text);
+            else
+                pattern.elements.push_back(std::move(element));
+        }
+        if (open == text.size())
+            break;
+        append_text(pattern, text.substr(open + 2, close - open - 2));
+        text.remove_prefix(close + 2);
+    }
+    return pattern;
+}
+
+} // namespace
+
+Result<JsonObject> parse_json_object(std::string_view text) {
+    TRY_ASSIGN(Json root, parse_json(text));
+    if (!root.is_object())
+        return fail(TarvelinError::json("the top level is not an object"));
+    return std::move(root.get_object());
+}
+
+Entries flatten_json_strings(const JsonObject& root, bool skip_locale_keys) {
+    Entries entries;
+    struct Level {
+        const JsonObject* object;
+        JsonObject::const_iterator next;
+        std::string prefix;
+    };
+    std::vector<Level> stack{{&root, root.begin(), {}}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.object->end()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& member = *level.next++;
+        const std::string_view name = member.key();
+        if (name == "$comment" || (skip_locale_keys && name.starts_with("@@")))
+            continue;
+        std::string key = level.prefix.empty() ? std::string(name) : level.prefix + "." + std::string(name);
+        if (member.value().is_string())
+            entries.emplace_back(std::move(key), std::string(member.value().get_string()));
+        else if (member.value().is_object())
+            stack.push_back({&member.value().get_object(), member.value().get_object().begin(), std::move(key)});
+    }
+    return entries;
+}
+
+Pattern parse_vue_pattern(std::string_view text) {
+    const std::vector<std::string_view> forms = split_vue_forms(text);
+    if (forms.size() != 2 && forms.size() != 3)
+        return parse_vue_form(text);
+    constexpr std::string_view kTwo[] = {"one", "other"};
+    constexpr std::string_view kThree[] = {"zero", "one", "other"};
+    std::vector<std::pair<std::string, Pattern>> variants;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        variants.emplace_back(forms.size() == 2 ? kTwo[i] : kThree[i], parse_vue_form(trim(forms[i])));
+    return plural_select("count", std::move(variants));
+}
+
+Result<ReaderOutcome> import_i18next_json(ReaderContext& context) {
+    TRY_ASSIGN(auto read, object_and_locale(context));
+    auto& [root, resource] = read;
+    if (!resource)
+        return ReaderOutcome{};
+    const Entries entries = flatten_json_strings(root, true);
+
+    StringSet keys;
+    for (const auto& entry : entries)
+        keys.insert(entry.first);
+    OrderedMap<std::string, std::vector<std::pair<std::string, std::string>>> groups;
+    StringSet form_keys;
+    for (const auto& [key, text] : entries) {
+        auto split = split_i18next_plural_key(key);
+        // A base that is itself a key ("gender" beside "gender_other") makes the suffixed keys ordinary ones.
+        if (!split || keys.contains(split->first))
+            continue;
+        groups[split->first].emplace_back(split->second, text);
+        form_keys.insert(key);
+    }
+    StringSet plural_bases;
+    for (const auto& [base, forms] : groups) {
+        if (forms.size() >= 2 || forms.front().first == "other")
+            plural_bases.insert(base);
+        else
+            form_keys.erase(base + "_" + forms.front().first);
+    }
+
+    StringSet emitted;
+    for (const auto& [key, text] : entries) {
+        if (!form_keys.contains(key)) {
+            context.insert_imported_message(*resource, key, parse_mustache_pattern(text), std::nullopt);
+            continue;
+        }
+        const std::string base = split_i18next_plural_key(key)->first;
+        if (!plural_bases.contains(base) || !emitted.insert(base).second)
+            continue;
+        std::vector<std::pair<std::string, Pattern>> forms;
+        for (const auto& [category, form] : groups.at(base))
+            forms.emplace_back(category, parse_mustache_pattern(form));
+        context.insert_imported_message(*resource, base, plural_select("count", std::move(forms)), std::nullopt);
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_vue_i18n_json(ReaderContext& context) {
+    return import_flattened(context, [](std::string_view, std::string_view text) { return parse_vue_pattern(text); });
+}
+
+Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context) {
+    return import_flattened(
+        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text); });
+}
+
+Result<ReaderOutcome> import_next_intl_json(ReaderContext& context) {
+    return import_flattened(
+        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text, true); });
+}
+
+Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    const std::string tag = resource->locale.tag();
+    if (equals_ignoring_ascii_case(extension_of(context.path()), "mf2")) {
+        ParsedSourceFile parsed = parse_mf2_resource(context.text(), context.path(), tag);
+        for (std::string& comment : parsed.resource_comments)
+            resource->resource_comments.push_back(std::move(comment));
+        for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message)
+            context.store_message(*resource, std::move(message.value()));
+        for (CompilerDiagnostic& diagnostic : parsed.diagnostics) {
+            diagnostic.severity = Severity::Warning;
+            diagnostic.code = WarningCode::SyntaxError;
+            context.diagnostics().push_back(std::move(diagnostic));
+        }
+        return ReaderOutcome{};
+    }
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    for (auto& [key, text] : flatten_json_strings(root, true)) {
+        // The body is parsed under a fixed key, so that keys which are no MessageFormat 2 names still read.
+        std::string source;
+        if (!contains(text, '\n')) {
+            source = "m = " + text + "\n";
+        } else {
+            source = "m =\n";
+            for (const std::string_view line : split_lines(text))
+                source += "    " + std::string(line) + "\n";
+        }
+        ParsedSourceFile parsed = parse_mf2_resource(source, context.path(), tag);
+        const bool clean = parsed.diagnostics.empty() && !parsed.messages.empty();
+        if (clean && parsed.messages.begin()->second.value)
+            context.insert_imported_message(*resource, std::move(key),
+                                            std::move(*parsed.messages.begin()->second.value),
+                                            parsed.messages.begin()->second.comment);
+        else
+            context.insert_imported_message(*resource, key, context.parse_icu_v1(key, text), std::nullopt);
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    // A declared locale that is empty or no locale at all yields to the one the loader chose.
+    std::optional<std::string> tag;
+    LocaleResource* resource = nullptr;
+    if (const auto declared = string_member(root, "@@locale"); declared && !is_blank(*declared)) {
+        resource = context.get_or_create_locale(*declared);
+        if (resource)
+            tag = std::string(*declared);
+    }
+    if (!resource) {
+        tag = context.locale();
+        resource = context.loader_locale();
+    }
+    if (!resource)
+        return ReaderOutcome{.locale = tag};
+    for (const auto& member : root) {
+        const std::string_view key = member.key();
+        if ((!key.empty() && key.starts_with('@')) || key == "$comment" || !member.value().is_string())
+            continue;
+        std::optional<std::string> comment;
+        if (const Json* metadata = root.if_contains("@" + std::string(key)))
+            if (const auto description = json_string(*metadata, "description"))
+                comment = std::string(*description);
+        context.insert_imported_message(*resource, std::string(key),
+                                        context.parse_icu_v1(key, member.value().get_string()), std::move(comment));
+    }
+    return ReaderOutcome{.locale = tag};
+}
+
+Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context) {
+    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    const auto insert = [&](std::string key, const Json& value) {
+        if (auto read = parse_go_i18n_value(value))
+            context.insert_imported_message(*resource, std::move(key), std::move(read->first), std::move(read->second));
+    };
+    if (root.is_array()) {
+        for (const Json& item : root.get_array()) {
+            if (!item.is_object())
+                continue;
+            const Json* id = json_member(item, "id");
+            if (!id)
+                id = json_member(item, "ID");
+            if (id && id->is_string())
+                insert(std::string(id->get_string()), item);
+        }
+    } else if (root.is_object()) {
+        for (const auto& member : root.get_object())
+            if (member.key() != "$comment")
+                insert(std::string(member.key()), member.value());
+    }
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_windows_resjson(ReaderContext& context) {
+    TRY_ASSIGN(auto read, object_and_locale(context));
+    auto& [root, resource] = read;
+    if (!resource)
+        return ReaderOutcome{};
+    for (const auto& member : root) {
+        const std::string_view key = member.key();
+        if ((!key.empty() && key.starts_with('_')) || key == "$comment" || !member.value().is_string())
+            continue;
+        context.insert_imported_message(*resource, std::string(key), parse_brace_pattern(member.value().get_string()),
+                                        string_member(root, "_" + std::string(key) + ".comment"));
+    }
+    return ReaderOutcome{};
+}
+
+} // namespace tarvelin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/json.h"
+#include "core/importers/readers.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the readers of the JSON dialects share with other readers.
+
+namespace tarvelin {
+
+/// The string leaves below an object as (dotted key, text), depth first in member order. Members named "$comment",
+/// and with `skip_locale_keys` those starting "@@", are passed over at every depth.
+std::vector<std::pair<std::string, std::string>> flatten_json_strings(const JsonObject& root, bool skip_locale_keys);
+
+/// The root object of a JSON text, or the `Json` error.
+Result<JsonObject> parse_json_object(std::string_view text);
+
+/// A vue-i18n message: `{name}` placeholders, `{'…'}` literals, forms split at " | ".
+Pattern parse_vue_pattern(std::string_view text);
+
+} // namespace tarvelin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/importers/readers.h"
+
+#include <string_view>
+
+// What the readers of PHP arrays, Laravel JSON and the YAML dialects share with other readers.
+
+namespace tarvelin {
+
+/// Plain YAML, or with `ruby` Ruby i18n whose root keys name the locales, read from `text` in place of the file's own
+/// (a dialect rewritten into plain YAML).
+Result<ReaderOutcome> import_yaml_text(ReaderContext& context, std::string_view text, bool ruby);
+
+/// Laravel's message syntax: `:name` parameters and "|"-separated plural forms.
+Pattern parse_laravel_pattern(std::string_view text);
+/// `%{name}`, `%name%` and `{name}`; with `ruby` off and no "%" in the text, `parse_brace_pattern`.
+Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby);
+
+} // namespace tarvelin

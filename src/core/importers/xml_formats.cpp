@@ -1,0 +1,688 @@
+// The readers of XML formats: Android and Compose resources, Qt Linguist, XLIFF, RESX and RESW, WiX and WPF XAML.
+
+#include "core/importers/xml_formats.h"
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "base/xml_reader.h"
+#include "core/importers/json_formats.h"
+#include "core/importers/locale_cache.h"
+#include "core/importers/marked_placeholders.h"
+#include "core/importers/placeholders.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace tarvelin {
+namespace {
+
+std::optional<std::string> attr_value(pugi::xml_node element, const char* name) {
+    const pugi::xml_attribute attribute = element.attribute(name);
+    return attribute ? std::optional<std::string>(attribute.value()) : std::nullopt;
+}
+
+std::string_view local_name(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is_element(pugi::xml_node node, std::string_view name) {
+    return node.type() == pugi::node_element && std::string_view(node.name()) == name;
+}
+
+bool is_local_element(pugi::xml_node node, std::string_view name) {
+    return node.type() == pugi::node_element && local_name(node.name()) == name;
+}
+
+/// Whether the element was written `<name/>` rather than `<name></name>`, which the document tree cannot tell.
+bool written_self_closing(pugi::xml_node element, std::string_view text) {
+    const auto offset = element.offset_debug();
+    if (offset < 0)
+        return false;
+    char quote = 0;
+    for (auto i = static_cast<std::size_t>(offset); i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i > 0 && text[i - 1] == '/';
+        }
+    }
+    return false;
+}
+
+/// Keeps the last comment that cleans to something, until a message takes it.
+struct PendingComment {
+    void see(pugi::xml_node comment) {
+        if (auto cleaned = clean_comment(std::string_view(comment.value())))
+            text = std::move(cleaned);
+    }
+    std::optional<std::string> take() { return std::exchange(text, std::nullopt); }
+
+    std::optional<std::string> text;
+};
+
+// Android.
+
+/// Outside double quotes the resource compiler reads every run of white space as one blank.
+std::string collapse_unquoted_whitespace(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    bool quoted = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            out.append({c, raw[i + 1]});
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (space && !quoted) {
+            out += ' ';
+            while (i + 1 < raw.size() && contains(" \t\n\r", raw[i + 1]))
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+/// Android's resource compiler trims, collapses white space outside quotes and drops a pair of outer quotes; Compose
+/// takes the text as written. Both read the same backslash escapes.
+std::string unescape_android_string(std::string_view raw, bool compose) {
+    const std::string collapsed = compose ? std::string(raw) : collapse_unquoted_whitespace(raw);
+    std::string_view text = collapsed;
+    if (!compose) {
+        text = trim(text);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            text = text.substr(1, text.size() - 2);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        switch (next) {
+        case '"':
+        case '\'':
+        case '?':
+        case '@':
+        case '\\': out += next; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'u':
+            if (const std::size_t read = append_hex_escape(out, text.substr(i + 1), 4, "\\u")) {
+                i += read;
+                break;
+            }
+            [[fallthrough]];
+        default: out.append({'\\', next}); break;
+        }
+    }
+    return out;
+}
+
+bool has_icu_keywords(std::string_view text) {
+    return contains(text, '{') &&
+           (contains(text, ", plural,") || contains(text, ", select,") || contains(text, ", number"));
+}
+
+bool has_placeholder(const Pattern& pattern) {
+    return std::ranges::any_of(pattern.elements,
+                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
+}
+
+/// Compose texts are printf texts. An Android text is ICU MessageFormat unless it holds a printf conversion, so that
+/// the "%" of "50% off {item}" or of a string marked `formatted="false"` stays text.
+Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std::string_view key,
+                            std::string_view raw) {
+    const bool compose = context.format() == TargetFormat::ComposeResources;
+    const std::string text = unescape_android_string(raw, compose);
+    if (compose)
+        return parse_printf_pattern(text);
+    const bool formatted = std::string_view(element.attribute("formatted").value()) != "false";
+    if (formatted && !has_icu_keywords(text) && contains(text, '%')) {
+        if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
+            return printf;
+    }
+    return context.parse_icu_v1(key, text);
+}
+
+// Qt Linguist.
+
+struct QtMessage {
+    std::string key;
+    std::string disambiguation;
+    std::optional<std::string> comment;
+    std::string source;
+    std::string translation;
+    std::vector<std::string> forms;
+    bool numerus = false;
+    bool obsolete = false;
+};
+
+QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name) {
+    QtMessage read;
+    read.numerus = std::string_view(message.attribute("numerus").value()) == "yes";
+    std::vector<std::string> comments;
+    for (pugi::xml_node child : message.children()) {
+        const std::string_view name = child.name();
+        if (name == "source") {
+            read.source = xml_inner_text(child);
+        } else if (name == "translation") {
+            const std::string_view type = child.attribute("type").value();
+            read.obsolete = type == "obsolete" || type == "vanished";
+            for (pugi::xml_node part : child.children()) {
+                if (is_element(part, "numerusform"))
+                    read.forms.push_back(xml_inner_text(part));
+                else if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
+                    read.translation += part.value();
+            }
+        } else if (name == "comment" || name == "extracomment") {
+            const std::string text = xml_inner_text(child);
+            if (name == "comment")
+                read.disambiguation = trim(text);
+            if (auto cleaned = clean_comment(std::string_view(text)))
+                comments.push_back(std::move(*cleaned));
+        }
+    }
+    if (!comments.empty())
+        read.comment = join(comments, "\n");
+    const std::optional<std::string> id = attr_value(message, "id");
+    if (id && !is_blank(*id)) {
+        read.key = *id;
+    } else {
+        const std::string_view source = trim(read.source);
+        const std::string_view name = trim(context_name);
+        read.key = name.empty() ? std::string(source) : fmt::format("{}.{}", name, source);
+    }
+    if (id && !is_blank(*id))
+        read.disambiguation.clear(); // an id is unique by itself
+    return read;
+}
+
+Pattern parse_qt_placeholders(std::string_view text) {
+    Pattern pattern;
+    std::size_t literal_start = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        const char next = text[i + 1];
+        std::size_t end = i + 1;
+        if (next == 'n') {
+            end = i + 2;
+        } else {
+            while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (end == i + 1)
+                continue;
+        }
+        append_text(pattern, text.substr(literal_start, i - literal_start));
+        if (next == 'n')
+            pattern.elements.emplace_back(FunctionCall{"NUMBER", {Variable{"n"}}});
+        else
+            pattern.elements.emplace_back(Variable{"arg" + std::string(text.substr(i + 1, end - i - 1))});
+        literal_start = end;
+        i = end - 1;
+    }
+    if (literal_start < text.size())
+        append_text(pattern, text.substr(literal_start));
+    return pattern;
+}
+
+// XLIFF.
+
+/// The native code a placeholder stands for: its content, or in XLIFF 2 the unit's `data` that it refers to.
+std::string placeholder_code(pugi::xml_node placeholder) {
+    if (placeholder.first_child())
+        return xml_inner_text(placeholder);
+    const std::string_view reference = placeholder.attribute("dataRef").value();
+    pugi::xml_node unit = placeholder.parent();
+    while (unit && !is_element(unit, "unit"))
+        unit = unit.parent();
+    if (reference.empty() || !unit)
+        return {};
+    for (pugi::xml_node data : unit.child("originalData").children("data"))
+        if (data.attribute("id").value() == reference)
+            return xml_inner_text(data);
+    return {};
+}
+
+/// The text of a `source` or `target`, with each empty `<x/>` or `<ph/>` marked as a placeholder named by its id.
+std::string xliff_content(pugi::xml_node element) {
+    std::string text;
+    walk_xml(element, [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            text += node.value();
+            return false;
+        }
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = local_name(node.name());
+        if (name != "x" && name != "ph")
+            return true;
+        // The studio writes a variable's own name as the placeholder's equivalent text.
+        for (const char* attribute : {"equiv-text", "equiv", "disp"}) {
+            const std::string_view equiv = node.attribute(attribute).value();
+            if (equiv.starts_with("{$") && equiv.ends_with('}') && equiv.size() > 3) {
+                const bool number = placeholder_code(node).starts_with("{NUMBER(");
+                text += mark_placeholder(equiv.substr(2, equiv.size() - 3), number);
+                return false;
+            }
+        }
+        if (node.first_child())
+            return true;
+        const char* id = node.attribute("id").value();
+        text += mark_placeholder(*id ? id : "ph");
+        return false;
+    });
+    return text;
+}
+
+struct XliffUnit {
+    std::string source;
+    std::string target;
+    std::vector<std::string> notes;
+};
+
+XliffUnit read_xliff_unit(pugi::xml_node unit) {
+    XliffUnit read;
+    walk_xml(unit, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = node.name();
+        // Alternative translations and matches are suggestions, never the unit's own text.
+        if (name == "alt-trans" || name == "seg-source" || local_name(name) == "matches")
+            return false;
+        if (name == "source")
+            read.source += xliff_content(node);
+        else if (name == "target")
+            read.target += xliff_content(node);
+        else if (name == "note") {
+            if (auto note = clean_comment(std::string_view(xml_inner_text(node))))
+                read.notes.push_back(std::move(*note));
+        } else
+            return true;
+        return false;
+    });
+    return read;
+}
+
+Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text) {
+    Pattern pattern;
+    if (!has_icu_keywords(text) && contains(text, '%'))
+        pattern = parse_printf_pattern(text);
+    else if (contains(text, '{'))
+        pattern = context.parse_icu_v1(key, text);
+    else
+        pattern.elements.emplace_back(Text{std::string(text)});
+    expand_marked_placeholders(pattern);
+    return pattern;
+}
+
+bool is_unit(pugi::xml_node node) {
+    return is_element(node, "trans-unit") || is_element(node, "unit");
+}
+
+/// The name a group or unit has besides its id: "resname" in XLIFF 1.2, "name" in 2.x.
+std::optional<std::string> xliff_name(pugi::xml_node node) {
+    auto name = attr_value(node, "resname");
+    return name ? name : attr_value(node, "name");
+}
+
+/// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
+/// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
+/// group is left to its units.
+bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group,
+                       const std::optional<std::string>& source_language,
+                       const std::optional<std::string>& target_language) {
+    const auto key = xliff_name(group);
+    const auto id = attr_value(group, "id");
+    if (!key || !id)
+        return false;
+    std::vector<std::pair<std::string, XliffUnit>> forms;
+    std::vector<std::string> notes;
+    for (pugi::xml_node child : group.children()) {
+        if (is_element(child, "note") || is_local_element(child, "notes")) {
+            if (auto note = clean_comment(std::string_view(xml_inner_text(child))))
+                notes.push_back(std::move(*note));
+            continue;
+        }
+        if (child.type() != pugi::node_element)
+            continue;
+        auto category = xliff_name(child);
+        // A repeated category has its id made unique with "_2", "_3" …
+        const auto unit_id = attr_value(child, "id");
+        const auto suffix = unit_id && category ? strip_prefix(*unit_id, *id + "." + *category) : std::nullopt;
+        const bool unique_suffix =
+            suffix && (suffix->empty() || (suffix->size() > 1 && suffix->front() == '_' &&
+                                           std::ranges::all_of(suffix->substr(1), [](char c) {
+                                               return is_ascii_digit(static_cast<unsigned char>(c));
+                                           })));
+        const bool is_form = is_unit(child) && unique_suffix &&
+                             (VariantKey::identifier(*category).is_cldr_plural_keyword() ||
+                              (!category->empty() && std::ranges::all_of(*category, [](char c) {
+                                  return is_ascii_digit(static_cast<unsigned char>(c));
+                              })));
+        if (!is_form)
+            return false;
+        forms.emplace_back(std::move(*category), read_xliff_unit(child));
+    }
+    if (forms.empty())
+        return false;
+    std::optional<std::string> comment;
+    if (!notes.empty())
+        comment = join(notes, "\n");
+    // A translation's document shapes the source forms after the translation's own; the source document's stand.
+    const bool source_document = !target_language || target_language == source_language;
+    const auto add = [&](const std::optional<std::string>& language, std::string XliffUnit::*text) {
+        std::vector<SelectVariant> variants;
+        std::optional<std::string> counted;
+        for (const auto& [category, unit] : forms) {
+            if ((unit.*text).empty())
+                continue;
+            Pattern value = parse_xliff_value(context, *key, unit.*text);
+            for (const PatternElement& element : value.elements)
+                if (const auto* call = std::get_if<FunctionCall>(&element); call && !counted)
+                    if (const auto name = primary_var_name(*call))
+                        counted = std::string(*name);
+            const bool number = is_ascii_digit(static_cast<unsigned char>(category.front()));
+            variants.push_back({number ? VariantKey::number(category) : VariantKey::identifier(category),
+                                category == "other", std::move(value)});
+        }
+        if (!language || variants.empty())
+            return;
+        LocaleResource* resource = locales.get(*language);
+        const bool source_copy = text == &XliffUnit::source && !source_document;
+        if (!resource || (source_copy && resource->messages.contains(*key)))
+            return;
+        Select plural =
+            make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}}, std::move(variants));
+        // Of two forms keyed "other", the later is the catch-all.
+        bool default_seen = false;
+        for (auto variant = plural.variants.rbegin(); variant != plural.variants.rend(); ++variant)
+            variant->is_default = variant->is_default && !std::exchange(default_seen, true);
+        context.insert_imported_message(*resource, *key, Pattern{{std::move(plural)}}, comment);
+    };
+    context.set_quiet_replace(source_document);
+    add(source_language, &XliffUnit::source);
+    context.set_quiet_replace(false);
+    add(target_language, &XliffUnit::target);
+    return true;
+}
+
+/// A locale that a file declares, if it is one; else none, so that the loader's stands.
+std::optional<std::string> usable_locale(ReaderContext& context, const std::optional<std::string>& declared) {
+    if (declared && !is_blank(*declared) && context.get_or_create_locale(*declared))
+        return declared;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    PendingComment pending;
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_comment) {
+            pending.see(node);
+            return false;
+        }
+        if (is_element(node, "item"))
+            return false; // of an array: not imported
+        if (is_element(node, "string")) {
+            const auto name = attr_value(node, "name");
+            if (name && !written_self_closing(node, context.text())) {
+                Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
+                context.insert_imported_message(*resource, *name, std::move(value), pending.take());
+            }
+            return false;
+        }
+        if (!is_element(node, "plurals"))
+            return true;
+        const auto name = attr_value(node, "name");
+        std::optional<std::string> comment = pending.take();
+        std::vector<SelectVariant> variants;
+        walk_xml(node, [&](pugi::xml_node inner) {
+            if (inner.type() == pugi::node_comment)
+                pending.see(inner);
+            if (!is_element(inner, "item"))
+                return inner.type() == pugi::node_element;
+            if (const auto quantity = attr_value(inner, "quantity"); quantity && name) {
+                Pattern form = parse_android_value(context, node, *name, xml_inner_text(inner));
+                variants.push_back({VariantKey::identifier(*quantity), *quantity == "other", std::move(form)});
+            }
+            return false;
+        });
+        if (name && !variants.empty()) {
+            Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
+            name_count_like_selector(plural);
+            context.insert_imported_message(*resource, *name, Pattern{{std::move(plural)}}, std::move(comment));
+        }
+        return false;
+    });
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    std::optional<std::string> locale = context.locale();
+    std::vector<QtMessage> messages;
+    std::string context_name;
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = node.name();
+        if (name == "TS") {
+            if (auto declared = usable_locale(context, attr_value(node, "language")))
+                locale = std::move(declared);
+        } else if (name == "context") {
+            context_name.clear();
+        } else if (name == "name") {
+            context_name += xml_inner_text(node);
+            return false;
+        } else if (name == "message") {
+            messages.push_back(read_qt_message(node, context_name));
+            return false;
+        }
+        return true;
+    });
+    if (!locale || messages.empty())
+        return ReaderOutcome{.locale = locale};
+
+    // Messages that differ only by their disambiguating comment keep it in their keys.
+    StringMap<std::set<std::string>> disambiguations;
+    for (const QtMessage& message : messages)
+        disambiguations[message.key].insert(message.disambiguation);
+    LocaleResource* resource = context.get_or_create_locale(*locale);
+    if (!resource)
+        return ReaderOutcome{.locale = locale};
+    for (QtMessage& message : messages) {
+        if (!message.disambiguation.empty() && disambiguations[message.key].size() > 1)
+            message.key = fmt::format("{} ({})", message.key, message.disambiguation);
+        // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
+        if (message.obsolete && resource->messages.contains(message.key))
+            continue;
+        std::optional<Pattern> value;
+        if (message.numerus && !message.forms.empty()) {
+            std::vector<Pattern> forms;
+            for (const std::string& form : message.forms)
+                forms.push_back(parse_qt_placeholders(form));
+            if (auto plural =
+                    make_positional_plural(FunctionCall{"NUMBER", {Variable{"n"}}}, std::move(forms), resource->locale))
+                value = Pattern{{std::move(*plural)}};
+        }
+        if (!value)
+            value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation);
+        context.insert_imported_message(*resource, std::move(message.key), std::move(*value),
+                                        std::move(message.comment));
+    }
+    return ReaderOutcome{.locale = locale};
+}
+
+Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, std::optional<std::string> locale,
+                                 std::string_view part) {
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(text));
+    std::optional<std::string> source_language;
+    std::optional<std::string> target_language = std::move(locale);
+    LocaleCache locales(context);
+    std::size_t files = 0;
+    const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
+        if (auto value = attr_value(node, name))
+            into = std::move(value);
+    };
+    // A target language that names no locale yields to the one the loader chose.
+    const auto take_target = [&](pugi::xml_node node, const char* name) {
+        if (auto declared = usable_locale(context, attr_value(node, name)))
+            target_language = std::move(declared);
+    };
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string_view name = node.name();
+        if (name == "xliff") {
+            take(source_language, node, "srcLang");
+            take_target(node, "trgLang");
+        } else if (name == "file") {
+            take(source_language, node, "source-language");
+            take_target(node, "target-language");
+            const char* original = node.attribute("original").value();
+            ++files;
+            context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
+        } else if (name == "group") {
+            return !read_plural_group(context, locales, node, source_language, target_language);
+        } else if (name == "trans-unit" || name == "unit") {
+            auto key = attr_value(node, "id");
+            if (!key)
+                key = attr_value(node, "resname");
+            if (!key)
+                return false;
+            XliffUnit unit = read_xliff_unit(node);
+            std::optional<std::string> comment;
+            if (!unit.notes.empty())
+                comment = join(unit.notes, "\n");
+            const auto add = [&](const std::optional<std::string>& language, const std::string& value) {
+                if (!language || value.empty())
+                    return;
+                if (LocaleResource* resource = locales.get(*language))
+                    context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value), comment);
+            };
+            add(source_language, unit.source);
+            add(target_language, unit.target);
+            return false;
+        }
+        return true;
+    });
+    context.set_part(std::string(part));
+    return ReaderOutcome{.declared_source_locale = source_language};
+}
+
+Result<ReaderOutcome> import_xliff_str(ReaderContext& context) {
+    return read_xliff(context, context.text(), context.locale(), {});
+}
+
+Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (!is_local_element(node, "data"))
+            return node.type() == pugi::node_element;
+        const auto name = attr_value(node, "name");
+        // Resources of other types (files, images) and the form designer's own entries (">>button.Name") are no
+        // translatable text.
+        if (node.attribute("type") || node.attribute("mimetype") || !name || is_blank(*name) || name->starts_with(">>"))
+            return false;
+        std::optional<std::string> value;
+        std::optional<std::string> comment;
+        for (pugi::xml_node child : node.children()) {
+            if (is_local_element(child, "value") && !written_self_closing(child, context.text()))
+                value = xml_inner_text(child);
+            else if (is_local_element(child, "comment"))
+                comment = clean_comment(std::string_view(xml_inner_text(child)));
+        }
+        if (value)
+            context.insert_imported_message(*resource, *name, parse_brace_pattern(*value), std::move(comment));
+        return false;
+    });
+    return ReaderOutcome{};
+}
+
+Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    std::optional<std::string> culture = context.locale();
+    struct Entry {
+        std::string id;
+        std::string text;
+        std::optional<std::string> comment;
+    };
+    std::vector<Entry> entries;
+    PendingComment pending;
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_comment)
+            pending.see(node);
+        if (node.type() != pugi::node_element)
+            return false;
+        if (is_element(node, "WixLocalization")) {
+            if (auto declared = usable_locale(context, attr_value(node, "Culture")))
+                culture = std::move(declared);
+            return true;
+        }
+        if (!is_element(node, "String"))
+            return true;
+        if (auto id = attr_value(node, "Id")) {
+            std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
+            entries.push_back({std::move(*id), std::move(text), pending.take()});
+        }
+        return false;
+    });
+    LocaleResource* resource = culture ? context.get_or_create_locale(*culture) : nullptr;
+    if (resource)
+        for (Entry& entry : entries)
+            context.insert_imported_message(*resource, std::move(entry.id), parse_brace_pattern(entry.text),
+                                            std::move(entry.comment));
+    return ReaderOutcome{.locale = culture};
+}
+
+Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context) {
+    LocaleResource* resource = context.loader_locale();
+    if (!resource)
+        return ReaderOutcome{};
+    TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    PendingComment pending;
+    walk_xml(document, [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_comment)
+            pending.see(node);
+        if (!is_local_element(node, "String"))
+            return node.type() == pugi::node_element;
+        auto key = attr_value(node, "x:Key");
+        if (!key)
+            key = attr_value(node, "Key");
+        if (key && !written_self_closing(node, context.text())) {
+            std::string text = xml_inner_text(node);
+            // "{}" escapes a text that begins with a brace.
+            if (text.starts_with("{}"))
+                text.erase(0, 2);
+            context.insert_imported_message(*resource, std::move(*key), parse_brace_pattern(text), pending.take());
+        }
+        return false;
+    });
+    return ReaderOutcome{};
+}
+
+} // namespace tarvelin

@@ -1,0 +1,154 @@
+#include "core/importers/json_formats.h"
+
+#include "pattern_notation.h"
+#include "reading.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvelin {
+namespace {
+
+using test::notation;
+using test::read_as;
+
+TEST(I18nextReader, SuffixPluralsAndNesting) {
+    const auto file = read_as(TargetFormat::I18next, R"({
+        "$comment": "generated",
+        "item_one": "{{count}} item", "item_other": "{{count}} items",
+        "k_other": "many", "k_one": "one",
+        "solo_other": "all",
+        "single_one": "single",
+        "_one": "bare suffix",
+        "gender": "{{ .Name }}", "gender_other": "others",
+        "nested": {"deep": {"key": "Hi {{name}}"}, "list": ["a"], "n": 1, "@@x": "skipped"},
+        "": {"empty": "under an empty key"}
+    })");
+    ASSERT_TRUE(file.outcome);
+    const MessageMap& messages = file.messages("en");
+    EXPECT_EQ(file.text("en", "item"), "{NUMBER $count ? one: {$count} item | other*: {$count} items}");
+    EXPECT_EQ(messages.begin()->first, "item");
+    EXPECT_EQ(file.text("en", "k"), "{NUMBER $count ? other*: many | one: one}");
+    EXPECT_EQ(file.text("en", "solo"), "{NUMBER $count ? other*: all}");
+    EXPECT_EQ(file.text("en", "single_one"), "single");
+    EXPECT_EQ(file.text("en", "_one"), "bare suffix");
+    EXPECT_EQ(file.text("en", "gender"), "{$Name}");
+    EXPECT_EQ(file.text("en", "gender_other"), "others");
+    EXPECT_EQ(file.text("en", "nested.deep.key"), "Hi {$name}");
+    EXPECT_EQ(file.text("en", "empty"), "under an empty key");
+    EXPECT_EQ(messages.size(), 9U);
+}
+
+TEST(JsonReaders, ContainersThatDoNotParse) {
+    for (const TargetFormat format : {TargetFormat::I18next, TargetFormat::VueI18nJson, TargetFormat::IcuV1,
+                                      TargetFormat::FlutterArb, TargetFormat::WindowsResjson}) {
+        for (const std::string_view text : {"{", "[1]"}) {
+            const auto file = read_as(format, text);
+            ASSERT_FALSE(file.outcome) << text;
+            EXPECT_EQ(file.outcome.error().kind(), TarvelinError::Kind::Json);
+            EXPECT_TRUE(file.stem.empty());
+        }
+    }
+}
+
+TEST(VuePattern, FormsAndLiterals) {
+    const struct {
+        std::string_view text;
+        std::string_view expected;
+    } cases[] = {
+        {"no apples | one apple | {count} apples",
+         "{NUMBER $count ? zero: no apples | one: one apple | other*: {$count} apples}"},
+        {"car | cars", "{NUMBER $count ? one: car | other*: cars}"},
+        {"a | b | c | d", "a | b | c | d"},
+        {" {name} ", " {$name} "},
+        {"x {'|'} y | z", "{NUMBER $count ? one: x | y | other*: z}"},
+        {"at {'@'}home {'{'}", "at @home {"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(notation(parse_vue_pattern(text)), expected) << text;
+}
+
+TEST(IcuJsonReaders, MarkupOnlyInNextIntl) {
+    const std::string_view text = R"({"a": {"b": "<b>Hi</b> {n, plural, offset:1 one {#} other {# x}}"}})";
+    const auto icu = read_as(TargetFormat::IcuV1, text);
+    EXPECT_EQ(icu.text("en", "a.b"), "<b>Hi</b> {NUMBER $n ? one: {$n} | other*: {$n} x}");
+    ASSERT_EQ(icu.diagnostics.size(), 1U);
+    EXPECT_EQ(icu.diagnostics[0].code, WarningCode::UnsupportedSelector);
+    const auto next = read_as(TargetFormat::NextIntl, text);
+    EXPECT_EQ(next.text("en", "a.b"), "<b>Hi</b> {NUMBER $n ? one: {$n} | other*: {$n} x}");
+    EXPECT_TRUE(std::holds_alternative<Markup>(next.messages("en").at("a.b").value->elements.front()));
+    EXPECT_TRUE(std::holds_alternative<Text>(icu.messages("en").at("a.b").value->elements.front()));
+}
+
+TEST(Mf2Reader, JsonBodiesAndResources) {
+    const auto json = read_as(
+        TargetFormat::IcuV2,
+        R"({"a key": "Hello {$name}", "multi": ".input {$n :number}\n.match $n\none {{one}}\n* {{many}}", "bad": "{oops"})");
+    EXPECT_EQ(json.text("en", "a key"), "Hello {$name}");
+    EXPECT_EQ(json.text("en", "multi").substr(0, 9), "{NUMBER $");
+    EXPECT_EQ(json.text("en", "bad"), "{oops");
+
+    const auto resource =
+        read_as(TargetFormat::IcuV2, "### Resource\n# Entry\nhello = Hi {$name}\nbroken = {{\n", "en", "messages.MF2");
+    ASSERT_TRUE(resource.outcome);
+    EXPECT_EQ(resource.text("en", "hello"), "Hi {$name}");
+    EXPECT_EQ(resource.messages("en").at("hello").comment, "Entry");
+    ASSERT_FALSE(resource.diagnostics.empty());
+    EXPECT_EQ(resource.diagnostics[0].code, WarningCode::SyntaxError);
+    EXPECT_EQ(resource.diagnostics[0].severity, Severity::Warning);
+}
+
+TEST(ArbReader, LocaleMetadataAndComments) {
+    const auto file = read_as(TargetFormat::FlutterArb, R"({
+        "@@locale": "pt_BR",
+        "hello": "Olá {name}",
+        "@hello": {"description": "Greets", "placeholders": {"name": {}}},
+        "@_section": {},
+        "n": null,
+        "nested": {"x": "y"}
+    })",
+                              "de");
+    ASSERT_TRUE(file.outcome);
+    EXPECT_EQ(file.outcome->locale, "pt_BR");
+    EXPECT_EQ(file.text("pt-BR", "hello"), "Olá {$name}");
+    EXPECT_EQ(file.messages("pt-BR").at("hello").comment, "Greets");
+    EXPECT_EQ(file.messages("pt-BR").size(), 1U);
+
+    const auto unusable = read_as(TargetFormat::FlutterArb, R"({"@@locale": "", "a": "b"})", "de");
+    EXPECT_EQ(unusable.text("de", "a"), "b");
+    const auto nowhere = read_as(TargetFormat::FlutterArb, R"({"a": "b"})", std::nullopt);
+    EXPECT_TRUE(nowhere.outcome && !nowhere.outcome->locale && nowhere.stem.empty());
+}
+
+TEST(GoI18nJsonReader, ObjectsArraysAndPlurals) {
+    const auto object = read_as(TargetFormat::GoI18nJson, R"({
+        "plain": "Hi {{.Name}}",
+        "other": {"other": "{{.Count}} left", "hash": "sha1-x"},
+        "plural": {"description": "Files", "one": "one file", "other": "{{.Count}} files"},
+        "translated": {"translation": "T"},
+        "nothing": {"hash": "x"}
+    })");
+    EXPECT_EQ(object.text("en", "plain"), "Hi {$Name}");
+    EXPECT_EQ(object.text("en", "other"), "{$Count} left");
+    EXPECT_EQ(object.text("en", "plural"), "{NUMBER $Count ? one: one file | other*: {$Count} files}");
+    EXPECT_EQ(object.messages("en").at("plural").comment, "Files");
+    EXPECT_EQ(object.text("en", "translated"), "T");
+    EXPECT_FALSE(object.messages("en").contains("nothing"));
+
+    const auto array =
+        read_as(TargetFormat::GoI18nJson,
+                R"([{"id": "a", "translation": "A"}, {"ID": "b", "other": "B"}, {"id": 1, "ID": "c"}, 3])");
+    EXPECT_EQ(array.text("en", "a"), "A");
+    EXPECT_EQ(array.text("en", "b"), "B");
+    EXPECT_EQ(array.messages("en").size(), 2U);
+}
+
+TEST(ResjsonReader, CommentMembers) {
+    const auto file = read_as(TargetFormat::WindowsResjson,
+                              R"({"title": "Hi {0}", "_title.comment": "Window title", "n": 1, "x": {"y": "z"}})");
+    EXPECT_EQ(file.text("en", "title"), "Hi {$arg0}");
+    EXPECT_EQ(file.messages("en").at("title").comment, "Window title");
+    EXPECT_EQ(file.messages("en").size(), 1U);
+}
+
+} // namespace
+} // namespace tarvelin

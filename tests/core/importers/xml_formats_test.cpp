@@ -1,0 +1,300 @@
+#include "core/importers/readers.h"
+
+#include "reading.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvelin {
+namespace {
+
+using test::read_as;
+
+TEST(AndroidReader, StringsEscapesAndComments) {
+    const auto file = read_as(TargetFormat::AndroidXml, R"(<?xml version="1.0" encoding="utf-8"?>
+<resources xmlns:tools="http://schemas.android.com/tools">
+    <!-- first -->
+    <!-- Greeting on the start screen -->
+    <string name="hello">Hello %1$s, you have %2$d new</string>
+    <!--   -->
+    <string name="quoted">"  two  spaces  "</string>
+    <string name="escapes">It\'s \"x\" \\n \u2026 \uD83D\uDE00 \u00</string>
+    <string name="wrapped">
+        A long text
+        over lines
+    </string>
+    <string name="icu">{count, plural, one {# item} other {# items}}</string>
+    <string name="percent">50% off {item}</string>
+    <string name="unformatted" formatted="false">%1$s of %2$s</string>
+    <string name="discount">50% discount</string>
+    <string name="html"><![CDATA[<b>bold</b>]]> &lt;i&gt; &foo;</string>
+    <string name="tagged">a <b>b</b> c</string>
+    <string name="ref">\@string/x ?attr/y</string>
+    <string name="empty"></string>
+    <string name="closed"/>
+    <string-array name="list"><item>a</item></string-array>
+</resources>)",
+                              "de");
+    ASSERT_TRUE(file.outcome);
+    const MessageMap& messages = file.messages("de");
+    EXPECT_EQ(file.text("de", "hello"), "Hello {$arg1}, you have {NUMBER $arg2} new");
+    EXPECT_EQ(messages.at("hello").comment, "Greeting on the start screen");
+    EXPECT_EQ(messages.at("quoted").comment, std::nullopt);
+    EXPECT_EQ(file.text("de", "quoted"), "  two  spaces  ");
+    EXPECT_EQ(file.text("de", "escapes"), "It's \"x\" \\n … \U0001F600 \\u00");
+    EXPECT_EQ(file.text("de", "wrapped"), "A long text over lines");
+    EXPECT_EQ(file.text("de", "icu"), "{NUMBER $count ? one: {$count} item | other*: {$count} items}");
+    // A "%" that starts no conversion leaves the text to ICU MessageFormat, as the studio's own output writes it.
+    EXPECT_EQ(file.text("de", "percent"), "50% off {$item}");
+    EXPECT_EQ(file.text("de", "unformatted"), "%1$s of %2$s");
+    EXPECT_EQ(file.text("de", "discount"), "50% discount");
+    EXPECT_EQ(file.text("de", "html"), "<b>bold</b> <i> &foo;");
+    EXPECT_EQ(file.text("de", "tagged"), "a b c");
+    EXPECT_EQ(file.text("de", "ref"), "@string/x ?attr/y");
+    EXPECT_EQ(file.text("de", "empty"), "");
+    EXPECT_FALSE(messages.contains("closed"));
+    EXPECT_EQ(messages.size(), 12U);
+}
+
+TEST(AndroidReader, PluralsShowTheNumberTheySelectOn) {
+    const auto file = read_as(TargetFormat::AndroidXml, R"(<resources>
+    <!-- Files left -->
+    <plurals name="files">
+        <!-- for the next -->
+        <item quantity="one">%d file</item>
+        <item quantity="few">%d files</item>
+    </plurals>
+    <plurals name="other_first">
+        <item quantity="other">%1$d of %2$d</item>
+        <item quantity="one">one</item>
+    </plurals>
+    <string name="next">x</string>
+</resources>)");
+    EXPECT_EQ(file.text("en", "files"), "{NUMBER $count ? one: {NUMBER $count} file | few*: {NUMBER $count} files}");
+    EXPECT_EQ(file.messages("en").at("files").comment, "Files left");
+    EXPECT_EQ(file.text("en", "other_first"), "{NUMBER $count ? other*: {NUMBER $count} of {NUMBER $arg2} | one: one}");
+    EXPECT_EQ(file.messages("en").at("other_first").comment, "for the next");
+}
+
+TEST(ComposeReader, TakesTextsAsWritten) {
+    const auto file = read_as(TargetFormat::ComposeResources, R"(<resources>
+    <string name="spaces">" a  b "</string>
+    <string name="braces">Use {} and {fun} at 50% for %1$s \u2026</string>
+</resources>)");
+    EXPECT_EQ(file.text("en", "spaces"), "\" a  b \"");
+    EXPECT_EQ(file.text("en", "braces"), "Use {} and {fun} at 50% for {$arg1} …");
+}
+
+TEST(AndroidReader, NeverReadsAnEntityItsFileDefines) {
+    const auto file = read_as(TargetFormat::AndroidXml, R"(<?xml version="1.0"?>
+<!DOCTYPE resources [<!ENTITY outside SYSTEM "file:///etc/hostname"><!ENTITY inside "expanded">]>
+<resources><string name="a">&outside; &inside; &#x41;</string></resources>)");
+    EXPECT_EQ(file.text("en", "a"), "&outside; &inside; A");
+}
+
+TEST(AndroidReader, MalformedXmlIsAnXmlError) {
+    const auto file = read_as(TargetFormat::AndroidXml, "<resources><string name='a'>x</resources>");
+    ASSERT_FALSE(file.outcome);
+    EXPECT_EQ(file.outcome.error().kind(), TarvelinError::Kind::Xml);
+}
+
+TEST(QtReader, KeysTranslationsAndPlurals) {
+    const auto file = read_as(TargetFormat::QtTsContext, R"(<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en">
+<context>
+    <name>Main</name>
+    <message>
+        <source> Open </source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>window</comment>
+        <extracomment>Closes the window</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>tab</comment>
+        <translation><![CDATA[Закрыть <вкладку>]]></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="obsolete">Старое</translation>
+    </message>
+    <message id="files" numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n файл</numerusform>
+            <numerusform>%n файла</numerusform>
+            <numerusform>%n файлов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) and %L1 %12</source>
+        <translation type="unfinished"><numerusform></numerusform><numerusform></numerusform></translation>
+    </message>
+</context>
+</TS>)",
+                              "de");
+    ASSERT_TRUE(file.outcome);
+    EXPECT_EQ(file.outcome->locale, "ru_RU");
+    const MessageMap& messages = file.messages("ru-RU");
+    EXPECT_EQ(file.text("ru-RU", "Main.Open"), "Открыть");
+    EXPECT_EQ(file.text("ru-RU", "Main.Close (window)"), "Close");
+    EXPECT_EQ(messages.at("Main.Close (window)").comment, "window\nCloses the window");
+    EXPECT_EQ(file.text("ru-RU", "Main.Close (tab)"), "Закрыть <вкладку>");
+    EXPECT_EQ(file.text("ru-RU", "files"),
+              "{NUMBER $n ? one: {NUMBER $n} файл | few: {NUMBER $n} файла | many*: {NUMBER $n} файлов}");
+    EXPECT_EQ(file.text("ru-RU", "Main.%n day(s) and %L1 %12"), "{NUMBER $n} day(s) and %L1 {$arg12}");
+    EXPECT_EQ(messages.size(), 5U);
+}
+
+TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
+    const auto file = read_as(TargetFormat::QtTsId, R"(<TS language=""><context><message id="a">
+        <source>A</source></message></context></TS>)",
+                              "de");
+    EXPECT_EQ(file.text("de", "a"), "A");
+}
+
+TEST(XliffReader, UnitsOfBothVersions) {
+    const auto v1 = read_as(TargetFormat::XliffV1, R"(<?xml version="1.0"?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file original="a.strings" source-language="en" target-language="de" datatype="plaintext">
+    <body>
+      <trans-unit id="hello" resname="ignored">
+        <source>Hello %@</source>
+        <target>Hallo %@</target>
+        <note>First note</note>
+        <note>Second note</note>
+      </trans-unit>
+      <trans-unit resname="named"><source>Only source</source><target/></trans-unit>
+      <trans-unit id="space"><source>x</source><target> </target></trans-unit>
+      <trans-unit id="alt">
+        <source>Save</source>
+        <target>Speichern</target>
+        <alt-trans><target>Sichern</target></alt-trans>
+      </trans-unit>
+      <trans-unit id="ph"><source>Hi <x id="name"/>, <ph id="2">%s</ph> and <x id="3"/></source>
+        <target><![CDATA[Hallo <]]><x id="name"/></target></trans-unit>
+      <trans-unit id="icu"><source>{n, plural, one {1%} other {# %}}</source></trans-unit>
+      <trans-unit id="equiv"><source>50% <ph id="1" equiv-text="{$item}">{NUMBER($item)}</ph></source></trans-unit>
+    </body>
+  </file>
+</xliff>)",
+                            "fr");
+    ASSERT_TRUE(v1.outcome);
+    EXPECT_EQ(v1.outcome->declared_source_locale, "en");
+    EXPECT_EQ(v1.text("en", "hello"), "Hello {$arg1}");
+    EXPECT_EQ(v1.text("de", "hello"), "Hallo {$arg1}");
+    EXPECT_EQ(v1.messages("de").at("hello").comment, "First note\nSecond note");
+    EXPECT_EQ(v1.text("en", "named"), "Only source");
+    EXPECT_FALSE(v1.messages("de").contains("named"));
+    EXPECT_EQ(v1.text("de", "space"), " ");
+    EXPECT_EQ(v1.text("de", "alt"), "Speichern");
+    EXPECT_EQ(v1.text("en", "ph"), "Hi {$name}, {$arg1} and {$arg3}");
+    EXPECT_EQ(v1.text("de", "ph"), "Hallo <{$name}");
+    EXPECT_EQ(v1.text("en", "icu"), "{NUMBER $n ? one: 1% | other*: {$n} %}");
+    EXPECT_EQ(v1.text("en", "equiv"), "50% {NUMBER $item}");
+
+    const auto v2 = read_as(TargetFormat::XliffV2, R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0"
+        xmlns:mtc="urn:oasis:names:tc:xliff:matches:2.0" version="2.0" srcLang="en" trgLang="pl">
+  <file id="f1"><unit id="two">
+    <mtc:matches><mtc:match><target>Zły</target></mtc:match></mtc:matches>
+    <segment><source>First.</source><target>Pierwsze.</target></segment>
+    <ignorable><source> </source><target> </target></ignorable>
+    <segment><source>Second.</source><target>Drugie.</target></segment>
+  </unit></file>
+</xliff>)");
+    EXPECT_EQ(v2.text("en", "two"), "First. Second.");
+    EXPECT_EQ(v2.text("pl", "two"), "Pierwsze. Drugie.");
+}
+
+TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
+    const auto file = read_as(TargetFormat::XliffV1, R"(<xliff version="1.2">
+  <file source-language="en" target-language="de"><body>
+    <group id="files" resname="files"><note>Copied</note>
+      <trans-unit id="files.one" resname="one"><source>one file</source><target>eine Datei</target></trans-unit>
+      <trans-unit id="files.other" resname="other">
+        <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source><target/></trans-unit>
+    </group>
+    <group id="menu" resname="Menu">
+      <trans-unit id="open" resname="one"><source>Open</source></trans-unit>
+    </group>
+  </body></file></xliff>)");
+    EXPECT_EQ(file.text("en", "files"), "{NUMBER $n ? one: one file | other*: {NUMBER $n} files}");
+    EXPECT_EQ(file.messages("en").at("files").comment, "Copied");
+    EXPECT_EQ(file.text("de", "files"), "{NUMBER $count ? one*: eine Datei}");
+    EXPECT_EQ(file.text("en", "open"), "Open");
+}
+
+TEST(XliffReader, ReportsATextReplacedFromAnotherFileElement) {
+    const auto file = read_as(TargetFormat::XliffV1, R"(<xliff version="1.2">
+  <file original="one" source-language="en"><body><trans-unit id="k"><source>A</source></trans-unit></body></file>
+  <file original="two" source-language="en"><body><trans-unit id="k"><source>B</source></trans-unit></body></file>
+</xliff>)");
+    EXPECT_EQ(file.text("en", "k"), "B");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+}
+
+TEST(ResxReader, TextResourcesOnly) {
+    const auto file = read_as(TargetFormat::DotnetResx, R"(<?xml version="1.0" encoding="utf-8"?>
+<root>
+  <data name="Title" xml:space="preserve"><value>Hello {0}</value><comment>Window title</comment></data>
+  <data name="Twice"><value>x</value><comment>first</comment><comment>  </comment></data>
+  <data name="Empty"><value></value></data>
+  <data name="Closed"><value/></data>
+  <data name="Icon" type="System.Drawing.Bitmap"><value>AAAA</value></data>
+  <data name="Blob" mimetype="application/x-microsoft.net.object.binary.base64"><value>AAAA</value></data>
+  <data name=">>label1.Name"><value>label1</value></data>
+  <data name=" "><value>blank</value></data>
+  <data name="Prefixed"><x:value xmlns:x="urn:x"><![CDATA[a <b>]]></x:value></data>
+</root>)",
+                              "de");
+    const MessageMap& messages = file.messages("de");
+    EXPECT_EQ(messages.size(), 4U);
+    EXPECT_EQ(file.text("de", "Title"), "Hello {$arg0}");
+    EXPECT_EQ(messages.at("Title").comment, "Window title");
+    EXPECT_EQ(messages.at("Twice").comment, std::nullopt);
+    EXPECT_EQ(file.text("de", "Empty"), "");
+    EXPECT_EQ(file.text("de", "Prefixed"), "a <b>");
+}
+
+TEST(WixReader, CultureValuesAndComments) {
+    const auto file = read_as(TargetFormat::WixWxl, R"(<?xml version="1.0" encoding="utf-8"?>
+<WixLocalization Culture="fr_FR" Codepage="1252" xmlns="http://schemas.microsoft.com/wix/2006/localization">
+  <!-- Shown first -->
+  <String Id="A" Value="x" />
+  <String Id="B" />
+  <String Id="C">[ProductName] Setup</String>
+  <String Id="D"><![CDATA[a & b]]></String>
+</WixLocalization>)",
+                              "de");
+    ASSERT_TRUE(file.outcome);
+    EXPECT_EQ(file.text("fr-FR", "A"), "x");
+    EXPECT_EQ(file.messages("fr-FR").at("A").comment, "Shown first");
+    EXPECT_EQ(file.text("fr-FR", "B"), "");
+    EXPECT_EQ(file.text("fr-FR", "C"), "[ProductName] Setup");
+    EXPECT_EQ(file.text("fr-FR", "D"), "a & b");
+}
+
+TEST(XamlReader, KeysAndEscapedBraces) {
+    const auto file = read_as(TargetFormat::WpfXaml, R"(<ResourceDictionary
+    xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
+    xmlns:system="clr-namespace:System;assembly=mscorlib">
+    <!-- Count -->
+    <system:String x:Key="Greeting">{}{}{0} items</system:String>
+    <String Key="Plain">Hi</String>
+    <system:String y:Key="Other" xmlns:y="urn:y">no</system:String>
+    <system:String x:Key="Data"><![CDATA[<tag>]]></system:String>
+</ResourceDictionary>)");
+    const MessageMap& messages = file.messages("en");
+    EXPECT_EQ(file.text("en", "Greeting"), "{}{$arg0} items");
+    EXPECT_EQ(messages.at("Greeting").comment, "Count");
+    EXPECT_EQ(file.text("en", "Plain"), "Hi");
+    EXPECT_EQ(file.text("en", "Data"), "<tag>");
+    EXPECT_EQ(messages.size(), 3U);
+}
+
+} // namespace
+} // namespace tarvelin
