@@ -49,7 +49,10 @@ public:
         : loaded_(loaded), options_(options), diagnostics_(diagnostics) {}
 
     void settle() {
-        for (const auto& [key, stems] : keys_of_several_stems(loaded_)) {
+        for (const auto& several : keys_of_several_stems(loaded_)) {
+            // Named copies of the pair's members, since lambdas may not capture structured bindings everywhere.
+            const auto& key = several.first;
+            const auto& stems = several.second;
             const KeyConflictResolution* resolution = find_value(options_.resolutions, key);
             if (resolution) {
                 std::visit(Overloaded{[&](const PrefixAll&) { prefix(key, stems); },
