@@ -222,6 +222,7 @@ Element ImportWizardModal::file_row(int index) {
                         row({tag(state_.locale_tag_text(file)), tag(format)}).gap(rem(0.375)).rigid()})
                        .gap(rem(0.5))
                        .pad(rem(0.625), rem(0.375))
+                       .min_height(kFileRowEstimate - 4)
                        .rounded()
                        .fill(file.selected ? alpha(Role::Primary, 0.08) : Color(Role::Background))
                        .hover_fill(alpha(Role::Secondary, 0.35))

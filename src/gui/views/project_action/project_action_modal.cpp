@@ -35,7 +35,8 @@ Tone tone_of(RowTag::Tone tone) {
 /// The look of a row that the pointer and the keys can highlight. One that cannot be picked is dimmed instead, and
 /// the keys may still land on it.
 Element& style_list_row(Element& item, bool pickable, bool highlighted) {
-    item.rounded().disabled(!pickable);
+    // With the 2 px gap below, each row takes the 36 px by which the list's box grows.
+    item.min_height(kRowEstimate - 2).rounded().disabled(!pickable);
     if (pickable && highlighted)
         item.fill(Role::ActiveRow).color(Role::Foreground);
     else if (pickable)
