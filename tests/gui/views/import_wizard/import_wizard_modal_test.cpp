@@ -104,6 +104,26 @@ TEST_F(ImportWizardView, ImportsAFolderStepByStep) {
     EXPECT_EQ(wizard->state().project_name(), "");
 }
 
+TEST_F(ImportWizardView, BuildsOnlyTheFileRowsInSight) {
+    const test::TempDir many;
+    for (int file = 0; file < 5000; ++file)
+        many.write(fmt::format("en/part{:04}.json", file), R"({"k": "v"})");
+    wizard->open();
+    wizard->load_source_folder(many.path());
+    EXPECT_EQ(gui.text("import-wizard.summary"), "5000 of 5000 files selected");
+    EXPECT_LT(gui.ids("import-wizard.file.").size(), 40u);
+    gui.wheel("import-wizard.file-list", 40);
+    const std::vector<std::string> shown = gui.ids("import-wizard.file.");
+    ASSERT_FALSE(shown.empty());
+    const std::string& row = shown[shown.size() / 2];
+    EXPECT_NE(row, "import-wizard.file.0") << "the wheel scrolled the list";
+    const QRect before = gui.bounds(row);
+    gui.click(row);
+    EXPECT_FALSE(gui.checked(row));
+    EXPECT_EQ(gui.bounds(row), before);
+    EXPECT_EQ(gui.text("import-wizard.summary"), "4999 of 5000 files selected");
+}
+
 TEST_F(ImportWizardView, ClosesOnEscapeWithShiftAndOnTheBackdrop) {
     wizard->open();
     gui.press("Ctrl+Esc");

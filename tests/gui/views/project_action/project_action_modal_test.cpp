@@ -124,9 +124,34 @@ TEST_F(ProjectActionView, ConfirmsABatchWithItsCounts) {
     shop.sync_stats = {.missing_keys = 4, .extra_keys = 7, .locales = 2};
     shop.sample_extra_keys = {"checkout.old", "promo.banner", "legacy.title", "cart.empty_hint", "footer.copy"};
     shop.protected_stats = {.items = 3, .messages = 2, .locales = 1};
+    const WorkspaceKey suite = WorkspaceKey::of("/workspaces/suite/tarvelin.toml");
+    ProjectOption workspace{.target = suite,
+                            .name = "Suite",
+                            .members = {key_of("Shop")},
+                            .workspace_index = 1,
+                            .sync_stats = shop.sync_stats,
+                            .configured = true};
+    ProjectOption member = shop;
+    member.in_workspace = true;
+    modal->open(ProjectActionKind::SyncMissingKeys, {workspace, member, project("Docs")}, key_of("Shop"), std::nullopt);
+    gui.settle();
+    EXPECT_EQ(gui.ids("project-action-modal.workspace."), std::vector<std::string>{"project-action-modal.workspace.1"});
+    look("sync picker");
+    gui.press("Return");
+    gui.click("project-action-modal.sync-keys.confirm");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], ProjectActionModalEvent(SyncMissingKeys{key_of("Shop"), {}}))
+        << "the active project's row was highlighted";
+    events.clear();
+    gui.click("project-action-modal.back");
+    gui.click("project-action-modal.workspace.1");
+    gui.click("project-action-modal.sync-keys.confirm");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], ProjectActionModalEvent(SyncMissingKeys{suite, {key_of("Shop")}}));
+    events.clear();
+
     modal->open(ProjectActionKind::SyncMissingKeys, {shop, project("Docs")}, std::nullopt, std::nullopt);
     gui.settle();
-    look("sync picker");
     gui.click("project-action-modal.project.0");
     EXPECT_TRUE(gui.shows("(+2 more)"));
     look("sync");
