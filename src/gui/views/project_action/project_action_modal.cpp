@@ -75,11 +75,6 @@ ProjectActionModal::ProjectActionModal(QWidget* owner)
                                                    state_.set_file_error(std::nullopt);
                                                    refresh();
                                                }
-                                           },
-                                       .on_enter =
-                                           [this] {
-                                               if (state_.kind() == ProjectActionKind::NewSourceFile)
-                                                   send(state_.submit_new_file(file_input_->value()));
                                            }})),
       language_input_(new TextInput(
           this, {.identity = {"project-action-modal.language-search", t("tooltip-tree-add-locale-search")},
@@ -111,7 +106,13 @@ ProjectActionModal::ProjectActionModal(QWidget* owner)
           [this](int row) { return language_row(row); }, kRowEstimate)),
       target_list_(new VirtualList(
           this, {"project-action-modal.target-list", {}, {}, "project-action-target-list"},
-          [this](int row) { return target_row(row); }, kRowEstimate)) {}
+          [this](int row) { return target_row(row); }, kRowEstimate)) {
+    // Not the input's own Enter, which ignores Enter with Control: here both submit.
+    connect(file_input_, &QLineEdit::returnPressed, this, [this] {
+        if (state_.kind() == ProjectActionKind::NewSourceFile)
+            send(state_.submit_new_file(file_input_->value()));
+    });
+}
 
 void ProjectActionModal::open(ProjectActionKind kind, std::vector<ProjectOption> options,
                               const std::optional<ProjectKey>& active_project,

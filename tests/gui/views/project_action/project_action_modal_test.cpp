@@ -113,8 +113,10 @@ TEST_F(ProjectActionView, NewFileShowsTheWindowsErrorUntilTheNextEdit) {
     look("new file");
     gui.type("c");
     EXPECT_FALSE(gui.has("dialog.new-file.error"));
+    gui.press("Ctrl+Return");
+    EXPECT_EQ(events.size(), 2u) << "Enter with Control submits too";
     gui.click("dialog.new-file.create");
-    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(events.size(), 3u);
     gui.click("dialog.new-file.cancel");
     EXPECT_EQ(closes, 1);
 }
