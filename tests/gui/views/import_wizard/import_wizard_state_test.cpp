@@ -2,6 +2,7 @@
 
 #include "core/config/config.h"
 #include "gui/i18n/i18n.h"
+#include "gui/model/compile_pipeline.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -130,6 +131,11 @@ TEST_F(ImportWizard, ImportsTheChosenDefinitionIntoTheSanitizedFolder) {
     EXPECT_THAT(sources, HasSubstr("Something went wrong"));
     EXPECT_THAT(sources, testing::Not(HasSubstr("Shop\n")));
     EXPECT_EQ(destination.snapshot().size(), project->file_count + 1);
+
+    const CompileOutcome built = test::must(compile_and_write(project->config_path));
+    EXPECT_EQ(built.report->error_count(), 0u);
+    ASSERT_EQ(built.report->targets.size(), 1u) << "one target for the one imported format";
+    EXPECT_GT(destination.snapshot().size(), project->file_count + 1) << "the target's files were written";
 }
 
 TEST_F(ImportWizard, PrefixAllKeepsEveryDefinitionUnderItsStem) {
