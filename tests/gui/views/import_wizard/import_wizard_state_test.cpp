@@ -7,6 +7,10 @@
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 namespace tarvelin {
 namespace {
@@ -29,6 +33,22 @@ TEST(SanitizeProjectDirName, ReplacesWhatFoldersCannotHoldAndTrimsDotsAndSpaces)
                                        {". .", ""}})
         EXPECT_EQ(sanitize_project_dir_name(name), folder) << name;
 }
+
+/// What is logged while it lives.
+class LogCapture {
+public:
+    LogCapture() : previous_(spdlog::default_logger()) {
+        auto logger = std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::ostream_sink_st>(lines_));
+        logger->set_level(spdlog::level::warn);
+        spdlog::set_default_logger(std::move(logger));
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous_); }
+    std::string text() const { return lines_.str(); }
+
+private:
+    std::ostringstream lines_;
+    std::shared_ptr<spdlog::logger> previous_;
+};
 
 /// A shop app in two JSON catalogues; `errors` gives `title` another text.
 class ImportWizard : public testing::Test {
@@ -118,8 +138,11 @@ TEST_F(ImportWizard, ImportsTheChosenDefinitionIntoTheSanitizedFolder) {
     wizard.advance_from_duplicates();
     EXPECT_EQ(wizard.resolved_project_dir(), destination / "Shop- Android");
 
+    const LogCapture log;
     const std::optional<ImportedProject> project = wizard.execute_import();
     ASSERT_TRUE(project) << wizard.error().value_or("");
+    EXPECT_THAT(log.text(), HasSubstr("[warning] import warning code=BundleValidation locale=en key=title: "));
+    EXPECT_THAT(log.text(), HasSubstr("was dropped")) << "the import's warnings reach the log";
     EXPECT_EQ(project->config_path, destination / "Shop- Android" / "tarvelin.toml");
     EXPECT_EQ(project->project_name, "Shop: Android");
     const TarvelinConfig config = test::must(TarvelinConfig::load(project->config_path));
