@@ -180,5 +180,16 @@ TEST_F(ProjectActionView, ConfirmsABatchWithItsCounts) {
     EXPECT_EQ(events.back(), ProjectActionModalEvent(OpenProject{}));
 }
 
+TEST(ProjectActionPanel, TakesTheWindowsWidthLessMarginsWithinBounds) {
+    for (const auto& [window, panel] : {std::pair{600, 520}, {400, 368}, {250, 280}}) {
+        test::GuiDriver gui(QSize(window, 480));
+        auto* modal = new ProjectActionModal(gui.window());
+        modal->open_for_project(ProjectActionKind::NewSourceFile, project("app", false));
+        gui.settle();
+        EXPECT_EQ(gui.bounds("project-action-modal.panel").width(), panel) << window;
+        EXPECT_TRUE(gui.has("dialog.new-file.name")) << "an unconfigured project still gets its step";
+    }
+}
+
 } // namespace
 } // namespace tarvelin
