@@ -1,0 +1,59 @@
+#pragma once
+
+#include "gui/kit/overlay.h"
+#include "gui/views/import_wizard/import_wizard_state.h"
+
+namespace tarvelin {
+
+namespace kit {
+class TextInput;
+class VirtualList;
+} // namespace kit
+
+/// The four-step wizard that turns a folder of localization files into a new project. It asks its owner for the
+/// folders, writes the project itself, and leaves hiding itself to its owner.
+class ImportWizardModal : public kit::Modal {
+    Q_OBJECT
+
+public:
+    explicit ImportWizardModal(QWidget* owner);
+
+    /// Starts afresh at the folder step, the name empty, and shows itself.
+    void open();
+    /// Scans the folder the user picked after `pick_source_folder_requested`.
+    void load_source_folder(const Path& folder);
+    /// The folder the user picked after `pick_destination_requested`.
+    void set_destination(Path folder);
+
+    const ImportWizardState& state() const { return state_; }
+
+signals:
+    /// The close button, Escape or a press beside the panel.
+    void close_requested();
+    void pick_source_folder_requested();
+    void pick_destination_requested();
+    /// The project is on disk; open it.
+    void imported(const tarvelin::ImportedProject& project);
+
+private:
+    kit::Element content() override;
+    void cancel() override { emit close_requested(); }
+
+    kit::Element folder_step();
+    kit::Element review_step();
+    kit::Element source_language_picker();
+    kit::Element duplicates_step();
+    kit::Element strategy_picker();
+    kit::Element output_step();
+    kit::Element file_row(int index);
+    kit::Element duplicate_card(int index);
+    kit::Element candidate_row(std::size_t card, std::size_t position, const DuplicateKeyReport& report);
+    void import_project();
+
+    ImportWizardState state_;
+    kit::TextInput* name_input_;
+    kit::VirtualList* file_list_;
+    kit::VirtualList* duplicate_list_;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,143 @@
+#include "gui/views/import_wizard/import_wizard_modal.h"
+
+#include "gui/kit/theme.h"
+#include "support/gui/driver.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::HasSubstr;
+
+class ImportWizardView : public testing::Test {
+protected:
+    ImportWizardView() {
+        source.write("en/app.json", R"({"title": "Shop", "cart": "Cart"})");
+        source.write("en/errors.json", R"({"title": "Something went wrong", "retry": "Retry"})");
+        source.write("de/app.json", R"({"title": "Laden", "cart": "Warenkorb"})");
+        QObject::connect(wizard, &ImportWizardModal::close_requested, [this] { ++closes; });
+        QObject::connect(wizard, &ImportWizardModal::pick_source_folder_requested, [this] { ++source_picks; });
+        QObject::connect(wizard, &ImportWizardModal::pick_destination_requested, [this] { ++destination_picks; });
+        QObject::connect(wizard, &ImportWizardModal::imported,
+                         [this](const ImportedProject& project) { imported.push_back(project); });
+    }
+    ~ImportWizardView() override { kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light); }
+
+    /// Light and dark pictures of the step shown.
+    void look(std::string_view step) {
+        gui.screenshot(fmt::format("import wizard {} light", step));
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+        gui.screenshot(fmt::format("import wizard {} dark", step));
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+    }
+
+    test::TempDir source;
+    test::TempDir destination;
+    test::GuiDriver gui;
+    ImportWizardModal* wizard = new ImportWizardModal(gui.window());
+    int closes = 0;
+    int source_picks = 0;
+    int destination_picks = 0;
+    std::vector<ImportedProject> imported;
+};
+
+TEST_F(ImportWizardView, ImportsAFolderStepByStep) {
+    wizard->open();
+    gui.settle();
+    EXPECT_EQ(gui.bounds("import-wizard.panel").width(), 680);
+    EXPECT_LE(gui.bounds("import-wizard.panel").height(), 532);
+    look("folder");
+    gui.click("import-wizard.pick-source");
+    EXPECT_EQ(source_picks, 1);
+
+    wizard->load_source_folder(source.path());
+    EXPECT_EQ(gui.text("import-wizard.summary"), "3 of 3 files selected");
+    EXPECT_TRUE(gui.checked("import-wizard.source-lang.en"));
+    look("review");
+    gui.click("import-wizard.deselect-all");
+    EXPECT_EQ(gui.text("import-wizard.summary"), "0 of 3 files selected");
+    EXPECT_FALSE(gui.enabled("import-wizard.review.next"));
+    const QRect row = gui.bounds("import-wizard.file.1");
+    gui.click("import-wizard.file.1");
+    EXPECT_TRUE(gui.checked("import-wizard.file.1"));
+    EXPECT_EQ(gui.bounds("import-wizard.file.1"), row) << "toggling leaves the list where it was";
+    EXPECT_TRUE(gui.enabled("import-wizard.review.next"));
+    gui.click("import-wizard.select-all");
+
+    gui.click("import-wizard.review.next");
+    EXPECT_EQ(gui.text("import-wizard.duplicates.summary"),
+              "1 duplicate keys found across imported files (1 conflicting, 0 identical)");
+    look("duplicates");
+    EXPECT_TRUE(gui.checked("import-wizard.dup-strategy.deduplicate"));
+    gui.click("import-wizard.conflict.0.candidate.1");
+    EXPECT_TRUE(gui.checked("import-wizard.conflict.0.candidate.1"));
+    EXPECT_FALSE(gui.checked("import-wizard.conflict.0.candidate.0"));
+    EXPECT_FALSE(gui.checked("import-wizard.dup-strategy.deduplicate"));
+    gui.click("import-wizard.duplicates.next");
+
+    EXPECT_FALSE(gui.enabled("import-wizard.submit"));
+    EXPECT_EQ(gui.text("import-wizard.destination"), "No destination folder chosen yet");
+    gui.click("import-wizard.pick-dest");
+    EXPECT_EQ(destination_picks, 1);
+    wizard->set_destination(destination.path());
+    gui.fill("import-wizard.project-name", "Shop: Android");
+    EXPECT_THAT(gui.text("import-wizard.resolved-path"), HasSubstr("Shop- Android"));
+    gui.press("Return");
+    EXPECT_TRUE(imported.empty()) << "Enter does nothing";
+    look("output");
+    gui.click("import-wizard.submit");
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].config_path, destination / "Shop- Android" / "tarvelin.toml");
+
+    gui.click("import-wizard.submit");
+    EXPECT_EQ(imported.size(), 1u);
+    EXPECT_THAT(gui.text("import-wizard.error"), HasSubstr("A tarvelin.toml already exists"));
+    look("output error");
+    gui.fill("import-wizard.project-name", "Shop: Android 2");
+    EXPECT_FALSE(gui.has("import-wizard.error")) << "typing clears the message";
+
+    wizard->open();
+    gui.settle();
+    EXPECT_TRUE(gui.has("import-wizard.pick-source"));
+    EXPECT_EQ(wizard->state().project_name(), "");
+}
+
+TEST_F(ImportWizardView, BuildsOnlyTheFileRowsInSight) {
+    const test::TempDir many;
+    for (int file = 0; file < 5000; ++file)
+        many.write(fmt::format("en/part{:04}.json", file), R"({"k": "v"})");
+    wizard->open();
+    wizard->load_source_folder(many.path());
+    EXPECT_EQ(gui.text("import-wizard.summary"), "5000 of 5000 files selected");
+    EXPECT_LT(gui.ids("import-wizard.file.").size(), 40u);
+    gui.wheel("import-wizard.file-list", 40);
+    const std::vector<std::string> shown = gui.ids("import-wizard.file.");
+    ASSERT_FALSE(shown.empty());
+    const std::string& row = shown[shown.size() / 2];
+    EXPECT_NE(row, "import-wizard.file.0") << "the wheel scrolled the list";
+    const QRect before = gui.bounds(row);
+    gui.click(row);
+    EXPECT_FALSE(gui.checked(row));
+    EXPECT_EQ(gui.bounds(row), before);
+    EXPECT_EQ(gui.text("import-wizard.summary"), "4999 of 5000 files selected");
+}
+
+TEST_F(ImportWizardView, ClosesOnEscapeWithShiftAndOnTheBackdrop) {
+    wizard->open();
+    gui.press("Ctrl+Esc");
+    EXPECT_EQ(closes, 0);
+    gui.press("Shift+Esc");
+    EXPECT_EQ(closes, 1);
+    gui.click("import-wizard.pick-source");
+    gui.click_at({4, 4}, Qt::RightButton);
+    EXPECT_EQ(closes, 1);
+    gui.click_at({4, 4});
+    EXPECT_EQ(closes, 2);
+    wizard->load_source_folder(source / "missing");
+    EXPECT_THAT(gui.text("import-wizard.error"), HasSubstr("Unable to scan folder"));
+}
+
+} // namespace
+} // namespace tarvelin
