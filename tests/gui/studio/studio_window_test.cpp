@@ -1,0 +1,155 @@
+#include "gui/kit/identity.h"
+#include "gui/model/project_fixture.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "support/gui/driver.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+/// Notifications as plain records, and a folder dialog that answers what the test says.
+struct Recorded {
+    std::vector<std::string> notes;
+    std::optional<Path> next_folder;
+};
+
+StudioServices recording(Recorded& recorded) {
+    struct Notes final : Notifier {
+        explicit Notes(Recorded& into) : into(into) {}
+        void notify(kit::Tone, std::string title, std::string message) override {
+            into.notes.push_back(title + ": " + message);
+        }
+        void show_error(std::string title, std::string message) override {
+            into.notes.push_back(title + ": " + message);
+        }
+        Recorded& into;
+    };
+    struct Picker final : FilePicker {
+        explicit Picker(Recorded& from) : from(from) {}
+        void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(from.next_folder); }
+        Recorded& from;
+    };
+    return {std::make_unique<Notes>(recorded), std::make_unique<Picker>(recorded)};
+}
+
+class StudioWindow : public ProjectFixture {
+protected:
+    TarvelinStudio& open_window(std::vector<Path> paths) {
+        window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
+        window->resize(1100, 700);
+        gui = std::make_unique<GuiDriver>(*window);
+        return *window;
+    }
+
+    /// The tree row of a file, by its accessibility id.
+    std::string row_of(const Path& file) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && same_path(row->node.path, file))
+                return id;
+        }
+        ADD_FAILURE() << "no row for " << file;
+        return {};
+    }
+
+    const LoadedProject& active() const { return *window->state().workspace.active_project(); }
+
+    Recorded recorded;
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_EQ(gui->text("toolbar.build-status"), "Up to date");
+    const std::size_t compiles_before = window->compiles().compiles_started();
+
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\n");
+    gui->click("editor.source");
+    gui->press("Ctrl+End, Left");
+    gui->type("abc");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Halloabc\n") << "each key is saved at once";
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("Halloabc") != std::string::npos; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
+    EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+}
+
+TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
+    const std::string location = gui->tooltip("diagnostics.row.0");
+    EXPECT_THAT(location, HasSubstr("locales/de/main.ftl:4:1"));
+
+    gui->click("diagnostics.row.0");
+    EXPECT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "app/locales/de/main.ftl");
+    for (const QPlainTextEdit* editor : window->findChildren<QPlainTextEdit*>()) {
+        if (kit::identity_of(editor).id == "editor.source") {
+            EXPECT_EQ(editor->textCursor().blockNumber(), 3);
+        }
+    }
+}
+
+TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
+    std::vector<Path> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(write_project(fmt::format("project-{:02}", i)));
+    open_window(paths);
+    window->resize(900, 580);
+    gui->settle();
+    const QRect strip = gui->bounds("toolbar.project-tabs");
+    std::vector<std::string> cut;
+    for (int i = 0; i < 12; ++i) {
+        const QRect tab = gui->bounds(fmt::format("toolbar.project-tab.{}", i));
+        if (tab.left() < strip.left() + 1 || tab.right() > strip.right() - 1)
+            cut.push_back(fmt::format("project-{:02}", i));
+    }
+    ASSERT_FALSE(cut.empty());
+    gui->click("toolbar.overflow-projects");
+    std::vector<std::string> listed = gui->menu_items();
+    for (std::string& label : listed)
+        std::erase(label, '\xE2'), std::erase(label, '\x9C'), std::erase(label, '\x93');
+    EXPECT_EQ(listed, cut);
+}
+
+TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
+    write_project("app");
+    open_window({dir / "app"});
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->has("editor.empty.recent.0"));
+    std::filesystem::remove_all(dir / "app");
+    gui->click("editor.empty.recent.0");
+    ASSERT_EQ(recorded.notes.size(), 1U);
+    EXPECT_THAT(recorded.notes[0], HasSubstr("No tarvelin.toml found"));
+    EXPECT_FALSE(gui->has("editor.empty.recent.0"));
+}
+
+TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->type("x");
+    QTest::qWait(100);
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Servus\n"; }));
+    gui->press("Ctrl+End");
+    gui->type("!");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\n!") << "the next key keeps the outside change";
+}
+
+} // namespace
+} // namespace tarvelin
