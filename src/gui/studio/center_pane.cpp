@@ -4,6 +4,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 #include "gui/model/highlighter/language.h"
+#include "gui/studio/studio_toolbar.h"
 #include "gui/views/code_editor/syntax_colors.h"
 
 #include <QVBoxLayout>
@@ -148,14 +149,17 @@ Element CenterPane::build_start_screen() {
                                      "tooltip-empty-import", handlers_.import_localizations)})
                        .gap(rem(0.5))
                        .self(Align::Center),
-                   card({text(t("editor-empty-recent-heading")).xs().semibold().muted(), column(std::move(recent))})
+                   card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
+                         column(std::move(recent)).gap(rem(0.25))})
                        .width(420)
                        .self(Align::Center)
                        .id("editor.empty.recent")
                        .when(!recent_projects.empty()),
                })
         .gap(rem(1.25))
-        .center()
+        .align(Align::Center)
+        .justify(Align::Center)
+        .pad(rem(1.5))
         .grow();
 }
 
@@ -211,7 +215,8 @@ Element CenterPane::build_summary() {
     }
     return page({
         row({icon(Icon::Languages, rem(1.25)).color(Role::Primary),
-             text(project->name()).text_size(rem(1.25)).semibold(), spacer(), tag(project->status.label())})
+             text(project->name()).text_size(rem(1.25)).semibold(), spacer(),
+             tag(project->status.label(), status_look(project->status).tone)})
             .gap(rem(0.5)),
         text(display_path(project->root)).xs().muted(),
         card({text(t("tree-output-heading")).xs().semibold().muted(), column(std::move(targets)).gap(rem(0.5))})
