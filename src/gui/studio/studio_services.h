@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "gui/kit/controls.h"
+#include "gui/studio/database_monitor.h"
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ public:
 struct StudioServices {
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<FilePicker> file_picker;
+    /// How to find and create the store; none until the store is wired in.
+    StoreHooks store{};
 };
 
 /// Toasts and kit dialogs in `window`, and the desktop's folder dialog.

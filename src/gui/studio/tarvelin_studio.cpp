@@ -7,6 +7,7 @@
 #include "gui/kit/splitter.h"
 #include "gui/studio/app_menu.h"
 #include "gui/studio/center_pane.h"
+#include "gui/studio/database_missing_screen.h"
 #include "gui/studio/diagnostics_panel.h"
 #include "gui/studio/main_windows.h"
 #include "gui/studio/project_tree_view.h"
@@ -49,10 +50,13 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       session_(state_),
       navigator_(state_, document_, compiles_, session_, holds_),
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
-      tree_model_(state_, navigator_) {
+      tree_model_(state_, navigator_),
+      database_(services_.store) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
+    database_.init_default_database_watcher();
+    syncs_.set_database_path(database_.database_path());
     sync_window_title_and_menus();
 }
 
@@ -70,8 +74,10 @@ void TarvelinStudio::build_layout() {
     menus_ = new AppMenuBar(this);
     auto* host = new kit::OverlayHost(this);
     setCentralWidget(host);
-    auto* root = new QWidget(host);
+    screens_ = new QStackedWidget(host);
+    auto* root = new QWidget(screens_);
     root->setObjectName("studio.root");
+    main_screen_ = root;
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -119,7 +125,17 @@ void TarvelinStudio::build_layout() {
     diagnostics_->setVisible(state_.show_diagnostics_panel);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
-    host->set_content(root);
+    database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
+        if (database_.reinitialize_database()) {
+            show_database_screen(false);
+            services_.notifier->notify(kit::Tone::Success, "", t("notification-db-reinitialized"));
+        } else {
+            static_cast<kit::View*>(database_missing_screen_)->refresh();
+        }
+    });
+    screens_->addWidget(root);
+    screens_->addWidget(database_missing_screen_);
+    host->set_content(screens_);
 
     command_palette_ = new CommandPaletteView(host, [this](std::optional<AppAction> action) {
         command_palette_->dismiss();
@@ -151,6 +167,8 @@ void TarvelinStudio::connect_collaborators() {
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
     connect(&watcher_, &ProjectWatcher::changed, this, &TarvelinStudio::on_files_changed);
+    connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
+    connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
     connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
         services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
@@ -208,6 +226,9 @@ void TarvelinStudio::closeEvent(QCloseEvent* event) {
 
 void TarvelinStudio::run(AppAction action) {
     if (run_window_action(action, *this))
+        return;
+    // Without its database the window serves only the window actions above.
+    if (state_.database_missing)
         return;
     switch (action) {
     case AppAction::ToggleCommandPalette: return toggle_command_palette();
@@ -405,6 +426,29 @@ void TarvelinStudio::rebuild_watchers() {
         watched.push_back(
             {project.root, project.root / project.config.project.source_dir, project.config_path, project.missing});
     watcher_.rebuild_watchers(watched);
+}
+
+void TarvelinStudio::close_everything() {
+    state_.database_missing = true;
+    command_palette_->dismiss();
+    compiles_.forget_all();
+    syncs_.reset();
+    state_.new_project_configs.clear();
+    state_.pending_output_docs.clear();
+    state_.show_workspace_config_editor = false;
+    state_.workspace.close_all();
+    document_.clear();
+    state_.notify_projects_changed();
+    state_.notify_active_document_changed();
+    session_.persist_session();
+    show_database_screen(true);
+}
+
+void TarvelinStudio::show_database_screen(bool missing) {
+    state_.database_missing = missing;
+    screens_->setCurrentWidget(missing ? database_missing_screen_ : main_screen_);
+    static_cast<kit::View*>(database_missing_screen_)->refresh();
+    sync_window_title_and_menus();
 }
 
 void TarvelinStudio::update_panes() {

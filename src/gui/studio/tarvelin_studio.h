@@ -2,6 +2,7 @@
 
 #include "gui/model/app_action.h"
 #include "gui/studio/compile_scheduler.h"
+#include "gui/studio/database_monitor.h"
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/project_lifecycle.h"
@@ -14,6 +15,7 @@
 #include "gui/studio/window_registry.h"
 
 #include <QMainWindow>
+#include <QStackedWidget>
 
 namespace tarvelin {
 
@@ -42,6 +44,7 @@ public:
     const StudioState& state() const { return state_; }
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
+    const DatabaseMonitor& database() const { return database_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -62,6 +65,9 @@ private:
     void on_files_changed(const ChangedPaths& batch);
     void on_batch_finished(const BatchOutcome& outcome);
     void rebuild_watchers();
+    /// The database vanished: everything closes and only the missing screen remains.
+    void close_everything();
+    void show_database_screen(bool missing);
     void update_panes();
     void set_panel_visible(bool& flag, bool visible);
     void switch_adjacent_tab(int step);
@@ -80,6 +86,7 @@ private:
     ProjectWatcher watcher_;
     ProjectLifecycle lifecycle_;
     ProjectTreeModel tree_model_;
+    DatabaseMonitor database_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;
@@ -89,6 +96,9 @@ private:
     kit::Splitter* main_split_ = nullptr;
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
+    QStackedWidget* screens_ = nullptr;
+    QWidget* main_screen_ = nullptr;
+    QWidget* database_missing_screen_ = nullptr;
     bool closing_ = false;
 };
 

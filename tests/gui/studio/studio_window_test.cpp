@@ -1,3 +1,4 @@
+#include "base/files.h"
 #include "gui/kit/identity.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -16,6 +17,9 @@ using testing::HasSubstr;
 struct Recorded {
     std::vector<std::string> notes;
     std::optional<Path> next_folder;
+    int folder_dialogs = 0;
+    /// Where the store lives; none for a window without one.
+    std::optional<Path> database;
 };
 
 StudioServices recording(Recorded& recorded) {
@@ -31,10 +35,21 @@ StudioServices recording(Recorded& recorded) {
     };
     struct Picker final : FilePicker {
         explicit Picker(Recorded& from) : from(from) {}
-        void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(from.next_folder); }
+        void pick_folder(std::function<void(std::optional<Path>)> answer) override {
+            ++from.folder_dialogs;
+            answer(from.next_folder);
+        }
         Recorded& from;
     };
-    return {std::make_unique<Notes>(recorded), std::make_unique<Picker>(recorded)};
+    StoreHooks store;
+    if (const std::optional<Path> database = recorded.database) {
+        store = {.default_path = [database]() -> Result<Path> { return *database; },
+                 .create_at = [](const Path& path) -> Result<> {
+                     std::filesystem::create_directories(path.parent_path());
+                     return replace_file(path, "");
+                 }};
+    }
+    return {std::make_unique<Notes>(recorded), std::make_unique<Picker>(recorded), std::move(store)};
 }
 
 class StudioWindow : public ProjectFixture {
@@ -149,6 +164,26 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     gui->press("Ctrl+End");
     gui->type("!");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\n!") << "the next key keeps the outside change";
+}
+
+TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
+    write_project("app");
+    recorded.database = dir / "data/store.sqlite";
+    open_window({dir / "app"});
+    ASSERT_TRUE(is_file(*recorded.database)) << "a window creates its database";
+
+    std::filesystem::remove(*recorded.database);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty()) << "an empty session is saved";
+    gui->press("Ctrl+O");
+    EXPECT_EQ(recorded.folder_dialogs, 0) << "opening is dead without a database";
+
+    gui->click("database-missing.reinit");
+    EXPECT_TRUE(is_file(*recorded.database));
+    EXPECT_FALSE(gui->has("database-missing.screen"));
+    EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
+    EXPECT_TRUE(window->state().workspace.projects().empty()) << "nothing reopens";
 }
 
 } // namespace
