@@ -166,6 +166,39 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\n!") << "the next key keeps the outside change";
 }
 
+TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
+    write_project("app");
+    std::filesystem::create_directory_symlink(dir / "app", dir / "link");
+    write_workspace("suite", "\"../app\"");
+    open_window({dir / "app"});
+    Recorded second_notes;
+    TarvelinStudio second(recording(second_notes));
+    for (const Path& path : {dir / "link", dir / "suite", dir / "app/tarvelin.toml"})
+        second.open_project_folder(path);
+    EXPECT_TRUE(second.state().workspace.projects().empty());
+    EXPECT_EQ(second_notes.notes.size(), 3U);
+
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    second.open_project_folder(dir / "link");
+    EXPECT_TRUE(second.state().workspace.projects().empty()) << "a broken configuration is still owned";
+}
+
+TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
+    write_project("app");
+    open_window({dir / "app"});
+    const Path settings = *GuiSettings::config_path();
+    const std::string before = must(read_file(settings));
+    {
+        auto second = std::make_unique<TarvelinStudio>(recording(recorded));
+        GuiDriver driver(*second);
+        second->resize(1000, 650);
+        driver.settle();
+        second->close();
+    }
+    QTest::qWait(400);
+    EXPECT_EQ(must(read_file(settings)), before);
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
