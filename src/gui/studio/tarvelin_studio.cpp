@@ -5,6 +5,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/kit/overlay.h"
 #include "gui/kit/splitter.h"
+#include "gui/studio/about_dialog.h"
 #include "gui/studio/app_menu.h"
 #include "gui/studio/center_pane.h"
 #include "gui/studio/database_missing_screen.h"
@@ -167,6 +168,11 @@ void TarvelinStudio::connect_collaborators() {
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
     connect(&watcher_, &ProjectWatcher::changed, this, &TarvelinStudio::on_files_changed);
+    deferred_timer_.setSingleShot(true);
+    deferred_timer_.setInterval(milliseconds(650));
+    connect(&deferred_timer_, &QTimer::timeout, this, [this] {
+        on_files_changed({std::exchange(deferred_paths_, {}), false});
+    });
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
@@ -235,6 +241,7 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::ToggleDiagnosticsPanel:
         return set_panel_visible(state_.show_diagnostics_panel, !state_.show_diagnostics_panel);
     case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
+    case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewProject: return on_new_project_click();
     case AppAction::CloseProjectTab:
@@ -375,8 +382,15 @@ void TarvelinStudio::on_files_changed(const ChangedPaths& batch) {
         bool charged = false;
         for (const ProjectKey& key : state_.projects_containing(path)) {
             const LoadedProject* project = state_.project(key);
-            if (!project || project->missing || holds_.holds_file_changes(project->config_path))
+            if (!project || project->missing)
                 continue;
+            // A change by the assistant's turn is its own; looked at again once the turn's quiet time is over.
+            if (holds_.holds_file_changes(project->config_path)) {
+                if (std::ranges::find(deferred_paths_, path) == deferred_paths_.end())
+                    deferred_paths_.push_back(path);
+                deferred_timer_.start();
+                continue;
+            }
             add_once(affected, key);
             charged = true;
         }

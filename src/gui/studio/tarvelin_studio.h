@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace tarvelin {
 
@@ -100,6 +101,9 @@ private:
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;
     bool closing_ = false;
+    /// Changes of projects an assistant's turn holds, waiting for its quiet time to end.
+    std::vector<Path> deferred_paths_;
+    QTimer deferred_timer_;
 };
 
 } // namespace tarvelin
