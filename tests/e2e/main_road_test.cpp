@@ -94,5 +94,22 @@ TEST_F(MainRoad, ACompileWaitsForTheBuildLockWhileTheWindowStaysResponsive) {
     EXPECT_EQ(home.read("app/locales/de/main.ftl"), "hello = Hallo\nparty = Feierq\n");
 }
 
+TEST_F(MainRoad, QuittingWhileACompileWaitsForTheLockDoesNotHang) {
+    REQUIRE_DESKTOP();
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_TRUE(eventually([&] { return output().find("Feier") != std::string::npos; }));
+
+    const Path lock_file = lock_file_path_in(home / "locks", canonical_project_root(home / "app"));
+    Process holder({"flock", lock_file.native(), "sleep", "60"});
+    std::this_thread::sleep_for(300ms);
+    type_at_end(window, "q", true);
+    std::this_thread::sleep_for(500ms);
+    desktop.press(window, "super+q");
+    EXPECT_TRUE(eventually([&] { return !program->is_running(); }));
+    EXPECT_TRUE(holder.is_running()) << "the lock was never taken from its holder";
+    EXPECT_EQ(output().find("Feierq"), std::string::npos);
+}
+
 } // namespace
 } // namespace tarvelin

@@ -199,6 +199,26 @@ TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     EXPECT_EQ(must(read_file(settings)), before);
 }
 
+TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    const auto shows_german = [&] { return window->tree_model().dump().find("+ de\n") != std::string::npos; };
+    ASSERT_TRUE(shows_german());
+
+    std::filesystem::rename(dir / "app/locales/de", dir / "de-away");
+    ASSERT_TRUE(gui->wait_until([&] { return !shows_german(); }));
+    std::filesystem::rename(dir / "de-away", dir / "app/locales/de");
+    ASSERT_TRUE(gui->wait_until(shows_german));
+
+    std::filesystem::rename(dir / "app", dir / "app-away");
+    ASSERT_TRUE(gui->wait_until([&] { return active().missing; }));
+    EXPECT_TRUE(gui->has("editor.missing-project.close"));
+    std::filesystem::rename(dir / "app-away", dir / "app");
+    ASSERT_TRUE(gui->wait_until([&] { return !active().missing && active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_TRUE(shows_german());
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
