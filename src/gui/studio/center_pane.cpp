@@ -27,7 +27,7 @@ Element status_tags(const std::vector<StatusTag>& tags) {
 
 } // namespace
 
-CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, const ProjectHolds& holds,
+CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
                        CenterPaneHandlers handlers)
     : QWidget(parent),
       state_(state),
@@ -43,10 +43,12 @@ CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument
       source_page_(new View(stack_, [this] { return build_source_page(); })),
       missing_notice_(new View(stack_, [this] { return build_missing_notice(); })),
       summary_(new View(stack_, [this] { return build_summary(); })),
-      status_bar_(new View(this, [this] { return build_status_bar(); })) {
+      status_bar_(new View(this, [this] { return build_status_bar(); })),
+      ai_banner_(new View(this, [this] { return build_ai_banner(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(ai_banner_);
     layout->addWidget(stack_, 1);
     layout->addWidget(status_bar_);
     for (QWidget* page : {static_cast<QWidget*>(start_screen_), static_cast<QWidget*>(source_page_),
@@ -87,7 +89,8 @@ void CenterPane::update() {
     if (content == CenterContent::OutputViewer)
         sync_active_output_editor();
     stack_->setCurrentWidget(page_for(content));
-    for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_})
+    ai_banner_->setVisible(holds_.is_turn_running());
+    for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_, ai_banner_})
         view->refresh();
 }
 
@@ -167,9 +170,15 @@ Element CenterPane::build_source_page() {
     const LoadedProject* project = state_.workspace.active_project();
     const bool config_shown = which_content(state_) == CenterContent::ProjectConfigEditor;
     const bool broken = config_shown && project && project->load_error;
+    const bool can_close = project && project->config_loaded && !project->load_error;
     return column({
                       header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(),
-                                  tag("tarvelin.toml"), spacer()})
+                                  tag("tarvelin.toml"), spacer(),
+                                  icon_button(Icon::X, t("tooltip-config-close"))
+                                      .id("config.close", "project-config-close-btn")
+                                      .label(t("ws-config-close-btn"))
+                                      .disabled(!can_close)
+                                      .on_click([this] { handlers_.close_config(); })})
                           .when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
                            paragraph(broken ? *project->load_error : "").color(Role::Danger).grow()})
@@ -222,6 +231,19 @@ Element CenterPane::build_summary() {
         card({text(t("tree-output-heading")).xs().semibold().muted(), column(std::move(targets)).gap(rem(0.5))})
             .when(project->build_report && !project->build_report->targets.empty()),
     });
+}
+
+Element CenterPane::build_ai_banner() {
+    return row({icon(Icon::Lock).color(Role::Warning),
+                text(t("banner-ai-control-message")).xs().color(Role::Warning).grow(),
+                button(Icon::Square, t("ai-chat-stop-btn"), Variant::Outline, Size::ExtraSmall)
+                    .id("editor.ai-lock.stop", "ai-control-banner-stop-btn")
+                    .tooltip(t("tooltip-editor-ai-stop"))
+                    .on_click([this] { holds_.stop_turn(); })})
+        .gap(rem(0.5))
+        .pad(rem(0.75), rem(0.375))
+        .fill(alpha(Role::Warning, 0.08))
+        .border(alpha(Role::Warning, 0.35), Bottom);
 }
 
 Element CenterPane::build_status_bar() {

@@ -18,13 +18,15 @@ struct CenterPaneHandlers {
     std::function<void()> close_missing;
     /// The user changed the source editor's text.
     std::function<void()> source_edited;
+    /// Leaves the configuration for the project's overview.
+    std::function<void()> close_config;
 };
 
 /// The large pane between tree and assistant: the start screen, an editor, an overview or a notice, over a status
 /// line. It keeps nothing of its own but its widgets; `update` shows what the state says.
 class CenterPane : public QWidget {
 public:
-    CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, const ProjectHolds& holds,
+    CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
                CenterPaneHandlers handlers);
 
     /// Shows the current content and fills the editors from the document and the last build.
@@ -43,10 +45,11 @@ private:
     kit::Element build_missing_notice();
     kit::Element build_summary();
     kit::Element build_status_bar();
+    kit::Element build_ai_banner();
 
     StudioState& state_;
     const SourceDocument& document_;
-    const ProjectHolds& holds_;
+    ProjectHolds& holds_;
     CenterPaneHandlers handlers_;
     QStackedWidget* stack_;
     kit::CodeEditor* source_editor_;
@@ -57,6 +60,7 @@ private:
     kit::View* summary_;
     QWidget* overview_ = nullptr;
     kit::View* status_bar_;
+    kit::View* ai_banner_;
 };
 
 } // namespace tarvelin

@@ -67,7 +67,7 @@ void Navigator::focus_project_from_tree(const ProjectKey& key) {
 
 void Navigator::open_project_overview(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
-    if (!project)
+    if (!project || !project->config_loaded)
         return;
     state_.workspace.set_active_workspace(std::nullopt);
     state_.show_workspace_config_editor = false;

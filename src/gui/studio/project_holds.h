@@ -16,6 +16,10 @@ public:
     virtual bool is_active_project_ai_locked() const = 0;
     /// Whether a change of this project's files now belongs to a turn, running or just ended.
     virtual bool holds_file_changes(const Path& config_path) const = 0;
+    /// Whether this window's turn runs, whatever it holds.
+    virtual bool is_turn_running() const = 0;
+    /// Ends this window's turn as stopped by the user.
+    virtual void stop_turn() = 0;
 };
 
 /// For a window without an assistant: nothing is ever held.
@@ -24,6 +28,8 @@ public:
     bool is_project_ai_running(const Path&) const override { return false; }
     bool is_active_project_ai_locked() const override { return false; }
     bool holds_file_changes(const Path&) const override { return false; }
+    bool is_turn_running() const override { return false; }
+    void stop_turn() override {}
 };
 
 } // namespace tarvelin

@@ -101,7 +101,12 @@ void TarvelinStudio::build_layout() {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           lifecycle_.close_project_tab(ProjectKey(project->key));
                                   },
-                              .source_edited = [this] { on_source_editor_event(); }});
+                              .source_edited = [this] { on_source_editor_event(); },
+                              .close_config =
+                                  [this] {
+                                      if (const LoadedProject* project = state_.workspace.active_project())
+                                          navigator_.open_project_overview(ProjectKey(project->key));
+                                  }});
     diagnostics_ = new DiagnosticsPanel(
         root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
         [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
