@@ -181,8 +181,9 @@ Element CenterPane::build_source_page() {
                                       .on_click([this] { handlers_.close_config(); })})
                           .when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
-                           paragraph(broken ? *project->load_error : "").color(Role::Danger).grow()})
+                           paragraph(broken ? *project->load_error : "").mono().xs().color(Role::Danger).grow()})
                           .gap(rem(0.5))
+                          .align(Align::Start)
                           .pad(rem(0.75), rem(0.5))
                           .tint(Role::Danger, 0.45, 0.10)
                           .id("editor.config-error")

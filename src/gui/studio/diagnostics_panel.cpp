@@ -72,8 +72,9 @@ Element DiagnosticsPanel::build() {
 Element DiagnosticsPanel::build_row(int index) const {
     const auto row_index = static_cast<std::size_t>(index);
     if (rows_.error_text && row_index == 0) {
-        return row({icon(Icon::CircleX).color(Role::Danger), paragraph(*rows_.error_text).xs().grow()})
+        return row({icon(Icon::CircleX).color(Role::Danger), paragraph(*rows_.error_text).mono().xs().grow()})
             .gap(rem(0.5))
+            .align(Align::Start)
             .pad(rem(0.5))
             .rounded()
             .fill(alpha(Role::Danger, 0.12))

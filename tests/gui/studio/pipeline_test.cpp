@@ -1,5 +1,6 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/compile_scheduler.h"
+#include "gui/studio/db_sync_queue.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/source_document.h"
 
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 
 namespace tarvelin {
 namespace {
@@ -274,6 +276,56 @@ TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
     EXPECT_EQ(state.projects_containing(dir / "app/plugin/locales/de/main.ftl"), (std::vector{outer, inner}));
     EXPECT_EQ(state.projects_containing(dir / "app/locales/de/main.ftl"), std::vector{outer});
     EXPECT_EQ(state.window_title(), "plugin — Tarvelin");
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+class SyncQueue : public Pipeline {
+protected:
+    StoreSync recording_sync() {
+        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {
+            std::lock_guard lock(mutex);
+            synced.push_back(root.filename());
+            return {};
+        };
+    }
+
+    std::mutex mutex;
+    std::vector<Path> synced;
+};
+
+TEST_F(SyncQueue, KeepsOneJobPerProjectAndRunsThemInOrder) {
+    const ProjectKey first = open_in_state("first", {});
+    const ProjectKey second = open_in_state("second", {});
+    DbSyncQueue queue(state, recording_sync());
+    int drained = 0;
+    QObject::connect(&queue, &DbSyncQueue::drained, [&] { ++drained; });
+    queue.schedule_db_sync({first, second, first});
+    queue.schedule_db_sync({second});
+    EXPECT_EQ(queue.total(), 2U);
+    ASSERT_TRUE(wait_for([&] { return drained == 1; }));
+    EXPECT_EQ(synced, (std::vector<Path>{"first", "second"}));
+    EXPECT_FALSE(queue.running());
+}
+
+TEST_F(SyncQueue, QueuesNothingWithoutADatabaseAndDropsWaitingJobsWhenItVanishes) {
+    const ProjectKey first = open_in_state("first", {});
+    const ProjectKey second = open_in_state("second", {});
+    DbSyncQueue queue(state, recording_sync());
+    queue.schedule_db_sync({first, second});
+    state.database_missing = true;
+    queue.reset();
+    queue.schedule_db_sync({first});
+    QTest::qWait(200);
+    EXPECT_LE(synced.size(), 1U) << "at most the job that was running";
+    EXPECT_FALSE(queue.running());
+    EXPECT_EQ(queue.total(), 0U);
 }
 
 } // namespace
