@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <random>
+
 namespace tarvelin {
 namespace {
 
@@ -217,6 +219,58 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     std::filesystem::rename(dir / "app-away", dir / "app");
     ASSERT_TRUE(gui->wait_until([&] { return !active().missing && active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_TRUE(shows_german());
+}
+
+TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
+    const std::vector<Path> files{dir / "app/locales/en-US/main.ftl", dir / "app/locales/de/main.ftl",
+                                  dir / "app/locales/de/extra.ftl"};
+    std::map<Path, std::string> expected;
+    for (const Path& file : files)
+        expected[file] = must(read_file(file));
+    open_window({dir / "app"});
+    std::mt19937 random(20261228);
+    std::optional<Path> shown;
+    int keys = 0;
+    // Clicks, keys, outside edits and closes, three, four, two and one in ten.
+    constexpr std::array<int, 10> kKinds{0, 0, 0, 1, 1, 1, 1, 2, 2, 3};
+    for (int step = 0; step < 40; ++step) {
+        const Path& file = files[random() % files.size()];
+        switch (kKinds[random() % kKinds.size()]) {
+        case 0:
+            gui->click(row_of(file));
+            shown = file;
+            break;
+        case 1:
+            if (!shown)
+                break;
+            gui->click("editor.source");
+            gui->press("Ctrl+End");
+            gui->type("z");
+            expected[*shown] += "z";
+            ++keys;
+            break;
+        case 2: {
+            const std::string text = fmt::format("step{} = Schritt {}\n", step, step);
+            dir.write(display_path(*path_below(file, dir.path())), text);
+            expected[file] = text;
+            // The watcher's batch must reach the editor before the next key, as a person's would.
+            QTest::qWait(400);
+            break;
+        }
+        case 3:
+            gui->press("Ctrl+W");
+            window->open_project_folder(dir / "app");
+            shown = window->state().workspace.active_project()->shown<SourceFileDocument>()
+                        ? std::optional(window->state().workspace.active_project()->shown<SourceFileDocument>()->path)
+                        : std::nullopt;
+            break;
+        }
+        for (const Path& each : files)
+            ASSERT_EQ(must(read_file(each)), expected[each]) << "step " << step << ", " << each;
+    }
+    EXPECT_GE(keys, 5) << "the walk typed";
 }
 
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
