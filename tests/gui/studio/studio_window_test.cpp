@@ -155,17 +155,27 @@ TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
 }
 
 TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
-    write_project("app", target_toml("web", "icu_v1", "out"));
-    open_window({dir / "app"});
-    gui->click(row_of(dir / "app/locales/de/main.ftl"));
-    gui->click("editor.source");
-    gui->type("x");
-    QTest::qWait(100);
-    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Servus\n"; }));
-    gui->press("Ctrl+End");
-    gui->type("!");
-    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\n!") << "the next key keeps the outside change";
+    // Alone, and as a project nested in another: the change concerns both, and the inner one shows the file.
+    for (const std::string project : {"app", "outer/app"}) {
+        SCOPED_TRACE(project);
+        write_project(project, target_toml("web", "icu_v1", "out"));
+        std::vector<Path> paths{dir / project};
+        if (project != "app")
+            paths.insert(paths.begin(), write_project("outer"));
+        open_window(paths);
+        const std::string file = project + "/locales/de/main.ftl";
+        gui->click(row_of(dir / file));
+        gui->click("editor.source");
+        gui->type("x");
+        QTest::qWait(100);
+        dir.write(file, "hello = Servus\n");
+        ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Servus\n"; }));
+        gui->press("Ctrl+End");
+        gui->type("!");
+        EXPECT_EQ(dir.read(file), "hello = Servus\n!") << "the next key keeps the outside change";
+        gui.reset();
+        window.reset();
+    }
 }
 
 TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
