@@ -75,9 +75,9 @@ QWidget* CenterPane::page_for(CenterContent content) const {
     case CenterContent::ProjectConfigEditor: return source_page_;
     case CenterContent::OutputViewer: return stack_->widget(4);
     case CenterContent::ProjectOverview:
-    case CenterContent::WorkspaceOverview:
+    case CenterContent::WorkspaceOverview: return overview_ ? overview_ : summary_;
     case CenterContent::WorkspaceConfigEditor:
-    case CenterContent::Glossary: return overview_ ? overview_ : summary_;
+    case CenterContent::Glossary: return summary_;
     }
     return start_screen_;
 }

@@ -1,6 +1,7 @@
 #include "gui/studio/navigator.h"
 
 #include "base/log.h"
+#include "gui/views/overview/overview_state.h"
 
 namespace tarvelin {
 
@@ -140,19 +141,6 @@ bool Navigator::editor_matches_active_document() {
         return true;
     load_file_into_editor(Path(source->path));
     return false;
-}
-
-std::optional<Path> resolve_span_path(const Path& root, const SpanInfo& span) {
-    if (!span.file)
-        return std::nullopt;
-    const Path file(*span.file);
-    if (file.is_absolute())
-        return file;
-    if (is_file(root / file))
-        return root / file;
-    if (is_file(file))
-        return file;
-    return root / file;
 }
 
 } // namespace tarvelin

@@ -46,7 +46,4 @@ private:
     std::optional<std::pair<int, int>> cursor_request_;
 };
 
-/// The file a span names, against the project root when it is relative.
-std::optional<Path> resolve_span_path(const Path& root, const SpanInfo& span);
-
 } // namespace tarvelin

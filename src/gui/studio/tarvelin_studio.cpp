@@ -13,7 +13,9 @@
 #include "gui/studio/main_windows.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/studio_toolbar.h"
+#include "gui/studio/view_bindings.h"
 #include "gui/views/command_palette/command_palette_view.h"
+#include "gui/views/overview/project_summary_view.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -107,6 +109,8 @@ void TarvelinStudio::build_layout() {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           navigator_.open_project_overview(ProjectKey(project->key));
                                   }});
+    views_ = new ViewBindings(root, state_, navigator_);
+    center_->set_overview(views_->overview());
     diagnostics_ = new DiagnosticsPanel(
         root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
         [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
@@ -471,6 +475,7 @@ void TarvelinStudio::show_database_screen(bool missing) {
 }
 
 void TarvelinStudio::update_panes() {
+    views_->sync_shown_overview();
     toolbar_->update();
     center_->update();
     diagnostics_->update();

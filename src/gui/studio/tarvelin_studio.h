@@ -26,6 +26,7 @@ class CommandPaletteView;
 class DiagnosticsPanel;
 class ProjectTreeView;
 class StudioToolbar;
+class ViewBindings;
 namespace kit {
 class Splitter;
 }
@@ -97,6 +98,7 @@ private:
     kit::Splitter* main_split_ = nullptr;
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
+    ViewBindings* views_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;
