@@ -283,6 +283,33 @@ TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing)
     EXPECT_GE(keys, 5) << "the walk typed";
 }
 
+TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
+    write_project("suite/app", target_toml("web", "icu_v1", "out"));
+    write_project("suite/admin");
+    open_window({write_workspace("suite", "\"app\", \"admin\"")});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.locale.de"); }));
+    EXPECT_TRUE(gui->has("summary.project.configuration"));
+
+    gui->click("summary.project.configuration");
+    EXPECT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path.filename(), "tarvelin.toml");
+    gui->click("config.close");
+    EXPECT_TRUE(gui->has("summary.project.configuration"));
+
+    gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
+    const std::string workspace_row = [&] {
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && row->node.kind == TreeNodeKind::Workspace)
+                return id;
+        }
+        return std::string();
+    }();
+    gui->click(workspace_row);
+    EXPECT_TRUE(gui->has("summary.workspace.configuration"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
