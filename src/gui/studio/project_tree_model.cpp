@@ -102,6 +102,31 @@ bool ProjectTreeModel::handle_tree_item_click(const std::string& id, bool expand
     return false;
 }
 
+void ProjectTreeModel::handle_tree_selection(const std::string& id) {
+    const TreeRow* found = row(id);
+    if (!found)
+        return;
+    const TreeNode node = found->node;
+    if (node.kind == Workspace) {
+        state_.workspace.set_active_workspace(node.workspace);
+        state_.show_workspace_config_editor = false;
+        state_.notify_active_document_changed();
+        return;
+    }
+    if (node.kind == Project) {
+        const LoadedProject* project = state_.project(node.project);
+        if (!project)
+            return;
+        if (project->config_loaded) {
+            navigator_.open_project_overview(node.project);
+        } else {
+            navigator_.focus_project_from_tree(node.project);
+        }
+        return;
+    }
+    handle_tree_item_click(id, false);
+}
+
 std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const {
     const auto find = [&](auto matches) -> std::optional<std::string> {
         for (const auto& [id, each] : rows_) {
@@ -118,7 +143,8 @@ std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const
     const auto in_project = [&](TreeNodeKind kind) {
         return [&, kind](const TreeNode& node) { return node.kind == kind && node.project == project->key; };
     };
-    if (const auto* source = project->shown<SourceFileDocument>()) {
+    if (const auto* source = project->shown<SourceFileDocument>();
+        source && source->path.filename() != "tarvelin.toml") {
         return find([&](const TreeNode& node) {
             return node.kind == SourceFile && node.project == project->key && same_path(node.path, source->path);
         });

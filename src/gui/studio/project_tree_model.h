@@ -29,6 +29,9 @@ public:
     void set_expanded(const std::string& id, bool expanded);
     /// Carries out a click on a row. True when the tree must neither select nor toggle it.
     bool handle_tree_item_click(const std::string& id, bool expanded);
+    /// Carries out a selection moved by the keyboard. Unlike a click it never checks a manifest or a configuration
+    /// first: a broken workspace shows its overview, a broken project what it showed.
+    void handle_tree_selection(const std::string& id);
     /// The row of what the centre pane shows.
     std::optional<std::string> find_tree_id_for_active_doc() const;
     /// Forgets the remembered folders of a closed project.

@@ -1,4 +1,5 @@
 #include "gui/model/project_fixture.h"
+#include "gui/studio/center_content.h"
 #include "gui/studio/project_tree_model.h"
 
 namespace tarvelin {
@@ -121,6 +122,56 @@ TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {
     EXPECT_FALSE(tree.handle_tree_item_click(id_of(TreeNodeKind::Locale, dir / "second", "de"), true));
     EXPECT_EQ(state.workspace.active_project()->root, dir / "second");
     EXPECT_EQ(tree.find_tree_id_for_active_doc(), id_of(TreeNodeKind::Project, dir / "second"));
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+TEST_F(TreeModel, ClicksAndKeysDifferOnlyOnBrokenProjectsAndWorkspaces) {
+    struct Case {
+        std::string row;
+        bool by_key;
+        CenterContent content;
+        std::string title;
+    };
+    write_project("good");
+    dir.write("broken/tarvelin.toml", "version = 1\n[project\n");
+    write_workspace("suite", "[oops");
+    const std::vector<Case> cases{
+        {"good", false, CenterContent::ProjectOverview, "good — Tarvelin"},
+        {"good", true, CenterContent::ProjectOverview, "good — Tarvelin"},
+        {"broken", false, CenterContent::ProjectConfigEditor, "broken — Tarvelin"},
+        {"broken", true, CenterContent::ProjectConfigEditor, "broken — Tarvelin"},
+        {"suite", false, CenterContent::WorkspaceConfigEditor, "suite — Tarvelin"},
+        {"suite", true, CenterContent::WorkspaceOverview, "suite — Tarvelin"},
+        {"good/locales/de/main.ftl", false, CenterContent::SourceEditor, "good — Tarvelin"},
+        {"good/locales/de/main.ftl", true, CenterContent::SourceEditor, "good — Tarvelin"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.row + (each.by_key ? " by key" : " by click"));
+        state.workspace.close_all();
+        must(state.workspace.open_path(dir / "suite"));
+        must(state.workspace.open_project(dir / "broken"));
+        must(state.workspace.open_project(dir / "good"));
+        state.workspace.set_active_project(std::nullopt);
+        std::string id;
+        for (const std::string& candidate : ids()) {
+            const TreeRow* row = tree.row(candidate);
+            const bool matches =
+                row->label == each.row || (!row->node.path.empty() && row->node.path == dir / each.row);
+            if (matches && row->node.kind != TreeNodeKind::Locale)
+                id = candidate;
+        }
+        ASSERT_FALSE(id.empty());
+        each.by_key ? tree.handle_tree_selection(id) : (void)tree.handle_tree_item_click(id, false);
+        EXPECT_EQ(which_content(state), each.content);
+        EXPECT_EQ(state.window_title(), each.title);
+    }
 }
 
 } // namespace
