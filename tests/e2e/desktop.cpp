@@ -54,6 +54,10 @@ void Desktop::type(const std::string& window, const std::string& text) const {
     output_of({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "type", "--delay", "30", text}, on_display_);
 }
 
+void Desktop::resize(const std::string& window, int width, int height) const {
+    output_of({"xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)}, on_display_);
+}
+
 void Desktop::click(const std::string& window, int x, int y) const {
     output_of(
         {"xdotool", "mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y), "click", "1"},

@@ -30,6 +30,7 @@ public:
     void press(const std::string& window, const std::string& keys) const;
     /// Types text into the focused widget of a window, as a person would.
     void type(const std::string& window, const std::string& text) const;
+    void resize(const std::string& window, int width, int height) const;
     /// Clicks at a point given relative to the window.
     void click(const std::string& window, int x, int y) const;
     std::pair<int, int> position(const std::string& window) const;

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "core/build/lock.h"
 #include "e2e/desktop.h"
 
@@ -92,6 +93,42 @@ TEST_F(MainRoad, ACompileWaitsForTheBuildLockWhileTheWindowStaysResponsive) {
     holder.wait();
     EXPECT_TRUE(eventually([&] { return output().find("Feierq") != std::string::npos; }));
     EXPECT_EQ(home.read("app/locales/de/main.ftl"), "hello = Hallo\nparty = Feierq\n");
+}
+
+TEST_F(MainRoad, TwoProjectsComeBackWithTheirDocumentsAndTheWindowSize) {
+    REQUIRE_DESKTOP();
+    REQUIRE_TOOL("jq");
+    std::string config = home.read("app/tarvelin.toml");
+    config.replace(config.find("\"app\""), 5, "\"blog\"");
+    home.write("blog/tarvelin.toml", config);
+    home.write("blog/locales/en/main.ftl", "title = Blog\n");
+    home.write("blog/locales/de/main.ftl", "title = Tagebuch\n");
+    home.write(".config/tarvelin/gui_settings.json",
+               fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
+                   "session": {{"open_projects": [
+                     {{"root_dir": "{0}/app", "active_doc": {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}},
+                     {{"root_dir": "{0}/blog", "active_doc": {{"kind": "output", "target_id": "web",
+                       "relative_path": "de.json"}}}}],
+                   "active_project": "{0}/blog"}}}})",
+                           home.path().native()));
+    const auto session_of = [&](const std::string& filter) {
+        const std::string answer =
+            output_of({"jq", "-c", filter, (home / ".config/tarvelin/gui_settings.json").native()});
+        return std::string(trim(answer));
+    };
+    for (int start = 0; start < 2; ++start) {
+        auto program = desktop.launch(home.path());
+        const std::string window = desktop.window("blog — Tarvelin");
+        if (start == 0)
+            desktop.resize(window, 1000, 700);
+        std::this_thread::sleep_for(1s);
+        desktop.press(window, "super+q");
+        ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+        EXPECT_EQ(session_of("[.session.open_projects[].active_doc.kind]"), R"(["source","output"])");
+        EXPECT_EQ(session_of(".session.open_projects[1].active_doc.relative_path"), R"("de.json")");
+        EXPECT_EQ(session_of(".session.active_project"), "\"" + (home / "blog").native() + "\"");
+        EXPECT_EQ(session_of(".layout.window_bounds.width"), "1000");
+    }
 }
 
 TEST_F(MainRoad, QuittingWhileACompileWaitsForTheLockDoesNotHang) {

@@ -72,6 +72,7 @@ Result<bool> ProjectLifecycle::open_recent_project(const Path& path) {
 }
 
 void ProjectLifecycle::wind_down(const ProjectKey& key) {
+    emit project_closing(key);
     compiles_.forget(key);
     syncs_.drop(key);
     state_.pending_output_docs.erase(key);

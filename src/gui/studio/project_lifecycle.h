@@ -34,6 +34,8 @@ signals:
     void owned_elsewhere();
     /// Title, owned paths and menus need refreshing.
     void window_changed();
+    /// The project is about to close: what the window remembers of it may go.
+    void project_closing(tarvelin::ProjectKey key);
 
 private:
     /// What closing a project drops, before the model forgets it.

@@ -17,6 +17,7 @@
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/overview/project_summary_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -184,6 +185,15 @@ void TarvelinStudio::connect_collaborators() {
     });
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
+    connect(&lifecycle_, &ProjectLifecycle::project_closing, this,
+            [this](const ProjectKey& key) { tree_model_.forget(key); });
+    // Quitting closes no window first, so each saves its session here.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!closing_) {
+            state_.settings.layout.window_bounds = current_bounds(*this);
+            session_.persist_session();
+        }
+    });
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
     connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
         services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
