@@ -98,9 +98,12 @@ void CenterPane::sync_source_editor() {
     const std::optional<EditorFile>& file = document_.editor_file();
     if (!file)
         return;
-    source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
-    // The same text leaves the editor alone, cursor and undo history included.
-    source_editor_->set_value(file->text);
+    // Only a load replaces the editor's text: after a failed save it still holds what the user typed.
+    if (shown_load_ != document_.loads()) {
+        shown_load_ = document_.loads();
+        source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
+        source_editor_->set_value(file->text);
+    }
     source_editor_->set_read_only(!file->readable || holds_.is_active_project_ai_locked());
 }
 

@@ -59,6 +59,8 @@ private:
     kit::View* missing_notice_;
     kit::View* summary_;
     QWidget* overview_ = nullptr;
+    /// The document's load that the source editor shows.
+    std::optional<std::uint64_t> shown_load_;
     kit::View* status_bar_;
     kit::View* ai_banner_;
 };

@@ -26,6 +26,17 @@ void Navigator::show_output(const ProjectKey& key, OutputDocument output) {
     state_.workspace.set_active_project(key);
     project->set_active_output(output);
     state_.notify_active_document_changed();
+    session_.persist_session();
+}
+
+void Navigator::open_source(const ProjectKey& key, const Path& path) {
+    if (!state_.project(key))
+        return;
+    state_.workspace.set_active_project(key);
+    load_file_into_editor(path);
+    if (const LoadedProject* project = state_.project(key))
+        compile_if_never_built(*project);
+    session_.persist_session();
 }
 
 void Navigator::switch_project_tab(const ProjectKey& key) {

@@ -17,6 +17,8 @@ public:
     /// Shows a file of the active project in the source editor, read afresh.
     void load_file_into_editor(const Path& path);
     void show_output(const ProjectKey& key, OutputDocument output);
+    /// Opens a project's source file, as a click on its row does.
+    void open_source(const ProjectKey& key, const Path& path);
     void switch_project_tab(const ProjectKey& key);
     /// Shows what the project showed last. Compiles it soon when it has never been built.
     void activate_project_ui(const ProjectKey& key);

@@ -83,10 +83,7 @@ bool ProjectTreeModel::handle_tree_item_click(const std::string& id, bool expand
         }
         return false;
     }
-    case SourceFile:
-        state_.workspace.set_active_project(node.project);
-        navigator_.load_file_into_editor(node.path);
-        return false;
+    case SourceFile: navigator_.open_source(node.project, node.path); return false;
     case OutputFile: navigator_.show_output(node.project, node.output); return false;
     case Locale:
     case GlossariesRoot:

@@ -13,6 +13,7 @@ constexpr std::int64_t kOwnWriteWindowMillis = 600;
 } // namespace
 
 const EditorFile& SourceDocument::load(const Path& path) {
+    ++loads_;
     save_error_.reset();
     if (Result<std::string> text = read_text_file(path)) {
         editor_file_ = EditorFile{path, std::move(*text), true};
@@ -30,7 +31,8 @@ bool SourceDocument::holds(const Path& path) const {
 Result<bool> SourceDocument::save(std::string_view text) {
     if (!editor_file_ || !editor_file_->readable || editor_file_->text == text)
         return false;
-    record_own_write(editor_file_->path, std::string(text));
+    // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
+    // make the previous, successful write look like someone else's.
     if (Result<> saved = save_file(editor_file_->path, text); !saved) {
         log_error("auto-save failed error={} file={}", saved.error().text(), display_path(editor_file_->path));
         save_error_ = saved.error().text();
@@ -38,6 +40,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     }
     editor_file_->text = text;
     save_error_.reset();
+    record_own_write(editor_file_->path, std::string(text));
     return true;
 }
 
@@ -55,6 +58,7 @@ void SourceDocument::record_own_write(const Path& path, std::string text) {
 }
 
 void SourceDocument::clear() {
+    ++loads_;
     editor_file_.reset();
     save_error_.reset();
 }

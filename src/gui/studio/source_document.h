@@ -38,6 +38,8 @@ public:
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }
     /// Whether the editor holds this file, as loaded from disk.
     bool holds(const Path& path) const;
+    /// Counts loads, so that the editor takes a file's text once per load and keeps the user's text otherwise.
+    std::uint64_t loads() const { return loads_; }
 
     /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. On
     /// failure the error stays, for the diagnostics, until a save succeeds or the file is loaded again.
@@ -58,6 +60,7 @@ private:
     std::optional<EditorFile> editor_file_;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
+    std::uint64_t loads_ = 0;
 };
 
 } // namespace tarvelin

@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <csignal>
 #include <random>
+#include <sys/resource.h>
 
 namespace tarvelin {
 namespace {
@@ -176,6 +178,33 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
         gui.reset();
         window.reset();
     }
+}
+
+TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCompile) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    const Path german = dir / "app/locales/de/main.ftl";
+    gui->click(row_of(german));
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("a");
+    // A file size limit makes the next save fail as a full disk would, and for root too.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{8, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    gui->type("b");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab");
+    ASSERT_TRUE(gui->wait_until(
+        [&] { return window->compiles().compiles_started() >= 2 && !window->compiles().is_waiting(active().key); }));
+    QTest::qWait(100);
+    EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
+    EXPECT_EQ(active().status, CompileStatus::failed());
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("failed to save"));
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << "the typed text stays";
 }
 
 TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
