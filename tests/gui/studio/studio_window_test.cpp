@@ -184,9 +184,11 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
     const Path german = dir / "app/locales/de/main.ftl";
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
     gui->click(row_of(german));
     gui->click("editor.source");
     gui->press("Ctrl+End");
+    const std::size_t compiles_before = window->compiles().compiles_started();
     gui->type("a");
     // A file size limit makes the next save fail as a full disk would, and for root too.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -198,8 +200,9 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     ::setrlimit(RLIMIT_FSIZE, &limit);
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab");
-    ASSERT_TRUE(gui->wait_until(
-        [&] { return window->compiles().compiles_started() >= 2 && !window->compiles().is_waiting(active().key); }));
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
+    }));
     QTest::qWait(100);
     EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
     EXPECT_EQ(active().status, CompileStatus::failed());
