@@ -55,7 +55,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       navigator_(state_, document_, compiles_, session_, holds_),
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
       tree_model_(state_, navigator_),
-      database_(services_.store) {
+      database_(services_.store),
+      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
@@ -104,7 +105,7 @@ void TarvelinStudio::build_layout() {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           lifecycle_.close_project_tab(ProjectKey(project->key));
                                   },
-                              .source_edited = [this] { on_source_editor_event(); },
+                              .source_edited = [this] { edits_.on_source_edited(center_->source_editor()->value()); },
                               .close_config =
                                   [this] {
                                       if (const LoadedProject* project = state_.workspace.active_project())
@@ -173,16 +174,14 @@ void TarvelinStudio::connect_collaborators() {
     connect(&compiles_, &CompileScheduler::missing_suspected, this,
             [this] { lifecycle_.reconcile_missing_projects(); });
     compiles_.reconcile_missing_projects = [this] { return lifecycle_.reconcile_missing_projects(); };
-    connect(&compiles_, &CompileScheduler::compile_applied, this,
-            [this](const ProjectKey& key, bool) { on_compile_applied(key); });
+    connect(&compiles_, &CompileScheduler::compile_applied, this, [this](const ProjectKey& key, bool) {
+        edits_.keep_save_error(key);
+        tree_view_->schedule_refresh();
+        update_panes();
+    });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
-    connect(&watcher_, &ProjectWatcher::changed, this, &TarvelinStudio::on_files_changed);
-    deferred_timer_.setSingleShot(true);
-    deferred_timer_.setInterval(milliseconds(650));
-    connect(&deferred_timer_, &QTimer::timeout, this, [this] {
-        on_files_changed({std::exchange(deferred_paths_, {}), false});
-    });
+    connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
     connect(&lifecycle_, &ProjectLifecycle::project_closing, this,
@@ -333,101 +332,6 @@ void TarvelinStudio::open_recent(const Path& path) {
         services_.notifier->show_error(t("dialog-open-error-title"), open_error_message(path, opened.error()));
         update_panes();
     }
-}
-
-void TarvelinStudio::on_source_editor_event() {
-    if (holds_.is_active_project_ai_locked())
-        return;
-    // A keystroke goes only into the file the editor loaded; if the model moved on meanwhile, load what it shows.
-    if (!navigator_.editor_matches_active_document())
-        return;
-    LoadedProject* project = state_.workspace.active_project();
-    const ProjectKey key = project->key;
-    const Path path = document_.editor_file()->path;
-    const Result<bool> saved = document_.save(center_->source_editor()->value());
-    if (!saved) {
-        project->last_error = saved.error().text();
-        project->status = CompileStatus::failed();
-        state_.notify_status_changed();
-        return;
-    }
-    if (!*saved)
-        return;
-    if (path.filename() == "tarvelin.toml") {
-        compiles_.note_reload(key);
-        if (const Result<> reloaded = project->reload(); !reloaded) {
-            project->last_error = reloaded.error().text();
-            project->status = CompileStatus::failed();
-            state_.notify_status_changed();
-            return;
-        }
-        state_.notify_projects_changed();
-    }
-    if (!(project = state_.project(key)) || !project->config_loaded) {
-        state_.notify_status_changed();
-        return;
-    }
-    project->status = {CompileStatus::Building};
-    state_.notify_status_changed();
-    compiles_.schedule_compile(key, milliseconds(250));
-    syncs_.schedule_db_sync({key});
-}
-
-void TarvelinStudio::on_compile_applied(const ProjectKey& key) {
-    LoadedProject* project = state_.project(key);
-    // A save that failed stays the project's error until a save succeeds: the compile read the file as it was.
-    if (project && document_.save_error() && document_.editor_file() &&
-        path_starts_with(document_.editor_file()->path, project->root)) {
-        project->last_error = *document_.save_error();
-        project->status = CompileStatus::failed();
-    }
-    tree_view_->schedule_refresh();
-    update_panes();
-}
-
-void TarvelinStudio::on_files_changed(const ChangedPaths& batch) {
-    lifecycle_.reconcile_missing_projects();
-    std::vector<ProjectKey> affected;
-    std::vector<Path> to_reload_in_editor;
-    if (batch.overflowed) {
-        for (const LoadedProject& project : state_.workspace.projects())
-            add_once(affected, project.key);
-        if (document_.editor_file())
-            to_reload_in_editor.push_back(document_.editor_file()->path);
-    }
-    for (const Path& path : batch.paths) {
-        if (document_.is_own_write(path))
-            continue;
-        bool charged = false;
-        for (const ProjectKey& key : state_.projects_containing(path)) {
-            const LoadedProject* project = state_.project(key);
-            if (!project || project->missing)
-                continue;
-            // A change by the assistant's turn is its own; looked at again once the turn's quiet time is over.
-            if (holds_.holds_file_changes(project->config_path)) {
-                if (std::ranges::find(deferred_paths_, path) == deferred_paths_.end())
-                    deferred_paths_.push_back(path);
-                deferred_timer_.start();
-                continue;
-            }
-            add_once(affected, key);
-            charged = true;
-        }
-        if (charged)
-            to_reload_in_editor.push_back(path);
-    }
-    if (affected.empty())
-        return;
-    // One reload per project and batch, however many of its files changed.
-    for (const ProjectKey& key : affected) {
-        if (LoadedProject* project = state_.project(key)) {
-            compiles_.note_reload(key);
-            (void)project->reload();
-        }
-    }
-    for (const Path& path : to_reload_in_editor)
-        navigator_.reload_editor_if_showing(path);
-    lifecycle_.after_project_files_changed(affected, milliseconds(20));
 }
 
 void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {

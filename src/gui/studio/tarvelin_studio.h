@@ -4,6 +4,7 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/database_monitor.h"
 #include "gui/studio/db_sync_queue.h"
+#include "gui/studio/edit_follower.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_tree_model.h"
@@ -16,7 +17,6 @@
 
 #include <QMainWindow>
 #include <QStackedWidget>
-#include <QTimer>
 
 namespace tarvelin {
 
@@ -62,9 +62,6 @@ private:
     void open_recent(const Path& path);
     void on_open_project_click();
     void on_new_project_click();
-    void on_source_editor_event();
-    void on_compile_applied(const ProjectKey& key);
-    void on_files_changed(const ChangedPaths& batch);
     void on_batch_finished(const BatchOutcome& outcome);
     void rebuild_watchers();
     /// The database vanished: everything closes and only the missing screen remains.
@@ -89,6 +86,7 @@ private:
     ProjectLifecycle lifecycle_;
     ProjectTreeModel tree_model_;
     DatabaseMonitor database_;
+    EditFollower edits_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;
@@ -103,9 +101,6 @@ private:
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;
     bool closing_ = false;
-    /// Changes of projects an assistant's turn holds, waiting for its quiet time to end.
-    std::vector<Path> deferred_paths_;
-    QTimer deferred_timer_;
 };
 
 } // namespace tarvelin
