@@ -37,7 +37,6 @@ Result<bool> ProjectLifecycle::open_project_path(const Path& path) {
         return false;
     }
     TRY_ASSIGN(const OpenedPath opened, state_.workspace.open_path(path));
-    state_.persist_empty_session = true;
     const LoadedWorkspace* workspace = opened.workspace ? state_.workspace.find(*opened.workspace) : nullptr;
     if (workspace) {
         state_.settings.record_recent_project(workspace->root);

@@ -31,7 +31,7 @@ public:
     void release() { gate.set_value(); }
 
     std::atomic<int> runs = 0;
-    bool hold = false;
+    std::atomic<bool> hold = false;
     std::promise<void> gate;
     std::shared_future<void> released = gate.get_future().share();
 };
