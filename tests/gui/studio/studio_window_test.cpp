@@ -342,6 +342,24 @@ TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
     EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
 }
 
+TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {
+    open_window({});
+    EXPECT_TRUE(gui->has("editor.empty.new-project"));
+    recorded.next_folder = dir / "fresh";
+    gui->click("editor.empty.new-project");
+    ASSERT_TRUE(is_file(dir / "fresh/tarvelin.toml"));
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "fresh/tarvelin.toml");
+    EXPECT_EQ(gui->text("editor.source"), dir.read("fresh/tarvelin.toml"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "fresh — Tarvelin");
+
+    recorded.next_folder = dir / "nothing-here";
+    std::filesystem::create_directory(dir / "nothing-here");
+    gui->click("toolbar.project-tab.0.close");
+    gui->click("editor.empty.open-project");
+    ASSERT_FALSE(recorded.notes.empty());
+    EXPECT_THAT(recorded.notes.back(), HasSubstr("No tarvelin.toml found in"));
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
