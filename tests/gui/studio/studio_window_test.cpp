@@ -360,6 +360,26 @@ TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {
     EXPECT_THAT(recorded.notes.back(), HasSubstr("No tarvelin.toml found in"));
 }
 
+TEST_F(StudioWindow, ACheckoutOfManyFilesIsOneReloadAndOneCompileEvenAcrossATabSwitch) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    write_project("other", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app", dir / "other"});
+    gui->click("toolbar.project-tab.0");
+    ASSERT_TRUE(gui->wait_until([&] {
+        const auto& projects = window->state().workspace.projects();
+        return std::ranges::all_of(projects,
+                                   [](const LoadedProject& p) { return p.status.kind == CompileStatus::UpToDate; });
+    }));
+    const std::size_t before = window->compiles().compiles_started();
+    for (int i = 0; i < 200; ++i)
+        dir.write(fmt::format("app/locales/de/file{:03}.ftl", i), fmt::format("key{} = Wert {}\n", i, i));
+    gui->click("toolbar.project-tab.1");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("Wert 199") != std::string::npos; }));
+    QTest::qWait(300);
+    EXPECT_EQ(window->compiles().compiles_started(), before + 1);
+    EXPECT_EQ(window->state().workspace.projects()[0].sources[1].files.size(), 201U);
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
