@@ -31,8 +31,12 @@ void DatabaseMonitor::init_default_database_watcher() {
 }
 
 void DatabaseMonitor::rebuild_database_watcher() {
-    notifier_ = nullptr;
-    delete findChild<QSocketNotifier*>();
+    // Often called from the notifier's own signal, so it goes later, and is silenced before its file closes.
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
     watches_.clear();
     inotify_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!database_path_ || !inotify_) {
