@@ -2,6 +2,7 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/navigator.h"
+#include "gui/studio/project_lifecycle.h"
 #include "gui/studio/source_document.h"
 
 #include <QTest>
@@ -326,6 +327,66 @@ TEST_F(SyncQueue, QueuesNothingWithoutADatabaseAndDropsWaitingJobsWhenItVanishes
     EXPECT_LE(synced.size(), 1U) << "at most the job that was running";
     EXPECT_FALSE(queue.running());
     EXPECT_EQ(queue.total(), 0U);
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+class Lifecycle : public Navigation {
+protected:
+    Lifecycle() : syncs(state, {}), lifecycle(state, navigator, compiles, syncs, document, session, 0) {}
+
+    DbSyncQueue syncs;
+    ProjectLifecycle lifecycle;
+};
+
+TEST_F(Lifecycle, ClosingATabDropsItsWaitingCompileAndItsEditorFile) {
+    const ProjectKey app = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    const ProjectKey blog = open_in_state("blog", {});
+    state.workspace.set_active_project(app);
+    navigator.load_file_into_editor(dir / "app/locales/de/main.ftl");
+    compiles.schedule_compile(app, 500ms);
+    ASSERT_TRUE(compiles.is_waiting(app));
+
+    lifecycle.close_project_tab(app);
+    EXPECT_FALSE(compiles.is_waiting(app));
+    EXPECT_FALSE(document.editor_file()) << "the editor no longer holds a closed project's file";
+    EXPECT_EQ(state.workspace.active_project()->key, blog);
+    QTest::qWait(600);
+    EXPECT_FALSE(path_exists(dir / "app/out")) << "the waiting compile never ran";
+}
+
+TEST_F(Lifecycle, AProjectThatVanishesAndComesBackIsMarkedAndCompiledAgain) {
+    const ProjectKey app = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    std::filesystem::rename(dir / "app", dir / "away");
+    EXPECT_TRUE(lifecycle.reconcile_missing_projects());
+    EXPECT_TRUE(state.project(app)->missing);
+    EXPECT_FALSE(lifecycle.reconcile_missing_projects()) << "nothing changed since";
+
+    std::filesystem::rename(dir / "away", dir / "app");
+    EXPECT_TRUE(lifecycle.reconcile_missing_projects());
+    EXPECT_FALSE(state.project(app)->missing);
+    EXPECT_TRUE(state.project(app)->shown<SummaryDocument>());
+    ASSERT_TRUE(wait_for([&] { return state.project(app)->build_report != nullptr; }));
+}
+
+TEST_F(Lifecycle, ClosingAWorkspaceClosesItsMembersAndLeavesItsEditor) {
+    write_project("suite/app");
+    write_project("suite/admin");
+    must(state.workspace.open_path(write_workspace("suite", "\"app\", \"admin\"")));
+    navigator.open_workspace_config_editor(WorkspaceKey(state.workspace.workspaces().front().key));
+    ASSERT_TRUE(state.show_workspace_config_editor);
+    lifecycle.close_workspace(WorkspaceKey(state.workspace.workspaces().front().key));
+    EXPECT_TRUE(state.workspace.projects().empty());
+    EXPECT_TRUE(state.workspace.workspaces().empty());
+    EXPECT_FALSE(state.show_workspace_config_editor);
+    EXPECT_EQ(state.window_title(), "Tarvelin");
 }
 
 } // namespace
