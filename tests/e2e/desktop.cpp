@@ -50,6 +50,20 @@ void Desktop::press(const std::string& window, const std::string& keys) const {
     output_of({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "key", keys}, on_display_);
 }
 
+void Desktop::type(const std::string& window, const std::string& text) const {
+    output_of({"xdotool", "windowfocus", "--sync", window, "sleep", "0.3", "type", "--delay", "30", text}, on_display_);
+}
+
+void Desktop::resize(const std::string& window, int width, int height) const {
+    output_of({"xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)}, on_display_);
+}
+
+void Desktop::click(const std::string& window, int x, int y) const {
+    output_of(
+        {"xdotool", "mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y), "click", "1"},
+        on_display_);
+}
+
 std::pair<int, int> Desktop::position(const std::string& window) const {
     const std::string geometry = output_of({"xdotool", "getwindowgeometry", "--shell", window}, on_display_);
     const auto number = [&](const std::string& name) {

@@ -28,6 +28,11 @@ public:
     std::string window(const std::string& title) const;
     /// Focuses a window and presses keys such as "ctrl+n".
     void press(const std::string& window, const std::string& keys) const;
+    /// Types text into the focused widget of a window, as a person would.
+    void type(const std::string& window, const std::string& text) const;
+    void resize(const std::string& window, int width, int height) const;
+    /// Clicks at a point given relative to the window.
+    void click(const std::string& window, int x, int y) const;
     std::pair<int, int> position(const std::string& window) const;
     /// Whether some pixel of the window has a colour such as "#2E3440".
     bool shows_color(const std::string& window, std::string_view color) const;

@@ -1,50 +1,249 @@
 #include "gui/studio/tarvelin_studio.h"
 
 #include "base/log.h"
+#include "core/config/scaffold.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/overlay.h"
+#include "gui/kit/splitter.h"
+#include "gui/studio/about_dialog.h"
 #include "gui/studio/app_menu.h"
+#include "gui/studio/center_pane.h"
+#include "gui/studio/database_missing_screen.h"
+#include "gui/studio/diagnostics_panel.h"
 #include "gui/studio/main_windows.h"
+#include "gui/studio/project_tree_view.h"
+#include "gui/studio/studio_toolbar.h"
+#include "gui/studio/view_bindings.h"
 #include "gui/views/command_palette/command_palette_view.h"
+#include "gui/views/overview/project_summary_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QVBoxLayout>
 
 namespace tarvelin {
 
-TarvelinStudio::TarvelinStudio()
-    : settings_(GuiSettings::load()),
+using std::chrono::milliseconds;
+
+namespace {
+
+StudioServices with_defaults(StudioServices services, QWidget* window) {
+    StudioServices desktop = desktop_services(window);
+    if (!services.notifier)
+        services.notifier = std::move(desktop.notifier);
+    if (!services.file_picker)
+        services.file_picker = std::move(desktop.file_picker);
+    return services;
+}
+
+std::string open_error_message(const Path& folder, const TarvelinError& error) {
+    if (!path_exists(folder / "tarvelin.toml") && !is_file(folder))
+        return tf("dialog-open-error-missing-config", {{"dir", display_path(folder)}});
+    return error.text();
+}
+
+} // namespace
+
+TarvelinStudio::TarvelinStudio(StudioServices services)
+    : state_(GuiSettings::load()),
+      services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
-      menus_(new AppMenuBar(this)) {
-    setCentralWidget(new kit::OverlayHost(this));
-    command_palette_ = new CommandPaletteView(centralWidget(), [this](std::optional<AppAction> action) {
-        command_palette_->dismiss();
-        if (action)
-            run(*action);
-    });
-    connect(menus_, &AppMenuBar::action_requested, this, &TarvelinStudio::run);
-    connect(menus_, &AppMenuBar::recent_project_requested, this, &TarvelinStudio::open_path);
+      compiles_(state_, holds_),
+      // The store joins here once it exists; until then nothing is mirrored.
+      syncs_(state_, {}),
+      session_(state_),
+      navigator_(state_, document_, compiles_, session_, holds_),
+      lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
+      tree_model_(state_, navigator_),
+      database_(services_.store),
+      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_) {
+    state_.persist_empty_session = false;
+    build_layout();
+    connect_collaborators();
+    database_.init_default_database_watcher();
+    syncs_.set_database_path(database_.database_path());
     sync_window_title_and_menus();
 }
 
-TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths) : TarvelinStudio() {
-    for (const Path& path : startup_paths)
-        open_path(path);
+TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioServices services)
+    : TarvelinStudio(std::move(services)) {
+    state_.persist_empty_session = true;
+    start(session_.restore(startup_paths));
 }
 
 TarvelinStudio::~TarvelinStudio() {
     WindowRegistry::instance().unregister_window(window_id_);
 }
 
+void TarvelinStudio::build_layout() {
+    menus_ = new AppMenuBar(this);
+    auto* host = new kit::OverlayHost(this);
+    setCentralWidget(host);
+    screens_ = new QStackedWidget(host);
+    auto* root = new QWidget(screens_);
+    root->setObjectName("studio.root");
+    main_screen_ = root;
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    toolbar_ = new StudioToolbar(root, state_, syncs_, holds_,
+                                 {.switch_tab = [this](const ProjectKey& key) { navigator_.switch_project_tab(key); },
+                                  .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); },
+                                  .build = [this] { run(AppAction::BuildProject); }});
+    main_split_ = new kit::Splitter(root, Qt::Horizontal);
+    // Panes start outside their splitter, which numbers them as they are added.
+    tree_view_ = new ProjectTreeView(root, state_, tree_model_);
+    center_split_ = new kit::Splitter(root, Qt::Vertical);
+    center_ = new CenterPane(root, state_, document_, holds_,
+                             {.open_project = [this] { on_open_project_click(); },
+                              .new_project = [this] { on_new_project_click(); },
+                              .import_localizations = [] {},
+                              .open_recent = [this](const Path& path) { open_recent(path); },
+                              .close_missing =
+                                  [this] {
+                                      if (const LoadedProject* project = state_.workspace.active_project())
+                                          lifecycle_.close_project_tab(ProjectKey(project->key));
+                                  },
+                              .source_edited = [this] { edits_.on_source_edited(center_->source_editor()->value()); },
+                              .close_config =
+                                  [this] {
+                                      if (const LoadedProject* project = state_.workspace.active_project())
+                                          navigator_.open_project_overview(ProjectKey(project->key));
+                                  }});
+    views_ = new ViewBindings(root, state_, navigator_);
+    center_->set_overview(views_->overview());
+    diagnostics_ = new DiagnosticsPanel(
+        root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
+        [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
+
+    main_split_->add_pane(tree_view_, {.size = static_cast<int>(state_.left_sidebar_width),
+                                       .min = static_cast<int>(kSidebarRange.min),
+                                       .max = static_cast<int>(kSidebarRange.max),
+                                       .on_resize = [this](int size) {
+                                           state_.left_sidebar_width = kSidebarRange.clamp(static_cast<float>(size));
+                                           session_.schedule_session_save();
+                                       }});
+    main_split_->add_main(center_split_);
+    center_split_->add_main(center_);
+    center_split_->add_pane(diagnostics_, {.size = static_cast<int>(state_.diagnostics_height),
+                                           .min = static_cast<int>(kDiagnosticsRange.min),
+                                           .max = static_cast<int>(kDiagnosticsRange.max),
+                                           .on_resize = [this](int size) {
+                                               state_.diagnostics_height =
+                                                   kDiagnosticsRange.clamp(static_cast<float>(size));
+                                               session_.schedule_session_save();
+                                           }});
+    diagnostics_->setVisible(state_.show_diagnostics_panel);
+    layout->addWidget(toolbar_);
+    layout->addWidget(main_split_, 1);
+    database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
+        if (database_.reinitialize_database()) {
+            show_database_screen(false);
+            services_.notifier->notify(kit::Tone::Success, "", t("notification-db-reinitialized"));
+        } else {
+            static_cast<kit::View*>(database_missing_screen_)->refresh();
+        }
+    });
+    screens_->addWidget(root);
+    screens_->addWidget(database_missing_screen_);
+    host->set_content(screens_);
+
+    command_palette_ = new CommandPaletteView(host, [this](std::optional<AppAction> action) {
+        command_palette_->dismiss();
+        if (action)
+            run(*action);
+    });
+}
+
+void TarvelinStudio::connect_collaborators() {
+    connect(menus_, &AppMenuBar::action_requested, this, &TarvelinStudio::run);
+    connect(menus_, &AppMenuBar::recent_project_requested, this, &TarvelinStudio::open_recent);
+    connect(&state_, &StudioState::projects_changed, this, [this] {
+        tree_view_->schedule_refresh();
+        rebuild_watchers();
+        update_panes();
+    });
+    connect(&state_, &StudioState::active_document_changed, this, [this] {
+        update_panes();
+        tree_view_->select_active_document();
+        if (const auto cursor = navigator_.take_cursor_request())
+            center_->source_editor()->go_to(cursor->first, cursor->second);
+    });
+    connect(&state_, &StudioState::status_changed, this, &TarvelinStudio::update_panes);
+    connect(&compiles_, &CompileScheduler::missing_suspected, this,
+            [this] { lifecycle_.reconcile_missing_projects(); });
+    compiles_.reconcile_missing_projects = [this] { return lifecycle_.reconcile_missing_projects(); };
+    connect(&compiles_, &CompileScheduler::compile_applied, this, [this](const ProjectKey& key, bool) {
+        edits_.keep_save_error(key);
+        tree_view_->schedule_refresh();
+        update_panes();
+    });
+    connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
+    connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
+    connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
+    connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
+    connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
+    connect(&lifecycle_, &ProjectLifecycle::project_closing, this,
+            [this](const ProjectKey& key) { tree_model_.forget(key); });
+    // Quitting closes no window first, so each saves its session here.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!closing_) {
+            state_.settings.layout.window_bounds = current_bounds(*this);
+            session_.persist_session();
+        }
+    });
+    connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
+    connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
+        services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
+    });
+}
+
+void TarvelinStudio::start(const std::vector<ProjectKey>& compile_list) {
+    if (const LoadedProject* active = state_.workspace.active_project()) {
+        navigator_.activate_project_ui(active->key);
+    } else if (const auto broken =
+                   std::ranges::find_if(state_.workspace.workspaces(),
+                                        [](const LoadedWorkspace& open) { return open.load_error.has_value(); });
+               broken != state_.workspace.workspaces().end()) {
+        navigator_.open_workspace_config_editor(broken->key);
+    }
+    state_.notify_projects_changed();
+    syncs_.schedule_db_sync(compile_list);
+    for (const ProjectKey& key : compile_list)
+        compiles_.schedule_compile(key, milliseconds(10));
+    session_.persist_session();
+    sync_window_title_and_menus();
+}
+
 void TarvelinStudio::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         WindowRegistry::instance().set_active_window(window_id_);
+        sync_window_title_and_menus();
     }
     QMainWindow::changeEvent(event);
 }
 
+void TarvelinStudio::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) {
+        state_.settings.layout.window_bounds = current_bounds(*this);
+        session_.schedule_session_save();
+    }
+}
+
+void TarvelinStudio::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible()) {
+        state_.settings.layout.window_bounds = current_bounds(*this);
+        session_.schedule_session_save();
+    }
+}
+
 void TarvelinStudio::closeEvent(QCloseEvent* event) {
-    settings_.layout.window_bounds = current_bounds(*this);
-    save_settings();
+    closing_ = true;
+    state_.settings.layout.window_bounds = current_bounds(*this);
+    session_.persist_session();
     WindowRegistry::instance().unregister_window(window_id_);
     event->accept();
 }
@@ -52,42 +251,181 @@ void TarvelinStudio::closeEvent(QCloseEvent* event) {
 void TarvelinStudio::run(AppAction action) {
     if (run_window_action(action, *this))
         return;
+    // Without its database the window serves only the window actions above.
+    if (state_.database_missing)
+        return;
     switch (action) {
     case AppAction::ToggleCommandPalette: return toggle_command_palette();
-    case AppAction::ToggleDiagnosticsPanel: settings_.layout.show_diagnostics ^= true; break;
-    case AppAction::ToggleAiChatPanel: settings_.layout.show_ai_chat ^= true; break;
-    case AppAction::ClearRecentProjects: settings_.recent_projects.clear(); break;
+    case AppAction::ToggleDiagnosticsPanel:
+        return set_panel_visible(state_.show_diagnostics_panel, !state_.show_diagnostics_panel);
+    case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
+    case AppAction::OpenAbout: return open_about_dialog(this);
+    case AppAction::OpenProject: return on_open_project_click();
+    case AppAction::NewProject: return on_new_project_click();
+    case AppAction::CloseProjectTab:
+        if (const LoadedProject* project = state_.workspace.active_project())
+            lifecycle_.close_project_tab(ProjectKey(project->key));
+        return;
+    case AppAction::BuildProject: {
+        std::vector<ProjectKey> keys;
+        for (const LoadedProject& project : state_.workspace.projects())
+            keys.push_back(project.key);
+        return compiles_.build_projects_with_notification(keys);
+    }
+    case AppAction::ShowProject:
+        if (const LoadedProject* project = state_.workspace.active_project())
+            navigator_.open_project_overview(ProjectKey(project->key));
+        return;
+    case AppAction::NextProjectTab: return switch_adjacent_tab(1);
+    case AppAction::PrevProjectTab: return switch_adjacent_tab(-1);
+    case AppAction::ClearRecentProjects:
+        state_.settings.recent_projects.clear();
+        session_.save_settings("failed to persist recent projects");
+        sync_window_title_and_menus();
+        update_panes();
+        return;
     default: return;
     }
-    save_settings();
+}
+
+void TarvelinStudio::open_project_folder(const Path& folder) {
+    if (const Result<bool> opened = lifecycle_.open_project_path(folder); !opened) {
+        log_warning("failed to open project folder error={} dir={}", opened.error().text(), display_path(folder));
+        services_.notifier->show_error(t("dialog-open-error-title"), open_error_message(folder, opened.error()));
+    }
+}
+
+void TarvelinStudio::on_open_project_click() {
+    services_.file_picker->pick_folder([window = QPointer(this)](std::optional<Path> folder) {
+        if (window && folder)
+            window->open_project_folder(*folder);
+    });
+}
+
+void TarvelinStudio::on_new_project_click() {
+    services_.file_picker->pick_folder([window = QPointer(this)](std::optional<Path> folder) {
+        if (!window || !folder)
+            return;
+        const Path config_path = *folder / "tarvelin.toml";
+        if (!path_exists(config_path)) {
+            if (const Result<Path> created = scaffold_empty_project(*folder); !created) {
+                log_warning("failed to scaffold new project error={} dir={}", created.error().text(),
+                            display_path(*folder));
+                window->services_.notifier->show_error(t("dialog-new-project-error-title"), created.error().text());
+                return;
+            }
+            log_info("created new Tarvelin project dir={}", display_path(*folder));
+        }
+        window->state_.new_project_configs.push_back(canonical_or_given(config_path));
+        if (const Result<bool> opened = window->lifecycle_.open_project_path(*folder); !opened) {
+            log_warning("failed to open new project error={} dir={}", opened.error().text(), display_path(*folder));
+            window->services_.notifier->show_error(t("dialog-new-project-error-title"), opened.error().text());
+            return;
+        }
+        window->navigator_.load_file_into_editor(config_path);
+    });
+}
+
+void TarvelinStudio::open_recent(const Path& path) {
+    if (const Result<bool> opened = lifecycle_.open_recent_project(path); !opened) {
+        log_warning("failed to open recent project error={} dir={}", opened.error().text(), display_path(path));
+        services_.notifier->show_error(t("dialog-open-error-title"), open_error_message(path, opened.error()));
+        update_panes();
+    }
+}
+
+void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {
+    if (outcome.projects == 0) {
+        services_.notifier->notify(kit::Tone::Secondary, t("notification-build-title"),
+                                   t("notification-build-no-projects"));
+        return;
+    }
+    const auto millis = outcome.duration.count();
+    const std::string duration =
+        millis >= 1000 ? fmt::format("{:.2f} s", static_cast<double>(millis) / 1000) : fmt::format("{} ms", millis);
+    const std::string message = tf("notification-build-summary",
+                                   {{"projects", tf("notification-build-projects", {{"count", outcome.projects}})},
+                                    {"errors", tf("diagnostics-error-count", {{"count", outcome.errors}})},
+                                    {"warnings", tf("status-warnings", {{"count", outcome.warnings}})},
+                                    {"duration", duration}});
+    if (outcome.errors > 0) {
+        services_.notifier->notify(kit::Tone::Danger, t("notification-build-failed-title"), message);
+    } else if (outcome.warnings > 0) {
+        services_.notifier->notify(kit::Tone::Warning, t("notification-build-warnings-title"), message);
+    } else {
+        services_.notifier->notify(kit::Tone::Success, t("notification-build-success-title"), message);
+    }
+}
+
+void TarvelinStudio::rebuild_watchers() {
+    std::vector<WatchedProject> watched;
+    for (const LoadedProject& project : state_.workspace.projects())
+        watched.push_back(
+            {project.root, project.root / project.config.project.source_dir, project.config_path, project.missing});
+    watcher_.rebuild_watchers(watched);
+}
+
+void TarvelinStudio::close_everything() {
+    state_.database_missing = true;
+    command_palette_->dismiss();
+    compiles_.forget_all();
+    syncs_.reset();
+    state_.new_project_configs.clear();
+    state_.pending_output_docs.clear();
+    state_.show_workspace_config_editor = false;
+    state_.workspace.close_all();
+    document_.clear();
+    state_.notify_projects_changed();
+    state_.notify_active_document_changed();
+    session_.persist_session();
+    show_database_screen(true);
+}
+
+void TarvelinStudio::show_database_screen(bool missing) {
+    state_.database_missing = missing;
+    screens_->setCurrentWidget(missing ? database_missing_screen_ : main_screen_);
+    static_cast<kit::View*>(database_missing_screen_)->refresh();
     sync_window_title_and_menus();
 }
 
-void TarvelinStudio::open_path(const Path& path) {
-    if (const auto opened = workspace_.open_path(path); !opened) {
-        log_warning("failed to open startup path error={} path={}", opened.error().text(), display_path(path));
-    }
+void TarvelinStudio::update_panes() {
+    views_->sync_shown_overview();
+    toolbar_->update();
+    center_->update();
+    diagnostics_->update();
+    tree_view_->refresh();
     sync_window_title_and_menus();
+}
+
+void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
+    flag = visible;
+    diagnostics_->setVisible(state_.show_diagnostics_panel);
+    session_.persist_session();
+    sync_window_title_and_menus();
+}
+
+void TarvelinStudio::switch_adjacent_tab(int step) {
+    const auto& projects = state_.workspace.projects();
+    const LoadedProject* active = state_.workspace.active_project();
+    if (projects.empty() || !active)
+        return;
+    const auto count = static_cast<int>(projects.size());
+    const int index = static_cast<int>(*state_.workspace.project_index(active->key));
+    navigator_.switch_project_tab(ProjectKey(projects[static_cast<std::size_t>((index + step + count) % count)].key));
 }
 
 void TarvelinStudio::toggle_command_palette() {
     command_palette_->is_open() ? command_palette_->dismiss() : command_palette_->open({});
 }
 
-std::string TarvelinStudio::window_title() const {
-    const LoadedProject* project = workspace_.active_project();
-    return (project ? project->name() + " — " : "") + t("menu-app-name");
-}
-
 void TarvelinStudio::sync_window_title_and_menus() {
-    setWindowTitle(kit::to_qt(window_title()));
-    WindowRegistry::instance().set_window_title(window_id_, window_title());
-    menus_->set_app_menus(settings_.layout.show_diagnostics, settings_.layout.show_ai_chat, settings_.recent_projects);
-}
-
-void TarvelinStudio::save_settings() {
-    if (const Result<> saved = settings_.save(); !saved)
-        log_warning("failed to save settings error={}", saved.error().text());
+    if (closing_)
+        return;
+    const std::string title = state_.window_title();
+    setWindowTitle(kit::to_qt(title));
+    WindowRegistry::instance().set_window_owned_paths(window_id_, state_.owned_paths());
+    WindowRegistry::instance().set_window_title(window_id_, title);
+    menus_->set_app_menus(state_.show_diagnostics_panel, state_.show_ai_panel, state_.settings.recent_projects);
 }
 
 } // namespace tarvelin

@@ -1,43 +1,106 @@
 #pragma once
 
 #include "gui/model/app_action.h"
-#include "gui/model/settings.h"
-#include "gui/model/workspace_model.h"
+#include "gui/studio/compile_scheduler.h"
+#include "gui/studio/database_monitor.h"
+#include "gui/studio/db_sync_queue.h"
+#include "gui/studio/edit_follower.h"
+#include "gui/studio/navigator.h"
+#include "gui/studio/project_lifecycle.h"
+#include "gui/studio/project_tree_model.h"
+#include "gui/studio/project_watcher.h"
+#include "gui/studio/session_controller.h"
+#include "gui/studio/source_document.h"
+#include "gui/studio/studio_services.h"
+#include "gui/studio/studio_state.h"
 #include "gui/studio/window_registry.h"
 
 #include <QMainWindow>
+#include <QStackedWidget>
 
 namespace tarvelin {
 
 class AppMenuBar;
+class CenterPane;
 class CommandPaletteView;
+class DiagnosticsPanel;
+class ProjectTreeView;
+class StudioToolbar;
+class ViewBindings;
+namespace kit {
+class Splitter;
+}
 
-/// A main window. Open one through main_windows.h.
+/// A main window. It owns and wires the collaborators that do the work, and handles closing and activation. Open
+/// one through main_windows.h.
 class TarvelinStudio : public QMainWindow {
 public:
-    /// An empty window.
-    TarvelinStudio();
-    /// The first window, which opens the paths the program was started with.
-    explicit TarvelinStudio(const std::vector<Path>& startup_paths);
+    /// A further window: it opens nothing and never replaces the saved session while it holds nothing.
+    explicit TarvelinStudio(StudioServices services = {});
+    /// The first window: it restores the saved session and opens the paths the program was started with.
+    TarvelinStudio(const std::vector<Path>& startup_paths, StudioServices services = {});
     ~TarvelinStudio() override;
+
+    /// Opens a folder or configuration file as the Open dialog does.
+    void open_project_folder(const Path& folder);
+    const StudioState& state() const { return state_; }
+    const ProjectTreeModel& tree_model() const { return tree_model_; }
+    const CompileScheduler& compiles() const { return compiles_; }
+    const DatabaseMonitor& database() const { return database_; }
 
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void build_layout();
+    void connect_collaborators();
+    void start(const std::vector<ProjectKey>& compile_list);
     void run(AppAction action);
-    void open_path(const Path& path);
+    void open_recent(const Path& path);
+    void on_open_project_click();
+    void on_new_project_click();
+    void on_batch_finished(const BatchOutcome& outcome);
+    void rebuild_watchers();
+    /// The database vanished: everything closes and only the missing screen remains.
+    void close_everything();
+    void show_database_screen(bool missing);
+    void update_panes();
+    void set_panel_visible(bool& flag, bool visible);
+    void switch_adjacent_tab(int step);
     void toggle_command_palette();
-    std::string window_title() const;
     void sync_window_title_and_menus();
-    void save_settings();
 
-    GuiSettings settings_;
-    WorkspaceModel workspace_;
+    StudioState state_;
+    NoProjectHolds holds_;
+    StudioServices services_;
     WindowId window_id_;
-    AppMenuBar* menus_;
-    CommandPaletteView* command_palette_;
+    SourceDocument document_;
+    CompileScheduler compiles_;
+    DbSyncQueue syncs_;
+    SessionController session_;
+    Navigator navigator_;
+    ProjectWatcher watcher_;
+    ProjectLifecycle lifecycle_;
+    ProjectTreeModel tree_model_;
+    DatabaseMonitor database_;
+    EditFollower edits_;
+
+    AppMenuBar* menus_ = nullptr;
+    StudioToolbar* toolbar_ = nullptr;
+    ProjectTreeView* tree_view_ = nullptr;
+    CenterPane* center_ = nullptr;
+    DiagnosticsPanel* diagnostics_ = nullptr;
+    kit::Splitter* main_split_ = nullptr;
+    kit::Splitter* center_split_ = nullptr;
+    CommandPaletteView* command_palette_ = nullptr;
+    ViewBindings* views_ = nullptr;
+    QStackedWidget* screens_ = nullptr;
+    QWidget* main_screen_ = nullptr;
+    QWidget* database_missing_screen_ = nullptr;
+    bool closing_ = false;
 };
 
 } // namespace tarvelin

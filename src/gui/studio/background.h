@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+namespace tarvelin {
+
+/// The handle of one piece of background work. Dropping or cancelling it discards the result and asks the work to
+/// stop; work that does not look at its stop token runs to its end all the same. For the UI thread only.
+class TaskHandle {
+public:
+    TaskHandle() = default;
+    TaskHandle(TaskHandle&&) noexcept = default;
+    TaskHandle& operator=(TaskHandle&& other) noexcept {
+        cancel();
+        state_ = std::move(other.state_);
+        return *this;
+    }
+    ~TaskHandle() { cancel(); }
+
+    /// The result will never be delivered. `stop` also asks the work to end early, as a window that closes does.
+    void cancel(bool stop = true);
+    /// Discards the result without asking the work to stop, as a closed tab lets its running compile write.
+    void detach();
+    /// Between the start and the delivery of the result.
+    bool running() const { return state_ && !state_->delivered; }
+
+    struct State {
+        std::stop_source stop;
+        bool cancelled = false;
+        bool delivered = false;
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+/// Runs `work(stop_token)` on the process-wide pool, then `done(result)` on the UI thread unless the handle was
+/// dropped first. A pool of the process, not of the window: a window's own pool would block its closing.
+template <typename Work, typename Done>
+TaskHandle run_in_background(Work work, Done done) {
+    TaskHandle handle;
+    handle.state_ = std::make_shared<TaskHandle::State>();
+    QThreadPool::globalInstance()->start(
+        [state = handle.state_, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work(state->stop.get_token());
+            // The continuation is posted to the application, which outlives every window; the flag it checks is only
+            // ever touched on the UI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [state, result = std::move(result), done = std::move(done)]() mutable {
+                    if (state->cancelled)
+                        return;
+                    state->delivered = true;
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+    return handle;
+}
+
+/// Calls its function once, a fixed time after the last of a burst of requests.
+class Debouncer {
+public:
+    Debouncer(std::chrono::milliseconds delay, std::function<void()> function);
+
+    void request();
+    /// Forgets a pending request.
+    void cancel() { timer_.stop(); }
+    bool pending() const { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> function_;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,264 @@
+#include "gui/studio/center_pane.h"
+
+#include "base/text.h"
+#include "gui/i18n/i18n.h"
+#include "gui/kit/kit.h"
+#include "gui/model/highlighter/language.h"
+#include "gui/studio/studio_toolbar.h"
+#include "gui/views/code_editor/syntax_colors.h"
+
+#include <QVBoxLayout>
+
+namespace tarvelin {
+
+using namespace kit;
+
+namespace {
+
+constexpr std::size_t kRecentShown = 5;
+
+Element status_tags(const std::vector<StatusTag>& tags) {
+    return row(each(tags,
+                    [](const StatusTag& each) {
+                        return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary);
+                    }))
+        .gap(rem(0.375));
+}
+
+} // namespace
+
+CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
+                       CenterPaneHandlers handlers)
+    : QWidget(parent),
+      state_(state),
+      document_(document),
+      holds_(holds),
+      handlers_(std::move(handlers)),
+      stack_(new QStackedWidget(this)),
+      source_editor_(new CodeEditor(this, {.identity = {"editor.source", t("tooltip-editor-source")},
+                                           .on_edit = [this] { handlers_.source_edited(); }})),
+      output_editor_(
+          new CodeEditor(this, {.identity = {"editor.output", t("tooltip-editor-output")}, .read_only = true})),
+      start_screen_(new View(stack_, [this] { return build_start_screen(); })),
+      source_page_(new View(stack_, [this] { return build_source_page(); })),
+      missing_notice_(new View(stack_, [this] { return build_missing_notice(); })),
+      summary_(new View(stack_, [this] { return build_summary(); })),
+      status_bar_(new View(this, [this] { return build_status_bar(); })),
+      ai_banner_(new View(this, [this] { return build_ai_banner(); })) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ai_banner_);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(status_bar_);
+    for (QWidget* page : {static_cast<QWidget*>(start_screen_), static_cast<QWidget*>(source_page_),
+                          static_cast<QWidget*>(missing_notice_), static_cast<QWidget*>(summary_)})
+        stack_->addWidget(page);
+    auto* output_page = new View(stack_, [this] { return Element(output_editor_).grow(); });
+    stack_->addWidget(output_page);
+    output_editor_->set_value(t("editor-placeholder-output"));
+    source_editor_->set_value(t("editor-placeholder-open"));
+    update();
+}
+
+void CenterPane::set_overview(QWidget* overview) {
+    overview_ = overview;
+    stack_->addWidget(overview);
+    update();
+}
+
+QWidget* CenterPane::page_for(CenterContent content) const {
+    switch (content) {
+    case CenterContent::StartScreen: return start_screen_;
+    case CenterContent::MissingProject: return missing_notice_;
+    case CenterContent::SourceEditor:
+    case CenterContent::ProjectConfigEditor: return source_page_;
+    case CenterContent::OutputViewer: return stack_->widget(4);
+    case CenterContent::ProjectOverview:
+    case CenterContent::WorkspaceOverview: return overview_ ? overview_ : summary_;
+    case CenterContent::WorkspaceConfigEditor:
+    case CenterContent::Glossary: return summary_;
+    }
+    return start_screen_;
+}
+
+void CenterPane::update() {
+    const CenterContent content = which_content(state_);
+    if (content == CenterContent::SourceEditor || content == CenterContent::ProjectConfigEditor)
+        sync_source_editor();
+    if (content == CenterContent::OutputViewer)
+        sync_active_output_editor();
+    stack_->setCurrentWidget(page_for(content));
+    ai_banner_->setVisible(holds_.is_turn_running());
+    for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_, ai_banner_})
+        view->refresh();
+}
+
+void CenterPane::sync_source_editor() {
+    const std::optional<EditorFile>& file = document_.editor_file();
+    if (!file)
+        return;
+    // Only a load replaces the editor's text: after a failed save it still holds what the user typed.
+    if (shown_load_ != document_.loads()) {
+        shown_load_ = document_.loads();
+        source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
+        source_editor_->set_value(file->text);
+    }
+    source_editor_->set_read_only(!file->readable || holds_.is_active_project_ai_locked());
+}
+
+void CenterPane::sync_active_output_editor() {
+    const LoadedProject* project = state_.workspace.active_project();
+    const OutputDocument* output = project ? project->shown<OutputDocument>() : nullptr;
+    if (const CompiledFile* file = output ? project->output_file(*output) : nullptr) {
+        const TargetCompileResult& target = project->build_report->targets[output->target_index];
+        output_editor_->set_highlighter(highlighter_for(language_from_target_file(target.format, file->path)));
+        output_editor_->set_value(file->contents);
+    } else {
+        output_editor_->set_highlighter(highlighter_for(TarvelinLanguage::Plaintext));
+        output_editor_->set_value(t("editor-placeholder-output"));
+    }
+}
+
+Element CenterPane::build_start_screen() {
+    const auto start_button = [](Icon glyph, std::string_view label_id, std::string id, std::string_view tip_id,
+                                 const std::function<void()>& action) {
+        return button(glyph, t(label_id), Variant::Outline, Size::Default)
+            .id(std::move(id))
+            .tooltip(t(tip_id))
+            .on_click([action] {
+                if (action)
+                    action();
+            });
+    };
+    Elements recent;
+    const std::vector<Path>& recent_projects = state_.settings.recent_projects;
+    for (std::size_t i = 0; i < std::min(kRecentShown, recent_projects.size()); ++i) {
+        const Path path = recent_projects[i];
+        recent.push_back(
+            list_row(
+                {icon(Icon::Folder).muted(),
+                 column({text(display_path(path.filename())).medium(), text(display_path(path)).xs().muted()}).grow()})
+                .gap(rem(0.5))
+                .id("editor.empty.recent." + std::to_string(i))
+                .tooltip(tf("tooltip-editor-empty-recent", {{"path", display_path(path)}}))
+                .on_click([this, path] { handlers_.open_recent(path); }));
+    }
+    return column(
+               {
+                   text(t("editor-empty-heading")).semibold().self(Align::Center),
+                   row({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
+                                     "tooltip-editor-empty-open", handlers_.open_project),
+                        start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
+                                     "tooltip-editor-empty-new", handlers_.new_project),
+                        start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
+                                     "tooltip-empty-import", handlers_.import_localizations)})
+                       .gap(rem(0.5))
+                       .self(Align::Center),
+                   card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
+                         column(std::move(recent)).gap(rem(0.25))})
+                       .width(420)
+                       .self(Align::Center)
+                       .id("editor.empty.recent")
+                       .when(!recent_projects.empty()),
+               })
+        .gap(rem(1.25))
+        .align(Align::Center)
+        .justify(Align::Center)
+        .pad(rem(1.5))
+        .grow();
+}
+
+Element CenterPane::build_source_page() {
+    const LoadedProject* project = state_.workspace.active_project();
+    const bool config_shown = which_content(state_) == CenterContent::ProjectConfigEditor;
+    const bool broken = config_shown && project && project->load_error;
+    const bool can_close = project && project->config_loaded && !project->load_error;
+    return column({
+                      header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(),
+                                  tag("tarvelin.toml"), spacer(),
+                                  icon_button(Icon::X, t("tooltip-config-close"))
+                                      .id("config.close", "project-config-close-btn")
+                                      .label(t("ws-config-close-btn"))
+                                      .disabled(!can_close)
+                                      .on_click([this] { handlers_.close_config(); })})
+                          .when(config_shown),
+                      row({icon(Icon::TriangleAlert).color(Role::Danger),
+                           paragraph(broken ? *project->load_error : "").mono().xs().color(Role::Danger).grow()})
+                          .gap(rem(0.5))
+                          .align(Align::Start)
+                          .pad(rem(0.75), rem(0.5))
+                          .tint(Role::Danger, 0.45, 0.10)
+                          .id("editor.config-error")
+                          .when(broken),
+                      Element(source_editor_).grow(),
+                  })
+        .grow();
+}
+
+Element CenterPane::build_missing_notice() {
+    const LoadedProject* project = state_.workspace.active_project();
+    if (!project)
+        return {};
+    return empty_state(
+        Icon::TriangleAlert, t("editor-missing-project-heading"),
+        tf("editor-missing-project-body", {{"name", project->name()}, {"path", display_path(project->root)}}),
+        {button(Icon::X, t("editor-missing-project-close-btn"))
+             .id("editor.missing-project.close")
+             .tooltip(t("tooltip-editor-missing-project-close"))
+             .on_click([this] { handlers_.close_missing(); })});
+}
+
+Element CenterPane::build_summary() {
+    if (const LoadedWorkspace* workspace = state_.workspace.active_workspace()) {
+        return empty_state(Icon::Boxes, workspace->name,
+                           workspace->load_error ? *workspace->load_error : t("summary-workspace-view-label"));
+    }
+    const LoadedProject* project = state_.workspace.active_project();
+    if (!project)
+        return {};
+    Elements targets;
+    if (project->build_report) {
+        for (const TargetCompileResult& target : project->build_report->targets) {
+            targets.push_back(row({icon(Icon::Target).muted(), text(target.target_id).medium(),
+                                   text(target_format_label(target.format)).xs().muted().grow(),
+                                   tag(std::to_string(target.files.size()))})
+                                  .gap(rem(0.5)));
+        }
+    }
+    return page({
+        row({icon(Icon::Languages, rem(1.25)).color(Role::Primary),
+             text(project->name()).text_size(rem(1.25)).semibold(), spacer(),
+             tag(project->status.label(), status_look(project->status).tone)})
+            .gap(rem(0.5)),
+        text(display_path(project->root)).xs().muted(),
+        card({text(t("tree-output-heading")).xs().semibold().muted(), column(std::move(targets)).gap(rem(0.5))})
+            .when(project->build_report && !project->build_report->targets.empty()),
+    });
+}
+
+Element CenterPane::build_ai_banner() {
+    return row({icon(Icon::Lock).color(Role::Warning),
+                text(t("banner-ai-control-message")).xs().color(Role::Warning).grow(),
+                button(Icon::Square, t("ai-chat-stop-btn"), Variant::Outline, Size::ExtraSmall)
+                    .id("editor.ai-lock.stop", "ai-control-banner-stop-btn")
+                    .tooltip(t("tooltip-editor-ai-stop"))
+                    .on_click([this] { holds_.stop_turn(); })})
+        .gap(rem(0.5))
+        .pad(rem(0.75), rem(0.375))
+        .fill(alpha(Role::Warning, 0.08))
+        .border(alpha(Role::Warning, 0.35), Bottom);
+}
+
+Element CenterPane::build_status_bar() {
+    const StatusLine line = status_line(state_, holds_.is_active_project_ai_locked());
+    return row({status_tags(line.left), text(line.text).xs().muted().grow(), status_tags(line.right)})
+        .gap(rem(0.5))
+        .pad(rem(0.75), rem(0.25))
+        .min_height(28)
+        .border(Role::Border, Top)
+        .fill(Role::Sidebar)
+        .id("editor.status-bar");
+}
+
+} // namespace tarvelin

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "gui/kit/code_editor.h"
+#include "gui/kit/view.h"
+#include "gui/studio/center_content.h"
+#include "gui/studio/source_document.h"
+
+#include <QStackedWidget>
+
+namespace tarvelin {
+
+struct CenterPaneHandlers {
+    std::function<void()> open_project;
+    std::function<void()> new_project;
+    std::function<void()> import_localizations;
+    std::function<void(const Path&)> open_recent;
+    /// Closes the active project, shown as missing.
+    std::function<void()> close_missing;
+    /// The user changed the source editor's text.
+    std::function<void()> source_edited;
+    /// Leaves the configuration for the project's overview.
+    std::function<void()> close_config;
+};
+
+/// The large pane between tree and assistant: the start screen, an editor, an overview or a notice, over a status
+/// line. It keeps nothing of its own but its widgets; `update` shows what the state says.
+class CenterPane : public QWidget {
+public:
+    CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
+               CenterPaneHandlers handlers);
+
+    /// Shows the current content and fills the editors from the document and the last build.
+    void update();
+    kit::CodeEditor* source_editor() const { return source_editor_; }
+    kit::CodeEditor* output_editor() const { return output_editor_; }
+    /// Where the overview goes once it exists; until then the pane shows a summary of its own.
+    void set_overview(QWidget* overview);
+
+private:
+    QWidget* page_for(CenterContent content) const;
+    void sync_source_editor();
+    void sync_active_output_editor();
+    kit::Element build_start_screen();
+    kit::Element build_source_page();
+    kit::Element build_missing_notice();
+    kit::Element build_summary();
+    kit::Element build_status_bar();
+    kit::Element build_ai_banner();
+
+    StudioState& state_;
+    const SourceDocument& document_;
+    ProjectHolds& holds_;
+    CenterPaneHandlers handlers_;
+    QStackedWidget* stack_;
+    kit::CodeEditor* source_editor_;
+    kit::CodeEditor* output_editor_;
+    kit::View* start_screen_;
+    kit::View* source_page_;
+    kit::View* missing_notice_;
+    kit::View* summary_;
+    QWidget* overview_ = nullptr;
+    /// The document's load that the source editor shows.
+    std::optional<std::uint64_t> shown_load_;
+    kit::View* status_bar_;
+    kit::View* ai_banner_;
+};
+
+} // namespace tarvelin

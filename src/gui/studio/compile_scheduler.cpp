@@ -1,0 +1,205 @@
+#include "gui/studio/compile_scheduler.h"
+
+#include "base/parallel.h"
+
+#include <QTimer>
+
+namespace tarvelin {
+
+struct CompileScheduler::Slot {
+    QTimer timer;
+    TaskHandle task;
+    bool running = false;
+    /// A request came while a compile ran: it starts when that one ends.
+    bool follow_up = false;
+    /// Counts requests and configuration reloads; a result made before the latest of either is stale.
+    std::uint64_t requests = 0;
+    std::uint64_t reloads = 0;
+    std::uint64_t requests_at_start = 0;
+    std::uint64_t reloads_at_start = 0;
+};
+
+CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
+    : state_(state), holds_(holds), job_(std::move(job)) {
+    if (!job_) {
+        job_ = [](const Path& config_path, std::stop_token stop) {
+            return compile_and_write(config_path, {}, std::move(stop));
+        };
+    }
+}
+
+CompileScheduler::~CompileScheduler() = default;
+
+CompileScheduler::Slot& CompileScheduler::slot(const ProjectKey& key) {
+    std::unique_ptr<Slot>& slot = slots_[key];
+    if (!slot) {
+        slot = std::make_unique<Slot>();
+        slot->timer.setSingleShot(true);
+        connect(&slot->timer, &QTimer::timeout, this, [this, key] {
+            Slot& waiting = *slots_.at(key);
+            if (waiting.running) {
+                waiting.follow_up = true;
+            } else {
+                start(key);
+            }
+        });
+    }
+    return *slot;
+}
+
+void CompileScheduler::schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay) {
+    LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    if (project->missing || !is_folder(project->root) || !is_file(project->config_path)) {
+        emit missing_suspected();
+        return;
+    }
+    if (!project->config_loaded || holds_.is_project_ai_running(project->config_path))
+        return;
+    Slot& waiting = slot(key);
+    ++waiting.requests;
+    waiting.timer.start(delay);
+}
+
+void CompileScheduler::start(const ProjectKey& key) {
+    LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    Slot& running = slot(key);
+    running.running = true;
+    running.requests_at_start = running.requests;
+    running.reloads_at_start = running.reloads;
+    project->status = {CompileStatus::Compiling};
+    state_.notify_status_changed();
+    ++started_;
+    running.task = run_in_background(
+        [job = job_, path = project->config_path](std::stop_token stop) { return job(path, std::move(stop)); },
+        [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
+}
+
+void CompileScheduler::finish(const ProjectKey& key, Result<CompileOutcome> result) {
+    Slot& done = slot(key);
+    done.running = false;
+    const bool stale = done.requests != done.requests_at_start || done.reloads != done.reloads_at_start;
+    if (std::exchange(done.follow_up, false)) {
+        start(key);
+    } else if (!stale) {
+        apply_compile_task_result(key, std::move(result));
+    }
+}
+
+void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result) {
+    LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    if (!result) {
+        if (reconcile_missing_projects && reconcile_missing_projects())
+            return;
+        project = state_.project(key);
+        if (!project)
+            return;
+        project->last_error = result.error().text();
+        project->status = CompileStatus::failed();
+        emit compile_applied(key, false);
+        return;
+    }
+    project->apply_compile_result(std::move(result->config), std::move(result->report));
+    if (const auto pending = state_.pending_output_docs.extract(key); !pending.empty() && project->build_report) {
+        const SavedOutputDocument& wanted = pending.mapped();
+        const auto& targets = project->build_report->targets;
+        for (std::size_t target = 0; target < targets.size(); ++target) {
+            if (targets[target].target_id != wanted.target_id)
+                continue;
+            const auto& files = targets[target].files;
+            const auto file = std::ranges::find_if(
+                files, [&](const CompiledFile& compiled) { return same_path(compiled.path, wanted.relative_path); });
+            if (file != files.end()) {
+                project->set_active_output({target, static_cast<std::size_t>(file - files.begin())});
+                break;
+            }
+        }
+    }
+    emit compile_applied(key, true);
+}
+
+void CompileScheduler::build_projects_with_notification(const std::vector<ProjectKey>& keys) {
+    std::vector<std::pair<ProjectKey, Path>> targets;
+    for (const ProjectKey& key : keys) {
+        LoadedProject* project = state_.project(key);
+        if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
+            targets.emplace_back(key, project->config_path);
+            project->status = {CompileStatus::Compiling};
+        }
+    }
+    if (targets.empty()) {
+        emit batch_finished({});
+        return;
+    }
+    state_.notify_status_changed();
+    current_batch_.clear();
+    for (const auto& target : targets)
+        current_batch_.push_back(target.first);
+    const std::uint64_t batch = ++batch_count_;
+    const auto started_at = std::chrono::steady_clock::now();
+    started_ += targets.size();
+    batches_.push_back(run_in_background(
+        [job = job_, targets](std::stop_token stop) {
+            return parallel_map(targets, [&](const std::pair<ProjectKey, Path>& target) {
+                return std::pair(target.first, job(target.second, stop));
+            });
+        },
+        [this, batch, started_at](std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results) {
+            finish_batch(batch, std::move(results), started_at);
+        }));
+    std::erase_if(batches_, [](const TaskHandle& handle) { return !handle.running(); });
+}
+
+void CompileScheduler::finish_batch(std::uint64_t batch,
+                                    std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results,
+                                    std::chrono::steady_clock::time_point started_at) {
+    const bool latest = batch == batch_count_;
+    BatchOutcome outcome{.projects = results.size()};
+    for (auto& [key, result] : results) {
+        // A replaced batch still settles the projects the newer one does not build, or they stay "Compiling...".
+        if (!latest && std::ranges::find(current_batch_, key) != current_batch_.end())
+            continue;
+        if (result) {
+            outcome.errors += result->report->error_count();
+            outcome.warnings += result->report->warning_count();
+        } else {
+            ++outcome.errors;
+        }
+        apply_compile_task_result(key, std::move(result));
+    }
+    outcome.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
+    if (latest)
+        emit batch_finished(outcome);
+}
+
+void CompileScheduler::note_reload(const ProjectKey& key) {
+    ++slot(key).reloads;
+}
+
+void CompileScheduler::forget(const ProjectKey& key) {
+    if (const auto found = slots_.find(key); found != slots_.end()) {
+        found->second->task.detach();
+        slots_.erase(found);
+    }
+}
+
+void CompileScheduler::forget_all() {
+    for (auto& [key, slot] : slots_)
+        slot->task.detach();
+    slots_.clear();
+    batches_.clear();
+    current_batch_.clear();
+}
+
+bool CompileScheduler::is_waiting(const ProjectKey& key) const {
+    const auto found = slots_.find(key);
+    return found != slots_.end() && (found->second->timer.isActive() || found->second->running);
+}
+
+} // namespace tarvelin

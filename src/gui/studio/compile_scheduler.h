@@ -1,0 +1,84 @@
+#pragma once
+
+#include "gui/model/compile_pipeline.h"
+#include "gui/studio/background.h"
+#include "gui/studio/project_holds.h"
+#include "gui/studio/studio_state.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace tarvelin {
+
+/// Compiles a project from its configuration file, off the UI thread.
+using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::stop_token stop)>;
+
+/// The totals of a batch build, for its notification.
+struct BatchOutcome {
+    std::size_t projects = 0;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    std::chrono::milliseconds duration{};
+};
+
+/// The window's compiles: debounced requests per project, run one at a time per project in the background with at
+/// most one waiting behind, and results applied only while nothing newer exists.
+class CompileScheduler : public QObject {
+    Q_OBJECT
+
+public:
+    CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job = {});
+    ~CompileScheduler() override;
+
+    /// Asks for a compile after `delay`; a later request for the same project replaces it.
+    void schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay);
+    /// Compiles the projects together now, and reports their totals by `batch_finished`. A new batch replaces the
+    /// notification of the one before, not its results.
+    void build_projects_with_notification(const std::vector<ProjectKey>& keys);
+    /// The project's configuration was read again: a compile started before must not undo that.
+    void note_reload(const ProjectKey& key);
+    /// A closed project: its waiting compile is dropped, a running one still writes, and no result is applied.
+    void forget(const ProjectKey& key);
+    void forget_all();
+
+    bool is_waiting(const ProjectKey& key) const;
+    /// Requests made, for tests and benchmarks.
+    std::size_t compiles_started() const { return started_; }
+
+    /// What `apply_compile_task_result` does with a result, also for a result of another origin.
+    void apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result);
+
+signals:
+    /// Before a compile of a project whose folder or configuration may have gone; the handler settles that.
+    void missing_suspected();
+    /// A result was applied to the project: its report, status or error changed.
+    void compile_applied(tarvelin::ProjectKey key, bool succeeded);
+    void batch_finished(tarvelin::BatchOutcome outcome);
+
+public:
+    /// Returns whether some project went missing or came back; set by the window.
+    std::function<bool()> reconcile_missing_projects;
+
+private:
+    struct Slot;
+
+    void start(const ProjectKey& key);
+    void finish(const ProjectKey& key, Result<CompileOutcome> result);
+    void finish_batch(std::uint64_t batch, std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results,
+                      std::chrono::steady_clock::time_point started_at);
+    Slot& slot(const ProjectKey& key);
+
+    StudioState& state_;
+    const ProjectHolds& holds_;
+    CompileJob job_;
+    std::map<ProjectKey, std::unique_ptr<Slot>> slots_;
+    std::vector<TaskHandle> batches_;
+    std::uint64_t batch_count_ = 0;
+    std::vector<ProjectKey> current_batch_;
+    std::size_t started_ = 0;
+};
+
+} // namespace tarvelin

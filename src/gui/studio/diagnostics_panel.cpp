@@ -1,0 +1,133 @@
+#include "gui/studio/diagnostics_panel.h"
+
+#include "gui/i18n/i18n.h"
+#include "gui/kit/kit.h"
+
+namespace tarvelin {
+
+using namespace kit;
+
+DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
+    DiagnosticsRows rows;
+    if (!project)
+        return rows;
+    rows.error_text = project->last_error;
+    rows.report = project->build_report;
+    rows.root = project->root;
+    if (rows.report) {
+        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics()) {
+            rows.diagnostics.push_back(&diagnostic);
+            (diagnostic.severity == Severity::Error ? rows.errors : rows.warnings) += 1;
+        }
+    }
+    return rows;
+}
+
+std::string diagnostic_location(const CompilerDiagnostic& diagnostic, const Path& root) {
+    if (!diagnostic.file)
+        return {};
+    const Path file(*diagnostic.file);
+    const std::optional<Path> below = root.empty() ? std::nullopt : path_below(file, root);
+    std::string location = display_path(below && !below->empty() ? *below : file);
+    if (diagnostic.line) {
+        location += ":" + std::to_string(*diagnostic.line);
+        if (diagnostic.column)
+            location += ":" + std::to_string(*diagnostic.column);
+    }
+    return location;
+}
+
+DiagnosticsPanel::DiagnosticsPanel(QWidget* parent, const StudioState& state, std::function<void(const SpanInfo&)> jump,
+                                   std::function<void()> close)
+    : View(parent),
+      state_(state),
+      jump_(std::move(jump)),
+      close_(std::move(close)),
+      list_(new VirtualList(
+          this, {"diagnostics.list"}, [this](int index) { return build_row(index); }, 64)) {
+    setObjectName("diagnostics");
+}
+
+void DiagnosticsPanel::update() {
+    rows_ = DiagnosticsRows::of(state_.workspace.active_project());
+    const int count = static_cast<int>(rows_.count());
+    count == list_->count() ? list_->refresh(count) : list_->reset(count);
+    refresh();
+}
+
+Element DiagnosticsPanel::build() {
+    Element header = header_bar({
+        text(t("diagnostics-heading")).xs().semibold().muted(),
+        spacer(),
+        tag(tf("diagnostics-error-count", {{"count", rows_.errors}}), Tone::Danger).id("diagnostics.errors"),
+        tag(tf("diagnostics-warning-count", {{"count", rows_.warnings}}), Tone::Warning).id("diagnostics.warnings"),
+        icon_button(Icon::X, t("tooltip-diagnostics-close")).id("diagnostics.close").on_click([this] { close_(); }),
+    });
+    const Element body = rows_.count() == 0
+                             ? text(t("diagnostics-empty")).xs().muted().pad(rem(0.75)).id("diagnostics.empty")
+                             : Element(list_).grow();
+    return column({header.gap(rem(0.375)), body}).fill(Role::Sidebar).grow();
+}
+
+Element DiagnosticsPanel::build_row(int index) const {
+    const auto row_index = static_cast<std::size_t>(index);
+    if (rows_.error_text && row_index == 0) {
+        return row({icon(Icon::CircleX).color(Role::Danger), paragraph(*rows_.error_text).mono().xs().grow()})
+            .gap(rem(0.5))
+            .align(Align::Start)
+            .pad(rem(0.5))
+            .rounded()
+            .fill(alpha(Role::Danger, 0.12))
+            .id("diagnostics.error-text");
+    }
+    const std::size_t d = rows_.error_text ? row_index - 1 : row_index;
+    if (d >= rows_.diagnostics.size())
+        return {};
+    const CompilerDiagnostic& diagnostic = *rows_.diagnostics[d];
+    const bool error = diagnostic.severity == Severity::Error;
+    const Role tone = error ? Role::Danger : Role::Warning;
+    const std::string code(short_code(diagnostic.code));
+    const auto chip = [](std::string_view label) {
+        return text(label).xs().muted().pad(rem(0.375), rem(0.125)).rounded().fill(Role::Secondary);
+    };
+    const std::string location = diagnostic_location(diagnostic, rows_.root);
+    const std::string tip = diagnostic.file ? tf("tooltip-diagnostics-row", {{"location", location}})
+                                            : tf("tooltip-diagnostics-row-no-location", {{"code", code}});
+    Element line =
+        column({
+                   row({icon(error ? Icon::CircleX : Icon::TriangleAlert).color(tone),
+                        text(code)
+                            .mono()
+                            .xs()
+                            .semibold()
+                            .color(tone)
+                            .pad(rem(0.375), rem(0.125))
+                            .rounded()
+                            .fill(alpha(tone, 0.14)),
+                        chip("target:" + diagnostic.target_id.value_or("")).when(diagnostic.target_id.has_value()),
+                        chip(diagnostic.locale.value_or("")).when(diagnostic.locale.has_value()),
+                        text(diagnostic.message_id.value_or(""))
+                            .mono()
+                            .xs()
+                            .medium()
+                            .when(diagnostic.message_id.has_value()),
+                        spacer()})
+                       .gap(rem(0.375)),
+                   paragraph(diagnostic.message).xs().pad(rem(1.25), 0, 0, 0),
+                   text(location).mono().xs().muted().pad(rem(1.25), 0, 0, 0).when(!location.empty()),
+               })
+            .gap(rem(0.25))
+            .pad(rem(0.625), rem(0.375))
+            .border(alpha(Role::Border, 0.6))
+            .rounded()
+            .hover_fill(Role::Accent)
+            .id("diagnostics.row." + std::to_string(d))
+            .label(tip)
+            .tooltip(tip);
+    if (diagnostic.file) {
+        line.on_click([this, span = SpanInfo{diagnostic.file, diagnostic.line, diagnostic.column}] { jump_(span); });
+    }
+    return column({line}).pad(rem(0.5), rem(0.25));
+}
+
+} // namespace tarvelin

@@ -1,0 +1,166 @@
+#include "gui/studio/project_lifecycle.h"
+
+#include "core/config/workspace.h"
+
+namespace tarvelin {
+
+ProjectLifecycle::ProjectLifecycle(StudioState& state, Navigator& navigator, CompileScheduler& compiles,
+                                   DbSyncQueue& syncs, SourceDocument& document, SessionController& session,
+                                   WindowId window)
+    : state_(state),
+      navigator_(navigator),
+      compiles_(compiles),
+      syncs_(syncs),
+      document_(document),
+      session_(session),
+      window_(window) {}
+
+std::vector<Path> ProjectLifecycle::ownership_candidates(const Path& path) const {
+    const Path absolute = absolute_or_given(path);
+    const auto [root, manifest_path] = resolve_config_path(absolute);
+    // The configuration file is always one: a file that does not load must still not open in two windows.
+    std::vector<Path> candidates{canonical_or_given(manifest_path)};
+    if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(manifest_path)) {
+        if (const auto* workspace = std::get_if<ResolvedWorkspace>(&*manifest)) {
+            for (const Path& member : workspace->member_config_paths)
+                candidates.push_back(canonical_or_given(member));
+        }
+    }
+    return candidates;
+}
+
+Result<bool> ProjectLifecycle::open_project_path(const Path& path) {
+    if (const auto owner =
+            WindowRegistry::instance().find_window_owning_any_path(window_, ownership_candidates(path))) {
+        WindowRegistry::instance().focus_window_by_id(*owner);
+        emit owned_elsewhere();
+        return false;
+    }
+    TRY_ASSIGN(const OpenedPath opened, state_.workspace.open_path(path));
+    const LoadedWorkspace* workspace = opened.workspace ? state_.workspace.find(*opened.workspace) : nullptr;
+    if (workspace) {
+        state_.settings.record_recent_project(workspace->root);
+    } else if (!opened.projects.empty()) {
+        state_.settings.record_recent_project(state_.project(opened.projects.front())->root);
+    }
+    session_.save_settings("failed to persist recent projects");
+    emit window_changed();
+
+    state_.notify_projects_changed();
+    if (workspace && workspace->load_error && opened.projects.empty()) {
+        navigator_.open_workspace_config_editor(workspace->key);
+    } else if (!opened.projects.empty()) {
+        state_.workspace.set_active_project(opened.projects.front());
+        navigator_.activate_project_ui(opened.projects.front());
+    }
+    session_.persist_session();
+    syncs_.schedule_db_sync(opened.projects);
+    for (const ProjectKey& key : opened.projects)
+        compiles_.schedule_compile(key, std::chrono::milliseconds(10));
+    return true;
+}
+
+Result<bool> ProjectLifecycle::open_recent_project(const Path& path) {
+    Result<bool> opened = open_project_path(path);
+    if (!opened) {
+        state_.settings.remove_recent_project(path);
+        session_.save_settings("failed to persist recent projects");
+        emit window_changed();
+    }
+    return opened;
+}
+
+void ProjectLifecycle::wind_down(const ProjectKey& key) {
+    emit project_closing(key);
+    compiles_.forget(key);
+    syncs_.drop(key);
+    state_.pending_output_docs.erase(key);
+    std::erase(state_.new_project_configs, key.path());
+    if (const LoadedProject* project = state_.project(key);
+        project && document_.editor_file() && path_starts_with(document_.editor_file()->path, project->root))
+        document_.clear();
+}
+
+void ProjectLifecycle::close_project_tab(const ProjectKey& key) {
+    if (!state_.project(key))
+        return;
+    wind_down(key);
+    state_.workspace.close_project(key);
+    after_close();
+}
+
+void ProjectLifecycle::close_workspace(const WorkspaceKey& key) {
+    const LoadedWorkspace* workspace = state_.workspace.find(key);
+    if (!workspace)
+        return;
+    for (const ProjectKey& member : std::vector(workspace->members))
+        wind_down(member);
+    state_.show_workspace_config_editor = false;
+    state_.workspace.close_workspace(key);
+    after_close();
+}
+
+void ProjectLifecycle::after_close() {
+    state_.notify_projects_changed();
+    if (const LoadedProject* active = state_.workspace.active_project()) {
+        navigator_.activate_project_ui(active->key);
+    } else {
+        document_.clear();
+        state_.notify_active_document_changed();
+    }
+    session_.persist_session();
+    emit window_changed();
+}
+
+bool ProjectLifecycle::reconcile_missing_projects() {
+    std::vector<ProjectKey> vanished;
+    std::vector<ProjectKey> reappeared;
+    for (const LoadedProject& project : state_.workspace.projects()) {
+        if (!path_exists(project.root)) {
+            if (!project.missing)
+                vanished.push_back(project.key);
+        } else if (project.missing && is_file(project.config_path)) {
+            reappeared.push_back(project.key);
+        } else if (!project.missing && !is_file(project.config_path)) {
+            vanished.push_back(project.key);
+        }
+    }
+    for (const ProjectKey& key : vanished) {
+        state_.project(key)->mark_missing();
+        compiles_.forget(key);
+    }
+    std::vector<ProjectKey> back;
+    for (const ProjectKey& key : reappeared) {
+        LoadedProject* project = state_.project(key);
+        if (!project->reload())
+            continue;
+        compiles_.note_reload(key);
+        project->config_loaded ? project->set_active_project_summary()
+                               : project->set_active_source(project->config_path);
+        back.push_back(key);
+    }
+    if (vanished.empty() && reappeared.empty())
+        return false;
+    state_.notify_projects_changed();
+    if (const LoadedProject* active = state_.workspace.active_project();
+        active && !state_.workspace.active_workspace()) {
+        navigator_.activate_project_ui(active->key);
+    } else {
+        state_.notify_active_document_changed();
+    }
+    syncs_.schedule_db_sync(back);
+    for (const ProjectKey& key : back)
+        compiles_.schedule_compile(key, std::chrono::milliseconds(20));
+    return true;
+}
+
+void ProjectLifecycle::after_project_files_changed(const std::vector<ProjectKey>& keys,
+                                                   std::chrono::milliseconds delay) {
+    state_.notify_projects_changed();
+    session_.persist_session();
+    syncs_.schedule_db_sync(keys);
+    for (const ProjectKey& key : keys)
+        compiles_.schedule_compile(key, delay);
+}
+
+} // namespace tarvelin

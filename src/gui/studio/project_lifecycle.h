@@ -1,0 +1,55 @@
+#pragma once
+
+#include "gui/studio/db_sync_queue.h"
+#include "gui/studio/navigator.h"
+#include "gui/studio/window_registry.h"
+
+#include <QObject>
+
+namespace tarvelin {
+
+/// Opening, closing and losing projects and workspaces, with everything that follows from each.
+class ProjectLifecycle : public QObject {
+    Q_OBJECT
+
+public:
+    ProjectLifecycle(StudioState& state, Navigator& navigator, CompileScheduler& compiles, DbSyncQueue& syncs,
+                     SourceDocument& document, SessionController& session, WindowId window);
+
+    /// Opens a folder or configuration file here. False, with nothing opened, when another window owns it: that
+    /// window comes to the front.
+    Result<bool> open_project_path(const Path& path);
+    /// As `open_project_path`; a failure also takes the entry off the recent list.
+    Result<bool> open_recent_project(const Path& path);
+    void close_project_tab(const ProjectKey& key);
+    void close_workspace(const WorkspaceKey& key);
+    /// Marks projects whose folder or configuration vanished as missing and brings back those that reappeared.
+    /// Returns whether any changed.
+    bool reconcile_missing_projects();
+    /// After files of these projects changed: the tree, watchers and session follow, then a sync and a compile.
+    void after_project_files_changed(const std::vector<ProjectKey>& keys, std::chrono::milliseconds delay);
+
+signals:
+    /// Another window had it open and was brought to the front.
+    void owned_elsewhere();
+    /// Title, owned paths and menus need refreshing.
+    void window_changed();
+    /// The project is about to close: what the window remembers of it may go.
+    void project_closing(tarvelin::ProjectKey key);
+
+private:
+    /// What closing a project drops, before the model forgets it.
+    void wind_down(const ProjectKey& key);
+    void after_close();
+    std::vector<Path> ownership_candidates(const Path& path) const;
+
+    StudioState& state_;
+    Navigator& navigator_;
+    CompileScheduler& compiles_;
+    DbSyncQueue& syncs_;
+    SourceDocument& document_;
+    SessionController& session_;
+    WindowId window_;
+};
+
+} // namespace tarvelin

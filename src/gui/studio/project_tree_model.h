@@ -1,0 +1,53 @@
+#pragma once
+
+#include "gui/kit/tree.h"
+#include "gui/model/project_tree.h"
+#include "gui/studio/navigator.h"
+
+#include <map>
+
+namespace tarvelin {
+
+/// One row of the sidebar tree as the window knows it.
+struct TreeRow {
+    TreeNode node;
+    /// Kept with the row, since positions are reused: a project that closes shifts the keys of those after it.
+    std::string stable_key;
+    std::string label;
+};
+
+/// The sidebar tree without its widget: the rows built from the workspace model, which folders are open, and what
+/// a click on a row does.
+class ProjectTreeModel {
+public:
+    ProjectTreeModel(StudioState& state, Navigator& navigator);
+
+    /// Builds the rows afresh, opening folders as they were left.
+    std::vector<kit::TreeItem> refresh_tree();
+    const TreeRow* row(const std::string& id) const;
+    /// Remembers a folder opened or closed by its stable key.
+    void set_expanded(const std::string& id, bool expanded);
+    /// Carries out a click on a row. True when the tree must neither select nor toggle it.
+    bool handle_tree_item_click(const std::string& id, bool expanded);
+    /// Carries out a selection moved by the keyboard. Unlike a click it never checks a manifest or a configuration
+    /// first: a broken workspace shows its overview, a broken project what it showed.
+    void handle_tree_selection(const std::string& id);
+    /// The row of what the centre pane shows.
+    std::optional<std::string> find_tree_id_for_active_doc() const;
+    /// Forgets the remembered folders of a closed project.
+    void forget(const ProjectKey& key);
+    /// The rows, one per line, indented by depth, with "+" for an open folder and "-" for a closed one.
+    std::string dump() const;
+
+private:
+    void add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items);
+
+    StudioState& state_;
+    Navigator& navigator_;
+    std::map<std::string, TreeRow> rows_;
+    /// By stable key.
+    std::map<std::string, bool> tree_expanded_;
+    std::vector<kit::TreeItem> items_;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,148 @@
+#include "gui/studio/project_tree_view.h"
+
+#include "gui/i18n/i18n.h"
+#include "gui/kit/kit.h"
+
+#include <QTimer>
+
+namespace tarvelin {
+
+using namespace kit;
+using enum TreeNodeKind;
+
+namespace {
+
+std::string row_label(const TreeRow& row) {
+    switch (row.node.kind) {
+    case Workspace: return tf("tooltip-tree-workspace", {{"name", row.label}});
+    case Project: return tf("tooltip-tree-project", {{"name", row.label}});
+    case Locale: return tf("tooltip-tree-locale", {{"locale", row.node.locale}});
+    case SourceFile: return tf("tooltip-tree-source-file", {{"name", row.label}});
+    case GlossariesRoot:
+    case WorkspaceGlossariesRoot: return t("tree-glossaries-root");
+    case OutputRoot: return t("tooltip-tree-output-root");
+    case OutputGroup: return tf("tooltip-tree-output-group", {{"name", row.label}});
+    case OutputFile: return tf("tooltip-tree-output-file", {{"name", row.label}});
+    case Glossary:
+    case WorkspaceGlossary: return row.label;
+    }
+    return row.label;
+}
+
+Icon row_icon(TreeNodeKind kind, bool expanded) {
+    switch (kind) {
+    case Workspace: return Icon::Boxes;
+    case Project: return Icon::Languages;
+    case Locale:
+    case GlossariesRoot:
+    case WorkspaceGlossariesRoot:
+    case OutputRoot:
+    case OutputGroup: return expanded ? Icon::FolderOpen : Icon::Folder;
+    case Glossary:
+    case WorkspaceGlossary: return Icon::Lock;
+    case SourceFile:
+    case OutputFile: return Icon::FileCode;
+    }
+    return Icon::FileCode;
+}
+
+} // namespace
+
+ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model)
+    : View(parent), state_(state), model_(model) {
+    tree_ = new Tree(
+        this,
+        {.identity = {"sidebar.tree"},
+         .row_id_prefix = "sidebar.tree.item.",
+         .fill_row = [this](Element& line, const TreeItem& item, bool selected) { fill_row(line, item, selected); },
+         .on_click =
+             [this](const std::string& id) {
+                 const bool handled = model_.handle_tree_item_click(id, tree_->is_expanded(id));
+                 if (handled)
+                     tree_->select(id);
+                 return handled;
+             },
+         .on_navigate = [this](const std::string& id) { model_.handle_tree_item_click(id, tree_->is_expanded(id)); },
+         .on_expand = [this](const std::string& id, bool expanded) { model_.set_expanded(id, expanded); }});
+    setObjectName("sidebar");
+    refresh_tree();
+}
+
+void ProjectTreeView::schedule_refresh() {
+    if (std::exchange(refresh_pending_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        refresh_pending_ = false;
+        refresh_tree();
+    });
+}
+
+void ProjectTreeView::refresh_tree() {
+    tree_->set_items(model_.refresh_tree());
+    select_active_document();
+    refresh();
+}
+
+void ProjectTreeView::select_active_document() {
+    if (const std::optional<std::string> id = model_.find_tree_id_for_active_doc())
+        tree_->select(*id);
+}
+
+void ProjectTreeView::fill_row(Element& line, const TreeItem& item, bool selected) const {
+    const TreeRow* row = model_.row(item.id);
+    if (!row) {
+        line.add(icon(Icon::FileCode).muted()).add(text(item.label).grow());
+        return;
+    }
+    const TreeNode& node = row->node;
+    const LoadedProject* project = node.kind == Project ? state_.workspace.find(node.project) : nullptr;
+    const LoadedWorkspace* workspace = node.kind == Workspace ? state_.workspace.find(node.workspace) : nullptr;
+    const bool active =
+        (workspace && state_.workspace.active_workspace() == workspace) ||
+        (project && !state_.workspace.active_workspace() && state_.workspace.active_project() == project);
+    Element label = text(item.label).grow();
+    if (!selected && !active)
+        label.muted();
+    if (node.kind == Workspace)
+        label.semibold();
+    Element glyph = icon(row_icon(node.kind, item.expanded));
+    node.kind == Workspace ? glyph.color(Role::Primary) : glyph.muted();
+    line.add(glyph).add(label).label(row_label(*row));
+    const std::string badge_prefix = "sidebar.tree.item." + item.id;
+    if (project && project->missing) {
+        line.add(icon(Icon::TriangleAlert)
+                     .color(Role::Warning)
+                     .id(badge_prefix + ".missing")
+                     .tooltip(t("tooltip-tree-project-missing")));
+    } else if ((project && project->load_error) || (workspace && workspace->load_error)) {
+        line.add(icon(Icon::TriangleAlert)
+                     .color(Role::Warning)
+                     .id(badge_prefix + ".config-error")
+                     .tooltip(t("tooltip-tree-config-error")));
+    }
+}
+
+Element ProjectTreeView::build() {
+    const bool empty = state_.workspace.projects().empty() && state_.workspace.workspaces().empty();
+    return column({
+                      text(t("tree-no-project"))
+                          .xs()
+                          .muted()
+                          .center()
+                          .grow()
+                          .pad(rem(1))
+                          .id("sidebar.no-project")
+                          .when(empty),
+                      Element(tree_).grow().when(!empty),
+                      row({text(t("sidebar-status-command-palette")).xs().muted().grow(), key_badge("ctrl-shift-p")})
+                          .pad(rem(0.75), rem(0.25))
+                          .min_height(26)
+                          .border(Role::Border, Top)
+                          .id("sidebar.status-bar.command-palette")
+                          .label(t("tooltip-sidebar-command-palette")),
+                  })
+        .fill(Role::Sidebar)
+        .grow();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "gui/kit/tree.h"
+#include "gui/kit/view.h"
+#include "gui/studio/project_tree_model.h"
+
+namespace tarvelin {
+
+/// The sidebar: the project tree, or a note that nothing is open, over the command palette hint.
+class ProjectTreeView : public kit::View {
+public:
+    ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model);
+
+    /// Rebuilds the rows soon; several requests in one turn of the event loop rebuild once.
+    void schedule_refresh();
+    /// Selects the row of what the centre pane shows, without rebuilding.
+    void select_active_document();
+    kit::Tree* tree() const { return tree_; }
+
+protected:
+    kit::Element build() override;
+
+private:
+    void refresh_tree();
+    void fill_row(kit::Element& line, const kit::TreeItem& item, bool selected) const;
+
+    StudioState& state_;
+    ProjectTreeModel& model_;
+    kit::Tree* tree_;
+    bool refresh_pending_ = false;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/file_descriptor.h"
+#include "base/paths.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <set>
+
+class QSocketNotifier;
+
+namespace tarvelin {
+
+/// What to watch of one open project.
+struct WatchedProject {
+    Path root;
+    /// The folder the sources are discovered in.
+    Path source_folder;
+    Path config_path;
+    bool missing = false;
+};
+
+/// A batch of changed paths, in order of arrival, each once.
+struct ChangedPaths {
+    std::vector<Path> paths;
+    /// The kernel dropped events: anything may have changed.
+    bool overflowed = false;
+};
+
+/// Watches the open projects through inotify, since a plain file watcher is not recursive, names no changed child
+/// and loses files that an editor replaces by renaming. Source and configuration files are reported, and so are the
+/// project folders themselves and the folders inside source folders. Reports come in batches, 120 ms after the first
+/// change of a burst; paths waiting in a batch survive a rebuild.
+class ProjectWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    ProjectWatcher();
+    ~ProjectWatcher() override;
+
+    /// Watches these projects from now on. Watches that stay are kept, which is cheap on a tab switch.
+    void rebuild_watchers(const std::vector<WatchedProject>& projects);
+    /// The folders and files being watched, for tests.
+    std::vector<Path> watched() const;
+
+signals:
+    void changed(tarvelin::ChangedPaths batch);
+
+private:
+    struct Watch {
+        Path path;
+        bool recursive = false;
+    };
+
+    void read_events();
+    void add(const Path& path, bool recursive);
+    void add_tree(const Path& folder);
+    void report(const Path& path);
+    bool wanted(const Path& path, bool is_folder, bool inside_sources) const;
+
+    FileDescriptor inotify_;
+    QSocketNotifier* notifier_ = nullptr;
+    std::map<int, Watch> watches_;
+    /// What `rebuild_watchers` asked for: path → recursive.
+    std::map<Path, bool> wanted_watches_;
+    /// Project roots and their parents, which are reported even without a known extension.
+    std::vector<Path> filter_set_;
+    std::vector<Path> pending_;
+    bool overflowed_ = false;
+    QTimer batch_timer_;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,66 @@
+#include "gui/studio/source_document.h"
+
+#include "base/files.h"
+#include "base/log.h"
+#include "gui/i18n/i18n.h"
+#include "gui/model/project_files.h"
+
+namespace tarvelin {
+namespace {
+
+constexpr std::int64_t kOwnWriteWindowMillis = 600;
+
+} // namespace
+
+const EditorFile& SourceDocument::load(const Path& path) {
+    ++loads_;
+    save_error_.reset();
+    if (Result<std::string> text = read_text_file(path)) {
+        editor_file_ = EditorFile{path, std::move(*text), true};
+    } else {
+        editor_file_ = EditorFile{
+            path, tf("editor-read-error", {{"path", display_path(path)}, {"error", text.error().text()}}), false};
+    }
+    return *editor_file_;
+}
+
+bool SourceDocument::holds(const Path& path) const {
+    return editor_file_ && same_path(editor_file_->path, path);
+}
+
+Result<bool> SourceDocument::save(std::string_view text) {
+    if (!editor_file_ || !editor_file_->readable || editor_file_->text == text)
+        return false;
+    // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
+    // make the previous, successful write look like someone else's.
+    if (Result<> saved = save_file(editor_file_->path, text); !saved) {
+        log_error("auto-save failed error={} file={}", saved.error().text(), display_path(editor_file_->path));
+        save_error_ = saved.error().text();
+        return fail(saved.error());
+    }
+    editor_file_->text = text;
+    save_error_.reset();
+    record_own_write(editor_file_->path, std::string(text));
+    return true;
+}
+
+bool SourceDocument::is_own_write(const Path& path) const {
+    if (!last_own_write_ || !same_path(last_own_write_->path, path))
+        return false;
+    if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
+        return false;
+    const Result<std::string> now_on_disk = read_file(path);
+    return now_on_disk && *now_on_disk == last_own_write_->text;
+}
+
+void SourceDocument::record_own_write(const Path& path, std::string text) {
+    last_own_write_ = OwnWrite{path, std::move(text), clock_()};
+}
+
+void SourceDocument::clear() {
+    ++loads_;
+    editor_file_.reset();
+    save_error_.reset();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/clock.h"
+#include "base/paths.h"
+#include "base/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvelin {
+
+/// The file in the source editor and the text it had when last loaded or saved.
+struct EditorFile {
+    Path path;
+    std::string text;
+    /// False when the file could not be read: the editor then shows why, read-only, and nothing is ever saved.
+    bool readable = true;
+};
+
+/// The last file this window wrote, with what it wrote and when.
+struct OwnWrite {
+    Path path;
+    std::string text;
+    std::int64_t at_millis = 0;
+};
+
+/// The source editor's file: loading it, auto-saving every change to exactly the file that was loaded, and telling
+/// the window's own writes from changes made outside.
+class SourceDocument {
+public:
+    using Clock = std::function<std::int64_t()>;
+    explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
+
+    /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved.
+    const EditorFile& load(const Path& path);
+    const std::optional<EditorFile>& editor_file() const { return editor_file_; }
+    /// Whether the editor holds this file, as loaded from disk.
+    bool holds(const Path& path) const;
+    /// Counts loads, so that the editor takes a file's text once per load and keeps the user's text otherwise.
+    std::uint64_t loads() const { return loads_; }
+
+    /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. On
+    /// failure the error stays, for the diagnostics, until a save succeeds or the file is loaded again.
+    Result<bool> save(std::string_view text);
+    /// Why the last save of the editor's file failed, while it is unsaved.
+    const std::optional<std::string>& save_error() const { return save_error_; }
+
+    /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
+    /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.
+    bool is_own_write(const Path& path) const;
+    void record_own_write(const Path& path, std::string text);
+
+    /// Forgets the file, as when its project closes.
+    void clear();
+
+private:
+    Clock clock_;
+    std::optional<EditorFile> editor_file_;
+    std::optional<OwnWrite> last_own_write_;
+    std::optional<std::string> save_error_;
+    std::uint64_t loads_ = 0;
+};
+
+} // namespace tarvelin

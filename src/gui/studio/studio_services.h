@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/paths.h"
+#include "gui/kit/controls.h"
+#include "gui/studio/database_monitor.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tarvelin {
+
+/// Shows notifications in a window.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void notify(kit::Tone tone, std::string title, std::string message) = 0;
+    /// A dialog with one block of text and the kit's close button.
+    virtual void show_error(std::string title, std::string message) = 0;
+};
+
+/// Asks the user for a folder. The answer comes later; none when cancelled.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    virtual void pick_folder(std::function<void(std::optional<Path>)> answer) = 0;
+};
+
+/// What a window uses of the desktop, replaceable in tests.
+struct StudioServices {
+    std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<FilePicker> file_picker;
+    /// How to find and create the store; none until the store is wired in.
+    StoreHooks store{};
+};
+
+/// Toasts and kit dialogs in `window`, and the desktop's folder dialog.
+StudioServices desktop_services(QWidget* window);
+
+} // namespace tarvelin

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "gui/model/settings.h"
+#include "gui/model/workspace_model.h"
+
+#include <QObject>
+
+#include <map>
+
+namespace tarvelin {
+
+/// Clamps a saved or dragged panel size into its range, with a default for none.
+struct PanelRange {
+    float fallback;
+    float min;
+    float max;
+    float clamp(std::optional<float> size) const;
+};
+
+inline constexpr PanelRange kSidebarRange{250, 170, 420};
+inline constexpr PanelRange kAiPanelRange{340, 260, 560};
+inline constexpr PanelRange kDiagnosticsRange{200, 110, 460};
+
+/// What one window has open and shows, shared by the collaborators of the window. It changes only on the UI thread,
+/// and whoever changes it says so through one of the signals.
+class StudioState : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StudioState(GuiSettings settings);
+
+    /// Null when the project is no longer open.
+    LoadedProject* project(const ProjectKey& key) { return workspace.find(key); }
+    /// The open project whose configuration file is `config_path`, compared by canonical form.
+    LoadedProject* project_by_key(const Path& config_path);
+    /// The open workspace whose folder holds the project's, the first one if several do.
+    const LoadedWorkspace* workspace_of(const LoadedProject& project) const;
+    /// The first open project inside the workspace's folder.
+    const LoadedProject* first_project_in(const LoadedWorkspace& workspace) const;
+    /// The projects whose folder holds `path`, in tab order: a nested project and the one around it both do.
+    std::vector<ProjectKey> projects_containing(const Path& path) const;
+
+    std::string window_title() const;
+    /// The canonical manifests of everything open, by which other windows know what this one owns.
+    std::vector<Path> owned_paths() const;
+
+    void notify_projects_changed() { emit projects_changed(); }
+    void notify_active_document_changed() { emit active_document_changed(); }
+    void notify_status_changed() { emit status_changed(); }
+
+    WorkspaceModel workspace;
+    GuiSettings settings;
+    bool show_diagnostics_panel;
+    bool show_ai_panel;
+    float left_sidebar_width;
+    float ai_panel_width;
+    float diagnostics_height;
+    /// Per project, an output that a restored session showed and that no build report has resolved yet.
+    std::map<ProjectKey, SavedOutputDocument> pending_output_docs;
+    /// The canonical manifests of projects created in this window, whose configuration opens as a form.
+    std::vector<Path> new_project_configs;
+    bool show_workspace_config_editor = false;
+    bool restoring_session = false;
+    /// False for a further window until it opens something, so that it never replaces the saved session.
+    bool persist_empty_session = true;
+    bool database_missing = false;
+
+signals:
+    /// Projects or workspaces opened, closed, reloaded or gone missing.
+    void projects_changed();
+    /// The active project, workspace or document changed.
+    void active_document_changed();
+    /// A compile status, error text or build report changed.
+    void status_changed();
+};
+
+} // namespace tarvelin

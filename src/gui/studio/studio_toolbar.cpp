@@ -1,0 +1,140 @@
+#include "gui/studio/studio_toolbar.h"
+
+#include "gui/i18n/i18n.h"
+#include "gui/kit/kit.h"
+
+namespace tarvelin {
+
+using namespace kit;
+
+StatusLook status_look(CompileStatus status) {
+    switch (status.kind) {
+    case CompileStatus::NoProject: return {Icon::Circle, Tone::Secondary};
+    case CompileStatus::NeedsSetup: return {Icon::FileCog, Tone::Info};
+    case CompileStatus::UpToDate: return {Icon::CircleCheck, Tone::Success};
+    case CompileStatus::Building: return {Icon::CircleDot, Tone::Info};
+    case CompileStatus::Compiling: return {Icon::LoaderCircle, Tone::Primary};
+    case CompileStatus::Warnings: return {Icon::TriangleAlert, Tone::Warning};
+    case CompileStatus::Errors: return {Icon::CircleX, Tone::Danger};
+    }
+    return {Icon::Circle, Tone::Secondary};
+}
+
+namespace {
+
+std::string abbreviate_home(const Path& path) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        if (const std::optional<Path> below = path_below(path, home))
+            return below->empty() ? "~" : "~/" + display_path(*below);
+    }
+    return display_path(path);
+}
+
+} // namespace
+
+ProjectTabBar::ProjectTabBar(QWidget* parent, const StudioState& state, const ProjectHolds& holds,
+                             ToolbarHandlers handlers)
+    : TabStrip(parent, {.identity = {"toolbar.project-tabs"},
+                        .overflow_button = {"toolbar.overflow-projects", t("tooltip-toolbar-overflow-projects"),
+                                            t("tooltip-toolbar-overflow-projects")},
+                        .overflow_menu = [this](const std::vector<int>& hidden) { return overflow_menu(hidden); }}),
+      state_(state),
+      holds_(holds),
+      handlers_(std::move(handlers)) {}
+
+void ProjectTabBar::update() {
+    Elements tabs;
+    std::optional<int> active;
+    const LoadedProject* active_project = state_.workspace.active_project();
+    const auto& projects = state_.workspace.projects();
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const LoadedProject& project = projects[i];
+        const bool is_active = &project == active_project;
+        if (is_active)
+            active = static_cast<int>(i);
+        const bool held = holds_.is_project_ai_running(project.config_path);
+        const StatusLook look = status_look(project.status);
+        const std::string id = "toolbar.project-tab." + std::to_string(i);
+        const ProjectKey key = project.key;
+        tabs.push_back(strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
+                                  text(project.name()), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
+                                  icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", project.name()}}))
+                                      .id(id + ".close")
+                                      .on_click([this, key] { handlers_.close_tab(key); })},
+                                 is_active)
+                           .id(id)
+                           .tooltip(tf("tooltip-toolbar-project-tab",
+                                       {{"name", project.name()}, {"path", abbreviate_home(project.root)}}))
+                           .on_click([this, key] { handlers_.switch_tab(key); }));
+    }
+    set_tabs(std::move(tabs), active);
+}
+
+Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
+    Menu menu;
+    const auto& projects = state_.workspace.projects();
+    const LoadedProject* active = state_.workspace.active_project();
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        if (!hidden.empty() && std::ranges::find(hidden, static_cast<int>(i)) == hidden.end())
+            continue;
+        const ProjectKey key = projects[i].key;
+        menu.push_back({.label = projects[i].name(),
+                        .action = [this, key] { handlers_.switch_tab(key); },
+                        .checked = &projects[i] == active});
+    }
+    return menu;
+}
+
+StudioToolbar::StudioToolbar(QWidget* parent, const StudioState& state, const DbSyncQueue& syncs,
+                             const ProjectHolds& holds, ToolbarHandlers handlers)
+    : View(parent),
+      state_(state),
+      syncs_(syncs),
+      handlers_(handlers),
+      tabs_(new ProjectTabBar(this, state, holds, std::move(handlers))) {}
+
+void StudioToolbar::update() {
+    tabs_->update();
+    refresh();
+}
+
+Element StudioToolbar::build() {
+    const LoadedProject* project = state_.workspace.active_project();
+    const CompileStatus status = project ? project->status : CompileStatus{};
+    const StatusLook look = status_look(status);
+    const std::string project_name = syncs_.current_project().value_or("");
+    const bool progress = syncs_.total() >= 2;
+    const std::size_t finished = std::min(syncs_.completed(), syncs_.total());
+    const std::string sync_label =
+        progress ? tf("status-db-syncing-progress", {{"completed", finished}, {"total", syncs_.total()}})
+                 : t("status-db-syncing");
+    const std::string sync_tip =
+        progress ? tf("tooltip-toolbar-db-sync-progress",
+                      {{"project", project_name}, {"completed", finished}, {"total", syncs_.total()}})
+                 : tf("tooltip-toolbar-db-sync", {{"project", project_name}});
+    return row({
+                   Element(tabs_).grow(),
+                   row({spinner().color(Role::Primary), tag(sync_label)})
+                       .gap(rem(0.375))
+                       .id("toolbar.db-sync")
+                       .tooltip(sync_tip)
+                       .when(syncs_.running()),
+                   row({icon(look.icon).color(tone_color(look.tone)), tag(status.label(), look.tone)})
+                       .gap(rem(0.375))
+                       .id("toolbar.build-status")
+                       .tooltip(tf("tooltip-toolbar-build-status", {{"status", status.label()}}))
+                       .rigid(),
+                   icon_button(Icon::Play, t("notification-build-title"), Variant::Ghost, Size::Small)
+                       .id("toolbar.build")
+                       .disabled(state_.workspace.projects().empty())
+                       .on_click([this] { handlers_.build(); }),
+               })
+        .gap(rem(0.75))
+        .pad(rem(0.5), rem(0.25))
+        .min_height(40)
+        .fill(Role::TitleBar)
+        .border(Role::Border, Bottom);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "gui/kit/controls.h"
+#include "gui/kit/tab_strip.h"
+#include "gui/studio/db_sync_queue.h"
+#include "gui/studio/project_holds.h"
+
+namespace tarvelin {
+
+struct ToolbarHandlers {
+    std::function<void(const ProjectKey&)> switch_tab;
+    std::function<void(const ProjectKey&)> close_tab;
+    std::function<void()> build;
+};
+
+/// The icon and tone of a compile status.
+struct StatusLook {
+    kit::Icon icon;
+    kit::Tone tone;
+};
+StatusLook status_look(CompileStatus status);
+
+/// One tab per open project, with their build states, and the overflow menu of the tabs cut off.
+class ProjectTabBar : public kit::TabStrip {
+public:
+    ProjectTabBar(QWidget* parent, const StudioState& state, const ProjectHolds& holds, ToolbarHandlers handlers);
+    void update();
+
+private:
+    kit::Menu overflow_menu(const std::vector<int>& hidden) const;
+
+    const StudioState& state_;
+    const ProjectHolds& holds_;
+    ToolbarHandlers handlers_;
+};
+
+/// The strip along the top of the window: the tabs, the store sync, and the build status of the active project.
+class StudioToolbar : public kit::View {
+public:
+    StudioToolbar(QWidget* parent, const StudioState& state, const DbSyncQueue& syncs, const ProjectHolds& holds,
+                  ToolbarHandlers handlers);
+    void update();
+
+protected:
+    kit::Element build() override;
+
+private:
+    const StudioState& state_;
+    const DbSyncQueue& syncs_;
+    ToolbarHandlers handlers_;
+    ProjectTabBar* tabs_;
+};
+
+} // namespace tarvelin

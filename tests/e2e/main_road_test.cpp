@@ -1,0 +1,152 @@
+#include "base/text.h"
+#include "core/build/lock.h"
+#include "e2e/desktop.h"
+
+#include <fmt/format.h>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kGerman = "hello = Hallo\nparty = Feier\n";
+// A byte-order mark, CRLF line ends, a no-break space, a line separator and an emoji: all must survive a keystroke.
+constexpr std::string_view kAwkward =
+    "\xEF\xBB\xBFhello = Hallo\xC2\xA0Welt\r\nparty = Feier \xE2\x80\xA8 \xF0\x9F\x8E\x89\r\n";
+
+class MainRoad : public testing::Test {
+protected:
+    MainRoad() {
+        home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                        "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
+                                        "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
+        home.write("app/locales/de/main.ftl", kGerman);
+        // The session shows the German file, in a window at a known place.
+        home.write(".config/tarvelin/gui_settings.json",
+                   fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
+                       "session": {{"open_projects": [{{"root_dir": "{0}/app", "active_doc":
+                       {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}}], "active_project": "{0}/app"}}}})",
+                               home.path().native()));
+    }
+
+    /// Types at the end of the source editor, which fills the middle of the window.
+    void type_at_end(const std::string& window, const std::string& text, bool before_last_line_end = false) const {
+        desktop.click(window, 700, 300);
+        desktop.press(window, "ctrl+End");
+        if (before_last_line_end)
+            desktop.press(window, "Left");
+        desktop.type(window, text);
+    }
+
+    std::string output() const { return path_exists(home / "app/out/de.json") ? home.read("app/out/de.json") : ""; }
+
+    const TempDir home;
+    const ScopedEnv home_variable{"HOME", home.path()};
+    const ScopedEnv lock_dir{"TARVELIN_LOCK_DIR", (home / "locks").native()};
+    const Desktop desktop;
+};
+
+TEST_F(MainRoad, TypingSavesExactBytesAndTheSessionComesBack) {
+    REQUIRE_DESKTOP();
+    home.write("app/locales/de/main.ftl", kAwkward);
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    std::this_thread::sleep_for(500ms);
+
+    type_at_end(window, "xyz");
+    std::string expected(kAwkward);
+    expected += "xyz";
+    EXPECT_TRUE(eventually([&] { return home.read("app/locales/de/main.ftl") == expected; }))
+        << "only the typed keys changed";
+    for (const auto& entry : std::filesystem::directory_iterator(home / "app/locales/de"))
+        EXPECT_EQ(entry.path().filename(), "main.ftl") << "no temporary file stays";
+
+    desktop.press(window, "super+q");
+    ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+    EXPECT_EQ(program->wait().status, 0);
+
+    const std::string settings = home.read(".config/tarvelin/gui_settings.json");
+    EXPECT_NE(settings.find("\"path\": \"" + (home / "app/locales/de/main.ftl").native() + "\""), std::string::npos)
+        << settings;
+    program = desktop.launch(home.path());
+    EXPECT_NO_THROW(desktop.window("app — Tarvelin"));
+}
+
+TEST_F(MainRoad, ACompileWaitsForTheBuildLockWhileTheWindowStaysResponsive) {
+    REQUIRE_DESKTOP();
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_TRUE(eventually([&] { return output().find("Feier") != std::string::npos; }));
+
+    const Path lock_file = lock_file_path_in(home / "locks", canonical_project_root(home / "app"));
+    Process holder({"flock", lock_file.native(), "sleep", "3"});
+    std::this_thread::sleep_for(300ms);
+    type_at_end(window, "q", true);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(output().find("q\""), std::string::npos) << "nothing is written while another holds the lock";
+    // The window still answers: a new window opens and closes.
+    desktop.press(window, "ctrl+n");
+    EXPECT_NO_THROW(desktop.window("Tarvelin"));
+    holder.wait();
+    EXPECT_TRUE(eventually([&] { return output().find("Feierq") != std::string::npos; }));
+    EXPECT_EQ(home.read("app/locales/de/main.ftl"), "hello = Hallo\nparty = Feierq\n");
+}
+
+TEST_F(MainRoad, TwoProjectsComeBackWithTheirDocumentsAndTheWindowSize) {
+    REQUIRE_DESKTOP();
+    REQUIRE_TOOL("jq");
+    std::string config = home.read("app/tarvelin.toml");
+    config.replace(config.find("\"app\""), 5, "\"blog\"");
+    home.write("blog/tarvelin.toml", config);
+    home.write("blog/locales/en/main.ftl", "title = Blog\n");
+    home.write("blog/locales/de/main.ftl", "title = Tagebuch\n");
+    home.write(".config/tarvelin/gui_settings.json",
+               fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
+                   "session": {{"open_projects": [
+                     {{"root_dir": "{0}/app", "active_doc": {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}},
+                     {{"root_dir": "{0}/blog", "active_doc": {{"kind": "output", "target_id": "web",
+                       "relative_path": "de.json"}}}}],
+                   "active_project": "{0}/blog"}}}})",
+                           home.path().native()));
+    const auto session_of = [&](const std::string& filter) {
+        const std::string answer =
+            output_of({"jq", "-c", filter, (home / ".config/tarvelin/gui_settings.json").native()});
+        return std::string(trim(answer));
+    };
+    for (int start = 0; start < 2; ++start) {
+        auto program = desktop.launch(home.path());
+        const std::string window = desktop.window("blog — Tarvelin");
+        if (start == 0)
+            desktop.resize(window, 1000, 700);
+        std::this_thread::sleep_for(1s);
+        desktop.press(window, "super+q");
+        ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+        EXPECT_EQ(session_of("[.session.open_projects[].active_doc.kind]"), R"(["source","output"])");
+        EXPECT_EQ(session_of(".session.open_projects[1].active_doc.relative_path"), R"("de.json")");
+        EXPECT_EQ(session_of(".session.active_project"), "\"" + (home / "blog").native() + "\"");
+        EXPECT_EQ(session_of(".layout.window_bounds.width"), "1000");
+    }
+}
+
+TEST_F(MainRoad, QuittingWhileACompileWaitsForTheLockDoesNotHang) {
+    REQUIRE_DESKTOP();
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_TRUE(eventually([&] { return output().find("Feier") != std::string::npos; }));
+
+    const Path lock_file = lock_file_path_in(home / "locks", canonical_project_root(home / "app"));
+    Process holder({"flock", lock_file.native(), "sleep", "60"});
+    std::this_thread::sleep_for(300ms);
+    type_at_end(window, "q", true);
+    std::this_thread::sleep_for(500ms);
+    desktop.press(window, "super+q");
+    EXPECT_TRUE(eventually([&] { return !program->is_running(); }));
+    EXPECT_TRUE(holder.is_running()) << "the lock was never taken from its holder";
+    EXPECT_EQ(output().find("Feierq"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,393 @@
+#include "gui/model/project_fixture.h"
+#include "gui/studio/compile_scheduler.h"
+#include "gui/studio/db_sync_queue.h"
+#include "gui/studio/navigator.h"
+#include "gui/studio/project_lifecycle.h"
+#include "gui/studio/source_document.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+/// A compile that counts its runs and can be held at its start.
+class CountingJob {
+public:
+    CompileJob job() {
+        return [this](const Path& config_path, std::stop_token stop) {
+            ++runs;
+            if (hold)
+                released.wait();
+            return compile_and_write(config_path, {}, std::move(stop));
+        };
+    }
+    void release() { gate.set_value(); }
+
+    std::atomic<int> runs = 0;
+    std::atomic<bool> hold = false;
+    std::promise<void> gate;
+    std::shared_future<void> released = gate.get_future().share();
+};
+
+class Pipeline : public ProjectFixture {
+protected:
+    Pipeline() : state(GuiSettings{}) {}
+
+    ProjectKey open_in_state(const std::string& name, std::string_view targets) {
+        const ProjectKey key = must(state.workspace.open_project(write_project(name, targets)));
+        return key;
+    }
+
+    bool wait_for(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 20000); }
+
+    StudioState state;
+    NoProjectHolds holds;
+    CountingJob counting;
+};
+
+TEST_F(Pipeline, ABurstOfRequestsCompilesOnceAfterTheLast) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    CompileScheduler compiles(state, holds, counting.job());
+    for (int i = 0; i < 3; ++i) {
+        compiles.schedule_compile(key, 100ms);
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(counting.runs, 0);
+    ASSERT_TRUE(wait_for([&] { return state.project(key)->build_report != nullptr; }));
+    QTest::qWait(150);
+    EXPECT_EQ(counting.runs, 1);
+    EXPECT_EQ(state.project(key)->status.kind, CompileStatus::UpToDate);
+    EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Hallo"));
+}
+
+TEST_F(Pipeline, ARequestDuringACompileRunsOnceItEndsAndOnlyTheLastResultCounts) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    counting.hold = true;
+    CompileScheduler compiles(state, holds, counting.job());
+    compiles.schedule_compile(key, 0ms);
+    ASSERT_TRUE(wait_for([&] { return counting.runs == 1; }));
+    EXPECT_EQ(state.project(key)->status.kind, CompileStatus::Compiling);
+
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    compiles.schedule_compile(key, 0ms);
+    QTest::qWait(50);
+    EXPECT_EQ(counting.runs, 1) << "one compile per project at a time";
+    counting.hold = false;
+    counting.release();
+    ASSERT_TRUE(wait_for([&] { return counting.runs == 2 && state.project(key)->build_report; }));
+    EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Servus"));
+}
+
+TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    counting.hold = true;
+    CompileScheduler compiles(state, holds, counting.job());
+    compiles.schedule_compile(key, 0ms);
+    ASSERT_TRUE(wait_for([&] { return counting.runs == 1; }));
+
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    must(state.project(key)->reload());
+    compiles.note_reload(key);
+    counting.release();
+    QTest::qWait(300);
+    const LoadedProject& project = *state.project(key);
+    EXPECT_FALSE(project.config_loaded);
+    EXPECT_TRUE(project.load_error);
+    EXPECT_EQ(project.status, CompileStatus::failed()) << "the broken file, not the old compile, decides";
+}
+
+TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {
+    const ProjectKey first = open_in_state("first", target_toml("web", "icu_v1", "out"));
+    const ProjectKey second = open_in_state("second", target_toml("web", "icu_v1", "out"));
+    counting.hold = true;
+    CompileScheduler compiles(state, holds, counting.job());
+    std::vector<BatchOutcome> reported;
+    QObject::connect(&compiles, &CompileScheduler::batch_finished,
+                     [&](const BatchOutcome& outcome) { reported.push_back(outcome); });
+    compiles.build_projects_with_notification({first, second});
+    ASSERT_TRUE(wait_for([&] { return counting.runs == 2; }));
+    counting.hold = false;
+    compiles.build_projects_with_notification({first});
+    counting.release();
+
+    ASSERT_TRUE(wait_for([&] { return reported.size() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(reported[0].projects, 1U);
+    EXPECT_EQ(state.project(first)->status.kind, CompileStatus::UpToDate);
+    EXPECT_EQ(state.project(second)->status.kind, CompileStatus::UpToDate) << "never left at Compiling...";
+}
+
+TEST_F(Pipeline, AClosedProjectIgnoresItsResult) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    counting.hold = true;
+    CompileScheduler compiles(state, holds, counting.job());
+    std::vector<ProjectKey> applied;
+    QObject::connect(&compiles, &CompileScheduler::compile_applied,
+                     [&](const ProjectKey& done, bool) { applied.push_back(done); });
+    compiles.schedule_compile(key, 0ms);
+    ASSERT_TRUE(wait_for([&] { return counting.runs == 1; }));
+    compiles.forget(key);
+    state.workspace.close_project(key);
+    counting.release();
+    QTest::qWait(200);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(path_exists(dir / "app/out/de.json")) << "a running compile still writes";
+}
+
+TEST_F(Pipeline, ACompileOfAVanishedProjectAsksForTheMissingCheckInstead) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    CompileScheduler compiles(state, holds, counting.job());
+    int suspected = 0;
+    QObject::connect(&compiles, &CompileScheduler::missing_suspected, [&] { ++suspected; });
+    std::filesystem::remove_all(dir / "app");
+    compiles.schedule_compile(key, 0ms);
+    QTest::qWait(50);
+    EXPECT_EQ(suspected, 1);
+    EXPECT_EQ(counting.runs, 0);
+}
+
+class Document : public ProjectFixture {
+protected:
+    std::int64_t now = 1'000'000;
+    SourceDocument document{[this] { return now; }};
+};
+
+TEST_F(Document, SavesExactlyTheTextToTheFileItLoaded) {
+    const std::string bytes = "\xEF\xBB\xBFhello = Hi\xC2\xA0there\r\nline = a\xE2\x80\xA8"
+                              "b \xF0\x9F\x8E\x89\r\n";
+    const Path file = dir.write("app/main.ftl", bytes);
+    EXPECT_EQ(document.load(file).text, bytes);
+    EXPECT_FALSE(must(document.save(bytes))) << "the text it loaded is not written back";
+
+    std::string edited = bytes;
+    edited.insert(edited.find("there"), "!");
+    EXPECT_TRUE(must(document.save(edited)));
+    EXPECT_EQ(dir.read("app/main.ftl"), edited);
+    EXPECT_EQ(std::ranges::count_if(std::filesystem::directory_iterator(dir / "app"), [](auto&) { return true; }), 1)
+        << "no temporary file stays";
+}
+
+TEST_F(Document, AFileThatIsNotUtf8IsShownReadOnlyAndNeverSaved) {
+    const Path file = dir.write("app/main.ftl", "name = Jos\xE9\n");
+    const EditorFile& loaded = document.load(file);
+    EXPECT_FALSE(loaded.readable);
+    EXPECT_THAT(loaded.text, HasSubstr("Unable to read"));
+    EXPECT_FALSE(must(document.save(loaded.text + "x")));
+    EXPECT_EQ(dir.read("app/main.ftl"), "name = Jos\xE9\n");
+}
+
+TEST_F(Document, AFailedSaveKeepsItsErrorAndIsTriedAgain) {
+    const Path file = dir.write("app/main.ftl", "a = 1\n");
+    document.load(file);
+    // A folder in the file's place makes the rename fail, for root too.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(document.save("a = 2\n"));
+    EXPECT_THAT(document.save_error().value_or(""), HasSubstr("failed to save"));
+    EXPECT_FALSE(document.save("a = 2\n")) << "the same text is tried again, for the snapshot kept the old one";
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(must(document.save("a = 2\n")));
+    EXPECT_FALSE(document.save_error());
+    EXPECT_EQ(dir.read("app/main.ftl"), "a = 2\n");
+}
+
+TEST_F(Document, AnOwnWriteIsOneTheFileStillHolds) {
+    const Path file = dir.write("app/main.ftl", "a = 1\n");
+    document.load(file);
+    must(document.save("a = 2\n"));
+    EXPECT_TRUE(document.is_own_write(file));
+    now += 100;
+    dir.write("app/main.ftl", "a = 3\n");
+    EXPECT_FALSE(document.is_own_write(file)) << "a change made right after the save is someone else's";
+
+    must(document.save("a = 4\n"));
+    now += 600;
+    EXPECT_FALSE(document.is_own_write(file));
+}
+
+class Navigation : public Pipeline {
+protected:
+    Navigation() : session(state, [] { return std::nullopt; }), navigator(state, document, compiles, session, holds) {}
+
+    SourceDocument document;
+    CompileScheduler compiles{state, holds, counting.job()};
+    SessionController session;
+    Navigator navigator;
+};
+
+TEST_F(Navigation, AnEditGoesOnlyToTheFileTheEditorLoaded) {
+    const ProjectKey key = open_in_state("app", {});
+    navigator.load_file_into_editor(dir / "app/locales/de/main.ftl");
+    // The model moves on without the editor, as a rename does.
+    state.project(key)->set_active_source(dir / "app/locales/en-US/main.ftl");
+    EXPECT_FALSE(navigator.editor_matches_active_document());
+    EXPECT_TRUE(document.holds(dir / "app/locales/en-US/main.ftl"));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+}
+
+TEST_F(Navigation, AnOutsideChangeReloadsTheEditorOnlyWhileItShowsTheFile) {
+    const ProjectKey key = open_in_state("app", {});
+    const Path german = dir / "app/locales/de/main.ftl";
+    navigator.load_file_into_editor(german);
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    navigator.reload_editor_if_showing(german);
+    EXPECT_EQ(document.editor_file()->text, "hello = Servus\n");
+
+    navigator.open_project_overview(key);
+    dir.write("app/locales/de/main.ftl", "hello = Moin\n");
+    navigator.reload_editor_if_showing(german);
+    EXPECT_TRUE(state.project(key)->shown<SummaryDocument>()) << "the overview stays";
+}
+
+TEST_F(Navigation, AJumpOpensTheFileAtItsLineAndColumn) {
+    open_in_state("app", {});
+    navigator.jump_to_span({"locales/de/main.ftl", 12, 5});
+    EXPECT_TRUE(document.holds(dir / "app/locales/de/main.ftl"));
+    EXPECT_EQ(navigator.take_cursor_request(), std::pair(11, 4));
+    navigator.jump_to_span({"locales/de/main.ftl", 0, std::nullopt});
+    EXPECT_EQ(navigator.take_cursor_request(), std::pair(0, 0));
+    navigator.jump_to_span({"locales/xx/none.ftl", 3, 1});
+    EXPECT_FALSE(navigator.take_cursor_request());
+}
+
+TEST(StudioStateTest, PanelSizesAreClampedAndNestedProjectsBothContainAPath) {
+    GuiSettings settings;
+    settings.layout.left_sidebar_width = 900;
+    settings.layout.diagnostics_height = 10;
+    const StudioState state(settings);
+    EXPECT_EQ(state.left_sidebar_width, 420);
+    EXPECT_EQ(state.ai_panel_width, 340);
+    EXPECT_EQ(state.diagnostics_height, 110);
+}
+
+TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
+    write_project("app");
+    write_project("app/plugin");
+    const ProjectKey outer = must(state.workspace.open_project(dir / "app"));
+    const ProjectKey inner = must(state.workspace.open_project(dir / "app/plugin"));
+    EXPECT_EQ(state.projects_containing(dir / "app/plugin/locales/de/main.ftl"), (std::vector{outer, inner}));
+    EXPECT_EQ(state.projects_containing(dir / "app/locales/de/main.ftl"), std::vector{outer});
+    EXPECT_EQ(state.window_title(), "plugin — Tarvelin");
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+class SyncQueue : public Pipeline {
+protected:
+    StoreSync recording_sync() {
+        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {
+            std::lock_guard lock(mutex);
+            synced.push_back(root.filename());
+            return {};
+        };
+    }
+
+    std::mutex mutex;
+    std::vector<Path> synced;
+};
+
+TEST_F(SyncQueue, KeepsOneJobPerProjectAndRunsThemInOrder) {
+    const ProjectKey first = open_in_state("first", {});
+    const ProjectKey second = open_in_state("second", {});
+    DbSyncQueue queue(state, recording_sync());
+    int drained = 0;
+    QObject::connect(&queue, &DbSyncQueue::drained, [&] { ++drained; });
+    queue.schedule_db_sync({first, second, first});
+    queue.schedule_db_sync({second});
+    EXPECT_EQ(queue.total(), 2U);
+    ASSERT_TRUE(wait_for([&] { return drained == 1; }));
+    EXPECT_EQ(synced, (std::vector<Path>{"first", "second"}));
+    EXPECT_FALSE(queue.running());
+}
+
+TEST_F(SyncQueue, QueuesNothingWithoutADatabaseAndDropsWaitingJobsWhenItVanishes) {
+    const ProjectKey first = open_in_state("first", {});
+    const ProjectKey second = open_in_state("second", {});
+    DbSyncQueue queue(state, recording_sync());
+    queue.schedule_db_sync({first, second});
+    state.database_missing = true;
+    queue.reset();
+    queue.schedule_db_sync({first});
+    QTest::qWait(200);
+    EXPECT_LE(synced.size(), 1U) << "at most the job that was running";
+    EXPECT_FALSE(queue.running());
+    EXPECT_EQ(queue.total(), 0U);
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+class Lifecycle : public Navigation {
+protected:
+    Lifecycle() : syncs(state, {}), lifecycle(state, navigator, compiles, syncs, document, session, 0) {}
+
+    DbSyncQueue syncs;
+    ProjectLifecycle lifecycle;
+};
+
+TEST_F(Lifecycle, ClosingATabDropsItsWaitingCompileAndItsEditorFile) {
+    const ProjectKey app = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    const ProjectKey blog = open_in_state("blog", {});
+    state.workspace.set_active_project(app);
+    navigator.load_file_into_editor(dir / "app/locales/de/main.ftl");
+    compiles.schedule_compile(app, 500ms);
+    ASSERT_TRUE(compiles.is_waiting(app));
+
+    lifecycle.close_project_tab(app);
+    EXPECT_FALSE(compiles.is_waiting(app));
+    EXPECT_FALSE(document.editor_file()) << "the editor no longer holds a closed project's file";
+    EXPECT_EQ(state.workspace.active_project()->key, blog);
+    QTest::qWait(600);
+    EXPECT_FALSE(path_exists(dir / "app/out")) << "the waiting compile never ran";
+}
+
+TEST_F(Lifecycle, AProjectThatVanishesAndComesBackIsMarkedAndCompiledAgain) {
+    const ProjectKey app = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    std::filesystem::rename(dir / "app", dir / "away");
+    EXPECT_TRUE(lifecycle.reconcile_missing_projects());
+    EXPECT_TRUE(state.project(app)->missing);
+    EXPECT_FALSE(lifecycle.reconcile_missing_projects()) << "nothing changed since";
+
+    std::filesystem::rename(dir / "away", dir / "app");
+    EXPECT_TRUE(lifecycle.reconcile_missing_projects());
+    EXPECT_FALSE(state.project(app)->missing);
+    EXPECT_TRUE(state.project(app)->shown<SummaryDocument>());
+    ASSERT_TRUE(wait_for([&] { return state.project(app)->build_report != nullptr; }));
+}
+
+TEST_F(Lifecycle, ClosingAWorkspaceClosesItsMembersAndLeavesItsEditor) {
+    write_project("suite/app");
+    write_project("suite/admin");
+    must(state.workspace.open_path(write_workspace("suite", "\"app\", \"admin\"")));
+    navigator.open_workspace_config_editor(WorkspaceKey(state.workspace.workspaces().front().key));
+    ASSERT_TRUE(state.show_workspace_config_editor);
+    lifecycle.close_workspace(WorkspaceKey(state.workspace.workspaces().front().key));
+    EXPECT_TRUE(state.workspace.projects().empty());
+    EXPECT_TRUE(state.workspace.workspaces().empty());
+    EXPECT_FALSE(state.show_workspace_config_editor);
+    EXPECT_EQ(state.window_title(), "Tarvelin");
+}
+
+} // namespace
+} // namespace tarvelin

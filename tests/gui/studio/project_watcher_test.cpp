@@ -1,0 +1,77 @@
+#include "gui/studio/project_watcher.h"
+#include "support/temp_dir.h"
+
+#include <QTest>
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::Contains;
+using testing::Not;
+
+class Watcher : public testing::Test {
+protected:
+    Watcher() {
+        dir.write("app/tarvelin.toml", "version = 1\n");
+        dir.write("app/locales/de/main.ftl", "a = 1\n");
+        QObject::connect(&watcher, &ProjectWatcher::changed, [this](const ChangedPaths& batch) {
+            ++batches;
+            reported.insert(reported.end(), batch.paths.begin(), batch.paths.end());
+        });
+        watcher.rebuild_watchers({project()});
+    }
+
+    WatchedProject project() const { return {dir / "app", dir / "app/locales", dir / "app/tarvelin.toml"}; }
+
+    bool reports(const Path& path) {
+        return QTest::qWaitFor([&] { return std::ranges::find(reported, path) != reported.end(); }, 3000);
+    }
+
+    TempDir dir;
+    ProjectWatcher watcher;
+    std::vector<Path> reported;
+    int batches = 0;
+};
+
+TEST_F(Watcher, ReportsSourcesInOneBatchPerBurstAndNothingElse) {
+    dir.write("app/locales/de/main.ftl", "a = 2\n");
+    dir.write("app/locales/de/main.ftl", "a = 3\n");
+    dir.write("app/locales/de/EN.FTL", "a = 3\n");
+    dir.write("app/locales/de/notes.txt", "x");
+    ASSERT_TRUE(reports(dir / "app/locales/de/main.ftl"));
+    QTest::qWait(200);
+    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(reported, std::vector{dir / "app/locales/de/main.ftl"});
+}
+
+TEST_F(Watcher, FollowsFoldersMovedIntoAndOutOfTheSources) {
+    dir.write("elsewhere/fr/main.ftl", "a = 1\n");
+    std::filesystem::rename(dir / "elsewhere/fr", dir / "app/locales/fr");
+    ASSERT_TRUE(reports(dir / "app/locales/fr"));
+    dir.write("app/locales/fr/main.ftl", "a = 2\n");
+    EXPECT_TRUE(reports(dir / "app/locales/fr/main.ftl")) << "the moved-in folder is watched";
+
+    std::filesystem::rename(dir / "app/locales/de", dir / "elsewhere/de");
+    EXPECT_TRUE(reports(dir / "app/locales/de"));
+}
+
+TEST_F(Watcher, ReportsTheProjectFolderThroughItsParentAndKeepsPathsAcrossARebuild) {
+    dir.write("app/locales/de/main.ftl", "a = 2\n");
+    watcher.rebuild_watchers({project()});
+    EXPECT_TRUE(reports(dir / "app/locales/de/main.ftl")) << "a rebuild loses no waiting path";
+
+    std::filesystem::rename(dir / "app", dir / "moved");
+    EXPECT_TRUE(reports(dir / "app"));
+}
+
+TEST_F(Watcher, WatchesNothingOnceNoProjectIsOpen) {
+    EXPECT_THAT(watcher.watched(), Contains(dir / "app/locales/de"));
+    watcher.rebuild_watchers({});
+    EXPECT_THAT(watcher.watched(), Not(Contains(dir / "app/locales/de")));
+    EXPECT_TRUE(watcher.watched().empty());
+}
+
+} // namespace
+} // namespace tarvelin

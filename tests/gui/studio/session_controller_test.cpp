@@ -1,0 +1,100 @@
+#include "gui/model/project_fixture.h"
+#include "gui/studio/session_controller.h"
+
+#include <QTest>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+
+class Session : public ProjectFixture {
+protected:
+    Path settings_file() const { return dir / "settings/gui_settings.json"; }
+
+    /// A window's state as a fresh start gives it, from the settings file.
+    std::unique_ptr<StudioState> restart() {
+        return std::make_unique<StudioState>(GuiSettings::load_from(settings_file()));
+    }
+
+    std::function<std::optional<Path>()> path_of_settings = [this] { return settings_file(); };
+};
+
+TEST_F(Session, ComesBackWithItsProjectsDocumentsAndSizes) {
+    write_project("shop", target_toml("web", "icu_v1", "out"));
+    write_project("blog");
+    {
+        StudioState state{GuiSettings{}};
+        SessionController session(state, path_of_settings);
+        const ProjectKey shop = must(state.workspace.open_project(dir / "shop"));
+        const ProjectKey blog = must(state.workspace.open_project(dir / "blog"));
+        compile(*state.workspace.find(shop)).set_active_output({0, 1});
+        state.workspace.find(blog)->set_active_source(dir / "blog/locales/de/main.ftl");
+        state.workspace.set_active_project(shop);
+        state.left_sidebar_width = 300;
+        session.persist_session();
+    }
+    const auto state = restart();
+    SessionController session(*state, path_of_settings);
+    const std::vector<ProjectKey> compile_list = session.restore({});
+
+    ASSERT_EQ(state->workspace.projects().size(), 2U);
+    const LoadedProject& shop = state->workspace.projects()[0];
+    EXPECT_EQ(state->workspace.active_project(), &shop);
+    EXPECT_EQ(state->left_sidebar_width, 300);
+    EXPECT_EQ(state->pending_output_docs.at(shop.key).relative_path, "de.json");
+    EXPECT_EQ(state->workspace.projects()[1].shown<SourceFileDocument>()->path, dir / "blog/locales/de/main.ftl");
+    EXPECT_THAT(compile_list, ElementsAre(shop.key)) << "a source shown by an inactive project waits";
+}
+
+TEST_F(Session, AVanishedProjectLeavesTheSession) {
+    write_project("shop");
+    write_project("gone");
+    GuiSettings settings;
+    settings.session.open_projects = {{dir / "shop"}, {dir / "gone"}};
+    must(settings.save_to(settings_file()));
+    std::filesystem::remove_all(dir / "gone");
+
+    const auto state = restart();
+    SessionController session(*state, path_of_settings);
+    session.restore({});
+    session.persist_session();
+    ASSERT_EQ(state->workspace.projects().size(), 1U);
+    EXPECT_EQ(GuiSettings::load_from(settings_file()).session.open_projects.size(), 1U);
+}
+
+TEST_F(Session, AnEmptyFurtherWindowNeverTouchesTheFile) {
+    write_project("shop");
+    GuiSettings settings;
+    settings.session.open_projects = {{dir / "shop"}};
+    must(settings.save_to(settings_file()));
+    const std::string before = dir.read("settings/gui_settings.json");
+
+    const auto state = restart();
+    state->persist_empty_session = false;
+    SessionController session(*state, path_of_settings);
+    session.persist_session();
+    session.schedule_session_save();
+    QTest::qWait(400);
+    EXPECT_EQ(dir.read("settings/gui_settings.json"), before);
+}
+
+TEST_F(Session, ABurstOfSaveRequestsWritesOnce) {
+    StudioState state{GuiSettings{}};
+    int writes = 0;
+    SessionController session(state, [&]() -> std::optional<Path> {
+        ++writes;
+        return settings_file();
+    });
+    for (int i = 0; i < 5; ++i) {
+        session.schedule_session_save();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(writes, 0);
+    QTest::qWait(400);
+    EXPECT_EQ(writes, 1);
+}
+
+} // namespace
+} // namespace tarvelin

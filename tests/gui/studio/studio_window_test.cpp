@@ -1,0 +1,404 @@
+#include "base/files.h"
+#include "gui/kit/identity.h"
+#include "gui/model/project_fixture.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "support/gui/driver.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+/// Notifications as plain records, and a folder dialog that answers what the test says.
+struct Recorded {
+    std::vector<std::string> notes;
+    std::optional<Path> next_folder;
+    int folder_dialogs = 0;
+    /// Where the store lives; none for a window without one.
+    std::optional<Path> database;
+};
+
+StudioServices recording(Recorded& recorded) {
+    struct Notes final : Notifier {
+        explicit Notes(Recorded& into) : into(into) {}
+        void notify(kit::Tone, std::string title, std::string message) override {
+            into.notes.push_back(title + ": " + message);
+        }
+        void show_error(std::string title, std::string message) override {
+            into.notes.push_back(title + ": " + message);
+        }
+        Recorded& into;
+    };
+    struct Picker final : FilePicker {
+        explicit Picker(Recorded& from) : from(from) {}
+        void pick_folder(std::function<void(std::optional<Path>)> answer) override {
+            ++from.folder_dialogs;
+            answer(from.next_folder);
+        }
+        Recorded& from;
+    };
+    StoreHooks store;
+    if (const std::optional<Path> database = recorded.database) {
+        store = {.default_path = [database]() -> Result<Path> { return *database; },
+                 .create_at = [](const Path& path) -> Result<> {
+                     std::filesystem::create_directories(path.parent_path());
+                     return replace_file(path, "");
+                 }};
+    }
+    return {std::make_unique<Notes>(recorded), std::make_unique<Picker>(recorded), std::move(store)};
+}
+
+class StudioWindow : public ProjectFixture {
+protected:
+    TarvelinStudio& open_window(std::vector<Path> paths) {
+        window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
+        window->resize(1100, 700);
+        gui = std::make_unique<GuiDriver>(*window);
+        return *window;
+    }
+
+    /// The tree row of a file, by its accessibility id.
+    std::string row_of(const Path& file) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && same_path(row->node.path, file))
+                return id;
+        }
+        ADD_FAILURE() << "no row for " << file;
+        return {};
+    }
+
+    const LoadedProject& active() const { return *window->state().workspace.active_project(); }
+
+    Recorded recorded;
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_EQ(gui->text("toolbar.build-status"), "Up to date");
+    const std::size_t compiles_before = window->compiles().compiles_started();
+
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\n");
+    gui->click("editor.source");
+    gui->press("Ctrl+End, Left");
+    gui->type("abc");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Halloabc\n") << "each key is saved at once";
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("Halloabc") != std::string::npos; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
+    EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+}
+
+TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
+    const std::string location = gui->tooltip("diagnostics.row.0");
+    EXPECT_THAT(location, HasSubstr("locales/de/main.ftl:4:1"));
+
+    gui->click("diagnostics.row.0");
+    EXPECT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "app/locales/de/main.ftl");
+    for (const QPlainTextEdit* editor : window->findChildren<QPlainTextEdit*>()) {
+        if (kit::identity_of(editor).id == "editor.source") {
+            EXPECT_EQ(editor->textCursor().blockNumber(), 3);
+        }
+    }
+}
+
+TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
+    std::vector<Path> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(write_project(fmt::format("project-{:02}", i)));
+    open_window(paths);
+    window->resize(900, 580);
+    gui->settle();
+    const QRect strip = gui->bounds("toolbar.project-tabs");
+    std::vector<std::string> cut;
+    for (int i = 0; i < 12; ++i) {
+        const QRect tab = gui->bounds(fmt::format("toolbar.project-tab.{}", i));
+        if (tab.left() < strip.left() + 1 || tab.right() > strip.right() - 1)
+            cut.push_back(fmt::format("project-{:02}", i));
+    }
+    ASSERT_FALSE(cut.empty());
+    gui->click("toolbar.overflow-projects");
+    std::vector<std::string> listed = gui->menu_items();
+    for (std::string& label : listed)
+        std::erase(label, '\xE2'), std::erase(label, '\x9C'), std::erase(label, '\x93');
+    EXPECT_EQ(listed, cut);
+}
+
+TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
+    write_project("app");
+    open_window({dir / "app"});
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->has("editor.empty.recent.0"));
+    std::filesystem::remove_all(dir / "app");
+    gui->click("editor.empty.recent.0");
+    ASSERT_EQ(recorded.notes.size(), 1U);
+    EXPECT_THAT(recorded.notes[0], HasSubstr("No tarvelin.toml found"));
+    EXPECT_FALSE(gui->has("editor.empty.recent.0"));
+}
+
+TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
+    // Alone, and as a project nested in another: the change concerns both, and the inner one shows the file.
+    for (const std::string project : {"app", "outer/app"}) {
+        SCOPED_TRACE(project);
+        write_project(project, target_toml("web", "icu_v1", "out"));
+        std::vector<Path> paths{dir / project};
+        if (project != "app")
+            paths.insert(paths.begin(), write_project("outer"));
+        open_window(paths);
+        const std::string file = project + "/locales/de/main.ftl";
+        gui->click(row_of(dir / file));
+        gui->click("editor.source");
+        gui->type("x");
+        QTest::qWait(100);
+        dir.write(file, "hello = Servus\n");
+        ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Servus\n"; }));
+        gui->press("Ctrl+End");
+        gui->type("!");
+        EXPECT_EQ(dir.read(file), "hello = Servus\n!") << "the next key keeps the outside change";
+        gui.reset();
+        window.reset();
+    }
+}
+
+TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCompile) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    const Path german = dir / "app/locales/de/main.ftl";
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    gui->click(row_of(german));
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    const std::size_t compiles_before = window->compiles().compiles_started();
+    gui->type("a");
+    // A file size limit makes the next save fail as a full disk would, and for root too.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{8, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    gui->type("b");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab");
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
+    }));
+    QTest::qWait(100);
+    EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
+    EXPECT_EQ(active().status, CompileStatus::failed());
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("failed to save"));
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << "the typed text stays";
+}
+
+TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
+    write_project("app");
+    std::filesystem::create_directory_symlink(dir / "app", dir / "link");
+    write_workspace("suite", "\"../app\"");
+    open_window({dir / "app"});
+    Recorded second_notes;
+    TarvelinStudio second(recording(second_notes));
+    for (const Path& path : {dir / "link", dir / "suite", dir / "app/tarvelin.toml"})
+        second.open_project_folder(path);
+    EXPECT_TRUE(second.state().workspace.projects().empty());
+    EXPECT_EQ(second_notes.notes.size(), 3U);
+
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    second.open_project_folder(dir / "link");
+    EXPECT_TRUE(second.state().workspace.projects().empty()) << "a broken configuration is still owned";
+}
+
+TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
+    write_project("app");
+    open_window({dir / "app"});
+    const Path settings = *GuiSettings::config_path();
+    const std::string before = must(read_file(settings));
+    {
+        auto second = std::make_unique<TarvelinStudio>(recording(recorded));
+        GuiDriver driver(*second);
+        second->resize(1000, 650);
+        driver.settle();
+        second->close();
+    }
+    QTest::qWait(400);
+    EXPECT_EQ(must(read_file(settings)), before);
+}
+
+TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    const auto shows_german = [&] { return window->tree_model().dump().find("+ de\n") != std::string::npos; };
+    ASSERT_TRUE(shows_german());
+
+    std::filesystem::rename(dir / "app/locales/de", dir / "de-away");
+    ASSERT_TRUE(gui->wait_until([&] { return !shows_german(); }));
+    std::filesystem::rename(dir / "de-away", dir / "app/locales/de");
+    ASSERT_TRUE(gui->wait_until(shows_german));
+
+    std::filesystem::rename(dir / "app", dir / "app-away");
+    ASSERT_TRUE(gui->wait_until([&] { return active().missing; }));
+    EXPECT_TRUE(gui->has("editor.missing-project.close"));
+    std::filesystem::rename(dir / "app-away", dir / "app");
+    ASSERT_TRUE(gui->wait_until([&] { return !active().missing && active().status.kind == CompileStatus::UpToDate; }));
+    EXPECT_TRUE(shows_german());
+}
+
+TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
+    const std::vector<Path> files{dir / "app/locales/en-US/main.ftl", dir / "app/locales/de/main.ftl",
+                                  dir / "app/locales/de/extra.ftl"};
+    std::map<Path, std::string> expected;
+    for (const Path& file : files)
+        expected[file] = must(read_file(file));
+    open_window({dir / "app"});
+    std::mt19937 random(20261228);
+    std::optional<Path> shown;
+    int keys = 0;
+    // Clicks, keys, outside edits and closes, three, four, two and one in ten.
+    constexpr std::array<int, 10> kKinds{0, 0, 0, 1, 1, 1, 1, 2, 2, 3};
+    for (int step = 0; step < 40; ++step) {
+        const Path& file = files[random() % files.size()];
+        switch (kKinds[random() % kKinds.size()]) {
+        case 0:
+            gui->click(row_of(file));
+            shown = file;
+            break;
+        case 1:
+            if (!shown)
+                break;
+            gui->click("editor.source");
+            gui->press("Ctrl+End");
+            gui->type("z");
+            expected[*shown] += "z";
+            ++keys;
+            break;
+        case 2: {
+            const std::string text = fmt::format("step{} = Schritt {}\n", step, step);
+            dir.write(display_path(*path_below(file, dir.path())), text);
+            expected[file] = text;
+            // The watcher's batch must reach the editor before the next key, as a person's would.
+            QTest::qWait(400);
+            break;
+        }
+        case 3:
+            gui->press("Ctrl+W");
+            window->open_project_folder(dir / "app");
+            shown = window->state().workspace.active_project()->shown<SourceFileDocument>()
+                        ? std::optional(window->state().workspace.active_project()->shown<SourceFileDocument>()->path)
+                        : std::nullopt;
+            break;
+        }
+        for (const Path& each : files)
+            ASSERT_EQ(must(read_file(each)), expected[each]) << "step " << step << ", " << each;
+    }
+    EXPECT_GE(keys, 5) << "the walk typed";
+}
+
+TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
+    write_project("suite/app", target_toml("web", "icu_v1", "out"));
+    write_project("suite/admin");
+    open_window({write_workspace("suite", "\"app\", \"admin\"")});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.locale.de"); }));
+    EXPECT_TRUE(gui->has("summary.project.configuration"));
+
+    gui->click("summary.project.configuration");
+    EXPECT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path.filename(), "tarvelin.toml");
+    gui->click("config.close");
+    EXPECT_TRUE(gui->has("summary.project.configuration"));
+
+    gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
+    const std::string workspace_row = [&] {
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && row->node.kind == TreeNodeKind::Workspace)
+                return id;
+        }
+        return std::string();
+    }();
+    gui->click(workspace_row);
+    EXPECT_TRUE(gui->has("summary.workspace.configuration"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
+TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {
+    open_window({});
+    EXPECT_TRUE(gui->has("editor.empty.new-project"));
+    recorded.next_folder = dir / "fresh";
+    gui->click("editor.empty.new-project");
+    ASSERT_TRUE(is_file(dir / "fresh/tarvelin.toml"));
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "fresh/tarvelin.toml");
+    EXPECT_EQ(gui->text("editor.source"), dir.read("fresh/tarvelin.toml"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "fresh — Tarvelin");
+
+    recorded.next_folder = dir / "nothing-here";
+    std::filesystem::create_directory(dir / "nothing-here");
+    gui->click("toolbar.project-tab.0.close");
+    gui->click("editor.empty.open-project");
+    ASSERT_FALSE(recorded.notes.empty());
+    EXPECT_THAT(recorded.notes.back(), HasSubstr("No tarvelin.toml found in"));
+}
+
+TEST_F(StudioWindow, ACheckoutOfManyFilesIsOneReloadAndOneCompileEvenAcrossATabSwitch) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    write_project("other", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app", dir / "other"});
+    gui->click("toolbar.project-tab.0");
+    ASSERT_TRUE(gui->wait_until([&] {
+        const auto& projects = window->state().workspace.projects();
+        return std::ranges::all_of(projects,
+                                   [](const LoadedProject& p) { return p.status.kind == CompileStatus::UpToDate; });
+    }));
+    const std::size_t before = window->compiles().compiles_started();
+    for (int i = 0; i < 200; ++i)
+        dir.write(fmt::format("app/locales/de/file{:03}.ftl", i), fmt::format("key{} = Wert {}\n", i, i));
+    gui->click("toolbar.project-tab.1");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("Wert 199") != std::string::npos; }));
+    QTest::qWait(300);
+    EXPECT_EQ(window->compiles().compiles_started(), before + 1);
+    EXPECT_EQ(window->state().workspace.projects()[0].sources[1].files.size(), 201U);
+}
+
+TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
+    write_project("app");
+    recorded.database = dir / "data/store.sqlite";
+    open_window({dir / "app"});
+    ASSERT_TRUE(is_file(*recorded.database)) << "a window creates its database";
+
+    std::filesystem::remove(*recorded.database);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty()) << "an empty session is saved";
+    gui->press("Ctrl+O");
+    EXPECT_EQ(recorded.folder_dialogs, 0) << "opening is dead without a database";
+
+    gui->click("database-missing.reinit");
+    EXPECT_TRUE(is_file(*recorded.database));
+    EXPECT_FALSE(gui->has("database-missing.screen"));
+    EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
+    EXPECT_TRUE(window->state().workspace.projects().empty()) << "nothing reopens";
+}
+
+} // namespace
+} // namespace tarvelin
