@@ -1,0 +1,91 @@
+#include "core/storage/state_refresh.h"
+
+#include "base/text.h"
+#include "core/storage/entry_rows.h"
+
+namespace tarvelin {
+namespace {
+
+struct StoredState {
+    std::optional<std::int64_t> source_hash;
+    std::optional<std::string> source_body;
+    std::optional<std::int64_t> target_hash;
+};
+
+} // namespace
+
+Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
+                                               const std::optional<std::set<std::string>>& locales) {
+    TRY_ASSIGN(const StringMap<EntryHashRow> sources,
+               load_locale_entry_hashes(database, project.id, project.source_locale));
+    TRY_ASSIGN(const std::vector<std::string> targets,
+               database.query("SELECT DISTINCT locale FROM entries WHERE project_id = ?1 AND locale != ?2 "
+                              "ORDER BY locale",
+                              {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
+    const std::int64_t now = now_epoch_ms();
+    const std::string_view format = format_info(project.source_format).name;
+    std::size_t stale = 0;
+    for (const std::string& locale : targets) {
+        if (locales && !locales->contains(locale))
+            continue;
+        TRY_ASSIGN(const StringMap<EntryHashRow> translations, load_locale_entry_hashes(database, project.id, locale));
+        StringMap<StoredState> stored;
+        TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
+                                  "target_hash FROM translation_state WHERE project_id = ?1 AND locale = ?2",
+                                  {project.id, locale}, [&](sql::Row& row) {
+                                      std::string key = row.text();
+                                      StoredState state;
+                                      state.source_hash = row.optional_integer();
+                                      state.source_body = row.optional_text();
+                                      state.target_hash = row.optional_integer();
+                                      stored.insert_or_assign(std::move(key), std::move(state));
+                                  }));
+        for (const auto& [key, source] : sources) {
+            const auto target = translations.find(key);
+            if (target == translations.end()) {
+                if (stored.contains(key))
+                    TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 "
+                                         "AND entry_key = ?3",
+                                         {project.id, locale, key}));
+                continue;
+            }
+            const EntryHashRow& translation = target->second;
+            const auto previous = stored.find(key);
+            const StoredState* row = previous == stored.end() ? nullptr : &previous->second;
+            std::string_view state = "stale";
+            if (translation.is_empty || translation.semantic_hash == source.semantic_hash)
+                state = "untranslated";
+            else if (!row || !row->target_hash || *row->target_hash != translation.semantic_hash ||
+                     (row->source_hash && *row->source_hash == source.semantic_hash))
+                state = "translated";
+            const bool is_stale = state == "stale";
+            stale += is_stale ? 1 : 0;
+            // A stale row keeps what the source was when the key was translated.
+            const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
+            const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
+            TRY(database.execute(
+                "INSERT INTO translation_state (project_id, locale, entry_key, state, origin, "
+                "source_hash_at_translation, source_body_at_translation, target_hash, source_change_hash, "
+                "target_change_hash, updated_at) VALUES (?1, ?2, ?3, ?4, 'import', ?5, ?6, ?7, ?8, ?9, ?10) "
+                "ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
+                "source_hash_at_translation = excluded.source_hash_at_translation, "
+                "source_body_at_translation = excluded.source_body_at_translation, "
+                "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
+                "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
+                {project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
+                 source.last_change_hash, translation.last_change_hash, now}));
+            if (state == "translated" && !is_blank(source.raw_body))
+                TRY(database.execute(
+                    "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
+                    "target_text, origin, project_id, usage_count, last_used_at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, 1, ?8) "
+                    "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
+                    "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
+                    {project.source_locale, locale, format, source.semantic_hash, source.raw_body,
+                     translation.raw_body, project.id, now}));
+        }
+    }
+    return stale;
+}
+
+} // namespace tarvelin
