@@ -43,13 +43,12 @@ Result<AnnotationRecord> add_annotation(TranslationStore& store, const ProjectRe
     sql::Database& database = store.database();
     // A reply to an annotation that does not exist leaves nothing behind, not even in the document.
     TRY(database.transaction([&]() -> Result<> {
-        TRY_ASSIGN(LoadedLocaleDoc loaded, load_or_create_locale_doc(database, project.id,
-                                                                     record.locale.value_or(project.source_locale),
-                                                                     project.source_format));
+        TRY_ASSIGN(LoadedLocaleDoc loaded,
+                   load_or_create_locale_doc(database, project.id, record.locale.value_or(project.source_locale),
+                                             project.source_format));
         TRY(loaded.doc.upsert_annotation({record.id, record.entry_key, record.parent_id, record.author_person_id,
                                           record.author_label, record.body, false, record.created_at}));
-        TRY(persist_locale_doc_commit(database, loaded, author,
-                                      fmt::format("Add annotation on {}", record.entry_key)));
+        TRY(persist_locale_doc_commit(database, loaded, author, fmt::format("Add annotation on {}", record.entry_key)));
         TRY(database.execute("INSERT INTO annotations (id, project_id, locale, entry_key, parent_id, author_person_id, "
                              "author_label, body, resolved, created_at, updated_at) "
                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9, ?9)",

@@ -74,11 +74,11 @@ Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_i
         TRY(delete_search_doc(database, project_id, SearchDocType::Comment, comment));
     // An attribute that the entry lost must not be found any more.
     std::set<std::string> stale;
-    TRY(database.for_each_row("SELECT source_ref FROM search_documents WHERE scope_key = ?1 AND doc_type = 'attribute' "
-                              "AND source_ref >= ?2 AND source_ref < ?3",
-                              {std::to_string(project_id), fmt::format("attr:{}:", entry_id),
-                               fmt::format("attr:{};", entry_id)},
-                              [&](sql::Row& row) { stale.insert(row.text()); }));
+    TRY(database.for_each_row(
+        "SELECT source_ref FROM search_documents WHERE scope_key = ?1 AND doc_type = 'attribute' "
+        "AND source_ref >= ?2 AND source_ref < ?3",
+        {std::to_string(project_id), fmt::format("attr:{}:", entry_id), fmt::format("attr:{};", entry_id)},
+        [&](sql::Row& row) { stale.insert(row.text()); }));
     for (const auto& [name, text] : record.attributes) {
         const std::string reference = fmt::format("attr:{}:{}", entry_id, name);
         stale.erase(reference);
@@ -129,8 +129,9 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
     TRY_ASSIGN(const std::vector<Old> old,
                database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
                               "AND file_id = ?3",
-                              {project_id, locale, file_id},
-                              [](sql::Row& row) { return Old{row.integer(), row.text(), row.text()}; }));
+                              {project_id, locale, file_id}, [](sql::Row& row) {
+                                  return Old{row.integer(), row.text(), row.text()};
+                              }));
     for (const Old& row : old) {
         if (keys.contains({row.kind, row.key}))
             continue;

@@ -52,8 +52,8 @@ Result<GlossaryRecord> create_glossary(TranslationStore& store, const NewGlossar
         record.workspace_root = canonical_folder(glossary.workspace_root);
     record.created_at = record.updated_at = now;
 
-    TRY_ASSIGN(GlossaryDoc doc, GlossaryDoc::create(record.name, record.kind, record.source_locale,
-                                                    record.description, record.is_global, record.workspace_root));
+    TRY_ASSIGN(GlossaryDoc doc, GlossaryDoc::create(record.name, record.kind, record.source_locale, record.description,
+                                                    record.is_global, record.workspace_root));
     const DocSnapshot snapshot = doc.save_snapshot();
     sql::Database& database = store.database();
     // A glossary without its document could never be edited, and one without its attachment is seen by no one.

@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kMaxForbiddenTerms = 40;
 
 /// ?1 is the project id and ?2 its root, either of them NULL.
-Result<ProtectedTermMatcher> load_protected_term_matcher(TranslationStore& store, std::optional<std::int64_t> project_id,
+Result<ProtectedTermMatcher> load_protected_term_matcher(TranslationStore& store,
+                                                         std::optional<std::int64_t> project_id,
                                                          std::optional<std::string> root) {
     static const std::string statement =
         "SELECT DISTINCT t.term, t.case_sensitive FROM glossary_terms t JOIN glossaries g ON g.id = t.glossary_id "

@@ -30,7 +30,8 @@ Result<> GlossaryDoc::upsert_term(const GlossaryTermRecord& term) {
     TRY(sync_optional_text(map, "notes", term.notes));
     TRY(sync_optional_text(map, "replacement", term.replacement));
     TRY_ASSIGN(const ExId translations, ensure_child_map(map, "translations"));
-    TRY(delete_keys_except(translations, [&](const std::string& locale) { return term.translations.contains(locale); }));
+    TRY(delete_keys_except(translations,
+                           [&](const std::string& locale) { return term.translations.contains(locale); }));
     for (const auto& [locale, translation] : term.translations) {
         TRY_ASSIGN(const ExId entry, ensure_child_map(translations, locale));
         TRY(put_or_update_text(entry, "translation", translation.translation));

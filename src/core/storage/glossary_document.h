@@ -15,7 +15,8 @@ public:
     static Result<GlossaryDoc> create(std::string_view name, GlossaryKind kind, std::string_view source_locale,
                                       const std::optional<std::string>& description, bool is_global,
                                       const std::optional<std::string>& workspace_root);
-    explicit GlossaryDoc(lattiq::AutoCommit handle) : ReplicatedDoc(std::move(handle), kGlossaryDocTables.error_label) {}
+    explicit GlossaryDoc(lattiq::AutoCommit handle)
+        : ReplicatedDoc(std::move(handle), kGlossaryDocTables.error_label) {}
 
     /// Makes the term's map equal to the record, its translations included.
     Result<> upsert_term(const GlossaryTermRecord& term);

@@ -121,12 +121,11 @@ Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& st
     std::vector<GlossaryTermRecord> kept;
     for (GlossaryTermRecord& term : terms) {
         TRY_ASSIGN(term.translations, stored_translations(database, term.id));
-        const bool matches =
-            needle.empty() || contains(ascii_lower(term.term), needle) || holds_needle(term.definition, needle) ||
-            holds_needle(term.notes, needle) ||
-            std::ranges::any_of(term.translations, [&](const auto& entry) {
-                return contains(ascii_lower(entry.second.translation), needle);
-            });
+        const bool matches = needle.empty() || contains(ascii_lower(term.term), needle) ||
+                             holds_needle(term.definition, needle) || holds_needle(term.notes, needle) ||
+                             std::ranges::any_of(term.translations, [&](const auto& entry) {
+                                 return contains(ascii_lower(entry.second.translation), needle);
+                             });
         if (matches)
             kept.push_back(std::move(term));
     }
@@ -185,8 +184,7 @@ Result<std::size_t> delete_glossary_terms(TranslationStore& store, std::string_v
         if (deleted > 0) {
             TRY(persist_glossary_doc_commit(database, glossary_id, loaded, store.author(author_label),
                                             fmt::format("Delete {} glossary term(s)", deleted)));
-            TRY(database.execute("UPDATE glossaries SET updated_at = ?2 WHERE id = ?1",
-                                 {glossary_id, now_epoch_ms()}));
+            TRY(database.execute("UPDATE glossaries SET updated_at = ?2 WHERE id = ?1", {glossary_id, now_epoch_ms()}));
         }
         return deleted;
     });

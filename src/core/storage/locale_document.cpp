@@ -14,8 +14,8 @@ Result<LocaleDoc> LocaleDoc::create(SourceFormat format) {
     const ExId root;
     auto& handle = doc.handle_;
     TRY(doc.checked(handle.put(root, std::string("schema_version"), lattiq::ScalarValue(std::uint64_t{1}))));
-    TRY(doc.checked(handle.put(root, std::string("source_format"),
-                               lattiq::ScalarValue(std::string(format_info(format).name)))));
+    TRY(doc.checked(
+        handle.put(root, std::string("source_format"), lattiq::ScalarValue(std::string(format_info(format).name)))));
     for (const char* key : {"files", "messages", "terms", "annotations"})
         TRY(doc.checked(handle.put_object(root, std::string(key), lattiq::ObjType::Map)));
     return doc;
@@ -57,8 +57,8 @@ Result<> LocaleDoc::upsert_file_meta(std::string_view rel_path, const FileDocMet
         }
     }
     if (stored != meta.resource_comments) {
-        TRY_ASSIGN(const ExId list, checked(handle_.put_object(file, std::string("resource_comments"),
-                                                               lattiq::ObjType::List)));
+        TRY_ASSIGN(const ExId list,
+                   checked(handle_.put_object(file, std::string("resource_comments"), lattiq::ObjType::List)));
         for (std::size_t index = 0; index < meta.resource_comments.size(); ++index) {
             TRY_ASSIGN(const ExId text, checked(handle_.insert_object(list, index, lattiq::ObjType::Text)));
             TRY(checked(handle_.update_text(text, meta.resource_comments[index])));

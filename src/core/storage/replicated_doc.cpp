@@ -89,7 +89,7 @@ Result<lattiq::AutoCommit> ReplicatedDoc::load_parts(std::span<const std::uint8_
 }
 
 Result<std::optional<lattiq::ExId>> ReplicatedDoc::child(const ExId& object, std::string_view key,
-                                                          lattiq::ObjType type) const {
+                                                         lattiq::ObjType type) const {
     TRY_ASSIGN(const std::optional<lattiq::TaggedValue> value, checked(handle_.get(object, std::string(key))));
     if (!holds_object(value, type))
         return std::optional<ExId>();
@@ -182,13 +182,17 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
     TRY_ASSIGN(const std::optional<Snapshot> snapshot,
                database.query_optional(fmt::format("SELECT doc_snapshot, change_count FROM {} WHERE {} = ?1",
                                                    tables.snapshots, tables.key_column),
-                                       {key}, [](sql::Row& row) { return Snapshot{row.blob(), row.integer()}; }));
+                                       {key}, [](sql::Row& row) {
+                                           return Snapshot{row.blob(), row.integer()};
+                                       }));
     if (!snapshot)
         return std::optional<LoadedDoc>();
     TRY_ASSIGN(const auto changes,
                database.query(fmt::format("SELECT change_hash, change_bytes FROM {} WHERE {} = ?1 ORDER BY id",
                                           tables.changes, tables.link_column),
-                              {key}, [](sql::Row& row) { return std::pair(row.blob(), row.blob()); }));
+                              {key}, [](sql::Row& row) {
+                                  return std::pair<sql::Blob, sql::Blob>{row.blob(), row.blob()};
+                              }));
     TRY_ASSIGN(lattiq::AutoCommit handle, ReplicatedDoc::load_parts(snapshot->bytes, changes, tables.error_label));
     return std::optional<LoadedDoc>(LoadedDoc{std::move(handle), snapshot->change_count});
 }
@@ -223,10 +227,9 @@ Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& data
                                          tables.snapshots, tables.key_column),
                              {key, snapshot.bytes, snapshot.heads, now}));
     } else {
-        TRY(database.execute(
-            fmt::format("UPDATE {} SET heads = ?2, change_count = ?3, updated_at = ?4 WHERE {} = ?1",
-                        tables.snapshots, tables.key_column),
-            {key, commit->heads, count, now}));
+        TRY(database.execute(fmt::format("UPDATE {} SET heads = ?2, change_count = ?3, updated_at = ?4 WHERE {} = ?1",
+                                         tables.snapshots, tables.key_column),
+                             {key, commit->heads, count, now}));
     }
     return std::optional<lattiq::ChangeHash>(commit->change_hash);
 }

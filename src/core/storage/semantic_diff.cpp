@@ -62,38 +62,37 @@ Result<SemanticDiffReport> compute_semantic_diff(TranslationStore& store, std::i
         filter = {TranslationStateKind::Missing, TranslationStateKind::Untranslated, TranslationStateKind::Stale};
     sql::Database& database = store.database();
 
-    TRY_ASSIGN(const std::vector<SourceRow> sources,
-               database.query("SELECT e.entry_key, e.raw_body, e.semantic_hash, e.comment, sf.rel_path FROM entries e "
-                              "LEFT JOIN source_files sf ON sf.id = e.file_id WHERE e.project_id = ?1 "
-                              "AND e.locale = ?2 AND e.entry_kind = 'message' ORDER BY e.id",
-                              {project_id, project.source_locale}, [](sql::Row& row) {
-                                  return SourceRow{row.text(), row.text(), row.integer(), row.optional_text(),
-                                                   row.optional_text()};
-                              }));
+    TRY_ASSIGN(
+        const std::vector<SourceRow> sources,
+        database.query(
+            "SELECT e.entry_key, e.raw_body, e.semantic_hash, e.comment, sf.rel_path FROM entries e "
+            "LEFT JOIN source_files sf ON sf.id = e.file_id WHERE e.project_id = ?1 "
+            "AND e.locale = ?2 AND e.entry_kind = 'message' ORDER BY e.id",
+            {project_id, project.source_locale}, [](sql::Row& row) {
+                return SourceRow{row.text(), row.text(), row.integer(), row.optional_text(), row.optional_text()};
+            }));
     // Read once for the locale, not once a key.
     StringMap<std::string> targets;
     TRY(database.for_each_row("SELECT entry_key, raw_body FROM entries WHERE project_id = ?1 AND locale = ?2 "
                               "AND entry_kind = 'message'",
-                              {project_id, target_locale},
-                              [&](sql::Row& row) {
+                              {project_id, target_locale}, [&](sql::Row& row) {
                                   std::string key = row.text();
                                   targets.insert_or_assign(std::move(key), row.text());
                               }));
     StringMap<StateRow> states;
-    TRY(database.for_each_row("SELECT entry_key, state, source_body_at_translation FROM translation_state "
-                              "WHERE project_id = ?1 AND locale = ?2",
-                              {project_id, target_locale}, [&](sql::Row& row) {
-                                  std::string key = row.text();
-                                  std::string state = row.text();
-                                  states.insert_or_assign(std::move(key), StateRow{std::move(state),
-                                                                                   row.optional_text()});
-                              }));
+    TRY(database.for_each_row(
+        "SELECT entry_key, state, source_body_at_translation FROM translation_state "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, target_locale}, [&](sql::Row& row) {
+            std::string key = row.text();
+            std::string state = row.text();
+            states.insert_or_assign(std::move(key), StateRow{std::move(state), row.optional_text()});
+        }));
     const ProtectedTermMatcher matcher =
         protected_term_matcher_for_project_id(store, project_id).value_or(ProtectedTermMatcher());
 
-    SemanticDiffReport report{.project_id = project_id,
-                              .source_locale = project.source_locale,
-                              .target_locale = query.target_locale};
+    SemanticDiffReport report{
+        .project_id = project_id, .source_locale = project.source_locale, .target_locale = query.target_locale};
     std::vector<Matched> matched;
     for (const SourceRow& source : sources) {
         std::optional<std::string> target;
@@ -125,10 +124,9 @@ Result<SemanticDiffReport> compute_semantic_diff(TranslationStore& store, std::i
                               .current_target_body = key.target,
                               .source_comment = key.source.comment,
                               .target_file = key.source.file};
-        TRY_ASSIGN(item.annotations, list_annotations(store, project_id,
-                                                      {.entry_key = key.source.key,
-                                                       .locale = target_locale,
-                                                       .unresolved_only = true}));
+        TRY_ASSIGN(item.annotations,
+                   list_annotations(store, project_id,
+                                    {.entry_key = key.source.key, .locale = target_locale, .unresolved_only = true}));
         TRY_ASSIGN(item.tm_suggestions,
                    lookup_tm_exact(store, scope, std::bit_cast<std::uint64_t>(key.source.hash), kSuggestions));
         if (item.tm_suggestions.empty() && char_count(key.source.body) >= 3) {

@@ -138,8 +138,8 @@ ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, s
             by_message[*diagnostic.message_id].push_back(diagnostic);
     }
     for (const auto& [id, message] : parsed.messages) {
-        ParsedEntryRecord record = make_record(EntryKind::Message, id, message,
-                                               message.value ? &*message.value : nullptr, slices, format);
+        ParsedEntryRecord record =
+            make_record(EntryKind::Message, id, message, message.value ? &*message.value : nullptr, slices, format);
         if (auto found = by_message.find(id); found != by_message.end())
             record.diagnostics = std::move(found->second);
         bundle.entry_order.push_back(record.key);

@@ -81,8 +81,8 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, 1, ?8) "
                     "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
                     "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
-                    {project.source_locale, locale, format, source.semantic_hash, source.raw_body,
-                     translation.raw_body, project.id, now}));
+                    {project.source_locale, locale, format, source.semantic_hash, source.raw_body, translation.raw_body,
+                     project.id, now}));
         }
     }
     return stale;

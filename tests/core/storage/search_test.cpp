@@ -57,8 +57,8 @@ protected:
 
 TEST_F(Search, FindsLiteralSubstringsWhateverTheQueryHolds) {
     const std::pair<std::string_view, std::string_view> docs[] = {
-        {"percent", "100%"},  {"backslash", "a\\b"},      {"plain", "ab"},       {"like", "a%c"},
-        {"under", "a_b"},     {"quote", "say a\"b now"},  {"lower", "écoute"},   {"upper", "ÉCOLE"},
+        {"percent", "100%"},  {"backslash", "a\\b"},       {"plain", "ab"},       {"like", "a%c"},
+        {"under", "a_b"},     {"quote", "say a\"b now"},   {"lower", "écoute"},   {"upper", "ÉCOLE"},
         {"ascii", "economy"}, {"operators", "x AND (y*)"}, {"A%", "key matches"},
     };
     for (const auto& [key, content] : docs)
@@ -116,7 +116,8 @@ TEST_F(Search, FiltersByLocaleAndTypeButPassesGlossaryTerms) {
     add_doc("hello.title", "Hello title", "en", SearchDocType::Attribute);
     const std::string glossary = add_glossary("Hello World", true);
     EXPECT_EQ(find("hello", "fr").size(), 2u);
-    EXPECT_THAT(find("hello", "en", SearchDocType::Attribute), ElementsAre(Field(&SearchHit::entry_key, "hello.title")));
+    EXPECT_THAT(find("hello", "en", SearchDocType::Attribute),
+                ElementsAre(Field(&SearchHit::entry_key, "hello.title")));
     EXPECT_THAT(find("hello", std::nullopt, SearchDocType::GlossaryTerm),
                 ElementsAre(Field(&SearchHit::glossary_id, glossary)));
     EXPECT_THAT(find("hello", std::nullopt, SearchDocType::Annotation), IsEmpty());

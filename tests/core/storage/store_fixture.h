@@ -21,8 +21,7 @@ protected:
 
     std::int64_t count(std::string_view statement, const sql::Values& parameters = {});
     /// Adds a source file row and gives its id.
-    std::int64_t add_file(const ProjectRecord& project, std::string_view locale, std::string_view rel_path,
-                          bool flat);
+    std::int64_t add_file(const ProjectRecord& project, std::string_view locale, std::string_view rel_path, bool flat);
     /// Adds a message row whose cached form says it starts at `line`, and gives its id.
     std::int64_t add_entry(const ProjectRecord& project, std::string_view locale, std::string_view key,
                            std::optional<std::int64_t> file_id, std::optional<std::size_t> line = {});

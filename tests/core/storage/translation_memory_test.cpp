@@ -24,8 +24,8 @@ protected:
         add("en", "fr", "icu_v2", -2, "Open \"quoted\" AND (file*)", "Ouvrir", 1, 1);
     }
 
-    void add(std::string_view source_locale, std::string_view target_locale, std::string_view format,
-             std::int64_t hash, std::string_view source, std::string_view target, int uses, int used_at) {
+    void add(std::string_view source_locale, std::string_view target_locale, std::string_view format, std::int64_t hash,
+             std::string_view source, std::string_view target, int uses, int used_at) {
         must(store.database().execute(
             "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
             "target_text, origin, usage_count, last_used_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, ?8)",
@@ -49,7 +49,9 @@ TEST_F(TranslationMemory, ExactLookupPrefersTheMostUsedThenTheLatest) {
 }
 
 TEST_F(TranslationMemory, FuzzyLookupTakesTheTextLiterally) {
-    const auto fuzzy = [&](std::string_view text, const TmScope& in) { return must(lookup_tm_fuzzy(store, in, text, 10)); };
+    const auto fuzzy = [&](std::string_view text, const TmScope& in) {
+        return must(lookup_tm_fuzzy(store, in, text, 10));
+    };
     EXPECT_EQ(fuzzy("  the fi ", scope).size(), 3u);
     EXPECT_THAT(fuzzy("\"quoted\" AND (file*", scope), ElementsAre(Field(&TmSuggestion::exact_match, false)));
     EXPECT_THAT(fuzzy(" Sa ", scope), IsEmpty());
