@@ -3,7 +3,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "core/model/bcp47.h"
+#include "core/model/language_id.h"
 
 #include <algorithm>
 
@@ -43,10 +43,9 @@ std::string canonicalize_project_root(const Path& root) {
 }
 
 std::string canonical_locale(std::string_view locale) {
-    std::string tag(trim(locale));
-    std::ranges::replace(tag, '_', '-');
-    if (auto canonical = parse_and_canonicalize_bcp47(tag))
-        return std::move(*canonical);
+    // The form that discovery names the locale's files by.
+    if (auto parsed = parse_langid(trim(locale)))
+        return parsed->tag();
     return std::string(locale);
 }
 

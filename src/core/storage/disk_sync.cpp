@@ -1,0 +1,331 @@
+#include "core/storage/disk_sync.h"
+
+#include "base/files.h"
+#include "base/parallel.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/build/discovery.h"
+#include "core/storage/entry_rows.h"
+#include "core/storage/locale_document.h"
+#include "core/storage/projects.h"
+#include "core/storage/search_documents.h"
+#include "core/storage/source_files.h"
+#include "core/storage/state_refresh.h"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+struct FoundFile {
+    Path path;
+    std::string rel_path;
+    bool is_flat_file = false;
+};
+
+struct PendingFile {
+    FoundFile file;
+    std::string text;
+    std::uint64_t hash = 0;
+    std::int64_t mtime = 0;
+    ParsedDiskBundle bundle{};
+    /// Unchanged, but read again for the keys that another file gave up.
+    bool forced = false;
+};
+
+/// What one locale needs, found before the write lock is taken.
+struct LocalePlan {
+    std::string locale;
+    bool configured = true;
+    std::vector<PendingFile> pending;
+    std::vector<StoredSourceFile> vanished;
+    /// Files whose bytes are as stored: only their time is new.
+    std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+
+    bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
+};
+
+FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
+                 std::string_view extension) {
+    const std::string flat_name = fmt::format("{}.{}", locale, extension);
+    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
+        std::string rel_path = to_utf8_lossy(below->string());
+        std::ranges::replace(rel_path, '\\', '/');
+        // The flat file of the locale has this name too.
+        if (rel_path == flat_name && has_flat_file)
+            rel_path = "./" + rel_path;
+        return {path, std::move(rel_path), false};
+    }
+    if (path.has_filename())
+        return {path, to_utf8_lossy(path.filename().string()), true};
+    return {path, fmt::format("{}.mf2", locale), true};
+}
+
+Result<PendingFile> read_pending(const FoundFile& file, std::int64_t mtime) {
+    TRY_ASSIGN(std::string text, read_text_file(file.path));
+    const std::uint64_t hash = content_hash(text);
+    return PendingFile{file, std::move(text), hash, mtime};
+}
+
+bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::uint64_t hash) {
+    return stored.disk_hash && std::bit_cast<std::uint64_t>(*stored.disk_hash) == hash &&
+           stored.is_flat_file == file.is_flat_file;
+}
+
+Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
+                               std::string locale, const std::vector<Path>& files, bool configured, ChangeCheck check,
+                               SyncReport& report) {
+    LocalePlan plan{.locale = std::move(locale), .configured = configured};
+    TRY_ASSIGN(const std::vector<StoredSourceFile> stored_files,
+               load_all_source_files(database, project.id, plan.locale));
+    StringMap<const StoredSourceFile*> stored;
+    for (const StoredSourceFile& file : stored_files)
+        stored.emplace(file.rel_path, &file);
+
+    const std::string_view extension = format_info(project.source_format).extension;
+    const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
+        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
+    });
+    std::set<std::string> seen;
+    for (const Path& path : files) {
+        const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
+        seen.insert(file.rel_path);
+        const std::int64_t mtime = file_mtime_ms(path);
+        ++report.files_scanned;
+        const auto found = stored.find(file.rel_path);
+        const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
+        if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
+            row->is_flat_file == file.is_flat_file)
+            continue;
+        TRY_ASSIGN(PendingFile pending, read_pending(file, mtime));
+        if (row && same_content(*row, file, pending.hash)) {
+            if (row->disk_mtime_ms != mtime)
+                plan.touched.emplace_back(row->id, mtime);
+            continue;
+        }
+        plan.pending.push_back(std::move(pending));
+    }
+    for (const StoredSourceFile& file : stored_files) {
+        if (!seen.contains(file.rel_path))
+            plan.vanished.push_back(file);
+    }
+    const auto parse = [&](PendingFile& file) {
+        file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
+    };
+    parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
+
+    // A key that leaves a file loses its row; another file of the locale that defines it must give it back.
+    std::set<std::string> leaving;
+    std::set<std::string> changed_paths;
+    for (const PendingFile& file : plan.pending) {
+        changed_paths.insert(file.file.rel_path);
+        if (auto found = stored.find(file.file.rel_path); found != stored.end()) {
+            const std::set<std::string> kept(file.bundle.entry_order.begin(), file.bundle.entry_order.end());
+            for (const std::string& key : found->second->entry_order) {
+                if (!kept.contains(key))
+                    leaving.insert(key);
+            }
+        }
+    }
+    for (const StoredSourceFile& file : plan.vanished) {
+        changed_paths.insert(file.rel_path);
+        leaving.insert(file.entry_order.begin(), file.entry_order.end());
+    }
+    if (leaving.empty())
+        return plan;
+    const std::size_t first_forced = plan.pending.size();
+    for (const Path& path : files) {
+        const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
+        const auto found = stored.find(file.rel_path);
+        if (changed_paths.contains(file.rel_path) || found == stored.end())
+            continue;
+        const auto& order = found->second->entry_order;
+        if (std::ranges::none_of(order, [&](const std::string& key) { return leaving.contains(key); }))
+            continue;
+        TRY_ASSIGN(PendingFile pending, read_pending(file, file_mtime_ms(path)));
+        pending.forced = true;
+        plan.pending.push_back(std::move(pending));
+    }
+    parallel_for(plan.pending.size() - first_forced, [&](std::size_t i) { parse(plan.pending[first_forced + i]); });
+    return plan;
+}
+
+Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
+    for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+        const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
+        std::set<std::string_view> keys;
+        for (const ParsedEntryRecord& record : bundle.entries) {
+            if (record.kind == kind)
+                keys.insert(record.key);
+        }
+        TRY_ASSIGN(const auto files, doc.read_entry_files(collection));
+        for (const auto& [key, file] : files) {
+            if (file == rel_path && !keys.contains(key))
+                TRY(doc.delete_entry(collection, key));
+        }
+    }
+    for (const ParsedEntryRecord& record : bundle.entries) {
+        const EntryCollection collection =
+            record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
+        TRY(doc.upsert_entry(collection, record.key,
+                             {std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+    }
+    return {};
+}
+
+Result<> remove_deleted_file_entries(sql::Database& database, LocaleDoc& doc, std::int64_t project_id,
+                                     const StoredSourceFile& file) {
+    struct Row {
+        std::int64_t id;
+        std::string kind, key;
+    };
+    TRY_ASSIGN(const std::vector<Row> rows,
+               database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                              "AND file_id = ?3",
+                              {project_id, file.locale, file.id}, [](sql::Row& row) {
+                                  return Row{row.integer(), row.text(), row.text()};
+                              }));
+    TRY_ASSIGN(const auto message_files, doc.read_entry_files(EntryCollection::Messages));
+    TRY_ASSIGN(const auto term_files, doc.read_entry_files(EntryCollection::Terms));
+    for (const Row& row : rows) {
+        const bool is_term = row.kind == "term";
+        const auto& files = is_term ? term_files : message_files;
+        // A renamed file has given its keys to the new one already.
+        if (auto found = files.find(row.key); found != files.end() && found->second == file.rel_path)
+            TRY(doc.delete_entry(is_term ? EntryCollection::Terms : EntryCollection::Messages, row.key));
+        TRY(delete_entry_search_docs(database, project_id, row.id));
+    }
+    TRY(database.execute("DELETE FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
+                         {project_id, file.locale, file.id}));
+    TRY(delete_search_doc(database, project_id, SearchDocType::ResourceComment, fmt::format("file_rc:{}", file.id)));
+    return database.execute("DELETE FROM source_files WHERE id = ?1", {file.id});
+}
+
+/// Keeps what another writer stored meanwhile from being written twice.
+Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
+    TRY_ASSIGN(const std::vector<StoredSourceFile> current, load_all_source_files(database, project.id, plan.locale));
+    StringMap<const StoredSourceFile*> by_path;
+    std::set<std::int64_t> ids;
+    for (const StoredSourceFile& file : current) {
+        by_path.emplace(file.rel_path, &file);
+        ids.insert(file.id);
+    }
+    std::erase_if(plan.vanished, [&](const StoredSourceFile& file) { return !ids.contains(file.id); });
+    std::vector<PendingFile> still;
+    for (PendingFile& file : plan.pending) {
+        const auto found = by_path.find(file.file.rel_path);
+        if (!file.forced && found != by_path.end() && same_content(*found->second, file.file, file.hash) &&
+            found->second->entry_order == file.bundle.entry_order)
+            continue;
+        still.push_back(std::move(file));
+    }
+    plan.pending = std::move(still);
+    return {};
+}
+
+Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
+                                 const std::optional<std::set<std::string>>& refresh, SyncReport& report) {
+    sql::Database& database = store.database();
+    for (const auto& [id, mtime] : plan.touched)
+        TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+    TRY(drop_already_stored(database, project, plan));
+    if (!plan.changes())
+        return std::size_t{0};
+
+    TRY_ASSIGN(LoadedLocaleDoc loaded,
+               load_or_create_locale_doc(database, project.id, plan.locale, project.source_format));
+    std::vector<std::int64_t> file_ids;
+    for (const PendingFile& file : plan.pending) {
+        TRY_ASSIGN(const std::int64_t id,
+                   upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path, file.file.is_flat_file,
+                                          file.bundle, file.hash, file.mtime));
+        file_ids.push_back(id);
+        TRY(loaded.doc.upsert_file_meta(
+            file.file.rel_path, {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
+        TRY(sync_resource_comment_search(database, project.id, plan.locale, id, file.bundle.resource_comments));
+        TRY(apply_file_entries_to_doc(loaded.doc, file.file.rel_path, file.bundle));
+    }
+    for (const StoredSourceFile& file : plan.vanished)
+        TRY(remove_deleted_file_entries(database, loaded.doc, project.id, file));
+    TRY_ASSIGN(
+        const std::optional<lattiq::ChangeHash> hash,
+        persist_locale_doc_commit(database, loaded, store.author("disk-sync"),
+                                  fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale)));
+    // The local person made the change; the label says how.
+    std::optional<sql::Blob> change_hash;
+    if (hash)
+        change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
+    for (std::size_t i = 0; i < plan.pending.size(); ++i) {
+        TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
+                                                                    plan.pending[i].bundle, change_hash));
+        report.entries_upserted += written;
+    }
+    if (!plan.configured)
+        TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, plan.locale}));
+    report.files_parsed += plan.pending.size();
+    ++report.locales_changed;
+    if (refresh && refresh->empty())
+        return std::size_t{0};
+    return refresh_translation_states(database, project, refresh);
+}
+
+} // namespace
+
+Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
+                                          ChangeCheck check) {
+    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
+    const Path source_dir = root / config.project.source_dir;
+    sql::Database& database = store.database();
+    SyncReport report{.project_id = project.id};
+
+    // The source locale first: the states of the other locales depend on it.
+    std::vector<std::pair<std::string, const std::vector<Path>*>> locales;
+    for (const auto& [locale, files] : sources) {
+        if (locale.tag() == project.source_locale)
+            locales.insert(locales.begin(), {locale.tag(), &files});
+        else
+            locales.emplace_back(locale.tag(), &files);
+    }
+    // A language removed from the configuration leaves the store with its files.
+    TRY_ASSIGN(const std::vector<std::string> stored_locales,
+               database.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
+                              {project.id}, [](sql::Row& row) { return row.text(); }));
+    static const std::vector<Path> kNoFiles;
+    std::vector<LocalePlan> plans;
+    for (const auto& [locale, files] : locales) {
+        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, *files, true, check, report));
+        plans.push_back(std::move(plan));
+    }
+    for (const std::string& locale : stored_locales) {
+        if (std::ranges::any_of(locales, [&](const auto& entry) { return entry.first == locale; }))
+            continue;
+        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, kNoFiles, false, check, report));
+        plans.push_back(std::move(plan));
+    }
+
+    // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
+    // process ever sees new fingerprints over old rows.
+    std::set<std::string> unchanged_targets;
+    for (const LocalePlan& plan : plans) {
+        if (!plan.changes() && plan.locale != project.source_locale)
+            unchanged_targets.insert(plan.locale);
+    }
+    for (LocalePlan& plan : plans) {
+        if (!plan.changes() && plan.touched.empty())
+            continue;
+        const bool is_source = plan.locale == project.source_locale;
+        const std::optional<std::set<std::string>> refresh =
+            is_source ? unchanged_targets : std::set<std::string>{plan.locale};
+        TRY_ASSIGN(const std::size_t stale,
+                   database.transaction([&] { return store_locale(store, project, plan, refresh, report); }));
+        report.stale_keys += stale;
+    }
+    return report;
+}
+
+} // namespace tarvelin
