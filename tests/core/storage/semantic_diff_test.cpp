@@ -54,8 +54,8 @@ TEST_F(SemanticDiff, ReportsWhatATranslatorHasToDo) {
         must(compute_semantic_diff(store, record.id, {.target_locale = "fr", .limit = 0, .offset = 2}));
     EXPECT_EQ(paged.total_matching_items, 3u);
     EXPECT_THAT(paged.items, ElementsAre(Field(&SemanticDiffItem::key, "new")));
-    EXPECT_EQ(to_compact_json(to_json(paged)).substr(0, 59),
-              "{\"project_id\":1,\"source_locale\":\"en\",\"target_locale\":\"fr\",");
+    EXPECT_THAT(to_compact_json(to_json(paged)),
+                testing::StartsWith("{\"project_id\":1,\"source_locale\":\"en\",\"target_locale\":\"fr\","));
 }
 
 TEST_F(SemanticDiff, AnnotationsWithoutALocaleBelongToEveryLocale) {
