@@ -117,39 +117,51 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
     };
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
 
-    // A key that leaves a file loses its row; another file of the locale that defines it must give it back.
-    std::set<std::string> leaving;
-    std::set<std::string> changed_paths;
+    // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
+    // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
+    std::set<std::string> contested;
+    std::set<std::string> read_again;
+    const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
     for (const PendingFile& file : plan.pending) {
-        changed_paths.insert(file.file.rel_path);
-        if (auto found = stored.find(file.file.rel_path); found != stored.end()) {
-            const std::set<std::string> kept(file.bundle.entry_order.begin(), file.bundle.entry_order.end());
-            for (const std::string& key : found->second->entry_order) {
-                if (!kept.contains(key))
-                    leaving.insert(key);
-            }
+        read_again.insert(file.file.rel_path);
+        claim(file.bundle.entry_order);
+        if (auto found = stored.find(file.file.rel_path); found != stored.end())
+            claim(found->second->entry_order);
+    }
+    for (const StoredSourceFile& file : plan.vanished)
+        claim(file.entry_order);
+    for (bool grew = !contested.empty(); grew;) {
+        grew = false;
+        for (const StoredSourceFile& file : stored_files) {
+            if (read_again.contains(file.rel_path) || !seen.contains(file.rel_path) ||
+                std::ranges::none_of(file.entry_order, [&](const std::string& key) { return contested.contains(key); }))
+                continue;
+            read_again.insert(file.rel_path);
+            claim(file.entry_order);
+            grew = true;
         }
     }
-    for (const StoredSourceFile& file : plan.vanished) {
-        changed_paths.insert(file.rel_path);
-        leaving.insert(file.entry_order.begin(), file.entry_order.end());
-    }
-    if (leaving.empty())
-        return plan;
     const std::size_t first_forced = plan.pending.size();
     for (const Path& path : files) {
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
-        const auto found = stored.find(file.rel_path);
-        if (changed_paths.contains(file.rel_path) || found == stored.end())
-            continue;
-        const auto& order = found->second->entry_order;
-        if (std::ranges::none_of(order, [&](const std::string& key) { return leaving.contains(key); }))
+        if (!read_again.contains(file.rel_path) || std::ranges::any_of(plan.pending, [&](const PendingFile& pending) {
+                return pending.file.rel_path == file.rel_path;
+            }))
             continue;
         TRY_ASSIGN(PendingFile pending, read_pending(file, file_mtime_ms(path)));
         pending.forced = true;
         plan.pending.push_back(std::move(pending));
     }
     parallel_for(plan.pending.size() - first_forced, [&](std::size_t i) { parse(plan.pending[first_forced + i]); });
+    // In the order of discovery, which decides who owns a shared key.
+    std::vector<PendingFile> ordered;
+    for (const Path& path : files) {
+        for (PendingFile& file : plan.pending) {
+            if (file.file.path == path)
+                ordered.push_back(std::move(file));
+        }
+    }
+    plan.pending = std::move(ordered);
     return plan;
 }
 
@@ -204,7 +216,8 @@ Result<> remove_deleted_file_entries(sql::Database& database, LocaleDoc& doc, st
     return database.execute("DELETE FROM source_files WHERE id = ?1", {file.id});
 }
 
-/// Keeps what another writer stored meanwhile from being written twice.
+/// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
+/// file is applied, in its order, since the order decides who owns a shared key.
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
     TRY_ASSIGN(const std::vector<StoredSourceFile> current, load_all_source_files(database, project.id, plan.locale));
     StringMap<const StoredSourceFile*> by_path;
@@ -214,15 +227,13 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
         ids.insert(file.id);
     }
     std::erase_if(plan.vanished, [&](const StoredSourceFile& file) { return !ids.contains(file.id); });
-    std::vector<PendingFile> still;
-    for (PendingFile& file : plan.pending) {
+    const bool all_stored = std::ranges::all_of(plan.pending, [&](const PendingFile& file) {
         const auto found = by_path.find(file.file.rel_path);
-        if (!file.forced && found != by_path.end() && same_content(*found->second, file.file, file.hash) &&
-            found->second->entry_order == file.bundle.entry_order)
-            continue;
-        still.push_back(std::move(file));
-    }
-    plan.pending = std::move(still);
+        return file.forced || (found != by_path.end() && same_content(*found->second, file.file, file.hash) &&
+                               found->second->entry_order == file.bundle.entry_order);
+    });
+    if (all_stored && plan.vanished.empty())
+        plan.pending.clear();
     return {};
 }
 

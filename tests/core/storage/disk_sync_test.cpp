@@ -179,3 +179,20 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
 
 } // namespace
 } // namespace tarvelin
+namespace tarvelin {
+namespace {
+TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {
+    write("en/a.ftl", "k4 = a\n");
+    write("en/b.ftl", "k4 = b\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/a.ftl", "k4 = a2\n");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/b.ftl", "");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("a.ftl", "a2"));
+}
+} // namespace
+} // namespace tarvelin
