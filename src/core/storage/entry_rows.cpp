@@ -90,13 +90,14 @@ Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_i
     return {};
 }
 
-Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+namespace {
+
+/// Writes the row alone and gives its id.
+Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                      const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
                                      const std::optional<sql::Blob>& change_hash, std::int64_t now) {
-    const std::string_view kind = entry_kind_name(record.kind);
-    const std::string& key = record.key;
     TRY_ASSIGN(const std::string diagnostics, diagnostics_to_json(record.diagnostics));
-    TRY(database.execute(
+    return database.query_one(
         "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
         "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
@@ -104,14 +105,38 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
         "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
         "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
         "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
-        "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at",
-        {project_id, locale, kind, key, file_id, record.raw_body, attributes_to_json(record.attributes), record.comment,
+        "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at RETURNING id",
+        {project_id, locale, entry_kind_name(record.kind), record.key, file_id, record.raw_body,
+         attributes_to_json(record.attributes), record.comment,
          std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.preview,
-         record.metrics.is_empty ? 1 : 0, record.ir_cache, diagnostics, change_hash, now}));
-    TRY_ASSIGN(const std::int64_t id,
-               database.query_one("SELECT id FROM entries WHERE project_id = ?1 AND locale = ?2 AND entry_kind = ?3 "
-                                  "AND entry_key = ?4",
-                                  {project_id, locale, kind, key}, [](sql::Row& row) { return row.integer(); }));
+         record.metrics.is_empty ? 1 : 0, record.ir_cache, diagnostics, change_hash, now},
+        [](sql::Row& row) { return row.integer(); });
+}
+
+/// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
+void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id, std::string_view locale,
+                         std::int64_t entry_id, const ParsedEntryRecord& record, std::int64_t now) {
+    const std::string scope = std::to_string(project_id);
+    const auto add = [&](SearchDocType type, std::string entry_key, std::string reference, std::string_view content) {
+        if (!is_blank(content))
+            rows.push_back({scope, project_id, locale, search_doc_type_name(type), std::move(entry_key),
+                            std::move(reference), trim(content), now});
+    };
+    add(record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message, record.key,
+        fmt::format("entry:{}", entry_id), record.raw_body);
+    if (record.comment)
+        add(SearchDocType::Comment, record.key, fmt::format("comment:{}", entry_id), *record.comment);
+    for (const auto& [name, text] : record.attributes)
+        add(SearchDocType::Attribute, fmt::format("{}.{}", record.key, name), fmt::format("attr:{}:{}", entry_id, name),
+            text);
+}
+
+} // namespace
+
+Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                     const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
+                                     const std::optional<sql::Blob>& change_hash, std::int64_t now) {
+    TRY_ASSIGN(const std::int64_t id, store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
     TRY(write_entry_search_docs(database, project_id, locale, id, record));
     return id;
 }
@@ -138,9 +163,27 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
         TRY(delete_entry_search_docs(database, project_id, row.id));
         TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
     }
+    // Entries new to the locale have no documents yet, and theirs are written together.
+    std::set<std::pair<std::string, std::string>> existing;
+    TRY(database.for_each_row("SELECT entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2",
+                              {project_id, locale}, [&](sql::Row& row) {
+                                  std::string kind = row.text();
+                                  existing.emplace(std::move(kind), row.text());
+                              }));
     const std::int64_t now = now_epoch_ms();
-    for (const ParsedEntryRecord& record : bundle.entries)
-        TRY(write_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+    std::vector<sql::Values> new_docs;
+    for (const ParsedEntryRecord& record : bundle.entries) {
+        const bool is_new = !existing.contains({std::string(entry_kind_name(record.kind)), record.key});
+        TRY_ASSIGN(const std::int64_t id,
+                   store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+        if (is_new)
+            add_new_search_docs(new_docs, project_id, locale, id, record, now);
+        else
+            TRY(write_entry_search_docs(database, project_id, locale, id, record));
+    }
+    TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
+                             "source_ref, content, updated_at) VALUES {}",
+                             new_docs));
     return bundle.entries.size();
 }
 

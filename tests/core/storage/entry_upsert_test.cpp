@@ -142,3 +142,42 @@ TEST_F(EntryUpserts, CountEveryEntryInTheDefaultMessage) {
 
 } // namespace
 } // namespace tarvelin
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace tarvelin {
+namespace {
+
+TEST_F(EntryUpserts, LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull) {
+    write("en.ftl", "a = A\n");
+    write("fr.ftl", "a = A fr\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        // Too little for the new text, wherever it is written first.
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto opened = TranslationStore::open_at(store.db_path());
+        const auto written = opened.and_then([&](TranslationStore& child_store) {
+            return upsert_entries(child_store, root, config,
+                                  batch("fr", {{.key = "a", .body = std::string(200 * 1024, 'x'), .file = "fr.ftl"}}));
+        });
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read("fr.ftl"), "a = A fr\n");
+    // The store took nothing of the failed write.
+    EXPECT_EQ(count("SELECT count(*) FROM entries WHERE raw_body LIKE 'xxx%'"), 0);
+    EXPECT_EQ(sync(config).files_parsed, 0u);
+}
+
+} // namespace
+} // namespace tarvelin
