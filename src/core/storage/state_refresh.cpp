@@ -57,6 +57,8 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                              "(SELECT entry_key FROM entries WHERE project_id = ?1 AND locale = ?3 "
                              "AND entry_kind = 'message')",
                              {project.id, locale, project.source_locale}));
+        std::vector<sql::Values> states;
+        std::vector<sql::Values> memory;
         for (const auto& [key, source] : sources) {
             const auto target = translations.find(key);
             if (target == translations.end()) {
@@ -80,27 +82,28 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             // A stale row keeps what the source was when the key was translated.
             const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
             const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
-            TRY(database.execute(
-                "INSERT INTO translation_state (project_id, locale, entry_key, state, origin, "
-                "source_hash_at_translation, source_body_at_translation, target_hash, source_change_hash, "
-                "target_change_hash, updated_at) VALUES (?1, ?2, ?3, ?4, 'import', ?5, ?6, ?7, ?8, ?9, ?10) "
-                "ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
-                "source_hash_at_translation = excluded.source_hash_at_translation, "
-                "source_body_at_translation = excluded.source_body_at_translation, "
-                "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
-                "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
-                {project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                 source.last_change_hash, translation.last_change_hash, now}));
+            states.push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
+                              source.last_change_hash, translation.last_change_hash, now});
             if (state == "translated" && !is_blank(source.raw_body))
-                TRY(database.execute(
-                    "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
-                    "target_text, origin, project_id, usage_count, last_used_at) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, 1, ?8) "
-                    "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
-                    "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
-                    {project.source_locale, locale, format, source.semantic_hash, source.raw_body, translation.raw_body,
-                     project.id, now}));
+                memory.push_back({project.source_locale, locale, format, source.semantic_hash, source.raw_body,
+                                  translation.raw_body, "import", project.id, now});
         }
+        // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
+        TRY(database.insert_rows(
+            "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
+            "source_body_at_translation, target_hash, source_change_hash, target_change_hash, updated_at) "
+            "VALUES {} ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
+            "source_hash_at_translation = excluded.source_hash_at_translation, "
+            "source_body_at_translation = excluded.source_body_at_translation, "
+            "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
+            "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
+            states));
+        TRY(database.insert_rows(
+            "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
+            "target_text, origin, project_id, last_used_at) VALUES {} "
+            "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
+            "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
+            memory));
     }
     return stale;
 }
