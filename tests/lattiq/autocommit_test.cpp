@@ -1,0 +1,162 @@
+#include "lattiq/autocommit.h"
+#include "lattiq/document.h"
+#include "lattiq/stored_bytes.h"
+
+#include <gmock/gmock.h>
+
+namespace lattiq::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kEmptyDocument = "856f4a83b81a9544000400000000";
+constexpr std::string_view kPutChange =
+    "856f4a83c9ad291a01200001aa0101000000061503340142025602570170027f016b017f017f16767f00";
+constexpr std::string_view kPutHash = "c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d";
+constexpr std::string_view kPutSnapshot =
+    "856f4a83d7593c86005f0101aa01c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d06010203021302230240"
+    "0256020815032102230234014202560257018001027f007f017f017f007f007f077f016b7f007f01017f017f16767f0000";
+
+std::string text_of(const Result<std::optional<TaggedValue>>& value) {
+    if (!value || !*value)
+        return "<none>";
+    const auto* scalar = std::get_if<ScalarValue>(&(*value)->value);
+    const auto* text = scalar != nullptr ? std::get_if<std::string>(scalar) : nullptr;
+    return text != nullptr ? *text : "<not text>";
+}
+
+AutoCommit with_actor(const std::string& hex) {
+    AutoCommit doc;
+    doc.set_actor(actor_from_hex(hex));
+    return doc;
+}
+
+TEST(AutoCommit, EmptyDocumentSavesAsOneEmptyChunk) {
+    AutoCommit doc;
+    EXPECT_EQ(to_hex(doc.save()), kEmptyDocument);
+    EXPECT_FALSE(doc.commit().has_value());
+    EXPECT_THAT(doc.get_heads(), IsEmpty());
+    EXPECT_THAT(doc.document().ops().actors(), IsEmpty());
+    EXPECT_THAT(must(AutoCommit::load(from_hex(std::string(kEmptyDocument)))).get_heads(), IsEmpty());
+    EXPECT_THAT(must(AutoCommit::load({})).get_heads(), IsEmpty());
+}
+
+TEST(AutoCommit, OnePutCommitsTheKnownChangeAndSnapshot) {
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("v")));
+    const auto hash = doc.commit();
+    ASSERT_TRUE(hash.has_value());
+    EXPECT_EQ(hash->to_hex_string(), kPutHash);
+    EXPECT_EQ(to_hex(doc.save_after({})), kPutChange);
+
+    must(doc.put({}, std::string("k"), std::string("v")));
+    EXPECT_FALSE(doc.commit().has_value());
+    EXPECT_EQ(to_hex(doc.save(SaveOptions{false, true})), kPutSnapshot);
+
+    AutoCommit loaded = must(AutoCommit::load(from_hex(std::string(kPutSnapshot))));
+    EXPECT_THAT(loaded.get_heads(), ElementsAre(*hash));
+    EXPECT_EQ(text_of(loaded.get({}, std::string("k"))), "v");
+    EXPECT_EQ(to_hex(loaded.save_incremental()), kPutChange);
+    EXPECT_THAT(loaded.save_incremental(), IsEmpty());
+}
+
+TEST(AutoCommit, ReadsSeeTheOpenTransactionAndHeadsCommitIt) {
+    AutoCommit doc;
+    const ExId text = must(doc.put_object({}, std::string("body"), ObjType::Text));
+    must(doc.splice_text(text, 0, 0, "hello"));
+    const ExId list = must(doc.put_object({}, std::string("items"), ObjType::List));
+    must(doc.insert(list, 0, std::string("a")));
+    must(doc.insert(list, 1, std::string("c")));
+    must(doc.insert(list, 1, std::string("b")));
+    EXPECT_EQ(must(doc.text(text)), "hello");
+    EXPECT_EQ(doc.length(list), 3u);
+    EXPECT_EQ(text_of(doc.get(list, size_t{1})), "b");
+    EXPECT_THAT(doc.keys({}), ElementsAre("body", "items"));
+    EXPECT_EQ(doc.pending_ops(), 10u);
+
+    const std::vector<ChangeHash> heads = doc.get_heads();
+    EXPECT_EQ(heads.size(), 1u);
+    EXPECT_EQ(doc.pending_ops(), 0u);
+    EXPECT_TRUE(doc.has_change(heads[0]));
+}
+
+TEST(AutoCommit, SavesFullAndIncrementalAndLoadsBoth) {
+    AutoCommit doc = with_actor("aa");
+    const ExId text = must(doc.put_object({}, std::string("body"), ObjType::Text));
+    must(doc.update_text(text, "kitten"));
+    const Bytes snapshot = doc.save();
+    EXPECT_THAT(doc.save_incremental(), IsEmpty());
+
+    must(doc.update_text(text, "sitting"));
+    doc.commit();
+    must(doc.remove({}, std::string("missing")));
+    must(doc.put({}, std::string("n"), uint64_t{7}));
+    const Bytes increment = doc.save_incremental();
+    ASSERT_FALSE(increment.empty());
+
+    AutoCommit loaded = must(AutoCommit::load(snapshot));
+    EXPECT_EQ(must(loaded.text(text)), "kitten");
+    // Three inserted characters and the put; deletes add no rows.
+    EXPECT_EQ(must(loaded.load_incremental(increment)), 4u);
+    EXPECT_EQ(must(loaded.text(text)), "sitting");
+    EXPECT_EQ(loaded.get_heads(), doc.get_heads());
+    EXPECT_EQ(must(loaded.load_incremental(increment)), 0u);
+    EXPECT_EQ(loaded.save(), doc.save());
+}
+
+TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
+    AutoCommit doc;
+    const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+    must(doc.update_text(text, "kitten"));
+    doc.commit();
+    must(doc.update_text(text, "sitting"));
+    // k→s, e→i and the added g: two deletes and three inserts.
+    EXPECT_EQ(doc.pending_ops(), 5u);
+    EXPECT_EQ(must(doc.text(text)), "sitting");
+    doc.commit();
+
+    must(doc.update_text(text, "🇫🇷e\u0301"));
+    EXPECT_EQ(must(doc.text(text)), "🇫🇷e\u0301");
+    must(doc.update_text(text, "🇫🇷e"));
+    EXPECT_EQ(must(doc.text(text)), "🇫🇷e");
+}
+
+TEST(AutoCommit, RollbackRestoresTheDocument) {
+    AutoCommit doc;
+    must(doc.put({}, std::string("a"), int64_t{1}));
+    doc.commit();
+    const Bytes saved = doc.save(SaveOptions{false, true});
+    must(doc.put({}, std::string("a"), int64_t{2}));
+    const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+    must(doc.splice_text(text, 0, 0, "xyz"));
+    EXPECT_EQ(doc.rollback(), 5u);
+    EXPECT_EQ(doc.save(SaveOptions{false, true}), saved);
+}
+
+TEST(AutoCommit, ChangesOfAnotherReplicaMerge) {
+    AutoCommit left = with_actor("aa");
+    const ExId text = must(left.put_object({}, std::string("t"), ObjType::Text));
+    must(left.update_text(text, "hello world"));
+    left.commit();
+    AutoCommit right = must(AutoCommit::load(left.save()));
+    right.set_actor(actor_from_hex("bb"));
+
+    must(left.update_text(text, "hello brave world"));
+    must(left.put({}, std::string("k"), std::string("left")));
+    must(right.update_text(text, "hello world!"));
+    must(right.put({}, std::string("k"), std::string("right")));
+    must(left.merge(right));
+    must(right.merge(left));
+    EXPECT_EQ(must(left.text(text)), "hello brave world!");
+    EXPECT_EQ(must(right.text(text)), "hello brave world!");
+    // The left put came later, after six inserted characters, so it has the greater id.
+    EXPECT_EQ(text_of(left.get({}, std::string("k"))), "left");
+    EXPECT_EQ(text_of(right.get({}, std::string("k"))), "left");
+    EXPECT_EQ(left.get_heads(), right.get_heads());
+    // The histories hold their changes in the order they arrived; the operations are the same.
+    EXPECT_EQ(left.document().ops().export_columns().data, right.document().ops().export_columns().data);
+}
+
+} // namespace
+} // namespace lattiq::test
