@@ -35,11 +35,14 @@ void ChangeCollector::add(ChangeOpRecord op) {
                          [](const std::pair<ActorIdx, uint64_t>& id, const Builder& b) {
                              return std::tie(id.first, id.second) < std::tie(b.actor, b.start_op);
                          });
-    if (after == builders_.begin())
-        return;
-    Builder& builder = *std::prev(after);
-    if (builder.actor == op.id.actor && op.id.counter <= builder.max_op)
-        builder.ops.push_back(std::move(op));
+    if (after != builders_.begin()) {
+        Builder& builder = *std::prev(after);
+        if (builder.actor == op.id.actor && op.id.counter <= builder.max_op) {
+            builder.ops.push_back(std::move(op));
+            return;
+        }
+    }
+    uncovered_ = true;
 }
 
 void ChangeCollector::flush_deletes() {
@@ -79,6 +82,7 @@ Parsed<> ChangeCollector::process_ops(const OpSet& ops, IndexBuilder& indexes) {
         TRY_ASSIGN(const Op* op, rows.try_next());
         if (op == nullptr)
             break;
+        TRY(op->check_increment());
         indexes.process_op(*op);
         feed(*op);
     }
@@ -106,6 +110,9 @@ Parsed<RebuiltChange> ChangeCollector::build(size_t meta_index, std::span<const 
 
 Parsed<std::vector<RebuiltChange>> ChangeCollector::collect(std::span<const ActorId> actors) {
     flush_deletes();
+    // Such an operation would stay in the document unseen by the heads, and could never be saved again.
+    if (uncovered_)
+        return malformed("an operation belongs to no change");
     std::vector<uint64_t> last_seq(actors.size(), 0);
     std::vector<uint64_t> last_max_op(actors.size(), 0);
     std::vector<RebuiltChange> changes;

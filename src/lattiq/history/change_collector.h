@@ -63,6 +63,8 @@ private:
     };
     std::optional<LastKey> last_key_;
     std::unordered_map<OpId, std::vector<OpId>> predecessors_;
+    /// An operation that no change made was met.
+    bool uncovered_ = false;
 };
 
 } // namespace lattiq
