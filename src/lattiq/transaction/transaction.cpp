@@ -222,10 +222,10 @@ std::optional<ChangeHash> Transaction::commit(Lattiq& doc, const CommitOptions& 
     meta.max_op = args_.start_op + ops_.size() - 1;
     meta.timestamp = options.time;
 
-    std::vector<ChangeOpRecord> records;
+    std::vector<ChangeOpView> records;
     records.reserve(ops_.size());
     for (const TxOp& op : ops_)
-        records.push_back(ChangeOpRecord::from(op.fields(), op.pred));
+        records.push_back({op.fields(), op.pred});
     const WrittenChange written = write_change(meta, deps, records, doc.ops().actors());
     auto change = Change::from_bytes(written.bytes);
     colbin::require(change.has_value(), "a change this engine wrote does not read back");
