@@ -68,7 +68,8 @@ private:
             if (made->second.obj == obj && !made->second.key.is_map() && made->second.key.elem == ElemId{elem})
                 return {};
         } else if (const auto pos = ops_.get_op_id_pos(elem)) {
-            const Op* row = ops_.iter_range({*pos, *pos + 1}).next();
+            OpIter rows = ops_.iter_range({*pos, *pos + 1});
+            const Op* row = rows.next();
             if (row->obj == obj && row->insert)
                 return {};
         }
@@ -83,7 +84,8 @@ private:
         const auto pos = ops_.get_op_id_pos(pred);
         if (!pos)
             return false;
-        const Op* row = ops_.iter_range({*pos, *pos + 1}).next();
+        OpIter rows = ops_.iter_range({*pos, *pos + 1});
+        const Op* row = rows.next();
         return row->obj == obj && row->target() == key;
     }
 
