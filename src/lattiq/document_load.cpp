@@ -2,6 +2,7 @@
 
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
+#include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/document_chunk.h"
 
@@ -19,6 +20,19 @@ tl::unexpected<LattiqError> load_error(std::string text) {
 
 std::string unparsable(const ParseError& error) {
     return "unable to parse chunk: " + error.message;
+}
+
+/// The changes of a bundle, or the text of the load error.
+tl::expected<std::vector<Change>, std::string> unbundle(const Chunk& chunk) {
+    auto bundle = BundleChunk::parse(chunk);
+    if (!bundle)
+        return tl::unexpected(unparsable(bundle.error()));
+    if (!bundle->verify())
+        return tl::unexpected(std::string("a bundle contained an invalid column"));
+    auto changes = bundle->to_changes();
+    if (!changes)
+        return tl::unexpected(std::string("a bundle contained an invalid change"));
+    return std::move(*changes);
 }
 
 /// A document chunk's operations, indexes and rebuilt changes.
@@ -112,7 +126,15 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
                 result.changes.push_back(*Change::from_bytes(written.bytes));
             break;
         }
-        case ChunkType::Bundle: result.error = "a bundle contained an invalid column"; return result;
+        case ChunkType::Bundle: {
+            auto changes = unbundle(*chunk);
+            if (!changes) {
+                result.error = std::move(changes.error());
+                return result;
+            }
+            std::ranges::move(*changes, std::back_inserter(result.changes));
+            break;
+        }
         }
     }
     return result;
@@ -166,7 +188,10 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
     if (is_document) {
         TRY_ASSIGN(doc, reconstruct(*first, options.verification_mode, options.text_encoding));
     } else if (first->type() == ChunkType::Bundle) {
-        return load_error("a bundle contained an invalid column");
+        auto changes = unbundle(*first);
+        if (!changes)
+            return load_error(std::move(changes.error()));
+        first_changes = std::move(*changes);
     } else {
         auto stored = ChangeChunk::parse(*first);
         if (!stored)

@@ -1,5 +1,7 @@
 #include "lattiq/history/change_collector.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace lattiq {
@@ -71,6 +73,30 @@ void ChangeCollector::flush_deletes() {
     if (!predecessors_.empty())
         predecessors_.clear();
     last_key_.reset();
+}
+
+void ChangeCollector::add_op(const OpBuilder& op) {
+    Collected collected;
+    collected.id = op.id;
+    collected.obj = op.obj;
+    collected.elem = op.key.elem;
+    collected.has_map_key = op.key.is_map();
+    if (collected.has_map_key)
+        collected.map_key = keep(*op.key.map_key);
+    collected.action = op.action;
+    collected.insert = op.insert;
+    collected.expand = op.expand;
+    collected.value_type = op.value.type;
+    collected.value_bits = op.value.bits;
+    collected.value = keep(op.value.bytes);
+    if (op.mark_name) {
+        collected.has_mark_name = true;
+        collected.mark_name = keep(*op.mark_name);
+    }
+    collected.pred_start = static_cast<uint32_t>(preds_.size());
+    collected.pred_len = static_cast<uint32_t>(op.pred.size());
+    preds_.insert(preds_.end(), op.pred.begin(), op.pred.end());
+    add(collected);
 }
 
 void ChangeCollector::feed(const Op& op) {
@@ -172,6 +198,31 @@ Parsed<std::vector<RebuiltChange>> ChangeCollector::collect(std::span<const Acto
         deps.clear();
         for (const uint64_t dep : meta.deps)
             deps.push_back(changes.at(dep).hash);
+        TRY_ASSIGN(RebuiltChange change, build(i, deps, actors));
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+Parsed<std::vector<RebuiltChange>> ChangeCollector::unbundle(std::span<const ActorId> actors,
+                                                             std::span<const ChangeHash> external) {
+    std::vector<RebuiltChange> changes;
+    std::vector<ChangeHash> deps;
+    for (size_t i = 0; i < metas_.size(); ++i) {
+        const BuildChangeMetadata& meta = metas_[i];
+        if (meta.actor >= actors.size())
+            return malformed("a change referenced an actor index we couldn't find");
+        if (meta.start_op == 0 || meta.max_op + 1 < meta.start_op)
+            return malformed("incorrect max op");
+        deps.clear();
+        for (const uint64_t dep : meta.deps) {
+            if (dep < i)
+                deps.push_back(changes[dep].hash);
+            else if (dep >= metas_.size() && dep - metas_.size() < external.size())
+                deps.push_back(external[dep - metas_.size()]);
+            else
+                return malformed(fmt::format("dependency {} names no earlier change", dep));
+        }
         TRY_ASSIGN(RebuiltChange change, build(i, deps, actors));
         changes.push_back(std::move(change));
     }

@@ -33,6 +33,12 @@ public:
     /// A dependency names an earlier change.
     Parsed<std::vector<RebuiltChange>> collect(std::span<const ActorId> actors);
 
+    /// Takes one operation of a bundle, which carries its predecessors and its deletes.
+    void add_op(const OpBuilder& op);
+    /// Rebuilds the changes of a bundle. A dependency below the number of changes names one of them, which must
+    /// come earlier; the others name `external`, from the number of changes on.
+    Parsed<std::vector<RebuiltChange>> unbundle(std::span<const ActorId> actors, std::span<const ChangeHash> external);
+
     /// Rebuilds the changes at `nodes` of a document's own history from its op set.
     static std::vector<RebuiltChange> from_build_meta(const OpSet& ops, const ChangeGraph& graph,
                                                       std::span<const NodeIdx> nodes);
