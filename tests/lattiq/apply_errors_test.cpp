@@ -13,12 +13,16 @@ namespace {
 using ::testing::HasSubstr;
 
 /// A change chunk around a body given in hex.
-Change change_of(const std::string& body_hex) {
+Bytes chunk_of(const std::string& body_hex) {
     const Bytes body = from_hex(body_hex);
     Bytes chunk;
     Header::for_body(ChunkType::Change, body).write(chunk);
     append_bytes(chunk, body);
-    return must(Change::from_bytes(chunk));
+    return chunk;
+}
+
+Change change_of(const std::string& body_hex) {
+    return must(Change::from_bytes(chunk_of(body_hex)));
 }
 
 // Parts of change bodies: no dependencies, actor aa, then seq, start op, time 0, no message.
@@ -115,6 +119,19 @@ TEST(ApplyChanges, ReusedSeqIsADuplicate) {
     const auto applied = doc.apply_changes({change_of(kFromAa + "01 01 00 00 00 00")});
     ASSERT_FALSE(applied.has_value());
     EXPECT_EQ(applied.error().message, "duplicate seq 1 found for actor aa");
+}
+
+TEST(ApplyChanges, LastCounterBoundsTheNextEdit) {
+    AutoCommit doc;
+    // A put at counter 4294967295, the last one there is.
+    must(doc.apply_changes({change_of(kFromAa + "01 ffffffff0f 00 00 00 06 1503 3401 4202 5602 5701 7002"
+                                                "7f016b 01 7f01 7f16 76 7f00")}));
+    EXPECT_EQ(error_text(doc.put({}, std::string("next"), int64_t{1})), "counter too large");
+    EXPECT_FALSE(doc.commit().has_value());
+    // Two ops from that counter on do not fit.
+    EXPECT_THAT(error_text(Change::from_bytes(chunk_of(kFromAa + "01 ffffffff0f 00 00 00 06 1505 3401 4203 5603 5702"
+                                                                 "7003 7e016b016a 02 7e0101 7e1616 7677 7e0000"))),
+                HasSubstr("counter too large"));
 }
 
 TEST(Load, ReportsDamageWithItsText) {

@@ -105,6 +105,29 @@ TEST(AutoCommit, SavesFullAndIncrementalAndLoadsBoth) {
     EXPECT_EQ(loaded.save(), doc.save());
 }
 
+TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
+    // Changes of up to 18 operations and of more, with deletes, from three actors.
+    AutoCommit doc;
+    std::vector<ChangeHash> committed;
+    ExId text;
+    for (const char* actor : {"aa", "bb", "cc"}) {
+        doc.set_actor(actor_from_hex(actor));
+        for (const size_t length : {18u, 19u, 40u}) {
+            if (text.is_root())
+                text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+            must(doc.update_text(text, std::string(length, actor[0]) + "-" + std::to_string(length)));
+            must(doc.put({}, std::string(actor), int64_t(length)));
+            committed.push_back(*doc.commit());
+        }
+    }
+    AutoCommit loaded = must(AutoCommit::load(doc.save()));
+    std::vector<ChangeHash> rebuilt;
+    const Bytes all = loaded.save_after({});
+    for (Input input(all); !input.empty();)
+        rebuilt.push_back(must(Chunk::parse(input)).header().hash);
+    EXPECT_EQ(rebuilt, committed);
+}
+
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
     AutoCommit doc;
     const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
