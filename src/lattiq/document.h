@@ -17,12 +17,15 @@ namespace lattiq {
 
 enum class OnPartialLoad : uint8_t { Ignore, Error };
 enum class VerificationMode : uint8_t { Check, DontCheck };
+enum class StringMigration : uint8_t { NoMigration, ConvertToText };
 
 struct LoadOptions {
     /// Whether chunks after the first that cannot be read, or changes left waiting, fail the load.
     OnPartialLoad on_partial_load = OnPartialLoad::Error;
     /// Whether a document's stored heads must be those of its rebuilt changes.
     VerificationMode verification_mode = VerificationMode::Check;
+    /// Whether strings outside texts become text objects, in one change of the loaded document's actor.
+    StringMigration string_migration = StringMigration::NoMigration;
     TextEncoding text_encoding = TextEncoding::UnicodeCodePoint;
     std::optional<Author> author;
 };
@@ -57,6 +60,9 @@ public:
     /// Checks incoming changes, queues them, and applies those whose dependencies are known. On an error nothing
     /// is applied or queued.
     Result<> apply_changes(std::vector<Change> changes);
+
+    /// Turns every string value of a map or list into a text object holding it, in one change.
+    Result<> convert_scalar_strings_to_text();
 
     /// The whole document.
     Bytes save(SaveOptions options = {}) const;

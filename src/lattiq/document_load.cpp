@@ -5,6 +5,7 @@
 #include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/document_chunk.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <spdlog/spdlog.h>
 
@@ -212,8 +213,56 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
         if (!doc.queue_.empty() && !is_document && options.on_partial_load == OnPartialLoad::Error)
             return fail(ErrorKind::MissingDeps);
     }
+    if (options.string_migration == StringMigration::ConvertToText)
+        TRY(doc.convert_scalar_strings_to_text());
     doc.set_author(options.author);
     return doc;
+}
+
+Result<> Lattiq::convert_scalar_strings_to_text() {
+    struct Conversion {
+        ExId obj;
+        Prop prop;
+        std::string text;
+    };
+    std::vector<Conversion> conversions;
+    for (const ObjectRows& object : ops_.iter_objs()) {
+        if (object.obj.type == ObjType::Table || object.obj.type == ObjType::Text)
+            continue;
+        for (auto visible = ops_.visible_ops(object.rows, nullptr); const Op* op = visible.next();) {
+            if (op->action != Action::Set || op->value.type != ValueType::Str)
+                continue;
+            Conversion conversion{ops_.id_to_exid(object.obj.id.id), {}, std::string(op->value.bytes)};
+            if (object.obj.type == ObjType::Map) {
+                conversion.prop = std::string(*op->key.map_key);
+            } else {
+                const auto found = ops_.seek_list_opid(object.obj, op->id, nullptr);
+                if (!found)
+                    continue;
+                conversion.prop = found->index;
+            }
+            conversions.push_back(std::move(conversion));
+        }
+    }
+    if (conversions.empty())
+        return {};
+
+    Transaction tx(transaction_args());
+    for (const Conversion& conversion : conversions) {
+        auto converted = [&]() -> Result<> {
+            TRY_ASSIGN(const ExId text, tx.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
+            TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(*this, text));
+            if (meta.type != ObjType::Text)
+                return fail(ErrorKind::InvalidOp, to_string(meta.type));
+            return tx.splice_text(*this, text, 0, 0, conversion.text);
+        }();
+        if (!converted) {
+            std::move(tx).rollback(*this);
+            return converted;
+        }
+    }
+    std::move(tx).commit(*this, {});
+    return {};
 }
 
 Result<size_t> Lattiq::load_incremental(ByteView bytes) {
@@ -221,7 +270,8 @@ Result<size_t> Lattiq::load_incremental(ByteView bytes) {
     const auto first = Chunk::parse(peek);
     // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
     if (history_.empty() && queue_.empty() && (!first || first->type() == ChunkType::Document)) {
-        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, text_encoding(), std::nullopt};
+        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration,
+                                  text_encoding(), std::nullopt};
         TRY_ASSIGN(Lattiq loaded, load(bytes, options));
         loaded.set_actor(actor_id());
         *this = std::move(loaded);

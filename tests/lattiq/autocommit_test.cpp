@@ -128,6 +128,30 @@ TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
     EXPECT_EQ(rebuilt, committed);
 }
 
+TEST(Load, StringsBecomeTextsWhenAsked) {
+    AutoCommit doc;
+    must(doc.put({}, std::string("title"), std::string("abc")));
+    const ExId list = must(doc.put_object({}, std::string("list"), ObjType::List));
+    must(doc.insert(list, 0, std::string("x")));
+    must(doc.insert(list, 1, std::string("y")));
+    const Bytes saved = doc.save();
+    LoadOptions options;
+    options.string_migration = StringMigration::ConvertToText;
+
+    const Lattiq migrated = must(Lattiq::load(saved, options));
+    EXPECT_EQ(migrated.history().size(), 2u);
+    const auto title = must(migrated.get({}, std::string("title"), nullptr));
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(must(migrated.text(title->id, nullptr)), "abc");
+    for (const auto& [index, text] : {std::pair{0, "x"}, std::pair{1, "y"}}) {
+        const auto element = must(migrated.get(list, size_t(index), nullptr));
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(std::get<ObjType>(element->value), ObjType::Text);
+        EXPECT_EQ(must(migrated.text(element->id, nullptr)), text);
+    }
+    EXPECT_EQ(must(Lattiq::load(migrated.save(), options)).history().size(), 2u);
+}
+
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
     AutoCommit doc;
     const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
