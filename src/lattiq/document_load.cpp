@@ -1,5 +1,6 @@
 #include "lattiq/document.h"
 
+#include "lattiq/diff/document_diff.h"
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
 #include "lattiq/storage/bundle_chunk.h"
@@ -215,8 +216,15 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
     }
     if (options.string_migration == StringMigration::ConvertToText)
         TRY(doc.convert_scalar_strings_to_text());
+    if (options.patch_log != nullptr && options.patch_log->is_active())
+        doc.log_current_state(*options.patch_log);
     doc.set_author(options.author);
     return doc;
+}
+
+void Lattiq::log_current_state(PatchLog& log) const {
+    colbin::require(log.migrate_actors(ops_.actors()).has_value(), "the patch log belongs to another document");
+    log.set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{}, log));
 }
 
 Result<> Lattiq::convert_scalar_strings_to_text() {
@@ -265,7 +273,7 @@ Result<> Lattiq::convert_scalar_strings_to_text() {
     return {};
 }
 
-Result<size_t> Lattiq::load_incremental(ByteView bytes) {
+Result<size_t> Lattiq::load_incremental(ByteView bytes, PatchLog* log) {
     Input peek(bytes);
     const auto first = Chunk::parse(peek);
     // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
@@ -275,13 +283,15 @@ Result<size_t> Lattiq::load_incremental(ByteView bytes) {
         TRY_ASSIGN(Lattiq loaded, load(bytes, options));
         loaded.set_actor(actor_id());
         *this = std::move(loaded);
+        if (log != nullptr && log->is_active())
+            log_current_state(*log);
         return ops_.len();
     }
     StreamChanges read = load_changes(bytes, text_encoding(), history_);
     if (read.error)
         spdlog::warn("partial load: successful_chunks={} err={}", read.changes.size(), *read.error);
     const size_t before = ops_.len();
-    TRY(apply_changes(std::move(read.changes)));
+    TRY(apply_changes(std::move(read.changes), log));
     return ops_.len() - before;
 }
 
@@ -318,18 +328,29 @@ Result<ChangeBatch> Lattiq::check_incoming(std::vector<Change> changes) {
     return batch;
 }
 
-Result<> Lattiq::apply_changes(std::vector<Change> changes) {
+Result<> Lattiq::apply_changes(std::vector<Change> changes, PatchLog* log) {
+    if (log != nullptr)
+        TRY(log->migrate_actors(ops_.actors()));
     TRY_ASSIGN(ChangeBatch batch, check_incoming(std::move(changes)));
-    return apply_checked(std::move(batch));
+    return apply_checked(std::move(batch), log);
 }
 
-Result<> Lattiq::apply_checked(ChangeBatch batch) {
+Result<> Lattiq::apply_checked(ChangeBatch batch, PatchLog* log) {
     ChangeQueue before = queue_;
+    const std::vector<ChangeHash> old_heads = get_heads();
     queue_.extend(std::move(batch));
     const std::vector<Change> ready = queue_.pop_topo_sorted_ready(history_);
     if (auto merged = merge_changes(*this, ready); !merged) {
         queue_ = std::move(before);
         return merged;
+    }
+    if (log != nullptr) {
+        TRY(log->migrate_actors(ops_.actors()));
+        if (log->is_active() && !ready.empty()) {
+            // What the old heads saw, against the state now.
+            const Clock seen = history_.clock_at(old_heads);
+            log->set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{&seen, nullptr}, *log));
+        }
     }
     return {};
 }

@@ -255,6 +255,37 @@ TEST_P(Convergence, ReplicasAgreeAfterExchangingEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Convergence, ::testing::Range(1u, 21u));
 
+TEST(Convergence, ActivePatchLogSeesWhatChangesDid) {
+    AutoCommit source;
+    source.set_actor(actor_from_hex("bb"));
+    must(source.put({}, std::string("k"), std::string("v")));
+    source.commit();
+    Lattiq target;
+    PatchLog log = PatchLog::active();
+    must(target.apply_changes(changes_in(source.save_after({})), &log));
+    ASSERT_EQ(log.events().size(), 1u);
+    const auto* put = std::get_if<event::PutMap>(&log.events()[0].event);
+    ASSERT_NE(put, nullptr);
+    EXPECT_EQ(put->key, "k");
+
+    // A log that followed another document's actors is refused before anything is applied.
+    AutoCommit other;
+    other.set_actor(actor_from_hex("cc"));
+    must(other.put({}, std::string("x"), int64_t{1}));
+    other.commit();
+    Lattiq third;
+    must(third.apply_changes(changes_in(other.save_after({}))));
+    EXPECT_EQ(error_text(third.apply_changes(changes_in(source.save_after({})), &log)).substr(0, 20),
+              "patch logs cannot be");
+    EXPECT_EQ(third.history().size(), 1u);
+
+    PatchLog loaded = PatchLog::active();
+    LoadOptions options;
+    options.patch_log = &loaded;
+    must(Lattiq::load(source.save(), options));
+    EXPECT_EQ(loaded.events().size(), 1u);
+}
+
 TEST(Convergence, ChangeMissingItsDependencyWaitsThroughSaveAndLoad) {
     AutoCommit source;
     must(source.put({}, std::string("a"), int64_t{1}));
