@@ -106,6 +106,8 @@ public:
     void remove_unused_actors();
     /// The index of an actor, entered in the table if it is not there.
     ActorIdx put_actor(const ActorId& actor);
+    /// Enters sorted, distinct actors that are not in the table, renumbering the stored indexes once.
+    void put_actors(std::span<const ActorId> added);
     void remove_actor(ActorIdx index);
 
 private:

@@ -98,6 +98,9 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
         switch (chunk->type()) {
         case ChunkType::Change:
         case ChunkType::Compressed: {
+            // Most of what the store loads again is known already; decoding it would be wasted.
+            if (history.contains(chunk->header().hash))
+                break;
             auto stored = ChangeChunk::parse(*chunk);
             if (!stored) {
                 result.error = unparsable(stored.error());

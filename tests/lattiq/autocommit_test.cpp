@@ -152,6 +152,30 @@ TEST(Load, StringsBecomeTextsWhenAsked) {
     EXPECT_EQ(must(Lattiq::load(migrated.save(), options)).history().size(), 2u);
 }
 
+TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("old")));
+    const std::vector<ChangeHash> earlier = doc.get_heads();
+    must(doc.put({}, std::string("k"), std::string("new")));
+    const ExId later = must(doc.put_object({}, std::string("later"), ObjType::Map));
+    doc.commit();
+
+    doc.set_isolation(earlier);
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "old");
+    EXPECT_EQ(error_text(doc.put(later, std::string("x"), int64_t{1})).substr(0, 14), "invalid obj id");
+    must(doc.put({}, std::string("k"), std::string("branch")));
+    const auto branch = doc.commit();
+    ASSERT_TRUE(branch.has_value());
+    // The branch cannot extend the actor's own later change, so it is written by a derived actor.
+    EXPECT_EQ(doc.document().ops().actors().size(), 2u);
+    EXPECT_THAT(doc.get_heads(), ElementsAre(*branch));
+
+    doc.set_isolation(std::nullopt);
+    EXPECT_EQ(doc.get_heads().size(), 2u);
+    // Concurrent puts: the greater id wins, and that is the branch's, made later.
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "branch");
+}
+
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
     AutoCommit doc;
     const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));

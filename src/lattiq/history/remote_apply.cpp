@@ -213,8 +213,7 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
 
     // The operations, against the document and what the batch makes before them.
     std::ranges::sort(added);
-    for (const ActorId& actor : added)
-        doc.put_actor(actor);
+    doc.put_actors(added);
     std::vector<std::vector<ChangeOp>> imported;
     BatchChecker checker(doc.ops());
     for (const Change& change : changes) {
