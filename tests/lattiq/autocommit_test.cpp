@@ -1,6 +1,7 @@
 #include "lattiq/autocommit.h"
 #include "lattiq/document.h"
 #include "lattiq/stored_bytes.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <gmock/gmock.h>
 
@@ -174,6 +175,30 @@ TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
     EXPECT_EQ(doc.get_heads().size(), 2u);
     // Concurrent puts: the greater id wins, and that is the branch's, made later.
     EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "branch");
+}
+
+TEST(Transaction, ActiveLogHearsOfEveryEdit) {
+    Lattiq doc;
+    PatchLog log = PatchLog::active();
+    Transaction tx(doc.transaction_args(), &log);
+    const ExId text = must(tx.put_object(doc, {}, std::string("t"), ObjType::Text));
+    must(tx.splice_text(doc, text, 0, 0, "abc"));
+    must(tx.splice_text(doc, text, 1, 2, "X"));
+    must(tx.remove(doc, {}, std::string("missing")));
+    const ExId list = must(tx.put_object(doc, {}, std::string("l"), ObjType::List));
+    must(tx.insert(doc, list, 0, int64_t{1}));
+    must(tx.put(doc, list, size_t{0}, int64_t{2}));
+    std::vector<size_t> kinds;
+    for (const PatchLog::Entry& entry : log.events())
+        kinds.push_back(entry.event.index());
+    // put, splice, splice and delete, put, insert, put.
+    EXPECT_THAT(kinds, ElementsAre(0, 4, 4, 2, 0, 5, 1));
+    const auto* removed = std::get_if<event::DeleteSeq>(&log.events()[3].event);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->index, 2u);
+    EXPECT_EQ(removed->num, 2u);
+    std::move(tx).commit(doc, {});
+    EXPECT_EQ(must(doc.text(text, nullptr)), "aX");
 }
 
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
