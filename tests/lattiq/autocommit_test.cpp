@@ -201,6 +201,40 @@ TEST(Transaction, ActiveLogHearsOfEveryEdit) {
     EXPECT_EQ(must(doc.text(text, nullptr)), "aX");
 }
 
+size_t common_subsequence(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> table(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j)
+            table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+    return table[a.size()][b.size()];
+}
+
+TEST(AutoCommit, TextUpdateIsAShortestEditBetweenAnyTwoTexts) {
+    std::vector<std::string> texts{""};
+    for (size_t start = 0; texts.back().size() < 5;) {
+        const size_t end = texts.size();
+        for (size_t i = start; i < end; ++i) {
+            for (const char letter : {'a', 'b', 'c'})
+                texts.push_back(texts[i] + letter);
+        }
+        start = end;
+    }
+    for (const std::string& before : texts) {
+        AutoCommit doc;
+        const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+        must(doc.update_text(text, before));
+        doc.commit();
+        for (const std::string& after : texts) {
+            must(doc.update_text(text, after));
+            ASSERT_EQ(must(doc.text(text)), after) << before;
+            ASSERT_EQ(doc.pending_ops(), before.size() + after.size() - 2 * common_subsequence(before, after))
+                << before << " to " << after;
+            doc.rollback();
+        }
+    }
+}
+
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
     AutoCommit doc;
     const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
