@@ -259,5 +259,41 @@ TEST(Load, DamagedSnapshotsFailOrLoadButNeverStopTheProgram) {
     EXPECT_GT(loaded, 0u);
 }
 
+TEST(ApplyChanges, DamagedChangesFailOrApplyButNeverStopTheProgram) {
+    AutoCommit base = must(AutoCommit::load(varied_document()));
+    const Bytes snapshot = base.save();
+    base.set_actor(actor_from_hex("cc"));
+    const auto list = must(base.get({}, std::string("list")));
+    const auto text = must(base.get({}, std::string("text")));
+    must(base.update_text(text->id, "hello, there"));
+    must(base.insert(list->id, 0, std::string("new")));
+    must(base.remove(list->id, size_t{1}));
+    must(base.put({}, std::string("flag"), false));
+    const Bytes change = base.save_after(must(AutoCommit::load(snapshot)).get_heads());
+
+    std::mt19937 random(11);
+    size_t applied = 0;
+    const auto level = spdlog::get_level();
+    spdlog::set_level(spdlog::level::off);
+    for (int round = 0; round < 2000; ++round) {
+        AutoCommit doc = must(AutoCommit::load(snapshot));
+        const auto added = doc.load_incremental(damaged(change, random(), static_cast<uint8_t>(random())));
+
+        if (added && *added > 0)
+            ++applied;
+        (void)doc.text(text->id);
+        (void)doc.length(list->id);
+        // A change whose runs are not written the way this engine writes them is rebuilt under another hash: the
+        // snapshot then no longer loads. That is a known limit.
+        const auto reloaded = AutoCommit::load(doc.save());
+        if (!reloaded) {
+            ASSERT_EQ(reloaded.error().message, "error inflating document chunk ops: mismatching heads");
+        }
+        (void)doc.save_incremental();
+    }
+    spdlog::set_level(level);
+    EXPECT_GT(applied, 0u);
+}
+
 } // namespace
 } // namespace lattiq::test
