@@ -16,9 +16,14 @@ ProjectCatalog load_large_catalog() {
     return build_catalog_from_sources(config, std::move(sources)).value();
 }
 
+const ProjectCatalog& large_catalog() {
+    static const ProjectCatalog kCatalog = load_large_catalog();
+    return kCatalog;
+}
+
 /// From the large project's catalog to one target's files in memory.
 void write_target(benchmark::State& state, TargetFormat format) {
-    static const ProjectCatalog kCatalog = load_large_catalog();
+    const ProjectCatalog& kCatalog = large_catalog();
     const TargetConfig target{.id = "bench", .format = format};
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -34,6 +39,17 @@ void write_target(benchmark::State& state, TargetFormat format) {
     state.counters["output"] = static_cast<double>(bytes);
 }
 
+/// A project that builds every format, one target after the other.
+void write_every_target(benchmark::State& state) {
+    const ProjectCatalog& catalog = large_catalog();
+    for (auto _ : state) {
+        for (const FormatInfo& info : target_formats()) {
+            const auto result = compile_target(catalog, {.id = "bench", .format = info.format});
+            benchmark::DoNotOptimize(result);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvelin
 
@@ -45,6 +61,10 @@ int main(int argc, char** argv) {
             ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("write_every_target", tarvelin::write_every_target)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 }

@@ -56,6 +56,18 @@ ActorIdx Lattiq::put_actor(const ActorId& actor) {
     return found.index;
 }
 
+void Lattiq::put_actors(std::span<const ActorId> added) {
+    ops_.insert_actors(added);
+    // Ascending, each at its final place, so that the ones before are already there.
+    for (const ActorId& actor : added) {
+        const ActorIdx index = ops_.lookup_actor(actor).index;
+        history_.insert_actor(index);
+        authors_.insert_actor(index);
+        if (auto* cached = std::get_if<ActorIdx>(&actor_); cached != nullptr && *cached >= index)
+            ++*cached;
+    }
+}
+
 void Lattiq::remove_actor(ActorIdx index) {
     if (auto* cached = std::get_if<ActorIdx>(&actor_)) {
         if (*cached == index)

@@ -5,6 +5,7 @@
 #include "lattiq/history/change_queue.h"
 #include "lattiq/op_set/op_set.h"
 #include "lattiq/options.h"
+#include "lattiq/patch_log.h"
 #include "lattiq/value.h"
 
 #include <optional>
@@ -17,14 +18,19 @@ namespace lattiq {
 
 enum class OnPartialLoad : uint8_t { Ignore, Error };
 enum class VerificationMode : uint8_t { Check, DontCheck };
+enum class StringMigration : uint8_t { NoMigration, ConvertToText };
 
 struct LoadOptions {
     /// Whether chunks after the first that cannot be read, or changes left waiting, fail the load.
     OnPartialLoad on_partial_load = OnPartialLoad::Error;
     /// Whether a document's stored heads must be those of its rebuilt changes.
     VerificationMode verification_mode = VerificationMode::Check;
+    /// Whether strings outside texts become text objects, in one change of the loaded document's actor.
+    StringMigration string_migration = StringMigration::NoMigration;
     TextEncoding text_encoding = TextEncoding::UnicodeCodePoint;
     std::optional<Author> author;
+    /// An active log receives the loaded content as events.
+    PatchLog* patch_log = nullptr;
 };
 
 /// Where a local transaction starts.
@@ -53,10 +59,15 @@ public:
     static Result<Lattiq> load(ByteView bytes, const LoadOptions& options = {});
     /// Applies the changes in further saved bytes and returns the number of rows they added. Unreadable bytes end
     /// the input with a warning.
-    Result<size_t> load_incremental(ByteView bytes);
+    Result<size_t> load_incremental(ByteView bytes, PatchLog* log = nullptr);
     /// Checks incoming changes, queues them, and applies those whose dependencies are known. On an error nothing
-    /// is applied or queued.
-    Result<> apply_changes(std::vector<Change> changes);
+    /// is applied or queued. An active log receives what the applied changes did.
+    Result<> apply_changes(std::vector<Change> changes, PatchLog* log = nullptr);
+    /// Logs the whole content as events.
+    void log_current_state(PatchLog& log) const;
+
+    /// Turns every string value of a map or list into a text object holding it, in one change.
+    Result<> convert_scalar_strings_to_text();
 
     /// The whole document.
     Bytes save(SaveOptions options = {}) const;
@@ -95,6 +106,8 @@ public:
     void remove_unused_actors();
     /// The index of an actor, entered in the table if it is not there.
     ActorIdx put_actor(const ActorId& actor);
+    /// Enters sorted, distinct actors that are not in the table, renumbering the stored indexes once.
+    void put_actors(std::span<const ActorId> added);
     void remove_actor(ActorIdx index);
 
 private:
@@ -106,7 +119,7 @@ private:
     static Lattiq from_parts(OpSet ops, ChangeGraph history, Authors authors);
     static Result<Lattiq> reconstruct(const Chunk& chunk, VerificationMode mode, TextEncoding encoding);
     /// Applies `changes`, which passed `check_incoming`, and queues those still waiting.
-    Result<> apply_checked(ChangeBatch batch);
+    Result<> apply_checked(ChangeBatch batch, PatchLog* log);
     Result<ChangeBatch> check_incoming(std::vector<Change> changes);
 
     ChangeQueue queue_;

@@ -1,9 +1,12 @@
 #include "lattiq/document.h"
 
+#include "lattiq/diff/document_diff.h"
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
+#include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/document_chunk.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <spdlog/spdlog.h>
 
@@ -19,6 +22,19 @@ tl::unexpected<LattiqError> load_error(std::string text) {
 
 std::string unparsable(const ParseError& error) {
     return "unable to parse chunk: " + error.message;
+}
+
+/// The changes of a bundle, or the text of the load error.
+tl::expected<std::vector<Change>, std::string> unbundle(const Chunk& chunk) {
+    auto bundle = BundleChunk::parse(chunk);
+    if (!bundle)
+        return tl::unexpected(unparsable(bundle.error()));
+    if (!bundle->verify())
+        return tl::unexpected(std::string("a bundle contained an invalid column"));
+    auto changes = bundle->to_changes();
+    if (!changes)
+        return tl::unexpected(std::string("a bundle contained an invalid change"));
+    return std::move(*changes);
 }
 
 /// A document chunk's operations, indexes and rebuilt changes.
@@ -82,6 +98,9 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
         switch (chunk->type()) {
         case ChunkType::Change:
         case ChunkType::Compressed: {
+            // Most of what the store loads again is known already; decoding it would be wasted.
+            if (history.contains(chunk->header().hash))
+                break;
             auto stored = ChangeChunk::parse(*chunk);
             if (!stored) {
                 result.error = unparsable(stored.error());
@@ -112,7 +131,15 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
                 result.changes.push_back(*Change::from_bytes(written.bytes));
             break;
         }
-        case ChunkType::Bundle: result.error = "a bundle contained an invalid column"; return result;
+        case ChunkType::Bundle: {
+            auto changes = unbundle(*chunk);
+            if (!changes) {
+                result.error = std::move(changes.error());
+                return result;
+            }
+            std::ranges::move(*changes, std::back_inserter(result.changes));
+            break;
+        }
         }
     }
     return result;
@@ -166,7 +193,10 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
     if (is_document) {
         TRY_ASSIGN(doc, reconstruct(*first, options.verification_mode, options.text_encoding));
     } else if (first->type() == ChunkType::Bundle) {
-        return load_error("a bundle contained an invalid column");
+        auto changes = unbundle(*first);
+        if (!changes)
+            return load_error(std::move(changes.error()));
+        first_changes = std::move(*changes);
     } else {
         auto stored = ChangeChunk::parse(*first);
         if (!stored)
@@ -187,26 +217,84 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
         if (!doc.queue_.empty() && !is_document && options.on_partial_load == OnPartialLoad::Error)
             return fail(ErrorKind::MissingDeps);
     }
+    if (options.string_migration == StringMigration::ConvertToText)
+        TRY(doc.convert_scalar_strings_to_text());
+    if (options.patch_log != nullptr && options.patch_log->is_active())
+        doc.log_current_state(*options.patch_log);
     doc.set_author(options.author);
     return doc;
 }
 
-Result<size_t> Lattiq::load_incremental(ByteView bytes) {
+void Lattiq::log_current_state(PatchLog& log) const {
+    colbin::require(log.migrate_actors(ops_.actors()).has_value(), "the patch log belongs to another document");
+    log.set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{}, log));
+}
+
+Result<> Lattiq::convert_scalar_strings_to_text() {
+    struct Conversion {
+        ExId obj;
+        Prop prop;
+        std::string text;
+    };
+    std::vector<Conversion> conversions;
+    for (const ObjectRows& object : ops_.iter_objs()) {
+        if (object.obj.type == ObjType::Table || object.obj.type == ObjType::Text)
+            continue;
+        for (auto visible = ops_.visible_ops(object.rows, nullptr); const Op* op = visible.next();) {
+            if (op->action != Action::Set || op->value.type != ValueType::Str)
+                continue;
+            Conversion conversion{ops_.id_to_exid(object.obj.id.id), {}, std::string(op->value.bytes)};
+            if (object.obj.type == ObjType::Map) {
+                conversion.prop = std::string(*op->key.map_key);
+            } else {
+                const auto found = ops_.seek_list_opid(object.obj, op->id, nullptr);
+                if (!found)
+                    continue;
+                conversion.prop = found->index;
+            }
+            conversions.push_back(std::move(conversion));
+        }
+    }
+    if (conversions.empty())
+        return {};
+
+    Transaction tx(transaction_args());
+    for (const Conversion& conversion : conversions) {
+        auto converted = [&]() -> Result<> {
+            TRY_ASSIGN(const ExId text, tx.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
+            TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(*this, text));
+            if (meta.type != ObjType::Text)
+                return fail(ErrorKind::InvalidOp, to_string(meta.type));
+            return tx.splice_text(*this, text, 0, 0, conversion.text);
+        }();
+        if (!converted) {
+            std::move(tx).rollback(*this);
+            return converted;
+        }
+    }
+    std::move(tx).commit(*this, {});
+    return {};
+}
+
+Result<size_t> Lattiq::load_incremental(ByteView bytes, PatchLog* log) {
     Input peek(bytes);
     const auto first = Chunk::parse(peek);
     // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
     if (history_.empty() && queue_.empty() && (!first || first->type() == ChunkType::Document)) {
-        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, text_encoding(), std::nullopt};
+        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration,
+                                  text_encoding(), std::nullopt};
         TRY_ASSIGN(Lattiq loaded, load(bytes, options));
         loaded.set_actor(actor_id());
         *this = std::move(loaded);
+        if (log != nullptr && log->is_active())
+            log_current_state(*log);
         return ops_.len();
     }
     StreamChanges read = load_changes(bytes, text_encoding(), history_);
     if (read.error)
         spdlog::warn("partial load: successful_chunks={} err={}", read.changes.size(), *read.error);
     const size_t before = ops_.len();
-    TRY(apply_changes(std::move(read.changes)));
+    TRY(apply_changes(std::move(read.changes), log));
     return ops_.len() - before;
 }
 
@@ -243,18 +331,29 @@ Result<ChangeBatch> Lattiq::check_incoming(std::vector<Change> changes) {
     return batch;
 }
 
-Result<> Lattiq::apply_changes(std::vector<Change> changes) {
+Result<> Lattiq::apply_changes(std::vector<Change> changes, PatchLog* log) {
+    if (log != nullptr)
+        TRY(log->migrate_actors(ops_.actors()));
     TRY_ASSIGN(ChangeBatch batch, check_incoming(std::move(changes)));
-    return apply_checked(std::move(batch));
+    return apply_checked(std::move(batch), log);
 }
 
-Result<> Lattiq::apply_checked(ChangeBatch batch) {
+Result<> Lattiq::apply_checked(ChangeBatch batch, PatchLog* log) {
     ChangeQueue before = queue_;
+    const std::vector<ChangeHash> old_heads = get_heads();
     queue_.extend(std::move(batch));
     const std::vector<Change> ready = queue_.pop_topo_sorted_ready(history_);
     if (auto merged = merge_changes(*this, ready); !merged) {
         queue_ = std::move(before);
         return merged;
+    }
+    if (log != nullptr) {
+        TRY(log->migrate_actors(ops_.actors()));
+        if (log->is_active() && !ready.empty()) {
+            // What the old heads saw, against the state now.
+            const Clock seen = history_.clock_at(old_heads);
+            log->set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{&seen, nullptr}, *log));
+        }
     }
     return {};
 }

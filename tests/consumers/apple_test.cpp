@@ -1,5 +1,6 @@
 #include "base/json.h"
 #include "base/text.h"
+#include "lookups.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
@@ -8,28 +9,9 @@
 namespace tarvelin::test {
 namespace {
 
-/// A request to apple_lookup.py and the sentence it must give.
-struct Lookup {
-    std::string request;
-    std::string sentence;
-};
-
+/// Each request to apple_lookup.py is [locale, key, plural category, arguments...].
 void expect_sentences(SourceFormat syntax, TargetFormat format, const std::vector<Lookup>& lookups) {
-    const std::string name(format_info(format).name);
-    SCOPED_TRACE(fmt::format("{} from {}", name, format_info(syntax).name));
-    const TempDir folder;
-    compile(awkward_catalog(syntax), format).write_to(folder);
-
-    std::string requests;
-    for (const Lookup& lookup : lookups)
-        requests += lookup.request + "\n";
-    const std::string output = output_of({"python3", source_root() / "tests/consumers/apple_lookup.py", name},
-                                         {.folder = folder.path(), .input = requests});
-
-    const std::vector<std::string_view> sentences = split_lines(output);
-    ASSERT_EQ(sentences.size(), lookups.size());
-    for (std::size_t i = 0; i < lookups.size(); ++i)
-        EXPECT_EQ(std::string_view(must(parse_json(sentences[i])).as_string()), lookups[i].sentence);
+    expect_answers(syntax, format, {"python3", source_root() / "tests/consumers/apple_lookup.py"}, lookups);
 }
 
 TEST(Apple, OneArgumentListGivesTheRightSentenceInEveryLanguage) {

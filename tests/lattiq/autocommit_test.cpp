@@ -1,6 +1,7 @@
 #include "lattiq/autocommit.h"
 #include "lattiq/document.h"
 #include "lattiq/stored_bytes.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <gmock/gmock.h>
 
@@ -103,6 +104,135 @@ TEST(AutoCommit, SavesFullAndIncrementalAndLoadsBoth) {
     EXPECT_EQ(loaded.get_heads(), doc.get_heads());
     EXPECT_EQ(must(loaded.load_incremental(increment)), 0u);
     EXPECT_EQ(loaded.save(), doc.save());
+}
+
+TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
+    // Changes of up to 18 operations and of more, with deletes, from three actors.
+    AutoCommit doc;
+    std::vector<ChangeHash> committed;
+    ExId text;
+    for (const char* actor : {"aa", "bb", "cc"}) {
+        doc.set_actor(actor_from_hex(actor));
+        for (const size_t length : {18u, 19u, 40u}) {
+            if (text.is_root())
+                text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+            must(doc.update_text(text, std::string(length, actor[0]) + "-" + std::to_string(length)));
+            must(doc.put({}, std::string(actor), int64_t(length)));
+            committed.push_back(*doc.commit());
+        }
+    }
+    AutoCommit loaded = must(AutoCommit::load(doc.save()));
+    std::vector<ChangeHash> rebuilt;
+    const Bytes all = loaded.save_after({});
+    for (Input input(all); !input.empty();)
+        rebuilt.push_back(must(Chunk::parse(input)).header().hash);
+    EXPECT_EQ(rebuilt, committed);
+}
+
+TEST(Load, StringsBecomeTextsWhenAsked) {
+    AutoCommit doc;
+    must(doc.put({}, std::string("title"), std::string("abc")));
+    const ExId list = must(doc.put_object({}, std::string("list"), ObjType::List));
+    must(doc.insert(list, 0, std::string("x")));
+    must(doc.insert(list, 1, std::string("y")));
+    const Bytes saved = doc.save();
+    LoadOptions options;
+    options.string_migration = StringMigration::ConvertToText;
+
+    const Lattiq migrated = must(Lattiq::load(saved, options));
+    EXPECT_EQ(migrated.history().size(), 2u);
+    const auto title = must(migrated.get({}, std::string("title"), nullptr));
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(must(migrated.text(title->id, nullptr)), "abc");
+    for (const auto& [index, text] : {std::pair{0, "x"}, std::pair{1, "y"}}) {
+        const auto element = must(migrated.get(list, size_t(index), nullptr));
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(std::get<ObjType>(element->value), ObjType::Text);
+        EXPECT_EQ(must(migrated.text(element->id, nullptr)), text);
+    }
+    EXPECT_EQ(must(Lattiq::load(migrated.save(), options)).history().size(), 2u);
+}
+
+TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("old")));
+    const std::vector<ChangeHash> earlier = doc.get_heads();
+    must(doc.put({}, std::string("k"), std::string("new")));
+    const ExId later = must(doc.put_object({}, std::string("later"), ObjType::Map));
+    doc.commit();
+
+    doc.set_isolation(earlier);
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "old");
+    EXPECT_EQ(error_text(doc.put(later, std::string("x"), int64_t{1})).substr(0, 14), "invalid obj id");
+    must(doc.put({}, std::string("k"), std::string("branch")));
+    const auto branch = doc.commit();
+    ASSERT_TRUE(branch.has_value());
+    // The branch cannot extend the actor's own later change, so it is written by a derived actor.
+    EXPECT_EQ(doc.document().ops().actors().size(), 2u);
+    EXPECT_THAT(doc.get_heads(), ElementsAre(*branch));
+
+    doc.set_isolation(std::nullopt);
+    EXPECT_EQ(doc.get_heads().size(), 2u);
+    // Concurrent puts: the greater id wins, and that is the branch's, made later.
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "branch");
+}
+
+TEST(Transaction, ActiveLogHearsOfEveryEdit) {
+    Lattiq doc;
+    PatchLog log = PatchLog::active();
+    Transaction tx(doc.transaction_args(), &log);
+    const ExId text = must(tx.put_object(doc, {}, std::string("t"), ObjType::Text));
+    must(tx.splice_text(doc, text, 0, 0, "abc"));
+    must(tx.splice_text(doc, text, 1, 2, "X"));
+    must(tx.remove(doc, {}, std::string("missing")));
+    const ExId list = must(tx.put_object(doc, {}, std::string("l"), ObjType::List));
+    must(tx.insert(doc, list, 0, int64_t{1}));
+    must(tx.put(doc, list, size_t{0}, int64_t{2}));
+    std::vector<size_t> kinds;
+    for (const PatchLog::Entry& entry : log.events())
+        kinds.push_back(entry.event.index());
+    // put, splice, splice and delete, put, insert, put.
+    EXPECT_THAT(kinds, ElementsAre(0, 4, 4, 2, 0, 5, 1));
+    const auto* removed = std::get_if<event::DeleteSeq>(&log.events()[3].event);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->index, 2u);
+    EXPECT_EQ(removed->num, 2u);
+    std::move(tx).commit(doc, {});
+    EXPECT_EQ(must(doc.text(text, nullptr)), "aX");
+}
+
+size_t common_subsequence(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> table(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j)
+            table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+    return table[a.size()][b.size()];
+}
+
+TEST(AutoCommit, TextUpdateIsAShortestEditBetweenAnyTwoTexts) {
+    std::vector<std::string> texts{""};
+    for (size_t start = 0; texts.back().size() < 5;) {
+        const size_t end = texts.size();
+        for (size_t i = start; i < end; ++i) {
+            for (const char letter : {'a', 'b', 'c'})
+                texts.push_back(texts[i] + letter);
+        }
+        start = end;
+    }
+    for (const std::string& before : texts) {
+        AutoCommit doc;
+        const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+        must(doc.update_text(text, before));
+        doc.commit();
+        for (const std::string& after : texts) {
+            must(doc.update_text(text, after));
+            ASSERT_EQ(must(doc.text(text)), after) << before;
+            ASSERT_EQ(doc.pending_ops(), before.size() + after.size() - 2 * common_subsequence(before, after))
+                << before << " to " << after;
+            doc.rollback();
+        }
+    }
 }
 
 TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {

@@ -14,18 +14,18 @@ bool must_be_escaped(char c) {
     return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == '\x7F';
 }
 
-std::string escaped_string(std::string_view text) {
+} // namespace
+
+std::string toml_basic_string(std::string_view text) {
     // TOML's escapes are JSON's, except that it forbids a raw DEL too.
     std::string quoted;
     append_json_string(quoted, text);
     return replace_all(quoted, "\x7F", "\\u007f");
 }
 
-} // namespace
-
 std::string toml_string(std::string_view text) {
     if (std::ranges::any_of(text, must_be_escaped))
-        return escaped_string(text);
+        return toml_basic_string(text);
     if (text.find_first_of("\"\\\n") == text.npos)
         return fmt::format("\"{}\"", text);
     if (text.find_first_of("'\n") == text.npos)
@@ -37,12 +37,12 @@ std::string toml_string(std::string_view text) {
         return fmt::format(R"("""{}{}""")", first_break, text);
     if (!contains(text, "'''"))
         return fmt::format("'''{}{}'''", first_break, text);
-    return escaped_string(text);
+    return toml_basic_string(text);
 }
 
 std::string toml_key(std::string_view key) {
     const auto is_bare = [](char c) { return is_ascii_alnum(c) || c == '_' || c == '-'; };
-    return !key.empty() && std::ranges::all_of(key, is_bare) ? std::string(key) : escaped_string(key);
+    return !key.empty() && std::ranges::all_of(key, is_bare) ? std::string(key) : toml_basic_string(key);
 }
 
 void TomlWriter::table(std::string_view key) {

@@ -11,6 +11,9 @@ namespace tarvelin {
 /// multi-line literal. Escapes are the last resort.
 std::string toml_string(std::string_view text);
 
+/// A TOML basic string, whatever the text: quotes, backslashes and control characters are escaped.
+std::string toml_basic_string(std::string_view text);
+
 /// A TOML key: bare where it can be, else quoted on one line.
 std::string toml_key(std::string_view key);
 

@@ -33,6 +33,33 @@ constexpr Writer kWriters[] = {
     {TargetFormat::Fluent, emit_fluent},
     {TargetFormat::IcuV1, emit_icu_common},
     {TargetFormat::IcuV2, emit_icu_common},
+
+    {TargetFormat::AngularTranslateJson, emit_angular_translate_json},
+    {TargetFormat::ChromeJson, emit_chrome_json},
+    {TargetFormat::FlutterArb, emit_flutter_arb},
+    {TargetFormat::GoI18nJson, emit_go_i18n},
+    {TargetFormat::GoI18nToml, emit_go_i18n},
+    {TargetFormat::I18next, emit_i18next},
+    {TargetFormat::LaravelJson, emit_laravel_json},
+    {TargetFormat::NetteNeon, emit_yaml_common},
+    {TargetFormat::NextIntl, emit_next_intl},
+    {TargetFormat::PhpArray, emit_php_array},
+    {TargetFormat::ReactIntlJson, emit_react_intl_json},
+    {TargetFormat::RubyI18n, emit_yaml_common},
+    {TargetFormat::Toml, emit_toml},
+    {TargetFormat::VueI18nJson, emit_vue_i18n},
+    {TargetFormat::VueI18nYaml, emit_vue_i18n},
+    {TargetFormat::WindowsResjson, emit_windows_resjson},
+    {TargetFormat::Yaml, emit_yaml_common},
+
+    {TargetFormat::Csv, emit_tabular},
+    {TargetFormat::GettextPo, emit_gettext_po},
+    {TargetFormat::GettextPot, emit_gettext_pot},
+    {TargetFormat::JavaProperties, emit_java_properties},
+    {TargetFormat::MozillaDtd, emit_mozilla_dtd},
+    {TargetFormat::RustKeys, emit_rust_keys},
+    {TargetFormat::Tsv, emit_tabular},
+    {TargetFormat::WindowsRc, emit_windows_rc},
 };
 
 } // namespace

@@ -60,9 +60,10 @@ void warn_multi_selector(const EntryContext& context) {
                  "variant");
 }
 
-void warn_comment_omitted(const EntryContext& context) {
+void warn_comment_omitted(const EntryContext& context, std::string_view container) {
     if (context.comment())
-        context.warn(WarningCode::UnsupportedComment, "translator comment on '{key}' is omitted in {label} JSON map");
+        context.warn(WarningCode::UnsupportedComment, "translator comment on '{key}' is omitted in {label} {0}",
+                     container);
 }
 
 void warn_key_collision(const EntryContext& context, std::string_view kept, std::string_view dropped,

@@ -90,8 +90,8 @@ private:
 /// Reports that a match of several selectors is written as its fallback variant.
 void warn_multi_selector(const EntryContext& context);
 
-/// Reports the entry's comment, if it has one to write, as lost in a flat JSON map.
-void warn_comment_omitted(const EntryContext& context);
+/// Reports the entry's comment, if it has one to write, as lost in a JSON file: `container` says what kind.
+void warn_comment_omitted(const EntryContext& context, std::string_view container = "JSON map");
 
 /// Reports that two entries are written under one `name`, so that only the text of `kept` is in the output.
 void warn_key_collision(const EntryContext& context, std::string_view kept, std::string_view dropped,

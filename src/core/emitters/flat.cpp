@@ -56,7 +56,8 @@ constexpr NamedStyle kNamedStyles[] = {
     {TargetFormat::LaravelJson, ":", "", {}, Report::Nothing},
     {TargetFormat::Yaml, "{", "}", {}, Report::Nothing},
     {TargetFormat::NetteNeon, "{", "}", {}, Report::Nothing},
-    {TargetFormat::RubyI18n, "%{", "}", {}, Report::Nothing},
+    // Ruby's i18n interpolates only word characters.
+    {TargetFormat::RubyI18n, "%{", "}", {}, Report::Nothing, true},
 };
 
 std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {

@@ -1,6 +1,7 @@
 #include "core/emitters/key_tree.h"
 
 #include "base/text.h"
+#include "core/emitters/json_file.h"
 
 #include <span>
 #include <unordered_set>
@@ -130,6 +131,21 @@ KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting) {
     for (const EntryContext& entry : locale.entries())
         builder.insert(entry);
     return builder.take_root();
+}
+
+std::string nested_json_file(const TargetOutput& output, const KeyNode& tree,
+                             const std::function<std::string_view(const EntryContext& entry)>& text) {
+    const std::function<JsonObject(const KeyNode&)> to_json = [&](const KeyNode& group) {
+        JsonObject object;
+        for (const auto& [name, node] : group.children)
+            object[name] = node->entry ? Json(text(*node->entry)) : Json(to_json(*node));
+        return object;
+    };
+    JsonObject root = start_json_file(output);
+    // A message keyed "$comment" takes the header's place.
+    for (auto& [name, value] : to_json(tree))
+        root[name] = std::move(value);
+    return json_file_text(std::move(root));
 }
 
 } // namespace tarvelin

@@ -3,8 +3,10 @@
 #include "base/ordered_map.h"
 #include "core/emitters/target_output.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 
@@ -28,5 +30,29 @@ enum class KeyNesting {
 /// The root group of a locale's entries nested at their dots, in entry order. Where two keys come to the same place,
 /// the one that spells that place exactly wins, with a warning.
 KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting);
+
+/// A value for each of a locale's entries, made in entry order so that their warnings come in that order, and then
+/// looked up by entry wherever the tree places it.
+template <class Value>
+class EntryValues {
+public:
+    template <class Make>
+    EntryValues(const LocaleOutput& locale, const Make& make) : first_(locale.entries().data()) {
+        values_.reserve(locale.entries().size());
+        for (const EntryContext& entry : locale.entries())
+            values_.push_back(make(entry));
+    }
+
+    const Value& operator[](const EntryContext& entry) const { return values_[&entry - first_]; }
+
+private:
+    const EntryContext* first_;
+    std::vector<Value> values_;
+};
+
+/// The text of a JSON file of nested objects: the generated-file header, then the tree with each message as the
+/// text that `text` gives for it.
+std::string nested_json_file(const TargetOutput& output, const KeyNode& tree,
+                             const std::function<std::string_view(const EntryContext& entry)>& text);
 
 } // namespace tarvelin

@@ -87,6 +87,26 @@ std::vector<Branch> category_branches(const Select& plural, const EntryContext& 
     return categories;
 }
 
+ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
+                            std::string_view warning) {
+    ZeroOneOther slots;
+    for (const SelectVariant& variant : plural.variants) {
+        const std::string_view key = variant.key.text;
+        const bool is_number = variant.key.is_number();
+        if (is_number ? key == "0" : key == "zero")
+            slots.zero = &variant;
+        else if (is_number ? exact_one && key == "1" : key == "one")
+            slots.one = &variant;
+        else if (!is_number && key == kOther)
+            slots.other = &variant;
+        else
+            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, key);
+    }
+    if (!slots.other)
+        slots.other = default_variant(plural);
+    return slots;
+}
+
 DistinctVariants distinct_variants(const Select& select, DefaultKey default_key, const EntryContext& context) {
     DistinctVariants result;
     for (const SelectVariant& variant : select.variants) {

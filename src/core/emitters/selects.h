@@ -70,6 +70,20 @@ std::vector<Branch> select_branches(const Select& select);
 /// `UnsupportedExactNumericSelector` with `warning`, in which "{0}" is the number.
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning);
 
+/// The variants of a plural for formats that know no more forms than zero, one and other.
+struct ZeroOneOther {
+    const SelectVariant* zero = nullptr;
+    const SelectVariant* one = nullptr;
+    /// The default variant when none is keyed "other"; null only without variants.
+    const SelectVariant* other = nullptr;
+};
+
+/// Sorts the variants by their keys, "zero" and the number 0 counting as zero, and with `exact_one` the number 1 as
+/// one; a later variant replaces an earlier. Every other variant raises `UnsupportedExactNumericSelector` with
+/// `warning`, in which "{0}" is its key.
+ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
+                            std::string_view warning);
+
 /// The variants to write in a source syntax, which allows one default and each key once.
 struct DistinctVariants {
     std::vector<const SelectVariant*> variants;

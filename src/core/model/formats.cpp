@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+
+#include <fmt/format.h>
 
 namespace tarvelin {
 namespace {
@@ -64,6 +67,55 @@ constexpr FormatInfo kTargetFormats[] = {
     {TargetFormat::NetteNeon, "nette_neon", "Nette NEON (.neon)", "build/neon", "nette_neon"},
 };
 
+using enum TargetFormat;
+constexpr TargetFormat kMenuOrder[] = {
+    AppleXcstrings,
+    AppleStrings,
+    AppleXcloc,
+    ApplePlist,
+    AndroidXml,
+    FlutterArb,
+    Fluent,
+    RustKeys,
+    IcuV2,
+    IcuV1,
+    I18next,
+    NextIntl,
+    GettextPo,
+    GettextPot,
+    XliffV1,
+    XliffV2,
+    XliffV21,
+    XliffV22,
+    QtTsId,
+    QtTsContext,
+    WindowsResjson,
+    WindowsRc,
+    WixWxl,
+    WpfXaml,
+    DotnetResx,
+    WindowsResw,
+    MozillaDtd,
+    GoI18nJson,
+    GoI18nToml,
+    ComposeResources,
+    VueI18nJson,
+    VueI18nYaml,
+    JavaProperties,
+    Yaml,
+    RubyI18n,
+    PhpArray,
+    LaravelJson,
+    Toml,
+    ChromeJson,
+    ReactIntlJson,
+    AngularTranslateJson,
+    NetteNeon,
+    Csv,
+    Tsv,
+};
+static_assert(std::size(kMenuOrder) == std::size(kTargetFormats));
+
 template <typename Info, std::size_t N>
 constexpr bool is_indexed_by_format(const Info (&table)[N]) {
     return std::ranges::all_of(table, [&](const Info& row) { return static_cast<int>(row.format) == &row - table; });
@@ -104,6 +156,21 @@ const FormatInfo& format_info(TargetFormat format) {
 
 std::optional<TargetFormat> parse_target_format(std::string_view name) {
     return find_by_name(target_formats(), name);
+}
+
+std::span<const TargetFormat> target_formats_in_menu_order() {
+    return kMenuOrder;
+}
+
+std::string unique_target_id(std::string_view base, const std::function<bool(std::string_view id)>& used) {
+    if (!used(base))
+        return std::string(base);
+    for (int number = 2; number <= 999; ++number) {
+        std::string candidate = fmt::format("{}_{}", base, number);
+        if (!used(candidate))
+            return candidate;
+    }
+    return fmt::format("{}_extra", base);
 }
 
 } // namespace tarvelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,6 +92,12 @@ struct FormatInfo {
 std::span<const FormatInfo> target_formats();
 const FormatInfo& format_info(TargetFormat format);
 std::optional<TargetFormat> parse_target_format(std::string_view name);
+
+/// Every format in the order that format lists offer them: Apple, Android and Flutter first, CSV and TSV last.
+std::span<const TargetFormat> target_formats_in_menu_order();
+
+/// `base` if no target has it as its id, else the first free "base_2" up to "base_999", else "base_extra".
+std::string unique_target_id(std::string_view base, const std::function<bool(std::string_view id)>& used);
 
 inline std::string_view display_label(TargetFormat format) {
     return format_info(format).label;

@@ -44,8 +44,8 @@ struct NumberLiteral {
 /// A formatting function. MessageFormat 2 names are held as `canonical_function_name` gives them.
 struct FunctionCall {
     std::string name;
-    std::vector<InlineExpr> args{};
-    NamedExprs options{};
+    std::vector<InlineExpr> args;
+    NamedExprs options;
     bool operator==(const FunctionCall&) const = default;
 };
 
@@ -60,7 +60,7 @@ struct MessageRef {
 struct TermRef {
     std::string id;
     std::optional<std::string> attribute{};
-    NamedExprs args{};
+    NamedExprs args;
     bool operator==(const TermRef&) const = default;
 };
 
@@ -80,7 +80,7 @@ struct NamedExpr {
 
 /// A message body.
 struct Pattern {
-    std::vector<PatternElement> elements{};
+    std::vector<PatternElement> elements;
     bool operator==(const Pattern&) const = default;
 };
 
@@ -103,7 +103,7 @@ struct VariantKey {
 struct SelectVariant {
     VariantKey key;
     bool is_default = false;
-    Pattern value{};
+    Pattern value;
     bool operator==(const SelectVariant&) const = default;
 };
 
@@ -112,21 +112,21 @@ struct MatchVariant {
     std::vector<VariantKey> keys;
     /// Set when every key is the catch-all.
     bool is_default = false;
-    Pattern value{};
+    Pattern value;
     bool operator==(const MatchVariant&) const = default;
 };
 
 /// A choice between variants by one selector.
 struct Select {
     InlineExpr selector;
-    std::vector<SelectVariant> variants{};
+    std::vector<SelectVariant> variants;
     bool operator==(const Select&) const = default;
 };
 
 /// A choice between variants by several selectors.
 struct Match {
     std::vector<InlineExpr> selectors;
-    std::vector<MatchVariant> variants{};
+    std::vector<MatchVariant> variants;
     bool operator==(const Match&) const = default;
 };
 
@@ -136,7 +136,7 @@ enum class MarkupKind { Open, Standalone, Close };
 struct Markup {
     std::string name;
     MarkupKind kind = MarkupKind::Open;
-    NamedExprs options{};
+    NamedExprs options;
     bool operator==(const Markup&) const = default;
 };
 

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
 
     const QApplication application(argc, argv);
     QApplication::setApplicationName("tarvelin");
+    // Lets Wayland compositors find the installed .desktop file, and with it the icon.
+    QGuiApplication::setDesktopFileName("app.tarvelin.Tarvelin");
     kit::install();
     kit::set_close_label(t("dialog-close-btn"));
 

@@ -349,7 +349,11 @@ const QTextLayout& wrapped_lines(Node& paragraph, int width) {
 
     layout =
         std::make_unique<QTextLayout>(QString(paragraph.text).replace(u'\n', QChar::LineSeparator), paragraph.font);
-    QTextOption option(paragraph.centered ? Qt::AlignHCenter : Qt::AlignLeft);
+    // The direction comes from the text, so Arabic or Hebrew starts at the right edge in any interface.
+    const Qt::LayoutDirection direction = paragraph.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    QTextOption option(paragraph.centered ? Qt::AlignHCenter : start);
+    option.setTextDirection(direction);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);

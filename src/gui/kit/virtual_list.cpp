@@ -55,6 +55,16 @@ void VirtualList::splice(int first, int removed, int added) {
     refresh();
 }
 
+void VirtualList::replace_from(int first, int count) {
+    first = std::clamp(first, 0, this->count());
+    const int anchor = this->count() > 0 ? heights_.row_at(offset()) : 0;
+    const int shift = this->count() > 0 ? offset() - heights_.top(anchor) : 0;
+    heights_.splice(first, this->count() - first, std::max(count - first, 0), estimated_height_);
+    const int kept = std::min(anchor, this->count() - 1);
+    set_extent(heights_.total(), kept < 0 ? 0 : heights_.top(kept) + (kept == anchor ? shift : 0));
+    refresh();
+}
+
 void VirtualList::reveal(int row) {
     reveal_row_ = row;
     reveal_end_ = false;

@@ -27,6 +27,9 @@ public:
     void refresh_row(int row);
     /// Replaces `removed` rows at `first` by `added` new ones. What is in sight stays where it is.
     void splice(int first, int removed, int added);
+    /// Replaces the rows from `first` on by `count - first` new ones, and keeps the row that was at the top edge
+    /// there, or the last row if there are fewer now.
+    void replace_from(int first, int count);
 
     /// Scrolls just far enough to show `row`.
     void reveal(int row);

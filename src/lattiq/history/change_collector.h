@@ -33,22 +33,54 @@ public:
     /// A dependency names an earlier change.
     Parsed<std::vector<RebuiltChange>> collect(std::span<const ActorId> actors);
 
+    /// Takes one operation of a bundle, which carries its predecessors and its deletes.
+    void add_op(const OpBuilder& op);
+    /// Rebuilds the changes of a bundle. A dependency below the number of changes names one of them, which must
+    /// come earlier; the others name `external`, from the number of changes on.
+    Parsed<std::vector<RebuiltChange>> unbundle(std::span<const ActorId> actors, std::span<const ChangeHash> external);
+
     /// Rebuilds the changes at `nodes` of a document's own history from its op set.
     static std::vector<RebuiltChange> from_build_meta(const OpSet& ops, const ChangeGraph& graph,
                                                       std::span<const NodeIdx> nodes);
 
 private:
+    /// Text that the collector keeps: a place in `text_`.
+    struct TextRange {
+        uint32_t start = 0;
+        uint32_t len = 0;
+    };
+
+    /// An operation waiting for its change, compact because a document may hold millions.
+    struct Collected {
+        OpId id;
+        ObjId obj;
+        ElemId elem;
+        ValueType value_type = ValueType::Null;
+        Action action = Action::Set;
+        bool insert = false;
+        bool expand = false;
+        bool has_map_key = false;
+        bool has_mark_name = false;
+        uint64_t value_bits = 0;
+        TextRange map_key, value, mark_name;
+        uint32_t pred_start = 0;
+        uint32_t pred_len = 0;
+    };
+
     struct Builder {
         ActorIdx actor;
         uint64_t start_op;
         uint64_t max_op;
         size_t meta;
-        std::vector<ChangeOpRecord> ops;
+        std::vector<Collected> ops;
     };
 
     void feed(const Op& op);
     void flush_deletes();
-    void add(ChangeOpRecord op);
+    void add(const Collected& op);
+    TextRange keep(std::string_view text);
+    std::string_view text(TextRange range) const { return std::string_view(text_).substr(range.start, range.len); }
+    ChangeOpView view(const Collected& op) const;
     Parsed<RebuiltChange> build(size_t meta, std::span<const ChangeHash> deps, std::span<const ActorId> actors);
 
     std::vector<BuildChangeMetadata> metas_;
@@ -58,11 +90,15 @@ private:
 
     struct LastKey {
         ObjId obj;
-        std::optional<std::string> map_key;
+        std::optional<TextRange> map_key;
         ElemId elem;
     };
     std::optional<LastKey> last_key_;
     std::unordered_map<OpId, std::vector<OpId>> predecessors_;
+    /// An operation that no change made was met.
+    bool uncovered_ = false;
+    std::string text_;
+    std::vector<OpId> preds_;
 };
 
 } // namespace lattiq

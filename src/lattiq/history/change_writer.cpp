@@ -49,7 +49,7 @@ void write_length_prefixed(Bytes& out, ByteView bytes) {
     append_bytes(out, bytes);
 }
 
-RawColumns write_ops(std::span<const ChangeOpRecord> ops, const ActorMapper& map, Bytes& data) {
+RawColumns write_ops(std::span<const ChangeOpView> ops, const ActorMapper& map, Bytes& data) {
     using namespace op_column;
     using OptionalU64 = std::optional<uint64_t>;
     using OptionalText = std::optional<std::string_view>;
@@ -60,30 +60,29 @@ RawColumns write_ops(std::span<const ChangeOpRecord> ops, const ActorMapper& map
     colbin::Encoder<uint64_t> action, value_meta, pred_count, pred_actor;
     Bytes values;
 
-    for (const ChangeOpRecord& op : ops) {
+    for (const auto& [op, preds] : ops) {
         obj_actor.append(op.obj.is_root() ? OptionalU64() : map(op.obj.id.actor));
         obj_ctr.append(op.obj.is_root() ? OptionalU64() : op.obj.id.counter);
-        if (op.map_key) {
+        if (op.key.map_key) {
             key_actor.append(std::nullopt);
             key_ctr.append(std::nullopt);
-            key_str.append(OptionalText(*op.map_key));
+            key_str.append(op.key.map_key);
         } else {
-            key_actor.append(op.elem.is_head() ? OptionalU64() : map(op.elem.id.actor));
-            key_ctr.append(int64_t{op.elem.id.counter});
+            key_actor.append(op.key.elem.is_head() ? OptionalU64() : map(op.key.elem.id.actor));
+            key_ctr.append(int64_t{op.key.elem.id.counter});
             key_str.append(std::nullopt);
         }
         insert.append(op.insert);
         action.append(static_cast<uint64_t>(op.action));
-        const ScalarRef value = op.value();
-        value_meta.append(value.meta().word);
-        value.append_payload(values);
-        pred_count.append(op.pred.size());
-        for (const OpId pred : op.pred) {
+        value_meta.append(op.value.meta().word);
+        op.value.append_payload(values);
+        pred_count.append(preds.size());
+        for (const OpId pred : preds) {
             pred_actor.append(map(pred.actor));
             pred_ctr.append(int64_t{pred.counter});
         }
         expand.append(op.expand);
-        mark_name.append(op.mark_name ? OptionalText(*op.mark_name) : std::nullopt);
+        mark_name.append(op.mark_name);
     }
 
     RawColumns columns;
@@ -108,53 +107,22 @@ RawColumns write_ops(std::span<const ChangeOpRecord> ops, const ActorMapper& map
 
 } // namespace
 
-ChangeOpRecord ChangeOpRecord::from(const OpFields& op, std::vector<OpId> pred) {
-    ChangeOpRecord record;
-    record.id = op.id;
-    record.obj = op.obj;
-    if (op.key.map_key)
-        record.map_key = std::string(*op.key.map_key);
-    record.elem = op.key.elem;
-    record.action = op.action;
-    record.insert = op.insert;
-    record.expand = op.expand;
-    record.value_type = op.value.type;
-    record.value_bits = op.value.bits;
-    record.value_bytes = std::string(op.value.bytes);
-    if (op.mark_name)
-        record.mark_name = std::string(*op.mark_name);
-    record.pred = std::move(pred);
-    return record;
-}
-
-ChangeOpRecord ChangeOpRecord::deletion(OpId id, ObjId obj, const KeyRef& key, std::vector<OpId> pred) {
-    ChangeOpRecord record;
-    record.id = id;
-    record.obj = obj;
-    if (key.map_key)
-        record.map_key = std::string(*key.map_key);
-    record.elem = key.elem;
-    record.action = Action::Delete;
-    record.pred = std::move(pred);
-    return record;
-}
-
 WrittenChange write_change(const BuildChangeMetadata& meta, std::span<const ChangeHash> deps,
-                           std::span<const ChangeOpRecord> ops, std::span<const ActorId> actors) {
+                           std::span<const ChangeOpView> ops, std::span<const ActorId> actors) {
     colbin::require(meta.actor < actors.size(), "a change's actor is outside the table");
     ActorMapper map(actors.size(), meta.actor);
-    for (const ChangeOpRecord& op : ops) {
+    for (const auto& [op, preds] : ops) {
         map.see(op.obj);
-        if (!op.map_key && !op.elem.is_head())
-            map.see(op.elem.id.actor);
-        for (const OpId pred : op.pred)
+        if (!op.key.is_map() && !op.key.elem.is_head())
+            map.see(op.key.elem.id.actor);
+        for (const OpId pred : preds)
             map.see(pred.actor);
     }
     const std::vector<ActorIdx> others = map.build();
 
     Bytes data;
     const RawColumns columns = write_ops(ops, map, data);
-    const uint64_t start_op = ops.empty() ? meta.max_op + 1 : ops.front().id.counter;
+    const uint64_t start_op = ops.empty() ? meta.max_op + 1 : ops.front().op.id.counter;
     colbin::require(start_op != 0, "a change cannot start at counter 0");
 
     Bytes body;

@@ -29,17 +29,26 @@ public:
     Result<> check(const ChangeOp& op) {
         TRY_ASSIGN(const ObjType type, object_type(op.obj));
         const bool sequence = type == ObjType::List || type == ObjType::Text;
-        if (op.key.is_map() == sequence)
+        if (op.key.is_map() == sequence || (op.insert && op.key.is_map()))
             return fail(ErrorKind::InvalidOp, to_string(type));
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
             TRY(check_element(op.obj, op.key.elem.id));
         }
         if (op.is_delete() && op.pred.empty())
             return refused("a delete without predecessors");
+        // A new element overwrites nothing: its predecessors would never be recorded, and the change could not be
+        // written again.
+        if (op.insert && (op.is_delete() || op.action == Action::Increment || !op.pred.empty()))
+            return refused("an insert that overwrites values");
         for (const OpId pred : op.pred) {
             if (!competes_for(pred, op.obj, op.key))
                 return refused(fmt::format("predecessor {} is no operation of that key", debug_string(pred)));
         }
+        // The end of a mark names its begin, which must open the mark in the same object.
+        if (op.is_mark() && !op.mark_name && !opens_mark(op.id.previous(), op.obj))
+            return refused(fmt::format("mark end {} has no mark begin", debug_string(op.id)));
+        if (op.is_mark() && op.mark_name)
+            mark_begins_.emplace(op.id, op.obj);
         if (const auto made = made_type(op.action); made && *made != ObjType::Table)
             objects_.emplace(op.id, *made);
         if (!op.is_delete()) {
@@ -68,11 +77,23 @@ private:
             if (made->second.obj == obj && !made->second.key.is_map() && made->second.key.elem == ElemId{elem})
                 return {};
         } else if (const auto pos = ops_.get_op_id_pos(elem)) {
-            const Op* row = ops_.iter_range({*pos, *pos + 1}).next();
+            OpIter rows = ops_.iter_range({*pos, *pos + 1});
+            const Op* row = rows.next();
             if (row->obj == obj && row->insert)
                 return {};
         }
         return refused(fmt::format("no element {} in that object", debug_string(elem)));
+    }
+
+    bool opens_mark(OpId begin, ObjId obj) const {
+        if (const auto made = mark_begins_.find(begin); made != mark_begins_.end())
+            return made->second == obj;
+        const auto pos = ops_.get_op_id_pos(begin);
+        if (!pos)
+            return false;
+        OpIter rows = ops_.iter_range({*pos, *pos + 1});
+        const Op* row = rows.next();
+        return row->obj == obj && row->is_mark() && row->mark_name.has_value();
     }
 
     bool competes_for(OpId pred, ObjId obj, const KeyRef& key) const {
@@ -83,13 +104,15 @@ private:
         const auto pos = ops_.get_op_id_pos(pred);
         if (!pos)
             return false;
-        const Op* row = ops_.iter_range({*pos, *pos + 1}).next();
+        OpIter rows = ops_.iter_range({*pos, *pos + 1});
+        const Op* row = rows.next();
         return row->obj == obj && row->target() == key;
     }
 
     const OpSet& ops_;
     std::unordered_map<OpId, ObjType> objects_;
     std::unordered_map<OpId, MadeInBatch> ops_made_;
+    std::unordered_map<OpId, ObjId> mark_begins_;
 };
 
 /// The document index of each of the change's actors: its own first, then the others.
@@ -211,8 +234,7 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
 
     // The operations, against the document and what the batch makes before them.
     std::ranges::sort(added);
-    for (const ActorId& actor : added)
-        doc.put_actor(actor);
+    doc.put_actors(added);
     std::vector<std::vector<ChangeOp>> imported;
     BatchChecker checker(doc.ops());
     for (const Change& change : changes) {

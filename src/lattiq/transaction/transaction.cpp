@@ -72,9 +72,39 @@ Result<std::optional<OpId>> Transaction::local_op(Lattiq& doc, ObjMeta obj, cons
     else if (resolved == ResolvedAction::DeleteConflicts)
         op = TxOp::element(id, obj, op.index, op.elem, op::Delete{});
     op.noop = resolved == ResolvedAction::DeleteConflicts;
+    std::optional<hydrate::Value> old;
+    if (obj.type == ObjType::Text && active_log() != nullptr)
+        old = found.ops.front().hydrate_value(ops.text_encoding());
     ops.overwrite(op, found, scope());
+    log_op(doc, op, old ? &*old : nullptr);
     ops_.push_back(std::move(op));
     return std::optional(id);
+}
+
+void Transaction::log_op(const Lattiq& doc, const TxOp& op, const hydrate::Value* old) {
+    PatchLog* log = active_log();
+    if (log == nullptr || op.noop)
+        return;
+    const TextEncoding encoding = doc.text_encoding();
+    const ObjId obj = op.obj.id;
+    if (op.action == Action::Delete) {
+        if (op.map_key)
+            log->delete_map(obj, *op.map_key);
+        else
+            log->delete_seq(obj, op.index, 1);
+        return;
+    }
+    if (const auto amount = op.fields().increment()) {
+        log->increment(obj, op.prop(), *amount, op.id);
+        return;
+    }
+    LoggedValue value{op.fields().hydrate_value(encoding), op.id};
+    if (op.map_key)
+        log->put_map(obj, *op.map_key, std::move(value));
+    else if (old != nullptr)
+        log->replace_seq(op.obj, op.index, *old, std::move(value), false, encoding, {});
+    else
+        log->put_seq(obj, op.index, std::move(value));
 }
 
 Result<OpId> Transaction::do_insert(Lattiq& doc, ObjMeta obj, size_t index, OpType type) {
@@ -82,6 +112,12 @@ Result<OpId> Transaction::do_insert(Lattiq& doc, ObjMeta obj, size_t index, OpTy
     TRY_ASSIGN(const InsertPlace place, doc.ops().query_insert_at(obj, index, scope()));
     TxOp op = TxOp::insert(id, obj, place.pos, place.index, place.after, std::move(type));
     doc.ops().splice(place.pos, {&op, 1});
+    if (PatchLog* log = active_log(); log != nullptr && op.action != Action::Mark) {
+        if (obj.type == ObjType::Text)
+            log->splice(obj.id, place.index, op.fields().as_text(), place.marks);
+        else
+            log->insert(obj.id, place.index, {op.fields().hydrate_value(doc.text_encoding()), op.id});
+    }
     ops_.push_back(std::move(op));
     return id;
 }
@@ -144,6 +180,7 @@ Result<> Transaction::increment(Lattiq& doc, const ExId& obj, const Prop& prop, 
 Result<> Transaction::delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_t units) {
     OpSet& ops = doc.ops();
     size_t deleted = 0;
+    size_t start = index;
     while (deleted < units) {
         OpsFound found = ops.seek_ops_by_index(obj, index, scope());
         if (found.ops.empty())
@@ -156,11 +193,15 @@ Result<> Transaction::delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_
         TRY_ASSIGN(const ElemId elem, element_of(found, index));
         TRY_ASSIGN(const OpId id, next_id());
         const size_t width = found.ops.back().width(obj.type, ops.text_encoding());
+        if (deleted == 0)
+            start = index;
         TxOp op = TxOp::element(id, obj, index, elem, op::Delete{});
         ops.overwrite(op, found, scope());
         ops_.push_back(std::move(op));
         deleted += width;
     }
+    if (PatchLog* log = active_log(); log != nullptr && deleted > 0)
+        log->delete_seq(obj.id, start, deleted);
     return {};
 }
 
@@ -192,6 +233,8 @@ Result<> Transaction::splice_text(Lattiq& doc, const ExId& obj, size_t index, in
             at += meta.type == ObjType::Text ? width(ops.text_encoding(), piece) : 1;
         }
         ops.splice(place.pos, batch);
+        if (PatchLog* log = active_log())
+            log->splice(meta.id, place.index, text, place.marks);
         inserted = at - place.index;
         index = place.index;
         std::ranges::move(batch, std::back_inserter(ops_));
@@ -222,10 +265,10 @@ std::optional<ChangeHash> Transaction::commit(Lattiq& doc, const CommitOptions& 
     meta.max_op = args_.start_op + ops_.size() - 1;
     meta.timestamp = options.time;
 
-    std::vector<ChangeOpRecord> records;
+    std::vector<ChangeOpView> records;
     records.reserve(ops_.size());
     for (const TxOp& op : ops_)
-        records.push_back(ChangeOpRecord::from(op.fields(), op.pred));
+        records.push_back({op.fields(), op.pred});
     const WrittenChange written = write_change(meta, deps, records, doc.ops().actors());
     auto change = Change::from_bytes(written.bytes);
     colbin::require(change.has_value(), "a change this engine wrote does not read back");

@@ -12,7 +12,8 @@ namespace lattiq {
 /// edits into one change, rolling back takes them out again.
 class Transaction {
 public:
-    explicit Transaction(TransactionArgs args) : args_(std::move(args)) {}
+    /// An active `log` is told of every edit; the caller keeps it alive while the transaction is open.
+    explicit Transaction(TransactionArgs args, PatchLog* log = nullptr) : args_(std::move(args)), log_(log) {}
 
     Result<> put(Lattiq& doc, const ExId& obj, const Prop& prop, ScalarValue value);
     Result<ExId> put_object(Lattiq& doc, const ExId& obj, const Prop& prop, ObjType type);
@@ -41,8 +42,12 @@ private:
     Result<std::optional<OpId>> local_op(Lattiq& doc, ObjMeta obj, const Prop& prop, OpType type);
     Result<OpId> do_insert(Lattiq& doc, ObjMeta obj, size_t index, OpType type);
     Result<> delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_t units);
+    /// Tells the log what an operation on an existing key or element did; `old` is the element's former value.
+    void log_op(const Lattiq& doc, const TxOp& op, const hydrate::Value* old);
+    PatchLog* active_log() const { return log_ != nullptr && log_->is_active() ? log_ : nullptr; }
 
     TransactionArgs args_;
+    PatchLog* log_;
     std::vector<TxOp> ops_;
 };
 

@@ -106,7 +106,7 @@ TEST(FlatRendering, WritesEachFormatsPlaceholdersAndReportsItsLosses) {
         {TargetFormat::DotnetResx, "{a-b} {n} {value} 42 Y", 1},
         {TargetFormat::Csv, "{a-b} {n} {value} 42 Y", 2},
         {TargetFormat::GoI18nJson, "{{.a_b}} {{.n}} {{.value}} 42 Y", 4},
-        {TargetFormat::RubyI18n, "%{a-b} %{n}  42 Y", 0},
+        {TargetFormat::RubyI18n, "%{a_b} %{n}  42 Y", 1},
         {TargetFormat::I18next, "{{a-b}} {{n, number(style: x)}} {{value}} 42 Y", 2},
     };
     for (const auto& [format, text, warnings] : cases) {

@@ -1,0 +1,108 @@
+#include "base/text.h"
+#include "core/emitters/icu_v1_printer.h"
+#include "core/emitters/json_file.h"
+#include "core/emitters/names.h"
+#include "core/emitters/writers.h"
+
+namespace tarvelin {
+namespace {
+
+/// A Dart identifier: gen-l10n makes a getter of each message.
+std::string to_arb_name(std::string_view key) {
+    std::string name = sanitize_identifier_key(key);
+    return name.empty() || is_ascii_digit(name.front()) ? "_" + name : name;
+}
+
+constexpr NamingRules kArbNames{"Flutter ARB message name", to_arb_name};
+
+/// The inferred Dart type of a placeholder, in rising precedence.
+enum class ArbType { String, Int, Num, DateTime };
+
+struct ArbPlaceholder {
+    std::string name;
+    ArbType type;
+};
+
+void record_placeholder(std::vector<ArbPlaceholder>& placeholders, const std::string& name, ArbType type) {
+    const auto found = std::ranges::find(placeholders, name, &ArbPlaceholder::name);
+    if (found == placeholders.end())
+        placeholders.push_back({name, type});
+    else
+        found->type = std::max(found->type, type);
+}
+
+std::string format_arb_function(const FunctionCall& call, const std::string& subject, const EntryContext& entry,
+                                std::vector<ArbPlaceholder>& placeholders) {
+    ArbType type = ArbType::String;
+    if (call.name == "NUMBER") {
+        type = ArbType::Num;
+        if (!call.options.empty()) {
+            entry.warn(WarningCode::LossyFunctionCall,
+                       "Fluent NUMBER() options in '{key}' are simplified to Dart 'num' (decimalPattern) in {label}");
+        }
+    } else if (call.name == "DATETIME") {
+        type = ArbType::DateTime;
+        if (!call.options.empty()) {
+            entry.warn(WarningCode::LossyFunctionCall,
+                       "Fluent DATETIME() options in '{key}' are simplified to Dart 'DateTime' (yMd) in {label}");
+        }
+    } else {
+        entry.warn(WarningCode::LossyFunctionCall,
+                   "custom Fluent function '{0}()' in '{key}' is unsupported in {label}; emitted as '{{{1}}}'",
+                   call.name, subject);
+    }
+    record_placeholder(placeholders, subject, type);
+    return "{" + subject + "}";
+}
+
+JsonObject placeholder_metadata(ArbType type) {
+    switch (type) {
+    case ArbType::String: return {{"type", "String"}};
+    case ArbType::Int: return {{"type", "int"}};
+    case ArbType::Num: return {{"type", "num"}, {"format", "decimalPattern"}};
+    case ArbType::DateTime: break;
+    }
+    return {{"type", "DateTime"}, {"format", "yMd"}};
+}
+
+/// The message's member and, when there is something to say about it, its "@" member.
+void add_message(JsonObject& bundle, const std::string& name, const EntryContext& entry) {
+    std::vector<ArbPlaceholder> placeholders;
+    const IcuDialect dialect{
+        .branch_gap = "",
+        .function = [&](const FunctionCall& call,
+                        const std::string& subject) { return format_arb_function(call, subject, entry, placeholders); },
+        .on_argument =
+            [&](const std::string& argument, bool counts) {
+                record_placeholder(placeholders, argument, counts ? ArbType::Int : ArbType::String);
+            },
+    };
+    bundle[name] = format_icu_v1_pattern(entry, dialect);
+
+    JsonObject metadata;
+    if (const auto comment = entry.comment())
+        metadata["description"] = *comment;
+    if (!placeholders.empty()) {
+        JsonObject types;
+        for (const auto& [placeholder, type] : placeholders)
+            types[placeholder] = placeholder_metadata(type);
+        metadata["placeholders"] = std::move(types);
+    }
+    if (!metadata.empty())
+        bundle["@" + name] = std::move(metadata);
+}
+
+} // namespace
+
+TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target) {
+    TargetOutput output(catalog, target, "_");
+    const NameTable names(output, kArbNames);
+    return output.write_locales([&](LocaleOutput& locale) {
+        JsonObject bundle{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}};
+        for (const EntryContext& entry : locale.entries())
+            add_message(bundle, names.name_and_warn(entry), entry);
+        locale.add_file("app_" + locale.underscored_tag() + ".arb", json_file_text(std::move(bundle)));
+    });
+}
+
+} // namespace tarvelin

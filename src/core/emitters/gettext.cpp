@@ -1,0 +1,250 @@
+#include "base/ordered_map.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/emitters/comments.h"
+#include "core/emitters/flat.h"
+#include "core/emitters/plural_forms.h"
+#include "core/emitters/writers.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kLineWidth = 78;
+
+struct PoMessage {
+    std::string comment;
+    std::string context;
+    std::string id;
+    std::optional<std::string> id_plural;
+    std::vector<std::string> strings;
+};
+
+std::string escape_po(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {
+        {'\\', "\\\\"}, {'"', "\\\""}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+    return escape_chars(text, kEscapes);
+}
+
+/// The escaped lines of a long value: one at least for each line feed, and further cuts after blanks.
+std::vector<std::string> wrap_po_value(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        std::string line;
+        for (std::string_view piece = text.substr(0, end); !piece.empty();) {
+            const std::string word = escape_po(piece.substr(0, std::min(piece.find(' '), piece.size() - 1) + 1));
+            piece.remove_prefix(std::min(piece.find(' '), piece.size() - 1) + 1);
+            if (!line.empty() && char_count(line) + char_count(word) >= kLineWidth)
+                lines.push_back(std::exchange(line, {}));
+            line += word;
+        }
+        lines.push_back(std::move(line));
+        text.remove_prefix(end);
+    }
+    return lines;
+}
+
+void write_field(std::string& out, std::string_view name, std::string_view value) {
+    const std::string escaped = escape_po(value);
+    if (std::ranges::count(value, '\n') <= 1 && name.size() + char_count(escaped) <= kLineWidth) {
+        out += fmt::format("{} \"{}\"\n", name, escaped);
+        return;
+    }
+    out += fmt::format("{} \"\"\n", name);
+    for (const std::string& line : wrap_po_value(value))
+        out += "\"" + line + "\"\n";
+}
+
+/// A catalog's text: the header entry with its metadata, then the messages.
+std::string write_catalog(const std::string& header, std::string_view metadata,
+                          const OrderedMap<std::string, PoMessage>& messages) {
+    std::string out = "# " + header + "\n";
+    write_field(out, "msgid", "");
+    write_field(out, "msgstr", metadata);
+    for (const auto& [_, message] : messages) {
+        out += '\n';
+        append_line_comment(out, "#.", message.comment, CommentLines::Verbatim);
+        write_field(out, "msgctxt", message.context);
+        write_field(out, "msgid", message.id);
+        if (!message.id_plural) {
+            write_field(out, "msgstr", message.strings.front());
+            continue;
+        }
+        write_field(out, "msgid_plural", *message.id_plural);
+        for (std::size_t i = 0; i < message.strings.size(); ++i)
+            write_field(out, fmt::format("msgstr[{}]", i), message.strings[i]);
+    }
+    return out + '\n';
+}
+
+std::string metadata(std::string_view language, std::string_view plural_forms) {
+    std::string text = "Project-Id-Version: tarvelin 1.0\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                       "Content-Transfer-Encoding: 8bit\n";
+    if (!language.empty())
+        text += fmt::format("Language: {}\n", language);
+    return text + fmt::format("Plural-Forms: {}\n", plural_forms);
+}
+
+void add_message(OrderedMap<std::string, PoMessage>& messages, PoMessage message) {
+    std::string identity = message.context + '\x04' + message.id;
+    messages.insert_or_assign(std::move(identity), std::move(message));
+}
+
+std::string render_po(PatternView pattern, const EntryContext& entry) {
+    return render_named_pattern(pattern, entry);
+}
+
+/// msgfmt refuses a translation that begins or ends with a line feed unless its msgid does, and the other way round.
+void agree_on_line_feeds(std::string& text, std::string_view id) {
+    if (text.empty())
+        return;
+    const auto leading = text.find_first_not_of('\n');
+    if (id.starts_with('\n') && leading == 0)
+        text.insert(0, "\n");
+    else if (!id.starts_with('\n') && leading != 0)
+        text.erase(0, leading);
+    if (text.empty())
+        return;
+    if (id.ends_with('\n') && !text.ends_with('\n'))
+        text += '\n';
+    else if (!id.ends_with('\n'))
+        text.erase(text.find_last_not_of('\n') + 1);
+}
+
+class PoEntries {
+public:
+    explicit PoEntries(LocaleOutput& locale) : locale_(locale) {}
+
+    /// The msgid of a message without forms: the source's text, else the key.
+    std::string source_flat_or_key(const FlattenedEntry* source, const std::string& key) {
+        return source ? render_po(source->pattern(), locale_.context_for(*source).muted()) : key;
+    }
+
+    /// The msgid and msgid_plural: the source's "one" and "other" texts.
+    std::pair<std::string, std::string> extract_source_plural(const FlattenedEntry* source, const std::string& key) {
+        if (!source)
+            return {key, key + "_plural"};
+        const EntryContext context = locale_.context_for(*source).muted();
+        const auto split = split_at_first_select(source->pattern());
+        if (!split) {
+            std::string text = render_po(source->pattern(), context);
+            return {text, text};
+        }
+        std::optional<std::string> one;
+        std::optional<std::string> other;
+        for (const SelectVariant& variant : split->select.variants) {
+            if (variant.key.text == "one" || variant.key.text == "other")
+                (variant.key.text == "one" ? one : other) = render_po(split->with(&variant), context);
+        }
+        if (!one && !other)
+            return {key, key};
+        return one && other ? std::pair(*one, *other) : std::pair(one ? *one : *other, one ? *one : *other);
+    }
+
+    PoMessage translated(const EntryContext& entry, PluralSlots slots) {
+        PoMessage message{.comment = std::string(entry.comment().value_or("")), .context = entry.key()};
+        const FlattenedEntry* source = entry.entry().source;
+        const auto split = split_at_first_select(entry.pattern());
+        if (split && is_plural(split->select)) {
+            std::tie(message.id, message.id_plural) = extract_source_plural(source, entry.key());
+            message.strings = plural_strings(*split, entry, slots);
+        } else {
+            std::string text = render_po(
+                reduce_first_select(entry, "non-plural selector in '{key}' is unsupported in gettext .po; using "
+                                           "default variant"),
+                entry);
+            // A language without plurals still answers the plural lookup that the source's code makes.
+            if (source && split_at_plural(source->pattern())) {
+                std::tie(message.id, message.id_plural) = extract_source_plural(source, entry.key());
+                message.strings.assign(slots.size(), text);
+            } else {
+                message.id = source_flat_or_key(source, entry.key());
+                message.strings.push_back(std::move(text));
+            }
+        }
+        if (message.id_plural)
+            agree_on_line_feeds(*message.id_plural, message.id);
+        for (std::string& text : message.strings)
+            agree_on_line_feeds(text, message.id);
+        return message;
+    }
+
+private:
+    /// One string for each of the language's forms, in its order; a form the message lacks shows the default.
+    std::vector<std::string> plural_strings(const SplitPattern& plural, const EntryContext& entry, PluralSlots slots) {
+        const SelectVariant* fallback = default_variant(plural.select);
+        const std::vector<Branch> branches = category_branches(
+            plural.select, entry,
+            "exact numeric variant '[{0}]' in '{key}' cannot be represented in gettext .po plural slots");
+        for (const Branch& branch : branches) {
+            if (branch.variant != fallback && std::ranges::find(slots, branch.key) == slots.end()) {
+                entry.warn(WarningCode::UnsupportedSelector,
+                           "plural variant '[{0}]' in '{key}' is not a plural form of '{1}' in {label}; omitted",
+                           branch.key, locale_.tag());
+            }
+        }
+        std::vector<std::string> strings;
+        for (const std::string_view slot : slots) {
+            const auto branch = std::ranges::find(branches, slot, &Branch::key);
+            const SelectVariant* variant = branch == branches.end() ? fallback : branch->variant;
+            strings.push_back(render_po(plural.with(variant), branch == branches.end() ? entry.muted() : entry));
+        }
+        return strings;
+    }
+
+    LocaleOutput& locale_;
+};
+
+std::string template_file_name(const TargetConfig& target) {
+    const std::string name = target.output.filename().string();
+    return name.size() >= 4 && name.ends_with(".pot") ? name : "messages.pot";
+}
+
+} // namespace
+
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target) {
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        const PluralForms& forms = plural_forms(locale.locale());
+        PoEntries entries(locale);
+        OrderedMap<std::string, PoMessage> messages;
+        for (const EntryContext& entry : locale.entries())
+            add_message(messages, entries.translated(entry, forms.gettext_slots));
+        const std::string plurals =
+            fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
+        locale.add_file(locale.tag() + ".po",
+                        write_catalog(output.header(), metadata(locale.tag(), plurals), messages));
+    });
+}
+
+TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target) {
+    TargetOutput output(catalog, target, ".", TargetOutput::Locales::SourceOnly);
+    OrderedMap<std::string, PoMessage> messages;
+    output.for_each_locale([&](LocaleOutput& locale) {
+        PoEntries entries(locale);
+        for (const EntryContext& entry : locale.entries()) {
+            PoMessage message{.comment = std::string(entry.comment().value_or("")), .context = entry.key()};
+            const auto split = split_at_first_select(entry.pattern());
+            if (split && is_plural(split->select)) {
+                std::tie(message.id, message.id_plural) = entries.extract_source_plural(&entry.entry(), entry.key());
+                message.strings.assign(2, "");
+            } else {
+                message.id = render_po(reduce_first_select(entry, "non-plural selector in '{key}' is unsupported in "
+                                                                  "gettext .pot; using default variant"),
+                                       entry);
+                message.strings.emplace_back();
+            }
+            if (message.id_plural)
+                agree_on_line_feeds(*message.id_plural, message.id);
+            add_message(messages, std::move(message));
+        }
+    });
+    output.add_file(template_file_name(target),
+                    write_catalog(output.header(), metadata("", "nplurals=1; plural=0;"), messages));
+    return output.finish();
+}
+
+} // namespace tarvelin

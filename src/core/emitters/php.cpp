@@ -1,0 +1,88 @@
+#include "base/text.h"
+#include "core/emitters/comments.h"
+#include "core/emitters/flat.h"
+#include "core/emitters/json_file.h"
+#include "core/emitters/key_tree.h"
+#include "core/emitters/members.h"
+#include "core/emitters/writers.h"
+
+namespace tarvelin {
+namespace {
+
+std::string format_laravel_pattern(PatternView pattern, const EntryContext& entry) {
+    return render_named_pattern(pattern, entry);
+}
+
+/// A Laravel plural string: "{0} none|{1} one|[2,*] many", or "one|many".
+std::string format_laravel_plural(const SplitPattern& plural, const EntryContext& entry) {
+    const auto [zero, one, other] = zero_one_other(
+        plural.select, true, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}");
+    const auto form = [&](const SelectVariant* variant) { return format_laravel_pattern(plural.with(variant), entry); };
+    const std::string other_text = form(other);
+    const std::string one_text = one ? form(one) : other_text;
+    if (zero)
+        return fmt::format("{{0}} {}|{{1}} {}|[2,*] {}", form(zero), one_text, other_text);
+    return one_text + "|" + other_text;
+}
+
+std::string render_laravel_value(const EntryContext& entry) {
+    const auto split = split_at_first_select(entry.pattern());
+    if (!split)
+        return format_laravel_pattern(entry.pattern(), entry);
+    if (is_plural(split->select))
+        return format_laravel_plural(*split, entry);
+    return format_laravel_pattern(
+        reduce_first_select(entry, "non-plural selector on '{key}' flattened to default variant for {label}"), entry);
+}
+
+std::string escape_php_single_quoted(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {{'\'', "\\'"}, {'\\', "\\\\"}};
+    return escape_chars(text, kEscapes);
+}
+
+/// Appends a group of the key tree as the elements of a PHP array, four spaces a level.
+void write_php_array(std::string& out, const KeyNode& group, std::size_t depth,
+                     const EntryValues<std::string>& values) {
+    const std::string indent(4 * depth, ' ');
+    for (const auto& [name, node] : group.children) {
+        const std::string key = indent + "'" + escape_php_single_quoted(name) + "' => ";
+        if (!node->entry) {
+            out += key + "[\n";
+            write_php_array(out, *node, depth + 1, values);
+            out += indent + "],\n";
+            continue;
+        }
+        // "?>" would end the PHP code even inside a line comment.
+        append_line_comment(out, indent + "//", replace_all(node->entry->trimmed_comment(), "?>", "? >"));
+        out += key + "'" + escape_php_single_quoted(values[*node->entry]) + "',\n";
+    }
+}
+
+} // namespace
+
+TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetConfig& target) {
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        const EntryValues<std::string> values(locale, render_laravel_value);
+        std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
+        write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values);
+        locale.add_file(locale.tag() + "/messages.php", text + "];\n");
+    });
+}
+
+TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const TargetConfig& target) {
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        EntryMembers<std::string> values;
+        for (const EntryContext& entry : locale.entries()) {
+            warn_comment_omitted(entry);
+            values.insert(entry.key(), render_laravel_value(entry), entry);
+        }
+        JsonObject root = start_json_file(output);
+        for (const auto& [key, member] : values)
+            root[key] = member.value;
+        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+    });
+}
+
+} // namespace tarvelin

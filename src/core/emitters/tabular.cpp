@@ -1,0 +1,100 @@
+#include "base/ordered_map.h"
+#include "base/text.h"
+#include "core/emitters/flat.h"
+#include "core/emitters/writers.h"
+
+namespace tarvelin {
+namespace {
+
+/// A row of one locale: a message, an attribute, or one variant of a select.
+struct Cell {
+    std::string key;
+    std::string_view comment;
+    std::string text;
+};
+
+/// A row of the table, with a cell for each locale.
+struct Row {
+    std::string_view comment;
+    std::vector<const std::string*> cells;
+};
+
+void append_field(std::string& out, std::string_view field, char delimiter) {
+    const char specials[] = {delimiter, '"', '\r', '\n'};
+    if (field.find_first_of(std::string_view(specials, std::size(specials))) == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field)
+        out.append(c == '"' ? 2 : 1, c);
+    out += '"';
+}
+
+void append_record(std::string& out, const std::vector<std::string_view>& fields, char delimiter) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += delimiter;
+        append_field(out, fields[i], delimiter);
+    }
+    out += '\n';
+}
+
+std::vector<Cell> locale_cells(const LocaleOutput& locale) {
+    std::vector<Cell> cells;
+    cells.reserve(locale.entries().size());
+    for (const EntryContext& entry : locale.entries()) {
+        const std::string_view comment = entry.comment().value_or("");
+        const auto split = split_at_first_select(entry.pattern());
+        if (!split) {
+            cells.push_back({entry.key(), comment, render_named_pattern(entry.pattern(), entry)});
+            continue;
+        }
+        entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
+                                                     "in {label}; expanding variants into separate rows");
+        for (const SelectVariant& variant : split->select.variants) {
+            cells.push_back({fmt::format("{}[{}]", entry.key(), variant.key.text), comment,
+                             render_named_pattern(split->with(&variant), entry)});
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target) {
+    const bool tsv = target.format == TargetFormat::Tsv;
+    const char delimiter = tsv ? '\t' : ',';
+    TargetOutput output(catalog, target);
+    const std::size_t locale_count = output.locales().size();
+
+    std::vector<std::vector<Cell>> cells(locale_count);
+    output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
+
+    // One table for all locales, its rows in the order their keys first appear.
+    OrderedMap<std::string_view, Row> rows;
+    for (std::size_t locale = 0; locale < locale_count; ++locale) {
+        for (const Cell& cell : cells[locale]) {
+            auto [row, is_new] = rows.try_emplace(cell.key);
+            if (is_new)
+                row.value() = {cell.comment, std::vector<const std::string*>(locale_count)};
+            row.value().cells[locale] = &cell.text;
+        }
+    }
+
+    std::string text = "# " + output.header() + "\n";
+    std::vector<std::string_view> fields{"key", "comment"};
+    for (const LocaleOutput& locale : output.locales())
+        fields.push_back(locale.tag());
+    append_record(text, fields, delimiter);
+    for (const auto& [key, row] : rows) {
+        fields = {key, row.comment};
+        for (const std::string* cell : row.cells)
+            fields.push_back(cell ? std::string_view(*cell) : std::string_view());
+        append_record(text, fields, delimiter);
+    }
+    output.add_file(tsv ? "strings.tsv" : "strings.csv", std::move(text));
+    return output.finish();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,70 @@
+#include "core/emitters/flat.h"
+#include "core/emitters/quoted_text.h"
+#include "core/emitters/writers.h"
+#include "core/emitters/yaml_file.h"
+
+namespace tarvelin {
+namespace {
+
+/// A plural as a map of forms by category. Exact 0 and 1 are the categories that every count-based lookup knows;
+/// other numbers keep their digits. An "other" form is always there, for the counts no form names.
+std::vector<std::pair<std::string, std::string>> yaml_plural_forms(const SplitPattern& plural,
+                                                                   const EntryContext& entry) {
+    std::vector<std::pair<std::string, std::string>> forms;
+    for (const SelectVariant& variant : plural.select.variants) {
+        const std::string_view key = variant.key.text;
+        std::string name(variant.key.is_number() && key == "1"   ? "one"
+                         : variant.key.is_number() && key == "0" ? "zero"
+                                                                 : key);
+        std::string text = render_named_pattern(plural.with(&variant), entry);
+        const auto same = std::ranges::find(forms, name, &std::pair<std::string, std::string>::first);
+        if (same == forms.end())
+            forms.emplace_back(std::move(name), std::move(text));
+        else
+            same->second = std::move(text);
+    }
+    if (std::ranges::find(forms, "other", &std::pair<std::string, std::string>::first) == forms.end())
+        forms.emplace_back("other", render_named_pattern(plural.with_default(), entry.muted()));
+    return forms;
+}
+
+YamlValue yaml_value(const EntryContext& entry) {
+    const auto split = split_at_first_select(entry.pattern());
+    if (!split)
+        return {render_named_pattern(entry.pattern(), entry)};
+    if (is_plural(split->select))
+        return {{}, yaml_plural_forms(*split, entry)};
+    return {render_named_pattern(
+        reduce_first_select(entry, "non-plural selector on '{key}' flattened to default variant for {label}"), entry)};
+}
+
+std::string_view yaml_extension(TargetFormat format) {
+    switch (format) {
+    case TargetFormat::RubyI18n: return "yml";
+    case TargetFormat::NetteNeon: return "neon";
+    default: return "yaml";
+    }
+}
+
+} // namespace
+
+TargetCompileResult emit_yaml_common(const ProjectCatalog& catalog, const TargetConfig& target) {
+    const bool ruby = target.format == TargetFormat::RubyI18n;
+    TargetOutput output(catalog, target);
+    return output.write_locales([&](LocaleOutput& locale) {
+        const EntryValues<YamlValue> values(locale, yaml_value);
+        const KeyNode tree = build_key_tree(locale, KeyNesting::KeepEmptySegments);
+
+        std::string text = "# " + output.header() + "\n";
+        if (ruby) {
+            text += "\n" + yaml_key(locale.tag()) + ":\n";
+            write_yaml_tree(text, tree, 1, CommentLines::Trimmed, values);
+        } else if (!tree.children.empty()) {
+            text += '\n';
+            write_yaml_tree(text, tree, 0, CommentLines::Trimmed, values);
+        }
+        locale.add_file(fmt::format("{}.{}", locale.tag(), yaml_extension(target.format)), std::move(text));
+    });
+}
+
+} // namespace tarvelin

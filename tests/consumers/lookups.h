@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/config/config.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvelin::test {
+
+/// A request to a lookup program, one line of JSON, and the text that its answer must hold.
+struct Lookup {
+    std::string request;
+    std::string answer;
+};
+
+/// Writes the awkward project in `format` and runs `command`, followed by the format's name, in the output folder. The
+/// program reads one request a line and answers each with a JSON string on a line of its own; every answer is checked.
+void expect_answers(SourceFormat syntax, TargetFormat format, std::vector<std::string> command,
+                    const std::vector<Lookup>& lookups);
+
+} // namespace tarvelin::test

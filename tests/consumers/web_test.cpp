@@ -1,0 +1,90 @@
+#include "base/json.h"
+#include "base/text.h"
+#include "lookups.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/awkward_project.h"
+#include "support/results.h"
+
+namespace tarvelin::test {
+namespace {
+
+/// Each request to web_lookup.mjs is [locale, key, values, count].
+void expect_texts(SourceFormat syntax, TargetFormat format, const std::vector<Lookup>& lookups) {
+    expect_answers(syntax, format, {"node", source_root() / "tests/consumers/web_lookup.mjs"}, lookups);
+}
+
+#define REQUIRE_WEB_LIBRARIES()                                                                                        \
+    REQUIRE_TOOL("node");                                                                                              \
+    REQUIRE_AVAILABLE(path_exists(source_root() / "tests/consumers/node_modules"),                                     \
+                      "tests/consumers/node_modules (npm ci --prefix tests/consumers)")
+
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+
+TEST(I18next, GivesPluralAndContextTexts) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        expect_texts(syntax, TargetFormat::I18next,
+                     {
+                         {R"(["en", "files", {}, 1])", "1 file (#1)"},
+                         {R"(["en", "files", {}, 7])", "7 files, 100% done"},
+                         {R"(["en", "inbox", {"user": "Ann"}, 0])", "Ann has no mail"},
+                         {R"(["en", "inbox", {"user": "Ann"}, 1])", "Ann has 1 mail"},
+                         {R"(["pl", "files", {}, 2])", "2 pliki"},
+                         {R"(["pl", "files", {}, 5])", "5 plików"},
+                         {R"(["en", "liked", {"context": "female"}])", "She liked it"},
+                         {R"(["en", "liked", {"context": "robot"}])", "They liked it"},
+                         {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
+                         {R"(["en", "a.b"])", "dot"},
+                     });
+    }
+}
+
+TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        expect_texts(syntax, TargetFormat::VueI18nJson,
+                     {
+                         {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+                         {R"(["en", "mention"])", "@home?"},
+                         {R"(["en", "braces"])", "Use {} and {fun} or a \\"},
+                         {R"(["en", "files", {}, 1])", "1 file (#1)"},
+                         {R"(["en", "files", {}, 2])", "2 files, 100% done"},
+                         {R"(["en", "inbox", {"user": "Ann"}, 0])", "Ann has no mail"},
+                         {R"(["en", "inbox", {"user": "Ann"}, 3])", "Ann has 3 mails"},
+                         {R"(["pl", "files", {}, 5])", "5 plików"},
+                         {R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"},
+                         {R"(["de", "a.b"])", "Punkt"},
+                     });
+    }
+}
+
+TEST(IntlMessageFormat, FormatsReactIntlNextIntlAndArbMessages) {
+    REQUIRE_WEB_LIBRARIES();
+    const std::vector<Lookup> common = {
+        {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
+        {R"(["en", "braces"])", "Use {} and {fun} or a \\"},
+        {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+        {R"(["en", "files", {"count": 1}])", "1 file (#1)"},
+        {R"(["pl", "files", {"count": 22}])", "22 pliki"},
+        {R"(["pl", "files", {"count": 5}])", "5 plików"},
+        {R"(["en", "inbox", {"count": 0, "user": "Ann"}])", "Ann has no mail"},
+        {R"(["en", "liked", {"gender": "female"}])", "She liked it"},
+        {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
+    };
+    for (const SourceFormat syntax : kSyntaxes) {
+        for (const TargetFormat format : {TargetFormat::ReactIntlJson, TargetFormat::NextIntl}) {
+            std::vector<Lookup> lookups = common;
+            lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
+            lookups.push_back({R"(["en", "a.b"])", "dot"});
+            expect_texts(syntax, format, lookups);
+        }
+        std::vector<Lookup> arb = common;
+        arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
+        arb.push_back({R"(["en", "a_b_3"])", "dot"});
+        expect_texts(syntax, TargetFormat::FlutterArb, arb);
+    }
+}
+
+} // namespace
+} // namespace tarvelin::test
