@@ -188,32 +188,110 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
     return {};
 }
 
-Result<> remove_deleted_file_entries(sql::Database& database, LocaleDoc& doc, std::int64_t project_id,
-                                     const StoredSourceFile& file) {
-    struct Row {
-        std::int64_t id;
-        std::string kind, key;
-    };
-    TRY_ASSIGN(const std::vector<Row> rows,
-               database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
-                              "AND file_id = ?3",
-                              {project_id, file.locale, file.id}, [](sql::Row& row) {
-                                  return Row{row.integer(), row.text(), row.text()};
-                              }));
+struct EntryRowRef {
+    std::int64_t id;
+    std::string kind, key;
+};
+
+Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::int64_t project_id,
+                                                 const StoredSourceFile& file) {
+    return database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                          "AND file_id = ?3",
+                          {project_id, file.locale, file.id}, [](sql::Row& row) {
+                              return EntryRowRef{row.integer(), row.text(), row.text()};
+                          });
+}
+
+Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows) {
     TRY_ASSIGN(const auto message_files, doc.read_entry_files(EntryCollection::Messages));
     TRY_ASSIGN(const auto term_files, doc.read_entry_files(EntryCollection::Terms));
-    for (const Row& row : rows) {
+    for (const EntryRowRef& row : rows) {
         const bool is_term = row.kind == "term";
         const auto& files = is_term ? term_files : message_files;
         // A renamed file has given its keys to the new one already.
         if (auto found = files.find(row.key); found != files.end() && found->second == file.rel_path)
             TRY(doc.delete_entry(is_term ? EntryCollection::Terms : EntryCollection::Messages, row.key));
-        TRY(delete_entry_search_docs(database, project_id, row.id));
     }
+    return {};
+}
+
+Result<> remove_vanished_rows(sql::Database& database, std::int64_t project_id, const StoredSourceFile& file,
+                              const std::vector<EntryRowRef>& rows) {
+    for (const EntryRowRef& row : rows)
+        TRY(delete_entry_search_docs(database, project_id, row.id));
     TRY(database.execute("DELETE FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
                          {project_id, file.locale, file.id}));
     TRY(delete_search_doc(database, project_id, SearchDocType::ResourceComment, fmt::format("file_rc:{}", file.id)));
     return database.execute("DELETE FROM source_files WHERE id = ?1", {file.id});
+}
+
+/// A locale's document with the plan's files applied and committed, made before the write lock is taken.
+struct EditedDoc {
+    LocaleDoc doc;
+    /// None for a document that is not stored yet.
+    std::optional<std::int64_t> doc_id;
+    std::int64_t change_count = 0;
+    std::optional<DocSnapshot> first_snapshot;
+    std::optional<IncrementalCommit> commit;
+    std::size_t pending = 0;
+    std::size_t vanished = 0;
+    std::vector<std::vector<EntryRowRef>> vanished_rows;
+};
+
+std::string sync_message(const LocalePlan& plan) {
+    return fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale);
+}
+
+Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
+                           const std::vector<std::vector<EntryRowRef>>& vanished_rows) {
+    for (const PendingFile& file : plan.pending) {
+        TRY(doc.upsert_file_meta(file.file.rel_path,
+                                 {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle));
+    }
+    for (std::size_t i = 0; i < plan.vanished.size(); ++i)
+        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i]));
+    return {};
+}
+
+/// Loads the document; the edits are made by `edit_doc`, which touches no database and may run on any thread.
+Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord& project, const LocalePlan& plan) {
+    TRY_ASSIGN(const std::optional<std::int64_t> doc_id,
+               database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+    std::vector<std::vector<EntryRowRef>> vanished_rows;
+    for (const StoredSourceFile& file : plan.vanished) {
+        TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
+    }
+    if (doc_id) {
+        TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
+        if (!loaded)
+            return fail(sql::Database::no_rows_error());
+        return EditedDoc{LocaleDoc(std::move(loaded->handle)),
+                         doc_id,
+                         loaded->change_count,
+                         std::nullopt,
+                         std::nullopt,
+                         plan.pending.size(),
+                         plan.vanished.size(),
+                         std::move(vanished_rows)};
+    }
+    TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(project.source_format));
+    DocSnapshot snapshot = doc.save_snapshot();
+    return EditedDoc{std::move(doc),
+                     std::nullopt,
+                     0,
+                     std::move(snapshot),
+                     std::nullopt,
+                     plan.pending.size(),
+                     plan.vanished.size(),
+                     std::move(vanished_rows)};
+}
+
+Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan) {
+    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows));
+    edited.commit = edited.doc.commit_incremental(sync_message(plan));
+    return {};
 }
 
 /// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
@@ -238,7 +316,8 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
 }
 
 Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
-                                 const std::optional<std::set<std::string>>& refresh, SyncReport& report) {
+                                 std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
+                                 SyncReport& report) {
     sql::Database& database = store.database();
     for (const auto& [id, mtime] : plan.touched)
         TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
@@ -246,26 +325,51 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     if (!plan.changes())
         return std::size_t{0};
 
-    TRY_ASSIGN(LoadedLocaleDoc loaded,
-               load_or_create_locale_doc(database, project.id, plan.locale, project.source_format));
+    // The document edited beforehand serves unless another writer changed what it was made from.
+    if (edited && (edited->pending != plan.pending.size() || edited->vanished != plan.vanished.size()))
+        edited.reset();
+    if (edited && !edited->doc_id) {
+        TRY_ASSIGN(const std::optional<std::int64_t> existing,
+                   database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                           {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+        if (existing) {
+            edited.reset();
+        } else {
+            TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
+                                 "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
+                                 {project.id, plan.locale, edited->first_snapshot->bytes, edited->first_snapshot->heads,
+                                  now_epoch_ms()}));
+            TRY_ASSIGN(edited->doc_id,
+                       database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 "
+                                          "AND locale = ?2",
+                                          {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+        }
+    }
+    if (!edited) {
+        TRY_ASSIGN(LoadedLocaleDoc loaded,
+                   load_or_create_locale_doc(database, project.id, plan.locale, project.source_format));
+        std::vector<std::vector<EntryRowRef>> vanished_rows;
+        for (const StoredSourceFile& file : plan.vanished) {
+            TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
+        }
+        edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
+                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows)});
+        TRY(edit_doc(*edited, plan));
+    }
+
     std::vector<std::int64_t> file_ids;
     for (const PendingFile& file : plan.pending) {
         TRY_ASSIGN(const std::int64_t id,
                    upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path, file.file.is_flat_file,
                                           file.bundle, file.hash, file.mtime));
         file_ids.push_back(id);
-        TRY(loaded.doc.upsert_file_meta(
-            file.file.rel_path, {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
-        TRY(sync_resource_comment_search(database, project.id, plan.locale, id, file.bundle.resource_comments));
-        TRY(apply_file_entries_to_doc(loaded.doc, file.file.rel_path, file.bundle));
     }
-    for (const StoredSourceFile& file : plan.vanished)
-        TRY(remove_deleted_file_entries(database, loaded.doc, project.id, file));
-    TRY_ASSIGN(
-        const std::optional<lattiq::ChangeHash> hash,
-        persist_locale_doc_commit(database, loaded, store.author("disk-sync"),
-                                  fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale)));
+    for (std::size_t i = 0; i < plan.vanished.size(); ++i)
+        TRY(remove_vanished_rows(database, project.id, plan.vanished[i], edited->vanished_rows[i]));
     // The local person made the change; the label says how.
+    TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
+               log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
+                              store.author("disk-sync"), sync_message(plan), edited->commit));
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
@@ -274,6 +378,10 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
                                                                     plan.pending[i].bundle, change_hash));
         report.entries_upserted += written;
     }
+    // Last: a statement after a write to a full-text index costs a savepoint in it.
+    for (std::size_t i = 0; i < plan.pending.size(); ++i)
+        TRY(sync_resource_comment_search(database, project.id, plan.locale, file_ids[i],
+                                         plan.pending[i].bundle.resource_comments));
     if (!plan.configured)
         TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
                              {project.id, plan.locale}));
@@ -326,14 +434,34 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (!plan.changes() && plan.locale != project.source_locale)
             unchanged_targets.insert(plan.locale);
     }
-    for (LocalePlan& plan : plans) {
+    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
+    std::vector<std::optional<EditedDoc>> edited(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].changes()) {
+            TRY_ASSIGN(edited[i], load_doc_for_edit(database, project, plans[i]));
+        }
+    }
+    std::vector<std::optional<TarvelinError>> failures(plans.size());
+    parallel_for(plans.size(), [&](std::size_t i) {
+        if (edited[i]) {
+            if (auto done = edit_doc(*edited[i], plans[i]); !done)
+                failures[i] = done.error();
+        }
+    });
+    for (const std::optional<TarvelinError>& failure : failures) {
+        if (failure)
+            return fail(*failure);
+    }
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        LocalePlan& plan = plans[i];
         if (!plan.changes() && plan.touched.empty())
             continue;
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? unchanged_targets : std::set<std::string>{plan.locale};
-        TRY_ASSIGN(const std::size_t stale,
-                   database.transaction([&] { return store_locale(store, project, plan, refresh, report); }));
+        TRY_ASSIGN(const std::size_t stale, database.transaction([&] {
+            return store_locale(store, project, plan, edited[i], refresh, report);
+        }));
         report.stale_keys += stale;
     }
     return report;

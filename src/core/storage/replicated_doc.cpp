@@ -209,7 +209,14 @@ Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& data
                                                              const sql::Value& key, ReplicatedDoc& doc,
                                                              std::int64_t change_count, const ChangeAuthor& author,
                                                              const std::optional<std::string>& message) {
-    std::optional<IncrementalCommit> commit = doc.commit_incremental(message);
+    return log_doc_commit(database, tables, key, doc, change_count, author, message, doc.commit_incremental(message));
+}
+
+Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database, const DocTables& tables,
+                                                         const sql::Value& key, ReplicatedDoc& doc,
+                                                         std::int64_t change_count, const ChangeAuthor& author,
+                                                         const std::optional<std::string>& message,
+                                                         const std::optional<IncrementalCommit>& commit) {
     if (!commit)
         return std::optional<lattiq::ChangeHash>();
     const std::int64_t now = now_epoch_ms();

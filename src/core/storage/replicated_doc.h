@@ -128,4 +128,11 @@ Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& data
                                                              std::int64_t change_count, const ChangeAuthor& author,
                                                              const std::optional<std::string>& message);
 
+/// The second half of `persist_doc_commit`, for a commit made beforehand, away from the database.
+Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database, const DocTables& tables,
+                                                         const sql::Value& key, ReplicatedDoc& doc,
+                                                         std::int64_t change_count, const ChangeAuthor& author,
+                                                         const std::optional<std::string>& message,
+                                                         const std::optional<IncrementalCommit>& commit);
+
 } // namespace tarvelin
