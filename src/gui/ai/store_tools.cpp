@@ -153,11 +153,14 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
         entries.push_back(std::move(*entry));
     }
 
+    // Judged before the store is touched; a configuration that does not load fails the sync below.
+    if (Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path); config) {
+        if (Result<void, std::string> allowed = check_upsert_files(project, *config, locale, entries); !allowed)
+            return error_outcome(summary, fmt::format("Failed to upsert translations: {}", allowed.error()));
+    }
     Result<StoreSession, std::string> session = open_synced_store(project);
     if (!session)
         return error_outcome(summary, std::move(session.error()));
-    if (Result<void, std::string> allowed = check_upsert_files(project, session->config, locale, entries); !allowed)
-        return error_outcome(summary, fmt::format("Failed to upsert translations: {}", allowed.error()));
     const std::size_t count = entries.size();
     const EntryBatch batch{.locale = locale,
                            .entries = std::move(entries),
