@@ -72,3 +72,83 @@ TEST_F(StoreTools, TranslationsReachOnlyTheProjectsOwnSourceFiles) {
 
 } // namespace
 } // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+using test::must;
+
+Json result_of(const ToolOutcome& outcome) {
+    EXPECT_TRUE(outcome.ok) << outcome.summary << ": " << outcome.result;
+    return must(parse_json(outcome.result));
+}
+
+TEST_F(StoreTools, ANewLanguageIsTranslatedThroughTheStore) {
+    EXPECT_TRUE(call("add_locale", R"({"locale":"de"})").ok);
+    const ToolOutcome diff = call("get_translation_diff", R"({"locale":" de ","limit":2.5})");
+    EXPECT_EQ(diff.summary, "Computed translation diff (de)");
+    EXPECT_EQ(diff.detail, "2 missing, 0 untranslated, 0 stale");
+    EXPECT_EQ(result_of(diff).at("items").as_array().size(), 2U);
+
+    const ToolOutcome upserted = call(
+        "upsert_translations",
+        R"({"locale":"de","entries":[{"key":"greeting","body":"Hallo"},{"key":"farewell","body":"Tschüss {$name}"}]})");
+    EXPECT_EQ(upserted.result,
+              R"({"ok":true,"locale":"de","updated_count":2,"materialized_files":["locales/de/app.mf2"]})");
+    EXPECT_EQ(upserted.detail, "2 key(s) saved");
+    EXPECT_EQ(std::get<tool_effect::FileWritten>(*upserted.ui_effect).file, dir / "app/locales/de/app.mf2");
+    EXPECT_THAT(dir.read("app/locales/de/app.mf2"), HasSubstr("Tschüss"));
+
+    EXPECT_TRUE(call("compile_project").ok);
+    EXPECT_THAT(call("get_project_status").result,
+                HasSubstr(R"({"locale":"de","is_source":false,"completion_percent":100)"));
+    EXPECT_EQ(call("get_translation_diff", R"({"locale":"de"})").detail, "0 missing, 0 untranslated, 0 stale");
+}
+
+TEST_F(StoreTools, AnnotationsAndSearchSeeTheProject) {
+    const Json added = result_of(call("add_annotation", R"({"key":"greeting","body":"Too formal?"})"));
+    EXPECT_EQ(added.at("author_label"), "ai-assistant");
+    EXPECT_EQ(added.at("locale"), nullptr);
+    const Json listed = result_of(call("list_annotations", R"({"locale":"fr","only_unresolved":true})"));
+    ASSERT_EQ(listed.at("annotations").as_array().size(), 1U);
+    EXPECT_EQ(listed.at("annotations").at(0).at("body"), "Too formal?");
+
+    const Json hits = result_of(call("search_project", R"({"query":"Bonjour","doc_type":"nonsense"})"));
+    ASSERT_FALSE(hits.at("hits").as_array().empty());
+    EXPECT_EQ(hits.at("hits").at(0).at("entry_key"), "greeting");
+    EXPECT_EQ(call("search_translation_memory", R"({"locale":"fr","query":" He "})").result, R"({"matches":[]})");
+}
+
+TEST_F(StoreTools, GlossariesAreCreatedFilledAndEmptied) {
+    EXPECT_EQ(error_of(call("create_glossary", R"({"name":"  "})")),
+              "Failed to create glossary: storage error: glossary name cannot be empty");
+    const ToolOutcome created = call("create_glossary", R"({"name":"Brand","kind":" TERMBASE ","is_global":"yes"})");
+    const Json glossary = result_of(created);
+    EXPECT_EQ(glossary.at("kind"), "terminology");
+    EXPECT_EQ(glossary.at("is_global"), false);
+    EXPECT_EQ(created.detail, "Brand");
+    EXPECT_TRUE(std::holds_alternative<tool_effect::FileWritten>(*created.ui_effect));
+    const std::string id(glossary.at("id").as_string());
+
+    EXPECT_EQ(call("list_glossaries").detail, "1 glossaries");
+    const ToolOutcome saved = call(
+        "upsert_glossary_terms",
+        fmt::format(
+            R"({{"glossary_id":"{}","terms":[{{"term":"Tarvelin"}},{{"term":"  "}},{{"term":"app","translations":{{"fr":"appli"}}}}]}})",
+            id));
+    EXPECT_EQ(saved.result, fmt::format(R"({{"ok":true,"glossary_id":"{}","saved_count":2}})", id));
+    const Json terms =
+        result_of(call("get_glossary_terms", fmt::format(R"({{"glossary_id":"{}","query":"TARV"}})", id)));
+    ASSERT_EQ(terms.at("terms").as_array().size(), 1U);
+    EXPECT_EQ(terms.at("terms").at(0).at("case_sensitive"), true);
+
+    const ToolOutcome deleted =
+        call("delete_glossary_terms", fmt::format(R"({{"glossary_id":"{}","terms":[" Tarvelin ",1]}})", id));
+    EXPECT_EQ(deleted.detail, "1 removed");
+    EXPECT_EQ(call("get_glossary_terms", fmt::format(R"({{"glossary_id":"{}"}})", id)).detail, "1 terms");
+    EXPECT_THAT(error_of(call("upsert_glossary_terms", R"({"glossary_id":"nope","terms":[{"term":"x"}]})")),
+                testing::StartsWith("Failed to save glossary terms: "));
+}
+
+} // namespace
+} // namespace tarvelin
