@@ -117,6 +117,14 @@ TEST_F(StoreTools, AnnotationsAndSearchSeeTheProject) {
     ASSERT_FALSE(hits.at("hits").as_array().empty());
     EXPECT_EQ(hits.at("hits").at(0).at("entry_key"), "greeting");
     EXPECT_EQ(call("search_translation_memory", R"({"locale":"fr","query":" He "})").result, R"({"matches":[]})");
+    // The largest counts the model can send reach the store whole.
+    constexpr std::string_view kMost = "18446744073709551615";
+    EXPECT_TRUE(call("search_project", fmt::format(R"({{"query":"Bonjour","limit":{}}})", kMost)).ok);
+    EXPECT_TRUE(
+        call("search_translation_memory", fmt::format(R"({{"locale":"fr","query":"Hello","limit":{}}})", kMost)).ok);
+    EXPECT_THAT(
+        call("get_translation_diff", fmt::format(R"({{"locale":"fr","limit":{0},"offset":{0}}})", kMost)).result,
+        HasSubstr(R"("items":[])"));
 }
 
 TEST_F(StoreTools, GlossariesAreCreatedFilledAndEmptied) {
