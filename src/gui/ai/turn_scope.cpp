@@ -94,4 +94,31 @@ TurnScope active_turn_scope(const WorkspaceModel& model) {
             .lock_paths = {lock_path_of(project->config_path)}};
 }
 
+std::optional<TurnRequest> auto_translate_project_request(const WorkspaceModel& model, const ProjectKey& key,
+                                                          std::string_view locale) {
+    const LoadedProject* project = model.find(key);
+    if (!project)
+        return std::nullopt;
+    std::optional<ProjectContext> context = project_context_for(*project, project == model.active_project());
+    if (!context)
+        return std::nullopt;
+    std::string prompt = build_auto_translate_project_prompt(context->name, context->source_locale, locale);
+    return TurnRequest{std::move(prompt),
+                       {.context = prompt_scope::Project{std::move(*context)},
+                        .target = tool_target::Project{handle_of(*project)},
+                        .lock_paths = {lock_path_of(project->config_path)}}};
+}
+
+std::optional<TurnRequest> auto_translate_workspace_request(const WorkspaceModel& model,
+                                                            const LoadedWorkspace& workspace, std::string_view locale,
+                                                            const std::vector<ProjectKey>& members) {
+    TurnScope scope = workspace_turn_scope(model, workspace, members);
+    if (scope.empty())
+        return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> projects;
+    for (const ProjectContext& member : std::get<prompt_scope::Workspace>(*scope.context).projects)
+        projects.emplace_back(member.name, member.source_locale);
+    return TurnRequest{build_auto_translate_workspace_prompt(workspace.name, locale, projects), std::move(scope)};
+}
+
 } // namespace tarvelin

@@ -37,4 +37,18 @@ TurnScope active_turn_scope(const WorkspaceModel& model);
 TurnScope workspace_turn_scope(const WorkspaceModel& model, const LoadedWorkspace& workspace,
                                const std::vector<ProjectKey>& members);
 
+/// A turn that the window starts on the user's behalf.
+struct TurnRequest {
+    std::string prompt;
+    TurnScope scope;
+};
+
+/// Asks for the translation of a language just added to a project; none when its configuration is not loaded.
+std::optional<TurnRequest> auto_translate_project_request(const WorkspaceModel& model, const ProjectKey& project,
+                                                          std::string_view locale);
+/// The same for the members of a workspace that got the language; none when none of them is loaded.
+std::optional<TurnRequest> auto_translate_workspace_request(const WorkspaceModel& model,
+                                                            const LoadedWorkspace& workspace, std::string_view locale,
+                                                            const std::vector<ProjectKey>& members);
+
 } // namespace tarvelin

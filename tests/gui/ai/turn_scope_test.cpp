@@ -59,6 +59,16 @@ TEST_F(TurnScopeTest, AWorkspaceTakesTheMembersWhoseConfigurationLoads) {
 
     const LoadedWorkspace& loaded = *model.active_workspace();
     EXPECT_THAT(member_names(workspace_turn_scope(model, loaded, {loaded.members.back()})), ElementsAre("web"));
+
+    const std::optional<TurnRequest> request =
+        auto_translate_workspace_request(model, loaded, "de", {loaded.members[1], loaded.members[2]});
+    ASSERT_TRUE(request);
+    EXPECT_THAT(request->prompt, testing::HasSubstr("workspace \"Suite\" with their source files seeded from each "
+                                                    "project's source locale:\n- web (source locale: `en`)\n\n"));
+    EXPECT_FALSE(auto_translate_workspace_request(model, loaded, "de", {loaded.members[1]}));
+    EXPECT_FALSE(auto_translate_project_request(model, loaded.members[1], "de"));
+    EXPECT_THAT(auto_translate_project_request(model, loaded.members[0], "de")->prompt,
+                testing::StartsWith("A new target language German (`de`) has just been added to project \"app\""));
 }
 
 } // namespace
