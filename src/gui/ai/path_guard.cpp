@@ -36,7 +36,9 @@ bool is_link(const Path& path) {
 /// The source folder as a path below the root; none when it cannot be one, which no normalized path matches.
 std::optional<Path> comparable_source_dir(const TarvelinConfig& config) {
     const std::string text = display_rel_path(config.project.source_dir);
-    if (is_blank(text) || trim(text) == "." || trim(text) == "./")
+    const std::vector<std::string_view> components = split(trim(text), '/');
+    const bool names_root = std::ranges::all_of(components, [](std::string_view c) { return c.empty() || c == "."; });
+    if (names_root)
         return Path();
     Result<Path, std::string> normalized = validate_relative_path(text);
     return normalized ? std::optional<Path>(*normalized) : std::nullopt;
@@ -112,7 +114,7 @@ Result<ProjectFile, std::string> guard_writable_file(const Path& root, const Pat
         kind = ProjectFile::Kind::Config;
     } else {
         const std::optional<Path> source_dir = comparable_source_dir(config);
-        if (!source_dir || !path_starts_with(relative, *source_dir) || same_path(relative, *source_dir))
+        if (!source_dir || !path_starts_with(relative, *source_dir))
             return fail(fmt::format("Writes are restricted to '{}' or 'tarvelin.toml' (got '{}')",
                                     display_rel_path(source_dir ? *source_dir : config.project.source_dir), sent));
         if (!has_extension(relative, extension))

@@ -129,7 +129,7 @@ TEST_F(SourceTools, AConfigurationMayKeepWhatItHadAndTheSourceFolderMayBeTheRoot
                                                       to_compact_json(Json(same + "# kept\n"))))
                     .ok);
     std::string root_sources = same;
-    root_sources.replace(root_sources.find("\"locales\""), 9, "\".\"");
+    root_sources.replace(root_sources.find("\"locales\""), 9, "\"././\"");
     dir.write("app/tarvelin.toml", root_sources);
     EXPECT_TRUE(call("write_source_file", R"({"path":"top.mf2","content":"a = b"})").ok);
 }
