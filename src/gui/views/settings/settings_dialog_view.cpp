@@ -89,8 +89,17 @@ void SettingsDialogView::open_on(Tab tab, SettingsChoices choices) {
     keys_.reset();
     filter_->set_value("");
     filter_->set_placeholder(t("settings-ai-search-placeholder"));
-    for (const ProviderKeyRow& row : keys_.rows(""))
+    for (const ProviderKeyRow& row : keys_.rows("")) {
+        if (!key_inputs_.contains(row.variable)) {
+            const std::string label =
+                tf("tooltip-settings-ai-key-input", {{"provider", row.provider.label}, {"env", row.variable}});
+            key_inputs_.emplace(
+                std::string(row.variable),
+                new TextInput(this, {.identity = {fmt::format("settings.ai.provider.{}.key-input", row.index), label},
+                                     .masked = true}));
+        }
         key_input(row.variable)->set_placeholder(ProviderKeysState::placeholder(row.source));
+    }
     open();
 }
 
@@ -100,12 +109,7 @@ void SettingsDialogView::set_choices(SettingsChoices choices) {
 }
 
 TextInput* SettingsDialogView::key_input(std::string_view variable) {
-    const auto found = key_inputs_.find(variable);
-    if (found != key_inputs_.end())
-        return found->second;
-    auto* input = new TextInput(this, {.masked = true});
-    key_inputs_.emplace(std::string(variable), input);
-    return input;
+    return key_inputs_.find(variable)->second;
 }
 
 Element SettingsDialogView::tab_bar() {
@@ -204,7 +208,10 @@ Element SettingsDialogView::provider_row(const ProviderKeyRow& row_info) {
     const std::size_t index = row_info.index;
     const std::string variable(row_info.variable);
     const std::string& provider = row_info.provider.label;
-    TextInput* input = key_input(variable);
+    const auto found = key_inputs_.find(variable);
+    if (found == key_inputs_.end())
+        return {};
+    TextInput* input = found->second;
     const Tone tone = row_info.source == KeySource::Keyring ? Tone::Primary : Tone::Secondary;
     Element header = row({row({text(provider).semibold(), text(variable).muted()}).gap(rem(0.5)).grow(),
                           tag(ProviderKeysState::badge(row_info.source), tone)})

@@ -61,6 +61,7 @@ private:
     kit::Element translate_tab();
     kit::Element providers_tab();
     kit::Element provider_row(const ProviderKeyRow& row);
+    /// The input of a provider that the dialog has offered since it was made.
     kit::TextInput* key_input(std::string_view variable);
     void save_key(std::string_view variable);
     void remove_key(std::string_view variable);

@@ -64,6 +64,8 @@ TEST_F(SettingsDialog, AKeyIsSavedTrimmedAndLeavesItsInput) {
     EXPECT_THAT(events, ElementsAre("keys"));
     EXPECT_EQ(key_store->get_keyring_key("GITHUB_TOKEN"), "sk-test");
     EXPECT_THAT(gui.text("settings.ai.provider.21.toggle"), HasSubstr("Keyring"));
+    EXPECT_EQ(gui.text("settings.ai.provider.21.key-input"), "");
+    EXPECT_EQ(gui.label("settings.ai.provider.21.key-input"), "API key for GitHub Models (GITHUB_TOKEN)");
     EXPECT_TRUE(gui.has("settings.ai.provider.21.remove"));
     gui.screenshot("settings-providers-light");
 
@@ -88,6 +90,7 @@ TEST(SettingsDialogWithoutStore, SaysWhyAndDisablesSaving) {
     EXPECT_TRUE(gui.shows("OS credential store unavailable"));
     gui.click("settings.ai.provider.0.toggle");
     EXPECT_FALSE(gui.enabled("settings.ai.provider.0.save"));
+    EXPECT_FALSE(gui.enabled("settings.ai.provider.0.key-input"));
     EXPECT_FALSE(gui.has("settings.ai.provider.0.remove"));
 }
 
