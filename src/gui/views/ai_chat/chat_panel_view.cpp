@@ -11,6 +11,7 @@
 #include "gui/kit/virtual_list.h"
 #include "gui/views/ai_chat/chat_texts.h"
 
+#include <QMetaObject>
 #include <fmt/format.h>
 
 namespace tarvelin {
@@ -179,6 +180,15 @@ int ChatPanelView::row_count() const {
 }
 
 void ChatPanelView::chat_changed() {
+    // Text streams in many small pieces: the list follows once per pass of the event loop, not once per piece.
+    if (std::exchange(sync_pending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { sync_list(); }, Qt::QueuedConnection);
+}
+
+void ChatPanelView::sync_list() {
+    sync_pending_ = false;
     const int rows = row_count();
     if (list_->count() != rows)
         list_->splice(0, list_->count(), rows);

@@ -61,7 +61,7 @@ public:
     ChatPanelView(QWidget* parent, const ChatState& chat, const ModelPickerState& models, Handler on_event);
 
     void set_facts(ChatPanelFacts facts);
-    /// The chat's rows changed: the list follows and scrolls to its end.
+    /// The chat's rows changed: the list follows and scrolls to its end, in the next pass of the event loop.
     void chat_changed();
     /// A catalogue was applied or a model picked.
     void models_changed();
@@ -73,6 +73,7 @@ private:
     kit::Element build() override;
     bool key_pressed(kit::Key key) override;
 
+    void sync_list();
     bool show_quick_prompts() const;
     int row_count() const;
     kit::Element build_row(int row) const;
@@ -89,6 +90,7 @@ private:
     kit::SearchSelect* picker_;
     kit::TextArea* input_;
     kit::VirtualList* list_;
+    bool sync_pending_ = false;
 };
 
 } // namespace tarvelin
