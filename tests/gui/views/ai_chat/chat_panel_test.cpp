@@ -2,8 +2,12 @@
 
 #include "base/overloaded.h"
 #include "gui/ai/providers.h"
+#include "gui/kit/text_area.h"
 #include "gui/kit/theme.h"
+
 #include "support/gui/driver.h"
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 
 #include <gmock/gmock.h>
 
@@ -104,6 +108,21 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     gui.click("ai.clear-chat");
     gui.click("ai.chat-send");
     EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
+}
+
+TEST_F(ChatPanel, EnterThatAnInputMethodTakesSendsNothing) {
+    open_project();
+    auto* input = panel->findChild<kit::TextArea*>();
+    gui.click("ai.chat-input");
+    QInputMethodEvent composing(QStringLiteral("にほん"), {});
+    QCoreApplication::sendEvent(input, &composing);
+    gui.press("Return");
+    EXPECT_TRUE(events.empty());
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("日本"));
+    QCoreApplication::sendEvent(input, &committed);
+    gui.press("Return");
+    EXPECT_THAT(events, ElementsAre("send 日本"));
 }
 
 TEST_F(ChatPanel, WithoutModelsTheKeysAreExplained) {
