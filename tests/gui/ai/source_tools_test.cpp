@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace tarvelin {
 namespace {
 
@@ -19,6 +21,8 @@ std::map<std::string, std::string> tree(const Path& folder) {
         const std::string name = fs::relative(entry.path(), folder).string();
         if (entry.is_symlink())
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_fifo())
+            entries[name] = "fifo";
         else if (entry.is_regular_file())
             entries[name] = must(read_file(entry.path()));
         else
@@ -86,6 +90,7 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
     fs::create_directory_symlink(dir / "outside", dir / "app/locales/linked");
     fs::create_symlink(dir / "outside/absent.mf2", dir / "app/locales/fr/dangling.mf2");
     fs::create_symlink("../../.git/hooks/pre-commit", dir / "app/locales/fr/hook.mf2");
+    ASSERT_EQ(mkfifo((dir / "app/locales/fr/pipe.mf2").c_str(), 0600), 0);
     const std::string valid_config = dir.read("app/tarvelin.toml");
     const std::map<std::string, std::string> before = tree(dir.path());
 
@@ -108,6 +113,8 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
         {"write_source_file", R"({"path":"locales/fr/hook.mf2","content":""})", "source extension"},
         {"write_source_file", escape_config(R"("/tmp/po")"), "Refused to write invalid tarvelin.toml"},
         {"write_source_file", escape_config(R"("../../po")"), "outside the project root"},
+        {"write_source_file", R"({"path":"locales/fr/pipe.mf2","content":""})", "not a regular file"},
+        {"read_source_file", R"({"path":"locales/fr/pipe.mf2"})", "does not exist"},
         {"read_source_file", R"({"path":".env"})", "source extension"},
         {"read_source_file", R"({"path":".git/config"})", "source extension"},
         {"read_source_file", R"({"path":"locales/fr/hook.mf2"})", "source extension"},
