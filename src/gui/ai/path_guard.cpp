@@ -53,16 +53,17 @@ bool is_config_path(const Path& root, const Path& config_path, const Path& relat
 
 Result<void, std::string> check_link_target(const Path& full, ProjectFile::Kind kind, std::string_view sent,
                                             std::string_view extension) {
-    if (!is_link(full))
-        return {};
-    const Path target = resolved_path(full);
-    if (kind == ProjectFile::Kind::Config ? target.filename() == Path(kConfigFileName)
-                                          : has_extension(target, extension))
-        return {};
-    return fail(extension_error(sent, extension));
+    const bool fits = kind == ProjectFile::Kind::Config
+                          ? !is_link(full) || resolved_path(full).filename() == Path(kConfigFileName)
+                          : link_target_has_extension(full, extension);
+    return fits ? Result<void, std::string>() : fail(extension_error(sent, extension));
 }
 
 } // namespace
+
+bool link_target_has_extension(const Path& full, std::string_view extension) {
+    return !is_link(full) || has_extension(resolved_path(full), extension);
+}
 
 std::string display_rel_path(const Path& path) {
     return replace_all(to_utf8_lossy(path.native()), "\\", "/");

@@ -38,6 +38,9 @@ Result<ProjectFile, std::string> guard_writable_file(const Path& root, const Pat
 /// Checks a file that a tool would write on the model's behalf, such as a locale file of the store.
 Result<void, std::string> guard_source_file(const Path& root, const TarvelinConfig& config, const Path& full);
 
+/// Whether a file that is a link leads to a file with `extension`; a file that is no link passes.
+bool link_target_has_extension(const Path& full, std::string_view extension);
+
 /// The output folders and source folder of `config` that are not in `previous` and lead outside `root`.
 Result<void, std::string> guard_new_folders(const Path& root, const TarvelinConfig& config,
                                             const TarvelinConfig* previous);

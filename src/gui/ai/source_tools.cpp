@@ -44,15 +44,16 @@ Result<Path, std::string> readable_file(const ProjectHandle& project, std::strin
         return full;
     if (!config)
         return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
-    if (Result<DiscoveredSources> sources = discover_source_files(project.root, *config)) {
-        const Path target = resolved_path(full);
+    // Include patterns may pick other files; a link among them must still lead to a source file.
+    const std::string_view extension = format_info(config->project.source_format).extension;
+    if (Result<DiscoveredSources> sources = discover_source_files(project.root, *config);
+        sources && link_target_has_extension(full, extension)) {
         for (const auto& [locale, files] : *sources) {
-            if (std::ranges::any_of(files, [&](const Path& file) { return resolved_path(file) == target; }))
+            if (std::ranges::any_of(files, [&](const Path& file) { return same_path(file, full); }))
                 return full;
         }
     }
-    return fail(fmt::format("File '{}' does not match this project's source extension (.{})", sent,
-                            format_info(config->project.source_format).extension));
+    return fail(fmt::format("File '{}' does not match this project's source extension (.{})", sent, extension));
 }
 
 } // namespace

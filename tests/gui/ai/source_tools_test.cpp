@@ -141,6 +141,16 @@ TEST_F(SourceTools, AConfigurationMayKeepWhatItHadAndTheSourceFolderMayBeTheRoot
     EXPECT_TRUE(call("write_source_file", R"({"path":"top.mf2","content":"a = b"})").ok);
 }
 
+TEST_F(SourceTools, ReadsWhatIncludePatternsAddButNoLinkAmongThem) {
+    write_config("app", "icu_v2", "[\"en\", \"fr\"]", "include = [\"*.json\"]\n");
+    dir.write("app/locales/fr/extra.json", "{}");
+    dir.write("app/.git/config", "[core]\n");
+    fs::create_symlink("../../.git/config", dir / "app/locales/fr/evil.json");
+    EXPECT_TRUE(call("read_source_file", R"({"path":"locales/fr/extra.json"})").ok);
+    EXPECT_THAT(error_of(call("read_source_file", R"({"path":"locales/fr/evil.json"})")),
+                HasSubstr("source extension"));
+}
+
 TEST_F(SourceTools, ListsFilesByLocaleWithTheTargets) {
     const ToolOutcome all = call("list_source_files");
     EXPECT_EQ(all.summary, "Listed source files (2)");
