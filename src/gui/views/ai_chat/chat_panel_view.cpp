@@ -237,10 +237,11 @@ Element ChatPanelView::build_row(int row) const {
         Elements prompts{text(t("ai-chat-quick-prompts-label")).xs().muted()};
         for (int i = 1; i <= kQuickPrompts; ++i) {
             std::string prompt = t(fmt::format("ai-chat-quick-prompt-{}", i));
-            prompts.push_back(button(prompt, Variant::Outline, Size::Small)
-                                  .id(fmt::format("ai.quick-prompt.{}", i - 1))
-                                  .tooltip(t("tooltip-ai-quick-prompt"))
-                                  .on_click([this, prompt] { report(chat_panel_event::QuickPrompt{prompt}); }));
+            prompts.push_back(
+                button(prompt, Variant::Outline, Size::Small)
+                    .id(fmt::format("ai.quick-prompt.{}", i - 1), fmt::format("chat-quick-prompt-{}", i - 1))
+                    .tooltip(t("tooltip-ai-quick-prompt"))
+                    .on_click([this, prompt] { report(chat_panel_event::QuickPrompt{prompt}); }));
         }
         content = column(std::move(prompts)).gap(rem(0.375)).pad(0, rem(0.25), 0, 0);
     }
