@@ -1,7 +1,7 @@
 #include "core/storage/glossaries.h"
 #include "core/storage/glossary_json.h"
 #include "core/storage/glossary_terms.h"
-#include "gui/ai/store_session.h"
+#include "gui/ai/synced_store.h"
 #include "gui/ai/tool_bodies.h"
 
 #include <fmt/format.h>
@@ -24,10 +24,10 @@ ToolUiEffect glossary_changed(const ProjectHandle& project) {
 
 ToolOutcome tool_list_glossaries(const ProjectHandle& project) {
     const std::string summary = "Listed glossaries";
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
-    Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(session->store, session->project_id);
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+    Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(synced->store, synced->project_id);
     if (!glossaries)
         return error_outcome(summary, fmt::format("Failed to list glossaries: {}", glossaries.error().text()));
     JsonArray items;
@@ -44,10 +44,10 @@ ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArgu
     if (!id)
         return error_outcome(summary, missing("glossary_id"));
     const std::string_view query = arguments.text("query").value_or("");
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
-    Result<std::vector<GlossaryTermRecord>> terms = list_glossary_terms(session->store, *id, query);
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+    Result<std::vector<GlossaryTermRecord>> terms = list_glossary_terms(synced->store, *id, query);
     if (!terms)
         return error_outcome(summary, fmt::format("Failed to load glossary terms: {}", terms.error().text()));
     JsonArray items;
@@ -69,17 +69,17 @@ ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArgumen
     if (!kind)
         return error_outcome(summary, fmt::format("Invalid glossary kind '{}'", kind_text));
     const std::optional<std::string_view> description = arguments.text("description");
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
     Result<GlossaryRecord> created = create_glossary(
-        session->store, {.name = std::string(*name),
-                         .kind = *kind,
-                         .source_locale = session->config.project.source_locale,
-                         .description = description ? std::optional<std::string>(*description) : std::nullopt,
-                         .is_global = arguments.flag("is_global"),
-                         .project_id = session->project_id});
+        synced->store, {.name = std::string(*name),
+                        .kind = *kind,
+                        .source_locale = synced->config.project.source_locale,
+                        .description = description ? std::optional<std::string>(*description) : std::nullopt,
+                        .is_global = arguments.flag("is_global"),
+                        .project_id = synced->project_id});
     if (!created)
         return error_outcome(summary, fmt::format("Failed to create glossary: {}", created.error().text()));
     return success_outcome(to_json(*created), summary, created->name, glossary_changed(project));
@@ -102,12 +102,12 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
             return error_outcome(summary, fmt::format("Invalid `terms` payload: {}", term.error().text()));
         terms.push_back(std::move(*term));
     }
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
     Result<std::vector<GlossaryTermRecord>> saved =
-        upsert_glossary_terms(session->store, *id, terms, std::string(kAuthor));
+        upsert_glossary_terms(synced->store, *id, terms, std::string(kAuthor));
     if (!saved)
         return error_outcome(summary, fmt::format("Failed to save glossary terms: {}", saved.error().text()));
     JsonObject result;
@@ -129,11 +129,11 @@ ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolA
                 texts.emplace_back(term.get_string());
         }
     }
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
-    Result<std::size_t> deleted = delete_glossary_terms(session->store, *id, texts, std::string(kAuthor));
+    Result<std::size_t> deleted = delete_glossary_terms(synced->store, *id, texts, std::string(kAuthor));
     if (!deleted)
         return error_outcome(summary, fmt::format("Failed to delete glossary terms: {}", deleted.error().text()));
     JsonObject result;

@@ -13,7 +13,7 @@
 #include "core/storage/store_json.h"
 #include "core/storage/translation_memory.h"
 #include "gui/ai/path_guard.h"
-#include "gui/ai/store_session.h"
+#include "gui/ai/synced_store.h"
 #include "gui/ai/tool_bodies.h"
 
 #include <fmt/format.h>
@@ -76,7 +76,7 @@ ToolOutcome records_outcome(std::string_view key, const auto& records, std::stri
 
 } // namespace
 
-Result<StoreSession, std::string> open_synced_store(const ProjectHandle& project) {
+Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project) {
     Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
     if (!config)
         return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
@@ -86,7 +86,7 @@ Result<StoreSession, std::string> open_synced_store(const ProjectHandle& project
     Result<SyncReport> synced = sync_project_from_disk(*store, project.root, *config);
     if (!synced)
         return fail(fmt::format("Failed to sync project to database: {}", synced.error().text()));
-    return StoreSession{std::move(*config), std::move(*store), synced->project_id};
+    return SyncedStore{std::move(*config), std::move(*store), synced->project_id};
 }
 
 ProtectedTermMatcher protected_terms_of(const Path& root) {
@@ -111,9 +111,9 @@ ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolAr
         return error_outcome("Translation diff", missing("locale"));
     const std::string locale(trim(*sent));
     const std::string summary = fmt::format("Computed translation diff ({})", locale);
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
     SemanticDiffQuery query{.target_locale = locale,
                             .limit = arguments.count("limit").value_or(50),
@@ -126,7 +126,7 @@ ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolAr
                 query.states.push_back(*kind);
         }
     }
-    Result<SemanticDiffReport> report = compute_semantic_diff(session->store, session->project_id, query);
+    Result<SemanticDiffReport> report = compute_semantic_diff(synced->store, synced->project_id, query);
     if (!report)
         return error_outcome(summary, fmt::format("Failed to compute diff: {}", report.error().text()));
     return success_outcome(to_json(*report), summary,
@@ -158,16 +158,16 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
         if (Result<void, std::string> allowed = check_upsert_files(project, *config, locale, entries); !allowed)
             return error_outcome(summary, fmt::format("Failed to upsert translations: {}", allowed.error()));
     }
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
     const std::size_t count = entries.size();
     const EntryBatch batch{.locale = locale,
                            .entries = std::move(entries),
                            .origin = TranslationOrigin::Ai,
                            .author_label = std::string(kAuthor),
                            .message = fmt::format("AI updated {} key(s) in {}", count, locale)};
-    Result<std::vector<Path>> written = upsert_entries(session->store, project.root, session->config, batch);
+    Result<std::vector<Path>> written = upsert_entries(synced->store, project.root, synced->config, batch);
     if (!written)
         return error_outcome(summary, fmt::format("Failed to upsert translations: {}", written.error().text()));
 
@@ -195,15 +195,15 @@ ToolOutcome tool_search_tm(const ProjectHandle& project, const ToolArguments& ar
     const std::optional<std::string_view> query = arguments.text("query");
     if (!query)
         return error_outcome(summary, missing("query"));
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
-    const TmScope scope{.source_locale = session->config.project.source_locale,
+    const TmScope scope{.source_locale = synced->config.project.source_locale,
                         .target_locale = std::string(trim(*locale)),
-                        .source_format = session->config.project.source_format};
+                        .source_format = synced->config.project.source_format};
     Result<std::vector<TmSuggestion>> matches =
-        lookup_tm_fuzzy(session->store, scope, *query, arguments.count("limit").value_or(10));
+        lookup_tm_fuzzy(synced->store, scope, *query, arguments.count("limit").value_or(10));
     if (!matches)
         return error_outcome(summary, fmt::format("TM search failed: {}", matches.error().text()));
     return records_outcome("matches", *matches, summary);
@@ -219,11 +219,11 @@ ToolOutcome tool_search_project(const ProjectHandle& project, const ToolArgument
                       .locale = optional_text(arguments, "locale"),
                       .doc_type = doc_type ? parse_search_doc_type(*doc_type) : std::nullopt,
                       .limit = arguments.count("limit").value_or(25)};
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
-    Result<std::vector<SearchHit>> hits = search_project(session->store, session->project_id, query);
+    Result<std::vector<SearchHit>> hits = search_project(synced->store, synced->project_id, query);
     if (!hits)
         return error_outcome(summary, fmt::format("Search failed: {}", hits.error().text()));
     JsonArray items;
@@ -243,10 +243,10 @@ ToolOutcome tool_list_annotations(const ProjectHandle& project, const ToolArgume
     const AnnotationFilter filter{.entry_key = optional_text(arguments, "key"),
                                   .locale = optional_text(arguments, "locale"),
                                   .unresolved_only = arguments.flag("only_unresolved")};
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
-    Result<std::vector<AnnotationRecord>> annotations = list_annotations(session->store, session->project_id, filter);
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+    Result<std::vector<AnnotationRecord>> annotations = list_annotations(synced->store, synced->project_id, filter);
     if (!annotations)
         return error_outcome(summary, fmt::format("Failed to list annotations: {}", annotations.error().text()));
     return records_outcome("annotations", *annotations, summary);
@@ -260,13 +260,13 @@ ToolOutcome tool_add_annotation(const ProjectHandle& project, const ToolArgument
     const std::optional<std::string_view> body = arguments.text("body");
     if (!body)
         return error_outcome(summary, missing("body"));
-    Result<StoreSession, std::string> session = open_synced_store(project);
-    if (!session)
-        return error_outcome(summary, std::move(session.error()));
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
 
     Result<AnnotationRecord> added =
-        load_project_by_id(session->store, session->project_id).and_then([&](const ProjectRecord& record) {
-            return add_annotation(session->store, record,
+        load_project_by_id(synced->store, synced->project_id).and_then([&](const ProjectRecord& record) {
+            return add_annotation(synced->store, record,
                                   {.entry_key = std::string(*key),
                                    .body = std::string(*body),
                                    .locale = optional_text(arguments, "locale"),

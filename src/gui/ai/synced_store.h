@@ -10,12 +10,12 @@
 namespace tarvelin {
 
 /// A store opened for one tool call, with the project brought up to date from disk.
-struct StoreSession {
+struct SyncedStore {
     TarvelinConfig config;
     TranslationStore store;
     std::int64_t project_id = 0;
 };
 
-Result<StoreSession, std::string> open_synced_store(const ProjectHandle& project);
+Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project);
 
 } // namespace tarvelin
