@@ -1,7 +1,6 @@
-#include "base/overloaded.h"
 #include "gui/ai/providers.h"
-#include "gui/ai/turn_worker.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
+#include "gui/views/ai_chat/turn_controller.h"
 
 #include "support/gui/driver.h"
 #include "support/model_replies.h"
@@ -32,37 +31,26 @@ protected:
     }
 
     void on_event(const ChatPanelEvent& event) {
-        if (const auto* send = std::get_if<chat_panel_event::Send>(&event)) {
-            const std::optional<std::uint64_t> turn = chat.begin_turn(send->text, "Groq", ChatState::Clock::now());
-            if (!turn)
-                return;
+        const auto* send = std::get_if<chat_panel_event::Send>(&event);
+        if (!send)
+            return;
+        const Path config = folder / "app/tarvelin.toml";
+        const TurnScope scope{.context = std::nullopt,
+                              .target = tool_target::Project{{folder / "app", config, SourceFormat::IcuV2}},
+                              .lock_paths = {lock_path_of(config)}};
+        const TurnStart started = turns.start(send->text, scope, models.selected_model(), [this](TurnMessage message) {
+            QMetaObject::invokeMethod(
+                panel, [this, message = std::move(message)]() mutable { apply(std::move(message)); },
+                Qt::QueuedConnection);
+        });
+        if (started == TurnStart::Started)
             panel->set_draft("");
-            const ProjectHandle project{folder / "app", folder / "app/tarvelin.toml", SourceFormat::IcuV2};
-            worker.emplace(
-                *turn,
-                TurnSetup{.system_prompt = "Translate",
-                          .model_spec = "groq::m",
-                          .stream_chat = chat_streamer_for(std::make_shared<llm::Client>(
-                              [](llm::Kind) { return "sk-test"; }, llm::BaseUrls{{llm::Kind::Groq, server.url()}}))},
-                tool_target::Project{project}, chat.history(), [this](TurnMessage message) {
-                    QMetaObject::invokeMethod(
-                        panel, [this, message = std::move(message)]() mutable { apply(std::move(message)); },
-                        Qt::QueuedConnection);
-                });
-            panel->chat_changed();
-        }
+        panel->chat_changed();
     }
 
     void apply(TurnMessage message) {
-        std::visit(Overloaded{[&](TurnEvent& event) { chat.apply(message.turn, std::move(event)); },
-                              [&](turn_message::History& history) {
-                                  chat.replace_history(message.turn, std::move(history.messages));
-                              },
-                              [&](turn_message::Returned&) {
-                                  chat.finish(false, ChatState::Clock::now());
-                                  returned = true;
-                              }},
-                   message.content);
+        turns.apply(std::move(message));
+        returned = turns.take_cleanup().has_value();
         panel->chat_changed();
     }
 
@@ -73,7 +61,9 @@ protected:
     ModelPickerState models{std::nullopt};
     ChatPanelView* panel =
         gui.show(new ChatPanelView(nullptr, chat, models, [this](ChatPanelEvent event) { on_event(event); }));
-    std::optional<TurnWorker> worker;
+    TurnController turns{
+        chat, chat_streamer_for(std::make_shared<llm::Client>([](llm::Kind) { return "sk-test"; },
+                                                              llm::BaseUrls{{llm::Kind::Groq, server.url()}}))};
     bool returned = false;
 };
 
