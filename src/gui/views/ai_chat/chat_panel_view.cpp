@@ -12,6 +12,7 @@
 #include "gui/views/ai_chat/chat_texts.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <fmt/format.h>
 
 namespace tarvelin {
@@ -159,6 +160,16 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
     list_ = new VirtualList(
         this, {"ai.chat.list", {}, {}, "ai-chat-scroll"}, [this](int row) { return build_row(row); }, 60);
     list_->reset(row_count());
+    // While a turn runs, its time moves on in the usage bar and on the streaming answer.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(250);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        if (!chat_.turn_running())
+            return ticker_->stop();
+        if (list_->count() > 0)
+            list_->refresh_row(list_->count() - 1);
+        refresh();
+    });
     models_changed();
 }
 
@@ -189,6 +200,8 @@ void ChatPanelView::chat_changed() {
 
 void ChatPanelView::sync_list() {
     sync_pending_ = false;
+    if (chat_.turn_running() && !ticker_->isActive())
+        ticker_->start();
     const int rows = row_count();
     if (list_->count() != rows)
         list_->splice(0, list_->count(), rows);

@@ -9,8 +9,9 @@
 #include <string>
 #include <variant>
 
-namespace tarvelin {
+class QTimer;
 
+namespace tarvelin {
 namespace kit {
 class SearchSelect;
 class TextArea;
@@ -90,6 +91,7 @@ private:
     kit::SearchSelect* picker_;
     kit::TextArea* input_;
     kit::VirtualList* list_;
+    QTimer* ticker_;
     bool sync_pending_ = false;
 };
 

@@ -110,6 +110,20 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
 }
 
+TEST_F(ChatPanel, ARunningTurnsTimeMovesOn) {
+    open_project();
+    const std::uint64_t turn = chat.begin_turn("Go", "Groq", ChatState::Clock::now() - std::chrono::seconds(3)).value();
+    chat.apply(turn, TextDelta{"Thinking"});
+    panel->chat_changed();
+    gui.settle();
+    const std::string before = gui.label("ai.token-usage");
+    EXPECT_THAT(before, testing::MatchesRegex("3\\.[0-9]s"));
+    EXPECT_TRUE(gui.wait_until([&] { return gui.label("ai.token-usage") != before; }, std::chrono::seconds(5)));
+    EXPECT_THAT(gui.text("ai.chat.row.2"), HasSubstr("Streaming… · 3."));
+    chat.finish(true, ChatState::Clock::now());
+    panel->chat_changed();
+}
+
 TEST_F(ChatPanel, EnterThatAnInputMethodTakesSendsNothing) {
     open_project();
     auto* input = panel->findChild<kit::TextArea*>();
