@@ -90,18 +90,21 @@ void ChatState::apply_tool_result(turn_event::ToolResult result) {
                                         std::move(result.summary), std::move(result.detail), state});
 }
 
-void ChatState::note_effect(const ToolUiEffect& effect) {
-    std::visit(Overloaded{[&](const tool_effect::FileWritten& written) { mark_touched(written.config_path); },
+void note_touched(std::vector<Path>& touched, const ToolUiEffect& effect) {
+    std::visit(Overloaded{[&](const tool_effect::FileWritten& written) {
+                              if (std::ranges::none_of(
+                                      touched, [&](const Path& p) { return same_path(p, written.config_path); }))
+                                  touched.push_back(written.config_path);
+                          },
                           [&](const tool_effect::Compiled& compiled) {
-                              std::erase_if(touched_,
+                              std::erase_if(touched,
                                             [&](const Path& path) { return same_path(path, compiled.config_path); });
                           }},
                effect);
 }
 
 void ChatState::mark_touched(const Path& config_path) {
-    if (std::ranges::none_of(touched_, [&](const Path& path) { return same_path(path, config_path); }))
-        touched_.push_back(config_path);
+    note_touched(touched_, tool_effect::FileWritten{config_path, std::nullopt});
 }
 
 std::optional<ToolUiEffect> ChatState::apply(std::uint64_t turn, TurnEvent event) {
@@ -147,7 +150,7 @@ std::optional<ToolUiEffect> ChatState::apply(std::uint64_t turn, TurnEvent event
                        effect = std::move(result.ui_effect);
                        apply_tool_result(std::move(result));
                        if (effect)
-                           note_effect(*effect);
+                           note_touched(touched_, *effect);
                    },
                    [&](Usage& usage) {
                        session_usage_.add(usage);

@@ -70,6 +70,9 @@ struct Notice {
 using ChatEntry =
     std::variant<chat_entry::Welcome, chat_entry::User, chat_entry::Assistant, chat_entry::Tool, chat_entry::Notice>;
 
+/// Keeps `touched` to the projects whose files were written after their last compile.
+void note_touched(std::vector<Path>& touched, const ToolUiEffect& effect);
+
 /// What the window has to do once a turn has ended.
 struct TurnEnding {
     /// The projects whose files the turn wrote after their last compile, in the order they were written.
@@ -119,7 +122,6 @@ private:
     void end_streaming();
     chat_entry::Tool* find_tool(std::string_view call_id, bool from_end);
     void apply_tool_result(turn_event::ToolResult result);
-    void note_effect(const ToolUiEffect& effect);
 
     std::vector<ChatEntry> entries_;
     std::vector<llm::ChatMessage> history_;

@@ -39,6 +39,15 @@ TurnStart TurnController::start(std::string prompt, TurnScope scope, const std::
 }
 
 std::optional<ToolUiEffect> TurnController::apply(TurnMessage message) {
+    // After a stop the chat takes nothing more, but the tool that was running has still changed files.
+    if (auto* event = std::get_if<TurnEvent>(&message.content);
+        event && message.turn == worker_turn_ && !chat_.turn_running()) {
+        auto* result = std::get_if<turn_event::ToolResult>(event);
+        if (!result || !result->ui_effect)
+            return std::nullopt;
+        note_touched(to_compile_, *result->ui_effect);
+        return std::move(result->ui_effect);
+    }
     std::optional<ToolUiEffect> effect;
     std::visit(Overloaded{[&](TurnEvent& event) { effect = chat_.apply(message.turn, std::move(event)); },
                           [&](turn_message::History& history) {

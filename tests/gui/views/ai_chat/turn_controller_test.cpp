@@ -106,6 +106,21 @@ TEST_F(TurnControllerTest, AStopEndsTheChatAtOnceButKeepsTheLocksUntilTheWorkerR
     EXPECT_EQ(chat.history().size(), 1U); // a stopped turn hands back no history
 }
 
+TEST_F(TurnControllerTest, AWriteThatEndsAfterAStopIsStillCompiled) {
+    server.reply_to("/chat/completions",
+                    test::chat_reply("", {{"write_source_file",
+                                           R"({"path":"locales/fr/app.mf2","content":"greeting = Bonjour\n"})"}}));
+    EXPECT_EQ(start(), TurnStart::Started);
+    pump_until([&](const TurnMessage& message) {
+        const auto* event = std::get_if<TurnEvent>(&message.content);
+        return event && std::holds_alternative<turn_event::ToolStarted>(*event);
+    });
+    controller.stop();
+    pump_until(returned);
+    EXPECT_THAT(controller.take_cleanup()->compile, ElementsAre(folder / "app/tarvelin.toml"));
+    EXPECT_EQ(folder.read("app/locales/fr/app.mf2"), "greeting = Bonjour\n");
+}
+
 TEST_F(TurnControllerTest, AProjectHeldElsewhereIsToldAndStartsNothing) {
     std::optional<ProjectLockGuard> other(test::must(try_acquire_project_locks(scope().lock_paths)));
     EXPECT_EQ(start(), TurnStart::Locked);
