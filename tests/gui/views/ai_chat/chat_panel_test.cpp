@@ -58,6 +58,7 @@ protected:
 
 TEST_F(ChatPanel, WithoutAProjectNothingCanBeSent) {
     EXPECT_TRUE(gui.has("ai.chat.no-project"));
+    gui.screenshot("chat-panel-no-project");
     EXPECT_FALSE(gui.enabled("ai.chat-send"));
     EXPECT_FALSE(gui.has("ai.clear-chat"));
     EXPECT_FALSE(gui.has("ai.token-usage"));
@@ -145,6 +146,7 @@ TEST_F(ChatPanel, WithoutModelsTheKeysAreExplained) {
     open_project();
     EXPECT_TRUE(gui.has("ai.chat.no-models"));
     EXPECT_TRUE(gui.shows("export OPENAI_API_KEY"));
+    gui.screenshot("chat-panel-no-models");
     EXPECT_FALSE(gui.enabled("ai.chat-send"));
     gui.click("ai.no-keys.refresh");
     EXPECT_THAT(events, ElementsAre("refresh"));
