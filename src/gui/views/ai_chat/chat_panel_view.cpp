@@ -376,6 +376,12 @@ Element ChatPanelView::build() {
     return column({header(), body(), usage_bar(), input_row()}).grow();
 }
 
+void ChatPanelView::resizeEvent(QResizeEvent* event) {
+    // The model names are long: the list may be wider than its select, though never wider than the panel.
+    picker_->set_min_list_width(std::max(width() - 36, 240));
+    View::resizeEvent(event);
+}
+
 bool ChatPanelView::key_pressed(Key key) {
     if (key != Key::Escape || !holds_focus(input_))
         return false;

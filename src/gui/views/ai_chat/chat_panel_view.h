@@ -73,6 +73,7 @@ public:
 private:
     kit::Element build() override;
     bool key_pressed(kit::Key key) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     void sync_list();
     bool show_quick_prompts() const;

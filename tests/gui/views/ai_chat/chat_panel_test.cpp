@@ -111,6 +111,14 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
 }
 
+TEST_F(ChatPanel, TheModelListTakesThePanelsWidth) {
+    open_project();
+    gui.click("ai.model-select");
+    EXPECT_EQ(gui.bounds("ai.model-select.popup").width(), 420 - 36);
+    gui.click("ai.model-select.option.groq::llama-3.3");
+    EXPECT_THAT(events, ElementsAre("pick groq::llama-3.3"));
+}
+
 TEST_F(ChatPanel, ARunningTurnsTimeMovesOn) {
     open_project();
     const std::uint64_t turn = chat.begin_turn("Go", "Groq", ChatState::Clock::now() - std::chrono::seconds(3)).value();
