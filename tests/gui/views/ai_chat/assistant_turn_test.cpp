@@ -91,3 +91,20 @@ TEST_F(AssistantTurn, ASentPromptTranslatesWritesAndBuilds) {
 
 } // namespace
 } // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AssistantTurn, AProjectHeldElsewhereKeepsThePromptInTheInput) {
+    const Result<ProjectLockGuard, Path> other =
+        try_acquire_project_locks({lock_path_of(folder / "app/tarvelin.toml")});
+    ASSERT_TRUE(other);
+    gui.fill("ai.chat-input", "Translate to French");
+    gui.press("Return");
+    EXPECT_TRUE(gui.shows("Another AI assistant is currently modifying this project in another window."));
+    EXPECT_EQ(gui.text("ai.chat-input"), "Translate to French");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
+} // namespace tarvelin
