@@ -1,3 +1,5 @@
+#include "support/environment.h"
+#include "support/process.h"
 #include "tool_fixture.h"
 
 #include <filesystem>
@@ -84,6 +86,8 @@ Json result_of(const ToolOutcome& outcome) {
 }
 
 TEST_F(StoreTools, ANewLanguageIsTranslatedThroughTheStore) {
+    write_config("app", "icu_v2", "[\"en\", \"fr\"]",
+                 "[[targets]]\nid = \"po\"\nformat = \"gettext_po\"\noutput = \"build/po\"\n");
     EXPECT_TRUE(call("add_locale", R"({"locale":"de"})").ok);
     const ToolOutcome diff = call("get_translation_diff", R"({"locale":" de ","limit":2.5})");
     EXPECT_EQ(diff.summary, "Computed translation diff (de)");
@@ -100,9 +104,15 @@ TEST_F(StoreTools, ANewLanguageIsTranslatedThroughTheStore) {
     EXPECT_THAT(dir.read("app/locales/de/app.mf2"), HasSubstr("Tschüss"));
 
     EXPECT_TRUE(call("compile_project").ok);
+    EXPECT_THAT(dir.read("app/build/po/de.po"), HasSubstr("Tschüss"));
     EXPECT_THAT(call("get_project_status").result,
                 HasSubstr(R"({"locale":"de","is_source":false,"completion_percent":100)"));
     EXPECT_EQ(call("get_translation_diff", R"({"locale":"de"})").detail, "0 missing, 0 untranslated, 0 stale");
+
+    REQUIRE_AVAILABLE(test::has_tool("msgfmt"), "msgfmt");
+    test::Process check({"msgfmt", "-c", "-o", "/dev/null", (dir / "app/build/po/de.po").string()});
+    const test::ProcessResult checked = check.wait();
+    EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
 TEST_F(StoreTools, AnnotationsAndSearchSeeTheProject) {
