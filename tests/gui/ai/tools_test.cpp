@@ -155,7 +155,8 @@ TEST(ToolCatalog, OffersNineteenToolsOrEightInAWorkspace) {
 }
 
 TEST(ToolCatalog, EverySchemaIsValidJsonSchema) {
-    REQUIRE_AVAILABLE(has_tool("python3"), "python3 with jsonschema");
+    REQUIRE_AVAILABLE(has_tool("python3") && Process({"python3", "-c", "import jsonschema"}).wait().status == 0,
+                      "python3-jsonschema");
     std::string schemas = "[";
     for (const auto& tools :
          {tool_definitions(SourceFormat::Fluent), workspace_tool_definitions(members({{"a", "a"}}))})
