@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lattiq/bytes.h"
+#include "lattiq/change.h"
 #include "lattiq/error.h"
 #include "lattiq/ids.h"
 #include "lattiq/options.h"
@@ -79,9 +80,26 @@ public:
     Result<> remove(const ExId& obj, const Prop& prop);
     /// Turns a text object into `text` with the fewest insertions and deletions.
     Result<> update_text(const ExId& obj, std::string_view text);
+    /// Deletes `deleted` units of a text or list at `index`, a negative count those before it, and inserts `text`
+    /// there, one element per character.
+    Result<> splice_text(const ExId& obj, size_t index, int64_t deleted, std::string_view text);
+    Result<> increment(const ExId& obj, const Prop& prop, int64_t amount);
+
+    /// Applies changes received from another replica; those whose dependencies are missing wait.
+    Result<> apply_changes(std::vector<Change> changes);
+    /// Takes in the changes of another document that this one lacks.
+    Result<> merge(AutoCommit& other);
+
+    /// Takes back the edits of the open transaction and returns their number.
+    size_t rollback();
+    /// The number of operations in the open transaction.
+    size_t pending_ops() const;
 
     /// Includes the edits of the open transaction.
     const Lattiq& document() const;
+
+    /// The changes after the save point, empty when there is none yet.
+    const std::vector<ChangeHash>& save_heads() const;
 
 private:
     struct State;

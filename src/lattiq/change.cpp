@@ -42,8 +42,8 @@ Parsed<Change> Change::from_written(ByteView body, size_t num_ops) {
     return Change(chunk, std::move(stored), num_ops);
 }
 
-std::optional<Author> Change::author() const {
-    columnar::RawDecoder record(extra_bytes());
+std::optional<Author> Change::author_in(ByteView extra_bytes) {
+    columnar::RawDecoder record(extra_bytes);
     uint64_t tag = 0;
     uint64_t length = 0;
     if (record.empty() || !record.read(tag) || tag != kAuthorTag || !record.read(length))

@@ -38,7 +38,9 @@ public:
 
     ByteView extra_bytes() const { return slice(chunk_.body(), stored_.extra_bytes); }
     /// The author that the extra bytes name. Anything unexpected there reads as none.
-    std::optional<Author> author() const;
+    std::optional<Author> author() const { return author_in(extra_bytes()); }
+    /// The author that extra bytes name, if any.
+    static std::optional<Author> author_in(ByteView extra_bytes);
     /// The extra bytes that name `author`.
     static Bytes author_record(const Author& author);
 

@@ -15,6 +15,9 @@ namespace tarvelin {
 Result<Path> resolve_storage_dir();
 Result<Path> default_db_path();
 
+/// Milliseconds since the Unix epoch, 0 for a clock set before it. Every time the store keeps is taken so.
+std::int64_t now_epoch_ms();
+
 struct PersonRecord {
     std::string id;
     std::string display_name;

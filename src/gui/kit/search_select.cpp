@@ -118,6 +118,17 @@ bool SearchSelect::key_pressed(Key key) {
     return key == Key::Down;
 }
 
+void SearchSelect::set_min_list_width(int width) {
+    if (width == options_.min_list_width)
+        return;
+    options_.min_list_width = width;
+    // The list takes its width when it is made, so a closed one is made again on the next opening.
+    if (popup_ && !popup_->is_open()) {
+        popup_->deleteLater();
+        popup_ = nullptr;
+    }
+}
+
 void SearchSelect::open_popup() {
     if (!popup_)
         popup_ = new Popup(*this);

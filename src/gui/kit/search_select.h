@@ -36,6 +36,8 @@ public:
     SearchSelect(QWidget* parent, SearchSelectOptions options);
 
     void set_options(std::vector<SelectOption> options);
+    /// How wide the list opens, at the least; for a select whose room changes.
+    void set_min_list_width(int width);
     /// A value that no option has shows the placeholder.
     void select(std::optional<std::string> value);
     const std::optional<std::string>& selected() const { return selected_; }

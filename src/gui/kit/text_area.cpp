@@ -3,6 +3,7 @@
 #include "gui/kit/text_input.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -63,9 +64,17 @@ bool TextArea::event(QEvent* event) {
     return QPlainTextEdit::event(event);
 }
 
+void TextArea::inputMethodEvent(QInputMethodEvent* event) {
+    composing_ = !event->preeditString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
 void TextArea::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return QPlainTextEdit::keyPressEvent(event);
+    // While an input method composes, Enter is its own: it takes the composed text, and sends nothing.
+    if (composing_)
+        return event->accept();
     if (options_.on_enter && !(event->modifiers() & Qt::ShiftModifier))
         options_.on_enter();
     else if (!isReadOnly())

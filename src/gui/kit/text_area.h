@@ -28,11 +28,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TextAreaOptions options_;
     bool loading_ = false;
+    bool composing_ = false;
 };
 
 } // namespace tarvelin::kit

@@ -144,6 +144,10 @@ public:
     void expose(size_t pos);
     /// Makes a row lose its key; it stays as visible as it was.
     void clear_top(size_t pos);
+    /// Makes the last visible row of one key its only winner.
+    void reset_top(Range rows);
+    /// The rows of the element whose insert, or an operation on which, is at `pos`.
+    Range list_register_at_pos(size_t pos, Range object) const;
 
 private:
     /// A winning row, and where its element starts in the sequence.
@@ -156,13 +160,11 @@ private:
 
     std::optional<Located> locate(Range object, ObjType type, size_t index, const Clock* clock) const;
     size_t units_in(Range rows, ObjType type, const Clock* clock) const;
-    Range list_register_at_pos(size_t pos, Range object) const;
     OpsFound found_in(Range rows, const Clock* clock) const;
 
     RowState row_state(const OpFields& op, bool visible, bool top) const;
     size_t insert_rows(size_t pos, std::span<const NewRow> rows);
     std::vector<SuccUndo> add_succ_with_undo(std::span<const SuccInsert> entries);
-    void reset_top(Range rows);
 
     std::vector<ActorId> actors_;
     ObjIndex obj_info_;

@@ -86,6 +86,7 @@ private:
     Result<sqlite3_stmt*> prepare(std::string_view statement);
     Result<Nesting> begin();
     Result<> end(Nesting nesting, bool keep);
+    void rollback_if_open();
     TarvelinError last_error() const;
 
     std::unique_ptr<sqlite3, Closer> connection_;

@@ -1,0 +1,89 @@
+#include "lattiq/autocommit.h"
+#include "lattiq/document.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <random>
+
+namespace {
+
+using namespace lattiq;
+
+constexpr size_t kEntries = 10'000;
+constexpr size_t kCharacters = 40;
+
+std::string letters(std::mt19937& random, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += static_cast<char>('a' + random() % 26);
+    return text;
+}
+
+/// A root map of texts, as a locale document holds its messages, in one change.
+AutoCommit written_entries() {
+    std::mt19937 random;
+    AutoCommit doc;
+    for (size_t entry = 0; entry < kEntries; ++entry) {
+        const ExId text = doc.put_object({}, fmt::format("message-{}", entry), ObjType::Text).value();
+        (void)doc.splice_text(text, 0, 0, letters(random, kCharacters));
+    }
+    doc.commit();
+    return doc;
+}
+
+void build_and_commit(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(written_entries());
+}
+
+void save_whole(benchmark::State& state) {
+    AutoCommit doc = written_entries();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.save());
+}
+
+void load_with_verification(benchmark::State& state) {
+    const Bytes saved = written_entries().save();
+    state.counters["bytes"] = static_cast<double>(saved.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AutoCommit::load(saved).value());
+}
+
+/// What the store does for one edit: load, change one text, save the change and the whole document. Each round
+/// writes with a new actor, so the actor table grows.
+void load_edit_save_rounds(benchmark::State& state) {
+    std::mt19937 random;
+    Bytes saved = written_entries().save();
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        for (int round = 0; round < 200; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            AutoCommit doc = AutoCommit::load(saved).value();
+            const std::vector<ChangeHash> loaded = doc.get_heads();
+            const auto key = fmt::format("message-{}", random() % kEntries);
+            const ExId text = doc.get({}, key).value()->id;
+            (void)doc.update_text(text, letters(random, kCharacters));
+            benchmark::DoNotOptimize(doc.save_after(loaded));
+            saved = doc.save();
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    const auto mean = [&](size_t from, size_t to) {
+        double total = 0;
+        for (size_t i = from; i < to; ++i)
+            total += seconds[i];
+        return total / static_cast<double>(to - from);
+    };
+    state.counters["first_20_ms"] = mean(0, 20) * 1000;
+    state.counters["last_20_ms"] = mean(seconds.size() - 20, seconds.size()) * 1000;
+}
+
+} // namespace
+
+BENCHMARK(build_and_commit)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_whole)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_with_verification)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_edit_save_rounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+#include "base/files.h"
+#include "core/storage/disk_sync.h"
+#include "core/storage/search.h"
+#include "support/large_project.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+namespace tarvelin {
+namespace {
+
+/// A large project in a new folder with an empty store beside it.
+struct StoreFixture {
+    explicit StoreFixture(std::size_t keys) : project{.keys = keys, .locales = 20} {
+        root = temp_output_path(std::filesystem::temp_directory_path() / "store_bench");
+        outcome = project.write(root);
+        if (outcome)
+            config = TarvelinConfig::load(root / "tarvelin.toml");
+        if (outcome && !config)
+            outcome = fail(config.error());
+    }
+    ~StoreFixture() { std::filesystem::remove_all(root); }
+
+    Result<TranslationStore> open() { return TranslationStore::open_at(root / "store" / "tarvelin.db"); }
+
+    /// Edits one message of a target locale, and makes sure that its time moves.
+    Result<> edit(std::size_t round) {
+        const Path path = root / project.source_path(1);
+        TRY_ASSIGN(std::string text, read_file(path));
+        const std::string key = LargeProject::key(1 + round % (project.keys - 1));
+        const std::size_t at = text.find("\n" + key + " =");
+        if (at == std::string::npos)
+            return fail(TarvelinError::storage("no such key"));
+        text.insert(at + key.size() + 3, fmt::format(" edit {}", round));
+        TRY(replace_file(path, text, Durability::Cached));
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(round + 1));
+        return {};
+    }
+
+    LargeProject project;
+    Path root;
+    Result<> outcome;
+    Result<TarvelinConfig> config = fail(TarvelinError::storage("not loaded"));
+};
+
+/// Runs once: a second run would find the store filled.
+void first_sync(benchmark::State& state) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Result<SyncReport> report = fixture.outcome.and_then([&] { return fixture.open(); }).and_then([&](auto store) {
+            return sync_project_from_disk(store, fixture.root, *fixture.config);
+        });
+        if (!report)
+            state.SkipWithError(report.error().text().c_str());
+    }
+}
+
+/// After the first sync: a sync that finds nothing, one after a one-key edit, and the database's growth an edit.
+void later_syncs(benchmark::State& state, bool edit) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    if (store && !sync_project_from_disk(*store, fixture.root, *fixture.config))
+        store = fail(TarvelinError::storage("first sync failed"));
+    if (!store) {
+        state.SkipWithError(store.error().text().c_str());
+        return;
+    }
+    const auto size = [&] { return std::filesystem::file_size(fixture.root / "store" / "tarvelin.db"); };
+    const std::uintmax_t before = size();
+    std::size_t round = 0;
+    for (auto _ : state) {
+        if (edit) {
+            state.PauseTiming();
+            Result<> edited = fixture.edit(round++);
+            state.ResumeTiming();
+            if (!edited)
+                state.SkipWithError(edited.error().text().c_str());
+        }
+        if (auto report = sync_project_from_disk(*store, fixture.root, *fixture.config); !report)
+            state.SkipWithError(report.error().text().c_str());
+    }
+    if (edit && round > 0)
+        state.counters["db_bytes_per_edit"] = static_cast<double>(size() - before) / static_cast<double>(round);
+}
+
+void search(benchmark::State& state) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    Result<SyncReport> report = store.and_then(
+        [&](TranslationStore& opened) { return sync_project_from_disk(opened, fixture.root, *fixture.config); });
+    if (!report) {
+        state.SkipWithError(report.error().text().c_str());
+        return;
+    }
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const SearchQuery query{round++ % 2 ? "the" : "ou", {}, {}, 40};
+        if (auto hits = search_project(*store, report->project_id, query); !hits)
+            state.SkipWithError(hits.error().text().c_str());
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* runs) {
+    runs->ArgNames({"keys"})->Arg(1'000)->Arg(10'000);
+    runs->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
+BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(200);
+BENCHMARK(search)->Apply(sizes);
+
+} // namespace
+} // namespace tarvelin
+
+BENCHMARK_MAIN();

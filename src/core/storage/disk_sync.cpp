@@ -1,0 +1,470 @@
+#include "core/storage/disk_sync.h"
+
+#include "base/files.h"
+#include "base/parallel.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/build/discovery.h"
+#include "core/storage/entry_rows.h"
+#include "core/storage/locale_document.h"
+#include "core/storage/projects.h"
+#include "core/storage/search_documents.h"
+#include "core/storage/source_files.h"
+#include "core/storage/state_refresh.h"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+struct FoundFile {
+    Path path;
+    std::string rel_path;
+    bool is_flat_file = false;
+};
+
+struct PendingFile {
+    FoundFile file;
+    std::string text;
+    std::uint64_t hash = 0;
+    std::int64_t mtime = 0;
+    ParsedDiskBundle bundle{};
+    /// Unchanged, but read again for the keys that another file gave up.
+    bool forced = false;
+};
+
+/// What one locale needs, found before the write lock is taken.
+struct LocalePlan {
+    std::string locale;
+    bool configured = true;
+    std::vector<PendingFile> pending;
+    std::vector<StoredSourceFile> vanished;
+    /// Files whose bytes are as stored: only their time is new.
+    std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+
+    bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
+};
+
+FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
+                 std::string_view extension) {
+    const std::string flat_name = fmt::format("{}.{}", locale, extension);
+    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
+        std::string rel_path = to_utf8_lossy(below->string());
+        std::ranges::replace(rel_path, '\\', '/');
+        // The flat file of the locale has this name too.
+        if (rel_path == flat_name && has_flat_file)
+            rel_path = "./" + rel_path;
+        return {path, std::move(rel_path), false};
+    }
+    if (path.has_filename())
+        return {path, to_utf8_lossy(path.filename().string()), true};
+    return {path, fmt::format("{}.mf2", locale), true};
+}
+
+Result<PendingFile> read_pending(const FoundFile& file, std::int64_t mtime) {
+    TRY_ASSIGN(std::string text, read_text_file(file.path));
+    const std::uint64_t hash = content_hash(text);
+    return PendingFile{file, std::move(text), hash, mtime};
+}
+
+bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::uint64_t hash) {
+    return stored.disk_hash && std::bit_cast<std::uint64_t>(*stored.disk_hash) == hash &&
+           stored.is_flat_file == file.is_flat_file;
+}
+
+Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
+                               std::string locale, const std::vector<Path>& files, bool configured, ChangeCheck check,
+                               SyncReport& report) {
+    LocalePlan plan{.locale = std::move(locale), .configured = configured};
+    TRY_ASSIGN(const std::vector<StoredSourceFile> stored_files,
+               load_all_source_files(database, project.id, plan.locale));
+    StringMap<const StoredSourceFile*> stored;
+    for (const StoredSourceFile& file : stored_files)
+        stored.emplace(file.rel_path, &file);
+
+    const std::string_view extension = format_info(project.source_format).extension;
+    const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
+        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
+    });
+    std::set<std::string> seen;
+    for (const Path& path : files) {
+        const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
+        seen.insert(file.rel_path);
+        const std::int64_t mtime = file_mtime_ms(path);
+        ++report.files_scanned;
+        const auto found = stored.find(file.rel_path);
+        const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
+        if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
+            row->is_flat_file == file.is_flat_file)
+            continue;
+        TRY_ASSIGN(PendingFile pending, read_pending(file, mtime));
+        if (row && same_content(*row, file, pending.hash)) {
+            if (row->disk_mtime_ms != mtime)
+                plan.touched.emplace_back(row->id, mtime);
+            continue;
+        }
+        plan.pending.push_back(std::move(pending));
+    }
+    for (const StoredSourceFile& file : stored_files) {
+        if (!seen.contains(file.rel_path))
+            plan.vanished.push_back(file);
+    }
+    const auto parse = [&](PendingFile& file) {
+        file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
+    };
+    parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
+
+    // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
+    // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
+    std::set<std::string> contested;
+    std::set<std::string> read_again;
+    const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
+    for (const PendingFile& file : plan.pending) {
+        read_again.insert(file.file.rel_path);
+        claim(file.bundle.entry_order);
+        if (auto found = stored.find(file.file.rel_path); found != stored.end())
+            claim(found->second->entry_order);
+    }
+    for (const StoredSourceFile& file : plan.vanished)
+        claim(file.entry_order);
+    for (bool grew = !contested.empty(); grew;) {
+        grew = false;
+        for (const StoredSourceFile& file : stored_files) {
+            if (read_again.contains(file.rel_path) || !seen.contains(file.rel_path) ||
+                std::ranges::none_of(file.entry_order, [&](const std::string& key) { return contested.contains(key); }))
+                continue;
+            read_again.insert(file.rel_path);
+            claim(file.entry_order);
+            grew = true;
+        }
+    }
+    const std::size_t first_forced = plan.pending.size();
+    for (const Path& path : files) {
+        const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
+        if (!read_again.contains(file.rel_path) || std::ranges::any_of(plan.pending, [&](const PendingFile& pending) {
+                return pending.file.rel_path == file.rel_path;
+            }))
+            continue;
+        TRY_ASSIGN(PendingFile pending, read_pending(file, file_mtime_ms(path)));
+        pending.forced = true;
+        plan.pending.push_back(std::move(pending));
+    }
+    parallel_for(plan.pending.size() - first_forced, [&](std::size_t i) { parse(plan.pending[first_forced + i]); });
+    // In the order of discovery, which decides who owns a shared key.
+    std::vector<PendingFile> ordered;
+    for (const Path& path : files) {
+        for (PendingFile& file : plan.pending) {
+            if (file.file.path == path)
+                ordered.push_back(std::move(file));
+        }
+    }
+    plan.pending = std::move(ordered);
+    return plan;
+}
+
+Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
+    for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+        const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
+        std::set<std::string_view> keys;
+        for (const ParsedEntryRecord& record : bundle.entries) {
+            if (record.kind == kind)
+                keys.insert(record.key);
+        }
+        TRY_ASSIGN(const auto files, doc.read_entry_files(collection));
+        for (const auto& [key, file] : files) {
+            if (file == rel_path && !keys.contains(key))
+                TRY(doc.delete_entry(collection, key));
+        }
+    }
+    for (const ParsedEntryRecord& record : bundle.entries) {
+        const EntryCollection collection =
+            record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
+        TRY(doc.upsert_entry(collection, record.key,
+                             {std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+    }
+    return {};
+}
+
+struct EntryRowRef {
+    std::int64_t id;
+    std::string kind, key;
+};
+
+Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::int64_t project_id,
+                                                 const StoredSourceFile& file) {
+    return database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                          "AND file_id = ?3",
+                          {project_id, file.locale, file.id}, [](sql::Row& row) {
+                              return EntryRowRef{row.integer(), row.text(), row.text()};
+                          });
+}
+
+Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows) {
+    TRY_ASSIGN(const auto message_files, doc.read_entry_files(EntryCollection::Messages));
+    TRY_ASSIGN(const auto term_files, doc.read_entry_files(EntryCollection::Terms));
+    for (const EntryRowRef& row : rows) {
+        const bool is_term = row.kind == "term";
+        const auto& files = is_term ? term_files : message_files;
+        // A renamed file has given its keys to the new one already.
+        if (auto found = files.find(row.key); found != files.end() && found->second == file.rel_path)
+            TRY(doc.delete_entry(is_term ? EntryCollection::Terms : EntryCollection::Messages, row.key));
+    }
+    return {};
+}
+
+Result<> remove_vanished_rows(sql::Database& database, std::int64_t project_id, const StoredSourceFile& file,
+                              const std::vector<EntryRowRef>& rows) {
+    for (const EntryRowRef& row : rows)
+        TRY(delete_entry_search_docs(database, project_id, row.id));
+    TRY(database.execute("DELETE FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
+                         {project_id, file.locale, file.id}));
+    TRY(delete_search_doc(database, project_id, SearchDocType::ResourceComment, fmt::format("file_rc:{}", file.id)));
+    return database.execute("DELETE FROM source_files WHERE id = ?1", {file.id});
+}
+
+/// A locale's document with the plan's files applied and committed, made before the write lock is taken.
+struct EditedDoc {
+    LocaleDoc doc;
+    /// None for a document that is not stored yet.
+    std::optional<std::int64_t> doc_id;
+    std::int64_t change_count = 0;
+    std::optional<DocSnapshot> first_snapshot;
+    std::optional<IncrementalCommit> commit;
+    std::size_t pending = 0;
+    std::size_t vanished = 0;
+    std::vector<std::vector<EntryRowRef>> vanished_rows;
+};
+
+std::string sync_message(const LocalePlan& plan) {
+    return fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale);
+}
+
+Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
+                           const std::vector<std::vector<EntryRowRef>>& vanished_rows) {
+    for (const PendingFile& file : plan.pending) {
+        TRY(doc.upsert_file_meta(file.file.rel_path,
+                                 {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle));
+    }
+    for (std::size_t i = 0; i < plan.vanished.size(); ++i)
+        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i]));
+    return {};
+}
+
+/// Loads the document; the edits are made by `edit_doc`, which touches no database and may run on any thread.
+Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord& project, const LocalePlan& plan) {
+    TRY_ASSIGN(const std::optional<std::int64_t> doc_id,
+               database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+    std::vector<std::vector<EntryRowRef>> vanished_rows;
+    for (const StoredSourceFile& file : plan.vanished) {
+        TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
+    }
+    if (doc_id) {
+        TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
+        if (!loaded)
+            return fail(sql::Database::no_rows_error());
+        return EditedDoc{LocaleDoc(std::move(loaded->handle)),
+                         doc_id,
+                         loaded->change_count,
+                         std::nullopt,
+                         std::nullopt,
+                         plan.pending.size(),
+                         plan.vanished.size(),
+                         std::move(vanished_rows)};
+    }
+    TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(project.source_format));
+    DocSnapshot snapshot = doc.save_snapshot();
+    return EditedDoc{std::move(doc),
+                     std::nullopt,
+                     0,
+                     std::move(snapshot),
+                     std::nullopt,
+                     plan.pending.size(),
+                     plan.vanished.size(),
+                     std::move(vanished_rows)};
+}
+
+Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan) {
+    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows));
+    edited.commit = edited.doc.commit_incremental(sync_message(plan));
+    return {};
+}
+
+/// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
+/// file is applied, in its order, since the order decides who owns a shared key.
+Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
+    TRY_ASSIGN(const std::vector<StoredSourceFile> current, load_all_source_files(database, project.id, plan.locale));
+    StringMap<const StoredSourceFile*> by_path;
+    std::set<std::int64_t> ids;
+    for (const StoredSourceFile& file : current) {
+        by_path.emplace(file.rel_path, &file);
+        ids.insert(file.id);
+    }
+    std::erase_if(plan.vanished, [&](const StoredSourceFile& file) { return !ids.contains(file.id); });
+    const bool all_stored = std::ranges::all_of(plan.pending, [&](const PendingFile& file) {
+        const auto found = by_path.find(file.file.rel_path);
+        return file.forced || (found != by_path.end() && same_content(*found->second, file.file, file.hash) &&
+                               found->second->entry_order == file.bundle.entry_order);
+    });
+    if (all_stored && plan.vanished.empty())
+        plan.pending.clear();
+    return {};
+}
+
+Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
+                                 std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
+                                 SyncReport& report) {
+    sql::Database& database = store.database();
+    for (const auto& [id, mtime] : plan.touched)
+        TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+    TRY(drop_already_stored(database, project, plan));
+    if (!plan.changes())
+        return std::size_t{0};
+
+    // The document edited beforehand serves unless another writer changed what it was made from.
+    if (edited && (edited->pending != plan.pending.size() || edited->vanished != plan.vanished.size()))
+        edited.reset();
+    if (edited && !edited->doc_id) {
+        TRY_ASSIGN(const std::optional<std::int64_t> existing,
+                   database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                           {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+        if (existing) {
+            edited.reset();
+        } else {
+            TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
+                                 "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
+                                 {project.id, plan.locale, edited->first_snapshot->bytes, edited->first_snapshot->heads,
+                                  now_epoch_ms()}));
+            TRY_ASSIGN(edited->doc_id,
+                       database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 "
+                                          "AND locale = ?2",
+                                          {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+        }
+    }
+    if (!edited) {
+        TRY_ASSIGN(LoadedLocaleDoc loaded,
+                   load_or_create_locale_doc(database, project.id, plan.locale, project.source_format));
+        std::vector<std::vector<EntryRowRef>> vanished_rows;
+        for (const StoredSourceFile& file : plan.vanished) {
+            TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
+        }
+        edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
+                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows)});
+        TRY(edit_doc(*edited, plan));
+    }
+
+    std::vector<std::int64_t> file_ids;
+    for (const PendingFile& file : plan.pending) {
+        TRY_ASSIGN(const std::int64_t id,
+                   upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path, file.file.is_flat_file,
+                                          file.bundle, file.hash, file.mtime));
+        file_ids.push_back(id);
+    }
+    for (std::size_t i = 0; i < plan.vanished.size(); ++i)
+        TRY(remove_vanished_rows(database, project.id, plan.vanished[i], edited->vanished_rows[i]));
+    // The local person made the change; the label says how.
+    TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
+               log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
+                              store.author("disk-sync"), sync_message(plan), edited->commit));
+    std::optional<sql::Blob> change_hash;
+    if (hash)
+        change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
+    for (std::size_t i = 0; i < plan.pending.size(); ++i) {
+        TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
+                                                                    plan.pending[i].bundle, change_hash));
+        report.entries_upserted += written;
+    }
+    // Last: a statement after a write to a full-text index costs a savepoint in it.
+    for (std::size_t i = 0; i < plan.pending.size(); ++i)
+        TRY(sync_resource_comment_search(database, project.id, plan.locale, file_ids[i],
+                                         plan.pending[i].bundle.resource_comments));
+    if (!plan.configured)
+        TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, plan.locale}));
+    report.files_parsed += plan.pending.size();
+    ++report.locales_changed;
+    if (refresh && refresh->empty())
+        return std::size_t{0};
+    return refresh_translation_states(database, project, refresh);
+}
+
+} // namespace
+
+Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
+                                          ChangeCheck check) {
+    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
+    const Path source_dir = root / config.project.source_dir;
+    sql::Database& database = store.database();
+    SyncReport report{.project_id = project.id};
+
+    // The source locale first: the states of the other locales depend on it.
+    std::vector<std::pair<std::string, const std::vector<Path>*>> locales;
+    for (const auto& [locale, files] : sources) {
+        if (locale.tag() == project.source_locale)
+            locales.insert(locales.begin(), {locale.tag(), &files});
+        else
+            locales.emplace_back(locale.tag(), &files);
+    }
+    // A language removed from the configuration leaves the store with its files.
+    TRY_ASSIGN(const std::vector<std::string> stored_locales,
+               database.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
+                              {project.id}, [](sql::Row& row) { return row.text(); }));
+    static const std::vector<Path> kNoFiles;
+    std::vector<LocalePlan> plans;
+    for (const auto& [locale, files] : locales) {
+        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, *files, true, check, report));
+        plans.push_back(std::move(plan));
+    }
+    for (const std::string& locale : stored_locales) {
+        if (std::ranges::any_of(locales, [&](const auto& entry) { return entry.first == locale; }))
+            continue;
+        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, kNoFiles, false, check, report));
+        plans.push_back(std::move(plan));
+    }
+
+    // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
+    // process ever sees new fingerprints over old rows.
+    std::set<std::string> unchanged_targets;
+    for (const LocalePlan& plan : plans) {
+        if (!plan.changes() && plan.locale != project.source_locale)
+            unchanged_targets.insert(plan.locale);
+    }
+    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
+    std::vector<std::optional<EditedDoc>> edited(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].changes()) {
+            TRY_ASSIGN(edited[i], load_doc_for_edit(database, project, plans[i]));
+        }
+    }
+    std::vector<std::optional<TarvelinError>> failures(plans.size());
+    parallel_for(plans.size(), [&](std::size_t i) {
+        if (edited[i]) {
+            if (auto done = edit_doc(*edited[i], plans[i]); !done)
+                failures[i] = done.error();
+        }
+    });
+    for (const std::optional<TarvelinError>& failure : failures) {
+        if (failure)
+            return fail(*failure);
+    }
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        LocalePlan& plan = plans[i];
+        if (!plan.changes() && plan.touched.empty())
+            continue;
+        const bool is_source = plan.locale == project.source_locale;
+        const std::optional<std::set<std::string>> refresh =
+            is_source ? unchanged_targets : std::set<std::string>{plan.locale};
+        TRY_ASSIGN(const std::size_t stale, database.transaction([&] {
+            return store_locale(store, project, plan, edited[i], refresh, report);
+        }));
+        report.stale_keys += stale;
+    }
+    return report;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,213 @@
+#include "core/storage/entry_rows.h"
+
+#include "base/json.h"
+#include "base/text.h"
+#include "core/storage/search_documents.h"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <set>
+
+namespace tarvelin {
+
+std::string attributes_to_json(const OrderedMap<std::string, std::string>& attributes) {
+    JsonObject object;
+    for (const auto& [name, text] : attributes)
+        object[name] = text;
+    return to_compact_json(object);
+}
+
+OrderedMap<std::string, std::string> attributes_from_json(std::string_view text) {
+    OrderedMap<std::string, std::string> attributes;
+    const auto parsed = parse_json(text);
+    const JsonObject* object = parsed ? parsed->if_object() : nullptr;
+    if (!object)
+        return attributes;
+    for (const auto& member : *object) {
+        if (!member.value().is_string())
+            return {};
+        attributes.insert_or_assign(std::string(member.key()), std::string(member.value().get_string()));
+    }
+    return attributes;
+}
+
+std::string string_list_to_json(const std::vector<std::string>& texts) {
+    JsonArray array;
+    for (const std::string& text : texts)
+        array.emplace_back(text);
+    return to_compact_json(array);
+}
+
+std::vector<std::string> string_list_from_json(std::string_view text) {
+    std::vector<std::string> texts;
+    const auto parsed = parse_json(text);
+    const JsonArray* array = parsed ? parsed->if_array() : nullptr;
+    if (!array)
+        return texts;
+    for (const Json& value : *array) {
+        if (!value.is_string())
+            return {};
+        texts.emplace_back(value.get_string());
+    }
+    return texts;
+}
+
+Result<> delete_entry_search_docs(sql::Database& database, std::int64_t project_id, std::int64_t entry_id) {
+    const std::string entry = fmt::format("entry:{}", entry_id);
+    TRY(delete_search_doc(database, project_id, SearchDocType::Message, entry));
+    TRY(delete_search_doc(database, project_id, SearchDocType::Term, entry));
+    TRY(delete_search_doc(database, project_id, SearchDocType::Comment, fmt::format("comment:{}", entry_id)));
+    return delete_attribute_search_docs(database, project_id, entry_id);
+}
+
+Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                 std::int64_t entry_id, const ParsedEntryRecord& record) {
+    const SearchDocType value_type = record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message;
+    TRY(upsert_search_doc(database, project_id, locale, value_type, record.key, fmt::format("entry:{}", entry_id),
+                          record.raw_body));
+    const std::string comment = fmt::format("comment:{}", entry_id);
+    if (record.comment)
+        TRY(upsert_search_doc(database, project_id, locale, SearchDocType::Comment, record.key, comment,
+                              *record.comment));
+    else
+        TRY(delete_search_doc(database, project_id, SearchDocType::Comment, comment));
+    // An attribute that the entry lost must not be found any more.
+    std::set<std::string> stale;
+    TRY(database.for_each_row(
+        "SELECT source_ref FROM search_documents WHERE scope_key = ?1 AND doc_type = 'attribute' "
+        "AND source_ref >= ?2 AND source_ref < ?3",
+        {std::to_string(project_id), fmt::format("attr:{}:", entry_id), fmt::format("attr:{};", entry_id)},
+        [&](sql::Row& row) { stale.insert(row.text()); }));
+    for (const auto& [name, text] : record.attributes) {
+        const std::string reference = fmt::format("attr:{}:{}", entry_id, name);
+        stale.erase(reference);
+        TRY(upsert_search_doc(database, project_id, locale, SearchDocType::Attribute,
+                              fmt::format("{}.{}", record.key, name), reference, text));
+    }
+    for (const std::string& reference : stale)
+        TRY(delete_search_doc(database, project_id, SearchDocType::Attribute, reference));
+    return {};
+}
+
+namespace {
+
+/// Writes the row alone and gives its id.
+Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                     const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
+                                     const std::optional<sql::Blob>& change_hash, std::int64_t now) {
+    TRY_ASSIGN(const std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    return database.query_one(
+        "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
+        "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+        "ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
+        "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
+        "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
+        "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
+        "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at RETURNING id",
+        {project_id, locale, entry_kind_name(record.kind), record.key, file_id, record.raw_body,
+         attributes_to_json(record.attributes), record.comment,
+         std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.preview,
+         record.metrics.is_empty ? 1 : 0, record.ir_cache, diagnostics, change_hash, now},
+        [](sql::Row& row) { return row.integer(); });
+}
+
+/// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
+void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id, std::string_view locale,
+                         std::int64_t entry_id, const ParsedEntryRecord& record, std::int64_t now) {
+    const std::string scope = std::to_string(project_id);
+    const auto add = [&](SearchDocType type, std::string entry_key, std::string reference, std::string_view content) {
+        if (!is_blank(content))
+            rows.push_back({scope, project_id, locale, search_doc_type_name(type), std::move(entry_key),
+                            std::move(reference), trim(content), now});
+    };
+    add(record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message, record.key,
+        fmt::format("entry:{}", entry_id), record.raw_body);
+    if (record.comment)
+        add(SearchDocType::Comment, record.key, fmt::format("comment:{}", entry_id), *record.comment);
+    for (const auto& [name, text] : record.attributes)
+        add(SearchDocType::Attribute, fmt::format("{}.{}", record.key, name), fmt::format("attr:{}:{}", entry_id, name),
+            text);
+}
+
+} // namespace
+
+Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                     const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
+                                     const std::optional<sql::Blob>& change_hash, std::int64_t now) {
+    TRY_ASSIGN(const std::int64_t id, store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+    TRY(write_entry_search_docs(database, project_id, locale, id, record));
+    return id;
+}
+
+Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                          std::int64_t file_id, const ParsedDiskBundle& bundle,
+                                          const std::optional<sql::Blob>& change_hash) {
+    std::set<std::pair<std::string, std::string>> keys;
+    for (const ParsedEntryRecord& record : bundle.entries)
+        keys.emplace(entry_kind_name(record.kind), record.key);
+    struct Old {
+        std::int64_t id;
+        std::string kind, key;
+    };
+    TRY_ASSIGN(const std::vector<Old> old,
+               database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                              "AND file_id = ?3",
+                              {project_id, locale, file_id}, [](sql::Row& row) {
+                                  return Old{row.integer(), row.text(), row.text()};
+                              }));
+    for (const Old& row : old) {
+        if (keys.contains({row.kind, row.key}))
+            continue;
+        TRY(delete_entry_search_docs(database, project_id, row.id));
+        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
+    }
+    // Entries new to the locale have no documents yet, and theirs are written together.
+    std::set<std::pair<std::string, std::string>> existing;
+    TRY(database.for_each_row("SELECT entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2",
+                              {project_id, locale}, [&](sql::Row& row) {
+                                  std::string kind = row.text();
+                                  existing.emplace(std::move(kind), row.text());
+                              }));
+    const std::int64_t now = now_epoch_ms();
+    std::vector<sql::Values> new_docs;
+    for (const ParsedEntryRecord& record : bundle.entries) {
+        const bool is_new = !existing.contains({std::string(entry_kind_name(record.kind)), record.key});
+        TRY_ASSIGN(const std::int64_t id,
+                   store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+        if (is_new)
+            add_new_search_docs(new_docs, project_id, locale, id, record, now);
+        else
+            TRY(write_entry_search_docs(database, project_id, locale, id, record));
+    }
+    TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
+                             "source_ref, content, updated_at) VALUES {}",
+                             new_docs));
+    return bundle.entries.size();
+}
+
+Result<> sync_resource_comment_search(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                      std::int64_t file_id, const std::vector<std::string>& comments) {
+    return upsert_search_doc(database, project_id, locale, SearchDocType::ResourceComment, "",
+                             fmt::format("file_rc:{}", file_id), join(comments, "\n"));
+}
+
+Result<StringMap<EntryHashRow>> load_locale_entry_hashes(sql::Database& database, std::int64_t project_id,
+                                                         std::string_view locale) {
+    StringMap<EntryHashRow> rows;
+    TRY(database.for_each_row("SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
+                              "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'",
+                              {project_id, locale}, [&](sql::Row& row) {
+                                  std::string key = row.text();
+                                  EntryHashRow entry;
+                                  entry.raw_body = row.text();
+                                  entry.semantic_hash = row.integer();
+                                  entry.is_empty = row.flag();
+                                  entry.last_change_hash = row.optional_blob();
+                                  rows.insert_or_assign(std::move(key), std::move(entry));
+                              }));
+    return rows;
+}
+
+} // namespace tarvelin

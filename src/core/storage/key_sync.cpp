@@ -1,0 +1,226 @@
+#include "core/storage/key_sync.h"
+
+#include "base/files.h"
+#include "core/build/discovery.h"
+#include "core/model/entry_codec.h"
+#include "core/storage/disk_sync.h"
+#include "core/storage/entry_rows.h"
+#include "core/storage/entry_writes.h"
+#include "core/storage/locale_document.h"
+#include "core/storage/projects.h"
+#include "core/storage/source_files.h"
+#include "core/storage/source_render.h"
+#include "core/storage/state_refresh.h"
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+struct SyncEntry {
+    std::string key;
+    std::string raw_body;
+    OrderedMap<std::string, std::string> attributes;
+    std::optional<std::string> comment;
+    std::optional<std::string> rel_path;
+    std::int64_t id = 0;
+    std::optional<std::int64_t> file_id;
+    bool has_value = false;
+};
+
+bool has_value(const std::optional<sql::Blob>& ir_cache, std::string_view raw_body) {
+    if (ir_cache) {
+        if (auto entry = decode_message_entry(*ir_cache))
+            return entry->value.has_value();
+    }
+    return !raw_body.empty();
+}
+
+Result<std::vector<SyncEntry>> collect_entries(sql::Database& database, std::int64_t project_id,
+                                               std::string_view locale, bool by_file) {
+    const std::string statement = fmt::format(
+        "SELECT e.entry_key, e.raw_body, e.attributes_json, e.ir_cache, e.comment, f.rel_path, e.id, e.file_id "
+        "FROM entries e LEFT JOIN source_files f ON f.id = e.file_id WHERE e.project_id = ?1 AND e.locale = ?2 "
+        "AND e.entry_kind = 'message' ORDER BY {}",
+        by_file ? "f.rel_path IS NOT NULL, f.rel_path, e.id" : "e.id");
+    return database.query(statement, {project_id, locale}, [](sql::Row& row) {
+        SyncEntry entry;
+        entry.key = row.text();
+        entry.raw_body = row.text();
+        entry.attributes = attributes_from_json(row.text());
+        entry.has_value = has_value(row.optional_blob(), entry.raw_body);
+        entry.comment = row.optional_text();
+        entry.rel_path = row.optional_text();
+        entry.id = row.integer();
+        entry.file_id = row.optional_integer();
+        return entry;
+    });
+}
+
+struct LocalePlan {
+    std::vector<EntryUpsert> to_add;
+    std::vector<const SyncEntry*> to_remove;
+    std::size_t added = 0;
+    std::size_t removed = 0;
+};
+
+LocalePlan plan_locale_key_sync(const std::vector<SyncEntry>& sources, const std::vector<SyncEntry>& targets,
+                                const std::set<std::string>& unparsed) {
+    StringMap<const SyncEntry*> by_key;
+    for (const SyncEntry& target : targets)
+        by_key[target.key] = &target;
+    std::set<std::string_view> source_keys;
+    LocalePlan plan;
+    for (const SyncEntry& source : sources) {
+        source_keys.insert(source.key);
+        const auto found = by_key.find(source.key);
+        if (found == by_key.end()) {
+            // A translation that does not parse is still the translator's.
+            if (unparsed.contains(source.key))
+                continue;
+            plan.to_add.push_back({source.key, source.raw_body, source.attributes, source.comment, std::nullopt});
+            plan.added += source.attributes.size() + (source.has_value ? 1 : 0);
+            continue;
+        }
+        const SyncEntry& target = *found->second;
+        OrderedMap<std::string, std::string> merged = target.attributes;
+        std::size_t changes = 0;
+        for (const auto& [name, text] : source.attributes) {
+            if (!merged.contains(name)) {
+                merged.emplace(name, text);
+                ++plan.added;
+                ++changes;
+            }
+        }
+        OrderedMap<std::string, std::string> kept;
+        for (const auto& [name, text] : merged) {
+            if (source.attributes.contains(name))
+                kept.emplace(name, text);
+            else {
+                ++plan.removed;
+                ++changes;
+            }
+        }
+        if (changes > 0)
+            plan.to_add.push_back({target.key, target.raw_body, std::move(kept), std::nullopt, target.rel_path});
+    }
+    for (const SyncEntry& target : targets) {
+        if (source_keys.contains(target.key))
+            continue;
+        plan.to_remove.push_back(&target);
+        plan.removed += target.attributes.size() + (target.has_value ? 1 : 0);
+    }
+    return plan;
+}
+
+Result<> delete_locale_messages(TranslationStore& store, const ProjectRecord& project, std::string_view locale,
+                                const std::vector<const SyncEntry*>& removals) {
+    sql::Database& database = store.database();
+    TRY_ASSIGN(LoadedLocaleDoc loaded, load_or_create_locale_doc(database, project.id, locale, project.source_format));
+    std::map<std::int64_t, std::set<std::string>> by_file;
+    for (const SyncEntry* entry : removals) {
+        TRY(loaded.doc.delete_entry(EntryCollection::Messages, entry->key));
+        TRY(delete_entry_search_docs(database, project.id, entry->id));
+        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {entry->id}));
+        if (entry->file_id)
+            by_file[*entry->file_id].insert(entry->key);
+    }
+    const std::int64_t now = now_epoch_ms();
+    for (const auto& [file_id, keys] : by_file) {
+        TRY_ASSIGN(const std::optional<std::string> order_json,
+                   database.query_optional("SELECT entry_order_json FROM source_files WHERE id = ?1", {file_id},
+                                           [](sql::Row& row) { return row.text(); }));
+        if (!order_json)
+            continue;
+        std::vector<std::string> order = string_list_from_json(*order_json);
+        std::erase_if(order, [&](const std::string& key) { return keys.contains(key); });
+        TRY(database.execute("UPDATE source_files SET entry_order_json = ?2, updated_at = ?3 WHERE id = ?1",
+                             {file_id, string_list_to_json(order), now}));
+    }
+    TRY(persist_locale_doc_commit(database, loaded, store.author(),
+                                  fmt::format("Remove {} extraneous key(s) in {}", removals.size(), locale)));
+    TRY(refresh_translation_states(database, project, std::set<std::string>{std::string(locale)}));
+    return {};
+}
+
+/// The keys that the locale's files define, whether or not they parse.
+Result<std::set<std::string>> keys_on_disk(const std::vector<Path>& files, SourceFormat format) {
+    std::set<std::string> keys;
+    for (const Path& file : files) {
+        TRY_ASSIGN(const std::string text, read_file(file));
+        for (const auto& [key, slice] : scan_raw_entries(text, format))
+            keys.insert(key);
+    }
+    return keys;
+}
+
+/// Key sync trusts the source locale to say which keys exist; a source that does not read says nothing.
+Result<> check_source_files(const ProjectRecord& project, const std::vector<Path>& files) {
+    if (files.empty())
+        return fail(TarvelinError::storage(
+            fmt::format("the source locale {} has no source file; no keys were synced", project.source_locale)));
+    for (const Path& file : files) {
+        TRY_ASSIGN(const std::string text, read_text_file(file));
+        if (parse_disk_file(project.source_format, project.source_locale, display_path(file), text).has_syntax_error)
+            return fail(TarvelinError::storage(
+                fmt::format("{} has a syntax error; fix it before syncing keys", display_path(file))));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Path& root, const TarvelinConfig& config) {
+    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
+    StringMap<const std::vector<Path>*> files_of;
+    for (const auto& [locale, files] : sources)
+        files_of[locale.tag()] = &files;
+    static const std::vector<Path> kNoFiles;
+    const auto files_for = [&](const std::string& locale) {
+        const auto found = files_of.find(locale);
+        return found == files_of.end() ? &kNoFiles : found->second;
+    };
+    TRY(check_source_files(project, *files_for(project.source_locale)));
+
+    sql::Database& database = store.database();
+    TRY_ASSIGN(const std::vector<SyncEntry> source_entries,
+               collect_entries(database, project.id, project.source_locale, true));
+    std::set<std::string> locales;
+    for (const auto& [locale, files] : sources) {
+        if (locale.tag() != project.source_locale)
+            locales.insert(locale.tag());
+    }
+    const Path source_dir = root / config.project.source_dir;
+    SyncTargetKeysReport report;
+    for (const std::string& locale : locales) {
+        TRY_ASSIGN(const std::vector<SyncEntry> targets, collect_entries(database, project.id, locale, false));
+        TRY_ASSIGN(const std::set<std::string> on_disk, keys_on_disk(*files_for(locale), project.source_format));
+        LocalePlan plan = plan_locale_key_sync(source_entries, targets, on_disk);
+        if (plan.to_add.empty() && plan.to_remove.empty())
+            continue;
+        TRY_ASSIGN(std::vector<Path> written, store.transaction([&]() -> Result<std::vector<Path>> {
+            std::set<std::string> removed;
+            if (!plan.to_remove.empty()) {
+                TRY(delete_locale_messages(store, project, locale, plan.to_remove));
+                for (const SyncEntry* entry : plan.to_remove)
+                    removed.insert(entry->key);
+            }
+            if (plan.to_add.empty())
+                return materialize_locale(database, project, source_dir, locale, removed);
+            return write_locale_entries(
+                store, project, source_dir,
+                {locale, plan.to_add, TranslationOrigin::Human, std::nullopt, "Sync missing keys"}, removed);
+        }));
+        report.added += plan.added;
+        report.removed += plan.removed;
+        report.locales.push_back(locale);
+        report.written_files.insert(report.written_files.end(), written.begin(), written.end());
+    }
+    return report;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,151 @@
+#include "core/storage/locale_document.h"
+
+namespace tarvelin {
+namespace {
+
+std::string collection_name(EntryCollection collection) {
+    return collection == EntryCollection::Messages ? "messages" : "terms";
+}
+
+} // namespace
+
+Result<LocaleDoc> LocaleDoc::create(SourceFormat format) {
+    LocaleDoc doc{lattiq::AutoCommit()};
+    const ExId root;
+    auto& handle = doc.handle_;
+    TRY(doc.checked(handle.put(root, std::string("schema_version"), lattiq::ScalarValue(std::uint64_t{1}))));
+    TRY(doc.checked(
+        handle.put(root, std::string("source_format"), lattiq::ScalarValue(std::string(format_info(format).name)))));
+    for (const char* key : {"files", "messages", "terms", "annotations"})
+        TRY(doc.checked(handle.put_object(root, std::string(key), lattiq::ObjType::Map)));
+    return doc;
+}
+
+Result<> LocaleDoc::upsert_entry(EntryCollection collection, std::string_view key, const EntryDocValue& value) {
+    TRY_ASSIGN(const ExId entries, ensure_child_map(ExId{}, collection_name(collection)));
+    TRY_ASSIGN(const ExId entry, ensure_child_map(entries, key));
+    if (read_string(entry, "file") != value.file)
+        TRY(checked(handle_.put(entry, std::string("file"), lattiq::ScalarValue(value.file))));
+    TRY(put_or_update_text(entry, "body", value.body));
+    TRY_ASSIGN(const ExId attributes, ensure_child_map(entry, "attributes"));
+    TRY(delete_keys_except(attributes, [&](const std::string& name) { return value.attributes.contains(name); }));
+    for (const auto& [name, text] : value.attributes)
+        TRY(put_or_update_text(attributes, name, text));
+    return sync_optional_text(entry, "comment", value.comment);
+}
+
+Result<> LocaleDoc::delete_entry(EntryCollection collection, std::string_view key) {
+    TRY_ASSIGN(const ExId entries, ensure_child_map(ExId{}, collection_name(collection)));
+    return checked(handle_.remove(entries, std::string(key)));
+}
+
+Result<> LocaleDoc::upsert_file_meta(std::string_view rel_path, const FileDocMeta& meta) {
+    TRY_ASSIGN(const ExId files, ensure_child_map(ExId{}, "files"));
+    TRY_ASSIGN(const ExId file, ensure_child_map(files, rel_path));
+    TRY(checked(handle_.put(file, std::string("is_flat_file"), lattiq::ScalarValue(meta.is_flat_file))));
+
+    TRY_ASSIGN(const std::optional<ExId> stored_list, child(file, "resource_comments", lattiq::ObjType::List));
+    std::vector<std::string> stored;
+    if (stored_list) {
+        for (std::size_t index = 0; index < handle_.length(*stored_list); ++index) {
+            TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*stored_list, index)));
+            const auto* type = element ? std::get_if<lattiq::ObjType>(&element->value) : nullptr;
+            if (type && *type == lattiq::ObjType::Text) {
+                TRY_ASSIGN(std::string text, checked(handle_.text(element->id)));
+                stored.push_back(std::move(text));
+            }
+        }
+    }
+    if (stored != meta.resource_comments) {
+        TRY_ASSIGN(const ExId list,
+                   checked(handle_.put_object(file, std::string("resource_comments"), lattiq::ObjType::List)));
+        for (std::size_t index = 0; index < meta.resource_comments.size(); ++index) {
+            TRY_ASSIGN(const ExId text, checked(handle_.insert_object(list, index, lattiq::ObjType::Text)));
+            TRY(checked(handle_.update_text(text, meta.resource_comments[index])));
+        }
+    }
+    return replace_string_list(file, "entry_order", meta.entry_order);
+}
+
+Result<> LocaleDoc::upsert_annotation(const AnnotationDocValue& annotation) {
+    TRY_ASSIGN(const ExId annotations, ensure_child_map(ExId{}, "annotations"));
+    TRY_ASSIGN(const ExId map, ensure_child_map(annotations, annotation.id));
+    TRY(checked(handle_.put(map, std::string("entry_key"), lattiq::ScalarValue(annotation.entry_key))));
+    TRY(put_string_or_null(map, "parent_id", annotation.parent_id));
+    TRY(put_string_or_null(map, "author_person_id", annotation.author_person_id));
+    TRY(checked(handle_.put(map, std::string("author_label"), lattiq::ScalarValue(annotation.author_label))));
+    TRY(put_or_update_text(map, "body", annotation.body));
+    TRY(checked(handle_.put(map, std::string("resolved"), lattiq::ScalarValue(annotation.resolved))));
+    return checked(handle_.put(map, std::string("created_at"), lattiq::ScalarValue(annotation.created_at)));
+}
+
+Result<OrderedMap<std::string, EntryDocValue>> LocaleDoc::read_entry_map(EntryCollection collection) const {
+    OrderedMap<std::string, EntryDocValue> entries;
+    TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
+    if (!map)
+        return entries;
+    for (const std::string& key : handle_.keys(*map)) {
+        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
+        if (!entry)
+            continue;
+        EntryDocValue value;
+        value.file = read_string(*entry, "file").value_or("");
+        TRY_ASSIGN(const std::optional<std::string> body, read_text(*entry, "body"));
+        value.body = body.value_or("");
+        TRY_ASSIGN(value.comment, read_text(*entry, "comment"));
+        TRY_ASSIGN(const std::optional<ExId> attributes, child(*entry, "attributes", lattiq::ObjType::Map));
+        if (attributes) {
+            for (const std::string& name : handle_.keys(*attributes)) {
+                TRY_ASSIGN(std::optional<std::string> text, read_text(*attributes, name));
+                if (text)
+                    value.attributes.emplace(name, std::move(*text));
+            }
+        }
+        entries.emplace(key, std::move(value));
+    }
+    return entries;
+}
+
+Result<OrderedMap<std::string, std::string>> LocaleDoc::read_entry_files(EntryCollection collection) const {
+    OrderedMap<std::string, std::string> files;
+    TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
+    if (!map)
+        return files;
+    for (const std::string& key : handle_.keys(*map)) {
+        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
+        if (entry)
+            files.emplace(key, read_string(*entry, "file").value_or(""));
+    }
+    return files;
+}
+
+Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
+                                                  std::string_view locale, SourceFormat format) {
+    TRY_ASSIGN(const std::optional<std::int64_t> doc_id,
+               database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project_id, locale}, [](sql::Row& row) { return row.integer(); }));
+    if (doc_id) {
+        TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
+        if (!loaded)
+            return fail(sql::Database::no_rows_error());
+        return LoadedLocaleDoc{LocaleDoc(std::move(loaded->handle)), *doc_id, loaded->change_count};
+    }
+    TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(format));
+    const DocSnapshot snapshot = doc.save_snapshot();
+    TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, updated_at) "
+                         "VALUES (?1, ?2, ?3, ?4, 0, ?5)",
+                         {project_id, locale, snapshot.bytes, snapshot.heads, now_epoch_ms()}));
+    TRY_ASSIGN(const std::int64_t id,
+               database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                  {project_id, locale}, [](sql::Row& row) { return row.integer(); }));
+    return LoadedLocaleDoc{std::move(doc), id, 0};
+}
+
+Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
+                                                                    const ChangeAuthor& author,
+                                                                    const std::optional<std::string>& message) {
+    return persist_doc_commit(database, kLocaleDocTables, loaded.doc_id, loaded.doc, loaded.change_count, author,
+                              message);
+}
+
+} // namespace tarvelin

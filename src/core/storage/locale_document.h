@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/ordered_map.h"
+#include "core/model/formats.h"
+#include "core/storage/replicated_doc.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// An entry as the document holds it.
+struct EntryDocValue {
+    std::string file;
+    std::string body;
+    OrderedMap<std::string, std::string> attributes;
+    std::optional<std::string> comment;
+
+    bool operator==(const EntryDocValue&) const = default;
+};
+
+struct FileDocMeta {
+    bool is_flat_file = false;
+    std::vector<std::string> resource_comments;
+    std::vector<std::string> entry_order;
+};
+
+struct AnnotationDocValue {
+    std::string id;
+    std::string entry_key;
+    std::optional<std::string> parent_id;
+    std::optional<std::string> author_person_id;
+    std::string author_label;
+    std::string body;
+    bool resolved = false;
+    std::int64_t created_at = 0;
+};
+
+enum class EntryCollection { Messages, Terms };
+
+/// The replicated document of one locale of a project: its entries, its files' layout and its annotations, so
+/// that writers in other windows and processes merge instead of overwriting each other.
+class LocaleDoc : public ReplicatedDoc {
+public:
+    static Result<LocaleDoc> create(SourceFormat format);
+    explicit LocaleDoc(lattiq::AutoCommit handle) : ReplicatedDoc(std::move(handle), kLocaleDocTables.error_label) {}
+
+    Result<> upsert_entry(EntryCollection collection, std::string_view key, const EntryDocValue& value);
+    Result<> delete_entry(EntryCollection collection, std::string_view key);
+    Result<> upsert_file_meta(std::string_view rel_path, const FileDocMeta& meta);
+    Result<> upsert_annotation(const AnnotationDocValue& annotation);
+
+    Result<OrderedMap<std::string, EntryDocValue>> read_entry_map(EntryCollection collection) const;
+    /// Only the file of each entry, which is all a sync needs to know.
+    Result<OrderedMap<std::string, std::string>> read_entry_files(EntryCollection collection) const;
+};
+
+struct LoadedLocaleDoc {
+    LocaleDoc doc;
+    std::int64_t doc_id = 0;
+    std::int64_t change_count = 0;
+};
+
+Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
+                                                  std::string_view locale, SourceFormat format);
+/// The hash of the logged change; none without edits.
+Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
+                                                                    const ChangeAuthor& author,
+                                                                    const std::optional<std::string>& message);
+
+} // namespace tarvelin

@@ -1,0 +1,244 @@
+#include "core/storage/replicated_doc.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::int64_t kSnapshotEvery = 64;
+
+template <class Kind>
+bool holds_object(const std::optional<lattiq::TaggedValue>& value, Kind kind) {
+    if (!value)
+        return false;
+    const auto* type = std::get_if<lattiq::ObjType>(&value->value);
+    return type && *type == kind;
+}
+
+const lattiq::ScalarValue* scalar_of(const std::optional<lattiq::TaggedValue>& value) {
+    return value ? std::get_if<lattiq::ScalarValue>(&value->value) : nullptr;
+}
+
+} // namespace
+
+sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads) {
+    sql::Blob blob;
+    blob.reserve(heads.size() * 32);
+    for (const lattiq::ChangeHash& head : heads)
+        blob.insert(blob.end(), head.bytes.begin(), head.bytes.end());
+    return blob;
+}
+
+ReplicatedDoc::ReplicatedDoc(lattiq::AutoCommit handle, std::string_view error_label)
+    : handle_(std::move(handle)), error_label_(error_label) {
+    saved_heads_ = handle_.get_heads();
+}
+
+TarvelinError ReplicatedDoc::error(const lattiq::LattiqError& failure) const {
+    return TarvelinError::storage(fmt::format("{}: {}", error_label_, failure.message));
+}
+
+DocSnapshot ReplicatedDoc::save_snapshot() {
+    DocSnapshot snapshot;
+    snapshot.bytes = handle_.save();
+    saved_heads_ = handle_.get_heads();
+    snapshot.heads = encode_heads(saved_heads_);
+    return snapshot;
+}
+
+std::optional<IncrementalCommit> ReplicatedDoc::commit_incremental(const std::optional<std::string>& message) {
+    const std::optional<lattiq::ChangeHash> hash =
+        message ? handle_.commit_with({.message = *message}) : handle_.commit();
+    if (!hash)
+        return std::nullopt;
+    IncrementalCommit commit;
+    commit.change_hash = *hash;
+    // Only what this handle added: a log row that carried the whole history would grow the store without end.
+    commit.change_bytes = handle_.save_after(saved_heads_);
+    saved_heads_ = handle_.get_heads();
+    commit.heads = encode_heads(saved_heads_);
+    commit.actor_id = handle_.actor().to_hex_string();
+    return commit;
+}
+
+Result<lattiq::AutoCommit> ReplicatedDoc::load_parts(std::span<const std::uint8_t> snapshot,
+                                                     std::span<const std::pair<sql::Blob, sql::Blob>> changes,
+                                                     std::string_view error_label) {
+    const auto engine_error = [&](const lattiq::LattiqError& failure) {
+        return TarvelinError::storage(fmt::format("{}: {}", error_label, failure.message));
+    };
+    auto loaded = lattiq::AutoCommit::load(snapshot);
+    if (!loaded)
+        return fail(engine_error(loaded.error()));
+    std::vector<lattiq::Bytes> missing;
+    for (const auto& [hash, bytes] : changes) {
+        lattiq::ChangeHash change;
+        if (hash.size() == change.bytes.size())
+            std::memcpy(change.bytes.data(), hash.data(), hash.size());
+        if (hash.size() != change.bytes.size() || !loaded->has_change(change))
+            missing.push_back(bytes);
+    }
+    if (!missing.empty()) {
+        if (auto applied = loaded->load_incremental_batch(missing); !applied)
+            return fail(engine_error(applied.error()));
+    }
+    return std::move(*loaded);
+}
+
+Result<std::optional<lattiq::ExId>> ReplicatedDoc::child(const ExId& object, std::string_view key,
+                                                         lattiq::ObjType type) const {
+    TRY_ASSIGN(const std::optional<lattiq::TaggedValue> value, checked(handle_.get(object, std::string(key))));
+    if (!holds_object(value, type))
+        return std::optional<ExId>();
+    return std::optional<ExId>(value->id);
+}
+
+Result<lattiq::ExId> ReplicatedDoc::ensure_child_map(const ExId& parent, std::string_view key) {
+    TRY_ASSIGN(const std::optional<ExId> found, child(parent, key, lattiq::ObjType::Map));
+    if (found)
+        return *found;
+    return checked(handle_.put_object(parent, std::string(key), lattiq::ObjType::Map));
+}
+
+Result<> ReplicatedDoc::put_or_update_text(const ExId& object, std::string_view key, std::string_view text) {
+    TRY_ASSIGN(std::optional<ExId> found, child(object, key, lattiq::ObjType::Text));
+    if (!found) {
+        TRY_ASSIGN(found, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::Text)));
+    }
+    TRY_ASSIGN(const std::string current, checked(handle_.text(*found)));
+    if (current == text)
+        return {};
+    return checked(handle_.update_text(*found, text));
+}
+
+Result<> ReplicatedDoc::sync_optional_text(const ExId& object, std::string_view key,
+                                           const std::optional<std::string>& text) {
+    if (text)
+        return put_or_update_text(object, key, *text);
+    return put_string_or_null(object, key, std::nullopt);
+}
+
+Result<> ReplicatedDoc::put_string_or_null(const ExId& object, std::string_view key,
+                                           const std::optional<std::string>& text) {
+    if (text)
+        return checked(handle_.put(object, std::string(key), lattiq::ScalarValue(*text)));
+    TRY_ASSIGN(const std::optional<lattiq::TaggedValue> value, checked(handle_.get(object, std::string(key))));
+    const lattiq::ScalarValue* scalar = scalar_of(value);
+    if (scalar && std::holds_alternative<lattiq::Null>(*scalar))
+        return {};
+    return checked(handle_.put(object, std::string(key), lattiq::ScalarValue(lattiq::Null{})));
+}
+
+Result<> ReplicatedDoc::replace_string_list(const ExId& object, std::string_view key,
+                                            std::span<const std::string> texts) {
+    TRY_ASSIGN(const std::optional<ExId> list, child(object, key, lattiq::ObjType::List));
+    std::vector<std::string> stored;
+    if (list) {
+        for (std::size_t index = 0; index < handle_.length(*list); ++index) {
+            TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*list, index)));
+            if (const lattiq::ScalarValue* scalar = scalar_of(element)) {
+                if (const auto* text = std::get_if<std::string>(scalar))
+                    stored.push_back(*text);
+            }
+        }
+    }
+    if (std::ranges::equal(stored, texts))
+        return {};
+    TRY_ASSIGN(const ExId fresh, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::List)));
+    for (std::size_t index = 0; index < texts.size(); ++index)
+        TRY(checked(handle_.insert(fresh, index, lattiq::ScalarValue(texts[index]))));
+    return {};
+}
+
+std::optional<std::string> ReplicatedDoc::read_string(const ExId& object, std::string_view key) const {
+    const auto value = handle_.get(object, std::string(key));
+    if (!value)
+        return std::nullopt;
+    const lattiq::ScalarValue* scalar = scalar_of(*value);
+    const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+Result<std::optional<std::string>> ReplicatedDoc::read_text(const ExId& object, std::string_view key) const {
+    TRY_ASSIGN(const std::optional<lattiq::TaggedValue> value, checked(handle_.get(object, std::string(key))));
+    if (holds_object(value, lattiq::ObjType::Text)) {
+        TRY_ASSIGN(std::string text, checked(handle_.text(value->id)));
+        return std::optional<std::string>(std::move(text));
+    }
+    const lattiq::ScalarValue* scalar = scalar_of(value);
+    const auto* text = scalar ? std::get_if<std::string>(scalar) : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
+                                                 const sql::Value& key) {
+    struct Snapshot {
+        sql::Blob bytes;
+        std::int64_t change_count;
+    };
+    TRY_ASSIGN(const std::optional<Snapshot> snapshot,
+               database.query_optional(fmt::format("SELECT doc_snapshot, change_count FROM {} WHERE {} = ?1",
+                                                   tables.snapshots, tables.key_column),
+                                       {key}, [](sql::Row& row) {
+                                           return Snapshot{row.blob(), row.integer()};
+                                       }));
+    if (!snapshot)
+        return std::optional<LoadedDoc>();
+    TRY_ASSIGN(const auto changes,
+               database.query(fmt::format("SELECT change_hash, change_bytes FROM {} WHERE {} = ?1 ORDER BY id",
+                                          tables.changes, tables.link_column),
+                              {key}, [](sql::Row& row) {
+                                  return std::pair<sql::Blob, sql::Blob>{row.blob(), row.blob()};
+                              }));
+    TRY_ASSIGN(lattiq::AutoCommit handle, ReplicatedDoc::load_parts(snapshot->bytes, changes, tables.error_label));
+    return std::optional<LoadedDoc>(LoadedDoc{std::move(handle), snapshot->change_count});
+}
+
+Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                             const DocSnapshot& snapshot) {
+    return database.execute(fmt::format("INSERT INTO {} ({}, doc_snapshot, heads, change_count, updated_at) "
+                                        "VALUES (?1, ?2, ?3, 0, ?4)",
+                                        tables.snapshots, tables.key_column),
+                            {key, snapshot.bytes, snapshot.heads, now_epoch_ms()});
+}
+
+Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& database, const DocTables& tables,
+                                                             const sql::Value& key, ReplicatedDoc& doc,
+                                                             std::int64_t change_count, const ChangeAuthor& author,
+                                                             const std::optional<std::string>& message) {
+    return log_doc_commit(database, tables, key, doc, change_count, author, message, doc.commit_incremental(message));
+}
+
+Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database, const DocTables& tables,
+                                                         const sql::Value& key, ReplicatedDoc& doc,
+                                                         std::int64_t change_count, const ChangeAuthor& author,
+                                                         const std::optional<std::string>& message,
+                                                         const std::optional<IncrementalCommit>& commit) {
+    if (!commit)
+        return std::optional<lattiq::ChangeHash>();
+    const std::int64_t now = now_epoch_ms();
+    TRY(database.execute(
+        fmt::format("INSERT OR IGNORE INTO {} ({}, change_hash, change_bytes, actor_id, author_person_id, "
+                    "author_label, message, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                    tables.changes, tables.link_column),
+        {key, sql::Blob(commit->change_hash.bytes.begin(), commit->change_hash.bytes.end()), commit->change_bytes,
+         commit->actor_id, author.person_id, author.label, message, now}));
+    const std::int64_t count = change_count + 1;
+    if (count >= kSnapshotEvery) {
+        const DocSnapshot snapshot = doc.save_snapshot();
+        TRY(database.execute(fmt::format("UPDATE {} SET doc_snapshot = ?2, heads = ?3, change_count = 0, "
+                                         "updated_at = ?4 WHERE {} = ?1",
+                                         tables.snapshots, tables.key_column),
+                             {key, snapshot.bytes, snapshot.heads, now}));
+    } else {
+        TRY(database.execute(fmt::format("UPDATE {} SET heads = ?2, change_count = ?3, updated_at = ?4 WHERE {} = ?1",
+                                         tables.snapshots, tables.key_column),
+                             {key, commit->heads, count, now}));
+    }
+    return std::optional<lattiq::ChangeHash>(commit->change_hash);
+}
+
+} // namespace tarvelin

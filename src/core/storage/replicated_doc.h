@@ -1,0 +1,138 @@
+#pragma once
+
+#include "base/result.h"
+#include "core/storage/store.h"
+#include "lattiq/autocommit.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What locale and glossary documents share: one engine handle whose values are written so that an unchanged value
+// adds no operation, and a snapshot plus a change log in the database.
+
+namespace tarvelin {
+
+/// The heads of a document, 32 bytes each, one after another.
+sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads);
+
+/// A change just committed, ready for the log.
+struct IncrementalCommit {
+    lattiq::ChangeHash change_hash;
+    /// That change alone.
+    sql::Blob change_bytes;
+    sql::Blob heads;
+    std::string actor_id;
+};
+
+struct DocSnapshot {
+    sql::Blob bytes;
+    sql::Blob heads;
+};
+
+/// The tables that keep one kind of document.
+struct DocTables {
+    std::string_view snapshots;
+    /// Of the snapshot table.
+    std::string_view key_column;
+    std::string_view changes;
+    /// Of the change table, naming the snapshot row.
+    std::string_view link_column;
+    /// What engine errors are called: "lattiq error" or "lattiq glossary error".
+    std::string_view error_label;
+};
+
+inline constexpr DocTables kLocaleDocTables{"lattiq_docs", "id", "lattiq_changes", "doc_id", "lattiq error"};
+inline constexpr DocTables kGlossaryDocTables{"glossary_lattiq_docs", "glossary_id", "glossary_lattiq_changes",
+                                              "glossary_id", "lattiq glossary error"};
+
+class ReplicatedDoc {
+public:
+    ReplicatedDoc(lattiq::AutoCommit handle, std::string_view error_label);
+
+    /// The whole document. Later commits hold only what follows it.
+    DocSnapshot save_snapshot();
+    /// Nothing if there were no edits.
+    std::optional<IncrementalCommit> commit_incremental(const std::optional<std::string>& message);
+
+    lattiq::AutoCommit& handle() { return handle_; }
+
+    /// Snapshot, then the logged changes that the snapshot lacks. `changes` pairs each hash with its bytes.
+    static Result<lattiq::AutoCommit> load_parts(std::span<const std::uint8_t> snapshot,
+                                                 std::span<const std::pair<sql::Blob, sql::Blob>> changes,
+                                                 std::string_view error_label);
+
+protected:
+    using ExId = lattiq::ExId;
+
+    TarvelinError error(const lattiq::LattiqError& failure) const;
+    template <class T>
+    Result<T> checked(lattiq::Result<T> result) const {
+        if (!result)
+            return fail(error(result.error()));
+        if constexpr (std::is_void_v<T>)
+            return {};
+        else
+            return std::move(*result);
+    }
+
+    /// The map under `key`, made anew if something else is there.
+    Result<ExId> ensure_child_map(const ExId& parent, std::string_view key);
+    /// Edits the text object under `key` by a diff, and only if it differs.
+    Result<> put_or_update_text(const ExId& object, std::string_view key, std::string_view text);
+    /// A text, or null for none.
+    Result<> sync_optional_text(const ExId& object, std::string_view key, const std::optional<std::string>& text);
+    Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
+    /// Replaces the list as a whole, unless it holds these strings already.
+    Result<> replace_string_list(const ExId& object, std::string_view key, std::span<const std::string> texts);
+    /// Deletes every key of the map that `keep` does not hold.
+    template <class Keep>
+    Result<> delete_keys_except(const ExId& map, Keep keep) {
+        for (const std::string& key : handle_.keys(map)) {
+            if (!keep(key))
+                TRY(checked(handle_.remove(map, key)));
+        }
+        return {};
+    }
+
+    std::optional<std::string> read_string(const ExId& object, std::string_view key) const;
+    Result<std::optional<std::string>> read_text(const ExId& object, std::string_view key) const;
+    /// The id of the object of that type under `key`, if there is one.
+    Result<std::optional<ExId>> child(const ExId& object, std::string_view key, lattiq::ObjType type) const;
+
+    lattiq::AutoCommit handle_;
+
+private:
+    std::vector<lattiq::ChangeHash> saved_heads_;
+    std::string_view error_label_;
+};
+
+/// A stored document and the number of changes logged since its snapshot.
+struct LoadedDoc {
+    lattiq::AutoCommit handle;
+    std::int64_t change_count = 0;
+};
+
+/// None if the snapshot row is missing.
+Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
+                                                 const sql::Value& key);
+/// Inserts the first snapshot row of a document whose key the database does not give.
+Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                             const DocSnapshot& snapshot);
+/// Commits the pending edits and logs them; every 64th change rewrites the snapshot. Nothing without edits.
+Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& database, const DocTables& tables,
+                                                             const sql::Value& key, ReplicatedDoc& doc,
+                                                             std::int64_t change_count, const ChangeAuthor& author,
+                                                             const std::optional<std::string>& message);
+
+/// The second half of `persist_doc_commit`, for a commit made beforehand, away from the database.
+Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database, const DocTables& tables,
+                                                         const sql::Value& key, ReplicatedDoc& doc,
+                                                         std::int64_t change_count, const ChangeAuthor& author,
+                                                         const std::optional<std::string>& message,
+                                                         const std::optional<IncrementalCommit>& commit);
+
+} // namespace tarvelin

@@ -1,0 +1,282 @@
+#include "core/storage/search.h"
+
+#include "base/files.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/model/entry_codec.h"
+#include "core/storage/projects.h"
+#include "core/storage/search_documents.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::int64_t kLimitFallback = 100;
+
+/// Project rows, and the terms of the glossaries the project sees. ?2 is the project, ?3 the locale, ?4 the type.
+std::string search_filters() {
+    return fmt::format(
+        "(d.project_id = ?2 OR (d.scope_key = 'glossary' AND d.doc_type = 'glossary_term' AND EXISTS ("
+        "SELECT 1 FROM glossaries g WHERE substr(d.source_ref, 1, length(g.id) + 10) = 'glossary:' || g.id || ':' "
+        "AND {}))) "
+        "AND (?3 IS NULL OR d.locale = ?3 OR d.doc_type = 'glossary_term') AND (?4 IS NULL OR d.doc_type = ?4)",
+        glossary_visible_sql("g", "?2", "(SELECT canonical_root FROM projects WHERE id = ?2)"));
+}
+
+const std::string& full_text_statement() {
+    static const std::string statement =
+        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, bm25(search_index_fts) AS rank "
+                    "FROM search_index_fts JOIN search_documents d ON d.id = search_index_fts.rowid "
+                    "WHERE search_index_fts MATCH ?1 AND {} ORDER BY rank ASC, d.entry_key ASC LIMIT ?5",
+                    search_filters());
+    return statement;
+}
+
+const std::string& substring_statement() {
+    // Substrings of one or two characters are below what a trigram index can find.
+    static const std::string statement =
+        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_documents d "
+                    "WHERE (d.entry_key LIKE ?1 ESCAPE '\\' OR d.content LIKE ?1 ESCAPE '\\') AND {} "
+                    "ORDER BY d.entry_key ASC LIMIT ?5",
+                    search_filters());
+    return statement;
+}
+
+/// For LIKE with the backslash as escape: the backslash itself first.
+std::string like_pattern(std::string_view query) {
+    std::string escaped;
+    for (const char c : query) {
+        if (c == '\\' || c == '%' || c == '_')
+            escaped += '\\';
+        escaped += c;
+    }
+    return '%' + escaped + '%';
+}
+
+SearchHit map_search_hit(sql::Row& row) {
+    SearchHit hit;
+    hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
+    hit.locale = row.text();
+    hit.entry_key = row.text();
+    hit.source_ref = row.text();
+    hit.content = row.text();
+    hit.rank = row.real();
+    if (hit.doc_type == SearchDocType::GlossaryTerm) {
+        if (auto rest = strip_prefix(hit.source_ref, "glossary:"))
+            hit.glossary_id = std::string(rest->substr(0, rest->find(':')));
+    }
+    return hit;
+}
+
+struct Location {
+    Path path;
+    std::optional<std::uint64_t> line;
+};
+
+struct ProjectPlace {
+    std::int64_t id;
+    Path base;
+    std::string source_locale;
+};
+
+bool is_comment_line(std::string_view line) {
+    const std::string_view trimmed = trim(line);
+    return !trimmed.empty() && trimmed.front() == '#';
+}
+
+/// The first line of the text that is not blank, trimmed.
+std::string needle_of(std::string_view content) {
+    for (const std::string_view line : split_lines(content)) {
+        if (!is_blank(line))
+            return std::string(trim(line));
+    }
+    return {};
+}
+
+Path file_of(const Path& base, std::string_view locale, std::string_view rel_path, bool flat) {
+    return flat ? base / rel_path : base / locale / rel_path;
+}
+
+Result<std::optional<Location>> entry_location(sql::Database& database, const ProjectPlace& project,
+                                               std::int64_t entry_id) {
+    struct Row {
+        std::string locale, kind;
+        std::optional<std::string> rel_path;
+        std::optional<std::int64_t> flat;
+        std::optional<sql::Blob> ir_cache;
+    };
+    TRY_ASSIGN(
+        const std::optional<Row> found,
+        database.query_optional(
+            "SELECT e.locale, e.entry_kind, f.rel_path, f.is_flat_file, e.ir_cache FROM entries e "
+            "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.id = ?1 AND e.project_id = ?2",
+            {entry_id, project.id}, [](sql::Row& row) {
+                return Row{row.text(), row.text(), row.optional_text(), row.optional_integer(), row.optional_blob()};
+            }));
+    if (!found || !found->rel_path)
+        return std::optional<Location>();
+    Location location{file_of(project.base, found->locale, *found->rel_path, found->flat.value_or(0) != 0), {}};
+    if (found->ir_cache) {
+        std::optional<std::size_t> line;
+        if (found->kind == "term") {
+            if (auto entry = decode_term_entry(*found->ir_cache))
+                line = entry->span.line;
+        } else if (auto entry = decode_message_entry(*found->ir_cache)) {
+            line = entry->span.line;
+        }
+        if (line)
+            location.line = *line;
+    }
+    return std::optional<Location>(std::move(location));
+}
+
+/// The line of an entry comment: in the comment block just above the entry, else wherever the file has it.
+std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::uint64_t> line,
+                                          std::string_view content) {
+    const auto text = read_file(path);
+    if (!text)
+        return line;
+    const std::vector<std::string_view> lines = split_lines(*text);
+    const std::string needle = needle_of(content);
+    const auto scan = [&]() -> std::optional<std::uint64_t> {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (is_comment_line(lines[i]) && contains(trim(lines[i]), needle))
+                return i + 1;
+        }
+        return line;
+    };
+    if (!line || *line < 2)
+        return needle.empty() ? line : scan();
+    const std::size_t above = *line - 2;
+    if (above >= lines.size() || !is_comment_line(lines[above]))
+        return needle.empty() ? line : scan();
+    std::size_t top = above;
+    while (top > 0 && is_comment_line(lines[top - 1]))
+        --top;
+    if (needle.empty())
+        return top + 1;
+    for (std::size_t i = above + 1; i-- > top;) {
+        if (contains(trim(lines[i]), needle))
+            return i + 1;
+    }
+    return top + 1;
+}
+
+Result<std::optional<Location>> resource_comment_location(sql::Database& database, const ProjectPlace& project,
+                                                          std::int64_t file_id, std::string_view content) {
+    struct Row {
+        std::string locale, rel_path;
+        std::int64_t flat;
+    };
+    TRY_ASSIGN(const std::optional<Row> found,
+               database.query_optional("SELECT locale, rel_path, is_flat_file FROM source_files WHERE id = ?1",
+                                       {file_id}, [](sql::Row& row) {
+                                           return Row{row.text(), row.text(), row.integer()};
+                                       }));
+    if (!found)
+        return std::optional<Location>();
+    Location location{file_of(project.base, found->locale, found->rel_path, found->flat != 0), 1};
+    if (const auto text = read_file(location.path)) {
+        const std::string needle = needle_of(content);
+        const std::vector<std::string_view> lines = split_lines(*text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view trimmed = trim(lines[i]);
+            if (trimmed.starts_with("###") && (needle.empty() || contains(trimmed, needle))) {
+                location.line = i + 1;
+                break;
+            }
+        }
+    }
+    return std::optional<Location>(std::move(location));
+}
+
+std::optional<std::int64_t> number_after(std::string_view reference, std::string_view prefix, bool until_colon) {
+    auto rest = strip_prefix(reference, prefix);
+    if (!rest)
+        return std::nullopt;
+    if (until_colon)
+        rest = rest->substr(0, rest->find(':'));
+    if (!rest->empty() && rest->front() == '+')
+        rest->remove_prefix(1);
+    return parse_number<std::int64_t>(*rest);
+}
+
+Result<std::optional<Location>> resolve_hit_location(sql::Database& database, const ProjectPlace& project,
+                                                     const SearchHit& hit) {
+    const std::string_view reference = hit.source_ref;
+    if (auto id = number_after(reference, "entry:", false))
+        return entry_location(database, project, *id);
+    if (auto id = number_after(reference, "comment:", false)) {
+        TRY_ASSIGN(std::optional<Location> location, entry_location(database, project, *id));
+        if (location)
+            location->line = comment_line(location->path, location->line, hit.content);
+        return location;
+    }
+    if (auto id = number_after(reference, "attr:", true))
+        return entry_location(database, project, *id);
+    if (auto id = number_after(reference, "file_rc:", false))
+        return resource_comment_location(database, project, *id, hit.content);
+    if (reference.starts_with("annotation:")) {
+        const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
+        TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
+                   database.query_optional("SELECT id FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                                           "AND entry_key = ?3 ORDER BY id LIMIT 1",
+                                           {project.id, locale, hit.entry_key},
+                                           [](sql::Row& row) { return row.integer(); }));
+        if (!entry_id)
+            return std::optional<Location>();
+        return entry_location(database, project, *entry_id);
+    }
+    return std::optional<Location>();
+}
+
+Result<> enrich_search_hit_locations(sql::Database& database, std::int64_t project_id, std::vector<SearchHit>& hits) {
+    if (hits.empty())
+        return {};
+    TRY_ASSIGN(const std::optional<ProjectPlace> project,
+               database.query_optional("SELECT canonical_root, source_dir, source_locale FROM projects WHERE id = ?1",
+                                       {project_id}, [project_id](sql::Row& row) {
+                                           const Path root(row.text());
+                                           const Path source_dir(row.text());
+                                           return ProjectPlace{project_id, root / source_dir, row.text()};
+                                       }));
+    if (!project)
+        return {};
+    for (SearchHit& hit : hits) {
+        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, *project, hit));
+        if (location) {
+            hit.file_path = std::move(location->path);
+            hit.line = location->line;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int64_t project_id,
+                                              const SearchQuery& query) {
+    const std::string_view text = trim(query.text);
+    // SQLite would end the text at a NUL; nothing stored holds one.
+    if (query.limit == 0 || text.empty() || contains(text, '\0'))
+        return std::vector<SearchHit>();
+    const std::int64_t limit = sql::row_limit(query.limit, kLimitFallback);
+    const std::optional<std::string> locale = canonical_locale_filter(query.locale);
+    const sql::Value type =
+        query.doc_type ? sql::Value(search_doc_type_name(*query.doc_type)) : sql::Value(std::nullopt);
+    sql::Database& database = store.database();
+
+    Result<std::vector<SearchHit>> hits =
+        char_count(text) > 2
+            ? database.query(full_text_statement(), {quote_fts5_literal(text), project_id, locale, type, limit},
+                             map_search_hit)
+            : database.query(substring_statement(), {like_pattern(text), project_id, locale, type, limit},
+                             map_search_hit);
+    if (!hits)
+        return hits;
+    TRY(enrich_search_hit_locations(database, project_id, *hits));
+    return hits;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/storage/source_parse.h"
+#include "core/storage/store.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The `source_files` rows: the layout of a project's source files and the fingerprints by which a sync knows them.
+
+namespace tarvelin {
+
+/// Milliseconds since the epoch, following links; 0 when unknown.
+std::int64_t file_mtime_ms(const Path& path);
+/// The hash that a fingerprint keeps of a file's bytes.
+std::uint64_t content_hash(std::string_view bytes);
+
+struct StoredSourceFile {
+    std::int64_t id = 0;
+    std::string locale;
+    std::string rel_path;
+    bool is_flat_file = false;
+    std::vector<std::string> resource_comments;
+    std::vector<std::string> entry_order;
+    std::optional<std::int64_t> disk_hash;
+    std::optional<std::int64_t> disk_mtime_ms;
+};
+
+/// By locale, then by path; one locale or all.
+Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& database, std::int64_t project_id,
+                                                            const std::optional<std::string>& locale);
+
+/// Where a stored file lies below the source folder.
+Path stored_file_path(const Path& source_dir, const StoredSourceFile& file);
+
+/// Writes a parsed file's row with its new fingerprint and gives its id.
+Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                            std::string_view rel_path, bool is_flat_file,
+                                            const ParsedDiskBundle& bundle, std::uint64_t disk_hash,
+                                            std::int64_t disk_mtime_ms);
+
+} // namespace tarvelin

@@ -1,0 +1,156 @@
+#include "core/storage/source_parse.h"
+
+#include "base/fnv.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/model/entry_codec.h"
+#include "core/parser/entry_extent.h"
+#include "core/parser/mf2_container.h"
+#include "core/parser/source_parser.h"
+#include "core/status/fingerprint.h"
+#include "core/status/pattern_text.h"
+
+#include <algorithm>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kFallbackLimit = 4096;
+
+std::size_t indent_of(std::string_view line) {
+    return line.size() - trim_start(line).size();
+}
+
+/// The lines joined with line feeds, less the indentation they share; blank lines do not count for it.
+std::string dedent(const std::vector<std::string_view>& lines) {
+    std::size_t common = std::string_view::npos;
+    for (const std::string_view line : lines) {
+        if (!is_blank(line))
+            common = std::min(common, indent_of(line));
+    }
+    std::vector<std::string_view> kept;
+    for (const std::string_view line : lines)
+        kept.push_back(is_blank(line) ? std::string_view() : line.substr(std::min(common, line.size())));
+    while (!kept.empty() && kept.back().empty())
+        kept.pop_back();
+    return join(kept, "\n");
+}
+
+/// The text after the first "=" of a line, trimmed.
+std::string_view after_equals(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    return equals == std::string_view::npos ? std::string_view() : trim(line.substr(equals + 1));
+}
+
+/// The first line's text after "=", then the rest.
+std::string block_text(SourceLines lines, LineRange range) {
+    if (range.begin >= range.end)
+        return {};
+    std::vector<std::string_view> rest(lines.begin() + static_cast<std::ptrdiff_t>(range.begin) + 1,
+                                       lines.begin() + static_cast<std::ptrdiff_t>(range.end));
+    const std::string_view first = after_equals(lines[range.begin]);
+    std::string body = dedent(rest);
+    if (first.empty())
+        return body;
+    return body.empty() ? std::string(first) : std::string(first) + "\n" + body;
+}
+
+OrderedMap<std::string, RawEntrySlice> scan_fluent(std::string_view text) {
+    const std::vector<std::string_view> lines = split_lines(text);
+    OrderedMap<std::string, RawEntrySlice> slices;
+    for (const EntryExtent& extent : find_entry_extents(lines, SourceFormat::Fluent)) {
+        RawEntrySlice slice{block_text(lines, extent.value_lines), {}};
+        for (const AttributeExtent& attribute : extent.attributes)
+            slice.attributes.insert_or_assign(std::string(attribute.name), block_text(lines, attribute.lines));
+        slices.insert_or_assign(std::string(extent.key), std::move(slice));
+    }
+    return slices;
+}
+
+OrderedMap<std::string, RawEntrySlice> scan_mf2(std::string_view text) {
+    OrderedMap<std::string, RawEntrySlice> slices;
+    for (RawContainerEntry& entry : read_mf2_container(text).entries)
+        slices.insert_or_assign(std::string(entry.key), RawEntrySlice{std::move(entry.body), {}});
+    return slices;
+}
+
+OrderedMap<std::string, std::string> fallback_attrs_text(const Attributes& attributes, SourceFormat format) {
+    OrderedMap<std::string, std::string> texts;
+    for (const auto& [name, pattern] : attributes)
+        texts.emplace(name, preview_pattern(pattern, format, kFallbackLimit));
+    return texts;
+}
+
+bool is_empty_pattern(const Pattern& pattern) {
+    return std::ranges::all_of(pattern.elements, [](const PatternElement& element) {
+        const auto* text = std::get_if<Text>(&element);
+        return text && text->text.empty();
+    });
+}
+
+template <class Entry>
+ParsedEntryRecord make_record(EntryKind kind, std::string key, const Entry& entry, const Pattern* value,
+                              const OrderedMap<std::string, RawEntrySlice>& slices, SourceFormat format) {
+    ParsedEntryRecord record{.kind = kind, .key = std::move(key), .comment = entry.comment, .line = entry.span.line};
+    if (auto slice = slices.find(record.key); slice != slices.end()) {
+        record.raw_body = slice->second.body;
+        record.attributes = slice->second.attributes;
+    } else {
+        if (value)
+            record.raw_body = preview_pattern(*value, format, kFallbackLimit);
+        record.attributes = fallback_attrs_text(entry.attributes, format);
+    }
+    record.metrics = compute_entry_metrics(value, record.raw_body, format);
+    if (auto encoded = encode_entry(entry))
+        record.ir_cache = std::move(*encoded);
+    return record;
+}
+
+} // namespace
+
+std::string_view entry_kind_name(EntryKind kind) {
+    return kind == EntryKind::Message ? "message" : "term";
+}
+
+EntryMetrics compute_entry_metrics(const Pattern* value, std::string_view raw_body, SourceFormat format) {
+    if (value)
+        return {preview_pattern(*value, format, kPreviewLimit), hash_pattern(*value), is_empty_pattern(*value)};
+    const std::string_view trimmed = trim(raw_body);
+    return {std::string(take_chars(trimmed, kPreviewLimit)), fnv1a(trimmed), trimmed.empty()};
+}
+
+OrderedMap<std::string, RawEntrySlice> scan_raw_entries(std::string_view text, SourceFormat format) {
+    return format == SourceFormat::Fluent ? scan_fluent(text) : scan_mf2(text);
+}
+
+ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, std::string_view path,
+                                 std::string_view text) {
+    const ParsedSourceFile parsed = source_parser_for(format).parse_file(text, std::string(path), locale);
+    const OrderedMap<std::string, RawEntrySlice> slices = scan_raw_entries(text, format);
+
+    ParsedDiskBundle bundle{.resource_comments = parsed.resource_comments};
+    bundle.has_syntax_error = std::ranges::any_of(parsed.diagnostics, [](const CompilerDiagnostic& diagnostic) {
+        return diagnostic.code == WarningCode::SyntaxError;
+    });
+    StringMap<std::vector<CompilerDiagnostic>> by_message;
+    for (const CompilerDiagnostic& diagnostic : parsed.diagnostics) {
+        if (diagnostic.message_id)
+            by_message[*diagnostic.message_id].push_back(diagnostic);
+    }
+    for (const auto& [id, message] : parsed.messages) {
+        ParsedEntryRecord record =
+            make_record(EntryKind::Message, id, message, message.value ? &*message.value : nullptr, slices, format);
+        if (auto found = by_message.find(id); found != by_message.end())
+            record.diagnostics = std::move(found->second);
+        bundle.entry_order.push_back(record.key);
+        bundle.entries.push_back(std::move(record));
+    }
+    for (const auto& [id, term] : parsed.terms) {
+        ParsedEntryRecord record = make_record(EntryKind::Term, "-" + id, term, &term.value, slices, format);
+        bundle.entry_order.push_back(record.key);
+        bundle.entries.push_back(std::move(record));
+    }
+    return bundle;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/storage/projects.h"
+#include "core/storage/source_files.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+// Edits made through the store reach the source files here: each stored file is written again from its rows.
+
+namespace tarvelin {
+
+/// The file's text with the stored entries. Whatever the rows do not hold (lines that do not parse, group comments,
+/// a definition given twice) stays as it stands in `current`, and so do entries the rows hold unchanged; the keys
+/// in `removed` leave it.
+Result<std::string> render_source_file(sql::Database& database, const ProjectRecord& project,
+                                       const StoredSourceFile& file, std::string_view current,
+                                       const std::set<std::string>& removed);
+
+/// Writes every stored file of the locale, each in one step, and gives their paths. A file that changed on disk
+/// since the store last read it is left alone, and the write fails.
+Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
+                                             const Path& source_dir, std::string_view locale,
+                                             const std::set<std::string>& removed = {});
+
+} // namespace tarvelin

@@ -1,0 +1,225 @@
+#include "core/storage/sql/database.h"
+
+#include "base/text.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace tarvelin::sql {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
+}
+
+Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
+    int code = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value.data)) {
+        code = sqlite3_bind_null(statement, index);
+    } else if (const auto* number = std::get_if<std::int64_t>(&value.data)) {
+        code = sqlite3_bind_int64(statement, index, *number);
+    } else if (const auto* text = std::get_if<std::string>(&value.data)) {
+        code = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+        const Blob& bytes = std::get<Blob>(value.data);
+        // A blob of no bytes would bind as NULL through a null pointer.
+        code = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                             : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    }
+    if (code != SQLITE_OK)
+        return fail(TarvelinError::database(sqlite3_errstr(code)));
+    return {};
+}
+
+/// Puts a statement back for its next use, whatever happened to it.
+struct ResetOnExit {
+    sqlite3_stmt* statement;
+    ~ResetOnExit() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+} // namespace
+
+std::int64_t row_limit(std::size_t limit, std::int64_t fallback) {
+    return limit > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
+               ? fallback
+               : static_cast<std::int64_t>(limit);
+}
+
+void Database::Closer::operator()(sqlite3* connection) const {
+    sqlite3_close_v2(connection);
+}
+
+void Database::Closer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+TarvelinError Database::no_rows_error() {
+    return TarvelinError::database("query returned no rows");
+}
+
+TarvelinError Database::last_error() const {
+    return TarvelinError::database(sqlite3_errmsg(connection_.get()));
+}
+
+Result<Database> Database::open(const Path& path, IfMissing if_missing) {
+    const std::string name = path.string();
+    if (name.find('\0') != std::string::npos)
+        return fail(TarvelinError::database("database path contains a NUL byte"));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (if_missing == IfMissing::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* connection = nullptr;
+    const int code = sqlite3_open_v2(name.c_str(), &connection, flags, nullptr);
+    Database database(connection);
+    if (code != SQLITE_OK) {
+        if (!connection)
+            return fail(TarvelinError::database(sqlite3_errstr(code)));
+        return fail(database.last_error());
+    }
+    TRY(database.configure());
+    return database;
+}
+
+Result<> Database::configure() {
+    sqlite3* connection = connection_.get();
+    // The timeout comes first: the other settings may already meet a writer.
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    // Switching to the write-ahead log takes a lock that the busy handler does not wait for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    while (true) {
+        const int code = sqlite3_exec(connection, "PRAGMA main.journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK)
+            break;
+        if ((code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED)
+            return fail(last_error());
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(last_error());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
+    if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    return {};
+}
+
+Result<> Database::execute_script(const char* script) {
+    if (sqlite3_exec(connection_.get(), script, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    return {};
+}
+
+Result<sqlite3_stmt*> Database::prepare(std::string_view statement) {
+    if (auto found = statements_.find(statement); found != statements_.end())
+        return found->second.get();
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v3(connection_.get(), statement.data(), static_cast<int>(statement.size()),
+                           SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    if (!prepared)
+        return fail(TarvelinError::database("empty statement"));
+    statements_.emplace(std::string(statement), std::unique_ptr<sqlite3_stmt, Closer>(prepared));
+    return prepared;
+}
+
+Result<> Database::execute(std::string_view statement, const Values& parameters) {
+    return for_each_row(statement, parameters, [](Row&) {});
+}
+
+Result<> Database::for_each_row(std::string_view statement, const Values& parameters,
+                                const std::function<void(Row&)>& visit) {
+    TRY_ASSIGN(sqlite3_stmt* const prepared, prepare(statement));
+    const ResetOnExit reset{prepared};
+    for (std::size_t index = 0; index < parameters.size(); ++index)
+        TRY(bind(prepared, static_cast<int>(index) + 1, parameters[index]));
+    while (true) {
+        const int code = sqlite3_step(prepared);
+        if (code == SQLITE_DONE)
+            return {};
+        if (code != SQLITE_ROW)
+            return fail(last_error());
+        Row row(prepared);
+        visit(row);
+        if (row.fault())
+            return fail(*row.fault());
+    }
+}
+
+Result<> Database::insert_rows(std::string_view statement, std::span<const Values> rows) {
+    if (rows.empty())
+        return {};
+    const std::size_t width = rows.front().size();
+    // SQLite takes at most 32766 parameters a statement.
+    const std::size_t per_statement =
+        std::max<std::size_t>(1, std::min<std::size_t>(500, 32766 / std::max<std::size_t>(width, 1)));
+    const auto statement_for = [&](std::size_t count) {
+        std::string values;
+        int parameter = 1;
+        for (std::size_t row = 0; row < count; ++row) {
+            values += row == 0 ? "(" : ",(";
+            for (std::size_t column = 0; column < width; ++column)
+                values += fmt::format("{}?{}", column == 0 ? "" : ",", parameter++);
+            values += ')';
+        }
+        return fmt::format(fmt::runtime(statement), values);
+    };
+    for (std::size_t start = 0; start < rows.size(); start += per_statement) {
+        const std::size_t count = std::min(per_statement, rows.size() - start);
+        Values parameters;
+        parameters.reserve(count * width);
+        for (const Values& row : rows.subspan(start, count)) {
+            if (row.size() != width)
+                return fail(TarvelinError::database("rows of different widths in one insert"));
+            parameters.insert(parameters.end(), row.begin(), row.end());
+        }
+        TRY(execute(statement_for(count), parameters));
+    }
+    return {};
+}
+
+void Database::rollback_if_open() {
+    // SQLite may have rolled back by itself, after a full disk for one.
+    if (!sqlite3_get_autocommit(connection_.get()))
+        sqlite3_exec(connection_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Result<Database::Nesting> Database::begin() {
+    // IMMEDIATE: a read that later turns into a write would not wait for the lock.
+    if (sqlite3_get_autocommit(connection_.get())) {
+        TRY(execute_script("BEGIN IMMEDIATE"));
+        return Nesting::Outermost;
+    }
+    TRY(execute_script("SAVEPOINT nested"));
+    return Nesting::Inner;
+}
+
+Result<> Database::end(Nesting nesting, bool keep) {
+    if (nesting == Nesting::Inner)
+        return execute_script(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
+    if (keep) {
+        if (auto committed = execute_script("COMMIT"); !committed) {
+            rollback_if_open();
+            return committed;
+        }
+        return {};
+    }
+    rollback_if_open();
+    return {};
+}
+
+} // namespace tarvelin::sql

@@ -1,0 +1,75 @@
+#include "core/storage/sql/row.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+namespace tarvelin::sql {
+namespace {
+
+std::string_view type_name(int type) {
+    switch (type) {
+    case SQLITE_INTEGER: return "integer";
+    case SQLITE_FLOAT: return "real";
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "blob";
+    default: return "null";
+    }
+}
+
+} // namespace
+
+int Row::take(int type) {
+    const int column = next_++;
+    if (fault_)
+        return -1;
+    if (column >= sqlite3_column_count(statement_)) {
+        fault_ = TarvelinError::database(fmt::format("column {} out of range", column));
+        return -1;
+    }
+    const int found = sqlite3_column_type(statement_, column);
+    if (found != type) {
+        fault_ =
+            TarvelinError::database(fmt::format("invalid column type {} at index {}, name \"{}\"", type_name(found),
+                                                column, sqlite3_column_name(statement_, column)));
+        return -1;
+    }
+    return column;
+}
+
+bool Row::skip_null() {
+    if (!fault_ && next_ < sqlite3_column_count(statement_) && sqlite3_column_type(statement_, next_) == SQLITE_NULL) {
+        ++next_;
+        return true;
+    }
+    return false;
+}
+
+std::int64_t Row::integer() {
+    const int column = take(SQLITE_INTEGER);
+    return column < 0 ? 0 : sqlite3_column_int64(statement_, column);
+}
+
+double Row::real() {
+    const int column = take(SQLITE_FLOAT);
+    return column < 0 ? 0.0 : sqlite3_column_double(statement_, column);
+}
+
+std::string Row::text() {
+    const int column = take(SQLITE_TEXT);
+    if (column < 0)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+Blob Row::blob() {
+    const int column = take(SQLITE_BLOB);
+    if (column < 0)
+        return {};
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+    return data ? Blob(data, data + size) : Blob{};
+}
+
+} // namespace tarvelin::sql

@@ -1,0 +1,206 @@
+#include "core/storage/store.h"
+
+#include "base/clock.h"
+#include "base/environment.h"
+#include "base/files.h"
+#include "base/ids.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/storage/schema.h"
+
+#include <fmt/format.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+constexpr const char* kHistoryTable = R"sql(
+CREATE TABLE IF NOT EXISTS schema_history (
+    version INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    applied_on INTEGER NOT NULL,
+    checksum TEXT NOT NULL
+))sql";
+
+struct AppliedMigration {
+    std::int64_t version;
+    std::string name;
+    std::string checksum;
+};
+
+TarvelinError migration_error(std::string_view text) {
+    return TarvelinError::storage(fmt::format("migration failed: {}", text));
+}
+
+/// Whether the schema still has to be created; an applied migration that this program does not know is an error.
+Result<bool> needs_initial_schema(sql::Database& database) {
+    const auto applied =
+        database.query("SELECT version, name, checksum FROM schema_history ORDER BY version", {}, [](sql::Row& row) {
+            return AppliedMigration{row.integer(), row.text(), row.text()};
+        });
+    if (!applied)
+        return fail(migration_error(applied.error().text()));
+    bool has_initial = false;
+    for (const AppliedMigration& migration : *applied) {
+        if (migration.version != kInitialSchemaVersion)
+            return fail(
+                migration_error(fmt::format("migration V{}__{} is applied to the database but unknown to this program",
+                                            migration.version, migration.name)));
+        if (migration.name != kInitialSchemaName || migration.checksum != kInitialSchemaChecksum)
+            return fail(migration_error(fmt::format("applied migration V{}__{} differs from V{}__{}", migration.version,
+                                                    migration.name, kInitialSchemaVersion, kInitialSchemaName)));
+        has_initial = true;
+    }
+    return !has_initial;
+}
+
+bool history_exists(sql::Database& database) {
+    const auto found =
+        database.query_optional("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_history'", {},
+                                [](sql::Row& row) { return row.integer(); });
+    return found && *found;
+}
+
+/// A ready database is only read; a new one is migrated holding the write lock, and looked at again under it,
+/// because another process may have migrated it meanwhile.
+Result<> migrate(sql::Database& database) {
+    if (history_exists(database)) {
+        TRY_ASSIGN(const bool pending, needs_initial_schema(database));
+        if (!pending)
+            return {};
+    }
+    return database.transaction([&]() -> Result<> {
+        if (auto created = database.execute_script(kHistoryTable); !created)
+            return fail(migration_error(created.error().text()));
+        TRY_ASSIGN(const bool pending, needs_initial_schema(database));
+        if (!pending)
+            return {};
+        if (auto created = database.execute_script(kInitialSchemaSql); !created)
+            return fail(migration_error(created.error().text()));
+        auto recorded =
+            database.execute("INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
+                             {kInitialSchemaVersion, kInitialSchemaName, now_epoch_ms(), kInitialSchemaChecksum});
+        if (!recorded)
+            return fail(migration_error(recorded.error().text()));
+        return {};
+    });
+}
+
+PersonRecord map_person_row(sql::Row& row) {
+    PersonRecord person;
+    person.id = row.text();
+    person.display_name = row.text();
+    person.email = row.optional_text();
+    person.is_local = row.flag();
+    person.created_at = row.integer();
+    person.updated_at = row.integer();
+    return person;
+}
+
+Result<std::optional<PersonRecord>> read_local_person(sql::Database& database) {
+    return database.query_optional(
+        "SELECT id, display_name, email, is_local, created_at, updated_at FROM people WHERE is_local = 1 LIMIT 1", {},
+        map_person_row);
+}
+
+std::optional<std::string> usable_name(const char* text) {
+    if (!text || !is_valid_utf8(text))
+        return std::nullopt;
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string detect_os_display_name() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        // The full name is the first field of the comment; the others are rooms and telephones.
+        const std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+        const std::string full_name = gecos.substr(0, gecos.find(','));
+        if (auto name = usable_name(full_name.c_str()))
+            return *name;
+        if (auto name = usable_name(found->pw_name))
+            return *name;
+    }
+    return "Local User";
+}
+
+/// Two first opens may race: the index admits one local person, and both read back the one that won.
+Result<PersonRecord> ensure_local_person(sql::Database& database) {
+    TRY_ASSIGN(std::optional<PersonRecord> person, read_local_person(database));
+    if (person)
+        return std::move(*person);
+    const std::int64_t now = now_epoch_ms();
+    TRY(database.execute("INSERT OR IGNORE INTO people (id, display_name, email, is_local, created_at, updated_at) "
+                         "VALUES (?1, ?2, NULL, 1, ?3, ?3)",
+                         {new_uuid(), detect_os_display_name(), now}));
+    TRY_ASSIGN(person, read_local_person(database));
+    if (!person)
+        return fail(sql::Database::no_rows_error());
+    return std::move(*person);
+}
+
+std::optional<Path> home_folder() {
+    if (auto home = env_value("HOME"))
+        return Path(*home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+        return Path(found->pw_dir);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int64_t now_epoch_ms() {
+    return std::max<std::int64_t>(0, now_millis());
+}
+
+Result<Path> resolve_storage_dir() {
+    if (auto configured = env_value("TARVELIN_DATA_DIR"); configured && is_valid_utf8(*configured)) {
+        const std::string_view trimmed = trim(*configured);
+        if (!trimmed.empty())
+            return Path(std::string(trimmed));
+    }
+    if (auto data_home = env_value("XDG_DATA_HOME"); data_home && Path(*data_home).is_absolute())
+        return Path(*data_home) / "app.tarvelin";
+    if (auto home = home_folder())
+        return *home / ".local" / "share" / "app.tarvelin";
+    return fail(TarvelinError::storage("could not resolve OS application data directory"));
+}
+
+Result<Path> default_db_path() {
+    TRY_ASSIGN(const Path folder, resolve_storage_dir());
+    return folder / "tarvelin.db";
+}
+
+Result<TranslationStore> TranslationStore::open_default(IfMissing if_missing) {
+    TRY_ASSIGN(const Path path, default_db_path());
+    return open_at(path, if_missing);
+}
+
+Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing if_missing) {
+    if (if_missing == IfMissing::Create && path.has_parent_path())
+        TRY(create_folders(path.parent_path()));
+    TRY_ASSIGN(sql::Database database, sql::Database::open(path, if_missing));
+    TRY(migrate(database));
+    TRY_ASSIGN(PersonRecord person, ensure_local_person(database));
+    return TranslationStore(std::move(database), path, std::move(person));
+}
+
+ChangeAuthor TranslationStore::author(const std::optional<std::string>& label) const {
+    if (label)
+        return {std::nullopt, *label};
+    return {local_person_.id, local_person_.display_name};
+}
+
+} // namespace tarvelin

@@ -1,0 +1,230 @@
+#include "core/build/compiler.h"
+#include "core/config/config.h"
+#include "core/model/diagnostics.h"
+#include "core/status/protected_terms.h"
+#include "gui/ai/path_guard.h"
+#include "gui/ai/tool_bodies.h"
+#include "gui/i18n/i18n.h"
+#include "gui/model/compile_pipeline.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::size_t kMostDiagnostics = 60;
+
+/// What both status tools know of one project.
+struct ComputedProjectStatus {
+    std::string project_name;
+    ProjectStatusSummary status;
+    std::size_t error_count = 0;
+    std::size_t warning_count = 0;
+};
+
+/// The counts that a workspace adds up over its members.
+struct StatusTotals {
+    std::uint64_t messages = 0, translated = 0, protected_items = 0, missing = 0, untranslated = 0, extra = 0,
+                  duplicates = 0, errors = 0, warnings = 0, slots = 0;
+
+    void add(const ComputedProjectStatus& project) {
+        const ProjectStatusSummary& status = project.status;
+        messages += status.total_messages;
+        translated += status.total_translated;
+        protected_items += status.total_protected;
+        missing += status.total_missing_keys;
+        untranslated += status.total_untranslated;
+        extra += status.total_extra_keys;
+        duplicates += status.total_duplicate_keys;
+        errors += project.error_count;
+        warnings += project.warning_count;
+        slots += static_cast<std::uint64_t>(status.total_messages) * status.target_locales.size();
+    }
+
+    /// None when there is nothing to translate.
+    std::optional<std::uint64_t> completion() const {
+        if (slots == 0)
+            return std::nullopt;
+        return std::min<std::uint64_t>(100, (translated + protected_items) * 100 / slots);
+    }
+
+    std::string completion_text() const {
+        const std::optional<std::uint64_t> percent = completion();
+        return percent ? fmt::format("{}%", *percent) : std::string("n/a");
+    }
+};
+
+Json optional_json(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}
+
+Json diagnostic_json(const CompilerDiagnostic& diagnostic, const Path& root) {
+    JsonObject object;
+    object.emplace("severity", diagnostic.severity == Severity::Error ? "error" : "warning");
+    object.emplace("code", short_code(diagnostic.code));
+    object.emplace("target_id", optional_json(diagnostic.target_id));
+    object.emplace("locale", optional_json(diagnostic.locale));
+    object.emplace("message_id", optional_json(diagnostic.message_id));
+    if (diagnostic.file) {
+        const Path file(*diagnostic.file);
+        const std::optional<Path> below = path_below(file, root);
+        object.emplace("file", display_rel_path(below && !below->empty() ? *below : file));
+    } else {
+        object.emplace("file", nullptr);
+    }
+    object.emplace("line", diagnostic.line ? Json(*diagnostic.line) : Json());
+    object.emplace("column", diagnostic.column ? Json(*diagnostic.column) : Json());
+    object.emplace("message", diagnostic.message);
+    return object;
+}
+
+Json compile_result_json(const BuildReport& report, const Path& root) {
+    std::vector<std::reference_wrapper<const CompilerDiagnostic>> diagnostics = report.all_diagnostics();
+    std::ranges::stable_partition(diagnostics,
+                                  [](const CompilerDiagnostic& d) { return d.severity == Severity::Error; });
+    JsonArray shown;
+    for (std::size_t i = 0; i < std::min(diagnostics.size(), kMostDiagnostics); ++i)
+        shown.push_back(diagnostic_json(diagnostics[i], root));
+
+    JsonObject result;
+    result.emplace("ok", report.error_count() == 0);
+    result.emplace("errors", report.error_count());
+    result.emplace("warnings", report.warning_count());
+    result.emplace("diagnostics", std::move(shown));
+    result.emplace("truncated", diagnostics.size() > kMostDiagnostics ? diagnostics.size() - kMostDiagnostics : 0);
+    return result;
+}
+
+std::string compile_summary(std::size_t errors, std::size_t warnings) {
+    if (errors == 0 && warnings == 0)
+        return t("ai-chat-tool-compiled-clean");
+    const std::string error_text = tf("diagnostics-error-count", {{"count", errors}});
+    const std::string warning_text = tf("diagnostics-warning-count", {{"count", warnings}});
+    return tf(errors > 0 ? "ai-chat-tool-compile-failed" : "ai-chat-tool-compiled",
+              {{"errors", error_text}, {"warnings", warning_text}});
+}
+
+Json locale_status_json(const LocaleStatusSummary& locale) {
+    const std::uint64_t done = static_cast<std::uint64_t>(locale.translated_count) + locale.protected_count;
+    const std::uint64_t percent =
+        locale.total_source_keys == 0 ? 100 : std::min<std::uint64_t>(100, done * 100 / locale.total_source_keys);
+    JsonObject object;
+    object.emplace("locale", locale.locale);
+    object.emplace("is_source", locale.is_source);
+    object.emplace("completion_percent", percent);
+    object.emplace("total_source_keys", locale.total_source_keys);
+    object.emplace("translated_count", locale.translated_count);
+    object.emplace("protected_count", locale.protected_count);
+    object.emplace("missing_count", locale.missing_count);
+    object.emplace("untranslated_count", locale.untranslated_count);
+    object.emplace("extra_count", locale.extra_count);
+    object.emplace("duplicate_count", locale.duplicate_count);
+    return object;
+}
+
+Json project_status_to_json(const ComputedProjectStatus& project) {
+    const ProjectStatusSummary& status = project.status;
+    StatusTotals totals;
+    totals.add(project);
+    JsonArray targets;
+    for (const std::string& locale : status.target_locales)
+        targets.emplace_back(locale);
+    JsonArray locales;
+    for (const LocaleStatusSummary& locale : status.locales)
+        locales.push_back(locale_status_json(locale));
+    const std::optional<std::uint64_t> percent = totals.completion();
+
+    JsonObject object;
+    object.emplace("project", project.project_name);
+    object.emplace("source_locale", status.source_locale);
+    object.emplace("target_locales", std::move(targets));
+    object.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
+    object.emplace("total_messages", status.total_messages);
+    object.emplace("total_translated", status.total_translated);
+    object.emplace("total_protected", status.total_protected);
+    object.emplace("total_missing_keys", status.total_missing_keys);
+    object.emplace("total_untranslated", status.total_untranslated);
+    object.emplace("total_extra_keys", status.total_extra_keys);
+    object.emplace("total_duplicate_keys", status.total_duplicate_keys);
+    object.emplace("error_count", project.error_count);
+    object.emplace("warning_count", project.warning_count);
+    object.emplace("locales", std::move(locales));
+    return object;
+}
+
+Result<ComputedProjectStatus, std::string> compute_handle_status(const ProjectHandle& project) {
+    Result<CompiledProject> compiled =
+        compile_project_with_protected(project.config_path, std::nullopt, protected_terms_of(project.root));
+    if (!compiled)
+        return fail(fmt::format("Failed to compile project for status: {}", compiled.error().text()));
+    return ComputedProjectStatus{compiled->config.project.name, std::move(compiled->report.status),
+                                 compiled->report.error_count(), compiled->report.warning_count()};
+}
+
+} // namespace
+
+ToolOutcome tool_compile_project(const ProjectHandle& project) {
+    Result<CompileOutcome> compiled = compile_and_write_without_lock(project.config_path, protected_terms_of);
+    if (!compiled)
+        return error_outcome(t("ai-chat-tool-compiling"),
+                             fmt::format("Compilation failed: {}", compiled.error().text()));
+    const BuildReport& report = *compiled->report;
+    ToolOutcome outcome = success_outcome(
+        compile_result_json(report, project.root), compile_summary(report.error_count(), report.warning_count()),
+        std::nullopt,
+        tool_effect::Compiled{.config_path = project.config_path,
+                              .config = std::make_shared<const TarvelinConfig>(std::move(compiled->config)),
+                              .report = compiled->report});
+    outcome.ok = report.error_count() == 0;
+    return outcome;
+}
+
+ToolOutcome tool_get_project_status(const ProjectHandle& project) {
+    const std::string summary = "Checked project status";
+    Result<ComputedProjectStatus, std::string> status = compute_handle_status(project);
+    if (!status)
+        return error_outcome(summary, std::move(status.error()));
+    StatusTotals totals;
+    totals.add(*status);
+    return success_outcome(project_status_to_json(*status), summary,
+                           fmt::format("{} · {} missing · {} untranslated · {} errors", totals.completion_text(),
+                                       totals.missing, totals.untranslated, totals.errors));
+}
+
+ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& members) {
+    StatusTotals totals;
+    JsonArray projects;
+    for (const NamedProjectHandle& member : members) {
+        Result<ComputedProjectStatus, std::string> status = compute_handle_status(member.handle);
+        if (!status) {
+            JsonObject failed;
+            failed.emplace("project", member.name);
+            failed.emplace("error", std::move(status.error()));
+            projects.push_back(std::move(failed));
+            continue;
+        }
+        totals.add(*status);
+        projects.push_back(project_status_to_json(*status));
+    }
+    const std::optional<std::uint64_t> percent = totals.completion();
+    JsonObject result;
+    result.emplace("project_count", members.size());
+    result.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
+    result.emplace("total_messages", totals.messages);
+    result.emplace("total_translated", totals.translated);
+    result.emplace("total_protected", totals.protected_items);
+    result.emplace("total_missing_keys", totals.missing);
+    result.emplace("total_untranslated", totals.untranslated);
+    result.emplace("total_extra_keys", totals.extra);
+    result.emplace("total_duplicate_keys", totals.duplicates);
+    result.emplace("total_errors", totals.errors);
+    result.emplace("total_warnings", totals.warnings);
+    result.emplace("projects", std::move(projects));
+    return success_outcome(result, "Checked workspace status",
+                           fmt::format("{} projects · {} · {} missing · {} untranslated · {} errors", members.size(),
+                                       totals.completion_text(), totals.missing, totals.untranslated, totals.errors));
+}
+
+} // namespace tarvelin

@@ -1,0 +1,145 @@
+#include "core/storage/glossaries.h"
+#include "core/storage/glossary_json.h"
+#include "core/storage/glossary_terms.h"
+#include "gui/ai/synced_store.h"
+#include "gui/ai/tool_bodies.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::string_view kAuthor = "ai-assistant";
+
+std::string missing(std::string_view parameter) {
+    return fmt::format("Missing required parameter `{}`", parameter);
+}
+
+ToolUiEffect glossary_changed(const ProjectHandle& project) {
+    // The window reloads the project, whose tree lists its glossaries, and compiles it with the new terms.
+    return tool_effect::FileWritten{.config_path = project.config_path, .file = std::nullopt};
+}
+
+} // namespace
+
+ToolOutcome tool_list_glossaries(const ProjectHandle& project) {
+    const std::string summary = "Listed glossaries";
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+    Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(synced->store, synced->project_id);
+    if (!glossaries)
+        return error_outcome(summary, fmt::format("Failed to list glossaries: {}", glossaries.error().text()));
+    JsonArray items;
+    for (const GlossaryRecord& glossary : *glossaries)
+        items.push_back(to_json(glossary));
+    JsonObject result;
+    result.emplace("glossaries", std::move(items));
+    return success_outcome(result, summary, fmt::format("{} glossaries", glossaries->size()));
+}
+
+ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
+    const std::string summary = "Loaded glossary terms";
+    const std::optional<std::string_view> id = arguments.text("glossary_id");
+    if (!id)
+        return error_outcome(summary, missing("glossary_id"));
+    const std::string_view query = arguments.text("query").value_or("");
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+    Result<std::vector<GlossaryTermRecord>> terms = list_glossary_terms(synced->store, *id, query);
+    if (!terms)
+        return error_outcome(summary, fmt::format("Failed to load glossary terms: {}", terms.error().text()));
+    JsonArray items;
+    for (const GlossaryTermRecord& term : *terms)
+        items.push_back(to_json(term));
+    JsonObject result;
+    result.emplace("glossary_id", *id);
+    result.emplace("terms", std::move(items));
+    return success_outcome(result, summary, fmt::format("{} terms", terms->size()));
+}
+
+ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArguments& arguments) {
+    const std::string summary = "Created glossary";
+    const std::optional<std::string_view> name = arguments.text("name");
+    if (!name)
+        return error_outcome(summary, missing("name"));
+    const std::string_view kind_text = arguments.text("kind").value_or("protected");
+    const std::optional<GlossaryKind> kind = parse_glossary_kind(kind_text);
+    if (!kind)
+        return error_outcome(summary, fmt::format("Invalid glossary kind '{}'", kind_text));
+    const std::optional<std::string_view> description = arguments.text("description");
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+
+    Result<GlossaryRecord> created = create_glossary(
+        synced->store, {.name = std::string(*name),
+                        .kind = *kind,
+                        .source_locale = synced->config.project.source_locale,
+                        .description = description ? std::optional<std::string>(*description) : std::nullopt,
+                        .is_global = arguments.flag("is_global"),
+                        .project_id = synced->project_id});
+    if (!created)
+        return error_outcome(summary, fmt::format("Failed to create glossary: {}", created.error().text()));
+    return success_outcome(to_json(*created), summary, created->name, glossary_changed(project));
+}
+
+ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
+    const std::string summary = "Updated glossary terms";
+    const std::optional<std::string_view> id = arguments.text("glossary_id");
+    if (!id)
+        return error_outcome(summary, missing("glossary_id"));
+    const Json* payload = arguments.find("terms");
+    if (!payload)
+        return error_outcome(summary, missing("terms"));
+    if (!payload->is_array())
+        return error_outcome(summary, "Invalid `terms` payload: expected an array of terms");
+    std::vector<GlossaryTermUpsert> terms;
+    for (const Json& item : payload->get_array()) {
+        Result<GlossaryTermUpsert> term = glossary_term_from_json(item);
+        if (!term)
+            return error_outcome(summary, fmt::format("Invalid `terms` payload: {}", term.error().text()));
+        terms.push_back(std::move(*term));
+    }
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+
+    Result<std::vector<GlossaryTermRecord>> saved =
+        upsert_glossary_terms(synced->store, *id, terms, std::string(kAuthor));
+    if (!saved)
+        return error_outcome(summary, fmt::format("Failed to save glossary terms: {}", saved.error().text()));
+    JsonObject result;
+    result.emplace("ok", true);
+    result.emplace("glossary_id", *id);
+    result.emplace("saved_count", saved->size());
+    return success_outcome(result, summary, fmt::format("{} term(s) saved", saved->size()), glossary_changed(project));
+}
+
+ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
+    const std::string summary = "Removed glossary terms";
+    const std::optional<std::string_view> id = arguments.text("glossary_id");
+    if (!id)
+        return error_outcome(summary, missing("glossary_id"));
+    std::vector<std::string> texts;
+    if (const JsonArray* terms = arguments.list("terms")) {
+        for (const Json& term : *terms) {
+            if (term.is_string())
+                texts.emplace_back(term.get_string());
+        }
+    }
+    Result<SyncedStore, std::string> synced = open_synced_store(project);
+    if (!synced)
+        return error_outcome(summary, std::move(synced.error()));
+
+    Result<std::size_t> deleted = delete_glossary_terms(synced->store, *id, texts, std::string(kAuthor));
+    if (!deleted)
+        return error_outcome(summary, fmt::format("Failed to delete glossary terms: {}", deleted.error().text()));
+    JsonObject result;
+    result.emplace("ok", true);
+    result.emplace("deleted_count", *deleted);
+    return success_outcome(result, summary, fmt::format("{} removed", *deleted), glossary_changed(project));
+}
+
+} // namespace tarvelin

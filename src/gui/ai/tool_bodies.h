@@ -1,0 +1,57 @@
+#pragma once
+
+// The body of every tool, each given the project that the call acts on.
+
+#include "gui/ai/tools.h"
+
+#include <optional>
+
+namespace tarvelin {
+
+class TranslationStore;
+struct TarvelinConfig;
+class ProtectedTermMatcher;
+
+// Locales
+ToolOutcome tool_list_existing_locales(const ProjectHandle& project);
+ToolOutcome tool_list_supported_locales(const ToolArguments& arguments);
+ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& arguments);
+
+// Source files
+ToolOutcome tool_list_source_files(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_read_source_file(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArguments& arguments);
+
+// Compile and status
+ToolOutcome tool_compile_project(const ProjectHandle& project);
+ToolOutcome tool_get_project_status(const ProjectHandle& project);
+ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& members);
+
+// The store
+ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_search_tm(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_search_project(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_list_annotations(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_add_annotation(const ProjectHandle& project, const ToolArguments& arguments);
+
+// Glossaries
+ToolOutcome tool_list_glossaries(const ProjectHandle& project);
+ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments);
+ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments);
+
+/// The protected terms of the project's glossaries; none if the store cannot tell.
+ProtectedTermMatcher protected_terms_of(const Path& root);
+/// Brings the store up to date with a file just written; a failure only leaves it behind until the next sync.
+void sync_store_after_write(const ProjectHandle& project);
+
+/// The files that a locale should have, below the project root: the source locale's, mirrored.
+std::vector<Path> expected_locale_files(const ProjectHandle& project, const TarvelinConfig& config,
+                                        std::string_view tag);
+
+/// The number of lines a line iterator yields: "a\n" has one, "a\nb" two.
+std::size_t line_count(std::string_view text);
+
+} // namespace tarvelin

@@ -1,0 +1,219 @@
+#include "gui/ai/tools.h"
+
+#include "base/log.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "gui/ai/tool_bodies.h"
+#include "gui/ai/tool_catalog.h"
+#include "gui/i18n/i18n.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace tarvelin {
+namespace {
+
+using ProjectBody = ToolOutcome (*)(const ProjectHandle&, const ToolArguments&);
+
+template <ToolOutcome (*body)(const ProjectHandle&)>
+ToolOutcome without_arguments(const ProjectHandle& project, const ToolArguments&) {
+    return body(project);
+}
+
+ToolOutcome supported_locales(const ProjectHandle&, const ToolArguments& arguments) {
+    return tool_list_supported_locales(arguments);
+}
+
+struct ToolEntry {
+    std::string_view name;
+    ProjectBody body;
+};
+
+// The one place that says which name reaches which body.
+constexpr ToolEntry kTools[] = {
+    {"list_existing_locales", without_arguments<tool_list_existing_locales>},
+    {"list_supported_locales", supported_locales},
+    {"add_locale", tool_add_locale},
+    {"list_source_files", tool_list_source_files},
+    {"read_source_file", tool_read_source_file},
+    {"write_source_file", tool_write_source_file},
+    {"compile_project", without_arguments<tool_compile_project>},
+    {"get_project_status", without_arguments<tool_get_project_status>},
+    {"get_translation_diff", tool_get_translation_diff},
+    {"upsert_translations", tool_upsert_translations},
+    {"search_translation_memory", tool_search_tm},
+    {"search_project", tool_search_project},
+    {"list_annotations", tool_list_annotations},
+    {"add_annotation", tool_add_annotation},
+    {"list_glossaries", without_arguments<tool_list_glossaries>},
+    {"get_glossary_terms", tool_get_glossary_terms},
+    {"create_glossary", tool_create_glossary},
+    {"upsert_glossary_terms", tool_upsert_glossary_terms},
+    {"delete_glossary_terms", tool_delete_glossary_terms},
+};
+
+constexpr std::string_view kNoProject = "No Tarvelin project is open.";
+
+std::string argument_or_ellipsis(const ToolArguments& arguments, std::string_view key) {
+    return std::string(arguments.text(key).value_or("…"));
+}
+
+std::string bare_label(std::string_view name, const ToolArguments& arguments) {
+    if (name == "list_existing_locales")
+        return t("ai-chat-tool-listed-locales");
+    if (name == "list_supported_locales") {
+        std::string label = t("ai-chat-tool-listed-supported");
+        if (const std::optional<std::string_view> query = arguments.trimmed_text("query"))
+            return fmt::format("{} ({})", label, *query);
+        return label;
+    }
+    if (name == "add_locale")
+        return tf("ai-chat-tool-added-locale", {{"locale", argument_or_ellipsis(arguments, "locale")}});
+    if (name == "list_source_files")
+        return t("ai-chat-tool-listed-files");
+    if (name == "read_source_file")
+        return tf("ai-chat-tool-read", {{"path", argument_or_ellipsis(arguments, "path")}});
+    if (name == "write_source_file")
+        return tf("ai-chat-tool-wrote", {{"path", argument_or_ellipsis(arguments, "path")}});
+    if (name == "compile_project")
+        return t("ai-chat-tool-compiling");
+    if (name == "get_translation_diff")
+        return fmt::format("Computed translation diff ({})", argument_or_ellipsis(arguments, "locale"));
+    if (name == "upsert_translations")
+        return fmt::format("Updated translations ({})", argument_or_ellipsis(arguments, "locale"));
+    static constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
+        {"get_project_status", "Checked project status"},
+        {"search_translation_memory", "Searched translation memory"},
+        {"search_project", "Searched project index"},
+        {"list_annotations", "Listed annotations"},
+        {"add_annotation", "Added annotation"},
+        {"list_glossaries", "Listed glossaries"},
+        {"get_glossary_terms", "Loaded glossary terms"},
+        {"create_glossary", "Created glossary"},
+        {"upsert_glossary_terms", "Updated glossary terms"},
+        {"delete_glossary_terms", "Removed glossary terms"},
+    };
+    for (const auto& [tool, label] : kFixed) {
+        if (tool == name)
+            return std::string(label);
+    }
+    return fmt::format("Tool `{}`", name);
+}
+
+ToolOutcome in_workspace(const std::vector<NamedProjectHandle>& members, std::string_view name,
+                         const ToolArguments& arguments) {
+    if (name == "get_project_status" && !arguments.trimmed_text("project"))
+        return tool_get_workspace_status(members);
+    if (name == "list_supported_locales")
+        return tool_list_supported_locales(arguments);
+    const NamedProjectHandle* member = resolve_workspace_project(members, arguments);
+    if (!member) {
+        std::vector<std::string_view> names;
+        std::ranges::transform(members, std::back_inserter(names), &NamedProjectHandle::name);
+        return error_outcome(describe_tool_call(name, arguments),
+                             "Missing or unknown `project` parameter. Valid workspace projects: " + join(names, ", "));
+    }
+    ToolOutcome outcome = execute_tool(member->handle, name, arguments);
+    outcome.summary = fmt::format("[{}] {}", member->name, outcome.summary);
+    return outcome;
+}
+
+ToolOutcome dispatch(const ToolTarget& target, std::string_view name, const ToolArguments& arguments) {
+    if (std::holds_alternative<tool_target::NoProject>(target))
+        return error_outcome(std::string(name), std::string(kNoProject));
+    if (const auto* project = std::get_if<tool_target::Project>(&target))
+        return execute_tool(project->handle, name, arguments);
+    return in_workspace(std::get<tool_target::Workspace>(target).members, name, arguments);
+}
+
+} // namespace
+
+ToolOutcome error_outcome(std::string summary, std::string message) {
+    JsonObject result;
+    result.emplace("error", message);
+    return {.result = to_compact_json(result),
+            .summary = std::move(summary),
+            .detail = std::move(message),
+            .ok = false,
+            .ui_effect = std::nullopt};
+}
+
+ToolOutcome success_outcome(const Json& result, std::string summary, std::optional<std::string> detail,
+                            std::optional<ToolUiEffect> effect) {
+    return {.result = to_compact_json(result),
+            .summary = std::move(summary),
+            .detail = std::move(detail),
+            .ok = true,
+            .ui_effect = std::move(effect)};
+}
+
+std::string describe_tool_call(std::string_view name, const ToolArguments& arguments) {
+    std::string label = bare_label(name, arguments);
+    if (const std::optional<std::string_view> project = arguments.trimmed_text("project"))
+        return fmt::format("[{}] {}", *project, label);
+    return label;
+}
+
+const NamedProjectHandle* resolve_workspace_project(const std::vector<NamedProjectHandle>& members,
+                                                    const ToolArguments& arguments) {
+    const std::optional<std::string_view> wanted = arguments.trimmed_text("project");
+    if (!wanted)
+        return nullptr;
+    const auto first = [&](auto matches) -> const NamedProjectHandle* {
+        const auto found = std::ranges::find_if(members, matches);
+        return found == members.end() ? nullptr : &*found;
+    };
+    if (const auto* member = first([&](const NamedProjectHandle& m) { return m.name == *wanted; }))
+        return member;
+    if (const auto* member =
+            first([&](const NamedProjectHandle& m) { return equals_ignoring_ascii_case(m.name, *wanted); }))
+        return member;
+    return first([&](const NamedProjectHandle& m) {
+        const std::string folder = m.handle.root.filename().string();
+        return is_valid_utf8(folder) && equals_ignoring_ascii_case(folder, *wanted);
+    });
+}
+
+ToolOutcome execute_tool(const ProjectHandle& project, std::string_view name, const ToolArguments& arguments) {
+    const auto entry = std::ranges::find(kTools, name, &ToolEntry::name);
+    if (entry == std::end(kTools))
+        return error_outcome(fmt::format("Unknown tool `{}`", name), fmt::format("Unknown tool '{}'", name));
+    return entry->body(project, arguments);
+}
+
+ToolOutcome execute_tool_for_target(const ToolTarget& target, const llm::ToolCall& call) {
+    const ToolArguments arguments(call.arguments);
+    try {
+        return dispatch(target, call.name, arguments);
+    } catch (const std::exception& error) {
+        // A tool that throws has a fault of its own; the turn and the model carry on.
+        log_error("tool {} failed: {}", call.name, error.what());
+        return error_outcome(describe_tool_call(call.name, arguments), fmt::format("Tool failed: {}", error.what()));
+    }
+}
+
+std::vector<llm::ToolDefinition> TargetTools::definitions() const {
+    if (const auto* project = std::get_if<tool_target::Project>(&target_))
+        return tool_definitions(project->handle.source_format);
+    if (const auto* workspace = std::get_if<tool_target::Workspace>(&target_))
+        return workspace_tool_definitions(workspace->members);
+    return {};
+}
+
+std::size_t TargetTools::project_count() const {
+    if (const auto* workspace = std::get_if<tool_target::Workspace>(&target_))
+        return std::max<std::size_t>(1, workspace->members.size());
+    return std::holds_alternative<tool_target::Project>(target_) ? 1 : 0;
+}
+
+std::string TargetTools::describe(const llm::ToolCall& call) const {
+    return describe_tool_call(call.name, ToolArguments(call.arguments));
+}
+
+ToolOutcome TargetTools::execute(const llm::ToolCall& call) {
+    return execute_tool_for_target(target_, call);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,392 @@
+#include "gui/views/ai_chat/chat_panel_view.h"
+
+#include "base/overloaded.h"
+#include "base/text.h"
+#include "base/unicode.h"
+#include "gui/ai/usage_text.h"
+#include "gui/i18n/i18n.h"
+#include "gui/kit/kit.h"
+#include "gui/kit/search_select.h"
+#include "gui/kit/text_area.h"
+#include "gui/kit/virtual_list.h"
+#include "gui/views/ai_chat/chat_texts.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <fmt/format.h>
+
+namespace tarvelin {
+
+using namespace kit;
+
+namespace {
+
+constexpr int kQuickPrompts = 5;
+
+Element bubble(Elements children, Color border_color, Color fill_color) {
+    return column(std::move(children)).gap(rem(0.25)).pad(rem(0.625)).border(border_color).fill(fill_color).rounded();
+}
+
+Element welcome_row(const std::optional<std::string>& format_label, bool project_open) {
+    return bubble({row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(t("ai-chat-heading")).semibold()})
+                            .gap(rem(0.375)),
+                        spacer(), format_label ? tag(*format_label) : Element()})
+                       .gap(rem(0.375)),
+                   paragraph(t("ai-chat-welcome")),
+                   paragraph(t("ai-chat-no-project-hint")).muted().when(!project_open)},
+                  Role::Border, Role::Background)
+        .gap(rem(0.375));
+}
+
+Element user_row(const chat_entry::User& user) {
+    return bubble({text(t("ai-chat-author-you")).semibold().color(Role::Primary), paragraph(user.text)},
+                  Color(Role::Primary, 0.35), Color(Role::Primary, 0.14));
+}
+
+Element answer_row(const chat_entry::Assistant& answer, int index, std::optional<std::chrono::nanoseconds> running) {
+    Element status;
+    if (answer.streaming) {
+        const std::string streaming = t("ai-chat-streaming-status");
+        status =
+            row({spinner().color(Role::Primary),
+                 text(running ? fmt::format("{} · {}", streaming, format_turn_duration(*running)) : streaming).muted()})
+                .gap(rem(0.25));
+    } else if (const std::optional<UsageLine> usage = answer_usage_line(answer)) {
+        status = text(usage->text)
+                     .muted()
+                     .id(fmt::format("ai.message.{}.usage", index), fmt::format("chat-asst-usage-{}", index))
+                     .label(usage->text)
+                     .tooltip(usage->tooltip);
+    }
+    Element body = answer.streaming ? paragraph(answer.text)
+                                    : markdown(answer.text, kTextXs).id({}, fmt::format("chat-asst-md-{}", index));
+    return bubble(
+        {row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(answer.author).semibold()}).gap(rem(0.375)),
+              spacer(), status})
+             .gap(rem(0.375)),
+         answer.text.empty() ? Element() : body},
+        Role::Border, Role::Background);
+}
+
+Element tool_row(const chat_entry::Tool& tool) {
+    const bool failed = tool.state == ToolRowState::Failed;
+    Element mark;
+    Color border_color = Role::Border;
+    switch (tool.state) {
+    case ToolRowState::Preparing:
+    case ToolRowState::Running:
+        mark = spinner().color(Role::Primary);
+        border_color = Color(Role::Primary, 0.35);
+        break;
+    case ToolRowState::Done: mark = icon(Icon::CircleCheck).color(Role::Success); break;
+    case ToolRowState::Failed:
+        mark = icon(Icon::CircleX).color(Role::Danger);
+        border_color = Color(Role::Danger, 0.4);
+        break;
+    }
+    Element detail;
+    if (tool.detail) {
+        detail = paragraph(*tool.detail);
+        failed ? detail.color(Role::Danger) : detail.muted();
+    }
+    return column({row({row({mark, text(tool.label).grow()}).gap(rem(0.375)).grow(), text(tool.tool_name).muted()})
+                       .gap(rem(0.375)),
+                   detail})
+        .gap(rem(0.25))
+        .pad(rem(0.625), rem(0.375))
+        .border(border_color)
+        .fill(Color(Role::Secondary, 0.35))
+        .rounded();
+}
+
+Element notice_row(const chat_entry::Notice& notice) {
+    Element body = paragraph(notice.text);
+    notice.is_error ? body.color(Role::Danger) : body.muted();
+    return column({body})
+        .pad(rem(0.625), rem(0.375))
+        .border(notice.is_error ? Color(Role::Danger, 0.45) : Color(Role::Border))
+        .fill(notice.is_error ? Color(Role::Danger, 0.1) : Color(Role::Secondary, 0.35))
+        .rounded();
+}
+
+/// The picker's rows: one option per model, each under its provider's title.
+std::vector<SelectOption> picker_options(const ModelPickerState& models) {
+    std::vector<SelectOption> options;
+    for (const ModelGroup& group : models.groups()) {
+        for (const ModelOption& option : group.rows)
+            options.push_back(
+                {.value = option.spec, .title = option.title(), .label = option.model, .group = group.title});
+    }
+    return options;
+}
+
+} // namespace
+
+ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const ModelPickerState& models, Handler on_event)
+    : View(parent), chat_(chat), models_(models), on_event_(std::move(on_event)) {
+    picker_ = new SearchSelect(
+        this, {.identity = {"ai.model-select", t("tooltip-ai-model-select"), t("tooltip-ai-model-select")},
+               .placeholder = t("ai-chat-model-placeholder"),
+               .search_placeholder = t("ai-chat-model-search"),
+               .min_list_width = 240,
+               .matches =
+                   [this](const SelectOption& option, const std::string& query) {
+                       // A group whose title holds the query shows whole, unless some of its rows hold it themselves.
+                       const auto group = std::ranges::find(models_.groups(), option.group, &ModelGroup::title);
+                       if (group == models_.groups().end())
+                           return false;
+                       const auto own = std::ranges::find(group->rows, option.label, &ModelOption::model);
+                       const bool any_row =
+                           std::ranges::any_of(group->rows, [&](const ModelOption& r) { return r.matches(query); });
+                       if (any_row)
+                           return own != group->rows.end() && own->matches(query);
+                       return contains(to_lower(group->title), to_lower(trim(query)));
+                   },
+               .on_confirm =
+                   [this](const std::string& spec) {
+                       if (!spec.empty())
+                           report(chat_panel_event::PickModel{spec});
+                   }});
+    input_ =
+        new TextArea(this, {.identity = {"ai.chat-input", t("tooltip-ai-chat-input"), t("tooltip-ai-chat-input")},
+                            .placeholder = t("ai-chat-input-placeholder"),
+                            .max_rows = 5,
+                            .on_edit = [this](const std::string& text) { report(chat_panel_event::DraftEdited{text}); },
+                            .on_enter =
+                                [this] {
+                                    if (!chat_.turn_running())
+                                        report(chat_panel_event::Send{input_->value()});
+                                }});
+    list_ = new VirtualList(
+        this, {"ai.chat.list", {}, {}, "ai-chat-scroll"}, [this](int row) { return build_row(row); }, 60);
+    list_->reset(row_count());
+    // While a turn runs, its time moves on in the usage bar and on the streaming answer.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(250);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        if (!chat_.turn_running())
+            return ticker_->stop();
+        if (list_->count() > 0)
+            list_->refresh_row(list_->count() - 1);
+        refresh();
+    });
+    models_changed();
+}
+
+void ChatPanelView::set_facts(ChatPanelFacts facts) {
+    const bool changed = facts.project_open != facts_.project_open;
+    facts_ = std::move(facts);
+    if (changed)
+        list_->refresh(row_count());
+    refresh();
+}
+
+bool ChatPanelView::show_quick_prompts() const {
+    return chat_.entries().size() == 1 && std::holds_alternative<chat_entry::Welcome>(chat_.entries().front()) &&
+           models_.has_models() && !chat_.turn_running();
+}
+
+int ChatPanelView::row_count() const {
+    return static_cast<int>(chat_.entries().size()) + (show_quick_prompts() ? 1 : 0);
+}
+
+void ChatPanelView::chat_changed() {
+    // Text streams in many small pieces: the list follows once per pass of the event loop, not once per piece.
+    if (std::exchange(sync_pending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { sync_list(); }, Qt::QueuedConnection);
+}
+
+void ChatPanelView::sync_list() {
+    sync_pending_ = false;
+    if (chat_.turn_running() && !ticker_->isActive())
+        ticker_->start();
+    const int rows = row_count();
+    if (list_->count() != rows)
+        list_->splice(0, list_->count(), rows);
+    else if (rows > 0)
+        list_->refresh_row(rows - 1);
+    list_->scroll_to_end();
+    refresh();
+}
+
+void ChatPanelView::models_changed() {
+    picker_->set_options(picker_options(models_));
+    picker_->select(models_.selected_model());
+    if (list_->count() != row_count())
+        list_->splice(0, list_->count(), row_count());
+    refresh();
+}
+
+std::string ChatPanelView::draft() const {
+    return input_->value();
+}
+
+void ChatPanelView::set_draft(std::string_view text) {
+    input_->set_value(text);
+}
+
+Element ChatPanelView::build_row(int row) const {
+    const auto entries = static_cast<int>(chat_.entries().size());
+    const int rows = row_count();
+    Element content;
+    if (row < entries) {
+        const std::optional<std::chrono::nanoseconds> running =
+            chat_.turn_running() ? std::optional(chat_.elapsed(ChatState::Clock::now())) : std::nullopt;
+        content =
+            std::visit(Overloaded{[&](const chat_entry::Welcome&) {
+                                      return welcome_row(facts_.source_format_label, facts_.project_open);
+                                  },
+                                  [&](const chat_entry::User& user) { return user_row(user); },
+                                  [&](const chat_entry::Assistant& answer) { return answer_row(answer, row, running); },
+                                  [&](const chat_entry::Tool& tool) { return tool_row(tool); },
+                                  [&](const chat_entry::Notice& notice) { return notice_row(notice); }},
+                       chat_.entries()[static_cast<std::size_t>(row)]);
+        static constexpr const char* kNames[] = {"chat-welcome", "chat-user", "chat-asst", "chat-tool", "chat-notice"};
+        content.id(fmt::format("ai.chat.row.{}", row),
+                   fmt::format("{}-{}", kNames[chat_.entries()[static_cast<std::size_t>(row)].index()], row));
+    } else if (row == entries && show_quick_prompts()) {
+        Elements prompts{text(t("ai-chat-quick-prompts-label")).xs().muted()};
+        for (int i = 1; i <= kQuickPrompts; ++i) {
+            std::string prompt = t(fmt::format("ai-chat-quick-prompt-{}", i));
+            prompts.push_back(
+                button(prompt, Variant::Outline, Size::Small)
+                    .id(fmt::format("ai.quick-prompt.{}", i - 1), fmt::format("chat-quick-prompt-{}", i - 1))
+                    .tooltip(t("tooltip-ai-quick-prompt"))
+                    .on_click([this, prompt] { report(chat_panel_event::QuickPrompt{prompt}); }));
+        }
+        content = column(std::move(prompts)).gap(rem(0.375)).pad(0, rem(0.25), 0, 0);
+    }
+    return column({content}).xs().pad(rem(0.75), row == 0 ? rem(0.75) : 0, rem(0.75), row + 1 == rows ? 12 : 8);
+}
+
+Element ChatPanelView::header() {
+    const bool loading = facts_.project_open && models_.loading();
+    Element middle = loading ? row({spinner(), text(t("ai-chat-models-loading")).muted()}).gap(rem(0.375)).grow()
+                             : Element(picker_).grow().tooltip(t("tooltip-ai-model-select"));
+    const bool no_models = facts_.project_open && !models_.loading() && !models_.has_models();
+    if (!loading)
+        middle.disabled(!facts_.project_open || no_models || chat_.turn_running());
+    const bool welcome_only =
+        chat_.entries().size() == 1 && std::holds_alternative<chat_entry::Welcome>(chat_.entries().front());
+    return row({icon(Icon::Bot).color(facts_.project_open ? Color(Role::Primary) : Color(Role::Muted)), middle,
+                icon_button(Icon::KeyRound, t("tooltip-ai-open-keys"))
+                    .id("ai.open-keys", "ai-open-keys-btn")
+                    .on_click([this] { report(chat_panel_event::OpenKeys{}); }),
+                icon_button(Icon::RefreshCw, t("tooltip-ai-refresh-models"))
+                    .id("ai.refresh-models", "ai-refresh-models-btn")
+                    .on_click([this] { report(chat_panel_event::RefreshModels{}); }),
+                button(t("ai-chat-clear-btn"), Variant::Ghost, Size::ExtraSmall)
+                    .id("ai.clear-chat", "clear-ai-chat-btn")
+                    .tooltip(t("tooltip-ai-clear-chat"))
+                    .on_click([this] { report(chat_panel_event::Clear{}); })
+                    .when(facts_.project_open && !welcome_only),
+                icon_button(Icon::X, t("tooltip-ai-close")).id("ai.close", "close-ai-chat-btn").on_click([this] {
+                    report(chat_panel_event::Close{});
+                })})
+        .gap(rem(0.375))
+        .pad(rem(0.5), 0)
+        .height(36)
+        .border(Role::Border, Bottom);
+}
+
+Element ChatPanelView::body() {
+    if (!facts_.project_open)
+        return column({icon(Icon::Bot, rem(1.5)), text(t("ai-chat-no-project-title")).semibold(),
+                       paragraph(t("ai-chat-no-project-hint"))})
+            .center()
+            .gap(rem(0.5))
+            .muted()
+            .opacity(0.7)
+            .grow()
+            .id("ai.chat.no-project", "ai-chat-scroll");
+    if (!models_.loading() && !models_.has_models()) {
+        static constexpr std::string_view kExports =
+            "export ANTHROPIC_API_KEY=\"...\"\nexport OPENAI_API_KEY=\"...\"\n"
+            "export GEMINI_API_KEY=\"...\"\nexport OPEN_ROUTER_API_KEY=\"...\"";
+        return scrolling(
+                   column(
+                       {row({icon(Icon::KeyRound).color(Role::Primary), text(t("ai-chat-no-keys-title")).semibold()})
+                            .gap(rem(0.375)),
+                        paragraph(t("ai-chat-no-keys-intro")),
+                        paragraph(kExports).mono().pad(rem(0.5)).border().rounded().fill(Color(Role::Secondary, 0.45)),
+                        paragraph(t("ai-chat-no-keys-macos")).muted(),
+                        row({button(Icon::KeyRound, t("ai-chat-configure-keys-btn"))
+                                 .id("ai.no-keys.configure", "no-keys-configure-btn")
+                                 .tooltip(t("tooltip-ai-configure-keys"))
+                                 .on_click([this] { report(chat_panel_event::OpenKeys{}); }),
+                             button(Icon::RefreshCw, t("ai-chat-refresh-models-btn"))
+                                 .id("ai.no-keys.refresh", "no-keys-refresh-btn")
+                                 .tooltip(t("tooltip-ai-refresh-models"))
+                                 .on_click([this] { report(chat_panel_event::RefreshModels{}); })})
+                            .gap(rem(0.5))})
+                       .gap(rem(0.5))
+                       .pad(rem(0.75))
+                       .border()
+                       .rounded()
+                       .xs())
+            .grow()
+            .pad(rem(0.75))
+            .id("ai.chat.no-models", "ai-chat-scroll");
+    }
+    return Element(list_).grow();
+}
+
+Element ChatPanelView::usage_bar() const {
+    const std::chrono::nanoseconds elapsed = chat_.elapsed(ChatState::Clock::now());
+    const std::chrono::nanoseconds total = elapsed > std::chrono::nanoseconds::max() - chat_.total_turn_time()
+                                               ? std::chrono::nanoseconds::max()
+                                               : chat_.total_turn_time() + elapsed;
+    const TokenCounts& usage = chat_.session_usage();
+    if (!facts_.project_open || !(chat_.turn_running() || usage.present() || total.count() > 0))
+        return {};
+    const std::string summary = session_usage_summary(usage);
+    const std::string time = format_turn_duration(total);
+    return row({text(summary), spacer(), text(time).when(total.count() > 0)})
+        .pad(rem(0.75), rem(0.25))
+        .border(Role::Border, Top)
+        .fill(Color(Role::Secondary, 0.25))
+        .xs()
+        .muted()
+        .id("ai.token-usage", "ai-token-usage-bar")
+        .label(summary.empty() ? time : summary)
+        .tooltip(format_usage_tooltip(usage, total, UsageScope::Session));
+}
+
+Element ChatPanelView::input_row() {
+    const bool no_models = facts_.project_open && !models_.loading() && !models_.has_models();
+    const bool blocked = !facts_.project_open || no_models;
+    const bool stoppable = facts_.project_open && chat_.turn_running();
+    Element action = stoppable ? icon_button(Icon::Square, t("tooltip-ai-chat-stop"), Variant::Danger, Size::Default)
+                                     .id("ai.chat-stop", "chat-stop-btn")
+                                     .on_click([this] { report(chat_panel_event::Stop{}); })
+                               : icon_button(Icon::ArrowUp, t("tooltip-ai-chat-send"), Variant::Primary, Size::Default)
+                                     .id("ai.chat-send", "chat-send-btn")
+                                     .disabled(blocked || !models_.selected_model())
+                                     .on_click([this] { report(chat_panel_event::Send{input_->value()}); });
+    return row({Element(input_).grow().disabled(blocked).tooltip(t("tooltip-ai-chat-input")), action.rounded(18)})
+        .gap(rem(0.5))
+        .pad(rem(0.625))
+        .border(Role::Border, Top)
+        .opacity(facts_.project_open ? 1 : 0.55);
+}
+
+Element ChatPanelView::build() {
+    return column({header(), body(), usage_bar(), input_row()}).grow();
+}
+
+void ChatPanelView::resizeEvent(QResizeEvent* event) {
+    // The model names are long: the list may be wider than its select, though never wider than the panel.
+    picker_->set_min_list_width(std::max(width() - 36, 240));
+    View::resizeEvent(event);
+}
+
+bool ChatPanelView::key_pressed(Key key) {
+    if (key != Key::Escape || !holds_focus(input_))
+        return false;
+    setFocus();
+    return true;
+}
+
+} // namespace tarvelin

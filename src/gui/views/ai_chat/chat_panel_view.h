@@ -1,0 +1,99 @@
+#pragma once
+
+#include "gui/kit/view.h"
+#include "gui/views/ai_chat/chat_state.h"
+#include "gui/views/ai_chat/model_picker.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+class QTimer;
+
+namespace tarvelin {
+namespace kit {
+class SearchSelect;
+class TextArea;
+class VirtualList;
+} // namespace kit
+
+namespace chat_panel_event {
+
+/// The user sends the input's text. The window empties the input once the turn has started.
+struct Send {
+    std::string text;
+};
+struct QuickPrompt {
+    std::string text;
+};
+struct DraftEdited {
+    std::string text;
+};
+struct PickModel {
+    std::string spec;
+};
+struct Stop {};
+struct Clear {};
+struct Close {};
+struct OpenKeys {};
+struct RefreshModels {};
+
+} // namespace chat_panel_event
+
+using ChatPanelEvent =
+    std::variant<chat_panel_event::Send, chat_panel_event::QuickPrompt, chat_panel_event::DraftEdited,
+                 chat_panel_event::PickModel, chat_panel_event::Stop, chat_panel_event::Clear, chat_panel_event::Close,
+                 chat_panel_event::OpenKeys, chat_panel_event::RefreshModels>;
+
+/// What the panel needs to know of the window's project.
+struct ChatPanelFacts {
+    bool project_open = false;
+    /// "Project Fluent (.ftl)", when the active project's configuration is loaded.
+    std::optional<std::string> source_format_label;
+};
+
+/// The AI assistant pane: model picker, chat rows, usage and input. It shows the window's chat and picker, which the
+/// window changes and then announces, and reports every action as an event.
+class ChatPanelView : public kit::View {
+public:
+    using Handler = std::function<void(ChatPanelEvent)>;
+
+    ChatPanelView(QWidget* parent, const ChatState& chat, const ModelPickerState& models, Handler on_event);
+
+    void set_facts(ChatPanelFacts facts);
+    /// The chat's rows changed: the list follows and scrolls to its end, in the next pass of the event loop.
+    void chat_changed();
+    /// A catalogue was applied or a model picked.
+    void models_changed();
+
+    std::string draft() const;
+    void set_draft(std::string_view text);
+
+private:
+    kit::Element build() override;
+    bool key_pressed(kit::Key key) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    void sync_list();
+    bool show_quick_prompts() const;
+    int row_count() const;
+    kit::Element build_row(int row) const;
+    kit::Element header();
+    kit::Element body();
+    kit::Element usage_bar() const;
+    kit::Element input_row();
+    void report(ChatPanelEvent event) const { on_event_(std::move(event)); }
+
+    const ChatState& chat_;
+    const ModelPickerState& models_;
+    Handler on_event_;
+    ChatPanelFacts facts_;
+    kit::SearchSelect* picker_;
+    kit::TextArea* input_;
+    kit::VirtualList* list_;
+    QTimer* ticker_;
+    bool sync_pending_ = false;
+};
+
+} // namespace tarvelin

@@ -1,0 +1,361 @@
+#include "lattiq/document.h"
+
+#include "lattiq/diff/document_diff.h"
+#include "lattiq/history/change_collector.h"
+#include "lattiq/history/remote_apply.h"
+#include "lattiq/storage/bundle_chunk.h"
+#include "lattiq/storage/change_chunk.h"
+#include "lattiq/storage/document_chunk.h"
+#include "lattiq/transaction/transaction.h"
+
+#include <spdlog/spdlog.h>
+
+#include <map>
+#include <set>
+
+namespace lattiq {
+namespace {
+
+tl::unexpected<LattiqError> load_error(std::string text) {
+    return tl::unexpected(LattiqError{ErrorKind::Load, std::move(text)});
+}
+
+std::string unparsable(const ParseError& error) {
+    return "unable to parse chunk: " + error.message;
+}
+
+/// The changes of a bundle, or the text of the load error.
+tl::expected<std::vector<Change>, std::string> unbundle(const Chunk& chunk) {
+    auto bundle = BundleChunk::parse(chunk);
+    if (!bundle)
+        return tl::unexpected(unparsable(bundle.error()));
+    if (!bundle->verify())
+        return tl::unexpected(std::string("a bundle contained an invalid column"));
+    auto changes = bundle->to_changes();
+    if (!changes)
+        return tl::unexpected(std::string("a bundle contained an invalid change"));
+    return std::move(*changes);
+}
+
+/// A document chunk's operations, indexes and rebuilt changes.
+struct Rebuilt {
+    OpSet ops;
+    HistoryRows rows;
+    std::vector<RebuiltChange> changes;
+    BuiltIndexes indexes;
+};
+
+Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding) {
+    TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
+    TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
+    std::vector<BuildChangeMetadata> metas;
+    metas.reserve(rows.size());
+    for (NodeIdx node = 0; node < rows.size(); ++node)
+        metas.push_back(rows.metadata(node));
+    ChangeCollector collector(std::move(metas));
+    IndexBuilder indexes(encoding);
+    TRY(collector.process_ops(ops, indexes));
+    if (const auto& error = indexes.mark_order_error())
+        return malformed("invalid mark operation order: " + *error);
+    auto changes = collector.collect(ops.actors());
+    if (!changes)
+        return malformed("invalid changes: " + changes.error().message);
+    return Rebuilt{std::move(ops), std::move(rows), std::move(*changes), indexes.finish()};
+}
+
+std::set<ChangeHash> derived_heads(const HistoryRows& rows, std::span<const RebuiltChange> changes) {
+    std::vector<bool> depended_on(changes.size(), false);
+    for (const NodeIdx dep : rows.deps)
+        depended_on[dep] = true;
+    std::set<ChangeHash> heads;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!depended_on[i])
+            heads.insert(changes[i].hash);
+    }
+    return heads;
+}
+
+/// The changes of a run of chunks, and the error that stopped the reading early, if one did.
+struct StreamChanges {
+    std::vector<Change> changes;
+    std::optional<std::string> error;
+};
+
+/// Reads change, compressed change and document chunks into changes.
+StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGraph& history) {
+    StreamChanges result;
+    Input input(bytes);
+    while (!input.empty()) {
+        auto chunk = Chunk::parse(input);
+        if (!chunk) {
+            result.error = unparsable(chunk.error());
+            return result;
+        }
+        if (!chunk->header().checksum_valid()) {
+            result.error = "bad checksum";
+            return result;
+        }
+        switch (chunk->type()) {
+        case ChunkType::Change:
+        case ChunkType::Compressed: {
+            // Most of what the store loads again is known already; decoding it would be wasted.
+            if (history.contains(chunk->header().hash))
+                break;
+            auto stored = ChangeChunk::parse(*chunk);
+            if (!stored) {
+                result.error = unparsable(stored.error());
+                return result;
+            }
+            auto change = Change::from_unverified(*chunk, std::move(*stored));
+            if (!change) {
+                result.error = "invalid change columns: " + change.error().message;
+                return result;
+            }
+            result.changes.push_back(std::move(*change));
+            break;
+        }
+        case ChunkType::Document: {
+            auto doc = DocumentChunk::parse(*chunk);
+            if (!doc) {
+                result.error = unparsable(doc.error());
+                return result;
+            }
+            if (std::ranges::all_of(doc->heads, [&](const ChangeHash& head) { return history.contains(head); }))
+                break;
+            auto rebuilt = rebuild(*doc, encoding);
+            if (!rebuilt) {
+                result.error = "error inflating document chunk ops: " + rebuilt.error().message;
+                return result;
+            }
+            for (const RebuiltChange& written : rebuilt->changes)
+                result.changes.push_back(*Change::from_bytes(written.bytes));
+            break;
+        }
+        case ChunkType::Bundle: {
+            auto changes = unbundle(*chunk);
+            if (!changes) {
+                result.error = std::move(changes.error());
+                return result;
+            }
+            std::ranges::move(*changes, std::back_inserter(result.changes));
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+Result<Lattiq> Lattiq::reconstruct(const Chunk& chunk, VerificationMode mode, TextEncoding encoding) {
+    auto doc = DocumentChunk::parse(chunk);
+    if (!doc)
+        return load_error(unparsable(doc.error()));
+    auto rebuilt = rebuild(*doc, encoding);
+    if (!rebuilt)
+        return load_error("error inflating document chunk ops: " + rebuilt.error().message);
+    const std::set<ChangeHash> heads = derived_heads(rebuilt->rows, rebuilt->changes);
+    if (mode == VerificationMode::Check && !std::ranges::equal(doc->heads, heads)) {
+        spdlog::error("mismatching heads");
+        return load_error("error inflating document chunk ops: mismatching heads");
+    }
+    rebuilt->ops.set_indexes(std::move(rebuilt->indexes));
+    std::vector<ChangeHash> hashes;
+    std::vector<std::optional<Author>> authors_of_changes;
+    for (RebuiltChange& change : rebuilt->changes) {
+        hashes.push_back(change.hash);
+        authors_of_changes.push_back(std::move(change.author));
+    }
+    const size_t actor_count = rebuilt->ops.actors().size();
+    Authors authors = Authors::with_actors(actor_count);
+    ChangeGraph history =
+        ChangeGraph::from_rows(std::move(rebuilt->rows), actor_count, hashes, authors_of_changes, authors);
+    return from_parts(std::move(rebuilt->ops), std::move(history), std::move(authors));
+}
+
+Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
+    if (bytes.empty()) {
+        SPDLOG_TRACE("no data, initializing empty document");
+        Lattiq doc(options.text_encoding);
+        doc.set_author(options.author);
+        return doc;
+    }
+    Input input(bytes);
+    auto first = Chunk::parse(input);
+    if (!first)
+        return load_error(unparsable(first.error()));
+    if (!first->header().checksum_valid())
+        return load_error("bad checksum");
+
+    Lattiq doc(options.text_encoding);
+    std::vector<Change> first_changes;
+    const bool is_document = first->type() == ChunkType::Document;
+    if (is_document) {
+        TRY_ASSIGN(doc, reconstruct(*first, options.verification_mode, options.text_encoding));
+    } else if (first->type() == ChunkType::Bundle) {
+        auto changes = unbundle(*first);
+        if (!changes)
+            return load_error(std::move(changes.error()));
+        first_changes = std::move(*changes);
+    } else {
+        auto stored = ChangeChunk::parse(*first);
+        if (!stored)
+            return load_error(unparsable(stored.error()));
+        auto change = Change::from_unverified(*first, std::move(*stored));
+        if (!change)
+            return load_error("invalid change columns: " + change.error().message);
+        first_changes.push_back(std::move(*change));
+    }
+
+    StreamChanges rest = load_changes(input.unread(), options.text_encoding, doc.history_);
+    if (rest.error) {
+        if (options.on_partial_load == OnPartialLoad::Error)
+            return load_error(*rest.error);
+    } else {
+        std::ranges::move(rest.changes, std::back_inserter(first_changes));
+        TRY(doc.apply_changes(std::move(first_changes)));
+        if (!doc.queue_.empty() && !is_document && options.on_partial_load == OnPartialLoad::Error)
+            return fail(ErrorKind::MissingDeps);
+    }
+    if (options.string_migration == StringMigration::ConvertToText)
+        TRY(doc.convert_scalar_strings_to_text());
+    if (options.patch_log != nullptr && options.patch_log->is_active())
+        doc.log_current_state(*options.patch_log);
+    doc.set_author(options.author);
+    return doc;
+}
+
+void Lattiq::log_current_state(PatchLog& log) const {
+    colbin::require(log.migrate_actors(ops_.actors()).has_value(), "the patch log belongs to another document");
+    log.set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{}, log));
+}
+
+Result<> Lattiq::convert_scalar_strings_to_text() {
+    struct Conversion {
+        ExId obj;
+        Prop prop;
+        std::string text;
+    };
+    std::vector<Conversion> conversions;
+    for (const ObjectRows& object : ops_.iter_objs()) {
+        if (object.obj.type == ObjType::Table || object.obj.type == ObjType::Text)
+            continue;
+        for (auto visible = ops_.visible_ops(object.rows, nullptr); const Op* op = visible.next();) {
+            if (op->action != Action::Set || op->value.type != ValueType::Str)
+                continue;
+            Conversion conversion{ops_.id_to_exid(object.obj.id.id), {}, std::string(op->value.bytes)};
+            if (object.obj.type == ObjType::Map) {
+                conversion.prop = std::string(*op->key.map_key);
+            } else {
+                const auto found = ops_.seek_list_opid(object.obj, op->id, nullptr);
+                if (!found)
+                    continue;
+                conversion.prop = found->index;
+            }
+            conversions.push_back(std::move(conversion));
+        }
+    }
+    if (conversions.empty())
+        return {};
+
+    Transaction tx(transaction_args());
+    for (const Conversion& conversion : conversions) {
+        auto converted = [&]() -> Result<> {
+            TRY_ASSIGN(const ExId text, tx.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
+            TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(*this, text));
+            if (meta.type != ObjType::Text)
+                return fail(ErrorKind::InvalidOp, to_string(meta.type));
+            return tx.splice_text(*this, text, 0, 0, conversion.text);
+        }();
+        if (!converted) {
+            std::move(tx).rollback(*this);
+            return converted;
+        }
+    }
+    std::move(tx).commit(*this, {});
+    return {};
+}
+
+Result<size_t> Lattiq::load_incremental(ByteView bytes, PatchLog* log) {
+    Input peek(bytes);
+    const auto first = Chunk::parse(peek);
+    // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
+    if (history_.empty() && queue_.empty() && (!first || first->type() == ChunkType::Document)) {
+        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration,
+                                  text_encoding(), std::nullopt};
+        TRY_ASSIGN(Lattiq loaded, load(bytes, options));
+        loaded.set_actor(actor_id());
+        *this = std::move(loaded);
+        if (log != nullptr && log->is_active())
+            log_current_state(*log);
+        return ops_.len();
+    }
+    StreamChanges read = load_changes(bytes, text_encoding(), history_);
+    if (read.error)
+        spdlog::warn("partial load: successful_chunks={} err={}", read.changes.size(), *read.error);
+    const size_t before = ops_.len();
+    TRY(apply_changes(std::move(read.changes), log));
+    return ops_.len() - before;
+}
+
+Result<ChangeBatch> Lattiq::check_incoming(std::vector<Change> changes) {
+    std::set<std::pair<ActorId, uint64_t>> queued_seqs;
+    std::set<ActorId> queued_authors;
+    for (const Change& change : queue_.changes()) {
+        queued_seqs.emplace(change.actor(), change.seq());
+        if (change.author())
+            queued_authors.insert(change.actor());
+    }
+    ChangeBatch batch;
+    std::set<ChangeHash> accepted;
+    for (Change& change : changes) {
+        if (history_.contains(change.hash()) || queue_.contains(change.hash()) || accepted.contains(change.hash()))
+            continue;
+        const ActorLookup actor = ops_.lookup_actor(change.actor());
+        const uint64_t applied = actor.found ? history_.changes_of(actor.index).size() : 0;
+        if (change.seq() <= applied) {
+            queue_.remove_actor_branch_from(change.actor(), change.seq() + 1);
+            return fail(ErrorKind::DuplicateSeqNumber, change.seq(), change.actor().to_hex_string());
+        }
+        if (queued_seqs.contains({change.actor(), change.seq()}))
+            return fail(ErrorKind::DuplicateSeqNumber, change.seq(), change.actor().to_hex_string());
+        if (change.author()) {
+            if ((actor.found && authors_.author_of(actor.index) != nullptr) || queued_authors.contains(change.actor()))
+                return duplicate_author(change);
+            queued_authors.insert(change.actor());
+        }
+        accepted.insert(change.hash());
+        queued_seqs.emplace(change.actor(), change.seq());
+        TRY(batch.push(std::move(change)));
+    }
+    return batch;
+}
+
+Result<> Lattiq::apply_changes(std::vector<Change> changes, PatchLog* log) {
+    if (log != nullptr)
+        TRY(log->migrate_actors(ops_.actors()));
+    TRY_ASSIGN(ChangeBatch batch, check_incoming(std::move(changes)));
+    return apply_checked(std::move(batch), log);
+}
+
+Result<> Lattiq::apply_checked(ChangeBatch batch, PatchLog* log) {
+    ChangeQueue before = queue_;
+    const std::vector<ChangeHash> old_heads = get_heads();
+    queue_.extend(std::move(batch));
+    const std::vector<Change> ready = queue_.pop_topo_sorted_ready(history_);
+    if (auto merged = merge_changes(*this, ready); !merged) {
+        queue_ = std::move(before);
+        return merged;
+    }
+    if (log != nullptr) {
+        TRY(log->migrate_actors(ops_.actors()));
+        if (log->is_active() && !ready.empty()) {
+            // What the old heads saw, against the state now.
+            const Clock seen = history_.clock_at(old_heads);
+            log->set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{&seen, nullptr}, *log));
+        }
+    }
+    return {};
+}
+
+} // namespace lattiq

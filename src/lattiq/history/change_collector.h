@@ -1,0 +1,104 @@
+#pragma once
+
+#include "lattiq/history/change_writer.h"
+#include "lattiq/op_set/index_builder.h"
+#include "lattiq/op_set/op_set.h"
+
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lattiq {
+
+/// A change written again from the operations of an op set.
+struct RebuiltChange : WrittenChange {
+    std::optional<Author> author;
+};
+
+/// Rebuilds change chunks from an op set and the metadata of a history. An op set keeps each operation's successors
+/// rather than its predecessors and no deletes at all, so one pass over the rows, object by object and key by key,
+/// turns successors back into predecessors and recreates the deletes.
+class ChangeCollector {
+public:
+    /// One builder per entry, in the entries' order.
+    explicit ChangeCollector(std::vector<BuildChangeMetadata> changes);
+
+    /// Feeds every row of `ops`, which is being loaded, to the collector and to `indexes`.
+    Parsed<> process_ops(const OpSet& ops, IndexBuilder& indexes);
+
+    /// Rebuilds every change of a loaded history, in order, checking that each actor's changes follow one another.
+    /// A dependency names an earlier change.
+    Parsed<std::vector<RebuiltChange>> collect(std::span<const ActorId> actors);
+
+    /// Takes one operation of a bundle, which carries its predecessors and its deletes.
+    void add_op(const OpBuilder& op);
+    /// Rebuilds the changes of a bundle. A dependency below the number of changes names one of them, which must
+    /// come earlier; the others name `external`, from the number of changes on.
+    Parsed<std::vector<RebuiltChange>> unbundle(std::span<const ActorId> actors, std::span<const ChangeHash> external);
+
+    /// Rebuilds the changes at `nodes` of a document's own history from its op set.
+    static std::vector<RebuiltChange> from_build_meta(const OpSet& ops, const ChangeGraph& graph,
+                                                      std::span<const NodeIdx> nodes);
+
+private:
+    /// Text that the collector keeps: a place in `text_`.
+    struct TextRange {
+        uint32_t start = 0;
+        uint32_t len = 0;
+    };
+
+    /// An operation waiting for its change, compact because a document may hold millions.
+    struct Collected {
+        OpId id;
+        ObjId obj;
+        ElemId elem;
+        ValueType value_type = ValueType::Null;
+        Action action = Action::Set;
+        bool insert = false;
+        bool expand = false;
+        bool has_map_key = false;
+        bool has_mark_name = false;
+        uint64_t value_bits = 0;
+        TextRange map_key, value, mark_name;
+        uint32_t pred_start = 0;
+        uint32_t pred_len = 0;
+    };
+
+    struct Builder {
+        ActorIdx actor;
+        uint64_t start_op;
+        uint64_t max_op;
+        size_t meta;
+        std::vector<Collected> ops;
+    };
+
+    void feed(const Op& op);
+    void flush_deletes();
+    void add(const Collected& op);
+    TextRange keep(std::string_view text);
+    std::string_view text(TextRange range) const { return std::string_view(text_).substr(range.start, range.len); }
+    ChangeOpView view(const Collected& op) const;
+    Parsed<RebuiltChange> build(size_t meta, std::span<const ChangeHash> deps, std::span<const ActorId> actors);
+
+    std::vector<BuildChangeMetadata> metas_;
+    /// By actor and start op.
+    std::vector<Builder> builders_;
+    std::vector<size_t> builder_of_meta_;
+
+    struct LastKey {
+        ObjId obj;
+        std::optional<TextRange> map_key;
+        ElemId elem;
+    };
+    std::optional<LastKey> last_key_;
+    std::unordered_map<OpId, std::vector<OpId>> predecessors_;
+    /// An operation that no change made was met.
+    bool uncovered_ = false;
+    std::string text_;
+    std::vector<OpId> preds_;
+};
+
+} // namespace lattiq

@@ -1,0 +1,261 @@
+#include "lattiq/history/remote_apply.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace lattiq {
+namespace {
+
+tl::unexpected<LattiqError> refused(std::string text) {
+    return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
+}
+
+/// What the checks know of one object or element made by the batch itself.
+struct MadeInBatch {
+    ObjId obj;
+    KeyRef key;
+    std::string key_text;
+};
+
+/// Follows the objects, elements and operations that the batch adds, so that later operations of the batch may
+/// refer to them before anything is applied.
+class BatchChecker {
+public:
+    explicit BatchChecker(const OpSet& ops) : ops_(ops) {}
+
+    Result<> check(const ChangeOp& op) {
+        TRY_ASSIGN(const ObjType type, object_type(op.obj));
+        const bool sequence = type == ObjType::List || type == ObjType::Text;
+        if (op.key.is_map() == sequence || (op.insert && op.key.is_map()))
+            return fail(ErrorKind::InvalidOp, to_string(type));
+        if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
+            TRY(check_element(op.obj, op.key.elem.id));
+        }
+        if (op.is_delete() && op.pred.empty())
+            return refused("a delete without predecessors");
+        // A new element overwrites nothing: its predecessors would never be recorded, and the change could not be
+        // written again.
+        if (op.insert && (op.is_delete() || op.action == Action::Increment || !op.pred.empty()))
+            return refused("an insert that overwrites values");
+        for (const OpId pred : op.pred) {
+            if (!competes_for(pred, op.obj, op.key))
+                return refused(fmt::format("predecessor {} is no operation of that key", debug_string(pred)));
+        }
+        // The end of a mark names its begin, which must open the mark in the same object.
+        if (op.is_mark() && !op.mark_name && !opens_mark(op.id.previous(), op.obj))
+            return refused(fmt::format("mark end {} has no mark begin", debug_string(op.id)));
+        if (op.is_mark() && op.mark_name)
+            mark_begins_.emplace(op.id, op.obj);
+        if (const auto made = made_type(op.action); made && *made != ObjType::Table)
+            objects_.emplace(op.id, *made);
+        if (!op.is_delete()) {
+            MadeInBatch entry{op.obj, op.target(), {}};
+            if (entry.key.map_key) {
+                entry.key_text = std::string(*entry.key.map_key);
+            }
+            ops_made_.emplace(op.id, std::move(entry));
+        }
+        return {};
+    }
+
+private:
+    Result<ObjType> object_type(ObjId obj) const {
+        if (obj.is_root())
+            return ObjType::Map;
+        if (const auto made = objects_.find(obj.id); made != objects_.end())
+            return made->second;
+        if (const auto type = ops_.objects().type_of(obj))
+            return *type;
+        return fail(ErrorKind::NotAnObject);
+    }
+
+    Result<> check_element(ObjId obj, OpId elem) const {
+        if (const auto made = ops_made_.find(elem); made != ops_made_.end()) {
+            if (made->second.obj == obj && !made->second.key.is_map() && made->second.key.elem == ElemId{elem})
+                return {};
+        } else if (const auto pos = ops_.get_op_id_pos(elem)) {
+            OpIter rows = ops_.iter_range({*pos, *pos + 1});
+            const Op* row = rows.next();
+            if (row->obj == obj && row->insert)
+                return {};
+        }
+        return refused(fmt::format("no element {} in that object", debug_string(elem)));
+    }
+
+    bool opens_mark(OpId begin, ObjId obj) const {
+        if (const auto made = mark_begins_.find(begin); made != mark_begins_.end())
+            return made->second == obj;
+        const auto pos = ops_.get_op_id_pos(begin);
+        if (!pos)
+            return false;
+        OpIter rows = ops_.iter_range({*pos, *pos + 1});
+        const Op* row = rows.next();
+        return row->obj == obj && row->is_mark() && row->mark_name.has_value();
+    }
+
+    bool competes_for(OpId pred, ObjId obj, const KeyRef& key) const {
+        if (const auto made = ops_made_.find(pred); made != ops_made_.end()) {
+            const KeyRef target = made->second.key.map_key ? KeyRef::map(made->second.key_text) : made->second.key;
+            return made->second.obj == obj && target == key;
+        }
+        const auto pos = ops_.get_op_id_pos(pred);
+        if (!pos)
+            return false;
+        OpIter rows = ops_.iter_range({*pos, *pos + 1});
+        const Op* row = rows.next();
+        return row->obj == obj && row->target() == key;
+    }
+
+    const OpSet& ops_;
+    std::unordered_map<OpId, ObjType> objects_;
+    std::unordered_map<OpId, MadeInBatch> ops_made_;
+    std::unordered_map<OpId, ObjId> mark_begins_;
+};
+
+/// The document index of each of the change's actors: its own first, then the others.
+std::vector<ActorIdx> actor_map(const OpSet& ops, const Change& change) {
+    std::vector<ActorIdx> map{ops.lookup_actor(change.actor()).index};
+    for (const ActorId& other : change.other_actors())
+        map.push_back(ops.lookup_actor(other).index);
+    return map;
+}
+
+Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
+    if (local >= map.size())
+        return fail(ErrorKind::InvalidActorIndex, local);
+    return map[local];
+}
+
+/// The operations of a change, renumbered into the document's actor table.
+Result<std::vector<ChangeOp>> import_ops(const OpSet& ops, const Change& change) {
+    const std::vector<ActorIdx> map = actor_map(ops, change);
+    std::vector<ChangeOp> imported;
+    ChangeOpsIter stored = change.iter_ops();
+    while (const OpBuilder* op = stored.next()) {
+        ChangeOp converted{*op};
+        converted.id.actor = map[0];
+        if (!converted.obj.is_root()) {
+            TRY_ASSIGN(converted.obj.id.actor, mapped(map, op->obj.id.actor));
+        }
+        if (!converted.key.is_map() && !converted.key.elem.is_head()) {
+            TRY_ASSIGN(converted.key.elem.id.actor, mapped(map, op->key.elem.id.actor));
+        }
+        for (OpId& pred : converted.pred) {
+            TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
+        }
+        imported.push_back(std::move(converted));
+    }
+    return imported;
+}
+
+/// Where a remote insert goes: after its reference element and every later element with a greater id, which
+/// are the concurrent inserts that sort first and the elements that follow them.
+size_t insert_position(const OpSet& ops, const ChangeOp& op, Range object) {
+    size_t pos = object.start;
+    if (!op.key.elem.is_head())
+        pos = ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object).end;
+    for (OpIter rows = ops.iter_range({pos, object.end}); const Op* row = rows.next(); ++pos) {
+        if (row->insert && row->id < op.id)
+            break;
+    }
+    return pos;
+}
+
+void apply_op(OpSet& ops, ChangeOp& op) {
+    const Range object = ops.object_range(op.obj);
+    Range key;
+    size_t pos = 0;
+    if (op.insert) {
+        pos = insert_position(ops, op, object);
+        key = {pos, pos};
+    } else {
+        key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
+                              : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
+        const std::optional<int64_t> increment = op.increment();
+        std::vector<SuccInsert> entries;
+        pos = key.end;
+        size_t row_pos = key.start;
+        for (OpIter rows = ops.iter_range(key); const Op* row = rows.next(); ++row_pos) {
+            if (std::ranges::find(op.pred, row->id) != op.pred.end())
+                entries.push_back(row->add_succ(op.id, increment));
+            if (pos == key.end && row->id > op.id)
+                pos = row_pos;
+        }
+        ops.add_succ(entries);
+    }
+    op.succ.clear();
+    op.conflict = false;
+    const size_t added = ops.splice(pos, std::span<const ChangeOp>(&op, 1));
+    if (!op.insert)
+        ops.reset_top({key.start, key.end + added});
+}
+
+} // namespace
+
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
+    if (changes.empty())
+        return {};
+    const ChangeGraph& history = doc.history();
+    const OpSet& ops = doc.ops();
+
+    // Sequence numbers, actors and start ops, before anything changes.
+    std::map<ActorId, uint64_t> next_seq;
+    std::unordered_map<ChangeHash, uint64_t> batch_max_op;
+    std::vector<ActorId> added;
+    for (const Change& change : changes) {
+        auto [seq, fresh] = next_seq.try_emplace(change.actor(), 1);
+        if (fresh) {
+            const ActorLookup known = ops.lookup_actor(change.actor());
+            seq->second = known.found ? history.changes_of(known.index).size() + 1 : 1;
+            if (!known.found)
+                added.push_back(change.actor());
+        }
+        if (change.seq() != seq->second)
+            return fail(ErrorKind::InvalidSeq, change.seq());
+        ++seq->second;
+        uint64_t deps_max_op = 0;
+        for (const ChangeHash& dep : change.deps()) {
+            const auto node = history.node_of(dep);
+            deps_max_op = std::max(deps_max_op, node ? uint64_t{history.max_op_of(*node)} : batch_max_op.at(dep));
+        }
+        if (change.start_op() <= deps_max_op)
+            return refused("a change's start op is not above the max op of its dependencies");
+        batch_max_op.emplace(change.hash(), change.max_op());
+    }
+    for (const Change& change : changes) {
+        for (const ActorId& other : change.other_actors()) {
+            if (!ops.lookup_actor(other).found && !next_seq.contains(other))
+                return fail(ErrorKind::InvalidActorId, other.to_hex_string());
+        }
+    }
+
+    // The operations, against the document and what the batch makes before them.
+    std::ranges::sort(added);
+    doc.put_actors(added);
+    std::vector<std::vector<ChangeOp>> imported;
+    BatchChecker checker(doc.ops());
+    for (const Change& change : changes) {
+        auto converted = import_ops(doc.ops(), change);
+        Result<> checked = converted ? Result<>() : tl::unexpected(converted.error());
+        for (size_t i = 0; checked && i < converted->size(); ++i)
+            checked = checker.check((*converted)[i]);
+        if (!checked) {
+            doc.remove_unused_actors();
+            return checked;
+        }
+        imported.push_back(std::move(*converted));
+    }
+
+    for (size_t i = 0; i < changes.size(); ++i) {
+        doc.update_history(changes[i]);
+        for (ChangeOp& op : imported[i])
+            apply_op(doc.ops(), op);
+    }
+    doc.remove_unused_actors();
+    return {};
+}
+
+} // namespace lattiq

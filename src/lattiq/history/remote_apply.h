@@ -1,0 +1,14 @@
+#pragma once
+
+#include "lattiq/document.h"
+
+#include <vector>
+
+namespace lattiq {
+
+/// Merges changes released in dependency order into the document: enters their actors, records them in the history
+/// and places their operations among the existing ones. Everything is checked first: on an error the document is
+/// as it was.
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes);
+
+} // namespace lattiq

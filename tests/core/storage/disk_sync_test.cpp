@@ -1,0 +1,198 @@
+#include "core/storage/disk_sync.h"
+
+#include "core/storage/locale_document.h"
+#include "core/storage/search.h"
+#include "store_fixture.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+using testing::UnorderedElementsAre;
+using Place = std::pair<std::string, std::string>;
+
+class DiskSync : public StoreTest {
+protected:
+    TarvelinConfig load(std::string_view locales = "'en', 'fr'", std::string_view source_locale = "en") {
+        return must(TarvelinConfig::from_toml_str(
+            fmt::format("[project]\nname = 'app'\nsource_format = 'fluent'\nsource_locale = '{}'\n"
+                        "locales = [{}]\nsource_dir = 'l10n'\n",
+                        source_locale, locales),
+            "tarvelin.toml"));
+    }
+
+    SyncReport sync(const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Contents) {
+        return must(sync_project_from_disk(store, root, config, check));
+    }
+
+    void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
+    void remove(const std::string& relative) { std::filesystem::remove(root / "l10n" / relative); }
+
+    /// Key to (file, body) of a locale's rows.
+    std::map<std::string, std::pair<std::string, std::string>> rows(std::string_view locale) {
+        std::map<std::string, std::pair<std::string, std::string>> found;
+        must(store.database().for_each_row(
+            "SELECT e.entry_key, coalesce(f.rel_path, ''), e.raw_body FROM entries e LEFT JOIN source_files f "
+            "ON f.id = e.file_id JOIN projects p ON p.id = e.project_id WHERE p.canonical_root = ?1 "
+            "AND e.locale = ?2",
+            {canonicalize_project_root(root), locale}, [&](sql::Row& row) {
+                std::string key = row.text();
+                std::string file = row.text();
+                found[key] = {file, row.text()};
+            }));
+        return found;
+    }
+
+    /// Key to (file, body) of a locale's document.
+    std::map<std::string, std::pair<std::string, std::string>> document(std::string_view locale) {
+        const ProjectRecord project = *must(get_project_by_root(store, root));
+        LoadedLocaleDoc loaded =
+            must(load_or_create_locale_doc(store.database(), project.id, locale, SourceFormat::Fluent));
+        std::map<std::string, std::pair<std::string, std::string>> found;
+        for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms})
+            for (const auto& [key, value] : must(loaded.doc.read_entry_map(collection)))
+                found[key] = {value.file, value.body};
+        return found;
+    }
+
+    std::int64_t log_rows() { return count("SELECT count(*) FROM lattiq_changes"); }
+
+    Path root = dir / "app";
+};
+
+TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
+    write("en/app.ftl", "## Group\nhello = Hello\n    world\n\n    again\n-brand = Tarvelin\n");
+    write("en.ftl", "flat = Flat\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    const SyncReport first = sync(config);
+    EXPECT_EQ(first.files_scanned, 3u);
+    EXPECT_EQ(first.files_parsed, 3u);
+    EXPECT_EQ(first.locales_changed, 2u);
+    EXPECT_EQ(first.entries_upserted, 4u);
+    // The parser's extent: a blank line inside an indented value does not end it.
+    EXPECT_THAT(rows("en"),
+                ElementsAre(Pair("-brand", Pair("app.ftl", "Tarvelin")), Pair("flat", Pair("en.ftl", "Flat")),
+                            Pair("hello", Pair("app.ftl", "Hello\nworld\n\nagain"))));
+    EXPECT_EQ(rows("en"), document("en"));
+    EXPECT_EQ(count("SELECT is_flat_file FROM source_files WHERE rel_path = 'en.ftl'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 1);
+
+    const std::int64_t logged = log_rows();
+    const SyncReport again = sync(config, ChangeCheck::Time);
+    EXPECT_EQ(again.files_scanned, 3u);
+    EXPECT_EQ(again.files_parsed, 0u);
+    EXPECT_EQ(again.locales_changed, 0u);
+    EXPECT_EQ(log_rows(), logged);
+
+    write("fr/app.ftl", "hello = Bonjour\n");
+    EXPECT_EQ(sync(config).files_parsed, 0u);
+}
+
+TEST_F(DiskSync, FollowsKeysBetweenFilesAndRemovesWhatVanished) {
+    write("en/a.ftl", "shared = from a\nonly-a = A\n");
+    write("en/b.ftl", "shared = from b\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    EXPECT_EQ(rows("en").at("shared"), Place("b.ftl", "from b"));
+
+    // b owned the row; a still defines the key, and takes it back.
+    write("en/b.ftl", "other = B\n");
+    sync(config);
+    EXPECT_EQ(rows("en").at("shared"), Place("a.ftl", "from a"));
+    EXPECT_EQ(document("en").at("shared"), Place("a.ftl", "from a"));
+
+    // A rename moves every key; none is lost from the document.
+    std::filesystem::rename(root / "l10n/en/a.ftl", root / "l10n/en/c.ftl");
+    sync(config);
+    EXPECT_THAT(rows("en"),
+                UnorderedElementsAre(Pair("shared", Pair("c.ftl", "from a")), Pair("only-a", Pair("c.ftl", "A")),
+                                     Pair("other", Pair("b.ftl", "B"))));
+    EXPECT_EQ(rows("en"), document("en"));
+
+    remove("en/c.ftl");
+    remove("en/b.ftl");
+    const SyncReport emptied = sync(config);
+    EXPECT_EQ(emptied.locales_changed, 1u);
+    EXPECT_THAT(rows("en"), IsEmpty());
+    EXPECT_THAT(document("en"), IsEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files"), 0);
+}
+
+TEST_F(DiskSync, KeepsAFlatAndANestedFileOfOneNameApart) {
+    write("fr.ftl", "flat = Plat\n");
+    write("fr/fr.ftl", "nested = Imbriqué\n");
+    write("en.ftl", "flat = Flat\nnested = Nested\n");
+    sync(load());
+    EXPECT_THAT(rows("fr"),
+                ElementsAre(Pair("flat", Pair("fr.ftl", "Plat")), Pair("nested", Pair("./fr.ftl", "Imbriqué"))));
+}
+
+TEST_F(DiskSync, ForgetsALanguageRemovedFromTheConfiguration) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(load());
+    ASSERT_EQ(rows("fr").size(), 1u);
+    sync(load("'en'"));
+    EXPECT_THAT(rows("fr"), IsEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state"), 0);
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    EXPECT_THAT(must(search_project(store, project.id, {"Bonjour"})), IsEmpty());
+}
+
+TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
+    write("en-US.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load("'en_US', 'fr'", "en_US");
+    sync(config);
+    EXPECT_EQ(rows("en-US").size(), 1u);
+    const auto state = [&] {
+        return must(store.database().query_one("SELECT state FROM translation_state WHERE locale = 'fr'", {},
+                                               [](sql::Row& row) { return row.text(); }));
+    };
+    EXPECT_EQ(state(), "translated");
+    write("en-US.ftl", "hello = Hello there\n");
+    EXPECT_EQ(sync(config).stale_keys, 1u);
+    EXPECT_EQ(state(), "stale");
+    EXPECT_EQ(must(store.database().query_one("SELECT source_body_at_translation FROM translation_state", {},
+                                              [](sql::Row& row) { return row.text(); })),
+              "Hello");
+    write("fr.ftl", "hello = Bonjour là\n");
+    sync(config);
+    EXPECT_EQ(state(), "translated");
+}
+
+TEST_F(DiskSync, RefusesAFileThatIsNotText) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = \xff\xfe\n");
+    const auto failed = sync_project_from_disk(store, root, load(), ChangeCheck::Contents);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind(), TarvelinError::Kind::Io);
+    EXPECT_THAT(failed.error().text(), testing::HasSubstr("fr.ftl"));
+}
+
+} // namespace
+} // namespace tarvelin
+namespace tarvelin {
+namespace {
+TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {
+    write("en/a.ftl", "k4 = a\n");
+    write("en/b.ftl", "k4 = b\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/a.ftl", "k4 = a2\n");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/b.ftl", "");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("a.ftl", "a2"));
+}
+} // namespace
+} // namespace tarvelin

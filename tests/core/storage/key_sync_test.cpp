@@ -1,0 +1,82 @@
+#include "core/storage/key_sync.h"
+
+#include "core/storage/glossaries.h"
+#include "core/storage/glossary_terms.h"
+#include "core/storage/term_enforcement.h"
+#include "project_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+using KeySync = ProjectStoreTest;
+
+TEST_F(KeySync, AddsMissingKeysAndRemovesExtraneousOnes) {
+    write("en-US.ftl", "a = A\n# About b\nb = B\n    .title = Title\n");
+    write("fr.ftl", "a = A fr\nz = Z\n    .hint = H\n");
+    write("de.ftl", "a = A de\nb = { $broken\n");
+    // The source locale as the user wrote it, which is still a valid tag.
+    const TarvelinConfig config = load("'en_US', 'fr', 'de'", "en_US");
+    const SyncTargetKeysReport report = must(sync_target_keys(store, root, config));
+    EXPECT_THAT(report.locales, ElementsAre("fr"));
+    EXPECT_EQ(report.added, 2u);
+    EXPECT_EQ(report.removed, 2u);
+    EXPECT_EQ(read("fr.ftl"), "a = A fr\n\n# About b\nb = B\n    .title = Title\n");
+    // A translation that does not parse is the translator's to mend, not a missing key.
+    EXPECT_EQ(read("de.ftl"), "a = A de\nb = { $broken\n");
+    EXPECT_EQ(read("en-US.ftl"), "a = A\n# About b\nb = B\n    .title = Title\n");
+    EXPECT_EQ(must(store.database().query_one("SELECT message FROM lattiq_changes ORDER BY id DESC LIMIT 1", {},
+                                              [](sql::Row& row) { return row.text(); })),
+              "Sync missing keys");
+
+    const SyncTargetKeysReport again = must(sync_target_keys(store, root, config));
+    EXPECT_THAT(again.locales, IsEmpty());
+    EXPECT_THAT(again.written_files, IsEmpty());
+}
+
+TEST_F(KeySync, WritesNothingWhileTheSourceIsBroken) {
+    write("en.ftl", "a = A\nb = { $x\n");
+    write("fr.ftl", "a = A fr\nb = B fr\n");
+    const auto before = files();
+    EXPECT_THAT(error_text(sync_target_keys(store, root, load())), HasSubstr("has a syntax error"));
+    EXPECT_EQ(files(), before);
+
+    std::filesystem::remove(root / "l10n/en.ftl");
+    EXPECT_THAT(error_text(sync_target_keys(store, root, load())), HasSubstr("has no source file"));
+    EXPECT_EQ(read("fr.ftl"), "a = A fr\nb = B fr\n");
+}
+
+TEST_F(KeySync, LeavesADeletedLanguageDeleted) {
+    write("en.ftl", "a = A\nb = B\n");
+    write("fr.ftl", "a = A fr\n");
+    sync(load());
+    std::filesystem::remove(root / "l10n/fr.ftl");
+    const SyncTargetKeysReport report = must(sync_target_keys(store, root, load("'en'")));
+    EXPECT_THAT(report.locales, IsEmpty());
+    EXPECT_FALSE(path_exists(root / "l10n/fr.ftl"));
+}
+
+TEST_F(KeySync, EnforcementRestoresProtectedTerms) {
+    write("en.ftl", "a = OK\n    .title = OK\nb = Hello\n");
+    write("fr.ftl", "a = D'accord\n    .title = D'accord\nb = Bonjour\n");
+    write("de.ftl", "a = Okay\n    .title = Okay\n");
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    EXPECT_THAT(must(enforce_protected_terms(store, root, config)).locales, IsEmpty());
+    const GlossaryRecord glossary =
+        must(create_glossary(store, {.name = "Protected", .source_locale = "en", .project_id = project().id}));
+    must(upsert_glossary_terms(store, glossary.id, {{.term = "ok", .case_sensitive = false}}));
+
+    const SyncTargetKeysReport report = must(enforce_protected_terms(store, root, config));
+    EXPECT_THAT(report.locales, ElementsAre("de", "fr"));
+    EXPECT_EQ(report.added, 4u);
+    EXPECT_EQ(report.removed, 2u);
+    EXPECT_EQ(read("fr.ftl"), "a = OK\n    .title = OK\nb = Bonjour\n");
+    EXPECT_THAT(must(enforce_protected_terms(store, root, config)).locales, IsEmpty());
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,79 @@
+#include "core/storage/locale_document.h"
+
+#include "store_fixture.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::Key;
+
+class LocaleDocuments : public StoreTest {
+protected:
+    LoadedLocaleDoc load() {
+        return must(load_or_create_locale_doc(store.database(), project.id, "fr", SourceFormat::Fluent));
+    }
+
+    void put(std::string_view key, std::string_view body) {
+        LoadedLocaleDoc loaded = load();
+        must(loaded.doc.upsert_entry(EntryCollection::Messages, key, {"app.ftl", std::string(body), {}, {}}));
+        must(persist_locale_doc_commit(store.database(), loaded, store.author(), "edit"));
+    }
+
+    ProjectRecord project = add_project("app");
+};
+
+TEST_F(LocaleDocuments, WriteOnlyWhatChanged) {
+    LoadedLocaleDoc loaded = load();
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_docs"), 1);
+    EXPECT_EQ(count("SELECT length(heads) FROM lattiq_docs"), 32);
+    const EntryDocValue value{"app.ftl", "Bonjour", {{"title", "Titre"}}, std::nullopt};
+    must(loaded.doc.upsert_entry(EntryCollection::Messages, "hello", value));
+    must(loaded.doc.upsert_file_meta("app.ftl", {false, {"Licence"}, {"hello"}}));
+    EXPECT_TRUE(must(persist_locale_doc_commit(store.database(), loaded, store.author(), "first")));
+
+    LoadedLocaleDoc again = load();
+    must(again.doc.upsert_entry(EntryCollection::Messages, "hello", value));
+    must(again.doc.upsert_file_meta("app.ftl", {false, {"Licence"}, {"hello"}}));
+    must(again.doc.delete_entry(EntryCollection::Terms, "-none"));
+    EXPECT_FALSE(must(persist_locale_doc_commit(store.database(), again, store.author(), "nothing")));
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 1);
+    EXPECT_THAT(must(load().doc.read_entry_map(EntryCollection::Messages)), ElementsAre(testing::Pair("hello", value)));
+}
+
+TEST_F(LocaleDocuments, LogEachChangeAloneAndSnapshotEverySixtyFourth) {
+    for (int i = 0; i < 70; ++i)
+        put(fmt::format("k{}", i), fmt::format("text {}", i));
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 70);
+    EXPECT_EQ(count("SELECT change_count FROM lattiq_docs"), 6);
+    // A row holds its own change, not the history before it: the log grows by the edit, not by the document.
+    EXPECT_LT(count("SELECT max(length(change_bytes)) FROM lattiq_changes"),
+              2 * count("SELECT min(length(change_bytes)) FROM lattiq_changes") + 64);
+    EXPECT_EQ(must(load().doc.read_entry_map(EntryCollection::Messages)).size(), 70u);
+}
+
+TEST_F(LocaleDocuments, MergeWritersThatLoadedTheSameState) {
+    put("base", "Base");
+    LoadedLocaleDoc first = load();
+    LoadedLocaleDoc second = load();
+    must(first.doc.upsert_entry(EntryCollection::Messages, "one", {"a.ftl", "1", {}, {}}));
+    must(second.doc.upsert_entry(EntryCollection::Messages, "two", {"a.ftl", "2", {}, {}}));
+    must(persist_locale_doc_commit(store.database(), first, store.author(), "one"));
+    must(persist_locale_doc_commit(store.database(), second, store.author(), "two"));
+    EXPECT_THAT(must(load().doc.read_entry_map(EntryCollection::Messages)),
+                ElementsAre(Key("base"), Key("one"), Key("two")));
+}
+
+TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {
+    put("base", "Base");
+    must(store.database().execute("UPDATE lattiq_docs SET doc_snapshot = x'00010203'"));
+    const auto loaded = load_or_create_locale_doc(store.database(), project.id, "fr", SourceFormat::Fluent);
+    EXPECT_THAT(error_text(loaded), testing::StartsWith("storage error: lattiq error: "));
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_docs"), 1);
+}
+
+} // namespace
+} // namespace tarvelin

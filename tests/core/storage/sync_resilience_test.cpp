@@ -1,0 +1,132 @@
+#include "core/storage/disk_sync.h"
+#include "core/storage/locale_document.h"
+#include "project_fixture.h"
+
+#include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+/// What a store knows of a project, without its row ids.
+/// Without states, which tell history: a fresh store cannot know that a source changed after a translation.
+std::string summary(TranslationStore& store, const Path& root, bool with_states = true) {
+    const auto project = must(get_project_by_root(store, root));
+    if (!project)
+        return "none";
+    std::string text;
+    must(store.database().for_each_row(
+        "SELECT e.locale, e.entry_kind, e.entry_key, coalesce(f.rel_path, '-'), e.raw_body, e.attributes_json, "
+        "coalesce(e.comment, '-') FROM entries e LEFT JOIN source_files f ON f.id = e.file_id "
+        "WHERE e.project_id = ?1 ORDER BY 1, 2, 3",
+        {project->id}, [&](sql::Row& row) {
+            for (int i = 0; i < 7; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    must(store.database().for_each_row(
+        "SELECT locale, doc_type, entry_key, content FROM search_documents WHERE project_id = ?1 ORDER BY 1, 2, 3, 4",
+        {project->id}, [&](sql::Row& row) {
+            for (int i = 0; i < 4; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    std::vector<std::string> locales =
+        must(store.database().query("SELECT locale FROM lattiq_docs WHERE project_id = ?1 ORDER BY locale",
+                                    {project->id}, [](sql::Row& row) { return row.text(); }));
+    for (const std::string& locale : locales) {
+        LoadedLocaleDoc doc =
+            must(load_or_create_locale_doc(store.database(), project->id, locale, SourceFormat::Fluent));
+        for (const auto& [key, value] : must(doc.doc.read_entry_map(EntryCollection::Messages)))
+            text += fmt::format("doc {} {} {} {}\n", locale, key, value.file, value.body);
+    }
+    if (!with_states)
+        return text;
+    must(store.database().for_each_row(
+        "SELECT locale, entry_key, state FROM translation_state WHERE project_id = ?1 ORDER BY 1, 2", {project->id},
+        [&](sql::Row& row) {
+            for (int i = 0; i < 3; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    return text;
+}
+
+class SyncResilience : public ProjectStoreTest {
+protected:
+    void edit(std::mt19937& random) {
+        const char* locales[] = {"en", "fr", "de"};
+        const char* files[] = {"a.ftl", "b.ftl", "sub/c.ftl"};
+        for (int change = 0; change < 3; ++change) {
+            const std::string locale = locales[random() % 3];
+            const std::string file = files[random() % 3];
+            std::string text;
+            const int keys = static_cast<int>(random() % 5);
+            for (int k = 0; k < keys; ++k)
+                text += fmt::format("k{} = {} {}\n", random() % 6, locale, random() % 3);
+            if (random() % 4 == 0)
+                std::filesystem::remove(root / "l10n" / locale / file);
+            else
+                write(locale + "/" + file, text);
+        }
+    }
+
+    /// A fresh store's view of the same files.
+    std::string expected(const TarvelinConfig& config) {
+        const Path path = dir / fmt::format("fresh{}.db", fresh_++);
+        TranslationStore fresh = must(TranslationStore::open_at(path));
+        must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+        return summary(fresh, root, false);
+    }
+
+    pid_t sync_in_child(const TarvelinConfig& config) {
+        const pid_t child = fork();
+        if (child == 0) {
+            auto opened = TranslationStore::open_at(store.db_path());
+            _exit(opened && sync_project_from_disk(*opened, root, config, ChangeCheck::Contents) ? 0 : 1);
+        }
+        return child;
+    }
+
+    int fresh_ = 0;
+};
+
+TEST_F(SyncResilience, AStoreThatWasKilledOrSharedEndsLikeAFreshOne) {
+    std::mt19937 random(20261228);
+    TarvelinConfig config = load("'en', 'fr', 'de'");
+    // Synced after every edit, and never disturbed.
+    TranslationStore reference = must(TranslationStore::open_at(dir / "reference.db"));
+    for (int round = 0; round < 40; ++round) {
+        edit(random);
+        if (round == 20)
+            config = load("'en', 'fr'");
+        if (round % 3 == 0) {
+            const pid_t first = sync_in_child(config);
+            const pid_t second = sync_in_child(config);
+            int status = 0;
+            waitpid(first, &status, 0);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+            waitpid(second, &status, 0);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        } else {
+            const pid_t child = sync_in_child(config);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        sync(config);
+        must(sync_project_from_disk(reference, root, config, ChangeCheck::Contents));
+        ASSERT_EQ(summary(store, root), summary(reference, root)) << "round " << round;
+        ASSERT_EQ(summary(store, root, false), expected(config)) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace tarvelin

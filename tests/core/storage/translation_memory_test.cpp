@@ -1,0 +1,73 @@
+#include "core/storage/translation_memory.h"
+
+#include "core/storage/semantic_diff.h"
+#include "store_fixture.h"
+
+#include <limits>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::Field;
+using testing::IsEmpty;
+
+class TranslationMemory : public StoreTest {
+protected:
+    void SetUp() override {
+        add("en", "fr", "icu_v2", 7, "Save the file", "Enregistrer le fichier", 1, 10);
+        add("en", "fr", "icu_v2", 7, "Save the file", "Sauver le fichier", 3, 5);
+        add("en", "fr", "icu_v2", 7, "Save the file", "Garder le fichier", 3, 20);
+        add("en", "de", "icu_v2", 7, "Save the file", "Datei speichern", 1, 1);
+        add("en", "fr", "fluent", 7, "Save the file", "Fichier fluent", 1, 1);
+        add("en", "fr", "icu_v2", -2, "Open \"quoted\" AND (file*)", "Ouvrir", 1, 1);
+    }
+
+    void add(std::string_view source_locale, std::string_view target_locale, std::string_view format, std::int64_t hash,
+             std::string_view source, std::string_view target, int uses, int used_at) {
+        must(store.database().execute(
+            "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
+            "target_text, origin, usage_count, last_used_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, ?8)",
+            {source_locale, target_locale, format, hash, source, target, uses, used_at}));
+    }
+
+    const TmScope scope{"en", "fr", SourceFormat::IcuV2};
+};
+
+TEST_F(TranslationMemory, ExactLookupPrefersTheMostUsedThenTheLatest) {
+    EXPECT_THAT(must(lookup_tm_exact(store, scope, 7, 10)),
+                ElementsAre(Field(&TmSuggestion::target_text, "Garder le fichier"),
+                            Field(&TmSuggestion::target_text, "Sauver le fichier"),
+                            Field(&TmSuggestion::target_text, "Enregistrer le fichier")));
+    // The hash is kept with the same bits as a signed number.
+    EXPECT_THAT(must(lookup_tm_exact(store, scope, std::numeric_limits<std::uint64_t>::max() - 1, 10)),
+                ElementsAre(TmSuggestion{"Open \"quoted\" AND (file*)", "Ouvrir", true, "import", 1}));
+    EXPECT_THAT(must(lookup_tm_exact(store, scope, 7, 0)), IsEmpty());
+    EXPECT_EQ(must(lookup_tm_exact(store, scope, 7, std::numeric_limits<std::size_t>::max())).size(), 3u);
+    EXPECT_THAT(must(lookup_tm_exact(store, {"en_us", "fr", SourceFormat::IcuV2}, 7, 10)), IsEmpty());
+}
+
+TEST_F(TranslationMemory, FuzzyLookupTakesTheTextLiterally) {
+    const auto fuzzy = [&](std::string_view text, const TmScope& in) {
+        return must(lookup_tm_fuzzy(store, in, text, 10));
+    };
+    EXPECT_EQ(fuzzy("  the fi ", scope).size(), 3u);
+    EXPECT_THAT(fuzzy("\"quoted\" AND (file*", scope), ElementsAre(Field(&TmSuggestion::exact_match, false)));
+    EXPECT_THAT(fuzzy(" Sa ", scope), IsEmpty());
+    EXPECT_THAT(fuzzy("Save", {"en", "de", SourceFormat::IcuV2}),
+                ElementsAre(Field(&TmSuggestion::target_text, "Datei speichern")));
+    EXPECT_THAT(fuzzy("Save", {"en", "fr", SourceFormat::Fluent}),
+                ElementsAre(Field(&TmSuggestion::target_text, "Fichier fluent")));
+    EXPECT_THAT(must(lookup_tm_fuzzy(store, scope, "Save", 0)), IsEmpty());
+}
+
+TEST(TranslationStateNames, ReadOnlyTheExactNames) {
+    EXPECT_EQ(parse_translation_state("needs_review"), TranslationStateKind::NeedsReview);
+    EXPECT_EQ(translation_state_name(TranslationStateKind::Missing), "missing");
+    for (const char* other : {"Needs_review", " stale", "done", ""})
+        EXPECT_EQ(parse_translation_state(other), std::nullopt) << other;
+}
+
+} // namespace
+} // namespace tarvelin

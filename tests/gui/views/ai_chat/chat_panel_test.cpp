@@ -1,0 +1,164 @@
+#include "gui/views/ai_chat/chat_panel_view.h"
+
+#include "base/overloaded.h"
+#include "gui/ai/providers.h"
+#include "gui/kit/text_area.h"
+#include "gui/kit/theme.h"
+
+#include "support/gui/driver.h"
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace turn_event;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::string describe(const ChatPanelEvent& event) {
+    using namespace chat_panel_event;
+    using Text = std::string;
+    return std::visit(
+        Overloaded{[](const Send& send) { return "send " + send.text; },
+                   [](const QuickPrompt& prompt) { return "prompt " + prompt.text; },
+                   [](const DraftEdited& draft) { return "draft " + draft.text; },
+                   [](const PickModel& pick) { return "pick " + pick.spec; },
+                   [](const Stop&) -> Text { return "stop"; }, [](const Clear&) -> Text { return "clear"; },
+                   [](const Close&) -> Text { return "close"; }, [](const OpenKeys&) -> Text { return "keys"; },
+                   [](const RefreshModels&) -> Text { return "refresh"; }},
+        event);
+}
+
+class ChatPanel : public testing::Test {
+protected:
+    ChatPanel() {
+        ProviderModels groq{provider_info(llm::Kind::Groq), {}, std::nullopt};
+        groq.models.push_back({"Groq", "llama-3.3", "groq::llama-3.3"});
+        models.apply({groq}, [](std::string_view) { return KeySource::Environment; });
+        panel->models_changed();
+    }
+
+    void open_project() {
+        panel->set_facts({.project_open = true, .source_format_label = "ICU MessageFormat v2 (.mf2)"});
+        gui.settle();
+    }
+
+    test::GuiDriver gui{QSize(420, 640)};
+    ChatState chat;
+    ModelPickerState models{std::nullopt};
+    std::vector<std::string> events;
+    ChatPanelView* panel = gui.show(new ChatPanelView(nullptr, chat, models, [this](ChatPanelEvent event) {
+        if (!std::holds_alternative<chat_panel_event::DraftEdited>(event))
+            events.push_back(describe(event));
+    }));
+};
+
+TEST_F(ChatPanel, WithoutAProjectNothingCanBeSent) {
+    EXPECT_TRUE(gui.has("ai.chat.no-project"));
+    gui.screenshot("chat-panel-no-project");
+    EXPECT_FALSE(gui.enabled("ai.chat-send"));
+    EXPECT_FALSE(gui.has("ai.clear-chat"));
+    EXPECT_FALSE(gui.has("ai.token-usage"));
+    gui.click("ai.open-keys");
+    EXPECT_THAT(events, ElementsAre("keys"));
+}
+
+TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
+    open_project();
+    EXPECT_TRUE(gui.enabled("ai.chat-send"));
+    gui.click("ai.quick-prompt.1");
+    gui.fill("ai.chat-input", "Translate to French");
+    gui.press("Return");
+    EXPECT_THAT(events, ElementsAre(HasSubstr("prompt Audit all languages"), "send Translate to French"));
+
+    const std::uint64_t turn = chat.begin_turn("Translate to French", "Groq", ChatState::Clock::now()).value();
+    for (TurnEvent event : std::initializer_list<TurnEvent>{
+             Started{}, TextDelta{"Looking at **fr**"},
+             ToolStarted{"c1", "write_source_file", "Wrote locales/fr/app.mf2"},
+             ToolResult{"c1", "write_source_file", "Wrote locales/fr/app.mf2", std::nullopt, std::nullopt, true},
+             ToolStarted{"c2", "compile_project", "Compiling project…"},
+             ToolResult{"c2", "compile_project", "Compile failed (1 error, 0 warnings)", "E001 in fr", std::nullopt,
+                        false},
+             TextDelta{"Done: **2** files"}, Usage{.prompt_tokens = 1234, .completion_tokens = 56}, Done{}})
+        chat.apply(turn, event);
+    panel->chat_changed();
+    gui.settle();
+    EXPECT_TRUE(gui.has("ai.chat-stop"));
+    EXPECT_FALSE(gui.has("ai.quick-prompt.0"));
+    chat.finish(false, ChatState::Clock::now());
+    panel->chat_changed();
+    gui.settle();
+
+    EXPECT_THAT(gui.ids("ai.chat.row."), ElementsAre("ai.chat.row.0", "ai.chat.row.1", "ai.chat.row.2", "ai.chat.row.3",
+                                                     "ai.chat.row.4", "ai.chat.row.5"));
+    EXPECT_THAT(gui.text("ai.chat.row.4"), HasSubstr("E001 in fr"));
+    EXPECT_THAT(gui.text("ai.message.5.usage"), testing::StartsWith("1.3k tok · "));
+    EXPECT_THAT(gui.tooltip("ai.message.5.usage"), HasSubstr("1,234 input, 56 output"));
+    EXPECT_THAT(gui.text("ai.token-usage"), HasSubstr("↑ 1.2k  ↓ 56 · 1.3k tokens"));
+    EXPECT_TRUE(gui.shows("Done: 2 files"));
+    gui.screenshot("chat-panel-light");
+    kit::apply_palette_and_mode(ThemePalette::GitHub, ThemePreference::Dark);
+    gui.settle();
+    gui.screenshot("chat-panel-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+
+    // The input keeps its text until the window has started the turn.
+    gui.click("ai.clear-chat");
+    gui.click("ai.chat-send");
+    EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
+}
+
+TEST_F(ChatPanel, TheModelListTakesThePanelsWidth) {
+    open_project();
+    gui.click("ai.model-select");
+    EXPECT_EQ(gui.bounds("ai.model-select.popup").width(), 420 - 36);
+    gui.click("ai.model-select.option.groq::llama-3.3");
+    EXPECT_THAT(events, ElementsAre("pick groq::llama-3.3"));
+}
+
+TEST_F(ChatPanel, ARunningTurnsTimeMovesOn) {
+    open_project();
+    const std::uint64_t turn = chat.begin_turn("Go", "Groq", ChatState::Clock::now() - std::chrono::seconds(3)).value();
+    chat.apply(turn, TextDelta{"Thinking"});
+    panel->chat_changed();
+    gui.settle();
+    const std::string before = gui.label("ai.token-usage");
+    EXPECT_THAT(before, testing::MatchesRegex("3\\.[0-9]s"));
+    EXPECT_TRUE(gui.wait_until([&] { return gui.label("ai.token-usage") != before; }, std::chrono::seconds(5)));
+    EXPECT_THAT(gui.text("ai.chat.row.2"), HasSubstr("Streaming… · 3."));
+    chat.finish(true, ChatState::Clock::now());
+    panel->chat_changed();
+}
+
+TEST_F(ChatPanel, EnterThatAnInputMethodTakesSendsNothing) {
+    open_project();
+    auto* input = panel->findChild<kit::TextArea*>();
+    gui.click("ai.chat-input");
+    QInputMethodEvent composing(QStringLiteral("にほん"), {});
+    QCoreApplication::sendEvent(input, &composing);
+    gui.press("Return");
+    EXPECT_TRUE(events.empty());
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("日本"));
+    QCoreApplication::sendEvent(input, &committed);
+    gui.press("Return");
+    EXPECT_THAT(events, ElementsAre("send 日本"));
+}
+
+TEST_F(ChatPanel, WithoutModelsTheKeysAreExplained) {
+    models.apply({}, [](std::string_view) { return KeySource::None; });
+    panel->models_changed();
+    open_project();
+    EXPECT_TRUE(gui.has("ai.chat.no-models"));
+    EXPECT_TRUE(gui.shows("export OPENAI_API_KEY"));
+    gui.screenshot("chat-panel-no-models");
+    EXPECT_FALSE(gui.enabled("ai.chat-send"));
+    gui.click("ai.no-keys.refresh");
+    EXPECT_THAT(events, ElementsAre("refresh"));
+}
+
+} // namespace
+} // namespace tarvelin

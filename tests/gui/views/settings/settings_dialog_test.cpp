@@ -1,0 +1,106 @@
+#include "gui/views/settings/settings_dialog_view.h"
+
+#include "base/overloaded.h"
+#include "gui/ai/memory_secret_store.h"
+#include "gui/kit/theme.h"
+#include "support/gui/driver.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class SettingsDialog : public testing::Test {
+protected:
+    std::vector<std::string> events;
+    test::GuiDriver gui{QSize(900, 700)};
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<KeyStore> key_store = std::make_shared<KeyStore>(std::shared_ptr<SecretStore>(secrets));
+    ProviderKeysState keys{key_store, [](std::string_view variable) -> std::optional<std::string> {
+                               return variable == "GITHUB_TOKEN" ? std::optional<std::string>("ghp-env") : std::nullopt;
+                           }};
+    SettingsDialogView* dialog = new SettingsDialogView(gui.window(), keys, [this](const SettingsEvent& event) {
+        events.push_back(std::visit(
+            Overloaded{[](const settings_event::ThemeChosen& c) { return fmt::format("theme {}", int(c.theme)); },
+                       [](const settings_event::PaletteChosen& c) { return fmt::format("palette {}", int(c.palette)); },
+                       [](const settings_event::AutoTranslateSet& c) { return fmt::format("auto {}", c.on); },
+                       [](const settings_event::KeysChanged&) { return std::string("keys"); }},
+            event));
+    });
+};
+
+TEST_F(SettingsDialog, AppearanceAndTranslationChoicesAreReported) {
+    dialog->open_on(SettingsDialogView::Tab::Appearance, {});
+    gui.settle();
+    gui.screenshot("settings-appearance-light");
+    gui.click("settings.appearance.theme.dark");
+    gui.click("settings.appearance.palette.github");
+    EXPECT_TRUE(gui.has("settings.appearance.palette.everforest"));
+    dialog->set_choices({ThemePreference::Dark, ThemePalette::GitHub, false});
+    kit::apply_palette_and_mode(ThemePalette::GitHub, ThemePreference::Dark);
+    gui.settle();
+    EXPECT_TRUE(gui.checked("settings.appearance.theme.dark"));
+    gui.screenshot("settings-appearance-dark");
+
+    gui.click("settings.tab.translate");
+    gui.click("settings.translate.auto-new-language");
+    EXPECT_THAT(events, ElementsAre("theme 2", "palette 4", "auto true"));
+    gui.screenshot("settings-translate-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+TEST_F(SettingsDialog, AKeyIsSavedTrimmedAndLeavesItsInput) {
+    dialog->open_on(SettingsDialogView::Tab::AiProviders, {});
+    gui.fill("settings.ai.search", "copilot");
+    EXPECT_THAT(gui.ids("settings.ai.provider."), ElementsAre("settings.ai.provider.21.toggle"));
+    EXPECT_THAT(gui.text("settings.ai.provider.21.toggle"), HasSubstr("Env"));
+    gui.click("settings.ai.provider.21.toggle");
+    gui.type(" sk-test ");
+    gui.click("settings.ai.provider.21.save");
+    EXPECT_THAT(events, ElementsAre("keys"));
+    EXPECT_EQ(key_store->get_keyring_key("GITHUB_TOKEN"), "sk-test");
+    EXPECT_THAT(gui.text("settings.ai.provider.21.toggle"), HasSubstr("Keyring"));
+    EXPECT_EQ(gui.text("settings.ai.provider.21.key-input"), "");
+    EXPECT_EQ(gui.label("settings.ai.provider.21.key-input"), "API key for GitHub Models (GITHUB_TOKEN)");
+    EXPECT_TRUE(gui.has("settings.ai.provider.21.remove"));
+    gui.screenshot("settings-providers-light");
+
+    secrets->read_only = true;
+    gui.click("settings.ai.provider.21.remove");
+    EXPECT_TRUE(gui.shows("Failed to update OS keyring"));
+    secrets->read_only = false;
+    gui.click("settings.ai.provider.21.remove");
+    EXPECT_FALSE(gui.shows("Failed to update OS keyring"));
+    EXPECT_THAT(events, ElementsAre("keys", "keys"));
+    gui.fill("settings.ai.search", "no such provider");
+    EXPECT_TRUE(gui.shows("No matching AI providers."));
+}
+
+TEST(SettingsDialogWithoutStore, SaysWhyAndDisablesSaving) {
+    test::GuiDriver gui{QSize(900, 700)};
+    ProviderKeysState keys(std::make_shared<KeyStore>(fail(TarvelinError::storage("no session bus"))),
+                           [](std::string_view) { return std::optional<std::string>(); });
+    auto* dialog = new SettingsDialogView(gui.window(), keys, [](const SettingsEvent&) {});
+    dialog->open_on(SettingsDialogView::Tab::AiProviders, {});
+    gui.settle();
+    EXPECT_TRUE(gui.shows("OS credential store unavailable"));
+    gui.click("settings.ai.provider.0.toggle");
+    EXPECT_FALSE(gui.enabled("settings.ai.provider.0.save"));
+    EXPECT_FALSE(gui.enabled("settings.ai.provider.0.key-input"));
+    EXPECT_FALSE(gui.has("settings.ai.provider.0.remove"));
+}
+
+TEST(Swatches, ReadSixHexDigitsOrShowGrey) {
+    EXPECT_EQ(swatch_rgb("#1a1b26"), 0x1a1b26U);
+    EXPECT_EQ(swatch_rgb("##1a1b26"), 0x1a1b26U);
+    EXPECT_EQ(swatch_rgb("#1a1b26ff"), 0x1a1b26U);
+    EXPECT_EQ(swatch_rgb("#abc"), 0x888888U);
+    EXPECT_EQ(swatch_rgb("#1a1g26"), 0x888888U);
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,292 @@
+#include "lattiq/autocommit.h"
+#include "lattiq/document.h"
+#include "lattiq/stored_bytes.h"
+#include "lattiq/transaction/transaction.h"
+
+#include <gmock/gmock.h>
+
+namespace lattiq::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kEmptyDocument = "856f4a83b81a9544000400000000";
+constexpr std::string_view kPutChange =
+    "856f4a83c9ad291a01200001aa0101000000061503340142025602570170027f016b017f017f16767f00";
+constexpr std::string_view kPutHash = "c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d";
+constexpr std::string_view kPutSnapshot =
+    "856f4a83d7593c86005f0101aa01c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d06010203021302230240"
+    "0256020815032102230234014202560257018001027f007f017f017f007f007f077f016b7f007f01017f017f16767f0000";
+
+std::string text_of(const Result<std::optional<TaggedValue>>& value) {
+    if (!value || !*value)
+        return "<none>";
+    const auto* scalar = std::get_if<ScalarValue>(&(*value)->value);
+    const auto* text = scalar != nullptr ? std::get_if<std::string>(scalar) : nullptr;
+    return text != nullptr ? *text : "<not text>";
+}
+
+AutoCommit with_actor(const std::string& hex) {
+    AutoCommit doc;
+    doc.set_actor(actor_from_hex(hex));
+    return doc;
+}
+
+TEST(AutoCommit, EmptyDocumentSavesAsOneEmptyChunk) {
+    AutoCommit doc;
+    EXPECT_EQ(to_hex(doc.save()), kEmptyDocument);
+    EXPECT_FALSE(doc.commit().has_value());
+    EXPECT_THAT(doc.get_heads(), IsEmpty());
+    EXPECT_THAT(doc.document().ops().actors(), IsEmpty());
+    EXPECT_THAT(must(AutoCommit::load(from_hex(std::string(kEmptyDocument)))).get_heads(), IsEmpty());
+    EXPECT_THAT(must(AutoCommit::load({})).get_heads(), IsEmpty());
+}
+
+TEST(AutoCommit, OnePutCommitsTheKnownChangeAndSnapshot) {
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("v")));
+    const auto hash = doc.commit();
+    ASSERT_TRUE(hash.has_value());
+    EXPECT_EQ(hash->to_hex_string(), kPutHash);
+    EXPECT_EQ(to_hex(doc.save_after({})), kPutChange);
+
+    must(doc.put({}, std::string("k"), std::string("v")));
+    EXPECT_FALSE(doc.commit().has_value());
+    EXPECT_EQ(to_hex(doc.save(SaveOptions{false, true})), kPutSnapshot);
+
+    AutoCommit loaded = must(AutoCommit::load(from_hex(std::string(kPutSnapshot))));
+    EXPECT_THAT(loaded.get_heads(), ElementsAre(*hash));
+    EXPECT_EQ(text_of(loaded.get({}, std::string("k"))), "v");
+    EXPECT_EQ(to_hex(loaded.save_incremental()), kPutChange);
+    EXPECT_THAT(loaded.save_incremental(), IsEmpty());
+}
+
+TEST(AutoCommit, ReadsSeeTheOpenTransactionAndHeadsCommitIt) {
+    AutoCommit doc;
+    const ExId text = must(doc.put_object({}, std::string("body"), ObjType::Text));
+    must(doc.splice_text(text, 0, 0, "hello"));
+    const ExId list = must(doc.put_object({}, std::string("items"), ObjType::List));
+    must(doc.insert(list, 0, std::string("a")));
+    must(doc.insert(list, 1, std::string("c")));
+    must(doc.insert(list, 1, std::string("b")));
+    EXPECT_EQ(must(doc.text(text)), "hello");
+    EXPECT_EQ(doc.length(list), 3u);
+    EXPECT_EQ(text_of(doc.get(list, size_t{1})), "b");
+    EXPECT_THAT(doc.keys({}), ElementsAre("body", "items"));
+    EXPECT_EQ(doc.pending_ops(), 10u);
+
+    const std::vector<ChangeHash> heads = doc.get_heads();
+    EXPECT_EQ(heads.size(), 1u);
+    EXPECT_EQ(doc.pending_ops(), 0u);
+    EXPECT_TRUE(doc.has_change(heads[0]));
+}
+
+TEST(AutoCommit, SavesFullAndIncrementalAndLoadsBoth) {
+    AutoCommit doc = with_actor("aa");
+    const ExId text = must(doc.put_object({}, std::string("body"), ObjType::Text));
+    must(doc.update_text(text, "kitten"));
+    const Bytes snapshot = doc.save();
+    EXPECT_THAT(doc.save_incremental(), IsEmpty());
+
+    must(doc.update_text(text, "sitting"));
+    doc.commit();
+    must(doc.remove({}, std::string("missing")));
+    must(doc.put({}, std::string("n"), uint64_t{7}));
+    const Bytes increment = doc.save_incremental();
+    ASSERT_FALSE(increment.empty());
+
+    AutoCommit loaded = must(AutoCommit::load(snapshot));
+    EXPECT_EQ(must(loaded.text(text)), "kitten");
+    // Three inserted characters and the put; deletes add no rows.
+    EXPECT_EQ(must(loaded.load_incremental(increment)), 4u);
+    EXPECT_EQ(must(loaded.text(text)), "sitting");
+    EXPECT_EQ(loaded.get_heads(), doc.get_heads());
+    EXPECT_EQ(must(loaded.load_incremental(increment)), 0u);
+    EXPECT_EQ(loaded.save(), doc.save());
+}
+
+TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
+    // Changes of up to 18 operations and of more, with deletes, from three actors.
+    AutoCommit doc;
+    std::vector<ChangeHash> committed;
+    ExId text;
+    for (const char* actor : {"aa", "bb", "cc"}) {
+        doc.set_actor(actor_from_hex(actor));
+        for (const size_t length : {18u, 19u, 40u}) {
+            if (text.is_root())
+                text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+            must(doc.update_text(text, std::string(length, actor[0]) + "-" + std::to_string(length)));
+            must(doc.put({}, std::string(actor), int64_t(length)));
+            committed.push_back(*doc.commit());
+        }
+    }
+    AutoCommit loaded = must(AutoCommit::load(doc.save()));
+    std::vector<ChangeHash> rebuilt;
+    const Bytes all = loaded.save_after({});
+    for (Input input(all); !input.empty();)
+        rebuilt.push_back(must(Chunk::parse(input)).header().hash);
+    EXPECT_EQ(rebuilt, committed);
+}
+
+TEST(Load, StringsBecomeTextsWhenAsked) {
+    AutoCommit doc;
+    must(doc.put({}, std::string("title"), std::string("abc")));
+    const ExId list = must(doc.put_object({}, std::string("list"), ObjType::List));
+    must(doc.insert(list, 0, std::string("x")));
+    must(doc.insert(list, 1, std::string("y")));
+    const Bytes saved = doc.save();
+    LoadOptions options;
+    options.string_migration = StringMigration::ConvertToText;
+
+    const Lattiq migrated = must(Lattiq::load(saved, options));
+    EXPECT_EQ(migrated.history().size(), 2u);
+    const auto title = must(migrated.get({}, std::string("title"), nullptr));
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(must(migrated.text(title->id, nullptr)), "abc");
+    for (const auto& [index, text] : {std::pair{0, "x"}, std::pair{1, "y"}}) {
+        const auto element = must(migrated.get(list, size_t(index), nullptr));
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(std::get<ObjType>(element->value), ObjType::Text);
+        EXPECT_EQ(must(migrated.text(element->id, nullptr)), text);
+    }
+    EXPECT_EQ(must(Lattiq::load(migrated.save(), options)).history().size(), 2u);
+}
+
+TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("old")));
+    const std::vector<ChangeHash> earlier = doc.get_heads();
+    must(doc.put({}, std::string("k"), std::string("new")));
+    const ExId later = must(doc.put_object({}, std::string("later"), ObjType::Map));
+    doc.commit();
+
+    doc.set_isolation(earlier);
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "old");
+    EXPECT_EQ(error_text(doc.put(later, std::string("x"), int64_t{1})).substr(0, 14), "invalid obj id");
+    must(doc.put({}, std::string("k"), std::string("branch")));
+    const auto branch = doc.commit();
+    ASSERT_TRUE(branch.has_value());
+    // The branch cannot extend the actor's own later change, so it is written by a derived actor.
+    EXPECT_EQ(doc.document().ops().actors().size(), 2u);
+    EXPECT_THAT(doc.get_heads(), ElementsAre(*branch));
+
+    doc.set_isolation(std::nullopt);
+    EXPECT_EQ(doc.get_heads().size(), 2u);
+    // Concurrent puts: the greater id wins, and that is the branch's, made later.
+    EXPECT_EQ(text_of(doc.get({}, std::string("k"))), "branch");
+}
+
+TEST(Transaction, ActiveLogHearsOfEveryEdit) {
+    Lattiq doc;
+    PatchLog log = PatchLog::active();
+    Transaction tx(doc.transaction_args(), &log);
+    const ExId text = must(tx.put_object(doc, {}, std::string("t"), ObjType::Text));
+    must(tx.splice_text(doc, text, 0, 0, "abc"));
+    must(tx.splice_text(doc, text, 1, 2, "X"));
+    must(tx.remove(doc, {}, std::string("missing")));
+    const ExId list = must(tx.put_object(doc, {}, std::string("l"), ObjType::List));
+    must(tx.insert(doc, list, 0, int64_t{1}));
+    must(tx.put(doc, list, size_t{0}, int64_t{2}));
+    std::vector<size_t> kinds;
+    for (const PatchLog::Entry& entry : log.events())
+        kinds.push_back(entry.event.index());
+    // put, splice, splice and delete, put, insert, put.
+    EXPECT_THAT(kinds, ElementsAre(0, 4, 4, 2, 0, 5, 1));
+    const auto* removed = std::get_if<event::DeleteSeq>(&log.events()[3].event);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->index, 2u);
+    EXPECT_EQ(removed->num, 2u);
+    std::move(tx).commit(doc, {});
+    EXPECT_EQ(must(doc.text(text, nullptr)), "aX");
+}
+
+size_t common_subsequence(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> table(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j)
+            table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+    return table[a.size()][b.size()];
+}
+
+TEST(AutoCommit, TextUpdateIsAShortestEditBetweenAnyTwoTexts) {
+    std::vector<std::string> texts{""};
+    for (size_t start = 0; texts.back().size() < 5;) {
+        const size_t end = texts.size();
+        for (size_t i = start; i < end; ++i) {
+            for (const char letter : {'a', 'b', 'c'})
+                texts.push_back(texts[i] + letter);
+        }
+        start = end;
+    }
+    for (const std::string& before : texts) {
+        AutoCommit doc;
+        const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+        must(doc.update_text(text, before));
+        doc.commit();
+        for (const std::string& after : texts) {
+            must(doc.update_text(text, after));
+            ASSERT_EQ(must(doc.text(text)), after) << before;
+            ASSERT_EQ(doc.pending_ops(), before.size() + after.size() - 2 * common_subsequence(before, after))
+                << before << " to " << after;
+            doc.rollback();
+        }
+    }
+}
+
+TEST(AutoCommit, TextUpdateEditsTheFewestCharacters) {
+    AutoCommit doc;
+    const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+    must(doc.update_text(text, "kitten"));
+    doc.commit();
+    must(doc.update_text(text, "sitting"));
+    // k→s, e→i and the added g: two deletes and three inserts.
+    EXPECT_EQ(doc.pending_ops(), 5u);
+    EXPECT_EQ(must(doc.text(text)), "sitting");
+    doc.commit();
+
+    must(doc.update_text(text, "🇫🇷e\u0301"));
+    EXPECT_EQ(must(doc.text(text)), "🇫🇷e\u0301");
+    must(doc.update_text(text, "🇫🇷e"));
+    EXPECT_EQ(must(doc.text(text)), "🇫🇷e");
+}
+
+TEST(AutoCommit, RollbackRestoresTheDocument) {
+    AutoCommit doc;
+    must(doc.put({}, std::string("a"), int64_t{1}));
+    doc.commit();
+    const Bytes saved = doc.save(SaveOptions{false, true});
+    must(doc.put({}, std::string("a"), int64_t{2}));
+    const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+    must(doc.splice_text(text, 0, 0, "xyz"));
+    EXPECT_EQ(doc.rollback(), 5u);
+    EXPECT_EQ(doc.save(SaveOptions{false, true}), saved);
+}
+
+TEST(AutoCommit, ChangesOfAnotherReplicaMerge) {
+    AutoCommit left = with_actor("aa");
+    const ExId text = must(left.put_object({}, std::string("t"), ObjType::Text));
+    must(left.update_text(text, "hello world"));
+    left.commit();
+    AutoCommit right = must(AutoCommit::load(left.save()));
+    right.set_actor(actor_from_hex("bb"));
+
+    must(left.update_text(text, "hello brave world"));
+    must(left.put({}, std::string("k"), std::string("left")));
+    must(right.update_text(text, "hello world!"));
+    must(right.put({}, std::string("k"), std::string("right")));
+    must(left.merge(right));
+    must(right.merge(left));
+    EXPECT_EQ(must(left.text(text)), "hello brave world!");
+    EXPECT_EQ(must(right.text(text)), "hello brave world!");
+    // The left put came later, after six inserted characters, so it has the greater id.
+    EXPECT_EQ(text_of(left.get({}, std::string("k"))), "left");
+    EXPECT_EQ(text_of(right.get({}, std::string("k"))), "left");
+    EXPECT_EQ(left.get_heads(), right.get_heads());
+    // The histories hold their changes in the order they arrived; the operations are the same.
+    EXPECT_EQ(left.document().ops().export_columns().data, right.document().ops().export_columns().data);
+}
+
+} // namespace
+} // namespace lattiq::test
