@@ -167,15 +167,19 @@ TEST(Load, GoodChangeBeforeDamageIsAppliedToAnEmptyDocument) {
     EXPECT_EQ(target.get_heads(), source.get_heads());
 }
 
-/// The snapshot of actor aa putting root "k" = "v", its body with one part replaced and framed again.
-Bytes snapshot_with(const std::string& from, const std::string& to) {
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+/// The snapshot of actor aa putting root "k" = "v", its body with parts replaced and framed again.
+Bytes snapshot_with(const Edits& edits) {
     std::string body = "01 01aa 01 c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d"
                        "06 0102 0302 1302 2302 4002 5602 08 1503 2102 2302 3401 4202 5602 5701 800102"
                        "|7f00 7f01 7f01 7f00 7f00 7f07|7f016b 7f00 7f01 01 7f01 7f16 76 7f00| 00";
     std::erase(body, ' ');
-    const size_t at = body.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    body.replace(at, from.size(), to);
+    for (const auto& [from, to] : edits) {
+        const size_t at = body.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        body.replace(at, from.size(), to);
+    }
     std::erase(body, '|');
     const Bytes plain = from_hex(body);
     Bytes chunk;
@@ -185,17 +189,19 @@ Bytes snapshot_with(const std::string& from, const std::string& to) {
 }
 
 TEST(Load, DamagedSnapshotsNameTheirFault) {
-    EXPECT_TRUE(AutoCommit::load(snapshot_with("|", "|")).has_value());
-    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+    EXPECT_TRUE(AutoCommit::load(snapshot_with({})).has_value());
+    const std::vector<std::pair<Edits, std::string>> cases = {
         // The history says the change made no operation, so the put belongs to none.
-        {"|7f007f017f01", "|7f007f017f00", "invalid changes: an operation belongs to no change"},
+        {{{"|7f007f017f01", "|7f007f017f00"}}, "invalid changes: an operation belongs to no change"},
         // The put becomes an increment by a string.
-        {"017f017f16", "017f057f16", "non numeric argument for inc op"},
+        {{{"017f017f16", "017f057f16"}}, "non numeric argument for inc op"},
         // The change of actor 1 in a table of one.
-        {"|7f00", "|7f01", "invalid actor id 1"},
+        {{{"|7f00", "|7f01"}}, "invalid actor id 1"},
+        // Six bytes that claim 2^31 changes.
+        {{{"060102", "060106"}, {"|7f00", "|808080800800"}}, "out of memory"},
     };
-    for (const auto& [from, to, text] : cases)
-        EXPECT_THAT(error_text(AutoCommit::load(snapshot_with(from, to))), HasSubstr(text)) << to;
+    for (const auto& [edits, text] : cases)
+        EXPECT_THAT(error_text(AutoCommit::load(snapshot_with(edits))), HasSubstr(text)) << text;
 }
 
 /// The saved bytes of a document with a bit of everything, from two actors.
