@@ -1,5 +1,7 @@
+#include "colbin/leb128.h"
 #include "lattiq/autocommit.h"
 #include "lattiq/document.h"
+#include "lattiq/storage/document_chunk.h"
 #include "lattiq/stored_bytes.h"
 
 #include <gmock/gmock.h>
@@ -167,15 +169,19 @@ TEST(Load, GoodChangeBeforeDamageIsAppliedToAnEmptyDocument) {
     EXPECT_EQ(target.get_heads(), source.get_heads());
 }
 
-/// The snapshot of actor aa putting root "k" = "v", its body with one part replaced and framed again.
-Bytes snapshot_with(const std::string& from, const std::string& to) {
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+/// The snapshot of actor aa putting root "k" = "v", its body with parts replaced and framed again.
+Bytes snapshot_with(const Edits& edits) {
     std::string body = "01 01aa 01 c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d"
                        "06 0102 0302 1302 2302 4002 5602 08 1503 2102 2302 3401 4202 5602 5701 800102"
                        "|7f00 7f01 7f01 7f00 7f00 7f07|7f016b 7f00 7f01 01 7f01 7f16 76 7f00| 00";
     std::erase(body, ' ');
-    const size_t at = body.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    body.replace(at, from.size(), to);
+    for (const auto& [from, to] : edits) {
+        const size_t at = body.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        body.replace(at, from.size(), to);
+    }
     std::erase(body, '|');
     const Bytes plain = from_hex(body);
     Bytes chunk;
@@ -185,17 +191,77 @@ Bytes snapshot_with(const std::string& from, const std::string& to) {
 }
 
 TEST(Load, DamagedSnapshotsNameTheirFault) {
-    EXPECT_TRUE(AutoCommit::load(snapshot_with("|", "|")).has_value());
-    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+    EXPECT_TRUE(AutoCommit::load(snapshot_with({})).has_value());
+    const std::vector<std::pair<Edits, std::string>> cases = {
         // The history says the change made no operation, so the put belongs to none.
-        {"|7f007f017f01", "|7f007f017f00", "invalid changes: an operation belongs to no change"},
+        {{{"|7f007f017f01", "|7f007f017f00"}}, "invalid changes: an operation belongs to no change"},
         // The put becomes an increment by a string.
-        {"017f017f16", "017f057f16", "non numeric argument for inc op"},
+        {{{"017f017f16", "017f057f16"}}, "non numeric argument for inc op"},
         // The change of actor 1 in a table of one.
-        {"|7f00", "|7f01", "invalid actor id 1"},
+        {{{"|7f00", "|7f01"}}, "invalid actor id 1"},
+        // Six bytes that claim 2^31 changes.
+        {{{"060102", "060106"}, {"|7f00", "|808080800800"}}, "out of memory"},
     };
-    for (const auto& [from, to, text] : cases)
-        EXPECT_THAT(error_text(AutoCommit::load(snapshot_with(from, to))), HasSubstr(text)) << to;
+    for (const auto& [edits, text] : cases)
+        EXPECT_THAT(error_text(AutoCommit::load(snapshot_with(edits))), HasSubstr(text)) << text;
+}
+
+/// A saved document with one of its columns replaced, change columns if `changes`, else op columns.
+Bytes with_column(const Bytes& saved, bool changes, uint32_t spec, const std::string& hex) {
+    Input input(saved);
+    const DocumentChunk doc = must(DocumentChunk::parse(must(Chunk::parse(input))));
+    const auto rewrite = [&](const RawColumns& meta, ByteView data, bool target, Bytes& out) {
+        RawColumns written;
+        for (const RawColumn& column : meta.columns()) {
+            const Bytes bytes =
+                target && column.spec.word == spec ? from_hex(hex) : to_bytes(slice(data, column.range));
+            written.add(column.spec, append_bytes(out, bytes));
+        }
+        return written;
+    };
+    Bytes change_data;
+    Bytes op_data;
+    const RawColumns change_meta = rewrite(doc.change_meta, doc.change_data, changes, change_data);
+    const RawColumns op_meta = rewrite(doc.op_meta, doc.op_data, !changes, op_data);
+    Bytes body;
+    colbin::write_unsigned(body, doc.actors.size());
+    for (const ActorId& actor : doc.actors) {
+        colbin::write_unsigned(body, actor.bytes().size());
+        append_bytes(body, actor.bytes());
+    }
+    colbin::write_unsigned(body, doc.heads.size());
+    for (const ChangeHash& head : doc.heads)
+        append_bytes(body, head.bytes);
+    change_meta.write(body);
+    op_meta.write(body);
+    append_bytes(body, change_data);
+    append_bytes(body, op_data);
+    Bytes chunk;
+    Header::for_body(ChunkType::Document, body).write(chunk);
+    append_bytes(chunk, body);
+    return chunk;
+}
+
+TEST(Load, RebuildingRefusesWhatNoChangeCouldHold) {
+    AutoCommit doc;
+    doc.set_actor(actor_from_hex("aa"));
+    must(doc.put({}, std::string("a"), int64_t{1}));
+    must(doc.put({}, std::string("b"), int64_t{2}));
+    doc.commit();
+    must(doc.put({}, std::string("c"), int64_t{3}));
+    doc.commit();
+    const Bytes saved = doc.save(SaveOptions{false, true});
+    ASSERT_TRUE(AutoCommit::load(with_column(saved, true, 0x43, "7f00")).has_value());
+    const std::vector<std::tuple<bool, uint32_t, std::string, std::string>> cases = {
+        // The second change depends on itself.
+        {true, 0x43, "7f01", "invalid column length ColumnSpec(id: 4, type: DeltaInteger, deflate: false)"},
+        // The first two rows share the id 1@aa.
+        {false, 0x23, "7d010001", "invalid changes: invalid internal state"},
+        // Rows 1, 2 and 4: the last belongs to no change.
+        {false, 0x23, "02017f02", "invalid changes: an operation belongs to no change"},
+    };
+    for (const auto& [changes, spec, hex, text] : cases)
+        EXPECT_THAT(error_text(AutoCommit::load(with_column(saved, changes, spec, hex))), HasSubstr(text)) << hex;
 }
 
 /// The saved bytes of a document with a bit of everything, from two actors.
