@@ -93,7 +93,7 @@ void TarvelinStudio::build_layout() {
                                   .build = [this] { run(AppAction::BuildProject); }});
     main_split_ = new kit::Splitter(root, Qt::Horizontal);
     // Panes start outside their splitter, which numbers them as they are added.
-    tree_view_ = new ProjectTreeView(root, state_, tree_model_);
+    tree_view_ = new ProjectTreeView(root, state_, tree_model_, holds_);
     center_split_ = new kit::Splitter(root, Qt::Vertical);
     center_ = new CenterPane(root, state_, document_, holds_,
                              {.open_project = [this] { on_open_project_click(); },
