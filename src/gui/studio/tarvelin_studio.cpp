@@ -181,6 +181,8 @@ void TarvelinStudio::connect_collaborators() {
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
+    // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
+    connect(&syncs_, &DbSyncQueue::drained, tree_view_, &ProjectTreeView::schedule_refresh);
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
