@@ -18,6 +18,8 @@ public:
     virtual bool holds_file_changes(const Path& config_path) const = 0;
     /// Whether this window's turn runs, whatever it holds.
     virtual bool is_turn_running() const = 0;
+    /// While a turn runs and until its quiet time is over, file changes of its projects are not followed.
+    virtual bool is_watcher_paused() const = 0;
     /// Ends this window's turn as stopped by the user.
     virtual void stop_turn() = 0;
 };
@@ -29,6 +31,7 @@ public:
     bool is_active_project_ai_locked() const override { return false; }
     bool holds_file_changes(const Path&) const override { return false; }
     bool is_turn_running() const override { return false; }
+    bool is_watcher_paused() const override { return false; }
     void stop_turn() override {}
 };
 

@@ -48,8 +48,11 @@ Icon row_icon(TreeNodeKind kind, bool expanded) {
 
 } // namespace
 
-ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model)
-    : View(parent), state_(state), model_(model) {
+ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model,
+                                 const ProjectHolds& holds)
+    : View(parent), state_(state), model_(model), holds_(holds) {
+    banner_timer_.setInterval(250);
+    connect(&banner_timer_, &QTimer::timeout, this, [this] { refresh(); });
     tree_ = new Tree(
         this,
         {.identity = {"sidebar.tree"},
@@ -124,7 +127,19 @@ void ProjectTreeView::fill_row(Element& line, const TreeItem& item, bool selecte
 
 Element ProjectTreeView::build() {
     const bool empty = state_.workspace.projects().empty() && state_.workspace.workspaces().empty();
+    const bool paused = holds_.is_watcher_paused();
+    paused ? banner_timer_.start() : banner_timer_.stop();
     return column({
+                      row({icon(Icon::Lock, rem(0.75)).color(Role::Warning),
+                           text(t("status-watcher-paused")).xs().color(Role::Warning).grow(),
+                           spinner().color(Role::Warning)})
+                          .gap(rem(0.375))
+                          .pad(rem(0.75), 0)
+                          .height(36)
+                          .fill(alpha(Role::Warning, 0.08))
+                          .border(alpha(Role::Warning, 0.35), Bottom)
+                          .id("sidebar.watcher-paused")
+                          .when(paused),
                       text(t("tree-no-project"))
                           .xs()
                           .muted()

@@ -4,12 +4,14 @@
 #include "gui/kit/view.h"
 #include "gui/studio/project_tree_model.h"
 
+#include <QTimer>
+
 namespace tarvelin {
 
 /// The sidebar: the project tree, or a note that nothing is open, over the command palette hint.
 class ProjectTreeView : public kit::View {
 public:
-    ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model);
+    ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model, const ProjectHolds& holds);
 
     /// Rebuilds the rows soon; several requests in one turn of the event loop rebuild once.
     void schedule_refresh();
@@ -26,7 +28,10 @@ private:
 
     StudioState& state_;
     ProjectTreeModel& model_;
+    const ProjectHolds& holds_;
     kit::Tree* tree_;
+    /// Looks again while the "Watcher paused" banner shows, since the quiet time ends without an event.
+    QTimer banner_timer_;
     bool refresh_pending_ = false;
 };
 

@@ -91,6 +91,7 @@ StudioToolbar::StudioToolbar(QWidget* parent, const StudioState& state, const Db
     : View(parent),
       state_(state),
       syncs_(syncs),
+      holds_(holds),
       handlers_(handlers),
       tabs_(new ProjectTabBar(this, state, holds, std::move(handlers))) {}
 
@@ -120,6 +121,11 @@ Element StudioToolbar::build() {
                        .id("toolbar.db-sync")
                        .tooltip(sync_tip)
                        .when(syncs_.running()),
+                   row({spinner().color(Role::Primary), tag(t("status-ai-editing"), Tone::Primary)})
+                       .gap(rem(0.375))
+                       .id("toolbar.ai-editing")
+                       .tooltip(t("tooltip-toolbar-ai-editing"))
+                       .when(holds_.is_turn_running()),
                    row({icon(look.icon).color(tone_color(look.tone)), tag(status.label(), look.tone)})
                        .gap(rem(0.375))
                        .id("toolbar.build-status")

@@ -47,6 +47,7 @@ protected:
 private:
     const StudioState& state_;
     const DbSyncQueue& syncs_;
+    const ProjectHolds& holds_;
     ToolbarHandlers handlers_;
     ProjectTabBar* tabs_;
 };

@@ -15,6 +15,7 @@
 #include "gui/studio/studio_toolbar.h"
 #include "gui/studio/view_bindings.h"
 #include "gui/views/command_palette/command_palette_view.h"
+#include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
 
 #include <QApplication>
@@ -93,12 +94,12 @@ void TarvelinStudio::build_layout() {
                                   .build = [this] { run(AppAction::BuildProject); }});
     main_split_ = new kit::Splitter(root, Qt::Horizontal);
     // Panes start outside their splitter, which numbers them as they are added.
-    tree_view_ = new ProjectTreeView(root, state_, tree_model_);
+    tree_view_ = new ProjectTreeView(root, state_, tree_model_, holds_);
     center_split_ = new kit::Splitter(root, Qt::Vertical);
     center_ = new CenterPane(root, state_, document_, holds_,
                              {.open_project = [this] { on_open_project_click(); },
                               .new_project = [this] { on_new_project_click(); },
-                              .import_localizations = [] {},
+                              .import_localizations = [this] { run(AppAction::ImportProject); },
                               .open_recent = [this](const Path& path) { open_recent(path); },
                               .close_missing =
                                   [this] {
@@ -111,7 +112,17 @@ void TarvelinStudio::build_layout() {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           navigator_.open_project_overview(ProjectKey(project->key));
                                   }});
-    views_ = new ViewBindings(root, state_, navigator_);
+    views_ = new ViewBindings(host, state_, navigator_, *services_.file_picker, [this](const Path& config) {
+        const Result<bool> opened = lifecycle_.open_project_path(config);
+        if (!opened)
+            services_.notifier->show_error(t("dialog-open-error-title"), opened.error().text());
+        return opened && *opened;
+    });
+    connect(views_, &ViewBindings::imported, this, [this](const ImportedProject& project) {
+        services_.notifier->notify(kit::Tone::Success, t("notification-import-complete-title"),
+                                   tf("notification-import-complete-body",
+                                      {{"count", project.file_count}, {"project", project.project_name}}));
+    });
     center_->set_overview(views_->overview());
     diagnostics_ = new DiagnosticsPanel(
         root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
@@ -181,6 +192,8 @@ void TarvelinStudio::connect_collaborators() {
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
+    // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
+    connect(&syncs_, &DbSyncQueue::drained, tree_view_, &ProjectTreeView::schedule_refresh);
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
@@ -260,6 +273,7 @@ void TarvelinStudio::run(AppAction action) {
         return set_panel_visible(state_.show_diagnostics_panel, !state_.show_diagnostics_panel);
     case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
     case AppAction::OpenAbout: return open_about_dialog(this);
+    case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewProject: return on_new_project_click();
     case AppAction::CloseProjectTab:

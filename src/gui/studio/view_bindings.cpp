@@ -1,13 +1,52 @@
 #include "gui/studio/view_bindings.h"
 
+#include "gui/studio/studio_services.h"
+#include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+
+#include <QPointer>
 
 namespace tarvelin {
 
-ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator)
-    : QObject(parent), state_(state), navigator_(navigator), overview_(new ProjectSummaryView(parent)) {
+ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator, FilePicker& picker,
+                           std::function<bool(const Path&)> open_imported)
+    : QObject(parent),
+      state_(state),
+      navigator_(navigator),
+      picker_(picker),
+      open_imported_(std::move(open_imported)),
+      overview_(new ProjectSummaryView(parent)),
+      import_wizard_(new ImportWizardModal(parent)) {
     connect(overview_, &ProjectSummaryView::requested, this,
             [this](ProjectSummaryEvent event) { on_overview_event(event); });
+    connect_import_wizard();
+}
+
+void ViewBindings::open_import_wizard() {
+    import_wizard_->open();
+}
+
+void ViewBindings::connect_import_wizard() {
+    connect(import_wizard_, &ImportWizardModal::close_requested, import_wizard_, &ImportWizardModal::dismiss);
+    // The dialog answers later; by then the wizard may be gone with its window.
+    connect(import_wizard_, &ImportWizardModal::pick_source_folder_requested, this, [this] {
+        picker_.pick_folder([wizard = QPointer(import_wizard_)](std::optional<Path> folder) {
+            if (wizard && folder)
+                wizard->load_source_folder(*folder);
+        });
+    });
+    connect(import_wizard_, &ImportWizardModal::pick_destination_requested, this, [this] {
+        picker_.pick_folder([wizard = QPointer(import_wizard_)](std::optional<Path> folder) {
+            if (wizard && folder)
+                wizard->set_destination(*folder);
+        });
+    });
+    connect(import_wizard_, &ImportWizardModal::imported, this, [this](const ImportedProject& project) {
+        import_wizard_->dismiss();
+        const ImportedProject copy = project;
+        if (open_imported_(copy.config_path))
+            emit imported(copy);
+    });
 }
 
 void ViewBindings::sync_shown_overview(bool reset) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "gui/studio/navigator.h"
+#include "gui/views/import_wizard/import_wizard_state.h"
 
 #include <QObject>
 
 namespace tarvelin {
 
+class FilePicker;
+class ImportWizardModal;
 class ProjectSummaryView;
 struct ProjectSummaryEvent;
 
@@ -15,15 +18,26 @@ class ViewBindings : public QObject {
     Q_OBJECT
 
 public:
-    ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator);
+    /// `open_imported` opens the project an import made, and says whether it could.
+    ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator, FilePicker& picker,
+                 std::function<bool(const Path&)> open_imported);
 
     ProjectSummaryView* overview() const { return overview_; }
+    ImportWizardModal* import_wizard() const { return import_wizard_; }
+    /// Shows the import wizard from its first step.
+    void open_import_wizard();
+
+signals:
+    void imported(tarvelin::ImportedProject project);
+
+public:
     /// Pushes the active project or workspace into the overview, but only while it shows and only what changed.
     /// `reset` also clears its filters.
     void sync_shown_overview(bool reset = false);
 
 private:
     void on_overview_event(const ProjectSummaryEvent& event);
+    void connect_import_wizard();
 
     /// What the overview was last given, to leave an unchanged one alone.
     struct Pushed {
@@ -35,7 +49,10 @@ private:
 
     StudioState& state_;
     Navigator& navigator_;
+    FilePicker& picker_;
+    std::function<bool(const Path&)> open_imported_;
     ProjectSummaryView* overview_;
+    ImportWizardModal* import_wizard_;
     std::optional<Pushed> pushed_;
 };
 

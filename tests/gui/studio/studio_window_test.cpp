@@ -380,6 +380,21 @@ TEST_F(StudioWindow, ACheckoutOfManyFilesIsOneReloadAndOneCompileEvenAcrossATabS
     EXPECT_EQ(window->state().workspace.projects()[0].sources[1].files.size(), 201U);
 }
 
+TEST_F(StudioWindow, TheStartScreenOpensTheImportWizardWhichAsksForItsFolders) {
+    dir.write("legacy/en.json", R"({"hello": "Hello"})");
+    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
+    open_window({});
+    gui->click("editor.empty.import-localizations");
+    ASSERT_TRUE(gui->has("import-wizard.pick-source"));
+    recorded.next_folder = dir / "legacy";
+    gui->click("import-wizard.pick-source");
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }))
+        << "the picked folder was scanned";
+    gui->click("import-wizard.close");
+    EXPECT_FALSE(gui->has("import-wizard.pick-source"));
+    EXPECT_EQ(recorded.folder_dialogs, 1);
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
