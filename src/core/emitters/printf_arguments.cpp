@@ -16,11 +16,17 @@ std::size_t count_placeholders(PatternView pattern, const EntryContext& context)
     return count;
 }
 
+/// Whether a call formats a number. The Xcode catalog alone takes the name in any letter case.
+bool formats_number(const FunctionCall& call, const EntryContext& context) {
+    return context.target().format == TargetFormat::AppleXcloc ? equals_ignoring_ascii_case(call.name, "NUMBER")
+                                                               : call.name == "NUMBER";
+}
+
 void record_numbers(PatternView pattern, const EntryContext& context, std::vector<std::string_view>& numbers) {
     walk_flat_pattern(
         pattern, context.muted(), [](std::string_view) {},
         [&](const Placeholder& placeholder) {
-            if (placeholder.call && placeholder.call->name == "NUMBER" && placeholder.variable &&
+            if (placeholder.call && formats_number(*placeholder.call, context) && placeholder.variable &&
                 std::ranges::find(numbers, *placeholder.variable) == numbers.end())
                 numbers.push_back(*placeholder.variable);
         });
