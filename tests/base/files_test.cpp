@@ -28,6 +28,22 @@ TEST(Files, ReplacingKeepsTheLinkAndTheMode) {
     EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("link.mf2", "new"), Pair("real/en.mf2", "new")));
 }
 
+TEST(Files, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
+    const TempDir dir;
+    const Path file = dir.write("out/en.json", "old");
+    const Path victim = dir.write("victim", "precious");
+    // Names count up within the process, so the next one is predictable.
+    const std::string name = temp_output_path(file).filename();
+    const std::size_t dot = name.rfind('.', name.size() - std::string_view(".tarvelin.tmp").size() - 1);
+    const std::string next =
+        name.substr(0, dot + 1) + std::to_string(std::stoul(name.substr(dot + 1)) + 1) + ".tarvelin.tmp";
+    fs::create_symlink(victim, dir / "out" / next);
+
+    EXPECT_EQ(error_text(replace_file(file, "new")), "I/O error at " + file.string() + ": File exists");
+    EXPECT_EQ(dir.read("victim"), "precious");
+    EXPECT_EQ(dir.read("out/en.json"), "old");
+}
+
 TEST(Files, AWriteThatRunsOutOfRoomChangesNothing) {
     const TempDir dir;
     const Path file = dir.write("en.mf2", "old");

@@ -110,7 +110,8 @@ private:
                             "back to '%s'",
                             placeholder.call->name);
             }
-            return fmt::format("%{}${}", arguments.position(placeholder.variable), is_number ? 'd' : 's');
+            const bool is_integer = placeholder.variable ? arguments.is_number(*placeholder.variable) : is_number;
+            return fmt::format("%{}${}", arguments.position(placeholder.variable), is_integer ? 'd' : 's');
         };
         return render_flat_pattern(pattern, entry_, render, is_android_ ? arguments.percent_escaper() : nullptr);
     }

@@ -7,8 +7,8 @@ namespace tarvelin {
 std::string AppleRenderer::format_apple_flat_pattern(PatternView pattern) const {
     const auto render = [this](const Placeholder& placeholder) {
         const bool formats_number = placeholder.call && check_function(*placeholder.call);
-        return specifier(placeholder.variable,
-                         formats_number || arguments_.is_count(placeholder.variable) ? "lld" : "@");
+        const bool is_number = placeholder.variable ? arguments_.is_number(*placeholder.variable) : formats_number;
+        return specifier(placeholder.variable, is_number || arguments_.is_count(placeholder.variable) ? "lld" : "@");
     };
     return render_flat_pattern(pattern, context_, render, arguments_.percent_escaper());
 }

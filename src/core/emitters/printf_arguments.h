@@ -27,6 +27,10 @@ public:
     /// Whether this is the variable that the plural counts.
     bool is_count(std::optional<std::string_view> variable) const { return variable && variable == count_; }
 
+    /// Whether the app passes this variable as a number: the source entry, or this one if it has none, formats it
+    /// with NUMBER. A translation that shows the number plainly, or formats a text as one, must not change its type.
+    bool is_number(std::string_view variable) const;
+
     /// Whether the app runs the text through its formatter rather than showing it as it is.
     bool is_formatted() const { return most_placeholders_ > 0 || has_plural_forms_; }
 
@@ -36,6 +40,7 @@ public:
 private:
     std::vector<std::string_view> arguments_;
     std::optional<std::string_view> count_;
+    std::vector<std::string_view> numbers_;
     /// In any one form of the entry or its source.
     std::size_t most_placeholders_ = 0;
     bool has_plural_forms_ = false;

@@ -26,10 +26,15 @@ bool reads_as_other_than_string(std::string_view key) {
     return std::ranges::find(kWords, lower) != std::end(kWords);
 }
 
+/// Whether U+FFFE or U+FFFF, which YAML forbids raw, starts at `i`.
+bool is_fffe_or_ffff_at(std::string_view text, std::size_t i) {
+    return text.substr(i, 2) == "\xef\xbf" && i + 2 < text.size() && (text[i + 2] == '\xbe' || text[i + 2] == '\xbf');
+}
+
 } // namespace
 
 std::string yaml_double_quoted(std::string_view text) {
-    // YAML's escapes include JSON's; it forbids DEL and the C1 controls raw as well.
+    // YAML's escapes include JSON's; it forbids DEL, the C1 controls, U+FFFE and U+FFFF raw as well.
     std::string json;
     append_json_string(json, text);
     std::string out;
@@ -39,6 +44,8 @@ std::string yaml_double_quoted(std::string_view text) {
             out += "\\u007f";
         else if (is_c1_at(json, i))
             out += fmt::format("\\u{:04x}", static_cast<unsigned char>(json[++i]));
+        else if (is_fffe_or_ffff_at(json, i))
+            out += json[(i += 2)] == '\xbe' ? "\\ufffe" : "\\uffff";
         else
             out += json[i];
     }
@@ -58,6 +65,8 @@ std::string without_control_chars(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (is_c1_at(text, i))
             ++i;
+        else if (is_fffe_or_ffff_at(text, i))
+            i += 2;
         else if (text[i] == '\r')
             out += text.substr(i + 1).starts_with('\n') ? "" : "\n";
         else if (!is_c0_or_del(static_cast<unsigned char>(text[i])) || text[i] == '\t' || text[i] == '\n')

@@ -4,6 +4,7 @@
 namespace tarvelin::test {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -50,6 +51,16 @@ TEST(AppleStrings, PutsPluralsIntoAStringsdict) {
 </dict>
 </plist>)");
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre(HasSubstr("'[0]' in 'n'")));
+}
+
+TEST(AppleStrings, ArgumentsKeepTheTypeThatTheSourceGivesThem) {
+    // The app passes the same arguments in every language: a number where the source formats one, else an object.
+    const auto catalog = catalog_of(SourceFormat::Fluent, {{"en", "n = { NUMBER($n) } items ({ $n })\nx = { $x }\n"},
+                                                           {"de", "n = { $n } Artikel\nx = { NUMBER($x) }\n"}});
+    const Compiled result = compile(catalog, TargetFormat::AppleStrings);
+    EXPECT_THAT(result.text("en.lproj/Localizable.strings"), HasSubstr(R"x("n" = "%1$lld items (%1$lld)";)x"));
+    EXPECT_THAT(result.text("de.lproj/Localizable.strings"),
+                AllOf(HasSubstr(R"("n" = "%1$lld Artikel";)"), HasSubstr(R"("x" = "%@";)")));
 }
 
 TEST(ApplePlist, NumbersOtherFunctionsAndReportsWhatItLoses) {

@@ -146,16 +146,19 @@ n: "none{{'|'}}zero | one | many"
 }
 
 TEST(Yaml, QuotesKeysThatReadAsOtherTypesAndEscapesControls) {
-    const auto catalog =
-        catalog_of(SourceFormat::IcuV2,
-                   {{"en", "true = a\nYes = b\nNaN = c\ne5 = e\n_f-g = \x01\xc2\x85\x7f\n"}, {"no", "e5 = E"}});
+    const auto catalog = catalog_of(
+        SourceFormat::IcuV2,
+        {{"en",
+          "true = a\nYes = b\nNaN = c\ne5 = e\n# \xef\xbf\xbe!\n_f-g = \x01\xc2\x85\x7f\xef\xbf\xbe\xef\xbf\xbf\n"},
+         {"no", "e5 = E"}});
     EXPECT_EQ(compile(catalog, TargetFormat::Yaml).text("en.yaml"), fmt::format(R"(# {}
 
 "true": "a"
 "Yes": "b"
 "NaN": "c"
 e5: "e"
-_f-g: "\u0001\u0085\u007f"
+# !
+_f-g: "\u0001\u0085\u007f\ufffe\uffff"
 )",
                                                                                 kHeader));
     const Compiled ruby = compile(catalog, TargetFormat::RubyI18n);

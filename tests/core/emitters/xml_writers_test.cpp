@@ -179,8 +179,8 @@ TEST(Android, WritesPluralsAsElementsOrAsIcuText) {
     <string name="extra">\"Tu\"</string>
     <plurals name="files">
         <item quantity="one">Plik</item>
-        <item quantity="many">%1$s plików</item>
-        <item quantity="other">%1$s plików</item>
+        <item quantity="many">%1$d plików</item>
+        <item quantity="other">%1$d plików</item>
     </plurals>
     <string name="sent_to">%2$s %3$s %1$s</string>
 </resources>

@@ -1,8 +1,14 @@
 #include "core/status/localizer.h"
 
 #include "base/parallel.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
+
+#include <clocale>
+#include <string>
 
 namespace tarvelin {
 namespace {
@@ -56,6 +62,22 @@ TEST(Localizer, SelectsOnCountsGivenAsNumberOrText) {
                                                              {1.5, "1.5 files"}, {"some", "some files"}};
     for (const auto& [count, expected] : cases)
         EXPECT_EQ(localizer().format("files", {{"count", count}}), expected);
+}
+
+TEST(Localizer, NumbersIgnoreTheProcessLocale) {
+    // The window sets the user's locale for the whole process; German writes 1,5 and reads "3.0" as 3.
+    const test::TempDir locales;
+    const test::ScopedEnv path("LOCPATH", locales.path().string());
+    test::run({"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()});
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the locale de_DE.UTF-8 can be neither found nor made";
+    const FluentLocalizer english = localizer();
+    const std::string given = english.format("hello", {{"name", 1234567.5}});
+    const std::string spelled = english.format("files", {{"count", "+3.0"}});
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(given, "Hello, 1234567.5!");
+    EXPECT_EQ(spelled, "3 files");
 }
 
 TEST(Localizer, MayBeSharedByThreads) {
