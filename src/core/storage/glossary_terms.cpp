@@ -111,25 +111,32 @@ Result<GlossaryTermRecord> write_term(sql::Database& database, const GlossaryRec
 
 Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& store, std::string_view glossary_id,
                                                             std::string_view filter) {
-    sql::Database& database = store.database();
-    TRY_ASSIGN(std::vector<GlossaryTermRecord> terms,
-               database.query("SELECT id, glossary_id, term, case_sensitive, exact_match, part_of_speech, "
-                              "definition, notes, replacement, created_at, updated_at FROM glossary_terms "
-                              "WHERE glossary_id = ?1 ORDER BY lower(term)",
-                              {glossary_id}, map_term_row));
+    // One join rather than a query per term: the glossary view lists on every keystroke of its filter.
+    std::vector<GlossaryTermRecord> terms;
+    TRY(store.database().for_each_row(
+        "SELECT t.id, t.glossary_id, t.term, t.case_sensitive, t.exact_match, t.part_of_speech, t.definition, "
+        "t.notes, t.replacement, t.created_at, t.updated_at, tr.locale, tr.translation, tr.notes "
+        "FROM glossary_terms t LEFT JOIN glossary_translations tr ON tr.term_id = t.id "
+        "WHERE t.glossary_id = ?1 ORDER BY lower(t.term), t.id, tr.locale",
+        {glossary_id}, [&](sql::Row& row) {
+            GlossaryTermRecord term = map_term_row(row);
+            if (terms.empty() || terms.back().id != term.id)
+                terms.push_back(std::move(term));
+            if (std::optional<std::string> locale = row.optional_text()) {
+                GlossaryTranslationRecord translation{*locale, row.text(), row.optional_text()};
+                terms.back().translations.emplace(std::move(*locale), std::move(translation));
+            }
+        }));
     const std::string needle = ascii_lower(trim(filter));
-    std::vector<GlossaryTermRecord> kept;
-    for (GlossaryTermRecord& term : terms) {
-        TRY_ASSIGN(term.translations, stored_translations(database, term.id));
-        const bool matches = needle.empty() || contains(ascii_lower(term.term), needle) ||
-                             holds_needle(term.definition, needle) || holds_needle(term.notes, needle) ||
-                             std::ranges::any_of(term.translations, [&](const auto& entry) {
-                                 return contains(ascii_lower(entry.second.translation), needle);
-                             });
-        if (matches)
-            kept.push_back(std::move(term));
-    }
-    return kept;
+    if (needle.empty())
+        return terms;
+    std::erase_if(terms, [&](const GlossaryTermRecord& term) {
+        return !contains(ascii_lower(term.term), needle) && !holds_needle(term.definition, needle) &&
+               !holds_needle(term.notes, needle) && std::ranges::none_of(term.translations, [&](const auto& entry) {
+                   return contains(ascii_lower(entry.second.translation), needle);
+               });
+    });
+    return terms;
 }
 
 Result<std::vector<GlossaryTermRecord>> upsert_glossary_terms(TranslationStore& store, std::string_view glossary_id,
