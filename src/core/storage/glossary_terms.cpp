@@ -14,9 +14,9 @@
 namespace tarvelin {
 namespace {
 
-GlossaryTermRecord map_term_row(sql::Row& row) {
+/// The columns after the id.
+GlossaryTermRecord map_term_columns(sql::Row& row) {
     GlossaryTermRecord term;
-    term.id = row.text();
     term.glossary_id = row.text();
     term.term = row.text();
     term.case_sensitive = row.flag();
@@ -113,19 +113,29 @@ Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& st
                                                             std::string_view filter) {
     // One join rather than a query per term: the glossary view lists on every keystroke of its filter.
     std::vector<GlossaryTermRecord> terms;
+    // The translation comes first, so that a term's columns are read only on its first row.
     TRY(store.database().for_each_row(
-        "SELECT t.id, t.glossary_id, t.term, t.case_sensitive, t.exact_match, t.part_of_speech, t.definition, "
-        "t.notes, t.replacement, t.created_at, t.updated_at, tr.locale, tr.translation, tr.notes "
+        "SELECT tr.locale, tr.translation, tr.notes, t.id, t.glossary_id, t.term, t.case_sensitive, t.exact_match, "
+        "t.part_of_speech, t.definition, t.notes, t.replacement, t.created_at, t.updated_at "
         "FROM glossary_terms t LEFT JOIN glossary_translations tr ON tr.term_id = t.id "
         "WHERE t.glossary_id = ?1 ORDER BY lower(t.term), t.id, tr.locale",
         {glossary_id}, [&](sql::Row& row) {
-            GlossaryTermRecord term = map_term_row(row);
-            if (terms.empty() || terms.back().id != term.id)
-                terms.push_back(std::move(term));
-            if (std::optional<std::string> locale = row.optional_text()) {
-                GlossaryTranslationRecord translation{*locale, row.text(), row.optional_text()};
-                terms.back().translations.emplace(std::move(*locale), std::move(translation));
+            std::optional<std::string> locale = row.optional_text();
+            std::optional<GlossaryTranslationRecord> translation;
+            if (locale) {
+                std::string text = row.text();
+                translation = GlossaryTranslationRecord{*locale, std::move(text), row.optional_text()};
+            } else {
+                row.optional_text();
+                row.optional_text();
             }
+            std::string id = row.text();
+            if (terms.empty() || terms.back().id != id) {
+                terms.push_back(map_term_columns(row));
+                terms.back().id = std::move(id);
+            }
+            if (translation)
+                terms.back().translations.emplace(std::move(*locale), std::move(*translation));
         }));
     const std::string needle = ascii_lower(trim(filter));
     if (needle.empty())
