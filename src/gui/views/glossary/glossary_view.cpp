@@ -99,6 +99,9 @@ void GlossaryView::clear_if_matching(std::string_view glossary_id) {
 }
 
 void GlossaryView::apply(GlossaryOutcome outcome) {
+    // The editor's inputs are named after its row, which a deletion above it moves.
+    if (editor_row_ && state_.editor_row() && editor_row_ != state_.editor_row())
+        editor_generation_ = 0;
     sync_editor_inputs();
     const int count = static_cast<int>(state_.terms().size());
     switch (outcome.list.kind) {

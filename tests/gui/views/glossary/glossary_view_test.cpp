@@ -92,17 +92,28 @@ TEST_F(GlossaryWindow, AddEditAndDeleteThroughTheWindow) {
     EXPECT_TRUE(gui.has("glossary.term.0.editor"));
     gui.press("Esc");
 
+    gui.fill("glossary.add.term", "Basket");
+    gui.press("Return");
+    gui.click("glossary.term.1");
+    gui.fill("glossary.term.1.edit.definition", "Where goods wait");
+    gui.right_click("glossary.term.0");
+    gui.choose("Delete term");
+    EXPECT_EQ(gui.text("glossary.term.0.edit.definition"), "Where goods wait");
+    gui.click("glossary.term.0.edit.save");
+    EXPECT_EQ(stored_terms(glossary).at(0).definition, "Where goods wait");
+
     gui.right_click("glossary.term.0");
     EXPECT_THAT(gui.menu_items(), ElementsAre("Edit term", "Delete term"));
     gui.choose("Delete term");
     EXPECT_TRUE(stored_terms(glossary).empty());
     EXPECT_TRUE(gui.shows("No terms in this glossary yet."));
-    EXPECT_THAT(events,
-                ElementsAre(GlossaryViewEvent::Changed, GlossaryViewEvent::Changed, GlossaryViewEvent::Changed));
+    // Added twice, saved twice, deleted twice.
+    EXPECT_EQ(events.size(), 6u);
+    EXPECT_THAT(events, testing::Each(GlossaryViewEvent::Changed));
 
     gui.click("glossary.scope.global");
     EXPECT_TRUE(gui.checked("glossary.scope.global"));
-    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(events.size(), 7u);
 }
 
 TEST_F(GlossaryWindow, TenThousandTermsFilterAndReveal) {
