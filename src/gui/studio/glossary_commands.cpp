@@ -1,0 +1,58 @@
+#include "gui/studio/glossary_commands.h"
+
+#include "base/text.h"
+#include "core/storage/glossaries.h"
+#include "core/storage/projects.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+
+GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const LoadedProject* project,
+                                            const std::optional<Path>& workspace_root) {
+    GlossaryScopeLocales locales;
+    if (project)
+        locales.project = project->config.project.locales;
+    const std::optional<Path> workspace =
+        workspace_root ? std::optional<Path>(canonical_or_given(*workspace_root)) : std::nullopt;
+    for (const LoadedProject& open : model.projects()) {
+        const std::vector<std::string>& own = open.config.project.locales;
+        if (workspace && path_starts_with(canonical_or_given(open.root), *workspace))
+            locales.workspace.insert(locales.workspace.end(), own.begin(), own.end());
+        locales.global.insert(locales.global.end(), own.begin(), own.end());
+    }
+    return locales;
+}
+
+std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id) {
+    if (Result<TranslationStore> store = open_store())
+        if (Result<std::optional<GlossaryRecord>> glossary = get_glossary(*store, glossary_id); glossary && *glossary)
+            return (*glossary)->name;
+    return "Glossary";
+}
+
+std::string export_file_name(std::string_view glossary_name) {
+    std::string name;
+    for (const char c : glossary_name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // One dash per character: the continuation bytes of UTF-8 add none.
+        if ((byte & 0xC0) != 0x80)
+            name += is_ascii_alnum(byte) ? c : '-';
+    }
+    return fmt::format("{}.tbx", name);
+}
+
+Result<ImportedGlossary> import_glossary_for_project(const StoreOpener& open_store, const Path& file,
+                                                     const Path& project_root, const ProjectConfig& project) {
+    TRY_ASSIGN(TranslationStore store, open_store());
+    TRY_ASSIGN(const ProjectRecord registered, sync_project_config(store, project_root, project));
+    return import_glossary_file(store, file,
+                                {.project_id = registered.id, .default_source_locale = project.source_locale});
+}
+
+Result<> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id, const Path& path) {
+    TRY_ASSIGN(TranslationStore store, open_store());
+    return export_glossary_file(store, glossary_id, path);
+}
+
+} // namespace tarvelin
