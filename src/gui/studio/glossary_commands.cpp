@@ -24,6 +24,34 @@ GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const L
     return locales;
 }
 
+TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model) {
+    TreeGlossaries listed;
+    Result<TranslationStore> store = open_store();
+    if (!store)
+        return listed;
+    StringSet workspace_roots;
+    for (const LoadedWorkspace& workspace : model.workspaces()) {
+        const std::string root = canonicalize_project_root(workspace.root);
+        workspace_roots.insert(root);
+        if (Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_workspace(*store, workspace.root))
+            for (const GlossaryRecord& glossary : *glossaries)
+                listed.of_workspace[workspace.key].push_back({glossary.id, glossary.name, true});
+    }
+    for (const LoadedProject& project : model.projects()) {
+        Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, project.root);
+        if (!record || !*record)
+            continue;
+        Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(*store, (*record)->id);
+        if (!glossaries)
+            continue;
+        for (const GlossaryRecord& glossary : *glossaries)
+            listed.of_project[project.key].push_back(
+                {glossary.id, glossary.name,
+                 glossary.workspace_root && workspace_roots.contains(*glossary.workspace_root)});
+    }
+    return listed;
+}
+
 std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id) {
     if (Result<TranslationStore> store = open_store())
         if (Result<std::optional<GlossaryRecord>> glossary = get_glossary(*store, glossary_id); glossary && *glossary)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/glossary_transfer.h"
+#include "gui/model/project_tree.h"
 #include "gui/model/workspace_model.h"
 #include "gui/views/glossary/glossary_view_state.h"
 
@@ -18,6 +19,10 @@ namespace tarvelin {
 /// project. Repeats stay; the view removes them.
 GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const LoadedProject* project,
                                             const std::optional<Path>& workspace_root);
+
+/// The glossaries the sidebar lists: those each project sees, marking the ones scoped to the folder of an open
+/// workspace, which the workspace lists. A project the store does not know lists none.
+TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model);
 
 /// The glossary's name, or "Glossary" when the store cannot tell it.
 std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id);

@@ -24,6 +24,7 @@ class AppMenuBar;
 class CenterPane;
 class CommandPaletteView;
 class DiagnosticsPanel;
+class GlossaryController;
 class ProjectTreeView;
 class StudioToolbar;
 class ViewBindings;
@@ -97,6 +98,7 @@ private:
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
     ViewBindings* views_ = nullptr;
+    GlossaryController* glossaries_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;
