@@ -155,6 +155,13 @@ std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const
             return node.kind == OutputFile && node.project == project->key && node.output == *output;
         });
     }
+    if (const auto* glossary = project->shown<GlossaryDocument>()) {
+        if (auto row = find([&](const TreeNode& node) {
+                return node.kind == Glossary && node.project == project->key &&
+                       node.glossary_id == glossary->glossary_id;
+            }))
+            return row;
+    }
     return find(in_project(Project));
 }
 

@@ -48,6 +48,7 @@ public:
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
     const DatabaseMonitor& database() const { return database_; }
+    GlossaryController& glossaries() const { return *glossaries_; }
 
 protected:
     void changeEvent(QEvent* event) override;
