@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/storage/glossaries.h"
+#include "core/storage/glossary_digest.h"
 #include "core/storage/projects.h"
 
 #include <fmt/format.h>
@@ -50,6 +51,14 @@ TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const Workspa
                  glossary.workspace_root && workspace_roots.contains(*glossary.workspace_root)});
     }
     return listed;
+}
+
+ProtectedTermMatcher stored_protected_terms(const Path& root) {
+    Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
+    if (!store)
+        return {};
+    Result<ProtectedTermMatcher> terms = protected_term_matcher_for_project(*store, root);
+    return terms ? std::move(*terms) : ProtectedTermMatcher();
 }
 
 std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id) {

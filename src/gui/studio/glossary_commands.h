@@ -24,6 +24,10 @@ GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const L
 /// workspace, which the workspace lists. A project the store does not know lists none.
 TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model);
 
+/// The protected terms of the project at `root` as the store keeps them; none without a store. For compiles, on
+/// their own thread; it never creates the store.
+ProtectedTermMatcher stored_protected_terms(const Path& root);
+
 /// The glossary's name, or "Glossary" when the store cannot tell it.
 std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id);
 

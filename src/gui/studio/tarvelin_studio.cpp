@@ -51,7 +51,10 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
     : state_(GuiSettings::load()),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
-      compiles_(state_, holds_),
+      compiles_(state_, holds_,
+                [](const Path& config_path, std::stop_token stop) {
+                    return compile_and_write(config_path, stored_protected_terms, std::move(stop));
+                }),
       // The store joins here once it exists; until then nothing is mirrored.
       syncs_(state_, {}),
       session_(state_),

@@ -87,9 +87,24 @@ protected:
 };
 
 TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView) {
-    open_window({write_project("app")});
+    write_project("app");
+    dir.write("app/locales/en-US/brand.ftl", "brand = Tarvelin\n");
+    dir.write("app/locales/de/brand.ftl", "brand = Tarvelin\n");
+    open_window({dir / "app"});
+    const auto protected_in_german = [&]() -> std::size_t {
+        const auto& status = active().status_summary;
+        if (!status || active().status.kind != CompileStatus::UpToDate)
+            return 99;
+        for (const LocaleStatusSummary& locale : status->locales)
+            if (locale.locale == "de")
+                return locale.protected_count;
+        return 99;
+    };
+    ASSERT_TRUE(gui->wait_until([&] { return protected_in_german() == 0; }));
+
     const std::string id = import("brands.csv", "term,notes\nTarvelin,Our name\n<b>x</b>,Markup\n");
     ASSERT_FALSE(id.empty()) << testing::PrintToString(answers.notes);
+    EXPECT_TRUE(gui->wait_until([&] { return protected_in_german() == 1; }));
     EXPECT_TRUE(gui->has("glossary.term.0"));
     EXPECT_TRUE(gui->shows("<b>x</b>"));
     const std::optional<ProjectRecord> project = must(get_project_by_root(store, dir / "app"));
