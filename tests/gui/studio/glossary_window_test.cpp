@@ -1,6 +1,7 @@
 #include "core/storage/glossaries.h"
 #include "core/storage/glossary_terms.h"
 #include "core/storage/projects.h"
+#include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/glossary_controller.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -114,6 +115,9 @@ TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView
     EXPECT_EQ(window->tree_model().find_tree_id_for_active_doc(),
               row_of(id).substr(std::string_view("sidebar.tree.item.").size()));
     gui->screenshot("glossary in the window");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("glossary in the window dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 
     // The tree opens it again.
     const std::string row = row_of(id);
@@ -142,6 +146,24 @@ TEST_F(GlossaryWindow, OpeningAnotherProjectsGlossaryFocusesThatProjectFirst) {
     EXPECT_EQ(active().key, b);
     EXPECT_EQ(glossaries().view()->state().project_root(), dir / "b");
     EXPECT_EQ(glossaries().view()->state().glossary()->name, "Brands");
+}
+
+TEST_F(GlossaryWindow, AWorkspaceGlossaryOpensForTheFirstOpenMember) {
+    write_project("suite/web");
+    write_project("suite/admin");
+    const Path suite = write_workspace("suite", "\"web\", \"admin\"");
+    open_window({suite});
+    const std::vector<LoadedWorkspace>& workspaces = window->state().workspace.workspaces();
+    ASSERT_EQ(workspaces.size(), 1u);
+    const GlossaryRecord shared =
+        must(create_glossary(store, {.name = "Suite words", .source_locale = "en_US", .workspace_root = suite}));
+    glossaries().open_workspace_glossary_document(workspaces[0].key, shared.id);
+    gui->settle();
+    EXPECT_EQ(active().root, window->state().first_project_in(workspaces[0])->root);
+    EXPECT_EQ(glossaries().view()->state().workspace_root(), workspaces[0].root);
+    EXPECT_EQ(glossaries().view()->state().scope_locales().workspace.size(), 4u);
+    EXPECT_TRUE(gui->has("glossary.scope.workspace"));
+    EXPECT_TRUE(gui->checked("glossary.scope.workspace"));
 }
 
 TEST_F(GlossaryWindow, CreateExportAndDelete) {
