@@ -159,6 +159,11 @@ void GlossaryController::changed() {
     hooks_.refresh_statuses();
 }
 
+void GlossaryController::keep(TaskHandle task) {
+    std::erase_if(tasks_, [](const TaskHandle& each) { return !each.running(); });
+    tasks_.push_back(std::move(task));
+}
+
 void GlossaryController::prompt_import_glossary() {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project)

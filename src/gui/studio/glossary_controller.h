@@ -49,6 +49,8 @@ private:
     /// Loads the glossary that the active project shows, when the view holds another.
     void follow_active_document();
     void changed();
+    /// Holds a running import or export until the window goes, which drops its result.
+    void keep(TaskHandle task);
 
     QWidget* window_;
     StudioState& state_;
