@@ -3,6 +3,7 @@
 #include "glossary_fixture.h"
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
+#include "support/process.h"
 
 #include <gmock/gmock.h>
 
@@ -59,6 +60,11 @@ TEST_F(GlossaryWizard, CreatesAProjectGlossaryWithTheTrimmedName) {
     EXPECT_EQ(created.kind, GlossaryKind::Terminology);
     EXPECT_EQ(created.description, std::nullopt);
     EXPECT_EQ(glossaries(), 1);
+    // Read back by another program, as anyone inspecting the store would.
+    EXPECT_EQ(test::output_of({"sqlite3", store.db_path().native(),
+                               "SELECT g.name || '|' || g.kind || '|' || count(pg.project_id) FROM glossaries g "
+                               "LEFT JOIN project_glossaries pg ON pg.glossary_id = g.id GROUP BY g.id"}),
+              "Brands|terminology|1\n");
     EXPECT_EQ(count("SELECT count(*) FROM project_glossaries WHERE project_id = ?1 AND glossary_id = ?2",
                     {shop.id, created.id}),
               1);
