@@ -111,15 +111,20 @@ Result<GlossaryTermRecord> write_term(sql::Database& database, const GlossaryRec
 
 Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& store, std::string_view glossary_id,
                                                             std::string_view filter) {
-    // One join rather than a query per term: the glossary view lists on every keystroke of its filter.
+    // One join rather than a query per term, narrowed in the database: the glossary view lists on every keystroke
+    // of its filter. SQLite's lower() changes ASCII letters only, as the test below does.
+    const std::string needle = ascii_lower(trim(filter));
     std::vector<GlossaryTermRecord> terms;
     // The translation comes first, so that a term's columns are read only on its first row.
     TRY(store.database().for_each_row(
         "SELECT tr.locale, tr.translation, tr.notes, t.id, t.glossary_id, t.term, t.case_sensitive, t.exact_match, "
         "t.part_of_speech, t.definition, t.notes, t.replacement, t.created_at, t.updated_at "
         "FROM glossary_terms t LEFT JOIN glossary_translations tr ON tr.term_id = t.id "
-        "WHERE t.glossary_id = ?1 ORDER BY lower(t.term), t.id, tr.locale",
-        {glossary_id}, [&](sql::Row& row) {
+        "WHERE t.glossary_id = ?1 AND (?2 = '' OR instr(lower(t.term), ?2) > 0 OR instr(lower(t.definition), ?2) > 0 "
+        "OR instr(lower(t.notes), ?2) > 0 OR EXISTS (SELECT 1 FROM glossary_translations x "
+        "WHERE x.term_id = t.id AND instr(lower(x.translation), ?2) > 0)) "
+        "ORDER BY lower(t.term), t.id, tr.locale",
+        {glossary_id, needle}, [&](sql::Row& row) {
             std::optional<std::string> locale = row.optional_text();
             std::optional<GlossaryTranslationRecord> translation;
             if (locale) {
@@ -137,7 +142,6 @@ Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& st
             if (translation)
                 terms.back().translations.emplace(std::move(*locale), std::move(*translation));
         }));
-    const std::string needle = ascii_lower(trim(filter));
     if (needle.empty())
         return terms;
     std::erase_if(terms, [&](const GlossaryTermRecord& term) {
