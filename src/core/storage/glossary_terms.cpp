@@ -14,9 +14,9 @@
 namespace tarvelin {
 namespace {
 
-GlossaryTermRecord map_term_row(sql::Row& row) {
+/// The columns after the id.
+GlossaryTermRecord map_term_columns(sql::Row& row) {
     GlossaryTermRecord term;
-    term.id = row.text();
     term.glossary_id = row.text();
     term.term = row.text();
     term.case_sensitive = row.flag();
@@ -111,25 +111,46 @@ Result<GlossaryTermRecord> write_term(sql::Database& database, const GlossaryRec
 
 Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& store, std::string_view glossary_id,
                                                             std::string_view filter) {
-    sql::Database& database = store.database();
-    TRY_ASSIGN(std::vector<GlossaryTermRecord> terms,
-               database.query("SELECT id, glossary_id, term, case_sensitive, exact_match, part_of_speech, "
-                              "definition, notes, replacement, created_at, updated_at FROM glossary_terms "
-                              "WHERE glossary_id = ?1 ORDER BY lower(term)",
-                              {glossary_id}, map_term_row));
+    // One join rather than a query per term, narrowed in the database: the glossary view lists on every keystroke
+    // of its filter. SQLite's lower() changes ASCII letters only, as the test below does.
     const std::string needle = ascii_lower(trim(filter));
-    std::vector<GlossaryTermRecord> kept;
-    for (GlossaryTermRecord& term : terms) {
-        TRY_ASSIGN(term.translations, stored_translations(database, term.id));
-        const bool matches = needle.empty() || contains(ascii_lower(term.term), needle) ||
-                             holds_needle(term.definition, needle) || holds_needle(term.notes, needle) ||
-                             std::ranges::any_of(term.translations, [&](const auto& entry) {
-                                 return contains(ascii_lower(entry.second.translation), needle);
-                             });
-        if (matches)
-            kept.push_back(std::move(term));
-    }
-    return kept;
+    std::vector<GlossaryTermRecord> terms;
+    // The translation comes first, so that a term's columns are read only on its first row.
+    TRY(store.database().for_each_row(
+        "SELECT tr.locale, tr.translation, tr.notes, t.id, t.glossary_id, t.term, t.case_sensitive, t.exact_match, "
+        "t.part_of_speech, t.definition, t.notes, t.replacement, t.created_at, t.updated_at "
+        "FROM glossary_terms t LEFT JOIN glossary_translations tr ON tr.term_id = t.id "
+        "WHERE t.glossary_id = ?1 AND (?2 = '' OR instr(lower(t.term), ?2) > 0 OR instr(lower(t.definition), ?2) > 0 "
+        "OR instr(lower(t.notes), ?2) > 0 OR EXISTS (SELECT 1 FROM glossary_translations x "
+        "WHERE x.term_id = t.id AND instr(lower(x.translation), ?2) > 0)) "
+        "ORDER BY lower(t.term), t.id, tr.locale",
+        {glossary_id, needle}, [&](sql::Row& row) {
+            std::optional<std::string> locale = row.optional_text();
+            std::optional<GlossaryTranslationRecord> translation;
+            if (locale) {
+                std::string text = row.text();
+                translation = GlossaryTranslationRecord{*locale, std::move(text), row.optional_text()};
+            } else {
+                row.optional_text();
+                row.optional_text();
+            }
+            std::string id = row.text();
+            if (terms.empty() || terms.back().id != id) {
+                terms.push_back(map_term_columns(row));
+                terms.back().id = std::move(id);
+            }
+            if (translation)
+                terms.back().translations.emplace(std::move(*locale), std::move(*translation));
+        }));
+    if (needle.empty())
+        return terms;
+    std::erase_if(terms, [&](const GlossaryTermRecord& term) {
+        return !contains(ascii_lower(term.term), needle) && !holds_needle(term.definition, needle) &&
+               !holds_needle(term.notes, needle) && std::ranges::none_of(term.translations, [&](const auto& entry) {
+                   return contains(ascii_lower(entry.second.translation), needle);
+               });
+    });
+    return terms;
 }
 
 Result<std::vector<GlossaryTermRecord>> upsert_glossary_terms(TranslationStore& store, std::string_view glossary_id,

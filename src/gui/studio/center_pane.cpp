@@ -67,6 +67,12 @@ void CenterPane::set_overview(QWidget* overview) {
     update();
 }
 
+void CenterPane::set_glossary_view(QWidget* view) {
+    glossary_view_ = view;
+    stack_->addWidget(view);
+    update();
+}
+
 QWidget* CenterPane::page_for(CenterContent content) const {
     switch (content) {
     case CenterContent::StartScreen: return start_screen_;
@@ -76,8 +82,8 @@ QWidget* CenterPane::page_for(CenterContent content) const {
     case CenterContent::OutputViewer: return stack_->widget(4);
     case CenterContent::ProjectOverview:
     case CenterContent::WorkspaceOverview: return overview_ ? overview_ : summary_;
-    case CenterContent::WorkspaceConfigEditor:
-    case CenterContent::Glossary: return summary_;
+    case CenterContent::Glossary: return glossary_view_ ? glossary_view_ : summary_;
+    case CenterContent::WorkspaceConfigEditor: return summary_;
     }
     return start_screen_;
 }

@@ -35,6 +35,7 @@ public:
     kit::CodeEditor* output_editor() const { return output_editor_; }
     /// Where the overview goes once it exists; until then the pane shows a summary of its own.
     void set_overview(QWidget* overview);
+    void set_glossary_view(QWidget* view);
 
 private:
     QWidget* page_for(CenterContent content) const;
@@ -59,6 +60,7 @@ private:
     kit::View* missing_notice_;
     kit::View* summary_;
     QWidget* overview_ = nullptr;
+    QWidget* glossary_view_ = nullptr;
     /// The document's load that the source editor shows.
     std::optional<std::uint64_t> shown_load_;
     kit::View* status_bar_;

@@ -9,7 +9,8 @@ ProjectTreeModel::ProjectTreeModel(StudioState& state, Navigator& navigator) : s
 std::vector<kit::TreeItem> ProjectTreeModel::refresh_tree() {
     rows_.clear();
     items_.clear();
-    for (const TreeDescriptor& descriptor : build_tree_descriptors(state_.workspace))
+    const TreeGlossaries glossaries = list_glossaries ? list_glossaries() : TreeGlossaries();
+    for (const TreeDescriptor& descriptor : build_tree_descriptors(state_.workspace, glossaries))
         add(descriptor, items_);
     return items_;
 }
@@ -94,6 +95,9 @@ bool ProjectTreeModel::handle_tree_item_click(const std::string& id, bool expand
         return false;
     case Glossary:
     case WorkspaceGlossary:
+        if (open_glossary)
+            open_glossary(node);
+        return false;
     case WorkspaceGlossariesRoot: return false;
     }
     return false;
@@ -150,6 +154,13 @@ std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const
         return find([&](const TreeNode& node) {
             return node.kind == OutputFile && node.project == project->key && node.output == *output;
         });
+    }
+    if (const auto* glossary = project->shown<GlossaryDocument>()) {
+        if (auto row = find([&](const TreeNode& node) {
+                return node.kind == Glossary && node.project == project->key &&
+                       node.glossary_id == glossary->glossary_id;
+            }))
+            return row;
     }
     return find(in_project(Project));
 }

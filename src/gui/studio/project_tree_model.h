@@ -34,6 +34,10 @@ public:
     void handle_tree_selection(const std::string& id);
     /// The row of what the centre pane shows.
     std::optional<std::string> find_tree_id_for_active_doc() const;
+    /// Where the glossaries come from and what opening one does; without them the tree lists none.
+    std::function<TreeGlossaries()> list_glossaries;
+    std::function<void(const TreeNode&)> open_glossary;
+
     /// Forgets the remembered folders of a closed project.
     void forget(const ProjectKey& key);
     /// The rows, one per line, indented by depth, with "+" for an open folder and "-" for a closed one.

@@ -42,7 +42,29 @@ public:
         dialog->open();
     }
 
+    void pick_file(std::function<void(std::optional<Path>)> answer) override {
+        auto* dialog = new QFileDialog(window_);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        open(dialog, std::move(answer));
+    }
+
+    void pick_save_path(const Path& folder, const std::string& file_name,
+                        std::function<void(std::optional<Path>)> answer) override {
+        auto* dialog = new QFileDialog(window_, {}, QString::fromStdString(folder.native()));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(QString::fromStdString(file_name));
+        open(dialog, std::move(answer));
+    }
+
 private:
+    static void open(QFileDialog* dialog, std::function<void(std::optional<Path>)> answer) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                         [answer](const QString& file) { answer(Path(file.toStdString())); });
+        QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer] { answer(std::nullopt); });
+        dialog->open();
+    }
+
     QWidget* window_;
 };
 

@@ -25,6 +25,15 @@ class FilePicker {
 public:
     virtual ~FilePicker() = default;
     virtual void pick_folder(std::function<void(std::optional<Path>)> answer) = 0;
+    /// One existing file.
+    virtual void pick_file(std::function<void(std::optional<Path>)> answer) { answer(std::nullopt); }
+    /// Where to save, proposing a file name in a folder.
+    virtual void pick_save_path(const Path& folder, const std::string& file_name,
+                                std::function<void(std::optional<Path>)> answer) {
+        (void)folder;
+        (void)file_name;
+        answer(std::nullopt);
+    }
 };
 
 /// What a window uses of the desktop, replaceable in tests.

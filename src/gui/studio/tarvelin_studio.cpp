@@ -10,6 +10,8 @@
 #include "gui/studio/center_pane.h"
 #include "gui/studio/database_missing_screen.h"
 #include "gui/studio/diagnostics_panel.h"
+#include "gui/studio/glossary_commands.h"
+#include "gui/studio/glossary_controller.h"
 #include "gui/studio/main_windows.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/studio_toolbar.h"
@@ -49,7 +51,10 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
     : state_(GuiSettings::load()),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
-      compiles_(state_, holds_),
+      compiles_(state_, holds_,
+                [](const Path& config_path, std::stop_token stop) {
+                    return compile_and_write(config_path, stored_protected_terms, std::move(stop));
+                }),
       // The store joins here once it exists; until then nothing is mirrored.
       syncs_(state_, {}),
       session_(state_),
@@ -124,6 +129,23 @@ void TarvelinStudio::build_layout() {
                                       {{"count", project.file_count}, {"project", project.project_name}}));
     });
     center_->set_overview(views_->overview());
+    glossaries_ = new GlossaryController(root, state_, navigator_, services_,
+                                         {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
+                                          .refresh_statuses =
+                                              [this] {
+                                                  for (const LoadedProject& project : state_.workspace.projects())
+                                                      if (project.config_loaded)
+                                                          compiles_.schedule_compile(ProjectKey(project.key),
+                                                                                     std::chrono::milliseconds(0));
+                                              }});
+    center_->set_glossary_view(glossaries_->view());
+    tree_model_.list_glossaries = [this] { return list_tree_glossaries(default_store_opener(), state_.workspace); };
+    tree_model_.open_glossary = [this](const TreeNode& node) {
+        if (node.kind == TreeNodeKind::WorkspaceGlossary)
+            glossaries_->open_workspace_glossary_document(node.workspace, node.glossary_id);
+        else
+            glossaries_->open_glossary_document(node.project, node.glossary_id);
+    };
     diagnostics_ = new DiagnosticsPanel(
         root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
         [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
@@ -275,6 +297,11 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
     case AppAction::OpenProject: return on_open_project_click();
+    case AppAction::NewGlossary:
+        if (const LoadedProject* project = state_.workspace.active_project())
+            glossaries_->open_wizard(ProjectKey(project->key), GlossaryScope::Project);
+        return;
+    case AppAction::ImportGlossary: return glossaries_->prompt_import_glossary();
     case AppAction::NewProject: return on_new_project_click();
     case AppAction::CloseProjectTab:
         if (const LoadedProject* project = state_.workspace.active_project())

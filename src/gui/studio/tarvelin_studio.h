@@ -24,6 +24,7 @@ class AppMenuBar;
 class CenterPane;
 class CommandPaletteView;
 class DiagnosticsPanel;
+class GlossaryController;
 class ProjectTreeView;
 class StudioToolbar;
 class ViewBindings;
@@ -47,6 +48,7 @@ public:
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
     const DatabaseMonitor& database() const { return database_; }
+    GlossaryController& glossaries() const { return *glossaries_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -97,6 +99,7 @@ private:
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
     ViewBindings* views_ = nullptr;
+    GlossaryController* glossaries_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;

@@ -1,0 +1,95 @@
+#include "gui/studio/glossary_commands.h"
+
+#include "base/text.h"
+#include "core/storage/glossaries.h"
+#include "core/storage/glossary_digest.h"
+#include "core/storage/projects.h"
+
+#include <fmt/format.h>
+
+namespace tarvelin {
+
+GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const LoadedProject* project,
+                                            const std::optional<Path>& workspace_root) {
+    GlossaryScopeLocales locales;
+    if (project)
+        locales.project = project->config.project.locales;
+    const std::optional<Path> workspace =
+        workspace_root ? std::optional<Path>(canonical_or_given(*workspace_root)) : std::nullopt;
+    for (const LoadedProject& open : model.projects()) {
+        const std::vector<std::string>& own = open.config.project.locales;
+        if (workspace && path_starts_with(canonical_or_given(open.root), *workspace))
+            locales.workspace.insert(locales.workspace.end(), own.begin(), own.end());
+        locales.global.insert(locales.global.end(), own.begin(), own.end());
+    }
+    return locales;
+}
+
+TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model) {
+    TreeGlossaries listed;
+    Result<TranslationStore> store = open_store();
+    if (!store)
+        return listed;
+    StringSet workspace_roots;
+    for (const LoadedWorkspace& workspace : model.workspaces()) {
+        const std::string root = canonicalize_project_root(workspace.root);
+        workspace_roots.insert(root);
+        if (Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_workspace(*store, workspace.root))
+            for (const GlossaryRecord& glossary : *glossaries)
+                listed.of_workspace[workspace.key].push_back({glossary.id, glossary.name, true});
+    }
+    for (const LoadedProject& project : model.projects()) {
+        Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, project.root);
+        if (!record || !*record)
+            continue;
+        Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(*store, (*record)->id);
+        if (!glossaries)
+            continue;
+        for (const GlossaryRecord& glossary : *glossaries)
+            listed.of_project[project.key].push_back(
+                {glossary.id, glossary.name,
+                 glossary.workspace_root && workspace_roots.contains(*glossary.workspace_root)});
+    }
+    return listed;
+}
+
+ProtectedTermMatcher stored_protected_terms(const Path& root) {
+    Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
+    if (!store)
+        return {};
+    Result<ProtectedTermMatcher> terms = protected_term_matcher_for_project(*store, root);
+    return terms ? std::move(*terms) : ProtectedTermMatcher();
+}
+
+std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id) {
+    if (Result<TranslationStore> store = open_store())
+        if (Result<std::optional<GlossaryRecord>> glossary = get_glossary(*store, glossary_id); glossary && *glossary)
+            return (*glossary)->name;
+    return "Glossary";
+}
+
+std::string export_file_name(std::string_view glossary_name) {
+    std::string name;
+    for (const char c : glossary_name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // One dash per character: the continuation bytes of UTF-8 add none.
+        if ((byte & 0xC0) != 0x80)
+            name += is_ascii_alnum(byte) ? c : '-';
+    }
+    return fmt::format("{}.tbx", name);
+}
+
+Result<ImportedGlossary> import_glossary_for_project(const StoreOpener& open_store, const Path& file,
+                                                     const Path& project_root, const ProjectConfig& project) {
+    TRY_ASSIGN(TranslationStore store, open_store());
+    TRY_ASSIGN(const ProjectRecord registered, sync_project_config(store, project_root, project));
+    return import_glossary_file(store, file,
+                                {.project_id = registered.id, .default_source_locale = project.source_locale});
+}
+
+Result<> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id, const Path& path) {
+    TRY_ASSIGN(TranslationStore store, open_store());
+    return export_glossary_file(store, glossary_id, path);
+}
+
+} // namespace tarvelin
