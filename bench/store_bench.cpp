@@ -108,7 +108,7 @@ void sizes(benchmark::internal::Benchmark* runs) {
 
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
 BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
-BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(200);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);
 BENCHMARK(search)->Apply(sizes);
 
 } // namespace
