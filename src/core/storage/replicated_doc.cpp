@@ -27,6 +27,10 @@ const lattiq::ScalarValue* scalar_of(const std::optional<lattiq::TaggedValue>& v
 
 } // namespace
 
+bool snapshot_due(std::int64_t change_count, const IncrementalCommit& commit) {
+    return change_count + 1 >= kSnapshotEvery || commit.change_bytes.size() >= kSnapshotChangeBytes;
+}
+
 sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads) {
     sql::Blob blob;
     blob.reserve(heads.size() * 32);
@@ -230,8 +234,8 @@ Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database
         {key, sql::Blob(commit->change_hash.bytes.begin(), commit->change_hash.bytes.end()), commit->change_bytes,
          commit->actor_id, author.person_id, author.label, message, now}));
     const std::int64_t count = change_count + 1;
-    if (count >= kSnapshotEvery || commit->change_bytes.size() >= kSnapshotChangeBytes) {
-        const DocSnapshot snapshot = doc.save_snapshot();
+    if (snapshot_due(change_count, *commit)) {
+        const DocSnapshot snapshot = commit->snapshot ? *commit->snapshot : doc.save_snapshot();
         TRY(database.execute(fmt::format("UPDATE {} SET doc_snapshot = ?2, heads = ?3, change_count = 0, "
                                          "updated_at = ?4 WHERE {} = ?1",
                                          tables.snapshots, tables.key_column),
