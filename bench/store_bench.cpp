@@ -84,7 +84,8 @@ void later_syncs(benchmark::State& state, bool edit) {
         state.counters["db_bytes_per_edit"] = static_cast<double>(size() - before) / static_cast<double>(round);
 }
 
-void search(benchmark::State& state) {
+/// A query of three characters or more goes through the trigram index; a shorter one reads every document.
+void search(benchmark::State& state, const char* text) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
     Result<SyncReport> report = store.and_then(
@@ -93,9 +94,8 @@ void search(benchmark::State& state) {
         state.SkipWithError(report.error().text().c_str());
         return;
     }
-    std::size_t round = 0;
     for (auto _ : state) {
-        const SearchQuery query{round++ % 2 ? "the" : "ou", {}, {}, 40};
+        const SearchQuery query{text, {}, {}, 40};
         if (auto hits = search_project(*store, report->project_id, query); !hits)
             state.SkipWithError(hits.error().text().c_str());
     }
@@ -108,8 +108,9 @@ void sizes(benchmark::internal::Benchmark* runs) {
 
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
 BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
-BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(200);
-BENCHMARK(search)->Apply(sizes);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);
+BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
+BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
 
 } // namespace
 } // namespace tarvelin

@@ -291,6 +291,9 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
 Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan) {
     TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
+    // Taken here, side by side with the other locales, rather than under the write lock.
+    if (edited.commit && snapshot_due(edited.change_count, *edited.commit))
+        edited.commit->snapshot = edited.doc.save_snapshot();
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <map>
 #include <set>
 
 namespace tarvelin {
@@ -163,20 +164,54 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
         TRY(delete_entry_search_docs(database, project_id, row.id));
         TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
     }
-    // Entries new to the locale have no documents yet, and theirs are written together.
-    std::set<std::pair<std::string, std::string>> existing;
-    TRY(database.for_each_row("SELECT entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2",
+    // Entries new to the locale have no documents yet, and theirs are written together. A row that would stay as it
+    // is keeps the change that last wrote it: an edit of one key rewrites one row, not the file's.
+    struct Stored {
+        std::int64_t id = 0;
+        std::optional<std::int64_t> file_id;
+        std::string raw_body, attributes, preview, diagnostics;
+        std::optional<std::string> comment;
+        std::int64_t hash = 0;
+        bool is_empty = false;
+        std::optional<sql::Blob> ir_cache;
+    };
+    std::map<std::pair<std::string, std::string>, Stored> existing;
+    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, raw_body, attributes_json, preview, "
+                              "diagnostics_json, comment, semantic_hash, is_empty, ir_cache FROM entries "
+                              "WHERE project_id = ?1 AND locale = ?2",
                               {project_id, locale}, [&](sql::Row& row) {
                                   std::string kind = row.text();
-                                  existing.emplace(std::move(kind), row.text());
+                                  std::string key = row.text();
+                                  Stored stored;
+                                  stored.id = row.integer();
+                                  stored.file_id = row.optional_integer();
+                                  stored.raw_body = row.text();
+                                  stored.attributes = row.text();
+                                  stored.preview = row.text();
+                                  stored.diagnostics = row.text();
+                                  stored.comment = row.optional_text();
+                                  stored.hash = row.integer();
+                                  stored.is_empty = row.flag();
+                                  stored.ir_cache = row.optional_blob();
+                                  existing.emplace(std::pair(std::move(kind), std::move(key)), std::move(stored));
                               }));
     const std::int64_t now = now_epoch_ms();
     std::vector<sql::Values> new_docs;
     for (const ParsedEntryRecord& record : bundle.entries) {
-        const bool is_new = !existing.contains({std::string(entry_kind_name(record.kind)), record.key});
+        const auto found = existing.find({std::string(entry_kind_name(record.kind)), record.key});
+        if (found != existing.end()) {
+            const Stored& stored = found->second;
+            const auto diagnostics = diagnostics_to_json(record.diagnostics);
+            if (stored.file_id == file_id && stored.raw_body == record.raw_body &&
+                stored.attributes == attributes_to_json(record.attributes) && stored.comment == record.comment &&
+                stored.hash == std::bit_cast<std::int64_t>(record.metrics.semantic_hash) &&
+                stored.preview == record.metrics.preview && stored.is_empty == record.metrics.is_empty &&
+                stored.ir_cache == record.ir_cache && diagnostics && stored.diagnostics == *diagnostics)
+                continue;
+        }
         TRY_ASSIGN(const std::int64_t id,
                    store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-        if (is_new)
+        if (found == existing.end())
             add_new_search_docs(new_docs, project_id, locale, id, record, now);
         else
             TRY(write_entry_search_docs(database, project_id, locale, id, record));

@@ -9,6 +9,9 @@ namespace tarvelin {
 namespace {
 
 constexpr std::int64_t kSnapshotEvery = 64;
+/// A change this large, such as a project's first sync, goes into the snapshot at once: every load would apply it
+/// again until the 64th change.
+constexpr std::size_t kSnapshotChangeBytes = 64 * 1024;
 
 template <class Kind>
 bool holds_object(const std::optional<lattiq::TaggedValue>& value, Kind kind) {
@@ -23,6 +26,10 @@ const lattiq::ScalarValue* scalar_of(const std::optional<lattiq::TaggedValue>& v
 }
 
 } // namespace
+
+bool snapshot_due(std::int64_t change_count, const IncrementalCommit& commit) {
+    return change_count + 1 >= kSnapshotEvery || commit.change_bytes.size() >= kSnapshotChangeBytes;
+}
 
 sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads) {
     sql::Blob blob;
@@ -227,8 +234,8 @@ Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database
         {key, sql::Blob(commit->change_hash.bytes.begin(), commit->change_hash.bytes.end()), commit->change_bytes,
          commit->actor_id, author.person_id, author.label, message, now}));
     const std::int64_t count = change_count + 1;
-    if (count >= kSnapshotEvery) {
-        const DocSnapshot snapshot = doc.save_snapshot();
+    if (snapshot_due(change_count, *commit)) {
+        const DocSnapshot snapshot = commit->snapshot ? *commit->snapshot : doc.save_snapshot();
         TRY(database.execute(fmt::format("UPDATE {} SET doc_snapshot = ?2, heads = ?3, change_count = 0, "
                                          "updated_at = ?4 WHERE {} = ?1",
                                          tables.snapshots, tables.key_column),

@@ -19,6 +19,11 @@ namespace tarvelin {
 /// The heads of a document, 32 bytes each, one after another.
 sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads);
 
+struct DocSnapshot {
+    sql::Blob bytes;
+    sql::Blob heads;
+};
+
 /// A change just committed, ready for the log.
 struct IncrementalCommit {
     lattiq::ChangeHash change_hash;
@@ -26,12 +31,12 @@ struct IncrementalCommit {
     sql::Blob change_bytes;
     sql::Blob heads;
     std::string actor_id;
+    /// The whole document after it, if it was taken already.
+    std::optional<DocSnapshot> snapshot{};
 };
 
-struct DocSnapshot {
-    sql::Blob bytes;
-    sql::Blob heads;
-};
+/// Whether logging the change rewrites the snapshot too.
+bool snapshot_due(std::int64_t change_count, const IncrementalCommit& commit);
 
 /// The tables that keep one kind of document.
 struct DocTables {

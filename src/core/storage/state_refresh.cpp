@@ -10,6 +10,9 @@ struct StoredState {
     std::optional<std::int64_t> source_hash;
     std::optional<std::string> source_body;
     std::optional<std::int64_t> target_hash;
+    std::string state;
+    std::optional<sql::Blob> source_change;
+    std::optional<sql::Blob> target_change;
 };
 
 } // namespace
@@ -44,13 +47,17 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
         TRY_ASSIGN(const StringMap<EntryHashRow> translations, load_locale_entry_hashes(database, project.id, locale));
         StringMap<StoredState> stored;
         TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
-                                  "target_hash FROM translation_state WHERE project_id = ?1 AND locale = ?2",
+                                  "target_hash, state, source_change_hash, target_change_hash FROM translation_state "
+                                  "WHERE project_id = ?1 AND locale = ?2",
                                   {project.id, locale}, [&](sql::Row& row) {
                                       std::string key = row.text();
                                       StoredState state;
                                       state.source_hash = row.optional_integer();
                                       state.source_body = row.optional_text();
                                       state.target_hash = row.optional_integer();
+                                      state.state = row.text();
+                                      state.source_change = row.optional_blob();
+                                      state.target_change = row.optional_blob();
                                       stored.insert_or_assign(std::move(key), std::move(state));
                                   }));
         TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 AND entry_key NOT IN "
@@ -82,8 +89,14 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             // A stale row keeps what the source was when the key was translated.
             const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
             const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
-            states.push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                              source.last_change_hash, translation.last_change_hash, now});
+            // A row that would not change is not written: a one-key edit must not rewrite the locale.
+            const bool same =
+                row && row->state == state && row->target_hash == translation.semantic_hash &&
+                row->source_change == source.last_change_hash && row->target_change == translation.last_change_hash &&
+                (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body));
+            if (!same)
+                states.push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
+                                  source.last_change_hash, translation.last_change_hash, now});
             if (state == "translated" && !is_blank(source.raw_body))
                 memory.push_back({project.source_locale, locale, format, source.semantic_hash, source.raw_body,
                                   translation.raw_body, "import", project.id, now});

@@ -190,6 +190,20 @@ TEST_F(Glossaries, ImportsAWholeFileOrNothing) {
     EXPECT_EQ(terms[0].translations.at("de").translation, "Datei");
 }
 
+TEST_F(Glossaries, ExportsToTheFormatOfTheExtension) {
+    const GlossaryRecord glossary = create("Brand", GlossaryKind::Protected, project.id);
+    must(upsert_glossary_terms(store, glossary.id, {term("Tarvelin")}));
+    const Path json = dir.write("out/brand.json", "old");
+    must(export_glossary_file(store, glossary.id, json));
+    EXPECT_THAT(dir.read("out/brand.json"), testing::HasSubstr("\"Tarvelin\""));
+    must(export_glossary_file(store, glossary.id, dir / "out/brand.txt"));
+    EXPECT_THAT(dir.read("out/brand.txt"), testing::StartsWith("<?xml"));
+    const ImportedGlossary again =
+        must(import_glossary_file(store, json, {.project_id = project.id, .default_source_locale = "en"}));
+    EXPECT_EQ(again.terms_written, 1u);
+    EXPECT_EQ(again.glossary.name, "Brand");
+}
+
 TEST_F(Glossaries, RefusesAnImportThatNoProjectWouldSee) {
     const Path csv = dir.write("terms.csv", "term\nTarvelin\n");
     EXPECT_EQ(error_text(import_glossary_file(store, csv, {.default_source_locale = "en"})),
