@@ -31,10 +31,14 @@ std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::st
                                      ProcessOptions{.folder = folder, .environment = on_display_.environment});
 }
 
-std::string Desktop::window(const std::string& title) const {
+std::string Desktop::window(const std::string& title, std::optional<pid_t> pid) const {
     std::string found;
+    std::vector<std::string> search{"xdotool", "search", "--onlyvisible"};
+    if (pid)
+        search.insert(search.end(), {"--pid", std::to_string(*pid)});
+    search.insert(search.end(), {"--class", "tarvelin"});
     const auto look = [&] {
-        const std::string ids = run({"xdotool", "search", "--onlyvisible", "--class", "tarvelin"}, on_display_).out;
+        const std::string ids = run(search, on_display_).out;
         for (const std::string_view id : split_lines(ids)) {
             if (trim(run({"xdotool", "getwindowname", std::string(id)}, on_display_).out) == title)
                 found = id;
@@ -59,9 +63,10 @@ void Desktop::resize(const std::string& window, int width, int height) const {
 }
 
 void Desktop::click(const std::string& window, int x, int y) const {
-    output_of(
-        {"xdotool", "mousemove", "--window", window, "--sync", std::to_string(x), std::to_string(y), "click", "1"},
-        on_display_);
+    // Away first: "mousemove --sync" waits for a motion, and there is none when the pointer is there already.
+    output_of({"xdotool", "mousemove", "0", "0", "mousemove", "--window", window, "--sync", std::to_string(x),
+               std::to_string(y), "click", "1"},
+              on_display_);
 }
 
 std::pair<int, int> Desktop::position(const std::string& window) const {

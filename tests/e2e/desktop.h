@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #define REQUIRE_DESKTOP()                                                                                              \
     REQUIRE_TOOL("Xvfb");                                                                                              \
@@ -24,8 +25,8 @@ public:
     /// Starts the program in `folder`.
     std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {}) const;
 
-    /// The id of the window with exactly this title, once it shows.
-    std::string window(const std::string& title) const;
+    /// The id of the window with exactly this title, once it shows; only of the process `pid` when given.
+    std::string window(const std::string& title, std::optional<pid_t> pid = std::nullopt) const;
     /// Focuses a window and presses keys such as "ctrl+n".
     void press(const std::string& window, const std::string& keys) const;
     /// Types text into the focused widget of a window, as a person would.
