@@ -258,21 +258,22 @@ Result<> Lattiq::convert_scalar_strings_to_text() {
     if (conversions.empty())
         return {};
 
-    Transaction tx(transaction_args());
+    Transaction tx(*this, PatchLog::inactive());
     for (const Conversion& conversion : conversions) {
+        TransactionInner& inner = tx.inner();
         auto converted = [&]() -> Result<> {
-            TRY_ASSIGN(const ExId text, tx.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
-            TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(*this, text));
+            TRY_ASSIGN(const ExId text, inner.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
+            TRY_ASSIGN(const ObjMeta meta, inner.exid_to_obj(*this, text));
             if (meta.type != ObjType::Text)
                 return fail(ErrorKind::InvalidOp, to_string(meta.type));
-            return tx.splice_text(*this, text, 0, 0, conversion.text);
+            return inner.splice_text(*this, text, 0, 0, conversion.text);
         }();
         if (!converted) {
-            std::move(tx).rollback(*this);
+            std::move(tx).rollback();
             return converted;
         }
     }
-    std::move(tx).commit(*this, {});
+    std::move(tx).commit();
     return {};
 }
 

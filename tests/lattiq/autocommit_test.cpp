@@ -180,7 +180,7 @@ TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
 TEST(Transaction, ActiveLogHearsOfEveryEdit) {
     Lattiq doc;
     PatchLog log = PatchLog::active();
-    Transaction tx(doc.transaction_args(), &log);
+    TransactionInner tx(doc.transaction_args(), &log);
     const ExId text = must(tx.put_object(doc, {}, std::string("t"), ObjType::Text));
     must(tx.splice_text(doc, text, 0, 0, "abc"));
     must(tx.splice_text(doc, text, 1, 2, "X"));
