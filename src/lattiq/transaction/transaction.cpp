@@ -3,6 +3,7 @@
 #include "colbin/wrapping.h"
 #include "lattiq/history/change_writer.h"
 
+#include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -408,7 +409,15 @@ std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOpti
     const WrittenChange written = write_change(meta, deps, records, doc.ops().actors());
     auto change = Change::from_bytes(written.bytes);
     colbin::require(change.has_value(), "a change this engine wrote does not read back");
-    SPDLOG_TRACE("committing transaction {}", written.hash.to_hex_string());
+    if (spdlog::should_log(spdlog::level::trace)) {
+        std::vector<std::string> listed;
+        for (const ChangeHash& dep : deps)
+            listed.push_back(dep.to_hex_string());
+        // Within the commit, whose arguments come first.
+        spdlog::trace("commit{{message={} time={}}}: committing transaction commit={} deps=[{}]",
+                      options.message.value_or(""), options.time, written.hash.to_hex_string(),
+                      fmt::join(listed, ", "));
+    }
     doc.update_history(*change);
     doc.remove_unused_actors();
     return written.hash;
