@@ -9,10 +9,10 @@ namespace lattiq {
 struct AutoCommit::State {
     Lattiq doc;
     std::vector<ChangeHash> save_heads;
-    std::optional<Transaction> transaction;
+    std::optional<TransactionInner> transaction;
     std::optional<std::vector<ChangeHash>> isolation;
 
-    Transaction& open() {
+    TransactionInner& open() {
         if (!transaction)
             transaction.emplace(doc.transaction_args(isolation ? &*isolation : nullptr));
         return *transaction;
@@ -21,7 +21,7 @@ struct AutoCommit::State {
     std::optional<ChangeHash> close(const CommitOptions& options = {}) {
         if (!transaction)
             return std::nullopt;
-        Transaction open = std::move(*transaction);
+        TransactionInner open = std::move(*transaction);
         transaction.reset();
         const std::optional<ChangeHash> hash = std::move(open).commit(doc, options);
         if (hash && isolation)
@@ -191,7 +191,7 @@ Result<> AutoCommit::merge(AutoCommit& other) {
 size_t AutoCommit::rollback() {
     if (!state_->transaction)
         return 0;
-    Transaction open = std::move(*state_->transaction);
+    TransactionInner open = std::move(*state_->transaction);
     state_->transaction.reset();
     return std::move(open).rollback(state_->doc);
 }

@@ -117,6 +117,7 @@ private:
     using Actor = std::variant<UnusedActor, ActorIdx>;
 
     static Lattiq from_parts(OpSet ops, ChangeGraph history, Authors authors);
+    static Result<Lattiq> load_unlogged(ByteView bytes, const LoadOptions& options);
     static Result<Lattiq> reconstruct(const Chunk& chunk, VerificationMode mode, TextEncoding encoding);
     /// Applies `changes`, which passed `check_incoming`, and queues those still waiting.
     Result<> apply_checked(ChangeBatch batch, PatchLog* log);

@@ -10,6 +10,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <array>
+
 #include <map>
 #include <set>
 
@@ -173,7 +175,34 @@ Result<Lattiq> Lattiq::reconstruct(const Chunk& chunk, VerificationMode mode, Te
     return from_parts(std::move(rebuilt->ops), std::move(history), std::move(authors));
 }
 
+namespace {
+
+std::string debug_string(const LoadOptions& options) {
+    static constexpr std::array kEncodings{"UnicodeCodePoint", "Utf8CodeUnit", "Utf16CodeUnit", "GraphemeCluster"};
+    return fmt::format(
+        "LoadOptions {{ on_partial_load: {}, verification_mode: {}, string_migration: {}, text_encoding: {}, "
+        "author: {}, patch_log: {} }}",
+        options.on_partial_load == OnPartialLoad::Ignore ? "Ignore" : "Error",
+        options.verification_mode == VerificationMode::Check ? "Check" : "DontCheck",
+        options.string_migration == StringMigration::NoMigration ? "NoMigration" : "ConvertToText",
+        kEncodings.at(static_cast<size_t>(options.text_encoding)),
+        options.author ? options.author->to_hex_string() : "None",
+        options.patch_log == nullptr     ? "None"
+        : options.patch_log->is_active() ? "active"
+                                         : "inactive");
+}
+
+} // namespace
+
 Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
+    Result<Lattiq> loaded = load_unlogged(bytes, options);
+    // The load is the context of its events: the options are described only for an event that a log shows.
+    if (!loaded && spdlog::should_log(spdlog::level::err))
+        spdlog::error("load_with_options{{options={}}}: error={}", debug_string(options), loaded.error().message);
+    return loaded;
+}
+
+Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options) {
     if (bytes.empty()) {
         SPDLOG_TRACE("no data, initializing empty document");
         Lattiq doc(options.text_encoding);
@@ -258,21 +287,22 @@ Result<> Lattiq::convert_scalar_strings_to_text() {
     if (conversions.empty())
         return {};
 
-    Transaction tx(transaction_args());
+    Transaction tx(*this, PatchLog::inactive());
     for (const Conversion& conversion : conversions) {
+        TransactionInner& inner = tx.inner();
         auto converted = [&]() -> Result<> {
-            TRY_ASSIGN(const ExId text, tx.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
-            TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(*this, text));
+            TRY_ASSIGN(const ExId text, inner.put_object(*this, conversion.obj, conversion.prop, ObjType::Text));
+            TRY_ASSIGN(const ObjMeta meta, inner.exid_to_obj(*this, text));
             if (meta.type != ObjType::Text)
                 return fail(ErrorKind::InvalidOp, to_string(meta.type));
-            return tx.splice_text(*this, text, 0, 0, conversion.text);
+            return inner.splice_text(*this, text, 0, 0, conversion.text);
         }();
         if (!converted) {
-            std::move(tx).rollback(*this);
+            std::move(tx).rollback();
             return converted;
         }
     }
-    std::move(tx).commit(*this, {});
+    std::move(tx).commit();
     return {};
 }
 

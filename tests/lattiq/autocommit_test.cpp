@@ -4,6 +4,10 @@
 #include "lattiq/transaction/transaction.h"
 
 #include <gmock/gmock.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 namespace lattiq::test {
 namespace {
@@ -180,7 +184,7 @@ TEST(AutoCommit, IsolationReadsAndWritesAtEarlierHeads) {
 TEST(Transaction, ActiveLogHearsOfEveryEdit) {
     Lattiq doc;
     PatchLog log = PatchLog::active();
-    Transaction tx(doc.transaction_args(), &log);
+    TransactionInner tx(doc.transaction_args(), &log);
     const ExId text = must(tx.put_object(doc, {}, std::string("t"), ObjType::Text));
     must(tx.splice_text(doc, text, 0, 0, "abc"));
     must(tx.splice_text(doc, text, 1, 2, "X"));
@@ -286,6 +290,35 @@ TEST(AutoCommit, ChangesOfAnotherReplicaMerge) {
     EXPECT_EQ(left.get_heads(), right.get_heads());
     // The histories hold their changes in the order they arrived; the operations are the same.
     EXPECT_EQ(left.document().ops().export_columns().data, right.document().ops().export_columns().data);
+}
+
+TEST(AutoCommit, LoadsAndCommitsGiveTheirArgumentsToTheEventsALogShows) {
+    std::ostringstream out;
+    const auto previous = spdlog::default_logger();
+    const auto level = spdlog::get_level();
+    auto logger = std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_st>(out));
+    logger->set_pattern("%v");
+    spdlog::set_default_logger(logger);
+    spdlog::set_level(spdlog::level::trace);
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string("k"), std::string("v")));
+    doc.commit_with({"note", 7});
+    EXPECT_FALSE(AutoCommit::load(from_hex("00")).has_value());
+    const std::string logged = out.str();
+    spdlog::set_level(spdlog::level::off);
+    must(doc.put({}, std::string("k"), int64_t{2}));
+    doc.commit();
+    EXPECT_FALSE(AutoCommit::load(from_hex("00")).has_value());
+    EXPECT_EQ(out.str(), logged);
+    spdlog::set_default_logger(previous);
+    spdlog::set_level(level);
+    EXPECT_THAT(logged,
+                ::testing::ContainsRegex("commit\\{message=note time=7\\}: committing transaction commit=[0-9a-f]{64} "
+                                         "deps=\\[\\]\n"));
+    EXPECT_THAT(logged, ::testing::EndsWith(
+                            "load_with_options{options=LoadOptions { on_partial_load: Error, verification_mode: Check, "
+                            "string_migration: NoMigration, text_encoding: UnicodeCodePoint, author: None, patch_log: "
+                            "None }}: error=unable to parse chunk: not enough data\n"));
 }
 
 } // namespace

@@ -305,5 +305,121 @@ TEST(Convergence, ChangeMissingItsDependencyWaitsThroughSaveAndLoad) {
     EXPECT_EQ(reloaded.get_heads(), source.get_heads());
 }
 
+AutoCommit replica_of(AutoCommit& base, const std::string& actor) {
+    AutoCommit replica = base.get_heads().empty() ? AutoCommit() : must(AutoCommit::load(base.save()));
+    replica.set_actor(actor_from_hex(actor));
+    return replica;
+}
+
+/// The changes of `doc` that `base` lacks.
+std::vector<Change> changes_after(AutoCommit& doc, AutoCommit& base) {
+    return changes_in(doc.save_after(base.get_heads()));
+}
+
+TEST(RemotePatches, WinnerDeletedBesideAConcurrentLowerPutLogsThatPut) {
+    AutoCommit base;
+    base.set_actor(actor_from_hex("aa"));
+    for (const char* key : {"p1", "p2", "p3", "p4", "p5", "p6", "k"})
+        must(base.put({}, std::string(key), std::string("x")));
+    base.commit();
+    // The winner is 7@aa; one replica deletes it, another, which never saw it, puts 5@cc.
+    AutoCommit deleting = replica_of(base, "bb");
+    must(deleting.remove({}, std::string("k")));
+    deleting.commit();
+    AutoCommit empty;
+    AutoCommit concurrent = replica_of(empty, "cc");
+    for (const char* key : {"q1", "q2", "q3", "q4", "k"})
+        must(concurrent.put({}, std::string(key), std::string("y")));
+    concurrent.commit();
+
+    Lattiq doc = must(Lattiq::load(base.save()));
+    std::vector<Change> batch = changes_after(deleting, base);
+    std::ranges::move(changes_in(concurrent.save_after({})), std::back_inserter(batch));
+    PatchLog log = PatchLog::active();
+    must(doc.apply_changes(std::move(batch), &log));
+    std::vector<const event::PutMap*> puts;
+    for (const PatchLog::Entry& entry : log.events()) {
+        const auto* put = std::get_if<event::PutMap>(&entry.event);
+        if (put != nullptr && put->key == "k")
+            puts.push_back(put);
+        EXPECT_FALSE(std::holds_alternative<event::FlagConflictMap>(entry.event));
+    }
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(*puts[0]->value.scalar(), ScalarValue(std::string("y")));
+    EXPECT_EQ(puts[0]->id.counter, 5u);
+    EXPECT_FALSE(puts[0]->conflict);
+}
+
+TEST(RemotePatches, LowerOfTwoTextValuesOverwrittenLogsNothing) {
+    AutoCommit base;
+    base.set_actor(actor_from_hex("aa"));
+    const ExId text = must(base.put_object({}, std::string("t"), ObjType::Text));
+    must(base.splice_text(text, 0, 0, "ab"));
+    base.commit();
+    AutoCommit lower = replica_of(base, "bb");
+    must(lower.put(text, size_t{0}, std::string("X")));
+    lower.commit();
+    AutoCommit higher = replica_of(base, "cc");
+    must(higher.put(text, size_t{0}, std::string("Y")));
+    higher.commit();
+    Lattiq doc = must(Lattiq::load(base.save()));
+    std::vector<Change> both = changes_after(lower, base);
+    std::ranges::move(changes_after(higher, base), std::back_inserter(both));
+    must(doc.apply_changes(std::move(both)));
+    ASSERT_EQ(must(doc.text(text, nullptr)), "Yb");
+
+    // The lower value's own replica deletes it; the higher one still stands.
+    const std::vector<ChangeHash> seen = lower.get_heads();
+    must(lower.splice_text(text, 0, 1, ""));
+    lower.commit();
+    PatchLog log = PatchLog::active();
+    must(doc.apply_changes(changes_in(lower.save_after(seen)), &log));
+    EXPECT_EQ(must(doc.text(text, nullptr)), "Yb");
+    EXPECT_TRUE(log.events().empty());
+}
+
+TEST(RemotePatches, ListTellsOfEveryNewLoserMapAndTextOnlyOfTheFirst) {
+    AutoCommit base;
+    base.set_actor(actor_from_hex("aa"));
+    const ExId list = must(base.put_object({}, std::string("l"), ObjType::List));
+    must(base.insert(list, 0, int64_t{0}));
+    const ExId text = must(base.put_object({}, std::string("t"), ObjType::Text));
+    must(base.splice_text(text, 0, 0, "ab"));
+    base.commit();
+    // Concurrent puts with one counter each: the actor decides, and dd wins.
+    std::vector<std::vector<Change>> puts;
+    for (const char* actor : {"dd", "cc", "bb"}) {
+        AutoCommit replica = replica_of(base, actor);
+        must(replica.put(list, size_t{0}, std::string(actor)));
+        must(replica.put({}, std::string("k"), std::string(actor)));
+        must(replica.put(text, size_t{1}, std::string(actor)));
+        replica.commit();
+        puts.push_back(changes_after(replica, base));
+    }
+    Lattiq doc = must(Lattiq::load(base.save()));
+    must(doc.apply_changes(puts[0]));
+    const auto flags = [&](const std::vector<Change>& changes) {
+        PatchLog log = PatchLog::active();
+        must(doc.apply_changes(changes, &log));
+        std::vector<std::pair<ObjId, Prop>> flagged;
+        for (const PatchLog::Entry& entry : log.events()) {
+            if (const auto* seq = std::get_if<event::FlagConflictSeq>(&entry.event))
+                flagged.emplace_back(entry.obj, Prop(seq->index));
+            else if (const auto* map = std::get_if<event::FlagConflictMap>(&entry.event))
+                flagged.emplace_back(entry.obj, Prop(map->key));
+            else
+                ADD_FAILURE() << "event " << entry.event.index();
+        }
+        return flagged;
+    };
+    const ObjId list_id = must(doc.exid_to_obj(list)).id;
+    const ObjId text_id = must(doc.exid_to_obj(text)).id;
+    EXPECT_THAT(flags(puts[1]), ::testing::UnorderedElementsAre(std::pair(list_id, Prop(size_t{0})),
+                                                                std::pair(ObjId{}, Prop(std::string("k"))),
+                                                                std::pair(text_id, Prop(size_t{1}))));
+    EXPECT_THAT(flags(puts[2]), ::testing::ElementsAre(std::pair(list_id, Prop(size_t{0}))));
+    EXPECT_EQ(must(doc.text(text, nullptr)), "add");
+}
+
 } // namespace
 } // namespace lattiq::test

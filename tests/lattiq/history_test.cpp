@@ -109,6 +109,44 @@ TEST(ChangeGraph, HeadsAndRepeats) {
     EXPECT_THAT(history.graph.get_build_indexes(SeqClock(3, 0)), ElementsAre(0, 1, 2, 3));
 }
 
+/// A change of actor 1 whose hash has `level` leading zero bytes, found by trying one time after another.
+Change milestone(uint64_t seq, std::vector<ChangeHash> deps, size_t level) {
+    BuildChangeMetadata meta;
+    meta.actor = 1;
+    meta.seq = seq;
+    meta.start_op = seq;
+    meta.max_op = seq - 1;
+    for (;; ++meta.timestamp) {
+        const WrittenChange written = write_change(meta, deps, {}, kActors);
+        if (written.hash.fragment_level() == level)
+            return must(Change::from_bytes(written.bytes));
+    }
+}
+
+TEST(ChangeGraph, MilestonesMakeFragmentsThatHigherOnesReplace) {
+    History history;
+    history.add(0, {});
+    EXPECT_THAT(history.graph.fragments(), IsEmpty());
+    const auto add = [&](const Change& change, ActorIdx actor = 1) {
+        EXPECT_FALSE(history.graph.add_change(change, actor, history.authors).has_value());
+        return static_cast<NodeIdx>(history.graph.size() - 1);
+    };
+    const Change first = milestone(1, {history.changes[0].hash()}, 1);
+    const NodeIdx a = add(first);
+    const Change second = milestone(2, {first.hash()}, 1);
+    const NodeIdx b = add(second);
+    EXPECT_THAT(history.graph.fragments(),
+                ElementsAre(FragmentNode{a, {}, {1, 1, 0}}, FragmentNode{b, {a}, {1, 2, 0}}));
+
+    // A higher milestone takes the place of the lower ones it covers; the top follows the actors.
+    history.graph.insert_actor(0);
+    const NodeIdx c = add(milestone(3, {second.hash()}, 2), 2);
+    EXPECT_THAT(history.graph.fragments(), ElementsAre(FragmentNode{c, {}, {0, 1, 3, 0}}));
+    EXPECT_THAT(history.graph.fragment_top(), ElementsAre(0, 1, 3, 0));
+    history.graph.remove_actor(0);
+    EXPECT_THAT(history.graph.fragment_top(), ElementsAre(1, 3, 0));
+}
+
 TEST(ChangeGraph, ActorsComeAndGo) {
     History history;
     history.add(1, {});

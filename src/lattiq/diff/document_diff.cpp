@@ -24,9 +24,14 @@ private:
         if (obj.type == ObjType::Text) {
             for (const SpanDiff& span : diff_spans(ops_, obj.id, clocks_))
                 log_span(obj.id, span);
+            // Spans follow the winners only; a value that joined below one is told at its final place.
+            for (const EntryDiff& entry : diff_entries(ops_, obj, clocks_)) {
+                if (entry.kind == EntryChange::Unchanged && entry.conflict)
+                    log_.flag_conflict(obj.id, entry.index);
+            }
             return;
         }
-        for (const EntryDiff& entry : diff_entries(ops_, obj.id, clocks_)) {
+        for (const EntryDiff& entry : diff_entries(ops_, obj, clocks_)) {
             const bool is_list = obj.type == ObjType::List;
             log_entry(obj.id, is_list ? Prop(entry.index) : std::string(entry.op.key.map_key.value_or("")), entry);
         }
@@ -73,10 +78,12 @@ private:
             log_.mark(obj, span.index, span.width, changes);
     }
 
-    void log_block(ObjId obj, OpId block, const SpanDiff& span) {
-        if (span.tag == DiffTag::After)
-            log_.insert(obj, span.index, {{hydrate::Map()}, block}, clocks_.existed_before(block));
-        note_child({{block}, ObjType::Map}, {span.index, obj});
+    void log_block(ObjId obj, ObjMeta block, const SpanDiff& span) {
+        if (span.tag == DiffTag::After) {
+            const hydrate::Value value = hydrate::Value::from(block.type, ops_.text_encoding());
+            log_.insert(obj, span.index, {value, block.id.id}, clocks_.existed_before(block.id.id));
+        }
+        note_child(block, {span.index, obj});
     }
 
     void note_child(ObjMeta child, ParentLink link) {

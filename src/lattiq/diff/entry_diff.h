@@ -14,11 +14,11 @@ struct EntryDiff {
     /// The winner afterwards, a counter with its value then; for a delete, the winner before.
     OpFields op;
     EntryChange kind = EntryChange::Unchanged;
-    /// In a list, where the element stands afterwards, or would.
+    /// In a list or text, where the element stands afterwards, or would, in the object's units.
     size_t index = 0;
     /// What a counter gained in between.
     int64_t increment = 0;
-    /// For a put: it has losing values beside it. For an unchanged entry: it has gained some.
+    /// For a put: it has losing values beside it. For an unchanged entry: it has gained some, and tells of it.
     bool conflict = false;
     /// The value is not new, but has come into view or become the only one.
     bool expose = false;
@@ -26,7 +26,8 @@ struct EntryDiff {
     bool replaces = false;
 };
 
-/// One item for every key of a map, or element of a list, that has a value in either state. They borrow from `ops`.
-std::vector<EntryDiff> diff_entries(const OpSet& ops, ObjId obj, ClockRange clocks);
+/// One item for every key of a map, or element of a list or text, that has a value in either state. They borrow
+/// from `ops`.
+std::vector<EntryDiff> diff_entries(const OpSet& ops, ObjMeta obj, ClockRange clocks);
 
 } // namespace lattiq

@@ -44,7 +44,8 @@ std::vector<SpanDiff> diff_spans(const OpSet& ops, ObjId obj, ClockRange clocks)
         if (tag != DiffTag::Before)
             marks.after.process(op);
         const size_t width = op.width(ObjType::Text, ops.text_encoding());
-        const auto block = op.action == Action::MakeMap ? std::optional(op.id) : std::nullopt;
+        const auto made = made_type(op.action);
+        const auto block = made ? std::optional(ObjMeta{ObjId{op.id}, *made}) : std::nullopt;
         if (width > 0)
             append(spans, {tag, 0, std::string(op.as_text()), width, marks_seen_by(tag, marks), block},
                    marks.current());

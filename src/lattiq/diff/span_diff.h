@@ -18,8 +18,8 @@ struct SpanDiff {
     size_t width = 0;
     /// For inserted text, its marks. Deleted text has none.
     MarkDiff marks;
-    /// Set when the span is one embedded map.
-    std::optional<OpId> block;
+    /// Set when the span is one embedded object.
+    std::optional<ObjMeta> block;
 };
 
 /// The text `obj` in both states, span by span.

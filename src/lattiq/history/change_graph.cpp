@@ -121,6 +121,8 @@ ChangeGraph ChangeGraph::from_rows(HistoryRows rows, size_t actor_count, std::sp
         if (node % kCacheEvery == kCacheEvery - 1)
             graph.cache_clock(node);
     }
+    for (NodeIdx node = 0; node < graph.size(); ++node)
+        graph.cache_fragment(node);
     return graph;
 }
 
@@ -163,7 +165,30 @@ std::optional<ChangeHash> ChangeGraph::add_change(const Change& change, ActorIdx
     seq_index_[actor].push_back(node);
     if (node % kCacheEvery == kCacheEvery - 1)
         cache_clock(node);
+    cache_fragment(node);
     return std::nullopt;
+}
+
+void ChangeGraph::cache_fragment(NodeIdx node) {
+    const size_t level = hashes_[node].fragment_level();
+    if (level == 0)
+        return;
+    SeqClock clock = calculate_clock({node});
+    FragmentNode fragment{node, {}, {}};
+    for (size_t i = fragments_.size(); i-- > 0;) {
+        const FragmentNode& earlier = fragments_[i];
+        colbin::require(earlier.clock.size() == clock.size(), "a fragment's clock has the wrong width");
+        if (!std::ranges::equal(earlier.clock, clock, std::less_equal()))
+            continue;
+        if (hashes_[earlier.head].fragment_level() < level)
+            fragments_.erase(fragments_.begin() + static_cast<ptrdiff_t>(i));
+        else
+            fragment.deps.push_back(earlier.head);
+    }
+    for (size_t i = 0; i < std::min(fragment_top_.size(), clock.size()); ++i)
+        fragment_top_[i] = std::max(fragment_top_[i], clock[i]);
+    fragment.clock = std::move(clock);
+    fragments_.push_back(std::move(fragment));
 }
 
 void ChangeGraph::insert_actor(ActorIdx index) {
@@ -174,6 +199,9 @@ void ChangeGraph::insert_actor(ActorIdx index) {
     }
     for (auto& [node, clock] : clock_cache_)
         clock.insert(clock.begin() + index, 0);
+    for (FragmentNode& fragment : fragments_)
+        fragment.clock.insert(fragment.clock.begin() + index, 0);
+    fragment_top_.insert(fragment_top_.begin() + index, 0);
     seq_index_.emplace(seq_index_.begin() + index);
 }
 
@@ -184,10 +212,15 @@ void ChangeGraph::remove_actor(ActorIdx index) {
         colbin::require(seq_index_[index].empty(), "assertion failed: self.seq_index[idx].is_empty()");
         seq_index_.erase(seq_index_.begin() + index);
     }
-    for (auto& [node, clock] : clock_cache_) {
+    const auto drop = [index](SeqClock& clock) {
         if (index < clock.size())
             clock.erase(clock.begin() + index);
-    }
+    };
+    for (auto& [node, clock] : clock_cache_)
+        drop(clock);
+    for (FragmentNode& fragment : fragments_)
+        drop(fragment.clock);
+    drop(fragment_top_);
 }
 
 std::optional<NodeIdx> ChangeGraph::node_of(const ChangeHash& hash) const {

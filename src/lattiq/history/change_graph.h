@@ -36,6 +36,16 @@ struct BuildChangeMetadata {
     int64_t timestamp = 0;
 };
 
+/// A milestone of the history: a change whose hash begins with zero bytes, the more the higher its level.
+struct FragmentNode {
+    NodeIdx head = 0;
+    /// The heads of the earlier fragments of the same or a higher level that it covers, the most recent first.
+    std::vector<NodeIdx> deps;
+    SeqClock clock;
+
+    bool operator==(const FragmentNode&) const = default;
+};
+
 /// The history of a document as a graph of changes, decoded from stored columns but without hashes yet.
 struct HistoryRows {
     std::vector<ActorIdx> actors;
@@ -58,7 +68,7 @@ struct HistoryRows {
 /// The changes of a document with their dependencies, heads and vector clocks. Changes are only ever added.
 class ChangeGraph {
 public:
-    explicit ChangeGraph(size_t actor_count = 0) : seq_index_(actor_count) {}
+    explicit ChangeGraph(size_t actor_count = 0) : seq_index_(actor_count), fragment_top_(actor_count, 0) {}
 
     /// A graph of the decoded rows, completed with the hashes and op counts of the rebuilt changes.
     static ChangeGraph from_rows(HistoryRows rows, size_t actor_count, std::span<const ChangeHash> hashes,
@@ -102,6 +112,11 @@ public:
 
     BuildChangeMetadata metadata(NodeIdx node) const { return rows_.metadata(node); }
 
+    /// In the order they were made, without those that a later one of a higher level covers.
+    const std::vector<FragmentNode>& fragments() const { return fragments_; }
+    /// The highest entries of the fragments' clocks.
+    const SeqClock& fragment_top() const { return fragment_top_; }
+
     /// Appends the history columns to `out` and lists them.
     RawColumns encode(Bytes& out) const;
     /// Decodes stored history columns. `actor_count` is the size of the document's actor table.
@@ -110,6 +125,7 @@ public:
 private:
     void walk(SeqClock& clock, std::set<NodeIdx>& to_visit, size_t limit) const;
     SeqClock cache_clock(NodeIdx node);
+    void cache_fragment(NodeIdx node);
 
     HistoryRows rows_;
     std::vector<ChangeHash> hashes_;
@@ -118,6 +134,8 @@ private:
     std::unordered_map<NodeIdx, SeqClock> clock_cache_;
     std::vector<std::vector<NodeIdx>> seq_index_;
     uint32_t max_op_ = 0;
+    SeqClock fragment_top_;
+    std::vector<FragmentNode> fragments_;
 };
 
 } // namespace lattiq

@@ -10,7 +10,7 @@ using Graphemes = std::vector<std::string_view>;
 /// Receives the runs of a diff and replays them on the text as splices.
 class TextHook {
 public:
-    TextHook(Lattiq& doc, Transaction& tx, const ExId& obj, const Graphemes& old_text, const Graphemes& new_text)
+    TextHook(Lattiq& doc, TransactionInner& tx, const ExId& obj, const Graphemes& old_text, const Graphemes& new_text)
         : doc_(doc), tx_(tx), obj_(obj), old_(old_text), new_(new_text) {}
 
     Result<> equal(size_t old_index, size_t, size_t length) {
@@ -52,7 +52,7 @@ private:
     }
 
     Lattiq& doc_;
-    Transaction& tx_;
+    TransactionInner& tx_;
     const ExId& obj_;
     const Graphemes& old_;
     const Graphemes& new_;
@@ -167,7 +167,7 @@ private:
 
 } // namespace
 
-Result<> update_text(Lattiq& doc, Transaction& tx, const ExId& obj, std::string_view text) {
+Result<> update_text(Lattiq& doc, TransactionInner& tx, const ExId& obj, std::string_view text) {
     TRY_ASSIGN(const std::string current, doc.text(obj, tx.scope()));
     const Graphemes old_text = split_elements(TextEncoding::GraphemeCluster, current);
     const Graphemes new_text = split_elements(TextEncoding::GraphemeCluster, text);

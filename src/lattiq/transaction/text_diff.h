@@ -8,6 +8,6 @@ namespace lattiq {
 
 /// Turns the text object `obj` into `text` by the fewest grapheme insertions and deletions, so that untouched
 /// characters keep their elements and concurrent edits elsewhere in the text merge.
-Result<> update_text(Lattiq& doc, Transaction& tx, const ExId& obj, std::string_view text);
+Result<> update_text(Lattiq& doc, TransactionInner& tx, const ExId& obj, std::string_view text);
 
 } // namespace lattiq

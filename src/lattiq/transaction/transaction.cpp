@@ -1,7 +1,9 @@
 #include "lattiq/transaction/transaction.h"
 
+#include "colbin/wrapping.h"
 #include "lattiq/history/change_writer.h"
 
+#include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -25,14 +27,14 @@ Result<ElemId> element_of(const OpsFound& found, size_t index) {
 
 } // namespace
 
-Result<OpId> Transaction::next_id() const {
-    const uint64_t counter = args_.start_op + ops_.size();
+Result<OpId> TransactionInner::next_id(size_t ahead) const {
+    const uint64_t counter = args_.start_op + ops_.size() + ahead;
     if (counter > UINT32_MAX)
         return tl::unexpected(LattiqError{ErrorKind::EncodingError, "counter too large"});
     return OpId{static_cast<uint32_t>(counter), args_.actor};
 }
 
-Result<ObjMeta> Transaction::exid_to_obj(const Lattiq& doc, const ExId& id) const {
+Result<ObjMeta> TransactionInner::exid_to_obj(const Lattiq& doc, const ExId& id) const {
     TRY_ASSIGN(const ObjMeta obj, doc.exid_to_obj(id));
     const OpId made = obj.id.id;
     const bool own =
@@ -42,7 +44,7 @@ Result<ObjMeta> Transaction::exid_to_obj(const Lattiq& doc, const ExId& id) cons
     return obj;
 }
 
-Result<std::optional<OpId>> Transaction::local_op(Lattiq& doc, ObjMeta obj, const Prop& prop, OpType type) {
+Result<std::optional<OpId>> TransactionInner::local_op(Lattiq& doc, ObjMeta obj, const Prop& prop, OpType type) {
     TRY_ASSIGN(const OpId id, next_id());
     OpSet& ops = doc.ops();
     const auto* key = std::get_if<std::string>(&prop);
@@ -62,26 +64,35 @@ Result<std::optional<OpId>> Transaction::local_op(Lattiq& doc, ObjMeta obj, cons
     }
 
     const bool increment = std::holds_alternative<op::Increment>(type);
-    if (increment && std::ranges::none_of(found.ops, [](const Op& value) { return value.value.is_counter(); }))
+    const auto counter = std::ranges::find_if(found.ops, [](const Op& value) { return value.value.is_counter(); });
+    if (increment && counter == found.ops.end())
         return fail(ErrorKind::MissingCounter);
     const ResolvedAction resolved = found.resolve_action(type);
     if (resolved == ResolvedAction::Nothing)
         return std::optional<OpId>();
+    std::optional<hydrate::Value> patch;
+    if (active_log() != nullptr) {
+        if (increment && found.ops.size() > 1) {
+            // The other values go, so the key's new value is the counter's total.
+            patch = counter->hydrate_value(ops.text_encoding());
+            auto& total = std::get<Counter>(std::get<ScalarValue>(patch->content));
+            total.current = colbin::wrapping_add(total.current, std::get<op::Increment>(type).amount);
+        } else if (obj.type == ObjType::Text && !increment) {
+            patch = found.ops.front().hydrate_value(ops.text_encoding());
+        }
+    }
     if (key != nullptr)
         op = TxOp::map(id, obj, *key, resolved == ResolvedAction::DeleteConflicts ? OpType(op::Delete{}) : type);
     else if (resolved == ResolvedAction::DeleteConflicts)
         op = TxOp::element(id, obj, op.index, op.elem, op::Delete{});
     op.noop = resolved == ResolvedAction::DeleteConflicts;
-    std::optional<hydrate::Value> old;
-    if (obj.type == ObjType::Text && active_log() != nullptr)
-        old = found.ops.front().hydrate_value(ops.text_encoding());
     ops.overwrite(op, found, scope());
-    log_op(doc, op, old ? &*old : nullptr);
+    log_op(doc, op, patch ? &*patch : nullptr);
     ops_.push_back(std::move(op));
     return std::optional(id);
 }
 
-void Transaction::log_op(const Lattiq& doc, const TxOp& op, const hydrate::Value* old) {
+void TransactionInner::log_op(const Lattiq& doc, const TxOp& op, const hydrate::Value* patch) {
     PatchLog* log = active_log();
     if (log == nullptr || op.noop)
         return;
@@ -94,35 +105,41 @@ void Transaction::log_op(const Lattiq& doc, const TxOp& op, const hydrate::Value
             log->delete_seq(obj, op.index, 1);
         return;
     }
-    if (const auto amount = op.fields().increment()) {
+    const std::optional<int64_t> amount = op.fields().increment();
+    if (amount && patch == nullptr) {
         log->increment(obj, op.prop(), *amount, op.id);
         return;
     }
-    LoggedValue value{op.fields().hydrate_value(encoding), op.id};
+    LoggedValue value{amount ? *patch : op.fields().hydrate_value(encoding), op.id};
     if (op.map_key)
         log->put_map(obj, *op.map_key, std::move(value));
-    else if (old != nullptr)
-        log->replace_seq(op.obj, op.index, *old, std::move(value), false, encoding, {});
+    else if (patch != nullptr && !amount)
+        log->replace_seq(op.obj, op.index, *patch, std::move(value), false, encoding, {});
     else
         log->put_seq(obj, op.index, std::move(value));
 }
 
-Result<OpId> Transaction::do_insert(Lattiq& doc, ObjMeta obj, size_t index, OpType type) {
+void TransactionInner::log_insert(const Lattiq& doc, const TxOp& op, const SharedMarks& marks) {
+    PatchLog* log = active_log();
+    if (log == nullptr || op.action == Action::Mark)
+        return;
+    if (op.obj.type == ObjType::Text)
+        log->splice(op.obj.id, op.index, op.fields().as_text(), marks);
+    else
+        log->insert(op.obj.id, op.index, {op.fields().hydrate_value(doc.text_encoding()), op.id});
+}
+
+Result<OpId> TransactionInner::do_insert(Lattiq& doc, ObjMeta obj, size_t index, OpType type) {
     TRY_ASSIGN(const OpId id, next_id());
     TRY_ASSIGN(const InsertPlace place, doc.ops().query_insert_at(obj, index, scope()));
     TxOp op = TxOp::insert(id, obj, place.pos, place.index, place.after, std::move(type));
     doc.ops().splice(place.pos, {&op, 1});
-    if (PatchLog* log = active_log(); log != nullptr && op.action != Action::Mark) {
-        if (obj.type == ObjType::Text)
-            log->splice(obj.id, place.index, op.fields().as_text(), place.marks);
-        else
-            log->insert(obj.id, place.index, {op.fields().hydrate_value(doc.text_encoding()), op.id});
-    }
+    log_insert(doc, op, place.marks);
     ops_.push_back(std::move(op));
     return id;
 }
 
-Result<> Transaction::put(Lattiq& doc, const ExId& obj, const Prop& prop, ScalarValue value) {
+Result<> TransactionInner::put(Lattiq& doc, const ExId& obj, const Prop& prop, ScalarValue value) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (meta.type == ObjType::Table || (std::holds_alternative<std::string>(prop) && is_sequence(meta.type)))
         return fail(ErrorKind::InvalidOp, to_string(meta.type));
@@ -130,7 +147,7 @@ Result<> Transaction::put(Lattiq& doc, const ExId& obj, const Prop& prop, Scalar
     return {};
 }
 
-Result<ExId> Transaction::put_object(Lattiq& doc, const ExId& obj, const Prop& prop, ObjType type) {
+Result<ExId> TransactionInner::put_object(Lattiq& doc, const ExId& obj, const Prop& prop, ObjType type) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     const bool keyed = std::holds_alternative<std::string>(prop);
     if (keyed ? meta.type != ObjType::Map : meta.type != ObjType::List)
@@ -139,7 +156,7 @@ Result<ExId> Transaction::put_object(Lattiq& doc, const ExId& obj, const Prop& p
     return doc.ops().id_to_exid(*id);
 }
 
-Result<> Transaction::insert(Lattiq& doc, const ExId& obj, size_t index, ScalarValue value) {
+Result<> TransactionInner::insert(Lattiq& doc, const ExId& obj, size_t index, ScalarValue value) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (!is_sequence(meta.type))
         return fail(ErrorKind::InvalidOp, to_string(meta.type));
@@ -148,7 +165,7 @@ Result<> Transaction::insert(Lattiq& doc, const ExId& obj, size_t index, ScalarV
     return {};
 }
 
-Result<ExId> Transaction::insert_object(Lattiq& doc, const ExId& obj, size_t index, ObjType type) {
+Result<ExId> TransactionInner::insert_object(Lattiq& doc, const ExId& obj, size_t index, ObjType type) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (!is_sequence(meta.type))
         return fail(ErrorKind::InvalidOp, to_string(meta.type));
@@ -156,7 +173,7 @@ Result<ExId> Transaction::insert_object(Lattiq& doc, const ExId& obj, size_t ind
     return doc.ops().id_to_exid(id);
 }
 
-Result<> Transaction::remove(Lattiq& doc, const ExId& obj, const Prop& prop) {
+Result<> TransactionInner::remove(Lattiq& doc, const ExId& obj, const Prop& prop) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (meta.type == ObjType::Text) {
         if (std::holds_alternative<std::string>(prop))
@@ -169,7 +186,7 @@ Result<> Transaction::remove(Lattiq& doc, const ExId& obj, const Prop& prop) {
     return {};
 }
 
-Result<> Transaction::increment(Lattiq& doc, const ExId& obj, const Prop& prop, int64_t amount) {
+Result<> TransactionInner::increment(Lattiq& doc, const ExId& obj, const Prop& prop, int64_t amount) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (meta.type == ObjType::Table || (std::holds_alternative<std::string>(prop) && is_sequence(meta.type)))
         return fail(ErrorKind::InvalidOp, to_string(meta.type));
@@ -177,7 +194,7 @@ Result<> Transaction::increment(Lattiq& doc, const ExId& obj, const Prop& prop, 
     return {};
 }
 
-Result<> Transaction::delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_t units) {
+Result<> TransactionInner::delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_t units) {
     OpSet& ops = doc.ops();
     size_t deleted = 0;
     size_t start = index;
@@ -205,44 +222,164 @@ Result<> Transaction::delete_units(Lattiq& doc, ObjMeta obj, size_t index, size_
     return {};
 }
 
-Result<> Transaction::splice_text(Lattiq& doc, const ExId& obj, size_t index, int64_t deleted, std::string_view text) {
+Result<> TransactionInner::delete_before(size_t& index, int64_t& deleted) {
+    if (deleted >= 0)
+        return {};
+    const uint64_t before = static_cast<uint64_t>(-(deleted + 1)) + 1;
+    if (before > index)
+        return fail(ErrorKind::InvalidIndex, index);
+    index -= before;
+    deleted = static_cast<int64_t>(before);
+    return {};
+}
+
+Result<std::vector<TxOp>> TransactionInner::text_elements(const Lattiq& doc, ObjMeta obj, InsertPlace place,
+                                                          std::string_view text, size_t& width, size_t ahead) const {
+    const TextEncoding encoding = doc.text_encoding();
+    std::vector<TxOp> batch;
+    ElemId after = place.after;
+    width = 0;
+    for (const std::string_view piece : split_elements(encoding, text)) {
+        TRY_ASSIGN(const OpId id, next_id(ahead + batch.size()));
+        batch.push_back(
+            TxOp::insert(id, obj, place.pos + batch.size(), place.index + width, after, op::Put{std::string(piece)}));
+        after = ElemId{id};
+        width += obj.type == ObjType::Text ? lattiq::width(encoding, piece) : 1;
+    }
+    return batch;
+}
+
+Result<> TransactionInner::splice_text(Lattiq& doc, const ExId& obj, size_t index, int64_t deleted,
+                                       std::string_view text) {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
     if (!is_sequence(meta.type))
         return fail(ErrorKind::InvalidOp, to_string(meta.type));
-    if (deleted < 0) {
-        const uint64_t before = static_cast<uint64_t>(-(deleted + 1)) + 1;
-        if (before > index)
-            return fail(ErrorKind::InvalidIndex, index);
-        index -= before;
-        deleted = static_cast<int64_t>(before);
-    }
-    OpSet& ops = doc.ops();
+    TRY(delete_before(index, deleted));
     size_t inserted = 0;
     if (!text.empty()) {
-        TRY_ASSIGN(const InsertPlace place, ops.query_insert_at(meta, index, scope()));
-        std::vector<TxOp> batch;
-        ElemId after = place.after;
-        size_t at = place.index;
-        for (const std::string_view piece : split_elements(ops.text_encoding(), text)) {
-            const uint64_t counter = args_.start_op + ops_.size() + batch.size();
-            if (counter > UINT32_MAX)
-                return tl::unexpected(LattiqError{ErrorKind::EncodingError, "counter too large"});
-            const OpId id{static_cast<uint32_t>(counter), args_.actor};
-            batch.push_back(TxOp::insert(id, meta, place.pos + batch.size(), at, after, op::Put{std::string(piece)}));
-            after = ElemId{id};
-            at += meta.type == ObjType::Text ? width(ops.text_encoding(), piece) : 1;
-        }
-        ops.splice(place.pos, batch);
+        TRY_ASSIGN(const InsertPlace place, doc.ops().query_insert_at(meta, index, scope()));
+        TRY_ASSIGN(std::vector<TxOp> batch, text_elements(doc, meta, place, text, inserted));
+        doc.ops().splice(place.pos, batch);
         if (PatchLog* log = active_log())
             log->splice(meta.id, place.index, text, place.marks);
-        inserted = at - place.index;
         index = place.index;
         std::ranges::move(batch, std::back_inserter(ops_));
     }
     return delete_units(doc, meta, index + inserted, static_cast<size_t>(deleted));
 }
 
-std::optional<ChangeHash> Transaction::commit(Lattiq& doc, const CommitOptions& options) && {
+namespace {
+
+/// What creates a value as an element or at a key.
+OpType value_to_op_type(const hydrate::Value& value) {
+    if (const ScalarValue* scalar = value.scalar())
+        return op::Put{*scalar};
+    if (std::holds_alternative<hydrate::List>(value.content))
+        return op::Make{ObjType::List};
+    if (std::holds_alternative<hydrate::Text>(value.content))
+        return op::Make{ObjType::Text};
+    return op::Make{ObjType::Map};
+}
+
+} // namespace
+
+Result<> TransactionInner::splice(Lattiq& doc, const ExId& obj, size_t index, int64_t deleted,
+                                  std::span<const hydrate::Value> values) {
+    TRY_ASSIGN(const ObjMeta meta, exid_to_obj(doc, obj));
+    if (meta.type != ObjType::List)
+        return fail(ErrorKind::InvalidOp, to_string(meta.type));
+    TRY(delete_before(index, deleted));
+    if (!values.empty()) {
+        TRY_ASSIGN(const InsertPlace place, doc.ops().query_insert_at(meta, index, scope()));
+        std::vector<TxOp> batch;
+        std::vector<NewObject> queue;
+        for (size_t i = 0; i < values.size(); ++i) {
+            TRY_ASSIGN(const OpId id, next_id(batch.size()));
+            const ElemId after = batch.empty() ? place.after : ElemId{batch.back().id};
+            batch.push_back(TxOp::insert(id, meta, place.pos + i, place.index + i, after, value_to_op_type(values[i])));
+            if (const auto made = made_type(batch.back().action))
+                queue.emplace_back(ObjMeta{ObjId{id}, *made}, &values[i]);
+        }
+        doc.ops().splice(place.pos, batch);
+        for (TxOp& op : batch) {
+            log_insert(doc, op, place.marks);
+            ops_.push_back(std::move(op));
+        }
+        TRY(fill_objects(doc, std::move(queue)));
+        index = place.index + values.size();
+    }
+    return delete_units(doc, meta, index, static_cast<size_t>(deleted));
+}
+
+Result<> TransactionInner::fill_objects(Lattiq& doc, std::vector<NewObject> queue) {
+    // The new objects' ids are above every existing one, so all their rows sort after every existing row, in the
+    // order they are made here.
+    const size_t pos = doc.ops().len();
+    std::vector<TxOp> made;
+    const auto add = [&](TxOp op, const hydrate::Value& value) {
+        op.pos = pos + made.size();
+        if (const auto type = made_type(op.action))
+            queue.emplace_back(ObjMeta{ObjId{op.id}, *type}, &value);
+        if (op.map_key)
+            log_op(doc, op, nullptr);
+        else
+            log_insert(doc, op, {});
+        made.push_back(std::move(op));
+    };
+    const auto fill = [&](ObjMeta obj, const hydrate::Value& value) -> Result<> {
+        if (obj.type == ObjType::List) {
+            const auto* items = std::get_if<hydrate::List>(&value.content);
+            if (items == nullptr)
+                return fail(ErrorKind::InvalidOp, to_string(obj.type));
+            Result<> added;
+            items->for_each([&](const hydrate::ListValue& item) {
+                const Result<OpId> id = added ? next_id(made.size()) : tl::unexpected(added.error());
+                if (!id) {
+                    added = tl::unexpected(id.error());
+                    return;
+                }
+                const bool first = made.empty() || made.back().obj.id != obj.id;
+                const ElemId after = first ? ElemId{} : ElemId{made.back().id};
+                const size_t index = first ? 0 : made.back().index + 1;
+                add(TxOp::insert(*id, obj, 0, index, after, value_to_op_type(item.value)), item.value);
+            });
+            return added;
+        }
+        if (obj.type == ObjType::Text) {
+            const auto* text = std::get_if<hydrate::Text>(&value.content);
+            if (text == nullptr)
+                return fail(ErrorKind::InvalidOp, to_string(obj.type));
+            const std::string content = text->value.make_string();
+            size_t width = 0;
+            const InsertPlace place{pos + made.size(), 0, ElemId{}, {}};
+            TRY_ASSIGN(std::vector<TxOp> batch, text_elements(doc, obj, place, content, width, made.size()));
+            if (PatchLog* log = active_log(); log != nullptr && !batch.empty())
+                log->splice(obj.id, 0, content, {});
+            std::ranges::move(batch, std::back_inserter(made));
+            return {};
+        }
+        const auto* entries = std::get_if<hydrate::Map>(&value.content);
+        if (obj.type != ObjType::Map || entries == nullptr)
+            return fail(ErrorKind::InvalidOp, to_string(obj.type));
+        // A map holds its keys in byte order already.
+        for (const auto& [key, entry] : *entries) {
+            TRY_ASSIGN(const OpId id, next_id(made.size()));
+            add(TxOp::map(id, obj, key, value_to_op_type(entry.value)), entry.value);
+        }
+        return {};
+    };
+    Result<> filled;
+    for (size_t next = 0; filled && next < queue.size(); ++next) {
+        const auto [obj, value] = queue[next];
+        filled = fill(obj, *value);
+    }
+    // What was made before an error stays, as after any failed edit.
+    doc.ops().splice(pos, made);
+    std::ranges::move(made, std::back_inserter(ops_));
+    return filled;
+}
+
+std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOptions& options) && {
     if (ops_.empty()) {
         doc.remove_unused_actors();
         return std::nullopt;
@@ -272,17 +409,68 @@ std::optional<ChangeHash> Transaction::commit(Lattiq& doc, const CommitOptions& 
     const WrittenChange written = write_change(meta, deps, records, doc.ops().actors());
     auto change = Change::from_bytes(written.bytes);
     colbin::require(change.has_value(), "a change this engine wrote does not read back");
-    SPDLOG_TRACE("committing transaction {}", written.hash.to_hex_string());
+    if (spdlog::should_log(spdlog::level::trace)) {
+        std::vector<std::string> listed;
+        for (const ChangeHash& dep : deps)
+            listed.push_back(dep.to_hex_string());
+        // Within the commit, whose arguments come first.
+        spdlog::trace("commit{{message={} time={}}}: committing transaction commit={} deps=[{}]",
+                      options.message.value_or(""), options.time, written.hash.to_hex_string(),
+                      fmt::join(listed, ", "));
+    }
     doc.update_history(*change);
     doc.remove_unused_actors();
     return written.hash;
 }
 
-size_t Transaction::rollback(Lattiq& doc) && {
+size_t TransactionInner::rollback(Lattiq& doc) && {
     for (auto op = ops_.rbegin(); op != ops_.rend(); ++op)
         doc.ops().undo_op(*op);
     doc.remove_unused_actors();
     return ops_.size();
+}
+
+std::optional<ChangeHash> commit_transaction(TransactionInner tx, Lattiq& doc, PatchLog& log,
+                                             const CommitOptions& options) {
+    const std::optional<std::vector<ChangeHash>> isolated =
+        tx.scope() != nullptr ? std::optional(tx.args().deps) : std::nullopt;
+    std::optional<ChangeHash> hash = std::move(tx).commit(doc, options);
+    if (isolated)
+        log.set_heads(hash ? std::vector{*hash} : *isolated);
+    log.finish_transaction(doc.ops().actors());
+    return hash;
+}
+
+Transaction::Transaction(Lattiq& doc, PatchLog log) : doc_(doc), log_(std::move(log)) {
+    TransactionArgs args = doc_.transaction_args();
+    colbin::require(log_.begin_transaction(doc_.ops().actors(), args.actor, args.seq).has_value(),
+                    "the patch log belongs to another document");
+    inner_.emplace(std::move(args), &log_);
+}
+
+Transaction::~Transaction() {
+    if (inner_)
+        std::move(*this).rollback();
+}
+
+TransactionInner& Transaction::inner() {
+    colbin::require(inner_.has_value(), "the transaction has ended");
+    return *inner_;
+}
+
+Transaction::Committed Transaction::commit() && {
+    TransactionInner tx = std::move(inner());
+    inner_.reset();
+    std::optional<ChangeHash> hash = commit_transaction(std::move(tx), doc_, log_);
+    return {hash, log_};
+}
+
+size_t Transaction::rollback() && {
+    TransactionInner tx = std::move(inner());
+    inner_.reset();
+    const size_t undone = std::move(tx).rollback(doc_);
+    log_.finish_transaction(doc_.ops().actors());
+    return undone;
 }
 
 } // namespace lattiq
