@@ -62,10 +62,20 @@ def short_name(name):
     return "/".join(p for p in parts if not re.match(r"(iterations|repeats|threads):", p))
 
 
+# The programs in the order the table lists them, that of the layers; any other follows.
+PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
+            "editor", "overview", "studio", "tools"]
+
+
+def program_order(path):
+    program = path.name.split("_bench")[0]
+    return (PROGRAMS.index(program) if program in PROGRAMS else len(PROGRAMS), program)
+
+
 def read_results(folder):
-    """(program, name, milliseconds or None, counters, error) for each run, in the order they ran."""
+    """(program, name, milliseconds or None, counters, error) for each run, in the order of PROGRAMS."""
     runs = []
-    for path in sorted(folder.glob("*_bench.json")):
+    for path in sorted(folder.glob("*_bench.json"), key=program_order):
         program = path.stem.removesuffix("_bench")
         try:
             benchmarks = json.loads(path.read_text())["benchmarks"]
@@ -244,8 +254,9 @@ def build_rows(runs, references, counts):
         for p, larger, smaller, factor, grows in SCALING:
             if (p, larger) == (program, name) and times.get((p, smaller)):
                 ratio = ms / times[(p, smaller)]
+                differing = [b for a, b in zip(larger.split("/"), smaller.split("/")) if a != b]
                 rows.append((
-                    f"{label} against {smaller.rsplit('/', 1)[-1]}",
+                    f"{label} against {'/'.join(differing)}",
                     f"× {ratio:.1f}",
                     f"about × {factor}, the growth of the {grows}" if factor > 1 else f"no growth with the {grows}",
                     verdict(ratio <= factor * SLACK),
