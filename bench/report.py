@@ -77,6 +77,9 @@ def read_results(folder):
     runs = []
     for path in sorted(folder.glob("*_bench.json"), key=program_order):
         program = path.stem.removesuffix("_bench")
+        log = path.with_suffix(".log")
+        if log.exists() and "Failed to match any benchmarks" in log.read_text(errors="replace"):
+            continue  # the filter left nothing of this program to run
         try:
             benchmarks = json.loads(path.read_text())["benchmarks"]
         except (OSError, ValueError, KeyError):
