@@ -64,7 +64,7 @@ def short_name(name):
 
 # The programs in the order the table lists them, that of the layers; any other follows.
 PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
-            "editor", "overview", "studio", "tools"]
+            "editor", "overview", "glossary", "studio", "tools"]
 
 
 def program_order(path):
@@ -101,6 +101,13 @@ def read_results(folder):
 def below(limit_ms, why=""):
     def check(ms, _run, _context):
         return fmt_ms(ms), f"< {fmt_ms(limit_ms)}{why}", ms < limit_ms
+
+    return check
+
+
+def unmeasured(why):
+    def check(ms, _run, _context):
+        return fmt_ms(ms), why, None
 
     return check
 
@@ -144,8 +151,8 @@ def flat(first, last):
 
 # (program, short name, check) for each run that has a target, in the order of the issues.
 TARGETS = [
-    ("parser", "parse_project/mf2/10000", below(370, ", the JavaScript reference parser's time")),
-    ("parser", "parse_project/fluent/10000", below(480, ", the JavaScript reference parser's time")),
+    ("parser", "parse_project/mf2/10000", below(370, " on one thread")),
+    ("parser", "parse_project/fluent/10000", below(480, " on one thread")),
     ("build", "build_project/mf2/keys:10000/locales:20", below(500, " on 8 cores")),
     ("build", "build_project/fluent/keys:10000/locales:20", below(500, " on 8 cores")),
     (
@@ -171,6 +178,7 @@ TARGETS = [
     ("overview", "show_new_summary", below(50)),
     ("overview", "search_keystroke", below(16)),
     ("overview", "rebuild_rows", below(16, " (a filter click)")),
+    ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).
