@@ -1,33 +1,18 @@
-#include "core/build/catalog.h"
 #include "core/emitters/dispatch.h"
-#include "support/large_project.h"
+#include "support/large_catalog.h"
 
 #include <benchmark/benchmark.h>
 
 namespace tarvelin {
 namespace {
 
-ProjectCatalog load_large_catalog() {
-    const LargeProject project;
-    SourcesByLocale sources;
-    for (std::size_t i = 0; i < project.locales; ++i)
-        sources[std::string(LargeProject::locale_tag(i))] = {{project.source_path(i), project.source_text(i)}};
-    const TarvelinConfig config = TarvelinConfig::from_toml_str(project.config_text(), kConfigFileName).value();
-    return build_catalog_from_sources(config, std::move(sources)).value();
-}
-
-const ProjectCatalog& large_catalog() {
-    static const ProjectCatalog kCatalog = load_large_catalog();
-    return kCatalog;
-}
-
 /// From the large project's catalog to one target's files in memory.
 void write_target(benchmark::State& state, TargetFormat format) {
-    const ProjectCatalog& kCatalog = large_catalog();
+    const ProjectCatalog& catalog = large_catalog();
     const TargetConfig target{.id = "bench", .format = format};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto result = compile_target(kCatalog, target);
+        const auto result = compile_target(catalog, target);
         if (!result) {
             state.SkipWithError(result.error().text().c_str());
             break;

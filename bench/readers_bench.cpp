@@ -1,9 +1,7 @@
 #include "base/files.h"
-#include "core/build/catalog.h"
-#include "core/emitters/dispatch.h"
 #include "core/importers/import.h"
 #include "core/importers/scan.h"
-#include "support/large_project.h"
+#include "support/large_catalog.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -13,30 +11,11 @@
 namespace tarvelin {
 namespace {
 
-ProjectCatalog load_large_catalog() {
-    const LargeProject project;
-    SourcesByLocale sources;
-    for (std::size_t i = 0; i < project.locales; ++i)
-        sources[std::string(LargeProject::locale_tag(i))] = {{project.source_path(i), project.source_text(i)}};
-    const TarvelinConfig config = TarvelinConfig::from_toml_str(project.config_text(), kConfigFileName).value();
-    return build_catalog_from_sources(config, std::move(sources)).value();
-}
-
 /// The large project as one format's writer wrote it, imported again: scan, read and settle every file.
 void import_written_target(benchmark::State& state, TargetFormat format) {
-    static const ProjectCatalog kCatalog = load_large_catalog();
     const Path root =
         std::filesystem::temp_directory_path() / fmt::format("readers_bench_{}", static_cast<int>(format));
-    Result<> outcome = create_folders(root);
-    const auto written = compile_target(kCatalog, {.id = "bench", .format = format});
-    if (!written)
-        outcome = fail(written.error());
-    for (std::size_t i = 0; outcome && i < written->files.size(); ++i) {
-        const Path path = root / written->files[i].path;
-        outcome = create_folders(path.parent_path());
-        if (outcome)
-            outcome = replace_file(path, written->files[i].contents, Durability::Cached);
-    }
+    Result<> outcome = write_large_target(format, root);
     ImportOptions options{.source_locale = "en"};
     if (outcome) {
         if (auto scan = scan_directory_for_imports(root)) {

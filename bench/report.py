@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Prints one table of the benchmark figures beside their targets.
+
+Reads the JSON that each *_bench program wrote into --results, and first times the reference tools, lconvert and
+msgfmt, on the catalogues that reference_data wrote into --reference-data.
+"""
+
+import argparse
+import json
+import pathlib
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROUNDS = 3  # the reference tools run this often; the median counts
+SLACK = 1.3  # how far "about N times the time" may stray upwards
+
+
+# The reference tools, each run on every file of a folder one after another.
+def lconvert_command():
+    found = shutil.which("lconvert") or "/usr/lib/qt6/bin/lconvert"
+    return found if pathlib.Path(found).exists() else None
+
+
+def time_tool(command, files, output):
+    def one_round():
+        start = time.perf_counter()
+        for file in files:
+            subprocess.run(command(file, output), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    return statistics.median(one_round() for _ in range(ROUNDS)) * 1000
+
+
+def time_references(data):
+    """Milliseconds for each tool over its 20 catalogues, or None where the tool is missing."""
+    scratch = data / "scratch"
+    scratch.mkdir(exist_ok=True)
+    references = {}
+    msgfmt = shutil.which("msgfmt")
+    imported = sorted((data / "import").glob("*.po"))
+    references["msgfmt"] = msgfmt and time_tool(lambda f, o: [msgfmt, "-o", o / "out.mo", f], imported, scratch)
+    lconvert = lconvert_command()
+    large = sorted((data / "large").glob("*.po"))
+    references["lconvert"] = lconvert and time_tool(
+        lambda f, o: [lconvert, "-i", f, "-o", o / "out.xlf"], large, scratch
+    )
+    return references, {"msgfmt": len(imported), "lconvert": len(large)}
+
+
+# Reading the results.
+def to_ms(value, unit):
+    return value * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]
+
+
+def short_name(name):
+    """The run's name without the settings Google Benchmark appends, such as "/process_time/real_time"."""
+    parts = [p for p in name.split("/") if p not in ("process_time", "real_time", "manual_time")]
+    return "/".join(p for p in parts if not re.match(r"(iterations|repeats|threads):", p))
+
+
+# The programs in the order the table lists them, that of the layers; any other follows.
+PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
+            "editor", "overview", "glossary", "studio", "tools"]
+
+
+def program_order(path):
+    program = path.name.split("_bench")[0]
+    return (PROGRAMS.index(program) if program in PROGRAMS else len(PROGRAMS), program)
+
+
+def read_results(folder):
+    """(program, name, milliseconds or None, counters, error) for each run, in the order of PROGRAMS."""
+    runs = []
+    for path in sorted(folder.glob("*_bench.json"), key=program_order):
+        program = path.stem.removesuffix("_bench")
+        log = path.with_suffix(".log")
+        if log.exists() and "Failed to match any benchmarks" in log.read_text(errors="replace"):
+            continue  # the filter left nothing of this program to run
+        try:
+            benchmarks = json.loads(path.read_text())["benchmarks"]
+        except (OSError, ValueError, KeyError):
+            runs.append((program, "(no results)", None, {}, "the program failed: see its .log"))
+            continue
+        for run in benchmarks:
+            if run.get("run_type", "iteration") != "iteration":
+                continue
+            error = run.get("error_message") if run.get("error_occurred") else None
+            ms = None if error else to_ms(run["real_time"], run["time_unit"])
+            runs.append((program, short_name(run["name"]), ms, run, error))
+    for path in sorted(folder.glob("*_bench.log")):
+        if not (folder / (path.stem + ".json")).exists():
+            runs.append((path.stem.removesuffix("_bench"), "(no results)", None, {}, "the program failed: see its .log"))
+    return runs
+
+
+# The targets. Each check returns (measured text, target text, met: True, False or None when it cannot be told).
+def below(limit_ms, why=""):
+    def check(ms, _run, _context):
+        return fmt_ms(ms), f"< {fmt_ms(limit_ms)}{why}", ms < limit_ms
+
+    return check
+
+
+def unmeasured(why):
+    def check(ms, _run, _context):
+        return fmt_ms(ms), why, None
+
+    return check
+
+
+def below_reference(tool, divisor, why):
+    def check(ms, _run, context):
+        reference = context["references"].get(tool)
+        if reference is None:
+            return fmt_ms(ms), f"{why} ({tool} is not installed)", None
+        limit = reference / divisor
+        return fmt_ms(ms), f"< {fmt_ms(limit)}: {why}", ms < limit
+
+    return check
+
+
+def neighbour_writers(ms, _run, context):
+    median = context["writer_median"]
+    return fmt_ms(ms), f"≤ 3 × the median writer ({fmt_ms(median)})", ms <= 3 * median
+
+
+def counter_at_most(counter, limit, unit, why):
+    def check(_ms, run, _context):
+        value = run.get(counter)
+        if value is None:
+            return "–", why, None
+        return f"{value:,.0f} {unit}", f"≤ {limit:,} {unit}: {why}", value <= limit
+
+    return check
+
+
+def flat(first, last):
+    def check(_ms, run, _context):
+        if first not in run or last not in run:
+            return "–", "nearly flat", None
+        ratio = run[last] / run[first]
+        text = f"{run[first]:.1f} → {run[last]:.1f} ms a round"
+        return text, f"nearly flat (last 20 ≤ {SLACK} × first 20)", ratio <= SLACK
+
+    return check
+
+
+# (program, short name, check) for each run that has a target, in the order of the issues.
+TARGETS = [
+    ("parser", "parse_project/mf2/10000", below(370, " on one thread")),
+    ("parser", "parse_project/fluent/10000", below(480, " on one thread")),
+    ("build", "build_project/mf2/keys:10000/locales:20", below(500, " on 8 cores")),
+    ("build", "build_project/fluent/keys:10000/locales:20", below(500, " on 8 cores")),
+    (
+        "build",
+        "build_project/mf2_to_xliff/keys:10000/locales:20",
+        below_reference("lconvert", 5, "a fifth of lconvert's 20 catalogues"),
+    ),
+    ("emitters", "write_target/*", neighbour_writers),
+    ("emitters", "write_every_target", below(10_000, " on 8 cores")),
+    ("importers", "import_po_files/messages:10000", below_reference("msgfmt", 1, "msgfmt's 20 files")),
+    ("colbin", "append_and_edit<Column<uint32_t>>/500000", below(1000)),
+    ("colbin", "append_and_edit<PrefixColumn<uint32_t>>/500000", below(1000)),
+    ("colbin", "append_and_edit<DeltaColumn<uint32_t>>/500000", below(1000)),
+    ("op_set", "load_and_index", below(100)),
+    ("document", "build_and_commit", below(1000)),
+    ("document", "load_with_verification", below(300)),
+    ("document", "load_edit_save_rounds", flat("first_20_ms", "last_20_ms")),
+    ("store", "first_sync/keys:10000", below(20_000)),
+    ("store", "later_syncs/unchanged/keys:10000", below(50)),
+    ("store", "later_syncs/one_key_edit/keys:10000", below(1000)),
+    ("store", "search/keys:10000", below(20)),
+    ("editor", "keystroke/*", below(4, ", repaint included")),
+    ("overview", "show_new_summary", below(50)),
+    ("overview", "search_keystroke", below(16)),
+    ("overview", "rebuild_rows", below(16, " (a filter click)")),
+    ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
+]
+
+# Rows of their own below a run: (program, name, what the row shows, check).
+EXTRA_ROWS = [
+    ("store", "later_syncs/one_key_edit/keys:10000", "growth of the database an edit",
+     counter_at_most("db_bytes_per_edit", 10_000, "bytes", "a few KB")),
+]
+
+# "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
+SCALING = [
+    ("parser", "parse_project/mf2/10000", "parse_project/mf2/1000", 10, "keys"),
+    ("parser", "parse_project/fluent/10000", "parse_project/fluent/1000", 10, "keys"),
+    ("build", "build_project/mf2/keys:10000/locales:20", "build_project/mf2/keys:1000/locales:20", 10, "keys"),
+    ("build", "build_project/mf2/keys:10000/locales:40", "build_project/mf2/keys:10000/locales:20", 2, "locales"),
+    ("build", "build_project/fluent/keys:10000/locales:20", "build_project/fluent/keys:1000/locales:20", 10, "keys"),
+    ("build", "build_project/fluent/keys:10000/locales:40", "build_project/fluent/keys:10000/locales:20", 2, "locales"),
+    ("colbin", "append_and_edit<Column<uint32_t>>/1000000", "append_and_edit<Column<uint32_t>>/500000", 2, "items"),
+    (
+        "colbin",
+        "append_and_edit<PrefixColumn<uint32_t>>/1000000",
+        "append_and_edit<PrefixColumn<uint32_t>>/500000",
+        2,
+        "items",
+    ),
+    (
+        "colbin",
+        "append_and_edit<DeltaColumn<uint32_t>>/1000000",
+        "append_and_edit<DeltaColumn<uint32_t>>/500000",
+        2,
+        "items",
+    ),
+    ("store", "first_sync/keys:10000", "first_sync/keys:1000", 10, "keys"),
+    ("kit", "scroll_list/200000", "scroll_list/1000", 1, "rows"),
+]
+
+
+def matches(pattern, name):
+    return pattern == name or (pattern.endswith("/*") and name.startswith(pattern[:-1]))
+
+
+def fmt_ms(ms):
+    if ms >= 1000:
+        return f"{ms / 1000:.2f} s"
+    if ms >= 10:
+        return f"{ms:.0f} ms"
+    if ms >= 1:
+        return f"{ms:.1f} ms"
+    return f"{ms * 1000:.0f} µs"
+
+
+def verdict(met):
+    return {True: "met", False: "**missed**", None: "–"}[met]
+
+
+def build_rows(runs, references, counts):
+    times = {(program, name): ms for program, name, ms, _, _ in runs}
+    writers = [ms for program, name, ms, _, _ in runs if program == "emitters" and name.startswith("write_target/")]
+    context = {
+        "references": references,
+        "writer_median": statistics.median([ms for ms in writers if ms is not None] or [0]),
+    }
+    rows = []
+    for tool, what in (("msgfmt", "compiles the 20 PO files one after another"),
+                       ("lconvert", "converts the large project's 20 PO catalogues to XLIFF 1.2 one after another")):
+        ms = references.get(tool)
+        measured = "not installed" if ms is None else f"{fmt_ms(ms)} ({fmt_ms(ms / max(counts[tool], 1))} each)"
+        rows.append((f"{tool} {what}", measured, "reference, median of 3 rounds", "–"))
+
+    for program, name, ms, run, error in runs:
+        label = f"{program}: {name}"
+        if error:
+            rows.append((label, "failed", error, verdict(False)))
+            continue
+        check = next((c for p, pattern, c in TARGETS if p == program and matches(pattern, name)), None)
+        if check:
+            measured, target, met = check(ms, run, context)
+            rows.append((label, measured, target, verdict(met)))
+        else:
+            rows.append((label, fmt_ms(ms), "none stated", verdict(None)))
+        for p, extra_name, what, extra in EXTRA_ROWS:
+            if (p, extra_name) == (program, name):
+                measured, target, met = extra(ms, run, context)
+                rows.append((f"{label}: {what}", measured, target, verdict(met)))
+        for p, larger, smaller, factor, grows in SCALING:
+            if (p, larger) == (program, name) and times.get((p, smaller)):
+                ratio = ms / times[(p, smaller)]
+                differing = [b for a, b in zip(larger.split("/"), smaller.split("/")) if a != b]
+                rows.append((
+                    f"{label} against {'/'.join(differing)}",
+                    f"× {ratio:.1f}",
+                    f"about × {factor}, the growth of the {grows}" if factor > 1 else f"no growth with the {grows}",
+                    verdict(ratio <= factor * SLACK),
+                ))
+    return rows
+
+
+def print_table(rows):
+    header = ("Benchmark", "Measured", "Target", "")
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(4)]
+    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print(line(row))
+    told = [row for row in rows if row[3] in ("met", "**missed**")]
+    missed = [row for row in told if row[3] != "met"]
+    print(f"\n{len(told) - len(missed)} of {len(told)} targets met.")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--results", type=pathlib.Path, required=True)
+    parser.add_argument("--reference-data", type=pathlib.Path, required=True)
+    arguments = parser.parse_args()
+    references, counts = time_references(arguments.reference_data)
+    print_table(build_rows(read_results(arguments.results), references, counts))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
