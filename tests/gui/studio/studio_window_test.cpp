@@ -1,8 +1,12 @@
 #include "base/files.h"
+#include "core/storage/store.h"
 #include "gui/kit/identity.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/local_store.h"
 #include "gui/studio/tarvelin_studio.h"
+#include "support/environment.h"
 #include "support/gui/driver.h"
+#include "support/process.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -101,6 +105,57 @@ TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+}
+
+TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(is_file(database)) << "the window creates the store where the data folder says";
+    // Read by another program, as anyone inspecting the store would.
+    const auto stored = [&](const std::string& query) {
+        // The window may be writing: wait for it as any reader would.
+        return output_of({"sqlite3", "-cmd", ".timeout 5000", database.native(), query});
+    };
+    const std::string hello = "SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id "
+                              "WHERE p.name = 'app' AND e.locale = 'de' AND e.entry_key = 'hello'";
+    ASSERT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallo\n"; })) << "opening syncs the project";
+
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->press("Ctrl+End, Left");
+    gui->type("chen");
+    EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallochen\n"; })) << stored(hello);
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); })) << "the pass ends";
+    EXPECT_EQ(stored("SELECT count(*) FROM projects"), "1\n");
+}
+
+TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
+
+    std::filesystem::remove(database);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty());
+    EXPECT_FALSE(is_file(database)) << "nothing in the background brings it back unasked";
+
+    gui->click("database-missing.reinit");
+    EXPECT_FALSE(gui->has("database-missing.screen"));
+    EXPECT_EQ(output_of({"sqlite3", database.native(), "PRAGMA integrity_check"}), "ok\n");
+    EXPECT_EQ(output_of({"sqlite3", database.native(), "SELECT count(*) FROM projects"}), "0\n");
+    EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
+}
+
+TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
+    TempDir dir;
+    const Result<> synced = sync_into_local_store(dir / "gone/tarvelin.db", dir.path(), TarvelinConfig{});
+    EXPECT_FALSE(synced);
+    EXPECT_FALSE(path_exists(dir / "gone"));
 }
 
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
