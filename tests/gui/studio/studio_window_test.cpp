@@ -144,6 +144,14 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     EXPECT_TRUE(GuiSettings::load().session.open_projects.empty());
     EXPECT_FALSE(is_file(database)) << "nothing in the background brings it back unasked";
 
+    // A file where its folder should be: the attempt fails, and says why.
+    std::filesystem::remove_all(database.parent_path());
+    must(replace_file(database.parent_path(), ""));
+    gui->click("database-missing.reinit");
+    EXPECT_TRUE(gui->has("database-missing.screen"));
+    EXPECT_THAT(gui->text("database-missing.error"), HasSubstr("Not a directory"));
+    std::filesystem::remove(database.parent_path());
+
     gui->click("database-missing.reinit");
     EXPECT_FALSE(gui->has("database-missing.screen"));
     EXPECT_EQ(output_of({"sqlite3", database.native(), "PRAGMA integrity_check"}), "ok\n");
