@@ -415,11 +415,15 @@ void TarvelinStudio::rebuild_watchers() {
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
     command_palette_->dismiss();
+    views_->import_wizard()->dismiss();
+    glossaries_->wizard()->dismiss();
     compiles_.forget_all();
     syncs_.reset();
     state_.new_project_configs.clear();
     state_.pending_output_docs.clear();
     state_.show_workspace_config_editor = false;
+    for (const LoadedProject& project : state_.workspace.projects())
+        tree_model_.forget(ProjectKey(project.key));
     state_.workspace.close_all();
     document_.clear();
     state_.notify_projects_changed();

@@ -159,6 +159,15 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
 }
 
+TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
+    open_window({});
+    gui->click("editor.empty.import-localizations");
+    ASSERT_TRUE(gui->has("import-wizard.pick-source"));
+    std::filesystem::remove(must(default_db_path()));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_FALSE(gui->has("import-wizard.pick-source")) << "nothing is imported into a window without its store";
+}
+
 TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
     TempDir dir;
     const Result<> synced = sync_into_local_store(dir / "gone/tarvelin.db", dir.path(), TarvelinConfig{});
