@@ -19,7 +19,9 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
 
 Result<> sync_into_local_store(const std::optional<Path>& database, const Path& root, const TarvelinConfig& config) {
     TRY_ASSIGN(TranslationStore store, open_existing_store(database));
-    TRY(sync_project_from_disk(store, root, config));
+    // Each sync here follows a write, the window's own or another program's, and the kernel stamps files by its
+    // coarse clock: a file written twice within a few milliseconds keeps its time. So every file is hashed.
+    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
     return {};
 }
 

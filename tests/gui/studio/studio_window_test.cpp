@@ -129,6 +129,13 @@ TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
     EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallochen\n"; })) << stored(hello);
     EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); })) << "the pass ends";
     EXPECT_EQ(stored("SELECT count(*) FROM projects"), "1\n");
+
+    // Written again from outside within the same tick of the file clock: same size, same time, new text.
+    const Path german = dir / "app/locales/de/main.ftl";
+    const auto stamp = std::filesystem::last_write_time(german);
+    must(replace_file(german, "hello = Hellochen\n"));
+    std::filesystem::last_write_time(german, stamp);
+    EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hellochen\n"; })) << stored(hello);
 }
 
 TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
