@@ -92,6 +92,9 @@ void DatabaseMonitor::reconcile_database_presence() {
                     display_path(*database_path_));
         emit vanished();
         rebuild_database_watcher();
+    } else if (!exists) {
+        // Still absent, but a folder on its way may have come: watch it, or the file's creation in it goes unseen.
+        rebuild_database_watcher();
     }
 }
 

@@ -175,6 +175,19 @@ TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
     EXPECT_FALSE(gui->has("import-wizard.pick-source")) << "nothing is imported into a window without its store";
 }
 
+TEST_F(StudioWindow, AStoreDeletedWithItsFolderAndMadeAgainElsewhereHidesTheMissingScreen) {
+    open_window({});
+    const Path database = must(default_db_path());
+    std::filesystem::remove_all(database.parent_path());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    // Another window of the program creates the folder first, and the file a while later.
+    std::filesystem::create_directory(database.parent_path());
+    QTest::qWait(400);
+    must(TranslationStore::open_at(database));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(recorded.notes.empty()) << "no notification when it comes back by other means";
+}
+
 TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
     TempDir dir;
     const Result<> synced = sync_into_local_store(dir / "gone/tarvelin.db", dir.path(), TarvelinConfig{});
