@@ -5,7 +5,9 @@
 #include "support/large_project.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -63,6 +65,7 @@ BENCHMARK(compile_after_edit)->Unit(benchmark::kMillisecond)->Iterations(3);
 void first_window(benchmark::State& state) {
     const WrittenProject written;
     qputenv("HOME", written.folder.path().toUtf8());
+    qputenv("TARVELIN_DATA_DIR", (written.folder.path() + "/data").toUtf8());
     for (auto _ : state) {
         auto window = std::make_unique<TarvelinStudio>(std::vector{written.root()});
         window->resize(1320, 840);
@@ -76,6 +79,39 @@ void first_window(benchmark::State& state) {
     }
 }
 BENCHMARK(first_window)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The longest time the UI thread is busy while a new window first compiles the large project and mirrors it into
+/// an empty store.
+void stall_during_first_sync(benchmark::State& state) {
+    const WrittenProject written;
+    qputenv("HOME", written.folder.path().toUtf8());
+    double longest_ms = 0;
+    int run = 0;
+    for (auto _ : state) {
+        qputenv("TARVELIN_DATA_DIR", (written.folder.path() + "/data" + QString::number(run++)).toUtf8());
+        auto window = std::make_unique<TarvelinStudio>(std::vector{written.root()});
+        window->resize(1320, 840);
+        window->show();
+        QApplication::processEvents();
+        QElapsedTimer since_tick;
+        since_tick.start();
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest_ms = std::max(longest_ms, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
+            since_tick.restart();
+        });
+        ticks.start(5);
+        while (window->syncs().running() || window->compiles().compiles_started() == 0 ||
+               window->state().workspace.projects().front().status.kind == CompileStatus::Building)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longest_ms;
+}
+BENCHMARK(stall_during_first_sync)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

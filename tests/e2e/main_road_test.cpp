@@ -1,3 +1,4 @@
+#include "base/environment.h"
 #include "base/text.h"
 #include "core/build/lock.h"
 #include "e2e/desktop.h"
@@ -73,6 +74,41 @@ TEST_F(MainRoad, TypingSavesExactBytesAndTheSessionComesBack) {
         << settings;
     program = desktop.launch(home.path());
     EXPECT_NO_THROW(desktop.window("app — Tarvelin"));
+}
+
+TEST_F(MainRoad, TypingReachesTheStoreAndADeletedStoreComesBackEmptyAndSound) {
+    REQUIRE_DESKTOP();
+    REQUIRE_TOOL("sqlite3");
+    REQUIRE_TOOL("jq");
+    const Path database = Path(*env_value("TARVELIN_DATA_DIR")) / "tarvelin.db";
+    const auto stored = [&](const std::string& query) {
+        return output_of({"sqlite3", "-cmd", ".timeout 5000", database.native(), query});
+    };
+    const std::string party = "SELECT raw_body FROM entries WHERE locale = 'de' AND entry_key = 'party'";
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_TRUE(eventually([&] { return is_file(database) && stored(party) == "Feier\n"; }));
+
+    type_at_end(window, "q", true);
+    EXPECT_TRUE(eventually([&] { return stored(party) == "Feierq\n"; })) << stored(party);
+
+    std::filesystem::remove(database);
+    // Every project closes, so the title loses the project's name.
+    EXPECT_NO_THROW(desktop.window("Tarvelin"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(path_exists(database)) << "the running window does not create it behind the user's back";
+    desktop.press(window, "super+q");
+    ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+    EXPECT_EQ(trim(output_of(
+                  {"jq", ".session.open_projects | length", (home / ".config/tarvelin/gui_settings.json").native()})),
+              "0");
+
+    program = desktop.launch(home.path());
+    EXPECT_NO_THROW(desktop.window("Tarvelin"));
+    ASSERT_TRUE(eventually([&] { return is_file(database); })) << "the next start creates it again";
+    EXPECT_EQ(stored("PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(stored("SELECT count(*) FROM entries"), "0\n");
+    EXPECT_EQ(home.read("app/locales/de/main.ftl"), "hello = Hallo\nparty = Feierq\n") << "no file was touched";
 }
 
 TEST_F(MainRoad, ACompileWaitsForTheBuildLockWhileTheWindowStaysResponsive) {

@@ -3,6 +3,7 @@
 #include "base/log.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/inotify.h>
 
@@ -63,7 +64,14 @@ void DatabaseMonitor::read_events() {
     alignas(inotify_event) std::array<char, 16 * 1024> buffer;
     while (::read(inotify_.get(), buffer.data(), buffer.size()) > 0) {
     }
-    reconcile_database_presence();
+    // A deletion or creation comes as several events, often in more than one folder: one look after them all.
+    if (gathering_)
+        return;
+    gathering_ = true;
+    QTimer::singleShot(std::chrono::milliseconds(150), this, [this] {
+        gathering_ = false;
+        reconcile_database_presence();
+    });
 }
 
 void DatabaseMonitor::reconcile_database_presence() {
@@ -84,6 +92,9 @@ void DatabaseMonitor::reconcile_database_presence() {
                     display_path(*database_path_));
         emit vanished();
         rebuild_database_watcher();
+    } else if (!exists) {
+        // Still absent, but a folder on its way may have come: watch it, or the file's creation in it goes unseen.
+        rebuild_database_watcher();
     }
 }
 
@@ -91,7 +102,8 @@ Result<> DatabaseMonitor::reinitialize_database() {
     if (!database_path_ || !hooks_.create_at)
         return {};
     if (Result<> created = hooks_.create_at(*database_path_); !created) {
-        log_warning("failed to re-initialize database error={}", created.error().text());
+        log_warning("failed to re-initialize local SQLite database error={} path={}", created.error().text(),
+                    display_path(*database_path_));
         database_error_ = created.error().text();
         return created;
     }

@@ -56,6 +56,7 @@ private:
     FileDescriptor inotify_;
     QSocketNotifier* notifier_ = nullptr;
     std::vector<int> watches_;
+    bool gathering_ = false;
 };
 
 } // namespace tarvelin

@@ -40,7 +40,7 @@ public:
 struct StudioServices {
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<FilePicker> file_picker;
-    /// How to find and create the store; none until the store is wired in.
+    /// How to find and create the store; the user's own when left empty.
     StoreHooks store{};
 };
 

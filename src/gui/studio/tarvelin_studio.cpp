@@ -12,6 +12,7 @@
 #include "gui/studio/diagnostics_panel.h"
 #include "gui/studio/glossary_commands.h"
 #include "gui/studio/glossary_controller.h"
+#include "gui/studio/local_store.h"
 #include "gui/studio/main_windows.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/studio_toolbar.h"
@@ -36,6 +37,8 @@ StudioServices with_defaults(StudioServices services, QWidget* window) {
         services.notifier = std::move(desktop.notifier);
     if (!services.file_picker)
         services.file_picker = std::move(desktop.file_picker);
+    if (!services.store.default_path)
+        services.store = local_store_hooks();
     return services;
 }
 
@@ -55,8 +58,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
                 [](const Path& config_path, std::stop_token stop) {
                     return compile_and_write(config_path, stored_protected_terms, std::move(stop));
                 }),
-      // The store joins here once it exists; until then nothing is mirrored.
-      syncs_(state_, {}),
+      syncs_(state_, sync_into_local_store),
       session_(state_),
       navigator_(state_, document_, compiles_, session_, holds_),
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
@@ -139,7 +141,11 @@ void TarvelinStudio::build_layout() {
                                                                                      std::chrono::milliseconds(0));
                                               }});
     center_->set_glossary_view(glossaries_->view());
-    tree_model_.list_glossaries = [this] { return list_tree_glossaries(default_store_opener(), state_.workspace); };
+    // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
+    tree_model_.list_glossaries = [this] {
+        return list_tree_glossaries([this] { return open_existing_store(database_.database_path()); },
+                                    state_.workspace);
+    };
     tree_model_.open_glossary = [this](const TreeNode& node) {
         if (node.kind == TreeNodeKind::WorkspaceGlossary)
             glossaries_->open_workspace_glossary_document(node.workspace, node.glossary_id);
@@ -409,11 +415,15 @@ void TarvelinStudio::rebuild_watchers() {
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
     command_palette_->dismiss();
+    views_->import_wizard()->dismiss();
+    glossaries_->wizard()->dismiss();
     compiles_.forget_all();
     syncs_.reset();
     state_.new_project_configs.clear();
     state_.pending_output_docs.clear();
     state_.show_workspace_config_editor = false;
+    for (const LoadedProject& project : state_.workspace.projects())
+        tree_model_.forget(ProjectKey(project.key));
     state_.workspace.close_all();
     document_.clear();
     state_.notify_projects_changed();

@@ -1,8 +1,12 @@
 #include "base/files.h"
+#include "core/storage/store.h"
 #include "gui/kit/identity.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/local_store.h"
 #include "gui/studio/tarvelin_studio.h"
+#include "support/environment.h"
 #include "support/gui/driver.h"
+#include "support/process.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -101,6 +105,94 @@ TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+}
+
+TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(is_file(database)) << "the window creates the store where the data folder says";
+    // Read by another program, as anyone inspecting the store would.
+    const auto stored = [&](const std::string& query) {
+        // The window may be writing: wait for it as any reader would.
+        return output_of({"sqlite3", "-cmd", ".timeout 5000", database.native(), query});
+    };
+    const std::string hello = "SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id "
+                              "WHERE p.name = 'app' AND e.locale = 'de' AND e.entry_key = 'hello'";
+    ASSERT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallo\n"; })) << "opening syncs the project";
+
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->press("Ctrl+End, Left");
+    gui->type("chen");
+    EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallochen\n"; })) << stored(hello);
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); })) << "the pass ends";
+    EXPECT_EQ(stored("SELECT count(*) FROM projects"), "1\n");
+
+    // Written again from outside within the same tick of the file clock: same size, same time, new text.
+    const Path german = dir / "app/locales/de/main.ftl";
+    const auto stamp = std::filesystem::last_write_time(german);
+    must(replace_file(german, "hello = Hellochen\n"));
+    std::filesystem::last_write_time(german, stamp);
+    EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hellochen\n"; })) << stored(hello);
+}
+
+TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
+
+    std::filesystem::remove(database);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty());
+    EXPECT_FALSE(is_file(database)) << "nothing in the background brings it back unasked";
+
+    // A file where its folder should be: the attempt fails, and says why.
+    std::filesystem::remove_all(database.parent_path());
+    must(replace_file(database.parent_path(), ""));
+    gui->click("database-missing.reinit");
+    EXPECT_TRUE(gui->has("database-missing.screen"));
+    EXPECT_THAT(gui->text("database-missing.error"), HasSubstr("Not a directory"));
+    std::filesystem::remove(database.parent_path());
+
+    gui->click("database-missing.reinit");
+    EXPECT_FALSE(gui->has("database-missing.screen"));
+    EXPECT_EQ(output_of({"sqlite3", database.native(), "PRAGMA integrity_check"}), "ok\n");
+    EXPECT_EQ(output_of({"sqlite3", database.native(), "SELECT count(*) FROM projects"}), "0\n");
+    EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
+}
+
+TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
+    open_window({});
+    gui->click("editor.empty.import-localizations");
+    ASSERT_TRUE(gui->has("import-wizard.pick-source"));
+    std::filesystem::remove(must(default_db_path()));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_FALSE(gui->has("import-wizard.pick-source")) << "nothing is imported into a window without its store";
+}
+
+TEST_F(StudioWindow, AStoreDeletedWithItsFolderAndMadeAgainElsewhereHidesTheMissingScreen) {
+    open_window({});
+    const Path database = must(default_db_path());
+    std::filesystem::remove_all(database.parent_path());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    // Another window of the program creates the folder first, and the file a while later.
+    std::filesystem::create_directory(database.parent_path());
+    QTest::qWait(400);
+    must(TranslationStore::open_at(database));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("database-missing.screen"); }));
+    EXPECT_TRUE(recorded.notes.empty()) << "no notification when it comes back by other means";
+}
+
+TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
+    TempDir dir;
+    const Result<> synced = sync_into_local_store(dir / "gone/tarvelin.db", dir.path(), TarvelinConfig{});
+    EXPECT_FALSE(synced);
+    EXPECT_FALSE(path_exists(dir / "gone"));
 }
 
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {

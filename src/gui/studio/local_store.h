@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/storage/store.h"
+#include "gui/studio/database_monitor.h"
+#include "gui/studio/db_sync_queue.h"
+
+namespace tarvelin {
+
+/// The user's store: its file where `default_db_path` puts it, created with its tables when absent.
+StoreHooks local_store_hooks();
+
+/// Opens the store at `database`, or the default store when there is none, without creating it: a file deleted
+/// meanwhile must stay missing, so that the window notices the loss.
+Result<TranslationStore> open_existing_store(const std::optional<Path>& database);
+
+/// Mirrors one project into the store that `open_existing_store` opens.
+Result<> sync_into_local_store(const std::optional<Path>& database, const Path& root, const TarvelinConfig& config);
+
+} // namespace tarvelin
