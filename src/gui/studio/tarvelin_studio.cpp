@@ -13,8 +13,10 @@
 #include "gui/studio/glossary_commands.h"
 #include "gui/studio/glossary_controller.h"
 #include "gui/studio/main_windows.h"
+#include "gui/studio/project_actions.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/studio_toolbar.h"
+#include "gui/studio/tree_commands.h"
 #include "gui/studio/view_bindings.h"
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
@@ -62,7 +64,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
       tree_model_(state_, navigator_),
       database_(services_.store),
-      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_) {
+      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
+      project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
@@ -182,6 +185,21 @@ void TarvelinStudio::build_layout() {
     screens_->addWidget(database_missing_screen_);
     host->set_content(screens_);
 
+    project_actions_ = new ProjectActions(host, state_, project_edits_, holds_,
+                                          {.open_project_dialog = [this] { on_open_project_click(); },
+                                           .new_project_dialog = [this] { on_new_project_click(); },
+                                           .hide_other_layers =
+                                               [this] {
+                                                   command_palette_->dismiss();
+                                                   views_->import_wizard()->dismiss();
+                                               }});
+    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
+    tree_view_->context_menu = [this](const TreeRow& row) {
+        return tree_kit_menu(
+            build_tree_context_menu(row.node, row.label, state_.workspace, holds_), [this](const TreeMenuItem& item) {
+                run_tree_command(item, {state_, navigator_, compiles_, lifecycle_, *tree_dialogs_, *project_actions_});
+            });
+    };
     command_palette_ = new CommandPaletteView(host, [this](std::optional<AppAction> action) {
         command_palette_->dismiss();
         if (action)
@@ -213,6 +231,8 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
+    connect(&project_edits_, &ProjectEdits::config_rewritten, this,
+            [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
     // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
     connect(&syncs_, &DbSyncQueue::drained, tree_view_, &ProjectTreeView::schedule_refresh);
@@ -317,6 +337,13 @@ void TarvelinStudio::run(AppAction action) {
         if (const LoadedProject* project = state_.workspace.active_project())
             navigator_.open_project_overview(ProjectKey(project->key));
         return;
+    case AppAction::NewSourceFile: return project_actions_->open_project_action_modal(ProjectActionKind::NewSourceFile);
+    case AppAction::AddLanguage: return project_actions_->open_project_action_modal(ProjectActionKind::AddLanguage);
+    case AppAction::AddTarget: return project_actions_->open_project_action_modal(ProjectActionKind::AddTarget);
+    case AppAction::EnforceProtectedTerms:
+        return project_actions_->open_project_action_modal(ProjectActionKind::EnforceProtected);
+    case AppAction::SyncMissingKeys:
+        return project_actions_->open_project_action_modal(ProjectActionKind::SyncMissingKeys);
     case AppAction::NextProjectTab: return switch_adjacent_tab(1);
     case AppAction::PrevProjectTab: return switch_adjacent_tab(-1);
     case AppAction::ClearRecentProjects:

@@ -6,6 +6,7 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/edit_follower.h"
 #include "gui/studio/navigator.h"
+#include "gui/studio/project_edits.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_tree_model.h"
 #include "gui/studio/project_watcher.h"
@@ -20,6 +21,7 @@
 
 namespace tarvelin {
 
+class ProjectActions;
 class AppMenuBar;
 class CenterPane;
 class CommandPaletteView;
@@ -27,6 +29,7 @@ class DiagnosticsPanel;
 class GlossaryController;
 class ProjectTreeView;
 class StudioToolbar;
+class TreeDialogs;
 class ViewBindings;
 namespace kit {
 class Splitter;
@@ -89,6 +92,7 @@ private:
     ProjectTreeModel tree_model_;
     DatabaseMonitor database_;
     EditFollower edits_;
+    ProjectEdits project_edits_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;
@@ -99,6 +103,8 @@ private:
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
     ViewBindings* views_ = nullptr;
+    ProjectActions* project_actions_ = nullptr;
+    std::unique_ptr<TreeDialogs> tree_dialogs_;
     GlossaryController* glossaries_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;

@@ -1,74 +1,31 @@
-#include "gui/studio/action_modals.h"
+#include "gui/studio/project_actions.h"
 
-#include "base/log.h"
-#include "gui/i18n/i18n.h"
-#include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/project_action/project_action_modal.h"
-
-#include <QPointer>
 
 namespace tarvelin {
 
-ActionModals::ActionModals(QWidget* host, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds,
-                           FilePicker& file_picker, Notifier& notifier, Hooks hooks)
+ProjectActions::ProjectActions(QWidget* host, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds,
+                               Hooks hooks)
     : QObject(host),
       state_(state),
       edits_(edits),
       holds_(holds),
-      file_picker_(file_picker),
-      notifier_(notifier),
       hooks_(std::move(hooks)),
-      wizard_(new ImportWizardModal(host)),
       action_modal_(new ProjectActionModal(host)) {
-    connect(wizard_, &ImportWizardModal::close_requested, wizard_, &ImportWizardModal::dismiss);
-    connect(wizard_, &ImportWizardModal::pick_source_folder_requested, this, [this] {
-        file_picker_.pick_folder([wizard = QPointer(wizard_)](std::optional<Path> folder) {
-            if (wizard && folder)
-                wizard->load_source_folder(*folder);
-        });
-    });
-    connect(wizard_, &ImportWizardModal::pick_destination_requested, this, [this] {
-        file_picker_.pick_folder([wizard = QPointer(wizard_)](std::optional<Path> folder) {
-            if (wizard && folder)
-                wizard->set_destination(*folder);
-        });
-    });
-    connect(wizard_, &ImportWizardModal::imported, this, [this](ImportedProject project) { on_imported(project); });
     connect(action_modal_, &ProjectActionModal::close_requested, action_modal_, &ProjectActionModal::dismiss);
     connect(action_modal_, &ProjectActionModal::requested, this,
             [this](ProjectActionModalEvent event) { on_action(event); });
 }
 
-HeldByAi ActionModals::held() const {
+HeldByAi ProjectActions::held() const {
     return [this](const ProjectKey& key) {
         const LoadedProject* project = state_.workspace.find(key);
         return project && holds_.is_project_ai_running(project->config_path);
     };
 }
 
-void ActionModals::open_import_wizard() {
+void ProjectActions::open_project_action_modal(ProjectActionKind kind) {
     hooks_.hide_other_layers();
-    action_modal_->dismiss();
-    wizard_->open();
-}
-
-void ActionModals::on_imported(const ImportedProject& project) {
-    wizard_->dismiss();
-    const Result<bool> opened = hooks_.open_project_path(project.config_path);
-    if (!opened) {
-        log_warning("failed to open imported project error={} file={}", opened.error().text(),
-                    display_path(project.config_path));
-        notifier_.show_error(t("dialog-open-error-title"), opened.error().text());
-        return;
-    }
-    notifier_.notify(
-        kit::Tone::Success, t("notification-import-complete-title"),
-        tf("notification-import-complete-body", {{"count", project.file_count}, {"project", project.project_name}}));
-}
-
-void ActionModals::open_project_action_modal(ProjectActionKind kind) {
-    hooks_.hide_other_layers();
-    wizard_->dismiss();
     const bool workspace_kind = kind != ProjectActionKind::NewSourceFile && kind != ProjectActionKind::AddTarget;
     const LoadedProject* active = state_.workspace.active_project();
     action_modal_->open(kind, project_action_options(kind, state_.workspace, held()),
@@ -76,7 +33,7 @@ void ActionModals::open_project_action_modal(ProjectActionKind kind) {
                         workspace_kind ? preferred_workspace(state_.workspace) : std::nullopt);
 }
 
-void ActionModals::open_project_action_modal_for_project(ProjectActionKind kind, const ProjectKey& key) {
+void ProjectActions::open_project_action_modal_for_project(ProjectActionKind kind, const ProjectKey& key) {
     const LoadedProject* project = state_.workspace.find(key);
     if (!project)
         return;
@@ -84,11 +41,10 @@ void ActionModals::open_project_action_modal_for_project(ProjectActionKind kind,
     if (option.ai_busy || (kind != ProjectActionKind::AddTarget && !option.configured))
         return;
     hooks_.hide_other_layers();
-    wizard_->dismiss();
     action_modal_->open_for_project(kind, std::move(option));
 }
 
-void ActionModals::open_add_language_modal_for_workspace(const WorkspaceKey& key) {
+void ProjectActions::open_add_language_modal_for_workspace(const WorkspaceKey& key) {
     const auto& workspaces = state_.workspace.workspaces();
     const auto found = std::ranges::find(workspaces, key, &LoadedWorkspace::key);
     if (found == workspaces.end())
@@ -98,17 +54,11 @@ void ActionModals::open_add_language_modal_for_workspace(const WorkspaceKey& key
     if (!option.configured || option.ai_busy)
         return;
     hooks_.hide_other_layers();
-    wizard_->dismiss();
     action_modal_->open_for_project(ProjectActionKind::AddLanguage, std::move(option));
 }
 
-void ActionModals::dismiss() {
-    wizard_->dismiss();
-    action_modal_->dismiss();
-}
-
-std::vector<ProjectKey> ActionModals::scope(const ProjectActionTarget& target,
-                                            const std::vector<ProjectKey>& members) const {
+std::vector<ProjectKey> ProjectActions::scope(const ProjectActionTarget& target,
+                                              const std::vector<ProjectKey>& members) const {
     std::vector<ProjectKey> keys;
     if (const auto* project = std::get_if<ProjectKey>(&target)) {
         keys.push_back(*project);
@@ -125,7 +75,7 @@ std::vector<ProjectKey> ActionModals::scope(const ProjectActionTarget& target,
     return keys;
 }
 
-void ActionModals::on_action(const ProjectActionModalEvent& event) {
+void ProjectActions::on_action(const ProjectActionModalEvent& event) {
     using namespace project_action;
     if (const auto* create = std::get_if<CreateSourceFile>(&event)) {
         const std::optional<std::string> error =
