@@ -1,0 +1,124 @@
+#include "gui/model/project_fixture.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "support/gui/driver.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+struct Silent final : Notifier {
+    explicit Silent(std::vector<std::string>& into) : into(into) {}
+    void notify(kit::Tone, std::string title, std::string message) override { into.push_back(title + ": " + message); }
+    void show_error(std::string title, std::string message) override { into.push_back(title + ": " + message); }
+    std::vector<std::string>& into;
+};
+
+struct NoFolder final : FilePicker {
+    void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(std::nullopt); }
+};
+
+/// A real window over two projects, driven through its tree's menus, its dialogs and its keys.
+class TreeActions : public ProjectFixture {
+protected:
+    void open_window(const std::vector<Path>& paths) {
+        window = std::make_unique<TarvelinStudio>(
+            paths, StudioServices{std::make_unique<Silent>(notes), std::make_unique<NoFolder>()});
+        window->resize(1100, 700);
+        gui = std::make_unique<GuiDriver>(*window);
+        gui->settle();
+    }
+
+    /// The tree row of a project's locale folder.
+    std::string locale_row(const std::string& project, std::string_view locale) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            const LoadedProject* owner = row ? window->state().workspace.find(row->node.project) : nullptr;
+            if (row && row->node.kind == TreeNodeKind::Locale && row->node.locale == locale && owner &&
+                owner->name() == project)
+                return id;
+        }
+        ADD_FAILURE() << "no row for " << project << " " << locale;
+        return {};
+    }
+
+    std::vector<std::string> notes;
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "en-US"));
+    EXPECT_THAT(gui->menu_items(), Not(Contains("Delete Language…")));
+    gui->press("Esc");
+    gui->right_click(locale_row("app", "de"));
+    EXPECT_THAT(gui->menu_items(), Contains("Delete Language…"));
+}
+
+TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    gui->click("dialog.delete-locale.confirm");
+
+    EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_FALSE(path_exists(dir / "app/locales/de"));
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+}
+
+TEST_F(TreeActions, ADeleteConfirmedAfterItsProjectClosedTouchesNoOther) {
+    open_window({write_project("first"), write_project("second")});
+    window->open_project_folder(dir / "first");
+    gui->right_click(locale_row("first", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    // The window's keys stay live under a dialog.
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 1; }));
+    const auto before = dir.snapshot();
+
+    gui->click("dialog.delete-locale.confirm");
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_TRUE(gui->shows("project not found"));
+}
+
+TEST_F(TreeActions, ANewFileFromTheMenuIsCheckedThenCreatedAndShown) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("New File…");
+    gui->type("a/b");
+    gui->press("Return");
+    EXPECT_TRUE(gui->shows("file name cannot contain path separators"));
+    gui->fill("dialog.new-file.name", "menu");
+    EXPECT_FALSE(gui->shows("file name cannot contain path separators")) << "typing clears the message";
+    gui->press("Return");
+
+    EXPECT_FALSE(gui->has("dialog.new-file.name"));
+    EXPECT_TRUE(is_file(dir / "app/locales/de/menu.ftl"));
+    const auto* shown = window->state().workspace.active_project()->shown<SourceFileDocument>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path, dir / "app/locales/de/menu.ftl");
+}
+
+TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles) {
+    open_window({write_project("app")});
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    EXPECT_EQ(gui->focused(), "project-action-modal.language-search");
+    gui->type("fr");
+    gui->click("project-action-modal.language.fr");
+
+    ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "app/locales/fr/main.ftl"); }));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+}
+
+} // namespace
+} // namespace tarvelin
