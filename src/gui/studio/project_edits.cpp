@@ -35,6 +35,8 @@ Result<LoadedProject*> ProjectEdits::editable(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
     if (!project || project->missing)
         return fail(TarvelinError::message("project not found"));
+    if (batch_holds_ && batch_holds_(key))
+        return fail(TarvelinError::message("the project's files are being rewritten; try again in a moment"));
     // What the window remembers may be older than the file: a configuration broken meanwhile must not be replaced.
     if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(project->config_path); !on_disk)
         return fail(on_disk.error());

@@ -65,12 +65,14 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       tree_model_(state_, navigator_),
       database_(services_.store),
       edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
-      project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier) {
+      project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier),
+      batches_(state_, compiles_, navigator_, holds_, *services_.notifier) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
     database_.init_default_database_watcher();
     syncs_.set_database_path(database_.database_path());
+    batches_.set_database_path(database_.database_path());
     sync_window_title_and_menus();
 }
 
@@ -231,6 +233,10 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
+    project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
+    connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
+    connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
+            &ScopeBatches::enforce_protected_terms_for_scope);
     connect(&project_edits_, &ProjectEdits::config_rewritten, this,
             [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);

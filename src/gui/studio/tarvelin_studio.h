@@ -10,6 +10,7 @@
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_tree_model.h"
 #include "gui/studio/project_watcher.h"
+#include "gui/studio/scope_batches.h"
 #include "gui/studio/session_controller.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/studio_services.h"
@@ -93,6 +94,7 @@ private:
     DatabaseMonitor database_;
     EditFollower edits_;
     ProjectEdits project_edits_;
+    ScopeBatches batches_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;
