@@ -24,6 +24,18 @@ HeldByAi ProjectActions::held() const {
     };
 }
 
+CommandAvailability ProjectActions::command_availability(bool ai_usable) const {
+    CommandAvailability availability{.ai_usable = ai_usable};
+    for (const LoadedProject& project : state_.workspace.projects()) {
+        if (!project.status_summary || project.missing)
+            continue;
+        const ProjectOption option = project_option(project, false, held()(project.key));
+        availability.can_enforce_protected |= is_eligible(ProjectActionKind::EnforceProtected, option);
+        availability.can_sync_keys |= is_eligible(ProjectActionKind::SyncMissingKeys, option);
+    }
+    return availability;
+}
+
 void ProjectActions::open_project_action_modal(ProjectActionKind kind) {
     hooks_.hide_other_layers();
     const bool workspace_kind = kind != ProjectActionKind::NewSourceFile && kind != ProjectActionKind::AddTarget;

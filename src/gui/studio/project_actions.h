@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/studio/project_edits.h"
+#include "gui/views/command_palette/commands.h"
 #include "gui/views/project_action/project_action_options.h"
 
 #include <QObject>
@@ -29,6 +30,10 @@ public:
     /// anything but a new target.
     void open_project_action_modal_for_project(ProjectActionKind kind, const ProjectKey& key);
     void open_add_language_modal_for_workspace(const WorkspaceKey& key);
+    /// What the command palette may confirm: a batch only while some free project has something for it to do.
+    /// `ai_usable` is the assistant's to say.
+    CommandAvailability command_availability(bool ai_usable) const;
+
     ProjectActionModal* action_modal() const { return action_modal_; }
 
 signals:

@@ -21,6 +21,7 @@
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+#include "gui/views/project_action/project_action_modal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -489,7 +490,11 @@ void TarvelinStudio::switch_adjacent_tab(int step) {
 }
 
 void TarvelinStudio::toggle_command_palette() {
-    command_palette_->is_open() ? command_palette_->dismiss() : command_palette_->open({});
+    if (command_palette_->is_open())
+        return command_palette_->dismiss();
+    project_actions_->action_modal()->dismiss();
+    views_->import_wizard()->dismiss();
+    command_palette_->open(project_actions_->command_availability(false));
 }
 
 void TarvelinStudio::sync_window_title_and_menus() {

@@ -1,3 +1,4 @@
+#include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/gui/driver.h"
@@ -118,6 +119,42 @@ TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles)
     ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "app/locales/fr/main.ftl"); }));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+}
+
+TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwhile) {
+    must(TranslationStore::open_default());
+    std::vector<Path> paths;
+    for (const char* name : {"a", "b", "c"}) {
+        paths.push_back(write_project(name));
+        dir.write(fmt::format("{}/locales/de/main.ftl", name), "hello = Hallo\nold = Alt\n");
+    }
+    open_window(paths);
+    window->open_project_folder(dir / "a");
+    gui->press("Ctrl+B");
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::all_of(window->state().workspace.projects(),
+                                   [](const LoadedProject& project) { return project.status_summary != nullptr; });
+    }));
+    ASSERT_EQ(window->state().workspace.active_project()->name(), "a");
+    const auto before = dir.snapshot();
+
+    gui->press("Ctrl+Shift+P");
+    gui->type("sync missing");
+    gui->press("Return");
+    gui->click("project-action-modal.project.1");
+    ASSERT_TRUE(gui->has("project-action-modal.sync-keys.confirm"));
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 2; }));
+    gui->click("project-action-modal.sync-keys.confirm");
+
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::any_of(notes,
+                                   [](const std::string& note) { return note.starts_with("Sync Missing Keys"); });
+    }));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous keys across 1 locales."));
+    EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
+    for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
+        EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
 }
 
 } // namespace
