@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "core/build/seeding.h"
 #include "core/model/locales.h"
+#include "core/parser/delete.h"
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 #include "gui/model/target_removal.h"
@@ -234,6 +235,28 @@ std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const Pro
     after_change(key);
     show_after_change(key, std::nullopt);
     return std::nullopt;
+}
+
+void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::string& message_key) {
+    const Result<LoadedProject*> found = editable(key);
+    if (!found)
+        return;
+    LoadedProject& project = **found;
+    std::vector<Path> files;
+    for (const LocaleSources& locale : project.sources)
+        files.insert(files.end(), locale.files.begin(), locale.files.end());
+    const Result<std::size_t> removed =
+        delete_message_from_project_files(files, message_key, project.config.project.source_format);
+    if (!removed) {
+        log_warning("failed to delete message from source files error={} key={}", removed.error().text(), message_key);
+        notifier_.notify(kit::Tone::Danger, t("dialog-delete-message-title"), removed.error().text());
+    } else if (*removed == 0) {
+        return;
+    }
+    // Also after a failure: the files rewritten before it are changed all the same.
+    for (const Path& file : files)
+        navigator_.reload_editor_if_showing(file);
+    after_change(key);
 }
 
 } // namespace tarvelin

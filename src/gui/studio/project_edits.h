@@ -40,6 +40,10 @@ public:
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
                                                              const std::vector<std::string>& target_ids);
 
+    /// Removes a message from every source file of the project. A failure midway is reported, and what was already
+    /// rewritten is followed like any other change.
+    void delete_summary_message(const ProjectKey& key, const std::string& message_key);
+
 signals:
     /// The window rewrote this configuration file: an editor showing it takes the new text.
     void config_rewritten(const tarvelin::Path& config_path);

@@ -234,6 +234,10 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
+    connect(views_, &ViewBindings::delete_message_requested, this,
+            [this](const ProjectKey& key, const std::string& message_key) {
+                tree_dialogs_->open_delete_message_dialog(key, message_key);
+            });
     project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,

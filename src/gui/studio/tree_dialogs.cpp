@@ -144,6 +144,25 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
                                })});
 }
 
+void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {
+    const LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    kit::Dialog::show(
+        owner_, {.name = "delete-message",
+                 .title = t("dialog-delete-message-title"),
+                 .message = tf("dialog-delete-message-body", {{"key", message_key}, {"project", project->name()}}),
+                 .cancel = cancel_button(),
+                 .confirm = {.label = t("dialog-delete-message-btn"),
+                             .tooltip = t("tooltip-dialog-delete-message"),
+                             .icon = kit::Icon::Trash,
+                             .danger = true},
+                 .on_confirm = [this, key, message_key](kit::Dialog& dialog) {
+                     dialog.dismiss();
+                     edits_.delete_summary_message(key, message_key);
+                 }});
+}
+
 void TreeDialogs::open_project_info_dialog(const ProjectKey& key) {
     const LoadedProject* project = state_.project(key);
     if (!project)

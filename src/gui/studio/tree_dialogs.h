@@ -18,6 +18,7 @@ public:
     void open_delete_locale_dialog(const ProjectKey& key, const std::string& locale);
     void open_remove_target_dialog(const ProjectKey& key, const std::string& label,
                                    const std::vector<std::string>& target_ids);
+    void open_delete_message_dialog(const ProjectKey& key, const std::string& message_key);
     void open_project_info_dialog(const ProjectKey& key);
     void open_workspace_info_dialog(const WorkspaceKey& key);
 

@@ -96,10 +96,13 @@ void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
         if (const LoadedWorkspace* workspace = state_.workspace.active_workspace())
             navigator_.open_workspace_config_editor(WorkspaceKey(workspace->key));
         break;
-    // The message preview, do-not-translate and deletion arrive with the editing of messages.
+    case ProjectSummaryEvent::Kind::DeleteMessage:
+        if (project)
+            emit delete_message_requested(project->key, event.key);
+        break;
+    // The message preview and do-not-translate arrive with the editing of messages.
     case ProjectSummaryEvent::Kind::PreviewMessage:
-    case ProjectSummaryEvent::Kind::DoNotTranslate:
-    case ProjectSummaryEvent::Kind::DeleteMessage: break;
+    case ProjectSummaryEvent::Kind::DoNotTranslate: break;
     }
 }
 

@@ -29,6 +29,8 @@ public:
 
 signals:
     void imported(tarvelin::ImportedProject project);
+    /// The overview asks to delete a message, which the user confirms first.
+    void delete_message_requested(const tarvelin::ProjectKey& project, const std::string& message_key);
 
 public:
     /// Pushes the active project or workspace into the overview, but only while it shows and only what changed.

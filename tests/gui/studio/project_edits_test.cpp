@@ -182,5 +182,33 @@ TEST_F(Edits, RenamingOntoAnotherFileThatDiffersOnlyInCaseIsRefused) {
     EXPECT_EQ(dir.read("app/locales/de/menu.ftl"), "app = App\n");
 }
 
+TEST_F(Edits, DeletingAMessageTakesItOutOfEveryLanguage) {
+    const ProjectKey app = open_project("app");
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
+    edits.delete_summary_message(app, "bye");
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+    EXPECT_TRUE(was_synced("app")) << "search must forget the message";
+
+    const auto before = dir.snapshot();
+    edits.delete_summary_message(app, "nowhere");
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_TRUE(notes.seen.empty());
+}
+
+TEST_F(Edits, AMessageDeletionThatFailsMidwayIsReported) {
+    const ProjectKey app = open_project("app");
+    // English comes first and is rewritten; the German file is no UTF-8 and stays as it is.
+    dir.write("app/locales/de/main.ftl", "hello = Gr\xfc\xdf\n");
+    edits.delete_summary_message(app, "hello");
+
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Gr\xfc\xdf\n");
+    ASSERT_EQ(notes.seen.size(), 1U);
+    EXPECT_THAT(notes.seen[0], testing::StartsWith("Delete Message: "));
+    EXPECT_TRUE(was_synced("app")) << "what was rewritten before the failure is followed";
+}
+
 } // namespace
 } // namespace tarvelin
