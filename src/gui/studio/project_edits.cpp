@@ -8,6 +8,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 #include "gui/model/target_removal.h"
+#include "gui/studio/do_not_translate.h"
 
 #include <ranges>
 
@@ -235,6 +236,27 @@ std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const Pro
     after_change(key);
     show_after_change(key, std::nullopt);
     return std::nullopt;
+}
+
+void ProjectEdits::add_message_to_protected_glossary(const ProjectKey& key, const std::string& message_key,
+                                                     const std::string& preview) {
+    const LoadedProject* project = state_.project(key);
+    if (!project || !project->config_loaded || project->missing)
+        return;
+    std::erase_if(tasks_, [](const TaskHandle& task) { return !task.running(); });
+    tasks_.push_back(run_in_background(
+        [root = project->root, config = project->config, message_key, preview](std::stop_token) {
+            return tarvelin::add_message_to_protected_glossary(default_store_opener(), root, config, message_key,
+                                                               preview);
+        },
+        [this](Result<std::optional<ProtectedTermAdded>> added) {
+            if (!added || !*added)
+                return;
+            emit protected_terms_changed();
+            notifier_.notify(kit::Tone::Success, "",
+                             tf("notification-glossary-term-added",
+                                {{"term", (*added)->term}, {"glossary", (*added)->glossary_name}}));
+        }));
 }
 
 void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::string& message_key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/formats.h"
+#include "gui/studio/background.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/studio_services.h"
 
@@ -44,7 +45,13 @@ public:
     /// rewritten is followed like any other change.
     void delete_summary_message(const ProjectKey& key, const std::string& message_key);
 
+    /// Protects the message's source text in the project's protected-terms glossary, in the background.
+    void add_message_to_protected_glossary(const ProjectKey& key, const std::string& message_key,
+                                           const std::string& preview);
+
 signals:
+    /// A protected term was added: tree and statuses follow.
+    void protected_terms_changed();
     /// The window rewrote this configuration file: an editor showing it takes the new text.
     void config_rewritten(const tarvelin::Path& config_path);
 
@@ -68,6 +75,7 @@ private:
     const ProjectHolds& holds_;
     Notifier& notifier_;
     std::function<bool(const ProjectKey&)> batch_holds_;
+    std::vector<TaskHandle> tasks_;
 };
 
 /// "German (de)" for a supported language, else the tag as given.

@@ -238,6 +238,14 @@ void TarvelinStudio::connect_collaborators() {
             [this](const ProjectKey& key, const std::string& message_key) {
                 tree_dialogs_->open_delete_message_dialog(key, message_key);
             });
+    connect(views_, &ViewBindings::do_not_translate_requested, &project_edits_,
+            &ProjectEdits::add_message_to_protected_glossary);
+    connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
+        tree_view_->schedule_refresh();
+        for (const LoadedProject& project : state_.workspace.projects())
+            if (project.config_loaded)
+                compiles_.schedule_compile(ProjectKey(project.key), std::chrono::milliseconds(0));
+    });
     project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,

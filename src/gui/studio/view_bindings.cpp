@@ -100,9 +100,12 @@ void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
         if (project)
             emit delete_message_requested(project->key, event.key);
         break;
-    // The message preview and do-not-translate arrive with the editing of messages.
-    case ProjectSummaryEvent::Kind::PreviewMessage:
-    case ProjectSummaryEvent::Kind::DoNotTranslate: break;
+    case ProjectSummaryEvent::Kind::DoNotTranslate:
+        if (project)
+            emit do_not_translate_requested(project->key, event.key, event.source_text);
+        break;
+    // The message preview arrives with the editing of messages.
+    case ProjectSummaryEvent::Kind::PreviewMessage: break;
     }
 }
 

@@ -1,5 +1,8 @@
+#include "core/storage/glossaries.h"
+#include "core/storage/projects.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/do_not_translate.h"
 #include "gui/studio/project_edits.h"
 #include "gui/studio/scope_batches.h"
 
@@ -117,6 +120,42 @@ TEST_F(Batches, OnlyOpenConfiguredFreeProjectsAreTouched) {
     EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr("bye"));
     EXPECT_EQ(dir.read("closed/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
     EXPECT_EQ(dir.read("broken/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
+}
+
+TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopiesIt) {
+    write_project("app");
+    const std::string line(70, 'x');
+    dir.write("app/locales/en-US/main.ftl", fmt::format("hello = Hello\nlong =\n    {}\n    {}\n", line, line));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nlong = Lang\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    // What the overview shows of it: one line, cut at 120 characters.
+    const std::string preview = line + " " + line.substr(0, 49) + "…";
+
+    const auto added = must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->term, line + "\n" + line);
+    EXPECT_EQ(added->glossary_name, "Protected Terms");
+    // Again: the same glossary, no second one.
+    must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    TranslationStore opened = must(store());
+    const auto record = must(get_project_by_root(opened, project.root));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(must(list_glossaries_for_project(opened, record->id)).size(), 1U);
+
+    batches.enforce_protected_terms_for_scope({app});
+    ASSERT_TRUE(wait_for_batches());
+    EXPECT_THAT(notes.seen.back(), HasSubstr("Reverted 1 entries"));
+    EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
+}
+
+TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {
+    const ProjectKey app = open_uneven("app");
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    EXPECT_EQ(must(add_message_to_protected_glossary(store, project.root, project.config, " ", " ")), std::nullopt);
+    EXPECT_EQ(protected_term_for(project.root, project.config, "missing", "  "), "missing");
 }
 
 } // namespace
