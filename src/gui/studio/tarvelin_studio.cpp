@@ -15,6 +15,7 @@
 #include "gui/studio/main_windows.h"
 #include "gui/studio/project_actions.h"
 #include "gui/studio/project_tree_view.h"
+#include "gui/studio/search_dropdown.h"
 #include "gui/studio/studio_toolbar.h"
 #include "gui/studio/tree_commands.h"
 #include "gui/studio/view_bindings.h"
@@ -67,7 +68,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       database_(services_.store),
       edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
       project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier),
-      batches_(state_, compiles_, navigator_, holds_, *services_.notifier) {
+      batches_(state_, compiles_, navigator_, holds_, *services_.notifier),
+      search_(state_, navigator_) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
@@ -103,6 +105,7 @@ void TarvelinStudio::build_layout() {
                                  {.switch_tab = [this](const ProjectKey& key) { navigator_.switch_project_tab(key); },
                                   .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); },
                                   .build = [this] { run(AppAction::BuildProject); }});
+    toolbar_->set_search_box(new ToolbarSearchBox(toolbar_, state_, search_));
     main_split_ = new kit::Splitter(root, Qt::Horizontal);
     // Panes start outside their splitter, which numbers them as they are added.
     tree_view_ = new ProjectTreeView(root, state_, tree_model_, holds_);
@@ -246,6 +249,12 @@ void TarvelinStudio::connect_collaborators() {
             if (project.config_loaded)
                 compiles_.schedule_compile(ProjectKey(project.key), std::chrono::milliseconds(0));
     });
+    connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
+    connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
+            [this](const ProjectKey& key, const std::string& glossary_id) {
+                glossaries_->open_glossary_document(key, glossary_id);
+                sync_window_title_and_menus();
+            });
     project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
@@ -356,6 +365,7 @@ void TarvelinStudio::run(AppAction action) {
         if (const LoadedProject* project = state_.workspace.active_project())
             navigator_.open_project_overview(ProjectKey(project->key));
         return;
+    case AppAction::FocusSearch: return search_.focus_toolbar_search();
     case AppAction::NewSourceFile: return project_actions_->open_project_action_modal(ProjectActionKind::NewSourceFile);
     case AppAction::AddLanguage: return project_actions_->open_project_action_modal(ProjectActionKind::AddLanguage);
     case AppAction::AddTarget: return project_actions_->open_project_action_modal(ProjectActionKind::AddTarget);

@@ -15,6 +15,7 @@
 #include "gui/studio/source_document.h"
 #include "gui/studio/studio_services.h"
 #include "gui/studio/studio_state.h"
+#include "gui/studio/toolbar_search.h"
 #include "gui/studio/window_registry.h"
 
 #include <QMainWindow>
@@ -95,6 +96,7 @@ private:
     EditFollower edits_;
     ProjectEdits project_edits_;
     ScopeBatches batches_;
+    ToolbarSearch search_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;

@@ -1,3 +1,4 @@
+#include "core/storage/disk_sync.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -155,6 +156,30 @@ TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwh
     EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
     for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
         EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
+}
+
+TEST_F(TreeActions, SearchingFromTheToolbarOpensTheHitsFileInItsOwnTab) {
+    TranslationStore store = must(TranslationStore::open_default());
+    for (const char* name : {"first", "second"}) {
+        write_project(name);
+        dir.write(fmt::format("{}/locales/de/main.ftl", name), fmt::format("hello = Hallo\nonly = {}wort\n", name));
+        must(sync_project_from_disk(store, dir / name, must(TarvelinConfig::load(dir / name / "tarvelin.toml"))));
+    }
+    open_window({dir / "first", dir / "second"});
+    window->open_project_folder(dir / "first");
+    gui->press("Ctrl+K");
+    EXPECT_EQ(gui->focused(), "toolbar.search.input");
+    gui->type("secondwort");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.search.result.0"); }));
+    EXPECT_FALSE(gui->has("toolbar.search.result.1"));
+    gui->screenshot("toolbar-search");
+    gui->press("Return");
+
+    EXPECT_EQ(window->state().workspace.active_project()->name(), "second");
+    const auto* shown = window->state().workspace.active_project()->shown<SourceFileDocument>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path, dir / "second/locales/de/main.ftl");
+    EXPECT_FALSE(gui->has("toolbar.search.result.0")) << "opening a hit closes the dropdown";
 }
 
 } // namespace
