@@ -140,6 +140,38 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     EXPECT_EQ(notes.seen.size(), 1U);
 }
 
+TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
+    write_project("ws/a");
+    write_project("ws/b");
+    const OpenedPath opened = must(state.workspace.open_path(write_workspace("ws", R"("a", "b")")));
+    ASSERT_TRUE(opened.workspace);
+    const ProjectKey a = opened.projects.at(0);
+    const ProjectKey b = opened.projects.at(1);
+    std::filesystem::rename(dir / "ws/b", dir / "gone");
+    state.project(b)->mark_missing();
+
+    edits.add_language_to_workspace(*opened.workspace, {a, b}, "fr");
+    EXPECT_THAT(dir.read("ws/a/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_EQ(dir.read("ws/a/locales/fr/main.ftl"), dir.read("ws/a/locales/en-US/main.ftl"));
+    EXPECT_FALSE(path_exists(dir / "ws/b")) << "a missing member is not brought back";
+    EXPECT_THAT(notes.seen, ElementsAre("Language Added: Added French (fr) to ws."));
+    EXPECT_TRUE(was_synced("a"));
+}
+
+TEST_F(Edits, RemovingATargetSparesSourcesAndFilesItNeverGenerated) {
+    const ProjectKey app = open_project("app", target_toml("web", "icu_v1", "out") +
+                                                   target_toml("notes", "android_xml", "locales/de/main.ftl"));
+    dir.write("app/out/stale.json", "{}");
+    const auto before = dir.snapshot();
+    EXPECT_EQ(edits.confirm_remove_output_targets(app, {"notes"}), std::nullopt);
+    auto after = dir.snapshot();
+    EXPECT_EQ(after.erase("app/tarvelin.toml"), 1U);
+    auto expected = before;
+    expected.erase("app/tarvelin.toml");
+    EXPECT_EQ(after, expected) << "only the configuration changed";
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("notes")));
+}
+
 TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {
     const ProjectKey app =
         open_project("app", target_toml("android", "fluent", "a") + target_toml("android_2", "rust_keys", "b.rs"));
