@@ -66,14 +66,14 @@ bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDr
     return true;
 }
 
-void ProjectEdits::after_change(const ProjectKey& key) {
+void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
     if (LoadedProject* project = state_.project(key)) {
         // A failed reload is recorded on the project itself.
         (void)project->reload();
         if (project->config_loaded)
             project->status = {CompileStatus::Building};
     }
-    lifecycle_.after_project_files_changed({key}, milliseconds(0));
+    lifecycle_.after_project_files_changed({key}, delay);
 }
 
 void ProjectEdits::show_after_change(const ProjectKey& key, const std::optional<Path>& path) {
@@ -143,6 +143,37 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
         notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
                          tf("notification-language-added-body",
                             {{"language", format_language_notification_label(locale)}, {"project", name}}));
+}
+
+void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
+    const LoadedProject* open = state_.project_by_key(config_path);
+    if (!open || holds_.is_project_ai_running(open->config_path))
+        return;
+    const ProjectKey key = open->key;
+    if (!TarvelinConfigDraft::load(open->config_path) || (batch_holds_ && batch_holds_(key)))
+        return;
+    LoadedProject& project = *state_.project(key);
+    const auto known = [&](const std::string& locale) {
+        return std::ranges::any_of(project.draft.project.locales,
+                                   [&](const std::string& old) { return same_locale(old, locale); }) ||
+               (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
+    };
+    std::vector<std::string> added;
+    for (const std::string& locale : draft.project.locales)
+        if (!known(locale))
+            added.push_back(locale);
+    if (!rewrite_config(project, draft))
+        return;
+    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        for (const std::string& locale : added) {
+            if (same_locale(locale, config->project.source_locale))
+                continue;
+            if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
+                log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
+                            locale);
+        }
+    }
+    after_change(key, milliseconds(250));
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

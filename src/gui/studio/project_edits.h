@@ -31,6 +31,11 @@ public:
     /// Adds a target of a format the project has none of yet.
     void add_output_target(const ProjectKey& key, TargetFormat format);
 
+    /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
+    /// Dropped for a project that is not open or held by an AI turn, and refused while the file on disk does not
+    /// parse, so that an outside edit is never replaced unseen.
+    void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft);
+
     // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
     std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,
                                                       const std::string& raw_name);
@@ -62,7 +67,7 @@ private:
     /// project's error.
     bool rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
     /// The project's files changed: it reloads, and tree, watchers, sync and compile follow.
-    void after_change(const ProjectKey& key);
+    void after_change(const ProjectKey& key, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     /// Shows `path` if the project is active, else what the project now shows.
     void show_after_change(const ProjectKey& key, const std::optional<Path>& path);
     std::string display_name(const ProjectKey& key) const;

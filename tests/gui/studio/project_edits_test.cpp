@@ -172,6 +172,26 @@ TEST_F(Edits, RemovingATargetSparesSourcesAndFilesItNeverGenerated) {
     EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("notes")));
 }
 
+TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
+    const ProjectKey app = open_project("app");
+    TarvelinConfigDraft draft = state.project(app)->draft;
+    draft.project.locales.push_back("fr");
+    draft.project.locales.push_back("EN-us");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
+    EXPECT_FALSE(path_exists(dir / "app/locales/EN-us")) << "the source language is never seeded";
+    EXPECT_TRUE(was_synced("app"));
+
+    // Broken outside since the form loaded: the form's draft must not replace what the user wrote.
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    draft.project.locales.push_back("it");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), "version = 1\n[project\n");
+    EXPECT_FALSE(path_exists(dir / "app/locales/it"));
+}
+
 TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {
     const ProjectKey app =
         open_project("app", target_toml("android", "fluent", "a") + target_toml("android_2", "rust_keys", "b.rs"));
