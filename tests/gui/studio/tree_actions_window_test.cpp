@@ -60,6 +60,7 @@ TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
     gui->press("Esc");
     gui->right_click(locale_row("app", "de"));
     EXPECT_THAT(gui->menu_items(), Contains("Delete Language…"));
+    gui->screenshot("locale-menu");
 }
 
 TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
@@ -67,6 +68,7 @@ TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
     gui->right_click(locale_row("app", "de"));
     gui->choose("Delete Language…");
     ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    gui->screenshot("delete-locale-dialog");
     gui->click("dialog.delete-locale.confirm");
 
     EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
