@@ -33,35 +33,35 @@ ProjectEdits::ProjectEdits(StudioState& state, SourceDocument& document, Navigat
       holds_(holds),
       notifier_(notifier) {}
 
-Result<LoadedProject*> ProjectEdits::editable(const ProjectKey& key) {
+Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
     if (!project || project->missing)
         return fail(TarvelinError::message("project not found"));
     if (batch_holds_ && batch_holds_(key))
         return fail(TarvelinError::message("the project's files are being rewritten; try again in a moment"));
     // What the window remembers may be older than the file: a configuration broken meanwhile must not be replaced.
-    if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(project->config_path); !on_disk)
+    Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(project->config_path);
+    if (!on_disk)
         return fail(on_disk.error());
     if (project->load_error)
         return fail(TarvelinError::message(*project->load_error));
-    return project;
+    return Editable{project, std::move(*on_disk)};
 }
 
 bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
-    const Result<std::string> text = draft.to_toml_string();
-    const Result<> written = text ? [&]() -> Result<> {
-        document_.record_own_write(project.config_path, *text);
-        return save_file(project.config_path, *text);
-    }()
-        : Result<>(fail(text.error()));
-    if (!written) {
-        log_error("{} error={} file={}", text ? "failed to save tarvelin.toml" : "failed to serialize tarvelin.toml",
-                  written.error().text(), display_path(project.config_path));
-        project.last_error = written.error().text();
+    const auto failed = [&](std::string_view what, const TarvelinError& error) {
+        log_error("{} error={} file={}", what, error.text(), display_path(project.config_path));
+        project.last_error = error.text();
         project.status = CompileStatus::failed();
         state_.notify_status_changed();
         return false;
-    }
+    };
+    const Result<std::string> text = draft.to_toml_string();
+    if (!text)
+        return failed("failed to serialize tarvelin.toml", text.error());
+    document_.record_own_write(project.config_path, *text);
+    if (const Result<> saved = save_file(project.config_path, *text); !saved)
+        return failed("failed to save tarvelin.toml", saved.error());
     emit config_rewritten(project.config_path);
     return true;
 }
@@ -98,11 +98,11 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
 }
 
 bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify) {
-    const Result<LoadedProject*> found = editable(key);
-    if (!found || holds_.is_project_ai_running((*found)->config_path))
+    Result<Editable> found = editable(key);
+    if (!found || holds_.is_project_ai_running(found->project->config_path))
         return false;
-    LoadedProject& project = **found;
-    TarvelinConfigDraft draft = *TarvelinConfigDraft::load(project.config_path);
+    LoadedProject& project = *found->project;
+    TarvelinConfigDraft& draft = found->draft;
     const auto same = [&](const std::string& listed) { return same_locale(listed, locale); };
     if (std::ranges::any_of(draft.project.locales, same) ||
         (draft.project.source_locale && same(*draft.project.source_locale)))
@@ -130,12 +130,12 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
     if (!workspace)
         return;
     const std::string name = workspace->name;
+    const std::vector<ProjectKey> current = workspace->members;
     bool added = false;
     for (const ProjectKey& member : members) {
         const LoadedProject* project = state_.project(member);
         // Only members still in the workspace: the modal's list is a snapshot.
-        const bool still_member =
-            std::ranges::find(state_.workspace.find(key)->members, member) != state_.workspace.find(key)->members.end();
+        const bool still_member = std::ranges::find(current, member) != current.end();
         if (project && project->config_loaded && still_member)
             added = add_target_locale_inner(member, locale, false) || added;
     }
@@ -177,11 +177,11 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {
-    const Result<LoadedProject*> found = editable(key);
-    if (!found || holds_.is_project_ai_running((*found)->config_path))
+    Result<Editable> found = editable(key);
+    if (!found || holds_.is_project_ai_running(found->project->config_path))
         return;
-    LoadedProject& project = **found;
-    TarvelinConfigDraft draft = *TarvelinConfigDraft::load(project.config_path);
+    LoadedProject& project = *found->project;
+    TarvelinConfigDraft& draft = found->draft;
     if (std::ranges::any_of(draft.targets, [&](const TargetConfig& target) { return target.format == format; }))
         return;
     const FormatInfo& info = format_info(format);
@@ -203,10 +203,10 @@ void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format)
 
 std::optional<std::string> ProjectEdits::submit_new_locale_file(const ProjectKey& key, const std::string& locale,
                                                                 const std::string& raw_name) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<Path> created = create_locale_file(**found, locale, raw_name);
+    const Result<Path> created = create_locale_file(*found->project, locale, raw_name);
     if (!created)
         return created.error().text();
     after_change(key);
@@ -216,11 +216,11 @@ std::optional<std::string> ProjectEdits::submit_new_locale_file(const ProjectKey
 
 std::optional<std::string> ProjectEdits::submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
                                                                    const Path& path, const std::string& raw_name) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
     const bool was_shown = document_.holds(path);
-    const Result<Path> renamed = rename_locale_file(**found, locale, path, raw_name);
+    const Result<Path> renamed = rename_locale_file(*found->project, locale, path, raw_name);
     if (!renamed)
         return renamed.error().text();
     after_change(key);
@@ -229,10 +229,10 @@ std::optional<std::string> ProjectEdits::submit_rename_locale_file(const Project
 }
 
 std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const ProjectKey& key, const Path& path) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<std::optional<Path>> next = delete_locale_file(**found, path);
+    const Result<std::optional<Path>> next = delete_locale_file(*found->project, path);
     if (!next)
         return next.error().text();
     after_change(key);
@@ -241,13 +241,13 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const Projec
 }
 
 std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<std::optional<Path>> next = delete_target_locale(**found, locale);
+    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale);
     if (!next)
         return next.error().text();
-    emit config_rewritten((*found)->config_path);
+    emit config_rewritten(found->project->config_path);
     after_change(key);
     show_after_change(key, *next);
     return std::nullopt;
@@ -255,15 +255,15 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey&
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,
                                                                        const std::vector<std::string>& target_ids) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<RemovedTargets> removed = remove_output_targets(**found, target_ids);
+    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
     if (!removed)
         return removed.error().text();
-    emit config_rewritten((*found)->config_path);
+    emit config_rewritten(found->project->config_path);
     if (removed->active_output_removed)
-        (*found)->set_active_project_summary();
+        found->project->set_active_project_summary();
     after_change(key);
     show_after_change(key, std::nullopt);
     return std::nullopt;
@@ -291,10 +291,10 @@ void ProjectEdits::add_message_to_protected_glossary(const ProjectKey& key, cons
 }
 
 void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::string& message_key) {
-    const Result<LoadedProject*> found = editable(key);
+    const Result<Editable> found = editable(key);
     if (!found)
         return;
-    LoadedProject& project = **found;
+    LoadedProject& project = *found->project;
     std::vector<Path> files;
     for (const LocaleSources& locale : project.sources)
         files.insert(files.end(), locale.files.begin(), locale.files.end());

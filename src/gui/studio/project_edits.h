@@ -61,8 +61,14 @@ signals:
     void config_rewritten(const tarvelin::Path& config_path);
 
 private:
-    /// The project, if it may be changed now: open, present and with a configuration that loads.
-    Result<LoadedProject*> editable(const ProjectKey& key);
+    struct Editable {
+        LoadedProject* project;
+        /// As the file holds it now, which may be newer than what the project remembers.
+        TarvelinConfigDraft draft;
+    };
+    /// The project, if it may be changed now: open, present, not held by a batch, and with a configuration that
+    /// loads.
+    Result<Editable> editable(const ProjectKey& key);
     /// Writes a changed draft over the project's `tarvelin.toml`, as an own write. A failure becomes the
     /// project's error.
     bool rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
