@@ -201,10 +201,11 @@ void TarvelinStudio::build_layout() {
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
     tree_view_->context_menu = [this](const TreeRow& row) {
-        return tree_kit_menu(
-            build_tree_context_menu(row.node, row.label, state_.workspace, holds_), [this](const TreeMenuItem& item) {
-                run_tree_command(item, {state_, navigator_, compiles_, lifecycle_, *tree_dialogs_, *project_actions_});
-            });
+        return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
+                             [this](const TreeMenuItem& item) {
+                                 run_tree_command(item, {state_, navigator_, compiles_, lifecycle_, *tree_dialogs_,
+                                                         *project_actions_, *glossaries_});
+                             });
     };
     command_palette_ = new CommandPaletteView(host, [this](std::optional<AppAction> action) {
         command_palette_->dismiss();

@@ -50,12 +50,23 @@ void run_tree_command(const TreeMenuItem& item, const TreeCommandTargets& target
         if (targets.state.workspace.find(node.workspace))
             targets.lifecycle.close_workspace(node.workspace);
         return;
-    // The glossaries' own commands arrive with their controller.
     case TreeCommand::OpenGlossary:
+        if (node.kind == TreeNodeKind::WorkspaceGlossary)
+            return targets.glossaries.open_workspace_glossary_document(node.workspace, node.glossary_id);
+        return targets.glossaries.open_glossary_document(node.project, node.glossary_id);
     case TreeCommand::NewGlossary:
-    case TreeCommand::ImportGlossary:
-    case TreeCommand::ExportGlossary:
-    case TreeCommand::DeleteGlossary: return;
+        if (node.kind == TreeNodeKind::WorkspaceGlossariesRoot) {
+            const LoadedWorkspace* workspace = targets.state.workspace.find(node.workspace);
+            if (const LoadedProject* first = workspace ? targets.state.first_project_in(*workspace) : nullptr)
+                targets.glossaries.open_wizard(first->key, GlossaryScope::Workspace);
+            return;
+        }
+        if (targets.state.project(node.project))
+            targets.glossaries.open_wizard(node.project, GlossaryScope::Project);
+        return;
+    case TreeCommand::ImportGlossary: return targets.glossaries.prompt_import_glossary();
+    case TreeCommand::ExportGlossary: return targets.glossaries.prompt_export_glossary(node.glossary_id);
+    case TreeCommand::DeleteGlossary: return targets.glossaries.confirm_delete_glossary(node.glossary_id);
     }
 }
 

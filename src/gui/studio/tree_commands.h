@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/kit/menu.h"
+#include "gui/studio/glossary_controller.h"
 #include "gui/studio/project_actions.h"
 #include "gui/studio/tree_dialogs.h"
 #include "gui/studio/tree_menus.h"
@@ -15,6 +16,7 @@ struct TreeCommandTargets {
     ProjectLifecycle& lifecycle;
     TreeDialogs& dialogs;
     ProjectActions& modals;
+    GlossaryController& glossaries;
 };
 
 /// Carries out a chosen item with the values it copied when the menu was built.
