@@ -66,7 +66,12 @@ ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTre
                  return handled;
              },
          .on_navigate = [this](const std::string& id) { model_.handle_tree_item_click(id, tree_->is_expanded(id)); },
-         .on_expand = [this](const std::string& id, bool expanded) { model_.set_expanded(id, expanded); }});
+         .on_expand = [this](const std::string& id, bool expanded) { model_.set_expanded(id, expanded); },
+         .menu =
+             [this](const std::string& id) {
+                 const TreeRow* row = model_.row(id);
+                 return row && context_menu ? context_menu(*row) : kit::Menu{};
+             }});
     setObjectName("sidebar");
     refresh_tree();
 }

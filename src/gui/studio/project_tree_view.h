@@ -19,6 +19,9 @@ public:
     void select_active_document();
     kit::Tree* tree() const { return tree_; }
 
+    /// The menu of a row, built by the window when the row asks for it.
+    std::function<kit::Menu(const TreeRow& row)> context_menu;
+
 protected:
     kit::Element build() override;
 

@@ -116,6 +116,7 @@ Element StudioToolbar::build() {
                  : tf("tooltip-toolbar-db-sync", {{"project", project_name}});
     return row({
                    Element(tabs_).grow(),
+                   search_box_ ? Element(search_box_).rigid() : Element{},
                    row({spinner().color(Role::Primary), tag(sync_label)})
                        .gap(rem(0.375))
                        .id("toolbar.db-sync")

@@ -40,11 +40,14 @@ public:
     StudioToolbar(QWidget* parent, const StudioState& state, const DbSyncQueue& syncs, const ProjectHolds& holds,
                   ToolbarHandlers handlers);
     void update();
+    /// The search box, which the window owns, goes between the tabs and the status.
+    void set_search_box(QWidget* box) { search_box_ = box; }
 
 protected:
     kit::Element build() override;
 
 private:
+    QWidget* search_box_ = nullptr;
     const StudioState& state_;
     const DbSyncQueue& syncs_;
     const ProjectHolds& holds_;

@@ -14,12 +14,16 @@
 #include "gui/studio/glossary_controller.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/main_windows.h"
+#include "gui/studio/project_actions.h"
 #include "gui/studio/project_tree_view.h"
+#include "gui/studio/search_dropdown.h"
 #include "gui/studio/studio_toolbar.h"
+#include "gui/studio/tree_commands.h"
 #include "gui/studio/view_bindings.h"
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+#include "gui/views/project_action/project_action_modal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,12 +68,16 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
       tree_model_(state_, navigator_),
       database_(services_.store),
-      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_) {
+      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
+      project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier),
+      batches_(state_, compiles_, navigator_, holds_, *services_.notifier),
+      search_(state_, navigator_) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
     database_.init_default_database_watcher();
     syncs_.set_database_path(database_.database_path());
+    batches_.set_database_path(database_.database_path());
     sync_window_title_and_menus();
 }
 
@@ -99,6 +107,7 @@ void TarvelinStudio::build_layout() {
                                  {.switch_tab = [this](const ProjectKey& key) { navigator_.switch_project_tab(key); },
                                   .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); },
                                   .build = [this] { run(AppAction::BuildProject); }});
+    toolbar_->set_search_box(new ToolbarSearchBox(toolbar_, state_, search_));
     main_split_ = new kit::Splitter(root, Qt::Horizontal);
     // Panes start outside their splitter, which numbers them as they are added.
     tree_view_ = new ProjectTreeView(root, state_, tree_model_, holds_);
@@ -188,6 +197,22 @@ void TarvelinStudio::build_layout() {
     screens_->addWidget(database_missing_screen_);
     host->set_content(screens_);
 
+    project_actions_ = new ProjectActions(host, state_, project_edits_, holds_,
+                                          {.open_project_dialog = [this] { on_open_project_click(); },
+                                           .new_project_dialog = [this] { on_new_project_click(); },
+                                           .hide_other_layers =
+                                               [this] {
+                                                   command_palette_->dismiss();
+                                                   views_->import_wizard()->dismiss();
+                                               }});
+    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
+    tree_view_->context_menu = [this](const TreeRow& row) {
+        return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
+                             [this](const TreeMenuItem& item) {
+                                 run_tree_command(item, {state_, navigator_, compiles_, lifecycle_, *tree_dialogs_,
+                                                         *project_actions_, *glossaries_});
+                             });
+    };
     command_palette_ = new CommandPaletteView(host, [this](std::optional<AppAction> action) {
         command_palette_->dismiss();
         if (action)
@@ -219,6 +244,30 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
+    connect(views_, &ViewBindings::delete_message_requested, this,
+            [this](const ProjectKey& key, const std::string& message_key) {
+                tree_dialogs_->open_delete_message_dialog(key, message_key);
+            });
+    connect(views_, &ViewBindings::do_not_translate_requested, &project_edits_,
+            &ProjectEdits::add_message_to_protected_glossary);
+    connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
+        tree_view_->schedule_refresh();
+        for (const LoadedProject& project : state_.workspace.projects())
+            if (project.config_loaded)
+                compiles_.schedule_compile(ProjectKey(project.key), std::chrono::milliseconds(0));
+    });
+    connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
+    connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
+            [this](const ProjectKey& key, const std::string& glossary_id) {
+                glossaries_->open_glossary_document(key, glossary_id);
+                sync_window_title_and_menus();
+            });
+    project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
+    connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
+    connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
+            &ScopeBatches::enforce_protected_terms_for_scope);
+    connect(&project_edits_, &ProjectEdits::config_rewritten, this,
+            [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
     // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
     connect(&syncs_, &DbSyncQueue::drained, tree_view_, &ProjectTreeView::schedule_refresh);
@@ -323,6 +372,14 @@ void TarvelinStudio::run(AppAction action) {
         if (const LoadedProject* project = state_.workspace.active_project())
             navigator_.open_project_overview(ProjectKey(project->key));
         return;
+    case AppAction::FocusSearch: return search_.focus_toolbar_search();
+    case AppAction::NewSourceFile: return project_actions_->open_project_action_modal(ProjectActionKind::NewSourceFile);
+    case AppAction::AddLanguage: return project_actions_->open_project_action_modal(ProjectActionKind::AddLanguage);
+    case AppAction::AddTarget: return project_actions_->open_project_action_modal(ProjectActionKind::AddTarget);
+    case AppAction::EnforceProtectedTerms:
+        return project_actions_->open_project_action_modal(ProjectActionKind::EnforceProtected);
+    case AppAction::SyncMissingKeys:
+        return project_actions_->open_project_action_modal(ProjectActionKind::SyncMissingKeys);
     case AppAction::NextProjectTab: return switch_adjacent_tab(1);
     case AppAction::PrevProjectTab: return switch_adjacent_tab(-1);
     case AppAction::ClearRecentProjects:
@@ -466,7 +523,11 @@ void TarvelinStudio::switch_adjacent_tab(int step) {
 }
 
 void TarvelinStudio::toggle_command_palette() {
-    command_palette_->is_open() ? command_palette_->dismiss() : command_palette_->open({});
+    if (command_palette_->is_open())
+        return command_palette_->dismiss();
+    project_actions_->action_modal()->dismiss();
+    views_->import_wizard()->dismiss();
+    command_palette_->open(project_actions_->command_availability(false));
 }
 
 void TarvelinStudio::sync_window_title_and_menus() {

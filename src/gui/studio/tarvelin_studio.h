@@ -6,13 +6,16 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/edit_follower.h"
 #include "gui/studio/navigator.h"
+#include "gui/studio/project_edits.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_tree_model.h"
 #include "gui/studio/project_watcher.h"
+#include "gui/studio/scope_batches.h"
 #include "gui/studio/session_controller.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/studio_services.h"
 #include "gui/studio/studio_state.h"
+#include "gui/studio/toolbar_search.h"
 #include "gui/studio/window_registry.h"
 
 #include <QMainWindow>
@@ -20,6 +23,7 @@
 
 namespace tarvelin {
 
+class ProjectActions;
 class AppMenuBar;
 class CenterPane;
 class CommandPaletteView;
@@ -27,6 +31,7 @@ class DiagnosticsPanel;
 class GlossaryController;
 class ProjectTreeView;
 class StudioToolbar;
+class TreeDialogs;
 class ViewBindings;
 namespace kit {
 class Splitter;
@@ -90,6 +95,9 @@ private:
     ProjectTreeModel tree_model_;
     DatabaseMonitor database_;
     EditFollower edits_;
+    ProjectEdits project_edits_;
+    ScopeBatches batches_;
+    ToolbarSearch search_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;
@@ -100,6 +108,8 @@ private:
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
     ViewBindings* views_ = nullptr;
+    ProjectActions* project_actions_ = nullptr;
+    std::unique_ptr<TreeDialogs> tree_dialogs_;
     GlossaryController* glossaries_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;

@@ -96,10 +96,16 @@ void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
         if (const LoadedWorkspace* workspace = state_.workspace.active_workspace())
             navigator_.open_workspace_config_editor(WorkspaceKey(workspace->key));
         break;
-    // The message preview, do-not-translate and deletion arrive with the editing of messages.
-    case ProjectSummaryEvent::Kind::PreviewMessage:
+    case ProjectSummaryEvent::Kind::DeleteMessage:
+        if (project)
+            emit delete_message_requested(project->key, event.key);
+        break;
     case ProjectSummaryEvent::Kind::DoNotTranslate:
-    case ProjectSummaryEvent::Kind::DeleteMessage: break;
+        if (project)
+            emit do_not_translate_requested(project->key, event.key, event.source_text);
+        break;
+    // The message preview arrives with the editing of messages.
+    case ProjectSummaryEvent::Kind::PreviewMessage: break;
     }
 }
 

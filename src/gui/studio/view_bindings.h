@@ -29,6 +29,11 @@ public:
 
 signals:
     void imported(tarvelin::ImportedProject project);
+    /// The overview asks to delete a message, which the user confirms first.
+    void delete_message_requested(const tarvelin::ProjectKey& project, const std::string& message_key);
+    /// The overview asks to protect a message's text; `preview` is what the overview shows of it.
+    void do_not_translate_requested(const tarvelin::ProjectKey& project, const std::string& message_key,
+                                    const std::string& preview);
 
 public:
     /// Pushes the active project or workspace into the overview, but only while it shows and only what changed.

@@ -1,0 +1,130 @@
+#include "gui/studio/project_actions.h"
+
+#include "gui/views/project_action/project_action_modal.h"
+
+namespace tarvelin {
+
+ProjectActions::ProjectActions(QWidget* host, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds,
+                               Hooks hooks)
+    : QObject(host),
+      state_(state),
+      edits_(edits),
+      holds_(holds),
+      hooks_(std::move(hooks)),
+      action_modal_(new ProjectActionModal(host)) {
+    connect(action_modal_, &ProjectActionModal::close_requested, action_modal_, &ProjectActionModal::dismiss);
+    connect(action_modal_, &ProjectActionModal::requested, this,
+            [this](ProjectActionModalEvent event) { on_action(event); });
+}
+
+HeldByAi ProjectActions::held() const {
+    return [this](const ProjectKey& key) {
+        const LoadedProject* project = state_.workspace.find(key);
+        return project && holds_.is_project_ai_running(project->config_path);
+    };
+}
+
+CommandAvailability ProjectActions::command_availability(bool ai_usable) const {
+    CommandAvailability availability{.ai_usable = ai_usable};
+    for (const LoadedProject& project : state_.workspace.projects()) {
+        if (!project.status_summary || project.missing)
+            continue;
+        const ProjectOption option = project_option(project, false, held()(project.key));
+        availability.can_enforce_protected |= is_eligible(ProjectActionKind::EnforceProtected, option);
+        availability.can_sync_keys |= is_eligible(ProjectActionKind::SyncMissingKeys, option);
+    }
+    return availability;
+}
+
+void ProjectActions::open_project_action_modal(ProjectActionKind kind) {
+    hooks_.hide_other_layers();
+    const bool workspace_kind = kind != ProjectActionKind::NewSourceFile && kind != ProjectActionKind::AddTarget;
+    const LoadedProject* active = state_.workspace.active_project();
+    action_modal_->open(kind, project_action_options(kind, state_.workspace, held()),
+                        active ? std::optional(active->key) : std::nullopt,
+                        workspace_kind ? preferred_workspace(state_.workspace) : std::nullopt);
+}
+
+void ProjectActions::open_project_action_modal_for_project(ProjectActionKind kind, const ProjectKey& key) {
+    const LoadedProject* project = state_.workspace.find(key);
+    if (!project)
+        return;
+    ProjectOption option = project_option(*project, false, held()(key));
+    if (option.ai_busy || (kind != ProjectActionKind::AddTarget && !option.configured))
+        return;
+    hooks_.hide_other_layers();
+    action_modal_->open_for_project(kind, std::move(option));
+}
+
+void ProjectActions::open_add_language_modal_for_workspace(const WorkspaceKey& key) {
+    const auto& workspaces = state_.workspace.workspaces();
+    const auto found = std::ranges::find(workspaces, key, &LoadedWorkspace::key);
+    if (found == workspaces.end())
+        return;
+    ProjectOption option =
+        workspace_option(*found, static_cast<std::size_t>(found - workspaces.begin()), state_.workspace, held());
+    if (!option.configured || option.ai_busy)
+        return;
+    hooks_.hide_other_layers();
+    action_modal_->open_for_project(ProjectActionKind::AddLanguage, std::move(option));
+}
+
+std::vector<ProjectKey> ProjectActions::scope(const ProjectActionTarget& target,
+                                              const std::vector<ProjectKey>& members) const {
+    std::vector<ProjectKey> keys;
+    if (const auto* project = std::get_if<ProjectKey>(&target)) {
+        keys.push_back(*project);
+    } else if (const LoadedWorkspace* workspace = state_.workspace.find(std::get<WorkspaceKey>(target))) {
+        // Only the members the confirmation counted, and only while they still belong to it.
+        for (const ProjectKey& member : members)
+            if (std::ranges::find(workspace->members, member) != workspace->members.end())
+                keys.push_back(member);
+    }
+    std::erase_if(keys, [&](const ProjectKey& key) {
+        const LoadedProject* project = state_.workspace.find(key);
+        return !project || !project->config_loaded || project->missing || held()(key);
+    });
+    return keys;
+}
+
+void ProjectActions::on_action(const ProjectActionModalEvent& event) {
+    using namespace project_action;
+    if (const auto* create = std::get_if<CreateSourceFile>(&event)) {
+        const std::optional<std::string> error =
+            edits_.submit_new_locale_file(create->project, create->locale, create->file_name);
+        if (error)
+            action_modal_->set_file_error(error);
+        else
+            action_modal_->dismiss();
+        return;
+    }
+    action_modal_->dismiss();
+    std::visit(
+        [this](const auto& request) {
+            using Request = std::decay_t<decltype(request)>;
+            if constexpr (std::is_same_v<Request, OpenProject>) {
+                hooks_.open_project_dialog();
+            } else if constexpr (std::is_same_v<Request, NewProject>) {
+                hooks_.new_project_dialog();
+            } else if constexpr (std::is_same_v<Request, AddLanguage>) {
+                if (const auto* project = std::get_if<ProjectKey>(&request.target)) {
+                    edits_.add_target_locale_inner(*project, request.locale, true);
+                } else if (const LoadedWorkspace* workspace =
+                               state_.workspace.find(std::get<WorkspaceKey>(request.target))) {
+                    const std::vector<ProjectKey> members = workspace->members;
+                    edits_.add_language_to_workspace(workspace->key, members, request.locale);
+                }
+            } else if constexpr (std::is_same_v<Request, AddTarget>) {
+                edits_.add_output_target(request.project, request.format);
+            } else if constexpr (std::is_same_v<Request, EnforceProtected>) {
+                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty())
+                    emit enforce_requested(keys);
+            } else if constexpr (std::is_same_v<Request, SyncMissingKeys>) {
+                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty())
+                    emit sync_requested(keys);
+            }
+        },
+        event);
+}
+
+} // namespace tarvelin

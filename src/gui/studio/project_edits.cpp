@@ -1,0 +1,315 @@
+#include "gui/studio/project_edits.h"
+
+#include "base/log.h"
+#include "base/text.h"
+#include "core/build/seeding.h"
+#include "core/model/locales.h"
+#include "core/parser/delete.h"
+#include "gui/i18n/i18n.h"
+#include "gui/model/project_files.h"
+#include "gui/model/target_removal.h"
+#include "gui/studio/do_not_translate.h"
+
+#include <ranges>
+
+namespace tarvelin {
+
+using std::chrono::milliseconds;
+
+std::string format_language_notification_label(std::string_view locale) {
+    if (const SupportedLocale* known = find_supported_locale(locale))
+        return fmt::format("{} ({})", known->english_name, known->tag);
+    return std::string(locale);
+}
+
+ProjectEdits::ProjectEdits(StudioState& state, SourceDocument& document, Navigator& navigator,
+                           CompileScheduler& compiles, ProjectLifecycle& lifecycle, const ProjectHolds& holds,
+                           Notifier& notifier)
+    : state_(state),
+      document_(document),
+      navigator_(navigator),
+      compiles_(compiles),
+      lifecycle_(lifecycle),
+      holds_(holds),
+      notifier_(notifier) {}
+
+Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
+    LoadedProject* project = state_.project(key);
+    if (!project || project->missing)
+        return fail(TarvelinError::message("project not found"));
+    if (batch_holds_ && batch_holds_(key))
+        return fail(TarvelinError::message("the project's files are being rewritten; try again in a moment"));
+    // What the window remembers may be older than the file: a configuration broken meanwhile must not be replaced.
+    Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(project->config_path);
+    if (!on_disk)
+        return fail(on_disk.error());
+    if (project->load_error)
+        return fail(TarvelinError::message(*project->load_error));
+    return Editable{project, std::move(*on_disk)};
+}
+
+bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
+    const auto failed = [&](std::string_view what, const TarvelinError& error) {
+        log_error("{} error={} file={}", what, error.text(), display_path(project.config_path));
+        project.last_error = error.text();
+        project.status = CompileStatus::failed();
+        state_.notify_status_changed();
+        return false;
+    };
+    const Result<std::string> text = draft.to_toml_string();
+    if (!text)
+        return failed("failed to serialize tarvelin.toml", text.error());
+    document_.record_own_write(project.config_path, *text);
+    if (const Result<> saved = save_file(project.config_path, *text); !saved)
+        return failed("failed to save tarvelin.toml", saved.error());
+    emit config_rewritten(project.config_path);
+    return true;
+}
+
+void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
+    if (LoadedProject* project = state_.project(key)) {
+        // A failed reload is recorded on the project itself.
+        (void)project->reload();
+        if (project->config_loaded)
+            project->status = {CompileStatus::Building};
+    }
+    lifecycle_.after_project_files_changed({key}, delay);
+}
+
+void ProjectEdits::show_after_change(const ProjectKey& key, const std::optional<Path>& path) {
+    const LoadedProject* active = state_.workspace.active_project();
+    if (!active || active->key != key || state_.workspace.active_workspace())
+        return;
+    if (path)
+        navigator_.load_file_into_editor(*path);
+    else if (!navigator_.editor_matches_active_document())
+        state_.notify_active_document_changed();
+}
+
+std::string ProjectEdits::display_name(const ProjectKey& key) const {
+    const LoadedProject* project = state_.workspace.find(key);
+    if (!project)
+        return {};
+    if (!trim(project->draft.project.name).empty())
+        return project->draft.project.name;
+    if (!project->root.filename().empty())
+        return display_path(project->root.filename());
+    return display_path(project->root);
+}
+
+bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify) {
+    Result<Editable> found = editable(key);
+    if (!found || holds_.is_project_ai_running(found->project->config_path))
+        return false;
+    LoadedProject& project = *found->project;
+    TarvelinConfigDraft& draft = found->draft;
+    const auto same = [&](const std::string& listed) { return same_locale(listed, locale); };
+    if (std::ranges::any_of(draft.project.locales, same) ||
+        (draft.project.source_locale && same(*draft.project.source_locale)))
+        return false;
+    draft.project.locales.push_back(locale);
+    if (!rewrite_config(project, draft))
+        return false;
+    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
+            log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
+                        locale);
+    }
+    after_change(key);
+    if (notify)
+        notifier_.notify(
+            kit::Tone::Success, t("notification-language-added-title"),
+            tf("notification-language-added-body",
+               {{"language", format_language_notification_label(locale)}, {"project", display_name(key)}}));
+    return true;
+}
+
+void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
+                                             const std::string& locale) {
+    const LoadedWorkspace* workspace = state_.workspace.find(key);
+    if (!workspace)
+        return;
+    const std::string name = workspace->name;
+    const std::vector<ProjectKey> current = workspace->members;
+    bool added = false;
+    for (const ProjectKey& member : members) {
+        const LoadedProject* project = state_.project(member);
+        // Only members still in the workspace: the modal's list is a snapshot.
+        const bool still_member = std::ranges::find(current, member) != current.end();
+        if (project && project->config_loaded && still_member)
+            added = add_target_locale_inner(member, locale, false) || added;
+    }
+    if (added)
+        notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
+                         tf("notification-language-added-body",
+                            {{"language", format_language_notification_label(locale)}, {"project", name}}));
+}
+
+void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
+    const LoadedProject* open = state_.project_by_key(config_path);
+    if (!open || holds_.is_project_ai_running(open->config_path))
+        return;
+    const ProjectKey key = open->key;
+    if (!TarvelinConfigDraft::load(open->config_path) || (batch_holds_ && batch_holds_(key)))
+        return;
+    LoadedProject& project = *state_.project(key);
+    const auto known = [&](const std::string& locale) {
+        return std::ranges::any_of(project.draft.project.locales,
+                                   [&](const std::string& old) { return same_locale(old, locale); }) ||
+               (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
+    };
+    std::vector<std::string> added;
+    for (const std::string& locale : draft.project.locales)
+        if (!known(locale))
+            added.push_back(locale);
+    if (!rewrite_config(project, draft))
+        return;
+    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        for (const std::string& locale : added) {
+            if (same_locale(locale, config->project.source_locale))
+                continue;
+            if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
+                log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
+                            locale);
+        }
+    }
+    after_change(key, milliseconds(250));
+}
+
+void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {
+    Result<Editable> found = editable(key);
+    if (!found || holds_.is_project_ai_running(found->project->config_path))
+        return;
+    LoadedProject& project = *found->project;
+    TarvelinConfigDraft& draft = found->draft;
+    if (std::ranges::any_of(draft.targets, [&](const TargetConfig& target) { return target.format == format; }))
+        return;
+    const FormatInfo& info = format_info(format);
+    const std::string id = unique_target_id(info.default_id, [&](std::string_view taken) {
+        return std::ranges::any_of(draft.targets, [&](const TargetConfig& target) { return target.id == taken; });
+    });
+    draft.targets.push_back({.id = id,
+                             .format = format,
+                             .output = Path(std::string(info.default_output)),
+                             .plural_style = AndroidPluralStyle::Icu,
+                             .include_comments = true});
+    if (!rewrite_config(project, draft))
+        return;
+    after_change(key);
+    notifier_.notify(kit::Tone::Success, t("notification-target-added-title"),
+                     tf("notification-target-added-body",
+                        {{"target", target_format_label(format)}, {"project", display_name(key)}}));
+}
+
+std::optional<std::string> ProjectEdits::submit_new_locale_file(const ProjectKey& key, const std::string& locale,
+                                                                const std::string& raw_name) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return found.error().text();
+    const Result<Path> created = create_locale_file(*found->project, locale, raw_name);
+    if (!created)
+        return created.error().text();
+    after_change(key);
+    navigator_.open_source(key, *created);
+    return std::nullopt;
+}
+
+std::optional<std::string> ProjectEdits::submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
+                                                                   const Path& path, const std::string& raw_name) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return found.error().text();
+    const bool was_shown = document_.holds(path);
+    const Result<Path> renamed = rename_locale_file(*found->project, locale, path, raw_name);
+    if (!renamed)
+        return renamed.error().text();
+    after_change(key);
+    show_after_change(key, was_shown ? std::optional(*renamed) : std::nullopt);
+    return std::nullopt;
+}
+
+std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const ProjectKey& key, const Path& path) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return found.error().text();
+    const Result<std::optional<Path>> next = delete_locale_file(*found->project, path);
+    if (!next)
+        return next.error().text();
+    after_change(key);
+    show_after_change(key, *next);
+    return std::nullopt;
+}
+
+std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return found.error().text();
+    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale);
+    if (!next)
+        return next.error().text();
+    emit config_rewritten(found->project->config_path);
+    after_change(key);
+    show_after_change(key, *next);
+    return std::nullopt;
+}
+
+std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,
+                                                                       const std::vector<std::string>& target_ids) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return found.error().text();
+    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
+    if (!removed)
+        return removed.error().text();
+    emit config_rewritten(found->project->config_path);
+    if (removed->active_output_removed)
+        found->project->set_active_project_summary();
+    after_change(key);
+    show_after_change(key, std::nullopt);
+    return std::nullopt;
+}
+
+void ProjectEdits::add_message_to_protected_glossary(const ProjectKey& key, const std::string& message_key,
+                                                     const std::string& preview) {
+    const LoadedProject* project = state_.project(key);
+    if (!project || !project->config_loaded || project->missing)
+        return;
+    std::erase_if(tasks_, [](const TaskHandle& task) { return !task.running(); });
+    tasks_.push_back(run_in_background(
+        [root = project->root, config = project->config, message_key, preview](std::stop_token) {
+            return tarvelin::add_message_to_protected_glossary(default_store_opener(), root, config, message_key,
+                                                               preview);
+        },
+        [this](Result<std::optional<ProtectedTermAdded>> added) {
+            if (!added || !*added)
+                return;
+            emit protected_terms_changed();
+            notifier_.notify(kit::Tone::Success, "",
+                             tf("notification-glossary-term-added",
+                                {{"term", (*added)->term}, {"glossary", (*added)->glossary_name}}));
+        }));
+}
+
+void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::string& message_key) {
+    const Result<Editable> found = editable(key);
+    if (!found)
+        return;
+    LoadedProject& project = *found->project;
+    std::vector<Path> files;
+    for (const LocaleSources& locale : project.sources)
+        files.insert(files.end(), locale.files.begin(), locale.files.end());
+    const Result<std::size_t> removed =
+        delete_message_from_project_files(files, message_key, project.config.project.source_format);
+    if (!removed) {
+        log_warning("failed to delete message from source files error={} key={}", removed.error().text(), message_key);
+        notifier_.notify(kit::Tone::Danger, t("dialog-delete-message-title"), removed.error().text());
+    } else if (*removed == 0) {
+        return;
+    }
+    // Also after a failure: the files rewritten before it are changed all the same.
+    for (const Path& file : files)
+        navigator_.reload_editor_if_showing(file);
+    after_change(key);
+}
+
+} // namespace tarvelin

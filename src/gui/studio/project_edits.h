@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/model/formats.h"
+#include "gui/studio/background.h"
+#include "gui/studio/project_lifecycle.h"
+#include "gui/studio/studio_services.h"
+
+#include <QObject>
+
+namespace tarvelin {
+
+/// The window's changes to projects: languages, targets and source files, from the dialogs, the tree and the action
+/// modal. Every request names its project by key and resolves it only now, so that a project closed while a dialog
+/// was open is never mistaken for another. Each change is followed by the tree, watchers, a sync and a compile.
+class ProjectEdits : public QObject {
+    Q_OBJECT
+
+public:
+    ProjectEdits(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
+                 ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
+
+    /// Refuses changes to projects whose files a batch is about to rewrite.
+    void set_batch_holds(std::function<bool(const ProjectKey&)> held) { batch_holds_ = std::move(held); }
+
+    /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. False, with
+    /// nothing changed, when the project is gone, broken, missing, held by an AI turn or has the language already.
+    bool add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify);
+    /// Adds the language to each of these members that can take it, with one notification for the workspace.
+    void add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
+                                   const std::string& locale);
+    /// Adds a target of a format the project has none of yet.
+    void add_output_target(const ProjectKey& key, TargetFormat format);
+
+    /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
+    /// Dropped for a project that is not open or held by an AI turn, and refused while the file on disk does not
+    /// parse, so that an outside edit is never replaced unseen.
+    void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft);
+
+    // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
+    std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,
+                                                      const std::string& raw_name);
+    std::optional<std::string> submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
+                                                         const Path& path, const std::string& raw_name);
+    std::optional<std::string> confirm_delete_locale_file(const ProjectKey& key, const Path& path);
+    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale);
+    std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
+                                                             const std::vector<std::string>& target_ids);
+
+    /// Removes a message from every source file of the project. A failure midway is reported, and what was already
+    /// rewritten is followed like any other change.
+    void delete_summary_message(const ProjectKey& key, const std::string& message_key);
+
+    /// Protects the message's source text in the project's protected-terms glossary, in the background.
+    void add_message_to_protected_glossary(const ProjectKey& key, const std::string& message_key,
+                                           const std::string& preview);
+
+signals:
+    /// A protected term was added: tree and statuses follow.
+    void protected_terms_changed();
+    /// The window rewrote this configuration file: an editor showing it takes the new text.
+    void config_rewritten(const tarvelin::Path& config_path);
+
+private:
+    struct Editable {
+        LoadedProject* project;
+        /// As the file holds it now, which may be newer than what the project remembers.
+        TarvelinConfigDraft draft;
+    };
+    /// The project, if it may be changed now: open, present, not held by a batch, and with a configuration that
+    /// loads.
+    Result<Editable> editable(const ProjectKey& key);
+    /// Writes a changed draft over the project's `tarvelin.toml`, as an own write. A failure becomes the
+    /// project's error.
+    bool rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
+    /// The project's files changed: it reloads, and tree, watchers, sync and compile follow.
+    void after_change(const ProjectKey& key, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    /// Shows `path` if the project is active, else what the project now shows.
+    void show_after_change(const ProjectKey& key, const std::optional<Path>& path);
+    std::string display_name(const ProjectKey& key) const;
+
+    StudioState& state_;
+    SourceDocument& document_;
+    Navigator& navigator_;
+    CompileScheduler& compiles_;
+    ProjectLifecycle& lifecycle_;
+    const ProjectHolds& holds_;
+    Notifier& notifier_;
+    std::function<bool(const ProjectKey&)> batch_holds_;
+    std::vector<TaskHandle> tasks_;
+};
+
+/// "German (de)" for a supported language, else the tag as given.
+std::string format_language_notification_label(std::string_view locale);
+
+} // namespace tarvelin

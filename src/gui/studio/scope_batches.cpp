@@ -1,0 +1,199 @@
+#include "gui/studio/scope_batches.h"
+
+#include "base/log.h"
+#include "core/build/catalog.h"
+#include "core/storage/glossary_digest.h"
+#include "core/storage/term_enforcement.h"
+#include "gui/i18n/i18n.h"
+
+namespace tarvelin {
+
+namespace {
+
+using Results = std::vector<std::pair<ProjectKey, ScopeTargetResult>>;
+
+std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore& store, const ScopeTarget& target) {
+    const Result<ProjectCatalog> catalog = load_catalog(target.root, target.config);
+    if (!catalog)
+        return nullptr;
+    const Result<ProtectedTermMatcher> matcher = protected_term_matcher_for_project(store, target.root);
+    return std::make_shared<const ProjectStatusSummary>(
+        compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
+}
+
+/// The batch's work, on a pool thread with its own connection to the store. The first failure ends it; what earlier
+/// projects wrote stays written.
+Result<Results> run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
+                          const std::optional<Path>& database_path) {
+    const auto missing = TranslationStore::IfMissing::Fail;
+    TRY_ASSIGN(TranslationStore store, database_path ? TranslationStore::open_at(*database_path, missing)
+                                                     : TranslationStore::open_default(missing));
+    Results results;
+    for (const ScopeTarget& target : targets) {
+        TRY_ASSIGN(SyncTargetKeysReport report, kind == ScopeBatches::Kind::SyncMissingKeys
+                                                    ? sync_target_keys(store, target.root, target.config)
+                                                    : enforce_protected_terms(store, target.root, target.config));
+        results.emplace_back(target.key, ScopeTargetResult{std::move(report), recompute_status(store, target)});
+    }
+    return results;
+}
+
+template <typename Outcome>
+Outcome gather(const Results& results) {
+    Outcome outcome;
+    for (const auto& [key, result] : results) {
+        outcome.statuses.emplace_back(key, result.status);
+        const SyncTargetKeysReport& report = result.report;
+        if (report.added == 0 && report.removed == 0)
+            continue;
+        outcome.changed_projects.push_back(key);
+        outcome.touched_locales.insert(report.locales.begin(), report.locales.end());
+        outcome.written_files.insert(report.written_files.begin(), report.written_files.end());
+        if constexpr (std::is_same_v<Outcome, SyncKeysBatchOutcome>) {
+            outcome.keys_added += report.added;
+            outcome.keys_deleted += report.removed;
+        } else {
+            outcome.translations_reverted += report.added;
+            outcome.messages_changed += report.removed;
+        }
+    }
+    return outcome;
+}
+
+} // namespace
+
+ScopeBatches::ScopeBatches(StudioState& state, CompileScheduler& compiles, Navigator& navigator,
+                           const ProjectHolds& holds, Notifier& notifier)
+    : state_(state), compiles_(compiles), navigator_(navigator), holds_(holds), notifier_(notifier) {}
+
+std::vector<ScopeTarget> ScopeBatches::collect_scope_targets(const std::vector<ProjectKey>& keys) const {
+    std::vector<ScopeTarget> targets;
+    for (const ProjectKey& key : keys) {
+        const LoadedProject* project = state_.workspace.find(key);
+        if (project && project->config_loaded && !project->missing &&
+            !holds_.is_project_ai_running(project->config_path))
+            targets.push_back({key, project->root, project->config});
+    }
+    return targets;
+}
+
+void ScopeBatches::sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys) {
+    enqueue(Kind::SyncMissingKeys, keys);
+}
+
+void ScopeBatches::enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys) {
+    enqueue(Kind::EnforceProtected, keys);
+}
+
+bool ScopeBatches::holds(const ProjectKey& key) const {
+    const auto in = [&](const Batch& batch) { return std::ranges::find(batch.keys, key) != batch.keys.end(); };
+    return (running_ && in(*running_)) || std::ranges::any_of(waiting_, in);
+}
+
+void ScopeBatches::enqueue(Kind kind, const std::vector<ProjectKey>& keys) {
+    if (collect_scope_targets(keys).empty())
+        return;
+    waiting_.push_back({kind, keys});
+    emit holds_changed();
+    if (!running_)
+        start_next();
+}
+
+void ScopeBatches::start_next() {
+    while (!waiting_.empty()) {
+        Batch batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        // Read when it starts, not when it was asked for: a batch before it may have changed the sources.
+        std::vector<ScopeTarget> targets = collect_scope_targets(batch.keys);
+        if (targets.empty())
+            continue;
+        status_at_start_.clear();
+        for (const ScopeTarget& target : targets)
+            status_at_start_[target.key] = state_.project(target.key)->status_summary.get();
+        const Kind kind = batch.kind;
+        running_ = std::move(batch);
+        task_ = run_in_background([kind, targets = std::move(targets), database = database_path_](
+                                      std::stop_token) { return run_batch(kind, targets, database); },
+                                  [this, kind](Result<Results> results) {
+                                      apply({kind, std::move(results)});
+                                  });
+        return;
+    }
+    emit holds_changed();
+}
+
+void ScopeBatches::apply(Done done) {
+    running_.reset();
+    if (done.kind == Kind::SyncMissingKeys) {
+        if (!done.results) {
+            notifier_.notify(kit::Tone::Danger, t("notification-sync-keys-title"),
+                             tf("notification-sync-keys-failed", {{"error", done.results.error().text()}}));
+        } else {
+            apply_sync_keys(gather<SyncKeysBatchOutcome>(*done.results));
+        }
+    } else if (!done.results) {
+        notifier_.notify(kit::Tone::Danger, t("notification-enforce-protected-title"),
+                         tf("notification-enforce-protected-failed", {{"error", done.results.error().text()}}));
+    } else {
+        apply_enforce_protected(gather<EnforceProtectedBatchOutcome>(*done.results));
+    }
+    start_next();
+    emit finished();
+}
+
+void ScopeBatches::after_written(const std::set<Path>& written_files, const std::vector<ProjectKey>& changed) {
+    for (const Path& path : written_files)
+        navigator_.reload_editor_if_showing(path);
+    for (const ProjectKey& key : changed) {
+        if (LoadedProject* project = state_.project(key)) {
+            // The batch added or removed files; a failed reload is recorded on the project.
+            (void)project->reload();
+            compiles_.schedule_compile(key, std::chrono::milliseconds(0));
+        }
+    }
+}
+
+void ScopeBatches::apply_sync_keys(const SyncKeysBatchOutcome& outcome) {
+    after_written(outcome.written_files, outcome.changed_projects);
+    apply_refreshed_statuses(outcome.statuses);
+    if (!outcome.written_files.empty())
+        state_.notify_projects_changed();
+    const MessageArgs counts = {
+        {"added", outcome.keys_added}, {"deleted", outcome.keys_deleted}, {"locales", outcome.touched_locales.size()}};
+    const std::string title = t("notification-sync-keys-title");
+    if (outcome.keys_added > 0 && outcome.keys_deleted > 0)
+        notifier_.notify(kit::Tone::Success, title, tf("notification-sync-keys-added-and-deleted", counts));
+    else if (outcome.keys_added > 0)
+        notifier_.notify(kit::Tone::Success, title, tf("notification-sync-keys-added", counts));
+    else if (outcome.keys_deleted > 0)
+        notifier_.notify(kit::Tone::Success, title, tf("notification-sync-keys-deleted", counts));
+    else
+        notifier_.notify(kit::Tone::Secondary, title, t("notification-sync-keys-noop"));
+}
+
+void ScopeBatches::apply_enforce_protected(const EnforceProtectedBatchOutcome& outcome) {
+    after_written(outcome.written_files, outcome.changed_projects);
+    apply_refreshed_statuses(outcome.statuses);
+    const std::string title = t("notification-enforce-protected-title");
+    if (outcome.translations_reverted > 0)
+        notifier_.notify(kit::Tone::Success, title,
+                         tf("notification-enforce-protected-success", {{"translations", outcome.translations_reverted},
+                                                                       {"messages", outcome.messages_changed},
+                                                                       {"locales", outcome.touched_locales.size()}}));
+    else
+        notifier_.notify(kit::Tone::Secondary, title, t("notification-enforce-protected-noop"));
+}
+
+void ScopeBatches::apply_refreshed_statuses(
+    const std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>& statuses) {
+    for (const auto& [key, status] : statuses) {
+        LoadedProject* project = state_.project(key);
+        const auto start = status_at_start_.find(key);
+        if (!project || !status || (start != status_at_start_.end() && start->second != project->status_summary.get()))
+            continue;
+        project->status_summary = status;
+    }
+    state_.notify_status_changed();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/storage/key_sync.h"
+#include "gui/studio/background.h"
+#include "gui/studio/compile_scheduler.h"
+#include "gui/studio/navigator.h"
+#include "gui/studio/studio_services.h"
+
+#include <QObject>
+
+#include <deque>
+#include <set>
+
+namespace tarvelin {
+
+/// One project of a batch, as it stood when the batch was asked for.
+struct ScopeTarget {
+    ProjectKey key;
+    Path root;
+    TarvelinConfig config;
+};
+
+/// What one project's pass did, and its status afterwards when its catalog loaded.
+struct ScopeTargetResult {
+    SyncTargetKeysReport report;
+    std::shared_ptr<const ProjectStatusSummary> status;
+};
+
+struct SyncKeysBatchOutcome {
+    std::vector<ProjectKey> changed_projects;
+    std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>> statuses;
+    std::set<std::string> touched_locales;
+    std::set<Path> written_files;
+    std::size_t keys_added = 0;
+    std::size_t keys_deleted = 0;
+};
+
+struct EnforceProtectedBatchOutcome {
+    std::vector<ProjectKey> changed_projects;
+    std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>> statuses;
+    std::set<std::string> touched_locales;
+    std::set<Path> written_files;
+    std::size_t translations_reverted = 0;
+    std::size_t messages_changed = 0;
+};
+
+/// The two batches that rewrite sources over several projects: adding missing and removing extraneous keys, and
+/// resetting protected terms. One runs at a time; another asked for meanwhile waits its turn. Until a batch's result
+/// is applied its projects are held, and their file operations refused, so that nothing written in between is
+/// overwritten by the batch.
+class ScopeBatches : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Kind { SyncMissingKeys, EnforceProtected };
+
+    ScopeBatches(StudioState& state, CompileScheduler& compiles, Navigator& navigator, const ProjectHolds& holds,
+                 Notifier& notifier);
+
+    /// Where the store is; none for the default place.
+    void set_database_path(std::optional<Path> path) { database_path_ = std::move(path); }
+
+    /// The projects of `keys` that a batch may touch: open, configured, present and free of an AI turn.
+    std::vector<ScopeTarget> collect_scope_targets(const std::vector<ProjectKey>& keys) const;
+    void sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys);
+    void enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys);
+
+    /// Whether a running or waiting batch will rewrite this project's files.
+    bool holds(const ProjectKey& key) const;
+    bool running() const { return running_.has_value(); }
+
+signals:
+    /// A batch started or finished: the projects it holds changed.
+    void holds_changed();
+    void finished();
+
+private:
+    struct Batch {
+        Kind kind;
+        std::vector<ProjectKey> keys;
+    };
+    struct Done {
+        Kind kind;
+        Result<std::vector<std::pair<ProjectKey, ScopeTargetResult>>> results;
+    };
+
+    void enqueue(Kind kind, const std::vector<ProjectKey>& keys);
+    void start_next();
+    void apply(Done done);
+    void apply_sync_keys(const SyncKeysBatchOutcome& outcome);
+    void apply_enforce_protected(const EnforceProtectedBatchOutcome& outcome);
+    /// Takes over recomputed statuses, except where a compile finished since the batch began: its status is newer.
+    void apply_refreshed_statuses(
+        const std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>& statuses);
+    void after_written(const std::set<Path>& written_files, const std::vector<ProjectKey>& changed);
+
+    StudioState& state_;
+    CompileScheduler& compiles_;
+    Navigator& navigator_;
+    const ProjectHolds& holds_;
+    Notifier& notifier_;
+    std::optional<Path> database_path_;
+    std::deque<Batch> waiting_;
+    std::optional<Batch> running_;
+    /// The status each project of the running batch had when it started.
+    std::map<ProjectKey, const ProjectStatusSummary*> status_at_start_;
+    TaskHandle task_;
+};
+
+} // namespace tarvelin

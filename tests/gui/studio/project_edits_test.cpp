@@ -1,0 +1,266 @@
+#include "gui/model/project_fixture.h"
+#include "gui/studio/project_edits.h"
+
+#include <QTest>
+
+#include <mutex>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct Notes final : Notifier {
+    void notify(kit::Tone, std::string title, std::string message) override { seen.push_back(title + ": " + message); }
+    void show_error(std::string title, std::string message) override { seen.push_back(title + ": " + message); }
+    std::vector<std::string> seen;
+};
+
+/// Whatever the window has open, with the collaborators that follow a change. Compiles and syncs run for real, the
+/// sync only recording which projects it saw.
+class Edits : public ProjectFixture {
+protected:
+    Edits()
+        : state(GuiSettings{}),
+          compiles(state, holds),
+          syncs(state, record_sync()),
+          session(state, [] { return std::nullopt; }),
+          navigator(state, document, compiles, session, holds),
+          lifecycle(state, navigator, compiles, syncs, document, session, 0),
+          edits(state, document, navigator, compiles, lifecycle, holds, notes) {}
+
+    StoreSync record_sync() {
+        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {
+            std::lock_guard lock(mutex);
+            synced.push_back(root.filename().native());
+            return {};
+        };
+    }
+    bool was_synced(const std::string& name) {
+        return QTest::qWaitFor([&] {
+            std::lock_guard lock(mutex);
+            return std::ranges::find(synced, name) != synced.end();
+        });
+    }
+
+    ProjectKey open_project(const std::string& name, std::string_view targets = {}) {
+        return must(state.workspace.open_project(write_project(name, targets)));
+    }
+
+    StudioState state;
+    NoProjectHolds holds;
+    SourceDocument document;
+    CompileScheduler compiles;
+    DbSyncQueue syncs;
+    SessionController session;
+    Navigator navigator;
+    ProjectLifecycle lifecycle;
+    Notes notes;
+    ProjectEdits edits;
+    std::mutex mutex;
+    std::vector<std::string> synced;
+};
+
+TEST_F(Edits, DeletingTheSourceLanguageInAnySpellingTouchesNothing) {
+    const ProjectKey app = open_project("app");
+    const auto before = dir.snapshot();
+    for (const char* tag : {"en-US", "en_us", "EN-us"})
+        EXPECT_THAT(edits.confirm_delete_locale(app, tag).value_or(""), HasSubstr("source language")) << tag;
+    EXPECT_EQ(dir.snapshot(), before);
+}
+
+TEST_F(Edits, DeletingALanguageSpelledOtherwiseRemovesItsFolderAndItsEntry) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                   "source_locale = \"en_US\"\nlocales = [\"en_US\", \"pt_br\", \"de\"]\n");
+    dir.write("app/locales/pt-BR/main.ftl", "hello = Olá\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+
+    EXPECT_EQ(edits.confirm_delete_locale(app, "pt-BR"), std::nullopt);
+    EXPECT_FALSE(path_exists(dir / "app/locales/pt-BR"));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("pt")));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+    EXPECT_TRUE(was_synced("app")) << "search must forget the deleted messages";
+}
+
+TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
+    const ProjectKey first = open_project("first");
+    open_project("second");
+    lifecycle.close_project_tab(first);
+    const auto before = dir.snapshot();
+
+    EXPECT_EQ(edits.confirm_delete_locale(first, "de"), "project not found");
+    EXPECT_EQ(edits.submit_new_locale_file(first, "de", "menu"), "project not found");
+    EXPECT_EQ(edits.confirm_delete_locale_file(first, dir / "first/locales/de/main.ftl"), "project not found");
+    EXPECT_FALSE(edits.add_target_locale_inner(first, "fr", true));
+    edits.add_output_target(first, TargetFormat::AndroidXml);
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_TRUE(notes.seen.empty());
+}
+
+TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
+    const ProjectKey app = open_project("app");
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    const auto before = dir.snapshot();
+
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    edits.add_output_target(app, TargetFormat::AndroidXml);
+    EXPECT_TRUE(edits.confirm_delete_locale(app, "de").has_value());
+    EXPECT_TRUE(edits.confirm_remove_output_targets(app, {"web"}).has_value());
+    EXPECT_EQ(dir.snapshot(), before);
+}
+
+TEST_F(Edits, AMissingProjectGetsNoFilesBack) {
+    const ProjectKey app = open_project("app");
+    std::filesystem::rename(dir / "app", dir / "gone");
+    state.project(app)->mark_missing();
+
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), "project not found");
+    EXPECT_FALSE(path_exists(dir / "app"));
+}
+
+TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
+    const ProjectKey app = open_project("app");
+    EXPECT_TRUE(edits.add_target_locale_inner(app, "fr", true));
+
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), dir.read("app/locales/en-US/main.ftl"));
+    EXPECT_THAT(notes.seen, ElementsAre("Language Added: Added French (fr) to app."));
+    EXPECT_TRUE(state.project(app)->config_loaded);
+    EXPECT_TRUE(was_synced("app"));
+
+    // Present already, in another spelling, or the source language: nothing happens.
+    const auto before = dir.snapshot();
+    for (const char* tag : {"FR", "de", "en-us"})
+        EXPECT_FALSE(edits.add_target_locale_inner(app, tag, true)) << tag;
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_EQ(notes.seen.size(), 1U);
+}
+
+TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
+    write_project("ws/a");
+    write_project("ws/b");
+    const OpenedPath opened = must(state.workspace.open_path(write_workspace("ws", R"("a", "b")")));
+    ASSERT_TRUE(opened.workspace);
+    const ProjectKey a = opened.projects.at(0);
+    const ProjectKey b = opened.projects.at(1);
+    std::filesystem::rename(dir / "ws/b", dir / "gone");
+    state.project(b)->mark_missing();
+
+    edits.add_language_to_workspace(*opened.workspace, {a, b}, "fr");
+    EXPECT_THAT(dir.read("ws/a/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_EQ(dir.read("ws/a/locales/fr/main.ftl"), dir.read("ws/a/locales/en-US/main.ftl"));
+    EXPECT_FALSE(path_exists(dir / "ws/b")) << "a missing member is not brought back";
+    EXPECT_THAT(notes.seen, ElementsAre("Language Added: Added French (fr) to ws."));
+    EXPECT_TRUE(was_synced("a"));
+}
+
+TEST_F(Edits, RemovingATargetSparesSourcesAndFilesItNeverGenerated) {
+    const ProjectKey app = open_project("app", target_toml("web", "icu_v1", "out") +
+                                                   target_toml("notes", "android_xml", "locales/de/main.ftl"));
+    dir.write("app/out/stale.json", "{}");
+    const auto before = dir.snapshot();
+    EXPECT_EQ(edits.confirm_remove_output_targets(app, {"notes"}), std::nullopt);
+    auto after = dir.snapshot();
+    EXPECT_EQ(after.erase("app/tarvelin.toml"), 1U);
+    auto expected = before;
+    expected.erase("app/tarvelin.toml");
+    EXPECT_EQ(after, expected) << "only the configuration changed";
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("notes")));
+}
+
+TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
+    const ProjectKey app = open_project("app");
+    TarvelinConfigDraft draft = state.project(app)->draft;
+    draft.project.locales.push_back("fr");
+    draft.project.locales.push_back("EN-us");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
+    EXPECT_FALSE(path_exists(dir / "app/locales/EN-us")) << "the source language is never seeded";
+    EXPECT_TRUE(was_synced("app"));
+
+    // Broken outside since the form loaded: the form's draft must not replace what the user wrote.
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    draft.project.locales.push_back("it");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), "version = 1\n[project\n");
+    EXPECT_FALSE(path_exists(dir / "app/locales/it"));
+}
+
+TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {
+    const ProjectKey app =
+        open_project("app", target_toml("android", "fluent", "a") + target_toml("android_2", "rust_keys", "b.rs"));
+    edits.add_output_target(app, TargetFormat::AndroidXml);
+    const std::string config = dir.read("app/tarvelin.toml");
+    EXPECT_THAT(config, HasSubstr(R"(id = "android_3")"));
+    ASSERT_EQ(notes.seen.size(), 1U);
+    EXPECT_THAT(notes.seen[0], HasSubstr("Target Added: Added Android"));
+
+    edits.add_output_target(app, TargetFormat::AndroidXml);
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
+    EXPECT_EQ(notes.seen.size(), 1U);
+}
+
+TEST_F(Edits, NewFileNamesAreCheckedAndTheNewFileIsSearchable) {
+    const ProjectKey app = open_project("app");
+    state.workspace.set_active_project(app);
+    EXPECT_EQ(edits.submit_new_locale_file(app, "en-US", "a/b"), "file name cannot contain path separators");
+    EXPECT_THAT(edits.submit_new_locale_file(app, "en-US", "main").value_or(""), HasSubstr("already exists"));
+
+    EXPECT_EQ(edits.submit_new_locale_file(app, "en-US", "menu"), std::nullopt);
+    EXPECT_TRUE(is_file(dir / "app/locales/en-US/menu.ftl"));
+    EXPECT_TRUE(document.holds(dir / "app/locales/en-US/menu.ftl"));
+    EXPECT_TRUE(was_synced("app"));
+}
+
+TEST_F(Edits, RenamingOntoAnotherFileThatDiffersOnlyInCaseIsRefused) {
+    write_project("app");
+    dir.write("app/locales/de/App.ftl", "other = Anders\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+    dir.write("app/locales/de/app.ftl", "app = App\n");
+    must(state.project(app)->reload());
+    const auto before = dir.snapshot();
+
+    EXPECT_THAT(edits.submit_rename_locale_file(app, "de", dir / "app/locales/de/app.ftl", "App").value_or(""),
+                HasSubstr("already exists"));
+    EXPECT_EQ(dir.snapshot(), before);
+
+    EXPECT_EQ(edits.submit_rename_locale_file(app, "de", dir / "app/locales/de/app.ftl", "menu"), std::nullopt);
+    EXPECT_EQ(dir.read("app/locales/de/menu.ftl"), "app = App\n");
+}
+
+TEST_F(Edits, DeletingAMessageTakesItOutOfEveryLanguage) {
+    const ProjectKey app = open_project("app");
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
+    edits.delete_summary_message(app, "bye");
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+    EXPECT_TRUE(was_synced("app")) << "search must forget the message";
+
+    const auto before = dir.snapshot();
+    edits.delete_summary_message(app, "nowhere");
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_TRUE(notes.seen.empty());
+}
+
+TEST_F(Edits, AMessageDeletionThatFailsMidwayIsReported) {
+    const ProjectKey app = open_project("app");
+    // English comes first and is rewritten; the German file is no UTF-8 and stays as it is.
+    dir.write("app/locales/de/main.ftl", "hello = Gr\xfc\xdf\n");
+    edits.delete_summary_message(app, "hello");
+
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Gr\xfc\xdf\n");
+    ASSERT_EQ(notes.seen.size(), 1U);
+    EXPECT_THAT(notes.seen[0], testing::StartsWith("Delete Message: "));
+    EXPECT_TRUE(was_synced("app")) << "what was rewritten before the failure is followed";
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,162 @@
+#include "core/storage/glossaries.h"
+#include "core/storage/projects.h"
+#include "core/storage/store.h"
+#include "gui/model/project_fixture.h"
+#include "gui/studio/do_not_translate.h"
+#include "gui/studio/project_edits.h"
+#include "gui/studio/scope_batches.h"
+
+#include <QTest>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct Notes final : Notifier {
+    void notify(kit::Tone, std::string title, std::string message) override { seen.push_back(title + ": " + message); }
+    void show_error(std::string title, std::string message) override { seen.push_back(title + ": " + message); }
+    std::vector<std::string> seen;
+};
+
+/// Batches over a real store in the temporary folder.
+class Batches : public ProjectFixture {
+protected:
+    Batches()
+        : state(GuiSettings{}),
+          compiles(state, holds),
+          syncs(state, {}),
+          session(state, [] { return std::nullopt; }),
+          navigator(state, document, compiles, session, holds),
+          lifecycle(state, navigator, compiles, syncs, document, session, 0),
+          batches(state, compiles, navigator, holds, notes),
+          edits(state, document, navigator, compiles, lifecycle, holds, notes) {
+        must(TranslationStore::open_at(dir / "store/tarvelin.db"));
+        batches.set_database_path(dir / "store/tarvelin.db");
+        edits.set_batch_holds([this](const ProjectKey& key) { return batches.holds(key); });
+    }
+
+    /// English has three keys; German misses two of them and has one of its own.
+    ProjectKey open_uneven(const std::string& name) {
+        write_project(name);
+        dir.write(name + "/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\nthanks = Thanks\n");
+        dir.write(name + "/locales/de/main.ftl", "hello = Hallo\nold = Alt\n");
+        return must(state.workspace.open_project(dir / name));
+    }
+
+    bool wait_for_batches() {
+        return QTest::qWaitFor([&] { return !batches.running(); }, 20000);
+    }
+
+    StudioState state;
+    NoProjectHolds holds;
+    SourceDocument document;
+    CompileScheduler compiles;
+    DbSyncQueue syncs;
+    SessionController session;
+    Navigator navigator;
+    ProjectLifecycle lifecycle;
+    Notes notes;
+    ScopeBatches batches;
+    ProjectEdits edits;
+};
+
+TEST_F(Batches, SyncingKeysAddsTheMissingRemovesTheExtraAndSaysHowMany) {
+    const ProjectKey app = open_uneven("app");
+    batches.sync_missing_keys_for_scope({app});
+    ASSERT_TRUE(wait_for_batches());
+
+    const std::string german = dir.read("app/locales/de/main.ftl");
+    EXPECT_THAT(german, HasSubstr("hello = Hallo"));
+    EXPECT_THAT(german, HasSubstr("bye = Bye"));
+    EXPECT_THAT(german, HasSubstr("thanks = Thanks"));
+    EXPECT_THAT(german, testing::Not(HasSubstr("old")));
+    EXPECT_THAT(notes.seen, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous keys "
+                                        "across 1 locales."));
+    EXPECT_TRUE(compiles.is_waiting(app) || state.project(app)->status.kind != CompileStatus::NoProject);
+
+    batches.sync_missing_keys_for_scope({app});
+    ASSERT_TRUE(wait_for_batches());
+    EXPECT_EQ(notes.seen.back(), "Sync Missing Keys: Target locale keys are already in sync with the source locale.");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), german);
+}
+
+TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits) {
+    const ProjectKey app = open_uneven("app");
+    const ProjectKey other = open_uneven("other");
+    batches.sync_missing_keys_for_scope({app});
+    batches.enforce_protected_terms_for_scope({other});
+    EXPECT_TRUE(batches.holds(app));
+    EXPECT_TRUE(batches.holds(other)) << "a waiting batch holds its projects too";
+
+    EXPECT_THAT(edits.submit_new_locale_file(app, "de", "menu").value_or(""), HasSubstr("being rewritten"));
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_FALSE(path_exists(dir / "app/locales/de/menu.ftl"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.seen.size() == 2; }, 20000));
+    EXPECT_THAT(notes.seen[0], HasSubstr("Sync Missing Keys: Added 2"));
+    EXPECT_EQ(notes.seen[1], "Enforce Protected Terms: All protected terms are already up to date.");
+    EXPECT_FALSE(batches.holds(app));
+    EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), std::nullopt);
+}
+
+TEST_F(Batches, OnlyOpenConfiguredFreeProjectsAreTouched) {
+    const ProjectKey app = open_uneven("app");
+    const ProjectKey closed = open_uneven("closed");
+    lifecycle.close_project_tab(closed);
+    const ProjectKey broken = open_uneven("broken");
+    dir.write("broken/tarvelin.toml", "version = 1\n[project\n");
+    (void)state.project(broken)->reload();
+
+    EXPECT_EQ(batches.collect_scope_targets({closed, broken}).size(), 0U);
+    batches.sync_missing_keys_for_scope({closed, broken});
+    EXPECT_FALSE(batches.running());
+    EXPECT_TRUE(notes.seen.empty());
+
+    batches.sync_missing_keys_for_scope({closed, app, broken});
+    ASSERT_TRUE(wait_for_batches());
+    EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr("bye"));
+    EXPECT_EQ(dir.read("closed/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
+    EXPECT_EQ(dir.read("broken/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
+}
+
+TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopiesIt) {
+    write_project("app");
+    const std::string line(70, 'x');
+    dir.write("app/locales/en-US/main.ftl", fmt::format("hello = Hello\nlong =\n    {}\n    {}\n", line, line));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nlong = Lang\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    // What the overview shows of it: one line, cut at 120 characters.
+    const std::string preview = line + " " + line.substr(0, 49) + "…";
+
+    const auto added = must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->term, line + "\n" + line);
+    EXPECT_EQ(added->glossary_name, "Protected Terms");
+    // Again: the same glossary, no second one.
+    must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    TranslationStore opened = must(store());
+    const auto record = must(get_project_by_root(opened, project.root));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(must(list_glossaries_for_project(opened, record->id)).size(), 1U);
+
+    batches.enforce_protected_terms_for_scope({app});
+    ASSERT_TRUE(wait_for_batches());
+    EXPECT_THAT(notes.seen.back(), HasSubstr("Reverted 1 entries"));
+    EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
+}
+
+TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {
+    const ProjectKey app = open_uneven("app");
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    EXPECT_EQ(must(add_message_to_protected_glossary(store, project.root, project.config, " ", " ")), std::nullopt);
+    EXPECT_EQ(protected_term_for(project.root, project.config, "missing", "  "), "missing");
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,188 @@
+#include "core/storage/disk_sync.h"
+#include "core/storage/store.h"
+#include "gui/model/project_fixture.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "support/gui/driver.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+struct Silent final : Notifier {
+    explicit Silent(std::vector<std::string>& into) : into(into) {}
+    void notify(kit::Tone, std::string title, std::string message) override { into.push_back(title + ": " + message); }
+    void show_error(std::string title, std::string message) override { into.push_back(title + ": " + message); }
+    std::vector<std::string>& into;
+};
+
+struct NoFolder final : FilePicker {
+    void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(std::nullopt); }
+};
+
+/// A real window over two projects, driven through its tree's menus, its dialogs and its keys.
+class TreeActions : public ProjectFixture {
+protected:
+    void open_window(const std::vector<Path>& paths) {
+        window = std::make_unique<TarvelinStudio>(
+            paths, StudioServices{std::make_unique<Silent>(notes), std::make_unique<NoFolder>()});
+        window->resize(1100, 700);
+        gui = std::make_unique<GuiDriver>(*window);
+        gui->settle();
+    }
+
+    /// The tree row of a project's locale folder.
+    std::string locale_row(const std::string& project, std::string_view locale) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            const LoadedProject* owner = row ? window->state().workspace.find(row->node.project) : nullptr;
+            if (row && row->node.kind == TreeNodeKind::Locale && row->node.locale == locale && owner &&
+                owner->name() == project)
+                return id;
+        }
+        ADD_FAILURE() << "no row for " << project << " " << locale;
+        return {};
+    }
+
+    std::vector<std::string> notes;
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "en-US"));
+    EXPECT_THAT(gui->menu_items(), Not(Contains("Delete Language…")));
+    gui->press("Esc");
+    gui->right_click(locale_row("app", "de"));
+    EXPECT_THAT(gui->menu_items(), Contains("Delete Language…"));
+    gui->screenshot("locale-menu");
+}
+
+TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    gui->screenshot("delete-locale-dialog");
+    gui->click("dialog.delete-locale.confirm");
+
+    EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_FALSE(path_exists(dir / "app/locales/de"));
+    EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+}
+
+TEST_F(TreeActions, ADeleteConfirmedAfterItsProjectClosedTouchesNoOther) {
+    open_window({write_project("first"), write_project("second")});
+    window->open_project_folder(dir / "first");
+    gui->right_click(locale_row("first", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    // The window's keys stay live under a dialog.
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 1; }));
+    const auto before = dir.snapshot();
+
+    gui->click("dialog.delete-locale.confirm");
+    EXPECT_EQ(dir.snapshot(), before);
+    EXPECT_TRUE(gui->shows("project not found"));
+}
+
+TEST_F(TreeActions, ANewFileFromTheMenuIsCheckedThenCreatedAndShown) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("New File…");
+    gui->type("a/b");
+    gui->press("Return");
+    EXPECT_TRUE(gui->shows("file name cannot contain path separators"));
+    gui->fill("dialog.new-file.name", "menu");
+    EXPECT_FALSE(gui->shows("file name cannot contain path separators")) << "typing clears the message";
+    gui->press("Return");
+
+    EXPECT_FALSE(gui->has("dialog.new-file.name"));
+    EXPECT_TRUE(is_file(dir / "app/locales/de/menu.ftl"));
+    const auto* shown = window->state().workspace.active_project()->shown<SourceFileDocument>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path, dir / "app/locales/de/menu.ftl");
+}
+
+TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles) {
+    open_window({write_project("app")});
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    EXPECT_EQ(gui->focused(), "project-action-modal.language-search");
+    gui->type("fr");
+    gui->click("project-action-modal.language.fr");
+
+    ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "app/locales/fr/main.ftl"); }));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
+    EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+}
+
+TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwhile) {
+    must(TranslationStore::open_default());
+    std::vector<Path> paths;
+    for (const char* name : {"a", "b", "c"}) {
+        paths.push_back(write_project(name));
+        dir.write(fmt::format("{}/locales/de/main.ftl", name), "hello = Hallo\nold = Alt\n");
+    }
+    open_window(paths);
+    window->open_project_folder(dir / "a");
+    gui->press("Ctrl+B");
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::all_of(window->state().workspace.projects(),
+                                   [](const LoadedProject& project) { return project.status_summary != nullptr; });
+    }));
+    ASSERT_EQ(window->state().workspace.active_project()->name(), "a");
+    const auto before = dir.snapshot();
+
+    gui->press("Ctrl+Shift+P");
+    gui->type("sync missing");
+    gui->press("Return");
+    gui->click("project-action-modal.project.1");
+    ASSERT_TRUE(gui->has("project-action-modal.sync-keys.confirm"));
+    gui->press("Ctrl+W");
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 2; }));
+    gui->click("project-action-modal.sync-keys.confirm");
+
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::any_of(notes,
+                                   [](const std::string& note) { return note.starts_with("Sync Missing Keys"); });
+    }));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous keys across 1 locales."));
+    EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
+    for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
+        EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
+}
+
+TEST_F(TreeActions, SearchingFromTheToolbarOpensTheHitsFileInItsOwnTab) {
+    TranslationStore store = must(TranslationStore::open_default());
+    for (const char* name : {"first", "second"}) {
+        write_project(name);
+        dir.write(fmt::format("{}/locales/de/main.ftl", name), fmt::format("hello = Hallo\nonly = {}wort\n", name));
+        must(sync_project_from_disk(store, dir / name, must(TarvelinConfig::load(dir / name / "tarvelin.toml"))));
+    }
+    open_window({dir / "first", dir / "second"});
+    window->open_project_folder(dir / "first");
+    gui->press("Ctrl+K");
+    EXPECT_EQ(gui->focused(), "toolbar.search.input");
+    gui->type("secondwort");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.search.result.0"); }));
+    EXPECT_FALSE(gui->has("toolbar.search.result.1"));
+    gui->screenshot("toolbar-search");
+    gui->press("Return");
+
+    EXPECT_EQ(window->state().workspace.active_project()->name(), "second");
+    const auto* shown = window->state().workspace.active_project()->shown<SourceFileDocument>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->path, dir / "second/locales/de/main.ftl");
+    EXPECT_FALSE(gui->has("toolbar.search.result.0")) << "opening a hit closes the dropdown";
+}
+
+} // namespace
+} // namespace tarvelin
