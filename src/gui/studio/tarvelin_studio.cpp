@@ -56,6 +56,7 @@ std::string open_error_message(const Path& folder, const TarvelinError& error) {
 
 TarvelinStudio::TarvelinStudio(StudioServices services)
     : state_(GuiSettings::load()),
+      holds_(state_, std::move(services.assistant)),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
@@ -183,6 +184,22 @@ void TarvelinStudio::build_layout() {
                                                session_.schedule_session_save();
                                            }});
     diagnostics_->setVisible(state_.show_diagnostics_panel);
+    holds_.attach({.panel_parent = root,
+                   .dialog_owner = host,
+                   .compiles = compiles_,
+                   .navigator = navigator_,
+                   .document = document_,
+                   .session = session_,
+                   .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
+                   .holds_changed = [this] { update_panes(); }});
+    main_split_->add_pane(holds_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
+                                           .min = static_cast<int>(kAiPanelRange.min),
+                                           .max = static_cast<int>(kAiPanelRange.max),
+                                           .on_resize = [this](int size) {
+                                               state_.ai_panel_width = kAiPanelRange.clamp(static_cast<float>(size));
+                                               session_.schedule_session_save();
+                                           }});
+    holds_.panel()->setVisible(state_.show_ai_panel);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
     database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
@@ -274,8 +291,11 @@ void TarvelinStudio::connect_collaborators() {
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
-    connect(&lifecycle_, &ProjectLifecycle::project_closing, this,
-            [this](const ProjectKey& key) { tree_model_.forget(key); });
+    connect(&lifecycle_, &ProjectLifecycle::project_closing, this, [this](const ProjectKey& key) {
+        tree_model_.forget(key);
+        if (const LoadedProject* project = state_.project(key))
+            holds_.stop_if_holding(project->config_path);
+    });
     // Quitting closes no window first, so each saves its session here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!closing_) {
@@ -351,6 +371,7 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
     case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
+    case AppAction::OpenSettings: return holds_.open_settings(SettingsDialogView::Tab::Appearance);
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
         if (const LoadedProject* project = state_.workspace.active_project())
@@ -471,6 +492,7 @@ void TarvelinStudio::rebuild_watchers() {
 
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
+    holds_.stop_turn();
     command_palette_->dismiss();
     views_->import_wizard()->dismiss();
     glossaries_->wizard()->dismiss();
@@ -502,12 +524,14 @@ void TarvelinStudio::update_panes() {
     center_->update();
     diagnostics_->update();
     tree_view_->refresh();
+    holds_.project_facts_changed();
     sync_window_title_and_menus();
 }
 
 void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
     flag = visible;
     diagnostics_->setVisible(state_.show_diagnostics_panel);
+    holds_.panel()->setVisible(state_.show_ai_panel);
     session_.persist_session();
     sync_window_title_and_menus();
 }

@@ -1,0 +1,166 @@
+#include "base/files.h"
+#include "gui/ai/memory_secret_store.h"
+#include "gui/kit/theme.h"
+#include "gui/model/project_locks.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "gui/views/ai_chat/chat_panel_view.h"
+
+#include "support/gui/driver.h"
+#include "support/model_replies.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using testing::Not;
+
+/// A real window whose assistant talks to a scripted provider on the loopback interface.
+class AssistantWindow : public testing::Test {
+protected:
+    AssistantWindow() {
+        dir.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"icu_v2\"\n"
+                                       "source_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+                                       "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\n"
+                                       "output = \"build/android\"\n");
+        dir.write("app/locales/en/a.mf2", "greeting = Hello\n");
+        dir.write("app/locales/en/b.mf2", "farewell = Goodbye\n");
+        dir.write("app/locales/fr/a.mf2", "greeting = Hello\n");
+        dir.write("app/locales/fr/b.mf2", "farewell = Goodbye\n");
+        (void)keys->set_key("GROQ_API_KEY", "sk-test");
+    }
+
+    TarvelinStudio& open_window() {
+        StudioServices services;
+        // The local server's probe finds nothing here, as on a machine without one.
+        services.assistant = {.keys = keys,
+                              .base_urls =
+                                  llm::BaseUrls{{llm::Kind::Groq, server.url()}, {llm::Kind::Ollama, server.url()}}};
+        window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
+        window->resize(1280, 760);
+        gui = std::make_unique<GuiDriver>(*window);
+        EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+        gui->settle();
+        return *window;
+    }
+
+    /// Shows a file in the source editor by its row in the tree.
+    void show_in_editor(const Path& file) {
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && same_path(row->node.path, file))
+                return gui->click(id);
+        }
+        ADD_FAILURE() << "no row for " << file;
+    }
+
+    const LoadedProject& project() const { return *window->state().workspace.active_project(); }
+    bool turn_over() const {
+        return !window->assistant().is_turn_running() &&
+               !window->assistant().is_project_ai_running(dir / "app/tarvelin.toml");
+    }
+
+    TempDir dir;
+    ScriptedServer server;
+    std::shared_ptr<KeyStore> keys =
+        std::make_shared<KeyStore>(Result<std::shared_ptr<SecretStore>>(std::make_shared<MemorySecretStore>()));
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions",
+                    chat_reply("Translating.", {{"write_source_file", R"({"path":"locales/fr/a.mf2",)"
+                                                                      R"("content":"greeting = Bonjour\n"})"},
+                                                {"write_source_file", R"({"path":"locales/fr/b.mf2",)"
+                                                                      R"("content":"farewell = Au revoir\n"})"}}));
+    server.reply_to("/chat/completions", chat_reply("Both French files are **translated**."));
+    open_window();
+    ASSERT_TRUE(gui->wait_until([&] { return project().build_report != nullptr; }));
+    show_in_editor(dir / "app/locales/fr/b.mf2");
+    ASSERT_EQ(gui->text("editor.source"), "farewell = Goodbye\n");
+
+    gui->fill("ai.chat-input", "  Translate to French  ");
+    gui->press("Return");
+    EXPECT_TRUE(window->assistant().is_turn_running());
+    EXPECT_EQ(gui->text("ai.chat-input"), "") << "emptied once the turn has started";
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    gui->settle();
+
+    EXPECT_TRUE(gui->shows("Wrote locales/fr/b.mf2"));
+    EXPECT_TRUE(gui->shows("Both French files are translated."));
+    EXPECT_EQ(server.requests().back().body.find("  Translate"), std::string::npos) << "the prompt goes trimmed";
+    EXPECT_EQ(gui->text("editor.source"), "farewell = Au revoir\n") << "the shown file was read again";
+    // The turn wrote after its last compile: the window builds both files.
+    ASSERT_TRUE(gui->wait_until([&] {
+        const Result<std::string> xml = read_file(dir / "app/build/android/values-fr/strings.xml");
+        return xml && xml->find("Au revoir") != std::string::npos && xml->find("Bonjour") != std::string::npos;
+    }));
+    gui->screenshot("assistant-window-turn");
+
+    // A keystroke now saves the editor's text, which is the turn's.
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("x");
+    EXPECT_EQ(dir.read("app/locales/fr/b.mf2"), "farewell = Au revoir\nx");
+    EXPECT_EQ(dir.read("app/locales/fr/a.mf2"), "greeting = Bonjour\n");
+}
+
+TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasReturned) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    EXPECT_TRUE(window->assistant().is_active_project_ai_locked());
+    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
+
+    gui->click("ai.chat-stop");
+    EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_TRUE(gui->shows("Stopped by user."));
+    EXPECT_TRUE(gui->has("ai.chat-send"));
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    EXPECT_FALSE(window->assistant().is_active_project_ai_locked());
+    EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
+}
+
+TEST_F(AssistantWindow, APromptForAProjectHeldElsewhereStaysInTheInput) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    const Result<ProjectLockGuard, Path> other = try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")});
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
+    EXPECT_FALSE(window->assistant().is_active_project_ai_locked()) << "this window's own turn is idle";
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    EXPECT_TRUE(gui->shows("Another AI assistant is currently modifying this project in another window."));
+    EXPECT_EQ(gui->text("ai.chat-input"), "Translate to French");
+}
+
+TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    window->assistant().open_settings(SettingsDialogView::Tab::Appearance);
+    gui->settle();
+    gui->screenshot("assistant-settings-light");
+    gui->click("settings.appearance.theme.dark");
+    gui->click("settings.appearance.palette.github");
+    EXPECT_TRUE(kit::theme_is_dark());
+    gui->screenshot("assistant-settings-dark");
+    const std::string saved = *read_file(*GuiSettings::config_path());
+    EXPECT_THAT(saved, HasSubstr(R"("dark")"));
+    EXPECT_THAT(saved, HasSubstr(R"("git_hub")"));
+    gui->click("settings.tab.translate");
+    gui->click("settings.translate.auto-new-language");
+    EXPECT_FALSE(window->state().settings.auto_translate_new_language);
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("auto_translate_new_language": false)"));
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+} // namespace
+} // namespace tarvelin
