@@ -162,5 +162,89 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 }
 
+TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
+    (void)keys->remove_key("GROQ_API_KEY");
+    server.reply_to("/models", model_listing({"llama3"}));
+    open_window();
+    EXPECT_EQ(window->assistant().models().selected_model(), "ollama::llama3");
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "ollama::llama3")"));
+}
+
+TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
+    GuiSettings saved;
+    saved.ai_model = "groq::m";
+    ASSERT_TRUE(saved.save());
+    server.reply_to("/models", {.body = R"({"error":"unavailable"})", .status = 503});
+    server.reply_to("/models", model_listing({"other", "m"}));
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
+    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
+    window->resize(1280, 760);
+    gui = std::make_unique<GuiDriver>(*window);
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
+    EXPECT_FALSE(window->assistant().models().has_models());
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "groq::m")"));
+
+    gui->click("ai.no-keys.refresh");
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_EQ(window->assistant().models().selected_model(), "groq::m");
+}
+
+TEST_F(AssistantWindow, ANewLanguageIsTranslatedByATurnOnlyWhileTheSettingIsOn) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    open_window();
+    const ProjectKey key = project().key;
+    ASSERT_TRUE(window->state().settings.auto_translate_new_language);
+    window->assistant().trigger_auto_translate_for_project(key, "fr");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    const auto& entries = window->assistant().chat().entries();
+    ASSERT_GE(entries.size(), 2U);
+    const auto* asked = std::get_if<chat_entry::User>(&entries[1]);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_THAT(asked->text, HasSubstr("fr"));
+    EXPECT_TRUE(gui->shows("Done."));
+
+    gui->click("ai.clear-chat");
+    window->assistant().open_settings(SettingsDialogView::Tab::Translate);
+    gui->click("settings.translate.auto-new-language");
+    gui->press("Esc");
+    window->assistant().trigger_auto_translate_for_project(key, "de");
+    gui->settle();
+    EXPECT_EQ(window->assistant().chat().entries().size(), 1U);
+    EXPECT_EQ(std::ranges::count_if(server.requests(),
+                                    [](const ReceivedRequest& request) {
+                                        return request.target.find("/chat/completions") != std::string::npos;
+                                    }),
+              1);
+}
+
+TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    gui->fill("ai.chat-input", "half a thought");
+    gui->settle();
+    gui.reset();
+    window->close();
+    window.reset();
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    EXPECT_EQ(gui->text("ai.chat-input"), "half a thought");
+}
+
+TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerHasReturned) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    gui.reset();
+    window->close();
+    window.reset();
+    GuiDriver idle;
+    EXPECT_TRUE(idle.wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
 } // namespace
 } // namespace tarvelin
