@@ -108,7 +108,7 @@ void AssistantController::attach(AssistantWiring wiring) {
         draft = project.ai_draft_prompt;
     }
     panel_->set_draft(draft);
-    project_facts_changed();
+    projects_changed();
     refresh_models();
 }
 
@@ -367,9 +367,27 @@ void AssistantController::save_settings(std::string_view failure_event) {
         log_warning("{} error={}", failure_event, saved.error().text());
 }
 
-void AssistantController::project_facts_changed() {
+bool AssistantController::can_add_translation() const {
+    return models_.has_models() && models_.selected_model() &&
+           (state_.workspace.active_workspace() || state_.workspace.active_project());
+}
+
+void AssistantController::add_translation() {
+    if (!can_add_translation())
+        return;
+    if (!state_.show_ai_panel)
+        wiring_->set_panel_visible(true);
+    if (!core_->chat.turn_running())
+        start_turn(t("ai-chat-quick-prompt-5"));
+}
+
+void AssistantController::projects_changed() {
     if (!panel_)
         return;
+    for (const LoadedProject& project : state_.workspace.projects()) {
+        if (project.missing && core_->turns.holds(project.config_path))
+            stop_turn();
+    }
     const LoadedProject* project = state_.workspace.active_project();
     panel_->set_facts(
         {.project_open = project != nullptr,

@@ -70,8 +70,12 @@ public:
 
     void refresh_models();
     void open_settings(SettingsDialogView::Tab tab);
-    /// The active project or its document changed.
-    void project_facts_changed();
+    /// The palette's "add translation": the fifth quick prompt, with the panel shown.
+    void add_translation();
+    /// A model is chosen and there is a project or workspace to work on.
+    bool can_add_translation() const;
+    /// Projects or the active document changed: the panel follows, and a turn whose project went missing stops.
+    void projects_changed();
     /// A project of a turn is closing, or the database vanished: the turn stops.
     void stop_if_holding(const Path& config_path);
 

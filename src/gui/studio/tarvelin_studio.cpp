@@ -372,6 +372,7 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
     case AppAction::OpenSettings: return holds_.open_settings(SettingsDialogView::Tab::Appearance);
+    case AppAction::AddTranslation: return holds_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
         if (const LoadedProject* project = state_.workspace.active_project())
@@ -524,7 +525,7 @@ void TarvelinStudio::update_panes() {
     center_->update();
     diagnostics_->update();
     tree_view_->refresh();
-    holds_.project_facts_changed();
+    holds_.projects_changed();
     sync_window_title_and_menus();
 }
 
@@ -551,7 +552,7 @@ void TarvelinStudio::toggle_command_palette() {
         return command_palette_->dismiss();
     project_actions_->action_modal()->dismiss();
     views_->import_wizard()->dismiss();
-    command_palette_->open(project_actions_->command_availability(false));
+    command_palette_->open(project_actions_->command_availability(holds_.can_add_translation()));
 }
 
 void TarvelinStudio::sync_window_title_and_menus() {

@@ -1,5 +1,6 @@
 #include "base/files.h"
 #include "gui/ai/memory_secret_store.h"
+#include "gui/i18n/i18n.h"
 #include "gui/kit/theme.h"
 #include "gui/model/project_locks.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -124,6 +125,7 @@ TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasR
     EXPECT_FALSE(window->assistant().is_turn_running());
     EXPECT_TRUE(gui->shows("Stopped by user."));
     EXPECT_TRUE(gui->has("ai.chat-send"));
+    gui->screenshot("assistant-stopped");
     ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
     EXPECT_FALSE(window->assistant().is_active_project_ai_locked());
     EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
@@ -148,16 +150,25 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     window->assistant().open_settings(SettingsDialogView::Tab::Appearance);
     gui->settle();
     gui->screenshot("assistant-settings-light");
+    gui->click("settings.tab.ai-providers");
+    gui->click("settings.ai.provider.0.toggle");
+    gui->screenshot("assistant-settings-keys-light");
+    gui->click("settings.tab.appearance");
     gui->click("settings.appearance.theme.dark");
     gui->click("settings.appearance.palette.github");
     EXPECT_TRUE(kit::theme_is_dark());
     gui->screenshot("assistant-settings-dark");
+    gui->click("settings.tab.ai-providers");
+    gui->screenshot("assistant-settings-keys-dark");
     const std::string saved = *read_file(*GuiSettings::config_path());
     EXPECT_THAT(saved, HasSubstr(R"("dark")"));
     EXPECT_THAT(saved, HasSubstr(R"("git_hub")"));
     gui->click("settings.tab.translate");
     gui->click("settings.translate.auto-new-language");
     EXPECT_FALSE(window->state().settings.auto_translate_new_language);
+    gui->screenshot("assistant-settings-translate-dark");
+    gui->press("Esc");
+    gui->screenshot("assistant-panel-dark");
     EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("auto_translate_new_language": false)"));
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 }
@@ -183,6 +194,7 @@ TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
     gui = std::make_unique<GuiDriver>(*window);
     ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
     EXPECT_FALSE(window->assistant().models().has_models());
+    gui->screenshot("assistant-no-models");
     EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "groq::m")"));
 
     gui->click("ai.no-keys.refresh");
@@ -244,6 +256,21 @@ TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerH
     window.reset();
     GuiDriver idle;
     EXPECT_TRUE(idle.wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, ThePalettesAddTranslationShowsThePanelAndSendsTheFifthQuickPrompt) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    open_window();
+    gui->click("ai.close");
+    EXPECT_FALSE(window->state().show_ai_panel);
+    gui->press("Ctrl+Shift+P");
+    gui->click("command-palette.item.add-translation");
+    EXPECT_TRUE(window->state().show_ai_panel);
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    const auto& entries = window->assistant().chat().entries();
+    ASSERT_GE(entries.size(), 2U);
+    EXPECT_EQ(std::get<chat_entry::User>(entries[1]).text, t("ai-chat-quick-prompt-5"));
 }
 
 } // namespace
