@@ -44,6 +44,9 @@ protected:
         window->resize(1280, 760);
         gui = std::make_unique<GuiDriver>(*window);
         EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+        // The first compile holds the build lock, which a turn would find taken.
+        EXPECT_TRUE(
+            gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
         gui->settle();
         return *window;
     }
@@ -81,7 +84,6 @@ TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
                                                                       R"("content":"farewell = Au revoir\n"})"}}));
     server.reply_to("/chat/completions", chat_reply("Both French files are **translated**."));
     open_window();
-    ASSERT_TRUE(gui->wait_until([&] { return project().build_report != nullptr; }));
     show_in_editor(dir / "app/locales/fr/b.mf2");
     ASSERT_EQ(gui->text("editor.source"), "farewell = Goodbye\n");
 
