@@ -67,6 +67,9 @@ AssistantController::AssistantController(StudioState& state, AssistantServices s
       models_(state.settings.ai_model),
       provider_keys_(keys_) {
     core_->deliver = [this](TurnMessage message) { on_turn_message(std::move(message)); };
+    reload_timer_.setSingleShot(true);
+    reload_timer_.setInterval(0);
+    connect(&reload_timer_, &QTimer::timeout, this, &AssistantController::flush_reloads);
 }
 
 AssistantController::~AssistantController() {
@@ -237,6 +240,7 @@ void AssistantController::on_turn_message(TurnMessage message) {
 
 void AssistantController::apply_effect(const ToolUiEffect& effect) {
     std::visit(Overloaded{[&](const tool_effect::Compiled& compiled) {
+                              flush_reloads();
                               const LoadedProject* project = state_.project_by_key(compiled.config_path);
                               if (!project || !compiled.config)
                                   return;
@@ -244,19 +248,35 @@ void AssistantController::apply_effect(const ToolUiEffect& effect) {
                                   ProjectKey(project->key), CompileOutcome{*compiled.config, compiled.report});
                           },
                           [&](const tool_effect::FileWritten& written) {
-                              LoadedProject* project = state_.project_by_key(written.config_path);
-                              if (!project)
-                                  return;
-                              wiring_->compiles.note_reload(project->key);
-                              (void)project->reload();
+                              if (!contains_path(written_projects_, written.config_path))
+                                  written_projects_.push_back(written.config_path);
                               if (written.file)
-                                  wiring_->navigator.reload_editor_if_showing(*written.file);
-                              state_.notify_projects_changed();
+                                  written_files_.push_back(*written.file);
+                              reload_timer_.start();
                           }},
                effect);
 }
 
+void AssistantController::flush_reloads() {
+    reload_timer_.stop();
+    if (written_projects_.empty())
+        return;
+    for (const Path& path : std::exchange(written_projects_, {})) {
+        if (LoadedProject* project = state_.project_by_key(path)) {
+            wiring_->compiles.note_reload(project->key);
+            (void)project->reload();
+        }
+    }
+    for (const Path& file : std::exchange(written_files_, {}))
+        wiring_->navigator.reload_editor_if_showing(file);
+    state_.notify_projects_changed();
+}
+
 void AssistantController::after_turn(const TurnCleanup& cleanup) {
+    // What the writes changed is read again below, with the rest of the turn's projects.
+    reload_timer_.stop();
+    written_projects_.clear();
+    written_files_.clear();
     quiet_until_ = std::chrono::steady_clock::now() + kQuietTime;
     last_scope_ = cleanup.reload;
     // A tool may have written more files than it named: every project of the turn is read again, and so is the

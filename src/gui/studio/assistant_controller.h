@@ -10,6 +10,7 @@
 #include "gui/views/settings/settings_dialog_view.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -87,6 +88,8 @@ private:
     bool start_with_scope(std::string prompt, TurnScope scope);
     void on_turn_message(TurnMessage message);
     void apply_effect(const ToolUiEffect& effect);
+    /// Reads again, once each, the projects and shown file that the writes queued together changed.
+    void flush_reloads();
     void after_turn(const TurnCleanup& cleanup);
     void on_settings_event(const SettingsEvent& event);
     void save_settings(std::string_view failure_event);
@@ -103,6 +106,9 @@ private:
     std::optional<AssistantWiring> wiring_;
     ChatPanelView* panel_ = nullptr;
     SettingsDialogView* settings_ = nullptr;
+    std::vector<Path> written_projects_;
+    std::vector<Path> written_files_;
+    QTimer reload_timer_;
     /// The projects of the last turn, whose file changes stay its own until `quiet_until`.
     std::vector<Path> last_scope_;
     std::chrono::steady_clock::time_point quiet_until_{};
