@@ -275,5 +275,55 @@ TEST_F(AssistantWindow, ThePalettesAddTranslationShowsThePanelAndSendsTheFifthQu
     EXPECT_EQ(std::get<chat_entry::User>(entries[1]).text, t("ai-chat-quick-prompt-5"));
 }
 
+TEST_F(AssistantWindow, AWorkspaceTurnBuildsEveryMemberItWroteAfterItsLastCompile) {
+    for (const std::string name : {"a", "b"}) {
+        dir.write("ws/" + name + "/tarvelin.toml",
+                  "version = 1\n[project]\nname = \"" + name +
+                      "\"\nsource_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+                      "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build\"\n");
+        dir.write("ws/" + name + "/locales/en/app.mf2", "greeting = Hello\n");
+    }
+    dir.write("ws/tarvelin.toml", "version = 1\n[workspace]\nmembers = [\"a\", \"b\"]\n");
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions",
+                    chat_reply("", {{"write_source_file", R"({"project":"a","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour A\n"})"},
+                                    {"write_source_file", R"({"project":"b","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour B\n"})"},
+                                    {"compile_project", R"({"project":"b"})"}}));
+    server.reply_to("/chat/completions", chat_reply("Both members are translated."));
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
+    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "ws"}, std::move(services));
+    window->resize(1280, 760);
+    gui = std::make_unique<GuiDriver>(*window);
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+        const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+        if (row && row->node.kind == TreeNodeKind::Workspace) {
+            gui->click(id);
+            break;
+        }
+    }
+    ASSERT_NE(window->state().workspace.active_workspace(), nullptr);
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& member) {
+            return member.build_report && !window->compiles().is_waiting(member.key);
+        });
+    }));
+
+    gui->fill("ai.chat-input", "Translate the workspace to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] {
+        return !window->assistant().is_turn_running() &&
+               !window->assistant().is_project_ai_running(dir / "ws/a/tarvelin.toml");
+    }));
+    EXPECT_THAT(dir.read("ws/b/build/values-fr/strings.xml"), HasSubstr("Bonjour B"));
+    EXPECT_TRUE(gui->wait_until([&] {
+        const Result<std::string> xml = read_file(dir / "ws/a/build/values-fr/strings.xml");
+        return xml && xml->find("Bonjour A") != std::string::npos;
+    })) << "the member written before the other's compile is built too";
+}
+
 } // namespace
 } // namespace tarvelin
