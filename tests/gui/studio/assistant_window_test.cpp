@@ -325,5 +325,20 @@ TEST_F(AssistantWindow, AWorkspaceTurnBuildsEveryMemberItWroteAfterItsLastCompil
     })) << "the member written before the other's compile is built too";
 }
 
+TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
+    server.reply_to("/models", model_listing({"m"}));
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
+    window = std::make_unique<TarvelinStudio>(std::vector<Path>{}, std::move(services));
+    window->resize(1280, 760);
+    gui = std::make_unique<GuiDriver>(*window);
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_TRUE(gui->shows("No project open"));
+    EXPECT_FALSE(gui->enabled("ai.chat-input"));
+    EXPECT_FALSE(gui->enabled("ai.chat-send"));
+    EXPECT_FALSE(gui->has("ai.clear-chat"));
+    gui->screenshot("assistant-no-project");
+}
+
 } // namespace
 } // namespace tarvelin
