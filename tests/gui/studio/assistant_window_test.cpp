@@ -340,5 +340,31 @@ TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
     gui->screenshot("assistant-no-project");
 }
 
+TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePicker) {
+    (void)keys->remove_key("GROQ_API_KEY");
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
+    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
+    window->resize(1280, 760);
+    gui = std::make_unique<GuiDriver>(*window);
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
+    EXPECT_FALSE(window->assistant().models().has_models());
+
+    server.reply_to("/models", model_listing({"m"}));
+    gui->click("ai.no-keys.configure");
+    gui->fill("settings.ai.search", "groq");
+    const std::vector<std::string> toggles = gui->ids("settings.ai.provider.");
+    ASSERT_FALSE(toggles.empty());
+    gui->click(toggles.front());
+    const std::string row = toggles.front().substr(0, toggles.front().rfind('.'));
+    gui->fill(row + ".key-input", " sk-test ");
+    gui->click(row + ".save");
+    EXPECT_EQ(gui->text(row + ".key-input"), "");
+    EXPECT_EQ(keys->key_source("GROQ_API_KEY"), KeySource::Keyring);
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_EQ(window->assistant().models().selected_model(), "groq::m");
+    EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer sk-test");
+}
+
 } // namespace
 } // namespace tarvelin
