@@ -179,7 +179,7 @@ void AssistantController::on_panel_event(const ChatPanelEvent& event) {
                        if (!models_.pick(pick.spec))
                            return;
                        state_.settings.ai_model = pick.spec;
-                       save_settings("failed to save selected AI model");
+                       wiring_->session.save_settings("failed to save selected AI model");
                        panel_->models_changed();
                    },
                    [&](const chat_panel_event::Stop&) { stop_turn(); },
@@ -364,27 +364,22 @@ void AssistantController::on_settings_event(const SettingsEvent& event) {
     std::visit(Overloaded{[&](const settings_event::ThemeChosen& chosen) {
                               state_.settings.theme = chosen.theme;
                               kit::apply_palette_and_mode(state_.settings.palette, state_.settings.theme);
-                              save_settings("failed to save GUI settings");
+                              wiring_->session.save_settings("failed to save GUI settings");
                           },
                           [&](const settings_event::PaletteChosen& chosen) {
                               state_.settings.palette = chosen.palette;
                               kit::apply_palette_and_mode(state_.settings.palette, state_.settings.theme);
-                              save_settings("failed to save GUI settings");
+                              wiring_->session.save_settings("failed to save GUI settings");
                           },
                           [&](const settings_event::AutoTranslateSet& set) {
                               if (set.on == state_.settings.auto_translate_new_language)
                                   return;
                               state_.settings.auto_translate_new_language = set.on;
-                              save_settings("failed to persist auto-translate setting");
+                              wiring_->session.save_settings("failed to persist auto-translate setting");
                           },
                           [&](const settings_event::KeysChanged&) { refresh_models(); }},
                event);
     settings_->set_choices(choices());
-}
-
-void AssistantController::save_settings(std::string_view failure_event) {
-    if (const Result<> saved = state_.settings.save(); !saved)
-        log_warning("{} error={}", failure_event, saved.error().text());
 }
 
 bool AssistantController::can_add_translation() const {

@@ -92,7 +92,6 @@ private:
     void flush_reloads();
     void after_turn(const TurnCleanup& cleanup);
     void on_settings_event(const SettingsEvent& event);
-    void save_settings(std::string_view failure_event);
     SettingsChoices choices() const;
     bool in_quiet_time(const Path& config_path) const;
 
