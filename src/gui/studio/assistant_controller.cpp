@@ -343,7 +343,7 @@ void AssistantController::refresh_models() {
                 models_.apply(catalog, [this](std::string_view variable) { return keys_->key_source(variable); });
             if (changed) {
                 state_.settings.ai_model = *changed;
-                // Silent: the picker already shows the choice, and the next save writes it.
+                // A failed write is not told: the picker shows the choice, and the next save writes it again.
                 (void)state_.settings.save();
             }
             panel_->models_changed();
