@@ -366,5 +366,20 @@ TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePic
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer sk-test");
 }
 
+TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    gui->click("toolbar.project-tab.0.close");
+    EXPECT_FALSE(window->assistant().is_turn_running());
+    const auto* note = std::get_if<chat_entry::Notice>(&window->assistant().chat().entries().back());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, t("ai-chat-stopped-note"));
+    EXPECT_TRUE(gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
 } // namespace
 } // namespace tarvelin
