@@ -34,21 +34,53 @@ protected:
         (void)keys->set_key("GROQ_API_KEY", "sk-test");
     }
 
-    TarvelinStudio& open_window() {
+    /// A window on `paths` whose provider is the scripted server. With `local` the local server's probe goes there
+    /// too and finds nothing, as on a machine without one; else it goes to the local server's usual port.
+    void start_window(std::vector<Path> paths, bool local = true) {
+        llm::BaseUrls urls{{llm::Kind::Groq, server.url()}};
+        if (local)
+            urls.emplace(llm::Kind::Ollama, server.url());
         StudioServices services;
-        // The local server's probe finds nothing here, as on a machine without one.
-        services.assistant = {.keys = keys,
-                              .base_urls =
-                                  llm::BaseUrls{{llm::Kind::Groq, server.url()}, {llm::Kind::Ollama, server.url()}}};
-        window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
+        services.assistant = {.keys = keys, .base_urls = std::move(urls)};
+        window = std::make_unique<TarvelinStudio>(std::move(paths), std::move(services));
         window->resize(1280, 760);
         gui = std::make_unique<GuiDriver>(*window);
+    }
+
+    TarvelinStudio& open_window() {
+        start_window({dir / "app"});
         EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
         // The first compile holds the build lock, which a turn would find taken.
         EXPECT_TRUE(
             gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
         gui->settle();
         return *window;
+    }
+
+    /// A workspace of the projects alpha and beta, shown and built.
+    void open_workspace() {
+        for (const std::string name : {"alpha", "beta"}) {
+            dir.write("ws/" + name + "/tarvelin.toml",
+                      "version = 1\n[project]\nname = \"" + name +
+                          "\"\nsource_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+                          "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build\"\n");
+            dir.write("ws/" + name + "/locales/en/app.mf2", "greeting = Hello\n");
+        }
+        dir.write("ws/tarvelin.toml", "version = 1\n[workspace]\nmembers = [\"alpha\", \"beta\"]\n");
+        start_window({dir / "ws"}, false);
+        EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && row->node.kind == TreeNodeKind::Workspace) {
+                gui->click(id);
+                break;
+            }
+        }
+        EXPECT_TRUE(gui->wait_until([&] {
+            return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& member) {
+                return member.build_report && !window->compiles().is_waiting(member.key);
+            });
+        }));
     }
 
     /// Shows a file in the source editor by its row in the tree.
@@ -189,11 +221,7 @@ TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
     ASSERT_TRUE(saved.save());
     server.reply_to("/models", {.body = R"({"error":"unavailable"})", .status = 503});
     server.reply_to("/models", model_listing({"other", "m"}));
-    StudioServices services;
-    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
-    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
-    window->resize(1280, 760);
-    gui = std::make_unique<GuiDriver>(*window);
+    start_window({dir / "app"}, false);
     ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
     EXPECT_FALSE(window->assistant().models().has_models());
     gui->screenshot("assistant-no-models");
@@ -276,62 +304,33 @@ TEST_F(AssistantWindow, ThePalettesAddTranslationShowsThePanelAndSendsTheFifthQu
 }
 
 TEST_F(AssistantWindow, AWorkspaceTurnBuildsEveryMemberItWroteAfterItsLastCompile) {
-    for (const std::string name : {"a", "b"}) {
-        dir.write("ws/" + name + "/tarvelin.toml",
-                  "version = 1\n[project]\nname = \"" + name +
-                      "\"\nsource_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
-                      "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build\"\n");
-        dir.write("ws/" + name + "/locales/en/app.mf2", "greeting = Hello\n");
-    }
-    dir.write("ws/tarvelin.toml", "version = 1\n[workspace]\nmembers = [\"a\", \"b\"]\n");
     server.reply_to("/models", model_listing({"m"}));
     server.reply_to("/chat/completions",
-                    chat_reply("", {{"write_source_file", R"({"project":"a","path":"locales/fr/app.mf2",)"
-                                                          R"("content":"greeting = Bonjour A\n"})"},
-                                    {"write_source_file", R"({"project":"b","path":"locales/fr/app.mf2",)"
-                                                          R"("content":"greeting = Bonjour B\n"})"},
-                                    {"compile_project", R"({"project":"b"})"}}));
+                    chat_reply("", {{"write_source_file", R"({"project":"alpha","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour Alpha\n"})"},
+                                    {"write_source_file", R"({"project":"beta","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour Beta\n"})"},
+                                    {"compile_project", R"({"project":"beta"})"}}));
     server.reply_to("/chat/completions", chat_reply("Both members are translated."));
-    StudioServices services;
-    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
-    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "ws"}, std::move(services));
-    window->resize(1280, 760);
-    gui = std::make_unique<GuiDriver>(*window);
-    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
-    for (const std::string& id : gui->ids("sidebar.tree.item.")) {
-        const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
-        if (row && row->node.kind == TreeNodeKind::Workspace) {
-            gui->click(id);
-            break;
-        }
-    }
+    open_workspace();
     ASSERT_NE(window->state().workspace.active_workspace(), nullptr);
-    ASSERT_TRUE(gui->wait_until([&] {
-        return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& member) {
-            return member.build_report && !window->compiles().is_waiting(member.key);
-        });
-    }));
 
     gui->fill("ai.chat-input", "Translate the workspace to French");
     gui->press("Return");
     ASSERT_TRUE(gui->wait_until([&] {
         return !window->assistant().is_turn_running() &&
-               !window->assistant().is_project_ai_running(dir / "ws/a/tarvelin.toml");
+               !window->assistant().is_project_ai_running(dir / "ws/alpha/tarvelin.toml");
     }));
-    EXPECT_THAT(dir.read("ws/b/build/values-fr/strings.xml"), HasSubstr("Bonjour B"));
+    EXPECT_THAT(dir.read("ws/beta/build/values-fr/strings.xml"), HasSubstr("Bonjour Beta"));
     EXPECT_TRUE(gui->wait_until([&] {
-        const Result<std::string> xml = read_file(dir / "ws/a/build/values-fr/strings.xml");
-        return xml && xml->find("Bonjour A") != std::string::npos;
+        const Result<std::string> xml = read_file(dir / "ws/alpha/build/values-fr/strings.xml");
+        return xml && xml->find("Bonjour Alpha") != std::string::npos;
     })) << "the member written before the other's compile is built too";
 }
 
 TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
     server.reply_to("/models", model_listing({"m"}));
-    StudioServices services;
-    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
-    window = std::make_unique<TarvelinStudio>(std::vector<Path>{}, std::move(services));
-    window->resize(1280, 760);
-    gui = std::make_unique<GuiDriver>(*window);
+    start_window({}, false);
     ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
     EXPECT_TRUE(gui->shows("No project open"));
     EXPECT_FALSE(gui->enabled("ai.chat-input"));
@@ -342,11 +341,7 @@ TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
 
 TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePicker) {
     (void)keys->remove_key("GROQ_API_KEY");
-    StudioServices services;
-    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{{llm::Kind::Groq, server.url()}}};
-    window = std::make_unique<TarvelinStudio>(std::vector<Path>{dir / "app"}, std::move(services));
-    window->resize(1280, 760);
-    gui = std::make_unique<GuiDriver>(*window);
+    start_window({dir / "app"}, false);
     ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
     EXPECT_FALSE(window->assistant().models().has_models());
 
@@ -379,6 +374,26 @@ TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text, t("ai-chat-stopped-note"));
     EXPECT_TRUE(gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogether) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Translating"));
+    open_workspace();
+    ASSERT_NE(window->state().workspace.active_workspace(), nullptr);
+    const WorkspaceKey workspace = window->state().workspace.active_workspace()->key;
+    const std::vector<ProjectKey> members = window->state().workspace.active_workspace()->members;
+    window->assistant().trigger_auto_translate_for_workspace(workspace, "de", members);
+    ASSERT_TRUE(window->assistant().is_turn_running());
+    for (const char* member : {"ws/alpha/tarvelin.toml", "ws/beta/tarvelin.toml"})
+        EXPECT_TRUE(is_project_locked_globally(lock_path_of(dir / member))) << member;
+    const std::string& asked = std::get<chat_entry::User>(window->assistant().chat().entries()[1]).text;
+    EXPECT_THAT(asked, HasSubstr("de"));
+    EXPECT_THAT(asked, HasSubstr("alpha"));
+    EXPECT_THAT(asked, HasSubstr("beta"));
+    gui->click("ai.chat-stop");
+    EXPECT_TRUE(
+        gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "ws/beta/tarvelin.toml")); }));
 }
 
 } // namespace
