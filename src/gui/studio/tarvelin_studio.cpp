@@ -283,6 +283,14 @@ void TarvelinStudio::connect_collaborators() {
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);
+    connect(&project_edits_, &ProjectEdits::language_added, this,
+            [this](const ProjectKey& key, const std::string& locale) {
+                holds_.trigger_auto_translate_for_project(key, locale);
+            });
+    connect(&project_edits_, &ProjectEdits::workspace_language_added, this,
+            [this](const WorkspaceKey& key, const std::string& locale, const std::vector<ProjectKey>& members) {
+                holds_.trigger_auto_translate_for_workspace(key, locale, members);
+            });
     connect(&project_edits_, &ProjectEdits::config_rewritten, this,
             [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);

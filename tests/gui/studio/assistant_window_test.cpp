@@ -396,5 +396,22 @@ TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogeth
         gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "ws/beta/tarvelin.toml")); }));
 }
 
+TEST_F(AssistantWindow, AddingALanguageInTheActionModalStartsItsTranslationAndBuildsItAfterwards) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("German is done."));
+    open_window();
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    gui->type("de");
+    gui->click("project-action-modal.language.de");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    ASSERT_GE(window->assistant().chat().entries().size(), 2U);
+    const std::string& asked = std::get<chat_entry::User>(window->assistant().chat().entries()[1]).text;
+    EXPECT_THAT(asked, HasSubstr("de"));
+    EXPECT_TRUE(gui->shows("German is done."));
+    // The compile that the new language asked for waited for the turn.
+    EXPECT_TRUE(gui->wait_until([&] { return is_file(dir / "app/build/android/values-de/strings.xml"); }));
+}
+
 } // namespace
 } // namespace tarvelin
