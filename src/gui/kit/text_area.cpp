@@ -31,6 +31,8 @@ TextArea::TextArea(QWidget* parent, TextAreaOptions options) : QPlainTextEdit(pa
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        // The placeholder's lines count only while the input is empty.
+        updateGeometry();
         if (!loading_ && options_.on_edit)
             options_.on_edit(value());
     });
@@ -51,9 +53,26 @@ void TextArea::set_value(std::string_view value) {
 
 QSize TextArea::sizeHint() const {
     // This layout measures a document's height in lines.
-    const int rows = std::clamp(qRound(document()->size().height()), 1, options_.max_rows);
+    const int rows =
+        std::clamp(std::max(qRound(document()->size().height()), placeholder_rows()), 1, options_.max_rows);
     const int text_height = rows * qCeil(QFontMetricsF(font()).lineSpacing()) + 4;
     return QSize(200, text_height).grownBy(kInset);
+}
+
+int TextArea::placeholder_rows() const {
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
+    if (!document()->isEmpty() || placeholderText().isEmpty() || width <= 0)
+        return 1;
+    const QFontMetricsF metrics(font());
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, placeholderText());
+    return std::max(1, qRound(bounds.height() / metrics.lineSpacing()));
+}
+
+void TextArea::resizeEvent(QResizeEvent* event) {
+    const int before = placeholder_rows();
+    QPlainTextEdit::resizeEvent(event);
+    if (placeholder_rows() != before)
+        updateGeometry();
 }
 
 bool TextArea::event(QEvent* event) {

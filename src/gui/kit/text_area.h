@@ -28,10 +28,14 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// The lines the placeholder takes at the present width while the input is empty, so that none is cut off.
+    int placeholder_rows() const;
+
     TextAreaOptions options_;
     bool loading_ = false;
     bool composing_ = false;

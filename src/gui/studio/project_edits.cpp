@@ -116,11 +116,13 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
                         locale);
     }
     after_change(key);
-    if (notify)
+    if (notify) {
         notifier_.notify(
             kit::Tone::Success, t("notification-language-added-title"),
             tf("notification-language-added-body",
                {{"language", format_language_notification_label(locale)}, {"project", display_name(key)}}));
+        emit language_added(key, locale);
+    }
     return true;
 }
 
@@ -131,18 +133,20 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
         return;
     const std::string name = workspace->name;
     const std::vector<ProjectKey> current = workspace->members;
-    bool added = false;
+    std::vector<ProjectKey> added;
     for (const ProjectKey& member : members) {
         const LoadedProject* project = state_.project(member);
         // Only members still in the workspace: the modal's list is a snapshot.
         const bool still_member = std::ranges::find(current, member) != current.end();
-        if (project && project->config_loaded && still_member)
-            added = add_target_locale_inner(member, locale, false) || added;
+        if (project && project->config_loaded && still_member && add_target_locale_inner(member, locale, false))
+            added.push_back(member);
     }
-    if (added)
+    if (!added.empty()) {
         notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
                          tf("notification-language-added-body",
                             {{"language", format_language_notification_label(locale)}, {"project", name}}));
+        emit workspace_language_added(key, locale, std::move(added));
+    }
 }
 
 void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
@@ -174,6 +178,8 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
         }
     }
     after_change(key, milliseconds(250));
+    if (!added.empty())
+        emit language_added(key, added.back());
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

@@ -59,6 +59,11 @@ signals:
     void protected_terms_changed();
     /// The window rewrote this configuration file: an editor showing it takes the new text.
     void config_rewritten(const tarvelin::Path& config_path);
+    /// A language was added to one project, by itself or as the last of a configuration form's new ones.
+    void language_added(tarvelin::ProjectKey project, std::string locale);
+    /// A language was added to these members of a workspace, in member order.
+    void workspace_language_added(tarvelin::WorkspaceKey workspace, std::string locale,
+                                  std::vector<tarvelin::ProjectKey> members);
 
 private:
     struct Editable {

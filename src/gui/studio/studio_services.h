@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "gui/kit/controls.h"
+#include "gui/studio/assistant_services.h"
 #include "gui/studio/database_monitor.h"
 
 #include <functional>
@@ -42,6 +43,8 @@ struct StudioServices {
     std::unique_ptr<FilePicker> file_picker;
     /// How to find and create the store; the user's own when left empty.
     StoreHooks store{};
+    /// The assistant's keys and providers.
+    AssistantServices assistant{};
 };
 
 /// Toasts and kit dialogs in `window`, and the desktop's folder dialog.

@@ -56,6 +56,7 @@ std::string open_error_message(const Path& folder, const TarvelinError& error) {
 
 TarvelinStudio::TarvelinStudio(StudioServices services)
     : state_(GuiSettings::load()),
+      holds_(state_, std::move(services.assistant)),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
@@ -89,6 +90,10 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
 
 TarvelinStudio::~TarvelinStudio() {
     WindowRegistry::instance().unregister_window(window_id_);
+    // The focus leaves now, while the collaborators that an input's focus handler calls still exist; the widgets
+    // outlive them and would otherwise lose it only once the window is hidden in QWidget's destructor.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 void TarvelinStudio::build_layout() {
@@ -183,6 +188,22 @@ void TarvelinStudio::build_layout() {
                                                session_.schedule_session_save();
                                            }});
     diagnostics_->setVisible(state_.show_diagnostics_panel);
+    holds_.attach({.panel_parent = root,
+                   .dialog_owner = host,
+                   .compiles = compiles_,
+                   .navigator = navigator_,
+                   .document = document_,
+                   .session = session_,
+                   .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
+                   .holds_changed = [this] { update_panes(); }});
+    main_split_->add_pane(holds_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
+                                           .min = static_cast<int>(kAiPanelRange.min),
+                                           .max = static_cast<int>(kAiPanelRange.max),
+                                           .on_resize = [this](int size) {
+                                               state_.ai_panel_width = kAiPanelRange.clamp(static_cast<float>(size));
+                                               session_.schedule_session_save();
+                                           }});
+    holds_.panel()->setVisible(state_.show_ai_panel);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
     database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
@@ -266,6 +287,14 @@ void TarvelinStudio::connect_collaborators() {
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);
+    connect(&project_edits_, &ProjectEdits::language_added, this,
+            [this](const ProjectKey& key, const std::string& locale) {
+                holds_.trigger_auto_translate_for_project(key, locale);
+            });
+    connect(&project_edits_, &ProjectEdits::workspace_language_added, this,
+            [this](const WorkspaceKey& key, const std::string& locale, const std::vector<ProjectKey>& members) {
+                holds_.trigger_auto_translate_for_workspace(key, locale, members);
+            });
     connect(&project_edits_, &ProjectEdits::config_rewritten, this,
             [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
@@ -274,8 +303,11 @@ void TarvelinStudio::connect_collaborators() {
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
-    connect(&lifecycle_, &ProjectLifecycle::project_closing, this,
-            [this](const ProjectKey& key) { tree_model_.forget(key); });
+    connect(&lifecycle_, &ProjectLifecycle::project_closing, this, [this](const ProjectKey& key) {
+        tree_model_.forget(key);
+        if (const LoadedProject* project = state_.project(key))
+            holds_.stop_if_holding(project->config_path);
+    });
     // Quitting closes no window first, so each saves its session here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!closing_) {
@@ -351,6 +383,8 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
     case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
+    case AppAction::OpenSettings: return holds_.open_settings(SettingsDialogView::Tab::Appearance);
+    case AppAction::AddTranslation: return holds_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
         if (const LoadedProject* project = state_.workspace.active_project())
@@ -471,6 +505,7 @@ void TarvelinStudio::rebuild_watchers() {
 
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
+    holds_.stop_turn();
     command_palette_->dismiss();
     views_->import_wizard()->dismiss();
     glossaries_->wizard()->dismiss();
@@ -502,12 +537,14 @@ void TarvelinStudio::update_panes() {
     center_->update();
     diagnostics_->update();
     tree_view_->refresh();
+    holds_.projects_changed();
     sync_window_title_and_menus();
 }
 
 void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
     flag = visible;
     diagnostics_->setVisible(state_.show_diagnostics_panel);
+    holds_.panel()->setVisible(state_.show_ai_panel);
     session_.persist_session();
     sync_window_title_and_menus();
 }
@@ -527,7 +564,7 @@ void TarvelinStudio::toggle_command_palette() {
         return command_palette_->dismiss();
     project_actions_->action_modal()->dismiss();
     views_->import_wizard()->dismiss();
-    command_palette_->open(project_actions_->command_availability(false));
+    command_palette_->open(project_actions_->command_availability(holds_.can_add_translation()));
 }
 
 void TarvelinStudio::sync_window_title_and_menus() {

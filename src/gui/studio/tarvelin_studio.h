@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/model/app_action.h"
+#include "gui/studio/assistant_controller.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/database_monitor.h"
 #include "gui/studio/db_sync_queue.h"
@@ -55,6 +56,7 @@ public:
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }
     GlossaryController& glossaries() const { return *glossaries_; }
+    AssistantController& assistant() { return holds_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -82,7 +84,8 @@ private:
     void sync_window_title_and_menus();
 
     StudioState state_;
-    NoProjectHolds holds_;
+    /// The AI assistant, which also answers what its turns hold.
+    AssistantController holds_;
     StudioServices services_;
     WindowId window_id_;
     SourceDocument document_;

@@ -44,6 +44,8 @@ public:
 
     /// Whether this window's turn, running or still returning, holds the project.
     bool holds(const Path& config_path) const;
+    /// A worker has not returned yet, whether its chat turn still runs or was stopped.
+    bool worker_pending() const { return worker_turn_.has_value(); }
 
 private:
     void worker_returned(std::uint64_t turn);

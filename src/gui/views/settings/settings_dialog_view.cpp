@@ -301,8 +301,10 @@ Element SettingsDialogView::content() {
     }
     const Element close_button =
         icon_button(Icon::X, close_label()).id("settings.close").on_click([this] { dismiss(); });
+    // Every tab gets the height of the tallest, so that switching tabs never makes the dialog jump.
+    constexpr double kTabHeight = 400;
     return column({modal_header({}, t("dialog-settings-title"), close_button),
-                   column({tab_bar(), body}).gap(rem(0.75)).pad(rem(1))});
+                   column({tab_bar(), column({body}).min_height(kTabHeight)}).gap(rem(0.75)).pad(rem(1))});
 }
 
 } // namespace tarvelin

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "gui/studio/assistant_services.h"
+#include "gui/studio/background.h"
+#include "gui/studio/project_holds.h"
+#include "gui/studio/studio_state.h"
+#include "gui/views/ai_chat/chat_panel_view.h"
+#include "gui/views/ai_chat/model_picker.h"
+#include "gui/views/ai_chat/turn_controller.h"
+#include "gui/views/settings/settings_dialog_view.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvelin {
+
+class CompileScheduler;
+class Navigator;
+class ProjectLifecycle;
+class SessionController;
+class SourceDocument;
+
+/// The collaborators of the window that the assistant reads and drives.
+struct AssistantWiring {
+    QWidget* panel_parent;
+    /// Where the settings dialog opens.
+    QWidget* dialog_owner;
+    CompileScheduler& compiles;
+    Navigator& navigator;
+    SourceDocument& document;
+    SessionController& session;
+    /// Shows or hides the chat panel, as the menu does.
+    std::function<void(bool visible)> set_panel_visible;
+    /// What is held changed: editors, toolbar and banners follow.
+    std::function<void()> holds_changed;
+};
+
+/// A window's AI assistant: its chat panel and turns, the locks a turn holds on its projects, what a turn's tools
+/// change, the model picker and the settings dialog. The window asks it what is held before it edits or builds.
+class AssistantController final : public QObject, public ProjectHolds {
+public:
+    AssistantController(StudioState& state, AssistantServices services);
+    ~AssistantController() override;
+
+    /// Builds the panel and the dialog, restores the draft and starts the first model refresh.
+    void attach(AssistantWiring wiring);
+
+    ChatPanelView* panel() const { return panel_; }
+    const ChatState& chat() const;
+    const ModelPickerState& models() const { return models_; }
+
+    bool is_project_ai_running(const Path& config_path) const override;
+    bool is_active_project_ai_locked() const override;
+    bool holds_file_changes(const Path& config_path) const override;
+    bool is_turn_running() const override;
+    bool is_watcher_paused() const override;
+    void stop_turn() override;
+
+    /// Starts a turn on the active workspace, else the active project. True once it has started.
+    bool start_turn(std::string prompt);
+    /// A turn that translates a language just added to a project, when the settings ask for one.
+    void trigger_auto_translate_for_project(const ProjectKey& project, std::string_view locale);
+    /// The same for the members of a workspace that got the language.
+    void trigger_auto_translate_for_workspace(const WorkspaceKey& workspace, std::string_view locale,
+                                              const std::vector<ProjectKey>& members);
+
+    void refresh_models();
+    void open_settings(SettingsDialogView::Tab tab);
+    /// The palette's "add translation": the fifth quick prompt, with the panel shown.
+    void add_translation();
+    /// A model is chosen and there is a project or workspace to work on.
+    bool can_add_translation() const;
+    /// Projects or the active document changed: the panel follows, and a turn whose project went missing stops.
+    void projects_changed();
+    /// A project of a turn is closing, or the database vanished: the turn stops.
+    void stop_if_holding(const Path& config_path);
+
+private:
+    /// The chat and its turns, which outlive a closed window until its last worker has returned.
+    struct Core;
+
+    void on_panel_event(const ChatPanelEvent& event);
+    bool start_with_scope(std::string prompt, TurnScope scope);
+    void on_turn_message(TurnMessage message);
+    void apply_effect(const ToolUiEffect& effect);
+    /// Reads again, once each, the projects and shown file that the writes queued together changed.
+    void flush_reloads();
+    void after_turn(const TurnCleanup& cleanup);
+    void on_settings_event(const SettingsEvent& event);
+    SettingsChoices choices() const;
+    bool in_quiet_time(const Path& config_path) const;
+
+    StudioState& state_;
+    std::shared_ptr<KeyStore> keys_;
+    std::shared_ptr<const llm::Client> client_;
+    std::shared_ptr<Core> core_;
+    ModelPickerState models_;
+    ProviderKeysState provider_keys_;
+    TaskHandle models_task_;
+    std::optional<AssistantWiring> wiring_;
+    ChatPanelView* panel_ = nullptr;
+    SettingsDialogView* settings_ = nullptr;
+    std::vector<Path> written_projects_;
+    std::vector<Path> written_files_;
+    QTimer reload_timer_;
+    /// The projects of the last turn, whose file changes stay its own until `quiet_until`.
+    std::vector<Path> last_scope_;
+    std::chrono::steady_clock::time_point quiet_until_{};
+};
+
+} // namespace tarvelin

@@ -1,0 +1,417 @@
+#include "base/files.h"
+#include "gui/ai/memory_secret_store.h"
+#include "gui/i18n/i18n.h"
+#include "gui/kit/theme.h"
+#include "gui/model/project_locks.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "gui/views/ai_chat/chat_panel_view.h"
+
+#include "support/gui/driver.h"
+#include "support/model_replies.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using testing::Not;
+
+/// A real window whose assistant talks to a scripted provider on the loopback interface.
+class AssistantWindow : public testing::Test {
+protected:
+    AssistantWindow() {
+        dir.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"icu_v2\"\n"
+                                       "source_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+                                       "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\n"
+                                       "output = \"build/android\"\n");
+        dir.write("app/locales/en/a.mf2", "greeting = Hello\n");
+        dir.write("app/locales/en/b.mf2", "farewell = Goodbye\n");
+        dir.write("app/locales/fr/a.mf2", "greeting = Hello\n");
+        dir.write("app/locales/fr/b.mf2", "farewell = Goodbye\n");
+        (void)keys->set_key("GROQ_API_KEY", "sk-test");
+    }
+
+    /// A window on `paths` whose provider is the scripted server. With `local` the local server's probe goes there
+    /// too and finds nothing, as on a machine without one; else it goes to the local server's usual port.
+    void start_window(std::vector<Path> paths, bool local = true) {
+        llm::BaseUrls urls{{llm::Kind::Groq, server.url()}};
+        if (local)
+            urls.emplace(llm::Kind::Ollama, server.url());
+        StudioServices services;
+        services.assistant = {.keys = keys, .base_urls = std::move(urls)};
+        window = std::make_unique<TarvelinStudio>(std::move(paths), std::move(services));
+        window->resize(1280, 760);
+        gui = std::make_unique<GuiDriver>(*window);
+    }
+
+    TarvelinStudio& open_window() {
+        start_window({dir / "app"});
+        EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+        // The first compile holds the build lock, which a turn would find taken.
+        EXPECT_TRUE(
+            gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
+        gui->settle();
+        return *window;
+    }
+
+    /// A workspace of the projects alpha and beta, shown and built.
+    void open_workspace() {
+        for (const std::string name : {"alpha", "beta"}) {
+            dir.write("ws/" + name + "/tarvelin.toml",
+                      "version = 1\n[project]\nname = \"" + name +
+                          "\"\nsource_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+                          "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build\"\n");
+            dir.write("ws/" + name + "/locales/en/app.mf2", "greeting = Hello\n");
+        }
+        dir.write("ws/tarvelin.toml", "version = 1\n[workspace]\nmembers = [\"alpha\", \"beta\"]\n");
+        start_window({dir / "ws"}, false);
+        EXPECT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && row->node.kind == TreeNodeKind::Workspace) {
+                gui->click(id);
+                break;
+            }
+        }
+        EXPECT_TRUE(gui->wait_until([&] {
+            return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& member) {
+                return member.build_report && !window->compiles().is_waiting(member.key);
+            });
+        }));
+    }
+
+    /// Shows a file in the source editor by its row in the tree.
+    void show_in_editor(const Path& file) {
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && same_path(row->node.path, file))
+                return gui->click(id);
+        }
+        ADD_FAILURE() << "no row for " << file;
+    }
+
+    const LoadedProject& project() const { return *window->state().workspace.active_project(); }
+    bool turn_over() const {
+        return !window->assistant().is_turn_running() &&
+               !window->assistant().is_project_ai_running(dir / "app/tarvelin.toml");
+    }
+
+    TempDir dir;
+    ScriptedServer server;
+    std::shared_ptr<KeyStore> keys =
+        std::make_shared<KeyStore>(Result<std::shared_ptr<SecretStore>>(std::make_shared<MemorySecretStore>()));
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions",
+                    chat_reply("Translating.", {{"write_source_file", R"({"path":"locales/fr/a.mf2",)"
+                                                                      R"("content":"greeting = Bonjour\n"})"},
+                                                {"write_source_file", R"({"path":"locales/fr/b.mf2",)"
+                                                                      R"("content":"farewell = Au revoir\n"})"}}));
+    server.reply_to("/chat/completions", chat_reply("Both French files are **translated**."));
+    open_window();
+    show_in_editor(dir / "app/locales/fr/b.mf2");
+    ASSERT_EQ(gui->text("editor.source"), "farewell = Goodbye\n");
+
+    gui->fill("ai.chat-input", "  Translate to French  ");
+    gui->press("Return");
+    EXPECT_TRUE(window->assistant().is_turn_running());
+    EXPECT_EQ(gui->text("ai.chat-input"), "") << "emptied once the turn has started";
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    gui->settle();
+
+    EXPECT_TRUE(gui->shows("Wrote locales/fr/b.mf2"));
+    EXPECT_TRUE(gui->shows("Both French files are translated."));
+    EXPECT_EQ(server.requests().back().body.find("  Translate"), std::string::npos) << "the prompt goes trimmed";
+    EXPECT_EQ(gui->text("editor.source"), "farewell = Au revoir\n") << "the shown file was read again";
+    // The turn wrote after its last compile: the window builds both files.
+    ASSERT_TRUE(gui->wait_until([&] {
+        const Result<std::string> xml = read_file(dir / "app/build/android/values-fr/strings.xml");
+        return xml && xml->find("Au revoir") != std::string::npos && xml->find("Bonjour") != std::string::npos;
+    }));
+    gui->screenshot("assistant-window-turn");
+
+    // A keystroke now saves the editor's text, which is the turn's.
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("x");
+    EXPECT_EQ(dir.read("app/locales/fr/b.mf2"), "farewell = Au revoir\nx");
+    EXPECT_EQ(dir.read("app/locales/fr/a.mf2"), "greeting = Bonjour\n");
+}
+
+TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasReturned) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    EXPECT_TRUE(window->assistant().is_active_project_ai_locked());
+    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
+
+    gui->click("ai.chat-stop");
+    EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_TRUE(gui->shows("Stopped by user."));
+    EXPECT_TRUE(gui->has("ai.chat-send"));
+    gui->screenshot("assistant-stopped");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    EXPECT_FALSE(window->assistant().is_active_project_ai_locked());
+    EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
+}
+
+TEST_F(AssistantWindow, APromptForAProjectHeldElsewhereStaysInTheInput) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    const Result<ProjectLockGuard, Path> other = try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")});
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
+    EXPECT_FALSE(window->assistant().is_active_project_ai_locked()) << "this window's own turn is idle";
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    EXPECT_TRUE(gui->shows("Another AI assistant is currently modifying this project in another window."));
+    EXPECT_EQ(gui->text("ai.chat-input"), "Translate to French");
+}
+
+TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    window->assistant().open_settings(SettingsDialogView::Tab::Appearance);
+    gui->settle();
+    gui->screenshot("assistant-settings-light");
+    gui->click("settings.tab.ai-providers");
+    gui->click("settings.ai.provider.0.toggle");
+    gui->screenshot("assistant-settings-keys-light");
+    gui->click("settings.tab.appearance");
+    gui->click("settings.appearance.theme.dark");
+    gui->click("settings.appearance.palette.github");
+    EXPECT_TRUE(kit::theme_is_dark());
+    gui->screenshot("assistant-settings-dark");
+    gui->click("settings.tab.ai-providers");
+    gui->screenshot("assistant-settings-keys-dark");
+    const std::string saved = *read_file(*GuiSettings::config_path());
+    EXPECT_THAT(saved, HasSubstr(R"("dark")"));
+    EXPECT_THAT(saved, HasSubstr(R"("git_hub")"));
+    gui->click("settings.tab.translate");
+    gui->click("settings.translate.auto-new-language");
+    EXPECT_FALSE(window->state().settings.auto_translate_new_language);
+    gui->screenshot("assistant-settings-translate-dark");
+    gui->press("Esc");
+    gui->screenshot("assistant-panel-dark");
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("auto_translate_new_language": false)"));
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
+    (void)keys->remove_key("GROQ_API_KEY");
+    server.reply_to("/models", model_listing({"llama3"}));
+    open_window();
+    EXPECT_EQ(window->assistant().models().selected_model(), "ollama::llama3");
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "ollama::llama3")"));
+}
+
+TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
+    GuiSettings saved;
+    saved.ai_model = "groq::m";
+    ASSERT_TRUE(saved.save());
+    server.reply_to("/models", {.body = R"({"error":"unavailable"})", .status = 503});
+    server.reply_to("/models", model_listing({"other", "m"}));
+    start_window({dir / "app"}, false);
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
+    EXPECT_FALSE(window->assistant().models().has_models());
+    gui->screenshot("assistant-no-models");
+    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "groq::m")"));
+
+    gui->click("ai.no-keys.refresh");
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_EQ(window->assistant().models().selected_model(), "groq::m");
+}
+
+TEST_F(AssistantWindow, ANewLanguageIsTranslatedByATurnOnlyWhileTheSettingIsOn) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    open_window();
+    const ProjectKey key = project().key;
+    ASSERT_TRUE(window->state().settings.auto_translate_new_language);
+    window->assistant().trigger_auto_translate_for_project(key, "fr");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    const auto& entries = window->assistant().chat().entries();
+    ASSERT_GE(entries.size(), 2U);
+    const auto* asked = std::get_if<chat_entry::User>(&entries[1]);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_THAT(asked->text, HasSubstr("fr"));
+    EXPECT_TRUE(gui->shows("Done."));
+
+    gui->click("ai.clear-chat");
+    window->assistant().open_settings(SettingsDialogView::Tab::Translate);
+    gui->click("settings.translate.auto-new-language");
+    gui->press("Esc");
+    window->assistant().trigger_auto_translate_for_project(key, "de");
+    gui->settle();
+    EXPECT_EQ(window->assistant().chat().entries().size(), 1U);
+    EXPECT_EQ(std::ranges::count_if(server.requests(),
+                                    [](const ReceivedRequest& request) {
+                                        return request.target.find("/chat/completions") != std::string::npos;
+                                    }),
+              1);
+}
+
+TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    gui->fill("ai.chat-input", "half a thought");
+    gui->settle();
+    gui.reset();
+    window->close();
+    window.reset();
+    server.reply_to("/models", model_listing({"m"}));
+    open_window();
+    EXPECT_EQ(gui->text("ai.chat-input"), "half a thought");
+}
+
+TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerHasReturned) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    gui.reset();
+    window->close();
+    window.reset();
+    GuiDriver idle;
+    EXPECT_TRUE(idle.wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, ThePalettesAddTranslationShowsThePanelAndSendsTheFifthQuickPrompt) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    open_window();
+    gui->click("ai.close");
+    EXPECT_FALSE(window->state().show_ai_panel);
+    gui->press("Ctrl+Shift+P");
+    gui->click("command-palette.item.add-translation");
+    EXPECT_TRUE(window->state().show_ai_panel);
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    const auto& entries = window->assistant().chat().entries();
+    ASSERT_GE(entries.size(), 2U);
+    EXPECT_EQ(std::get<chat_entry::User>(entries[1]).text, t("ai-chat-quick-prompt-5"));
+}
+
+TEST_F(AssistantWindow, AWorkspaceTurnBuildsEveryMemberItWroteAfterItsLastCompile) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions",
+                    chat_reply("", {{"write_source_file", R"({"project":"alpha","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour Alpha\n"})"},
+                                    {"write_source_file", R"({"project":"beta","path":"locales/fr/app.mf2",)"
+                                                          R"("content":"greeting = Bonjour Beta\n"})"},
+                                    {"compile_project", R"({"project":"beta"})"}}));
+    server.reply_to("/chat/completions", chat_reply("Both members are translated."));
+    open_workspace();
+    ASSERT_NE(window->state().workspace.active_workspace(), nullptr);
+
+    gui->fill("ai.chat-input", "Translate the workspace to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] {
+        return !window->assistant().is_turn_running() &&
+               !window->assistant().is_project_ai_running(dir / "ws/alpha/tarvelin.toml");
+    }));
+    EXPECT_THAT(dir.read("ws/beta/build/values-fr/strings.xml"), HasSubstr("Bonjour Beta"));
+    EXPECT_TRUE(gui->wait_until([&] {
+        const Result<std::string> xml = read_file(dir / "ws/alpha/build/values-fr/strings.xml");
+        return xml && xml->find("Bonjour Alpha") != std::string::npos;
+    })) << "the member written before the other's compile is built too";
+}
+
+TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
+    server.reply_to("/models", model_listing({"m"}));
+    start_window({}, false);
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_TRUE(gui->shows("No project open"));
+    EXPECT_FALSE(gui->enabled("ai.chat-input"));
+    EXPECT_FALSE(gui->enabled("ai.chat-send"));
+    EXPECT_FALSE(gui->has("ai.clear-chat"));
+    gui->screenshot("assistant-no-project");
+}
+
+TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePicker) {
+    (void)keys->remove_key("GROQ_API_KEY");
+    start_window({dir / "app"}, false);
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
+    EXPECT_FALSE(window->assistant().models().has_models());
+
+    server.reply_to("/models", model_listing({"m"}));
+    gui->click("ai.no-keys.configure");
+    gui->fill("settings.ai.search", "groq");
+    const std::vector<std::string> toggles = gui->ids("settings.ai.provider.");
+    ASSERT_FALSE(toggles.empty());
+    gui->click(toggles.front());
+    const std::string row = toggles.front().substr(0, toggles.front().rfind('.'));
+    gui->fill(row + ".key-input", " sk-test ");
+    gui->click(row + ".save");
+    EXPECT_EQ(gui->text(row + ".key-input"), "");
+    EXPECT_EQ(keys->key_source("GROQ_API_KEY"), KeySource::Keyring);
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_EQ(window->assistant().models().selected_model(), "groq::m");
+    EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer sk-test");
+}
+
+TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    gui->click("toolbar.project-tab.0.close");
+    EXPECT_FALSE(window->assistant().is_turn_running());
+    const auto* note = std::get_if<chat_entry::Notice>(&window->assistant().chat().entries().back());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, t("ai-chat-stopped-note"));
+    EXPECT_TRUE(gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogether) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Translating"));
+    open_workspace();
+    ASSERT_NE(window->state().workspace.active_workspace(), nullptr);
+    const WorkspaceKey workspace = window->state().workspace.active_workspace()->key;
+    const std::vector<ProjectKey> members = window->state().workspace.active_workspace()->members;
+    window->assistant().trigger_auto_translate_for_workspace(workspace, "de", members);
+    ASSERT_TRUE(window->assistant().is_turn_running());
+    for (const char* member : {"ws/alpha/tarvelin.toml", "ws/beta/tarvelin.toml"})
+        EXPECT_TRUE(is_project_locked_globally(lock_path_of(dir / member))) << member;
+    const std::string& asked = std::get<chat_entry::User>(window->assistant().chat().entries()[1]).text;
+    EXPECT_THAT(asked, HasSubstr("de"));
+    EXPECT_THAT(asked, HasSubstr("alpha"));
+    EXPECT_THAT(asked, HasSubstr("beta"));
+    gui->click("ai.chat-stop");
+    EXPECT_TRUE(
+        gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "ws/beta/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, AddingALanguageInTheActionModalStartsItsTranslationAndBuildsItAfterwards) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("German is done."));
+    open_window();
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    gui->type("de");
+    gui->click("project-action-modal.language.de");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    ASSERT_GE(window->assistant().chat().entries().size(), 2U);
+    const std::string& asked = std::get<chat_entry::User>(window->assistant().chat().entries()[1]).text;
+    EXPECT_THAT(asked, HasSubstr("de"));
+    EXPECT_TRUE(gui->shows("German is done."));
+    // The compile that the new language asked for waited for the turn.
+    EXPECT_TRUE(gui->wait_until([&] { return is_file(dir / "app/build/android/values-de/strings.xml"); }));
+}
+
+} // namespace
+} // namespace tarvelin
