@@ -110,7 +110,8 @@ void CenterPane::sync_source_editor() {
         source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
         source_editor_->set_value(file->text);
     }
-    source_editor_->set_read_only(!file->readable || holds_.is_active_project_ai_locked());
+    source_editor_->set_read_only(!file->readable || holds_.is_active_project_ai_locked() ||
+                                  (batch_hold_ && batch_hold_()));
 }
 
 void CenterPane::sync_active_output_editor() {

@@ -7,6 +7,8 @@
 
 #include <QStackedWidget>
 
+#include <functional>
+
 namespace tarvelin {
 
 struct CenterPaneHandlers {
@@ -36,6 +38,8 @@ public:
     /// Where the overview goes once it exists; until then the pane shows a summary of its own.
     void set_overview(QWidget* overview);
     void set_glossary_view(QWidget* view);
+    /// Whether a batch holds the active project: its editor is read-only until the batch's result is applied.
+    void set_batch_hold(std::function<bool()> holds_active_project) { batch_hold_ = std::move(holds_active_project); }
 
 private:
     QWidget* page_for(CenterContent content) const;
@@ -51,6 +55,7 @@ private:
     StudioState& state_;
     const SourceDocument& document_;
     ProjectHolds& holds_;
+    std::function<bool()> batch_hold_;
     CenterPaneHandlers handlers_;
     QStackedWidget* stack_;
     kit::CodeEditor* source_editor_;

@@ -284,6 +284,11 @@ void TarvelinStudio::connect_collaborators() {
                 sync_window_title_and_menus();
             });
     project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
+    center_->set_batch_hold([this] {
+        const LoadedProject* project = state_.workspace.active_project();
+        return project && batches_.holds(project->key);
+    });
+    connect(&batches_, &ScopeBatches::holds_changed, this, [this] { update_panes(); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);
