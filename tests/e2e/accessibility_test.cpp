@@ -71,14 +71,32 @@ TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndA
         SCOPED_TRACE(shows);
         if (!keys.empty())
             desktop.press(window, keys);
-        const ProcessResult tree = read_tree(*program, {shows});
+        ProcessResult tree = read_tree(*program, {shows});
         ASSERT_EQ(tree.status, 0) << tree.err;
         EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
         if (keys.empty())
             continue;
+        EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "opening it moves the focus in";
+        for (const char* key : {"Tab", "Tab", "Tab", "Tab", "Tab", "shift+Tab"})
+            desktop.press(window, key);
+        tree = read_tree(*program, {shows});
+        EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "Tab stays inside";
         desktop.press(window, "Escape");
         EXPECT_EQ(read_tree(*program, {"--gone", shows}).status, 0) << "Escape closes it";
     }
+}
+
+TEST_F(Accessibility, EnterRunsTheCommandChosenInThePalette) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    desktop.press(window, "ctrl+shift+p");
+    ASSERT_EQ(read_tree(*program, {"Filter available commands"}).status, 0);
+    desktop.type(window, "new window");
+    desktop.press(window, "Return");
+    EXPECT_NO_THROW(desktop.window("Tarvelin"));
 }
 
 } // namespace

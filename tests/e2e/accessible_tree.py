@@ -4,7 +4,8 @@
     accessible_tree.py PID --gone NAME   waits until no element called NAME shows
 
 The check prints one line for every interactive or focusable element that lacks a role or a name, with its place in the
-tree, and then "checked N" and the name of the focused element after "focus". It exits 1 when NAME does not
+tree, and then "checked N" and the name of the focused element after "focus", followed by "in a dialog"
+if a modal holds it. It exits 1 when NAME does not
 come (or go) within half a minute.
 """
 
@@ -77,11 +78,13 @@ def eventually(condition):
 def check(app):
     checked = 0
     focus = ""
+    in_dialog = False
     for element, states, place in walk(app):
         role = element.getRole()
         focusable = states.contains(pyatspi.STATE_FOCUSABLE)
         if states.contains(pyatspi.STATE_FOCUSED):
             focus = element.name
+            in_dialog = "/dialog:" in place
         if role not in INTERACTIVE and not focusable:
             continue
         checked += 1
@@ -90,7 +93,7 @@ def check(app):
         elif not element.name.strip():
             print(f"no name: {place}")
     print(f"checked {checked}")
-    print(f"focus {focus}")
+    print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
 
 
 def main():

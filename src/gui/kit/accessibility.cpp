@@ -1,5 +1,6 @@
 #include "gui/kit/accessibility.h"
 
+#include "gui/kit/overlay.h"
 #include "gui/kit/tree.h"
 #include "gui/kit/view.h"
 
@@ -97,6 +98,11 @@ private:
 class ViewInterface : public QAccessibleWidget {
 public:
     explicit ViewInterface(View* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+
+    QAccessible::Role role() const override {
+        // Known only once the view is built: its interface is made while the base is.
+        return dynamic_cast<const Modal*>(widget()) ? QAccessible::Dialog : QAccessible::Pane;
+    }
     ~ViewInterface() override { std::ranges::for_each(regions_, QAccessible::deleteAccessibleInterface); }
 
     int childCount() const override { return region_count() + QAccessibleWidget::childCount(); }
