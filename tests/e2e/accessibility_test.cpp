@@ -60,17 +60,24 @@ TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndA
 
     struct Screen {
         std::string keys;
-        std::string shows; ///< a name that only this screen has
+        std::string shows;     ///< a name that only this screen has
+        std::string command{}; ///< typed into the palette that the keys open
     };
     const Screen screens[] = {
         {"", "Build All Targets"},
         {"ctrl+shift+p", "Filter available commands"},
         {"ctrl+shift+i", "Choose Folder…"},
+        {"ctrl+shift+p", "Create Glossary", "new glossary"},
     };
-    for (const auto& [keys, shows] : screens) {
+    for (const auto& [keys, shows, command] : screens) {
         SCOPED_TRACE(shows);
         if (!keys.empty())
             desktop.press(window, keys);
+        if (!command.empty()) {
+            ASSERT_EQ(read_tree(*program, {"Filter available commands"}).status, 0);
+            desktop.type(window, command);
+            desktop.press(window, "Return");
+        }
         ProcessResult tree = read_tree(*program, {shows});
         ASSERT_EQ(tree.status, 0) << tree.err;
         EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
