@@ -67,6 +67,7 @@ TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndA
         {"", "Build All Targets"},          {"ctrl+shift+p", "Filter available commands"},
         {"ctrl+shift+i", "Choose Folder…"}, {"ctrl+shift+p", "Create Glossary", "new glossary"},
         {"ctrl+alt+l", "app en"}, // the project to add a language to
+        {"ctrl+comma", "AI Providers"},
     };
     for (const auto& [keys, shows, command] : screens) {
         SCOPED_TRACE(shows);
