@@ -1,5 +1,7 @@
 #include "gui/kit/accessibility.h"
 
+#include "gui/kit/overlay.h"
+#include "gui/kit/tree.h"
 #include "gui/kit/view.h"
 
 #include <QAccessibleWidget>
@@ -44,7 +46,15 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return region().click ? QAccessible::Button : QAccessible::StaticText; }
+    QAccessible::Role role() const override {
+        if (!region().click)
+            return QAccessible::StaticText;
+        // The first clickable region of a list's row is the row itself.
+        const QWidget* list = view_->parentWidget();
+        if (index_ == 0 && dynamic_cast<const VirtualList*>(list))
+            return dynamic_cast<const Tree*>(list) ? QAccessible::TreeItem : QAccessible::ListItem;
+        return QAccessible::Button;
+    }
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override {
@@ -88,6 +98,11 @@ private:
 class ViewInterface : public QAccessibleWidget {
 public:
     explicit ViewInterface(View* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+
+    QAccessible::Role role() const override {
+        // Known only once the view is built: its interface is made while the base is.
+        return dynamic_cast<const Modal*>(widget()) ? QAccessible::Dialog : QAccessible::Pane;
+    }
     ~ViewInterface() override { std::ranges::for_each(regions_, QAccessible::deleteAccessibleInterface); }
 
     int childCount() const override { return region_count() + QAccessibleWidget::childCount(); }
@@ -118,12 +133,25 @@ private:
     mutable QList<QAccessible::Id> regions_;
 };
 
+/// A list or a tree, which is only known once it has been built: its interface is made while the base is.
+class ListInterface : public QAccessibleWidget {
+public:
+    explicit ListInterface(VirtualList* list) : QAccessibleWidget(list) {}
+
+    QAccessible::Role role() const override {
+        return dynamic_cast<const Tree*>(widget()) ? QAccessible::Tree : QAccessible::List;
+    }
+};
+
 } // namespace
 
 void install_accessibility() {
     QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-        auto* view = dynamic_cast<View*>(object);
-        return view ? new ViewInterface(view) : nullptr;
+        if (auto* view = dynamic_cast<View*>(object))
+            return new ViewInterface(view);
+        if (auto* list = dynamic_cast<VirtualList*>(object))
+            return new ListInterface(list);
+        return nullptr;
     });
 }
 

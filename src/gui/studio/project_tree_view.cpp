@@ -55,7 +55,7 @@ ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTre
     connect(&banner_timer_, &QTimer::timeout, this, [this] { refresh(); });
     tree_ = new Tree(
         this,
-        {.identity = {"sidebar.tree"},
+        {.identity = {"sidebar.tree", t("command-group-projects")},
          .row_id_prefix = "sidebar.tree.item.",
          .fill_row = [this](Element& line, const TreeItem& item, bool selected) { fill_row(line, item, selected); },
          .on_click =

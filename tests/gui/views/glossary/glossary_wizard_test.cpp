@@ -109,6 +109,15 @@ TEST_F(GlossaryWizard, GlobalAndWorkspaceScopesAttachNoProject) {
     EXPECT_EQ(attachments(), 0);
 }
 
+TEST_F(GlossaryWizard, EnterInTheNameCreates) {
+    open(GlossaryScope::Project);
+    gui.type("Brands");
+    gui.press("Enter");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::Created);
+    EXPECT_EQ(test::must(require_glossary(store, events[0].glossary_id)).name, "Brands");
+}
+
 TEST_F(GlossaryWizard, EscapeTheCloseButtonAndTheBackdropClose) {
     open(GlossaryScope::Project);
     gui.click("glossary-wizard.kind.terminology");

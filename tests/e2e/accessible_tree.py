@@ -1,0 +1,111 @@
+"""Reads the accessible tree of one running program as a screen reader would, over AT-SPI.
+
+    accessible_tree.py PID NAME      waits until an element called NAME shows, then checks the whole tree
+    accessible_tree.py PID --gone NAME   waits until no element called NAME shows
+
+The check prints one line for every interactive or focusable element that lacks a role or a name, with its place in the
+tree, and then "checked N" and the name of the focused element after "focus", followed by "in a dialog"
+if a modal holds it. It exits 1 when NAME does not
+come (or go) within half a minute.
+"""
+
+import sys
+import time
+
+import pyatspi
+
+INTERACTIVE = {
+    pyatspi.ROLE_PUSH_BUTTON,
+    pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_ENTRY,
+    pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_TEXT,
+    pyatspi.ROLE_LIST_ITEM,
+    pyatspi.ROLE_PAGE_TAB,
+    pyatspi.ROLE_MENU,
+    pyatspi.ROLE_MENU_ITEM,
+    pyatspi.ROLE_CHECK_MENU_ITEM,
+    pyatspi.ROLE_RADIO_MENU_ITEM,
+    pyatspi.ROLE_TREE_ITEM,
+    pyatspi.ROLE_TABLE_CELL,
+    pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_SPIN_BUTTON,
+    pyatspi.ROLE_SLIDER,
+}
+
+# Roles that say nothing of what an element does.
+NO_ROLE = {pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL}
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def walk(node, place=""):
+    """Every showing element below `node`, with its place: the roles and names on the way to it."""
+    for child in node:
+        if child is None:
+            continue
+        states = child.getState()
+        if not states.contains(pyatspi.STATE_SHOWING):
+            continue
+        here = f"{place}/{child.getRoleName()}:{child.name}"
+        yield child, states, here
+        yield from walk(child, here)
+
+
+def named(app, name):
+    return app is not None and any(element.name == name for element, _, _ in walk(app))
+
+
+def eventually(condition):
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            if condition():
+                return True
+        except Exception:  # the tree changes while it is read
+            pass
+        time.sleep(0.2)
+    return False
+
+
+def check(app):
+    checked = 0
+    focus = ""
+    in_dialog = False
+    for element, states, place in walk(app):
+        role = element.getRole()
+        focusable = states.contains(pyatspi.STATE_FOCUSABLE)
+        if states.contains(pyatspi.STATE_FOCUSED):
+            focus = element.name
+            in_dialog = "/dialog:" in place
+        if role not in INTERACTIVE and not focusable:
+            continue
+        checked += 1
+        if role in NO_ROLE:
+            print(f"no role: {place}")
+        elif not element.name.strip():
+            print(f"no name: {place}")
+    print(f"checked {checked}")
+    print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
+
+
+def main():
+    pid = int(sys.argv[1])
+    if sys.argv[2] == "--gone":
+        gone = eventually(lambda: not named(application(pid), sys.argv[3]))
+        sys.exit(0 if gone else 1)
+    name = sys.argv[2]
+    if not eventually(lambda: named(application(pid), name)):
+        print(f"nothing called {name} shows", file=sys.stderr)
+        sys.exit(1)
+    check(application(pid))
+
+
+main()
