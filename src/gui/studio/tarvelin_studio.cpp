@@ -8,6 +8,7 @@
 #include "gui/studio/about_dialog.h"
 #include "gui/studio/app_menu.h"
 #include "gui/studio/center_pane.h"
+#include "gui/studio/config_bindings.h"
 #include "gui/studio/database_missing_screen.h"
 #include "gui/studio/diagnostics_panel.h"
 #include "gui/studio/glossary_commands.h"
@@ -145,6 +146,10 @@ void TarvelinStudio::build_layout() {
                                       {{"count", project.file_count}, {"project", project.project_name}}));
     });
     center_->set_overview(views_->overview());
+    config_views_ = new ConfigBindings(root, state_, navigator_, project_edits_, lifecycle_, session_, document_,
+                                       holds_, [this] { update_panes(); });
+    center_->set_config_editors(config_views_->form(), config_views_->workspace_editor(),
+                                [this](ConfigEditorMode mode) { config_views_->set_config_editor_mode(mode); });
     glossaries_ = new GlossaryController(root, state_, navigator_, services_,
                                          {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
                                           .refresh_statuses =
@@ -250,6 +255,7 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&state_, &StudioState::active_document_changed, this, [this] {
+        config_views_->sync_shown_editors();
         update_panes();
         tree_view_->select_active_document();
         if (const auto cursor = navigator_.take_cursor_request())
