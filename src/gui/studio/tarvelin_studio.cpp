@@ -24,6 +24,7 @@
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+#include "gui/views/preview/message_preview_modal.h"
 #include "gui/views/project_action/project_action_modal.h"
 
 #include <QApplication>
@@ -230,6 +231,7 @@ void TarvelinStudio::build_layout() {
                                                [this] {
                                                    command_palette_->dismiss();
                                                    views_->import_wizard()->dismiss();
+                                                   views_->message_preview()->dismiss();
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
     tree_view_->context_menu = [this](const TreeRow& row) {
@@ -275,6 +277,10 @@ void TarvelinStudio::connect_collaborators() {
             [this](const ProjectKey& key, const std::string& message_key) {
                 tree_dialogs_->open_delete_message_dialog(key, message_key);
             });
+    connect(views_, &ViewBindings::preview_opening, this, [this] {
+        command_palette_->dismiss();
+        project_actions_->action_modal()->dismiss();
+    });
     connect(views_, &ViewBindings::do_not_translate_requested, &project_edits_,
             &ProjectEdits::add_message_to_protected_glossary);
     connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
@@ -519,6 +525,7 @@ void TarvelinStudio::close_everything() {
     holds_.stop_turn();
     command_palette_->dismiss();
     views_->import_wizard()->dismiss();
+    views_->message_preview()->dismiss();
     glossaries_->wizard()->dismiss();
     compiles_.forget_all();
     syncs_.reset();
@@ -575,6 +582,7 @@ void TarvelinStudio::toggle_command_palette() {
         return command_palette_->dismiss();
     project_actions_->action_modal()->dismiss();
     views_->import_wizard()->dismiss();
+    views_->message_preview()->dismiss();
     command_palette_->open(project_actions_->command_availability(holds_.can_add_translation()));
 }
 

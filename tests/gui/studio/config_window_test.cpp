@@ -1,5 +1,6 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
+#include "gui/views/preview/message_preview_modal.h"
 #include "support/gui/driver.h"
 
 namespace tarvelin {
@@ -165,6 +166,38 @@ TEST_F(ConfigWindow, AMemberThatAnotherWindowHoldsIsRefusedInTheEditor) {
     EXPECT_TRUE(gui->shows("already open in another window"));
     EXPECT_EQ(dir.read("suite/tarvelin.toml"), before);
     EXPECT_EQ(open_names(), std::vector<std::string>{"app"});
+}
+
+TEST_F(ConfigWindow, TheOverviewsPreviewShowsTheMessageInEachLanguageUntilClosed) {
+    write_project("app");
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello { $name }\nbye = Bye\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo { $name }\n");
+    open_window({dir / "app"});
+    const auto row_of = [&](std::string_view key) {
+        for (const std::string& id : gui->ids("summary.item."))
+            if (std::ranges::count(id, '.') == 2 && gui->label(id) == key)
+                return id;
+        return std::string();
+    };
+    ASSERT_TRUE(gui->wait_until([&] { return !row_of("hello").empty(); }));
+
+    for (const std::string_view close : {"Esc", "button"}) {
+        gui->right_click(row_of("hello"));
+        gui->choose("Preview");
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("message-preview-modal.close"); })) << close;
+        EXPECT_TRUE(gui->shows("Hallo")) << "every language has its card";
+        EXPECT_EQ(window->findChild<MessagePreviewModal*>()->state().snapshot()->key, "hello");
+        if (close == "Esc")
+            gui->press("Esc");
+        else
+            gui->click("message-preview-modal.close");
+        EXPECT_FALSE(gui->has("message-preview-modal.close")) << close;
+    }
+    gui->right_click(row_of("bye"));
+    gui->choose("Preview");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("message-preview-modal.close"); }));
+    gui->screenshot("message-preview");
+    EXPECT_EQ(window->findChild<MessagePreviewModal*>()->state().snapshot()->key, "bye");
 }
 
 } // namespace
