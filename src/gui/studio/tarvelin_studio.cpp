@@ -201,7 +201,11 @@ void TarvelinStudio::build_layout() {
                    .document = document_,
                    .session = session_,
                    .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
-                   .holds_changed = [this] { update_panes(); }});
+                   .holds_changed =
+                       [this] {
+                           config_views_->sync_config_editor_readonly();
+                           update_panes();
+                       }});
     main_split_->add_pane(holds_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
                                            .min = static_cast<int>(kAiPanelRange.min),
                                            .max = static_cast<int>(kAiPanelRange.max),
