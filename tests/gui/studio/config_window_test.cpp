@@ -75,6 +75,12 @@ TEST_F(ConfigWindow, TheFormWritesTheFileAndTheModeSwitchesToTomlAndBack) {
     gui->fill("config.project.name", "Shop");
     ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
     ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.active_project()->name() == "Shop"; }));
+    // Each keystroke is written; the form is not read back under the typing.
+    gui->press("End");
+    gui->type("XY");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"ShopXY\"") != std::string::npos; }));
+    EXPECT_EQ(gui->text("config.project.name"), "ShopXY");
+    EXPECT_EQ(gui->focused(), "config.project.name");
 
     gui->click("editor.config-mode.toml");
     ASSERT_TRUE(gui->has("editor.source"));
