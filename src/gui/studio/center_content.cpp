@@ -27,6 +27,22 @@ CenterContent which_content(const StudioState& state) {
                                                       : CenterContent::SourceEditor;
 }
 
+const SourceFileDocument* shown_config_file(const StudioState& state) {
+    if (which_content(state) != CenterContent::ProjectConfigEditor)
+        return nullptr;
+    return state.workspace.active_project()->shown<SourceFileDocument>();
+}
+
+std::optional<ConfigEditorMode> shown_config_mode(const StudioState& state) {
+    const SourceFileDocument* file = shown_config_file(state);
+    if (!file)
+        return std::nullopt;
+    const Path key = canonical_or_given(file->path);
+    const bool fresh =
+        std::ranges::any_of(state.new_project_configs, [&](const Path& config) { return same_path(config, key); });
+    return fresh ? ConfigEditorMode::Gui : state.settings.config_editor_mode;
+}
+
 namespace {
 
 std::vector<StatusTag> outputs_summary(const LoadedProject& project) {

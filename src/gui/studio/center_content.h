@@ -22,6 +22,12 @@ enum class CenterContent {
 /// Decides the content from the state alone.
 CenterContent which_content(const StudioState& state);
 
+/// The project configuration file the centre pane shows, if any.
+const SourceFileDocument* shown_config_file(const StudioState& state);
+/// Which editor a shown project configuration opens in: the form for a project made in this window, else the saved
+/// mode. None while no project configuration is shown.
+std::optional<ConfigEditorMode> shown_config_mode(const StudioState& state);
+
 struct StatusTag {
     std::string label;
     bool warning = false;

@@ -73,17 +73,30 @@ void CenterPane::set_glossary_view(QWidget* view) {
     update();
 }
 
+void CenterPane::set_config_editors(QWidget* form, QWidget* workspace_editor,
+                                    std::function<void(ConfigEditorMode)> set_mode) {
+    config_form_ = form;
+    set_config_mode_ = std::move(set_mode);
+    config_form_page_ = new View(stack_, [this] { return build_config_form_page(); });
+    stack_->addWidget(config_form_page_);
+    workspace_config_editor_ = workspace_editor;
+    stack_->addWidget(workspace_editor);
+    update();
+}
+
 QWidget* CenterPane::page_for(CenterContent content) const {
     switch (content) {
     case CenterContent::StartScreen: return start_screen_;
     case CenterContent::MissingProject: return missing_notice_;
-    case CenterContent::SourceEditor:
-    case CenterContent::ProjectConfigEditor: return source_page_;
+    case CenterContent::SourceEditor: return source_page_;
+    case CenterContent::ProjectConfigEditor:
+        return config_form_page_ && shown_config_mode(state_) == ConfigEditorMode::Gui ? config_form_page_
+                                                                                       : source_page_;
     case CenterContent::OutputViewer: return stack_->widget(4);
     case CenterContent::ProjectOverview:
     case CenterContent::WorkspaceOverview: return overview_ ? overview_ : summary_;
     case CenterContent::Glossary: return glossary_view_ ? glossary_view_ : summary_;
-    case CenterContent::WorkspaceConfigEditor: return summary_;
+    case CenterContent::WorkspaceConfigEditor: return workspace_config_editor_ ? workspace_config_editor_ : summary_;
     }
     return start_screen_;
 }
@@ -98,6 +111,8 @@ void CenterPane::update() {
     ai_banner_->setVisible(holds_.is_turn_running());
     for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_, ai_banner_})
         view->refresh();
+    if (config_form_page_)
+        config_form_page_->refresh();
 }
 
 void CenterPane::sync_source_editor() {
@@ -178,18 +193,11 @@ Element CenterPane::build_start_screen() {
 
 Element CenterPane::build_source_page() {
     const LoadedProject* project = state_.workspace.active_project();
-    const bool config_shown = which_content(state_) == CenterContent::ProjectConfigEditor;
+    // In form mode the form's page carries the header.
+    const bool config_shown = shown_config_mode(state_) == ConfigEditorMode::Toml;
     const bool broken = config_shown && project && project->load_error;
-    const bool can_close = project && project->config_loaded && !project->load_error;
     return column({
-                      header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(),
-                                  tag("tarvelin.toml"), spacer(),
-                                  icon_button(Icon::X, t("tooltip-config-close"))
-                                      .id("config.close", "project-config-close-btn")
-                                      .label(t("ws-config-close-btn"))
-                                      .disabled(!can_close)
-                                      .on_click([this] { handlers_.close_config(); })})
-                          .when(config_shown),
+                      build_config_header().when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
                            paragraph(broken ? *project->load_error : "").mono().xs().color(Role::Danger).grow()})
                           .gap(rem(0.5))
@@ -201,6 +209,36 @@ Element CenterPane::build_source_page() {
                       Element(source_editor_).grow(),
                   })
         .grow();
+}
+
+Element CenterPane::build_config_header() {
+    const LoadedProject* project = state_.workspace.active_project();
+    const bool can_close = project && project->config_loaded && !project->load_error;
+    const bool toml = shown_config_mode(state_) == ConfigEditorMode::Toml;
+    const auto mode_tab = [this](ConfigEditorMode mode, bool selected, std::string_view label_id,
+                                 std::string_view tip_id, std::string id) {
+        return segment(t(label_id), selected)
+            .id(std::move(id))
+            .label(t(label_id))
+            .tooltip(t(tip_id))
+            .on_click([this, mode] { set_config_mode_(mode); });
+    };
+    return header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(), tag("tarvelin.toml"),
+                       spacer(),
+                       segmented({mode_tab(ConfigEditorMode::Gui, !toml, "config-mode-gui", "tooltip-config-mode-gui",
+                                           "editor.config-mode.gui"),
+                                  mode_tab(ConfigEditorMode::Toml, toml, "config-mode-toml", "tooltip-config-mode-toml",
+                                           "editor.config-mode.toml")})
+                           .id("", "config-editor-mode-tabs"),
+                       icon_button(Icon::X, t("tooltip-config-close"))
+                           .id("config.close", "project-config-close-btn")
+                           .label(t("ws-config-close-btn"))
+                           .disabled(!can_close)
+                           .on_click([this] { handlers_.close_config(); })});
+}
+
+Element CenterPane::build_config_form_page() {
+    return column({build_config_header(), Element(config_form_).grow()}).grow();
 }
 
 Element CenterPane::build_missing_notice() {

@@ -40,6 +40,8 @@ public:
     void set_glossary_view(QWidget* view);
     /// Whether a batch holds the active project: its editor is read-only until the batch's result is applied.
     void set_batch_hold(std::function<bool()> holds_active_project) { batch_hold_ = std::move(holds_active_project); }
+    /// The project configuration form and the workspace configuration editor; `set_mode` is the mode tabs' action.
+    void set_config_editors(QWidget* form, QWidget* workspace_editor, std::function<void(ConfigEditorMode)> set_mode);
 
 private:
     QWidget* page_for(CenterContent content) const;
@@ -47,6 +49,8 @@ private:
     void sync_active_output_editor();
     kit::Element build_start_screen();
     kit::Element build_source_page();
+    kit::Element build_config_form_page();
+    kit::Element build_config_header();
     kit::Element build_missing_notice();
     kit::Element build_summary();
     kit::Element build_status_bar();
@@ -66,6 +70,10 @@ private:
     kit::View* summary_;
     QWidget* overview_ = nullptr;
     QWidget* glossary_view_ = nullptr;
+    QWidget* config_form_ = nullptr;
+    std::function<void(ConfigEditorMode)> set_config_mode_;
+    kit::View* config_form_page_ = nullptr;
+    QWidget* workspace_config_editor_ = nullptr;
     /// The document's load that the source editor shows.
     std::optional<std::uint64_t> shown_load_;
     kit::View* status_bar_;

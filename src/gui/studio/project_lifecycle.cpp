@@ -154,6 +154,38 @@ bool ProjectLifecycle::reconcile_missing_projects() {
     return true;
 }
 
+bool ProjectLifecycle::held_by_other_window(const Path& config_path) const {
+    return WindowRegistry::instance()
+        .find_window_owning_any_path(window_, {canonical_or_given(config_path)})
+        .has_value();
+}
+
+Result<std::vector<ProjectKey>> ProjectLifecycle::reload_workspace(const WorkspaceKey& key) {
+    const LoadedWorkspace* workspace = state_.workspace.find(key);
+    if (!workspace)
+        return state_.workspace.reload_workspace(key);
+    // Members are dropped only when the manifest names the others: a broken one keeps them all.
+    if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(workspace->manifest_path)) {
+        if (const auto* resolved = std::get_if<ResolvedWorkspace>(&*manifest)) {
+            std::vector<Path> kept;
+            for (const Path& member : resolved->member_config_paths)
+                kept.push_back(canonical_or_given(member));
+            const auto listed_elsewhere = [&](const ProjectKey& member) {
+                return std::ranges::any_of(state_.workspace.workspaces(), [&](const LoadedWorkspace& other) {
+                    return other.key != key && std::ranges::find(other.members, member) != other.members.end();
+                });
+            };
+            for (const ProjectKey& member : std::vector(workspace->members)) {
+                const bool kept_here =
+                    std::ranges::any_of(kept, [&](const Path& path) { return same_path(path, member.path()); });
+                if (!kept_here && !listed_elsewhere(member))
+                    wind_down(member);
+            }
+        }
+    }
+    return state_.workspace.reload_workspace(key);
+}
+
 void ProjectLifecycle::after_project_files_changed(const std::vector<ProjectKey>& keys,
                                                    std::chrono::milliseconds delay) {
     state_.notify_projects_changed();

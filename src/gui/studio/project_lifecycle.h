@@ -28,6 +28,11 @@ public:
     bool reconcile_missing_projects();
     /// After files of these projects changed: the tree, watchers and session follow, then a sync and a compile.
     void after_project_files_changed(const std::vector<ProjectKey>& keys, std::chrono::milliseconds delay);
+    /// Whether another window holds this project, which must then not open here.
+    bool held_by_other_window(const Path& config_path) const;
+    /// Follows the workspace's manifest: members it dropped wind down as closed tabs do, and those it gained open.
+    /// Returns the gained ones; on failure the workspace keeps its members and records the error.
+    Result<std::vector<ProjectKey>> reload_workspace(const WorkspaceKey& key);
 
 signals:
     /// Another window had it open and was brought to the front.

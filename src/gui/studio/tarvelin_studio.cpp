@@ -8,6 +8,7 @@
 #include "gui/studio/about_dialog.h"
 #include "gui/studio/app_menu.h"
 #include "gui/studio/center_pane.h"
+#include "gui/studio/config_bindings.h"
 #include "gui/studio/database_missing_screen.h"
 #include "gui/studio/diagnostics_panel.h"
 #include "gui/studio/glossary_commands.h"
@@ -23,6 +24,7 @@
 #include "gui/views/command_palette/command_palette_view.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+#include "gui/views/preview/message_preview_modal.h"
 #include "gui/views/project_action/project_action_modal.h"
 
 #include <QApplication>
@@ -145,6 +147,10 @@ void TarvelinStudio::build_layout() {
                                       {{"count", project.file_count}, {"project", project.project_name}}));
     });
     center_->set_overview(views_->overview());
+    config_views_ = new ConfigBindings(root, state_, navigator_, project_edits_, lifecycle_, session_, document_,
+                                       holds_, [this] { update_panes(); });
+    center_->set_config_editors(config_views_->form(), config_views_->workspace_editor(),
+                                [this](ConfigEditorMode mode) { config_views_->set_config_editor_mode(mode); });
     glossaries_ = new GlossaryController(root, state_, navigator_, services_,
                                          {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
                                           .refresh_statuses =
@@ -195,7 +201,11 @@ void TarvelinStudio::build_layout() {
                    .document = document_,
                    .session = session_,
                    .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
-                   .holds_changed = [this] { update_panes(); }});
+                   .holds_changed =
+                       [this] {
+                           config_views_->sync_config_editor_readonly();
+                           update_panes();
+                       }});
     main_split_->add_pane(holds_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
                                            .min = static_cast<int>(kAiPanelRange.min),
                                            .max = static_cast<int>(kAiPanelRange.max),
@@ -225,6 +235,7 @@ void TarvelinStudio::build_layout() {
                                                [this] {
                                                    command_palette_->dismiss();
                                                    views_->import_wizard()->dismiss();
+                                                   views_->message_preview()->dismiss();
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
     tree_view_->context_menu = [this](const TreeRow& row) {
@@ -250,6 +261,7 @@ void TarvelinStudio::connect_collaborators() {
         update_panes();
     });
     connect(&state_, &StudioState::active_document_changed, this, [this] {
+        config_views_->sync_shown_editors();
         update_panes();
         tree_view_->select_active_document();
         if (const auto cursor = navigator_.take_cursor_request())
@@ -269,6 +281,10 @@ void TarvelinStudio::connect_collaborators() {
             [this](const ProjectKey& key, const std::string& message_key) {
                 tree_dialogs_->open_delete_message_dialog(key, message_key);
             });
+    connect(views_, &ViewBindings::preview_opening, this, [this] {
+        command_palette_->dismiss();
+        project_actions_->action_modal()->dismiss();
+    });
     connect(views_, &ViewBindings::do_not_translate_requested, &project_edits_,
             &ProjectEdits::add_message_to_protected_glossary);
     connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
@@ -513,6 +529,7 @@ void TarvelinStudio::close_everything() {
     holds_.stop_turn();
     command_palette_->dismiss();
     views_->import_wizard()->dismiss();
+    views_->message_preview()->dismiss();
     glossaries_->wizard()->dismiss();
     compiles_.forget_all();
     syncs_.reset();
@@ -569,6 +586,7 @@ void TarvelinStudio::toggle_command_palette() {
         return command_palette_->dismiss();
     project_actions_->action_modal()->dismiss();
     views_->import_wizard()->dismiss();
+    views_->message_preview()->dismiss();
     command_palette_->open(project_actions_->command_availability(holds_.can_add_translation()));
 }
 

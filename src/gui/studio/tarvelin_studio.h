@@ -28,6 +28,7 @@ class ProjectActions;
 class AppMenuBar;
 class CenterPane;
 class CommandPaletteView;
+class ConfigBindings;
 class DiagnosticsPanel;
 class GlossaryController;
 class ProjectTreeView;
@@ -111,6 +112,7 @@ private:
     kit::Splitter* center_split_ = nullptr;
     CommandPaletteView* command_palette_ = nullptr;
     ViewBindings* views_ = nullptr;
+    ConfigBindings* config_views_ = nullptr;
     ProjectActions* project_actions_ = nullptr;
     std::unique_ptr<TreeDialogs> tree_dialogs_;
     GlossaryController* glossaries_ = nullptr;

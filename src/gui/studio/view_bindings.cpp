@@ -1,8 +1,10 @@
 #include "gui/studio/view_bindings.h"
 
+#include "core/build/catalog.h"
 #include "gui/studio/studio_services.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"
+#include "gui/views/preview/message_preview_modal.h"
 
 #include <QPointer>
 
@@ -16,13 +18,16 @@ ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navig
       picker_(picker),
       open_imported_(std::move(open_imported)),
       overview_(new ProjectSummaryView(parent)),
-      import_wizard_(new ImportWizardModal(parent)) {
+      import_wizard_(new ImportWizardModal(parent)),
+      message_preview_(new MessagePreviewModal(parent)) {
     connect(overview_, &ProjectSummaryView::requested, this,
             [this](ProjectSummaryEvent event) { on_overview_event(event); });
     connect_import_wizard();
+    connect(message_preview_, &MessagePreviewModal::close_requested, message_preview_, &MessagePreviewModal::dismiss);
 }
 
 void ViewBindings::open_import_wizard() {
+    message_preview_->dismiss();
     import_wizard_->open();
 }
 
@@ -47,6 +52,27 @@ void ViewBindings::connect_import_wizard() {
         if (open_imported_(copy.config_path))
             emit imported(copy);
     });
+}
+
+void ViewBindings::open_message_preview(const ProjectKey& key, const std::string& message_key) {
+    const LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    preview_task_ = run_in_background(
+        [root = project->root, config = project->config, message_key](std::stop_token) {
+            // A catalog that does not load, or a key it lacks, shows nothing.
+            Result<ProjectCatalog> catalog = load_catalog(root, config);
+            if (!catalog)
+                return std::optional<MessagePreviewSnapshot>();
+            return build_message_preview(std::make_shared<const ProjectCatalog>(std::move(*catalog)), message_key);
+        },
+        [this, key](std::optional<MessagePreviewSnapshot> snapshot) {
+            if (!snapshot || !state_.project(key))
+                return;
+            emit preview_opening();
+            import_wizard_->dismiss();
+            message_preview_->open(std::move(*snapshot));
+        });
 }
 
 void ViewBindings::sync_shown_overview(bool reset) {
@@ -104,8 +130,10 @@ void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
         if (project)
             emit do_not_translate_requested(project->key, event.key, event.source_text);
         break;
-    // The message preview arrives with the editing of messages.
-    case ProjectSummaryEvent::Kind::PreviewMessage: break;
+    case ProjectSummaryEvent::Kind::PreviewMessage:
+        if (project)
+            open_message_preview(project->key, event.key);
+        break;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/studio/background.h"
 #include "gui/studio/navigator.h"
 #include "gui/views/import_wizard/import_wizard_state.h"
 
@@ -9,6 +10,7 @@ namespace tarvelin {
 
 class FilePicker;
 class ImportWizardModal;
+class MessagePreviewModal;
 class ProjectSummaryView;
 struct ProjectSummaryEvent;
 
@@ -24,10 +26,13 @@ public:
 
     ProjectSummaryView* overview() const { return overview_; }
     ImportWizardModal* import_wizard() const { return import_wizard_; }
+    MessagePreviewModal* message_preview() const { return message_preview_; }
     /// Shows the import wizard from its first step.
     void open_import_wizard();
 
 signals:
+    /// The message preview is about to show: the other modals give way.
+    void preview_opening();
     void imported(tarvelin::ImportedProject project);
     /// The overview asks to delete a message, which the user confirms first.
     void delete_message_requested(const tarvelin::ProjectKey& project, const std::string& message_key);
@@ -43,6 +48,8 @@ public:
 private:
     void on_overview_event(const ProjectSummaryEvent& event);
     void connect_import_wizard();
+    /// Shows one message of the project in every language, read from its files in the background.
+    void open_message_preview(const ProjectKey& project, const std::string& message_key);
 
     /// What the overview was last given, to leave an unchanged one alone.
     struct Pushed {
@@ -58,6 +65,8 @@ private:
     std::function<bool(const Path&)> open_imported_;
     ProjectSummaryView* overview_;
     ImportWizardModal* import_wizard_;
+    MessagePreviewModal* message_preview_;
+    TaskHandle preview_task_;
     std::optional<Pushed> pushed_;
 };
 

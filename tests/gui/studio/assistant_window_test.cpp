@@ -5,6 +5,7 @@
 #include "gui/model/project_locks.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
+#include "gui/views/config/config_editor_view.h"
 
 #include "support/gui/driver.h"
 #include "support/model_replies.h"
@@ -163,6 +164,28 @@ TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasR
     ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
     EXPECT_FALSE(window->assistant().is_active_project_ai_locked());
     EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
+}
+
+TEST_F(AssistantWindow, TheConfigurationFormChangesNothingWhileATurnHoldsTheProject) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    open_window();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
+    gui->click("summary.project.configuration");
+    const auto* form = window->findChild<ConfigEditorView*>();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    const std::string before = dir.read("app/tarvelin.toml");
+
+    gui->fill("ai.chat-input", "Translate to French");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    EXPECT_TRUE(form->state().read_only());
+    gui->fill("config.project.name", "Renamed");
+    gui->settle();
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), before);
+
+    gui->click("ai.chat-stop");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over() && !form->state().read_only(); }));
 }
 
 TEST_F(AssistantWindow, APromptForAProjectHeldElsewhereStaysInTheInput) {

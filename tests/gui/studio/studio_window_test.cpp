@@ -441,7 +441,7 @@ TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {
     gui->click("editor.empty.new-project");
     ASSERT_TRUE(is_file(dir / "fresh/tarvelin.toml"));
     EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "fresh/tarvelin.toml");
-    EXPECT_EQ(gui->text("editor.source"), dir.read("fresh/tarvelin.toml"));
+    EXPECT_TRUE(gui->has("config.project.name")) << "a new project opens in the form";
     EXPECT_EQ(window->windowTitle().toStdString(), "fresh — Tarvelin");
 
     recorded.next_folder = dir / "nothing-here";

@@ -1,0 +1,210 @@
+#include "gui/model/project_fixture.h"
+#include "gui/studio/tarvelin_studio.h"
+#include "gui/views/preview/message_preview_modal.h"
+#include "support/gui/driver.h"
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using testing::Not;
+
+struct Quiet final : Notifier {
+    void notify(kit::Tone, std::string, std::string) override {}
+    void show_error(std::string, std::string) override {}
+};
+
+struct NoFolder final : FilePicker {
+    void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(std::nullopt); }
+};
+
+/// Real windows whose configuration editors are driven through their controls.
+class ConfigWindow : public ProjectFixture {
+protected:
+    std::unique_ptr<TarvelinStudio> make_window(const std::vector<Path>& paths) {
+        auto made = std::make_unique<TarvelinStudio>(
+            paths, StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>()});
+        made->resize(1100, 760);
+        return made;
+    }
+    void open_window(const std::vector<Path>& paths) {
+        window = make_window(paths);
+        gui = std::make_unique<GuiDriver>(*window);
+        gui->settle();
+    }
+    /// The first tree row of this kind.
+    std::string tree_row(TreeNodeKind kind) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && row->node.kind == kind)
+                return id;
+        }
+        ADD_FAILURE() << "no tree row of that kind";
+        return {};
+    }
+    void open_project_config() {
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
+        gui->click("summary.project.configuration");
+    }
+    void open_workspace_config() {
+        gui->click(tree_row(TreeNodeKind::Workspace));
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.workspace.configuration"); }));
+        gui->click("summary.workspace.configuration");
+        ASSERT_TRUE(gui->has("workspace-config.name"));
+    }
+    std::vector<std::string> open_names() const {
+        std::vector<std::string> names;
+        for (const LoadedProject& project : window->state().workspace.projects())
+            names.push_back(project.name());
+        return names;
+    }
+
+    std::unique_ptr<TarvelinStudio> window;
+    std::unique_ptr<GuiDriver> gui;
+};
+
+TEST_F(ConfigWindow, TheFormWritesTheFileAndTheModeSwitchesToTomlAndBack) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name")) << "the form is the default mode";
+    EXPECT_FALSE(gui->has("editor.source"));
+    gui->screenshot("config-form");
+
+    gui->fill("config.project.name", "Shop");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.active_project()->name() == "Shop"; }));
+    // Each keystroke is written; the form is not read back under the typing.
+    gui->press("End");
+    gui->type("XY");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"ShopXY\"") != std::string::npos; }));
+    EXPECT_EQ(gui->text("config.project.name"), "ShopXY");
+    EXPECT_EQ(gui->focused(), "config.project.name");
+
+    gui->click("editor.config-mode.toml");
+    ASSERT_TRUE(gui->has("editor.source"));
+    EXPECT_FALSE(gui->has("config.project.name"));
+    EXPECT_EQ(gui->text("editor.source"), dir.read("app/tarvelin.toml"));
+    EXPECT_EQ(window->state().settings.config_editor_mode, ConfigEditorMode::Toml);
+
+    // Typed TOML reaches the file, and the form reads it back.
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("# typed\n");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").ends_with("# typed\n"); }));
+    dir.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"Outside\"\nsource_format = \"fluent\"\n"
+                                   "source_locale = \"en_US\"\nlocales = [\"en_US\", \"de\"]\n");
+    gui->click("editor.config-mode.gui");
+    ASSERT_TRUE(gui->has("config.project.name"));
+    EXPECT_EQ(gui->text("config.project.name"), "Outside");
+    EXPECT_EQ(window->state().settings.config_editor_mode, ConfigEditorMode::Gui);
+}
+
+TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlAndIsNeverWritten) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    const std::string broken = "version = 1\n[project\nname = \"app\"\n";
+    dir.write("app/tarvelin.toml", broken);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.parse-error.switch-toml"); }));
+    gui->screenshot("config-parse-error");
+
+    gui->click("config.parse-error.switch-toml");
+    ASSERT_TRUE(gui->has("editor.source"));
+    EXPECT_EQ(gui->text("editor.source"), broken);
+    EXPECT_TRUE(gui->has("editor.config-error"));
+    gui->click("editor.config-mode.gui");
+    ASSERT_TRUE(gui->has("config.parse-error.switch-toml"));
+    gui->settle();
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), broken);
+}
+
+TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
+    write_project("suite/app");
+    write_project("suite/admin");
+    open_window({write_workspace("suite", "\"app\", \"admin\"")});
+    open_workspace_config();
+    gui->screenshot("workspace-config");
+
+    gui->click("workspace-config.member.1.remove");
+    ASSERT_TRUE(gui->wait_until([&] { return open_names() == std::vector<std::string>{"app"}; }));
+    EXPECT_THAT(dir.read("suite/tarvelin.toml"), Not(HasSubstr("admin")));
+    EXPECT_FALSE(gui->enabled("workspace-config.member.0.remove")) << "the last member stays";
+    EXPECT_TRUE(gui->has("workspace-config.name")) << "the editor stays in view";
+
+    gui->fill("workspace-config.add-member.input", "admin");
+    gui->click("workspace-config.add-member.submit");
+    ASSERT_TRUE(gui->wait_until([&] { return open_names().size() == 2; }));
+    EXPECT_THAT(dir.read("suite/tarvelin.toml"), HasSubstr("admin"));
+    const ProjectKey admin = window->state().workspace.projects().back().key;
+    ASSERT_TRUE(gui->wait_until([&] {
+        const LoadedProject* project = window->state().workspace.find(admin);
+        return project && project->build_report != nullptr;
+    })) << "a gained member compiles";
+
+    gui->click("workspace-config.mode.toml");
+    gui->fill("workspace-config.toml", "version = 1\n[project]\nname = \"x\"\n");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("is a project manifest, expected [workspace]"); }));
+    EXPECT_FALSE(gui->enabled("workspace-config.close"));
+    EXPECT_EQ(open_names().size(), 2U) << "a failed reload keeps the members";
+    gui->fill("workspace-config.toml", "version = 1\n[workspace]\nname = \"Suite\"\nmembers = [\"app\"]\n");
+    ASSERT_TRUE(gui->wait_until([&] { return open_names() == std::vector<std::string>{"app"}; }));
+    ASSERT_TRUE(gui->enabled("workspace-config.close"));
+    gui->click("workspace-config.close");
+    EXPECT_TRUE(gui->has("summary.workspace.configuration"));
+    EXPECT_EQ(window->state().workspace.active_workspace()->name, "Suite");
+}
+
+TEST_F(ConfigWindow, AMemberThatAnotherWindowHoldsIsRefusedInTheEditor) {
+    write_project("suite/app");
+    const Path other = write_project("suite/other");
+    open_window({write_workspace("suite", "\"app\"")});
+    TarvelinStudio second_window(StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>()});
+    second_window.open_project_folder(other);
+    const TarvelinStudio* second = &second_window;
+    ASSERT_EQ(second->state().workspace.projects().size(), 1U);
+    open_workspace_config();
+    const std::string before = dir.read("suite/tarvelin.toml");
+
+    gui->fill("workspace-config.add-member.input", "other");
+    gui->click("workspace-config.add-member.submit");
+    EXPECT_TRUE(gui->shows("already open in another window"));
+    EXPECT_EQ(dir.read("suite/tarvelin.toml"), before);
+    EXPECT_EQ(open_names(), std::vector<std::string>{"app"});
+}
+
+TEST_F(ConfigWindow, TheOverviewsPreviewShowsTheMessageInEachLanguageUntilClosed) {
+    write_project("app");
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello { $name }\nbye = Bye\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo { $name }\n");
+    open_window({dir / "app"});
+    const auto row_of = [&](std::string_view key) {
+        for (const std::string& id : gui->ids("summary.item."))
+            if (std::ranges::count(id, '.') == 2 && gui->label(id) == key)
+                return id;
+        return std::string();
+    };
+    ASSERT_TRUE(gui->wait_until([&] { return !row_of("hello").empty(); }));
+
+    for (const std::string_view close : {"Esc", "button"}) {
+        gui->right_click(row_of("hello"));
+        gui->choose("Preview");
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("message-preview-modal.close"); })) << close;
+        EXPECT_TRUE(gui->shows("Hallo")) << "every language has its card";
+        EXPECT_EQ(window->findChild<MessagePreviewModal*>()->state().snapshot()->key, "hello");
+        if (close == "Esc")
+            gui->press("Esc");
+        else
+            gui->click("message-preview-modal.close");
+        EXPECT_FALSE(gui->has("message-preview-modal.close")) << close;
+    }
+    gui->right_click(row_of("bye"));
+    gui->choose("Preview");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("message-preview-modal.close"); }));
+    gui->screenshot("message-preview");
+    EXPECT_EQ(window->findChild<MessagePreviewModal*>()->state().snapshot()->key, "bye");
+}
+
+} // namespace
+} // namespace tarvelin
