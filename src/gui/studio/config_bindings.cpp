@@ -168,8 +168,17 @@ void ConfigBindings::apply_workspace_config_reload(const WorkspaceKey& key) {
         return;
     }
     workspace_editor_->clear_errors();
-    // Tree, watchers and session follow; every gained member is synced and compiled at once.
-    lifecycle_.after_project_files_changed(*gained, std::chrono::milliseconds(0));
+    // Tree, watchers and session follow; every gained member, and every member never built yet, is synced and
+    // compiled at once.
+    std::vector<ProjectKey> to_build = *gained;
+    if (const LoadedWorkspace* workspace = state_.workspace.find(key)) {
+        for (const ProjectKey& member : workspace->members) {
+            const LoadedProject* project = state_.workspace.find(member);
+            if (project && !project->build_report && std::ranges::find(to_build, member) == to_build.end())
+                to_build.push_back(member);
+        }
+    }
+    lifecycle_.after_project_files_changed(to_build, std::chrono::milliseconds(0));
     emit lifecycle_.window_changed();
     redraw_();
 }
