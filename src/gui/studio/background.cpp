@@ -33,16 +33,20 @@ protected:
     void customEvent(QEvent*) override { take(waiting_continuations)(); }
 };
 
-/// The receiver of the wake-ups, made on the UI thread with the first work; the application deletes it.
+/// The receiver of the wake-ups, made by whichever thread first needs one and given to the UI thread. Never
+/// destroyed, like the queues.
 QObject* deliverer() {
-    static QObject* const instance = new Deliverer(QCoreApplication::instance());
+    static QObject* const instance = [] {
+        QObject* made = new Deliverer;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
     return instance;
 }
 
 } // namespace
 
 void background::start(std::function<void()> work) {
-    deliverer();
     {
         const std::lock_guard lock(queues_mutex);
         waiting_work.push_back(std::move(work));

@@ -45,7 +45,7 @@ namespace background {
 
 /// Runs `work` on the process-wide pool. For the UI thread.
 void start(std::function<void()> work);
-/// Runs `continuation` on the UI thread. From any thread.
+/// Runs `continuation` on the UI thread, which the application keeps until the program ends. From any thread.
 void post(std::function<void()> continuation);
 
 } // namespace background
