@@ -40,7 +40,7 @@ std::string Desktop::window(const std::string& title, std::optional<pid_t> pid) 
     const auto look = [&] {
         const std::string ids = run(search, on_display_).out;
         for (const std::string_view id : split_lines(ids)) {
-            if (trim(run({"xdotool", "getwindowname", std::string(id)}, on_display_).out) == title)
+            if (this->title(std::string(id)) == title)
                 found = id;
         }
         return !found.empty();
@@ -75,6 +75,14 @@ std::pair<int, int> Desktop::position(const std::string& window) const {
         return std::stoi(geometry.substr(geometry.find(name) + name.size()));
     };
     return {number("\nX="), number("\nY=")};
+}
+
+std::string Desktop::title(const std::string& window) const {
+    return std::string(trim(run({"xdotool", "getwindowname", window}, on_display_).out));
+}
+
+std::string Desktop::focused_window() const {
+    return std::string(trim(run({"xdotool", "getwindowfocus"}, on_display_).out));
 }
 
 bool Desktop::shows_color(const std::string& window, std::string_view color) const {

@@ -35,6 +35,9 @@ public:
     /// Clicks at a point given relative to the window.
     void click(const std::string& window, int x, int y) const;
     std::pair<int, int> position(const std::string& window) const;
+    std::string title(const std::string& window) const;
+    /// The window that has the keyboard focus.
+    std::string focused_window() const;
     /// Whether some pixel of the window has a colour such as "#2E3440".
     bool shows_color(const std::string& window, std::string_view color) const;
 

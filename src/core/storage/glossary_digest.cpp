@@ -16,10 +16,11 @@ constexpr std::size_t kMaxForbiddenTerms = 40;
 Result<ProtectedTermMatcher> load_protected_term_matcher(TranslationStore& store,
                                                          std::optional<std::int64_t> project_id,
                                                          std::optional<std::string> root) {
-    static const std::string statement =
+    // Never destroyed: a compile that a closed tab let run may still read it while the program exits.
+    static const std::string& statement = *new std::string(
         "SELECT DISTINCT t.term, t.case_sensitive FROM glossary_terms t JOIN glossaries g ON g.id = t.glossary_id "
         "WHERE g.kind = 'protected' AND " +
-        glossary_visible_sql("g", "?1", "?2");
+        glossary_visible_sql("g", "?1", "?2"));
     ProtectedTermMatcher matcher;
     TRY(store.database().for_each_row(statement, {project_id, root}, [&](sql::Row& row) {
         const std::string term = row.text();

@@ -14,9 +14,6 @@
 #include "gui/studio/session_controller.h"
 #include "gui/studio/source_document.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 
 namespace tarvelin {
@@ -204,15 +201,12 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
     const std::vector<Path> lock_paths = scope.lock_paths;
     const TurnStart started = core_->turns.start(std::move(prompt), std::move(scope), models_.selected_model(),
                                                  [weak = std::weak_ptr<Core>(core_)](TurnMessage message) {
-                                                     // To the application, which outlives the window; the chat is
+                                                     // To the UI thread, where the window may be gone: the chat is
                                                      // looked for there.
-                                                     QMetaObject::invokeMethod(
-                                                         QCoreApplication::instance(),
-                                                         [weak, message = std::move(message)]() mutable {
-                                                             if (const std::shared_ptr<Core> core = weak.lock())
-                                                                 core->deliver(std::move(message));
-                                                         },
-                                                         Qt::QueuedConnection);
+                                                     background::post([weak, message = std::move(message)]() mutable {
+                                                         if (const std::shared_ptr<Core> core = weak.lock())
+                                                             core->deliver(std::move(message));
+                                                     });
                                                  });
     panel_->chat_changed();
     if (started != TurnStart::Started)

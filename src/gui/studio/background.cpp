@@ -1,6 +1,67 @@
 #include "gui/studio/background.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThreadPool>
+
+#include <deque>
+#include <mutex>
+
 namespace tarvelin {
+namespace {
+
+using Queue = std::deque<std::function<void()>>;
+
+// Never destroyed: pool threads may still finish work while the program exits.
+std::mutex& queues_mutex = *new std::mutex;
+Queue& waiting_work = *new Queue;
+Queue& waiting_continuations = *new Queue;
+
+std::function<void()> take(Queue& queue) {
+    const std::lock_guard lock(queues_mutex);
+    std::function<void()> first = std::move(queue.front());
+    queue.pop_front();
+    return first;
+}
+
+/// Runs one waiting continuation for each event posted to it.
+class Deliverer final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent*) override { take(waiting_continuations)(); }
+};
+
+/// The receiver of the wake-ups, made by whichever thread first needs one and given to the UI thread. Never
+/// destroyed, like the queues.
+QObject* deliverer() {
+    static QObject* const instance = [] {
+        QObject* made = new Deliverer;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return instance;
+}
+
+} // namespace
+
+void background::start(std::function<void()> work) {
+    {
+        const std::lock_guard lock(queues_mutex);
+        waiting_work.push_back(std::move(work));
+    }
+    // Each wake-up runs whichever work waits first; all of it runs, in some order.
+    QThreadPool::globalInstance()->start([] { take(waiting_work)(); });
+}
+
+void background::post(std::function<void()> continuation) {
+    {
+        const std::lock_guard lock(queues_mutex);
+        waiting_continuations.push_back(std::move(continuation));
+    }
+    QCoreApplication::postEvent(deliverer(), new QEvent(QEvent::User));
+}
 
 void TaskHandle::cancel(bool stop) {
     if (!state_)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -40,27 +38,34 @@ public:
     std::shared_ptr<State> state_;
 };
 
+namespace background {
+
+// Qt's pool and event queue lock with futexes, which ThreadSanitizer cannot see. So work and results cross threads in
+// queues under a standard mutex, and Qt carries only the wake-up: nothing of ours changes threads out of its sight.
+
+/// Runs `work` on the process-wide pool. For the UI thread.
+void start(std::function<void()> work);
+/// Runs `continuation` on the UI thread, which the application keeps until the program ends. From any thread.
+void post(std::function<void()> continuation);
+
+} // namespace background
+
 /// Runs `work(stop_token)` on the process-wide pool, then `done(result)` on the UI thread unless the handle was
 /// dropped first. A pool of the process, not of the window: a window's own pool would block its closing.
 template <typename Work, typename Done>
 TaskHandle run_in_background(Work work, Done done) {
     TaskHandle handle;
     handle.state_ = std::make_shared<TaskHandle::State>();
-    QThreadPool::globalInstance()->start(
-        [state = handle.state_, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work(state->stop.get_token());
-            // The continuation is posted to the application, which outlives every window; the flag it checks is only
-            // ever touched on the UI thread.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [state, result = std::move(result), done = std::move(done)]() mutable {
-                    if (state->cancelled)
-                        return;
-                    state->delivered = true;
-                    done(std::move(result));
-                },
-                Qt::QueuedConnection);
+    background::start([state = handle.state_, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work(state->stop.get_token());
+        // The flag that the continuation checks is only ever touched on the UI thread.
+        background::post([state, result = std::move(result), done = std::move(done)]() mutable {
+            if (state->cancelled)
+                return;
+            state->delivered = true;
+            done(std::move(result));
         });
+    });
     return handle;
 }
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <mutex>
+#include <tuple>
 
 namespace tarvelin {
 namespace {
@@ -30,6 +31,10 @@ protected:
           navigator(state, document, compiles, session, holds),
           lifecycle(state, navigator, compiles, syncs, document, session, 0),
           edits(state, document, navigator, compiles, lifecycle, holds, notes) {}
+    // A sync still running on the pool would record into a fixture that is gone.
+    ~Edits() override {
+        std::ignore = QTest::qWaitFor([&] { return !syncs.running(); });
+    }
 
     StoreSync record_sync() {
         return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {

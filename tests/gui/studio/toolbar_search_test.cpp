@@ -73,7 +73,10 @@ TEST_F(Search, AResultForAnOlderQueryIsNotShown) {
     must(state.workspace.open_project(write_project("app")));
     ToolbarSearch search(state, navigator, recording());
     search.on_text_changed("Hallo");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !queries.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::lock_guard lock(mutex);
+        return !queries.empty();
+    }));
     search.clear_toolbar_search();
     QTest::qWait(150);
     EXPECT_TRUE(search.rows().empty());
