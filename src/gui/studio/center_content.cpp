@@ -37,6 +37,8 @@ std::optional<ConfigEditorMode> shown_config_mode(const StudioState& state) {
     const SourceFileDocument* file = shown_config_file(state);
     if (!file)
         return std::nullopt;
+    if (state.config_mode_override && state.workspace.active_project()->load_error)
+        return state.config_mode_override;
     const Path key = canonical_or_given(file->path);
     const bool fresh =
         std::ranges::any_of(state.new_project_configs, [&](const Path& config) { return same_path(config, key); });

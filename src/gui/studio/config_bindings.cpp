@@ -50,6 +50,7 @@ void ConfigBindings::set_config_editor_mode(ConfigEditorMode mode) {
     const Path key = canonical_or_given(path);
     std::erase_if(state_.new_project_configs, [&](const Path& config) { return same_path(config, key); });
     state_.settings.config_editor_mode = mode;
+    state_.config_mode_override.reset();
     session_.save_settings("failed to save config editor mode preference");
     if (mode == ConfigEditorMode::Toml) {
         navigator_.load_file_into_editor(path);

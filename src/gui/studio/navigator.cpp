@@ -70,8 +70,11 @@ void Navigator::compile_if_never_built(const LoadedProject& project) {
 }
 
 void Navigator::focus_project_from_tree(const ProjectKey& key) {
-    if (!state_.project(key))
+    const LoadedProject* project = state_.project(key);
+    if (!project)
         return;
+    state_.config_mode_override =
+        project->load_error ? std::optional(ConfigEditorMode::Toml) : std::optional<ConfigEditorMode>();
     state_.workspace.set_active_project(key);
     activate_project_ui(key);
     session_.persist_session();

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <map>
+#include <optional>
 
 namespace tarvelin {
 
@@ -59,6 +60,8 @@ public:
     std::map<ProjectKey, SavedOutputDocument> pending_output_docs;
     /// The canonical manifests of projects created in this window, whose configuration opens as a form.
     std::vector<Path> new_project_configs;
+    /// A broken configuration focused from the tree shows as text until the user picks a mode.
+    std::optional<ConfigEditorMode> config_mode_override;
     bool show_workspace_config_editor = false;
     bool restoring_session = false;
     /// False for a further window until it opens something, so that it never replaces the saved session.

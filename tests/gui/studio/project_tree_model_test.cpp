@@ -171,6 +171,9 @@ TEST_F(TreeModel, ClicksAndKeysDifferOnlyOnBrokenProjectsAndWorkspaces) {
         each.by_key ? tree.handle_tree_selection(id) : (void)tree.handle_tree_item_click(id, false);
         EXPECT_EQ(which_content(state), each.content);
         EXPECT_EQ(state.window_title(), each.title);
+        if (each.content == CenterContent::ProjectConfigEditor && !each.by_key) {
+            EXPECT_EQ(shown_config_mode(state), ConfigEditorMode::Toml) << "a broken file is mended as text";
+        }
     }
 }
 
