@@ -75,14 +75,15 @@ void ChangeCollector::flush_deletes() {
     last_key_.reset();
 }
 
-void ChangeCollector::add_op(const OpBuilder& op) {
+template <class Source>
+ChangeCollector::Collected ChangeCollector::collect(const Source& op, TextRange map_key) {
     Collected collected;
     collected.id = op.id;
     collected.obj = op.obj;
     collected.elem = op.key.elem;
     collected.has_map_key = op.key.is_map();
     if (collected.has_map_key)
-        collected.map_key = keep(*op.key.map_key);
+        collected.map_key = map_key;
     collected.action = op.action;
     collected.insert = op.insert;
     collected.expand = op.expand;
@@ -94,6 +95,11 @@ void ChangeCollector::add_op(const OpBuilder& op) {
         collected.mark_name = keep(*op.mark_name);
     }
     collected.pred_start = static_cast<uint32_t>(preds_.size());
+    return collected;
+}
+
+void ChangeCollector::add_op(const OpBuilder& op) {
+    Collected collected = collect(op, op.key.is_map() ? keep(*op.key.map_key) : TextRange{});
     collected.pred_len = static_cast<uint32_t>(op.pred.size());
     preds_.insert(preds_.end(), op.pred.begin(), op.pred.end());
     add(collected);
@@ -108,24 +114,7 @@ void ChangeCollector::feed(const Op& op) {
         flush_deletes();
         last_key_ = LastKey{op.obj, target.map_key ? std::optional(keep(*target.map_key)) : std::nullopt, target.elem};
     }
-    Collected collected;
-    collected.id = op.id;
-    collected.obj = op.obj;
-    collected.elem = op.key.elem;
-    collected.has_map_key = op.key.is_map();
-    if (collected.has_map_key)
-        collected.map_key = *last_key_->map_key;
-    collected.action = op.action;
-    collected.insert = op.insert;
-    collected.expand = op.expand;
-    collected.value_type = op.value.type;
-    collected.value_bits = op.value.bits;
-    collected.value = keep(op.value.bytes);
-    if (op.mark_name) {
-        collected.has_mark_name = true;
-        collected.mark_name = keep(*op.mark_name);
-    }
-    collected.pred_start = static_cast<uint32_t>(preds_.size());
+    Collected collected = collect(op, last_key_->map_key.value_or(TextRange{}));
     if (const auto found = predecessors_.find(op.id); found != predecessors_.end()) {
         preds_.insert(preds_.end(), found->second.begin(), found->second.end());
         predecessors_.erase(found);

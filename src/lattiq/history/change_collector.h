@@ -75,6 +75,9 @@ private:
         std::vector<Collected> ops;
     };
 
+    /// The fields that stored and newly built ops share; the map key is kept by the caller.
+    template <class Source>
+    Collected collect(const Source& op, TextRange map_key);
     void feed(const Op& op);
     void flush_deletes();
     void add(const Collected& op);
