@@ -4,6 +4,7 @@
 #include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/glossary_controller.h"
+#include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/gui/driver.h"
 
@@ -23,16 +24,6 @@ struct Answers {
 };
 
 StudioServices answering(Answers& answers) {
-    struct Notes final : Notifier {
-        explicit Notes(Answers& into) : into(into) {}
-        void notify(kit::Tone, std::string title, std::string message) override {
-            into.notes.push_back(title + ": " + message);
-        }
-        void show_error(std::string title, std::string message) override {
-            into.notes.push_back(title + ": " + message);
-        }
-        Answers& into;
-    };
     struct Picker final : FilePicker {
         explicit Picker(Answers& from) : from(from) {}
         void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(std::nullopt); }
@@ -44,7 +35,7 @@ StudioServices answering(Answers& answers) {
         }
         Answers& from;
     };
-    return {std::make_unique<Notes>(answers), std::make_unique<Picker>(answers)};
+    return {std::make_unique<RecordedNotes>(answers.notes), std::make_unique<Picker>(answers)};
 }
 
 class GlossaryWindow : public ProjectFixture {

@@ -1,5 +1,6 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/project_edits.h"
+#include "gui/studio/recorded_notes.h"
 
 #include <QTest>
 
@@ -12,12 +13,6 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-struct Notes final : Notifier {
-    void notify(kit::Tone, std::string title, std::string message) override { seen.push_back(title + ": " + message); }
-    void show_error(std::string title, std::string message) override { seen.push_back(title + ": " + message); }
-    std::vector<std::string> seen;
-};
 
 /// Whatever the window has open, with the collaborators that follow a change. Compiles and syncs run for real, the
 /// sync only recording which projects it saw.
@@ -62,7 +57,8 @@ protected:
     SessionController session;
     Navigator navigator;
     ProjectLifecycle lifecycle;
-    Notes notes;
+    std::vector<std::string> seen_notes;
+    RecordedNotes notes{seen_notes};
     ProjectEdits edits;
     std::mutex mutex;
     std::vector<std::string> synced;
@@ -102,7 +98,7 @@ TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
     EXPECT_FALSE(edits.add_target_locale_inner(first, "fr", true));
     edits.add_output_target(first, TargetFormat::AndroidXml);
     EXPECT_EQ(dir.snapshot(), before);
-    EXPECT_TRUE(notes.seen.empty());
+    EXPECT_TRUE(seen_notes.empty());
 }
 
 TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
@@ -133,7 +129,7 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), dir.read("app/locales/en-US/main.ftl"));
-    EXPECT_THAT(notes.seen, ElementsAre("Language Added: Added French (fr) to app."));
+    EXPECT_THAT(seen_notes, ElementsAre("Language Added: Added French (fr) to app."));
     EXPECT_TRUE(state.project(app)->config_loaded);
     EXPECT_TRUE(was_synced("app"));
 
@@ -142,7 +138,7 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     for (const char* tag : {"FR", "de", "en-us"})
         EXPECT_FALSE(edits.add_target_locale_inner(app, tag, true)) << tag;
     EXPECT_EQ(dir.snapshot(), before);
-    EXPECT_EQ(notes.seen.size(), 1U);
+    EXPECT_EQ(seen_notes.size(), 1U);
 }
 
 TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
@@ -159,7 +155,7 @@ TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
     EXPECT_THAT(dir.read("ws/a/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("ws/a/locales/fr/main.ftl"), dir.read("ws/a/locales/en-US/main.ftl"));
     EXPECT_FALSE(path_exists(dir / "ws/b")) << "a missing member is not brought back";
-    EXPECT_THAT(notes.seen, ElementsAre("Language Added: Added French (fr) to ws."));
+    EXPECT_THAT(seen_notes, ElementsAre("Language Added: Added French (fr) to ws."));
     EXPECT_TRUE(was_synced("a"));
 }
 
@@ -203,12 +199,12 @@ TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {
     edits.add_output_target(app, TargetFormat::AndroidXml);
     const std::string config = dir.read("app/tarvelin.toml");
     EXPECT_THAT(config, HasSubstr(R"(id = "android_3")"));
-    ASSERT_EQ(notes.seen.size(), 1U);
-    EXPECT_THAT(notes.seen[0], HasSubstr("Target Added: Added Android"));
+    ASSERT_EQ(seen_notes.size(), 1U);
+    EXPECT_THAT(seen_notes[0], HasSubstr("Target Added: Added Android"));
 
     edits.add_output_target(app, TargetFormat::AndroidXml);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
-    EXPECT_EQ(notes.seen.size(), 1U);
+    EXPECT_EQ(seen_notes.size(), 1U);
 }
 
 TEST_F(Edits, NewFileNamesAreCheckedAndTheNewFileIsSearchable) {
@@ -251,7 +247,7 @@ TEST_F(Edits, DeletingAMessageTakesItOutOfEveryLanguage) {
     const auto before = dir.snapshot();
     edits.delete_summary_message(app, "nowhere");
     EXPECT_EQ(dir.snapshot(), before);
-    EXPECT_TRUE(notes.seen.empty());
+    EXPECT_TRUE(seen_notes.empty());
 }
 
 TEST_F(Edits, AMessageDeletionThatFailsMidwayIsReported) {
@@ -262,8 +258,8 @@ TEST_F(Edits, AMessageDeletionThatFailsMidwayIsReported) {
 
     EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Gr\xfc\xdf\n");
-    ASSERT_EQ(notes.seen.size(), 1U);
-    EXPECT_THAT(notes.seen[0], testing::StartsWith("Delete Message: "));
+    ASSERT_EQ(seen_notes.size(), 1U);
+    EXPECT_THAT(seen_notes[0], testing::StartsWith("Delete Message: "));
     EXPECT_TRUE(was_synced("app")) << "what was rewritten before the failure is followed";
 }
 

@@ -4,6 +4,7 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/do_not_translate.h"
 #include "gui/studio/project_edits.h"
+#include "gui/studio/recorded_notes.h"
 #include "gui/studio/scope_batches.h"
 
 #include <QTest>
@@ -14,12 +15,6 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-struct Notes final : Notifier {
-    void notify(kit::Tone, std::string title, std::string message) override { seen.push_back(title + ": " + message); }
-    void show_error(std::string title, std::string message) override { seen.push_back(title + ": " + message); }
-    std::vector<std::string> seen;
-};
 
 /// Batches over a real store in the temporary folder.
 class Batches : public ProjectFixture {
@@ -58,7 +53,8 @@ protected:
     SessionController session;
     Navigator navigator;
     ProjectLifecycle lifecycle;
-    Notes notes;
+    std::vector<std::string> seen_notes;
+    RecordedNotes notes{seen_notes};
     ScopeBatches batches;
     ProjectEdits edits;
 };
@@ -73,13 +69,13 @@ TEST_F(Batches, SyncingKeysAddsTheMissingRemovesTheExtraAndSaysHowMany) {
     EXPECT_THAT(german, HasSubstr("bye = Bye"));
     EXPECT_THAT(german, HasSubstr("thanks = Thanks"));
     EXPECT_THAT(german, testing::Not(HasSubstr("old")));
-    EXPECT_THAT(notes.seen, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous keys "
+    EXPECT_THAT(seen_notes, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous keys "
                                         "across 1 locales."));
     EXPECT_TRUE(compiles.is_waiting(app) || state.project(app)->status.kind != CompileStatus::NoProject);
 
     batches.sync_missing_keys_for_scope({app});
     ASSERT_TRUE(wait_for_batches());
-    EXPECT_EQ(notes.seen.back(), "Sync Missing Keys: Target locale keys are already in sync with the source locale.");
+    EXPECT_EQ(seen_notes.back(), "Sync Missing Keys: Target locale keys are already in sync with the source locale.");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), german);
 }
 
@@ -95,9 +91,9 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
     EXPECT_FALSE(path_exists(dir / "app/locales/de/menu.ftl"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.seen.size() == 2; }, 20000));
-    EXPECT_THAT(notes.seen[0], HasSubstr("Sync Missing Keys: Added 2"));
-    EXPECT_EQ(notes.seen[1], "Enforce Protected Terms: All protected terms are already up to date.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen_notes.size() == 2; }, 20000));
+    EXPECT_THAT(seen_notes[0], HasSubstr("Sync Missing Keys: Added 2"));
+    EXPECT_EQ(seen_notes[1], "Enforce Protected Terms: All protected terms are already up to date.");
     EXPECT_FALSE(batches.holds(app));
     EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), std::nullopt);
 }
@@ -113,7 +109,7 @@ TEST_F(Batches, OnlyOpenConfiguredFreeProjectsAreTouched) {
     EXPECT_EQ(batches.collect_scope_targets({closed, broken}).size(), 0U);
     batches.sync_missing_keys_for_scope({closed, broken});
     EXPECT_FALSE(batches.running());
-    EXPECT_TRUE(notes.seen.empty());
+    EXPECT_TRUE(seen_notes.empty());
 
     batches.sync_missing_keys_for_scope({closed, app, broken});
     ASSERT_TRUE(wait_for_batches());
@@ -146,7 +142,7 @@ TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopi
 
     batches.enforce_protected_terms_for_scope({app});
     ASSERT_TRUE(wait_for_batches());
-    EXPECT_THAT(notes.seen.back(), HasSubstr("Reverted 1 entries"));
+    EXPECT_THAT(seen_notes.back(), HasSubstr("Reverted 1 entries"));
     EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
 }
 

@@ -3,6 +3,7 @@
 #include "gui/kit/identity.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/local_store.h"
+#include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/environment.h"
 #include "support/gui/driver.h"
@@ -31,16 +32,6 @@ struct Recorded {
 };
 
 StudioServices recording(Recorded& recorded) {
-    struct Notes final : Notifier {
-        explicit Notes(Recorded& into) : into(into) {}
-        void notify(kit::Tone, std::string title, std::string message) override {
-            into.notes.push_back(title + ": " + message);
-        }
-        void show_error(std::string title, std::string message) override {
-            into.notes.push_back(title + ": " + message);
-        }
-        Recorded& into;
-    };
     struct Picker final : FilePicker {
         explicit Picker(Recorded& from) : from(from) {}
         void pick_folder(std::function<void(std::optional<Path>)> answer) override {
@@ -57,7 +48,7 @@ StudioServices recording(Recorded& recorded) {
                      return replace_file(path, "");
                  }};
     }
-    return {std::make_unique<Notes>(recorded), std::make_unique<Picker>(recorded), std::move(store)};
+    return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store)};
 }
 
 class StudioWindow : public ProjectFixture {

@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/gui/driver.h"
 
@@ -12,13 +13,6 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-struct Silent final : Notifier {
-    explicit Silent(std::vector<std::string>& into) : into(into) {}
-    void notify(kit::Tone, std::string title, std::string message) override { into.push_back(title + ": " + message); }
-    void show_error(std::string title, std::string message) override { into.push_back(title + ": " + message); }
-    std::vector<std::string>& into;
-};
-
 struct NoFolder final : FilePicker {
     void pick_folder(std::function<void(std::optional<Path>)> answer) override { answer(std::nullopt); }
 };
@@ -28,7 +22,7 @@ class TreeActions : public ProjectFixture {
 protected:
     void open_window(const std::vector<Path>& paths) {
         window = std::make_unique<TarvelinStudio>(
-            paths, StudioServices{std::make_unique<Silent>(notes), std::make_unique<NoFolder>()});
+            paths, StudioServices{std::make_unique<RecordedNotes>(notes), std::make_unique<NoFolder>()});
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
         gui->settle();
