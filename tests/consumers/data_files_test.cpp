@@ -5,6 +5,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace tarvelin::test {

@@ -6,6 +6,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin::test {
 
 void expect_answers(SourceFormat syntax, TargetFormat format, std::vector<std::string> command,

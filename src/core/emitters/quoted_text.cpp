@@ -3,6 +3,8 @@
 #include "base/json_string.h"
 #include "base/text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace tarvelin {

@@ -129,28 +129,12 @@ Result<JsonObject> parse_json_object(std::string_view text) {
 
 Entries flatten_json_strings(const JsonObject& root, bool skip_locale_keys) {
     Entries entries;
-    struct Level {
-        const JsonObject* object;
-        JsonObject::const_iterator next;
-        std::string prefix;
+    const auto skip = [&](std::string_view name) {
+        return name == "$comment" || (skip_locale_keys && name.starts_with("@@"));
     };
-    std::vector<Level> stack{{&root, root.begin(), {}}};
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.object->end()) {
-            stack.pop_back();
-            continue;
-        }
-        const auto& member = *level.next++;
-        const std::string_view name = member.key();
-        if (name == "$comment" || (skip_locale_keys && name.starts_with("@@")))
-            continue;
-        std::string key = level.prefix.empty() ? std::string(name) : level.prefix + "." + std::string(name);
-        if (member.value().is_string())
-            entries.emplace_back(std::move(key), std::string(member.value().get_string()));
-        else if (member.value().is_object())
-            stack.push_back({&member.value().get_object(), member.value().get_object().begin(), std::move(key)});
-    }
+    for (JsonLeaf& leaf : flatten_json_object(root, '.', skip))
+        if (leaf.value->is_string())
+            entries.emplace_back(std::move(leaf.key), std::string(leaf.value->get_string()));
     return entries;
 }
 

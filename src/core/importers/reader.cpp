@@ -235,7 +235,8 @@ std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pa
     return select;
 }
 
-std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator) {
+std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator,
+                                          const std::function<bool(std::string_view)>& skip) {
     struct Level {
         const JsonObject* object;
         JsonObject::const_iterator next;
@@ -250,6 +251,8 @@ std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator
             continue;
         }
         const auto& member = *level.next++;
+        if (skip && skip(member.key()))
+            continue;
         std::string key = level.prefix.empty() ? std::string(member.key())
                                                : fmt::format("{}{}{}", level.prefix, separator, member.key());
         if (const JsonObject* child = member.value().if_object())

@@ -7,6 +7,7 @@
 #include "core/model/ir.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,7 +177,9 @@ struct JsonLeaf {
     const Json* value;
 };
 /// The values below `root` that are not objects, depth first in member order, without recursion. Arrays are leaves.
-std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator = '.');
+/// A member whose name `skip` accepts is left out with everything below it.
+std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator = '.',
+                                          const std::function<bool(std::string_view)>& skip = {});
 
 // Owned by the YAML and PHP readers; the scan uses them too.
 

@@ -135,7 +135,7 @@ Result<> delete_locale_messages(TranslationStore& store, const ProjectRecord& pr
         if (!order_json)
             continue;
         std::vector<std::string> order = string_list_from_json(*order_json);
-        std::erase_if(order, [&](const std::string& key) { return keys.contains(key); });
+        std::erase_if(order, [&keys = keys](const std::string& key) { return keys.contains(key); });
         TRY(database.execute("UPDATE source_files SET entry_order_json = ?2, updated_at = ?3 WHERE id = ?1",
                              {file_id, string_list_to_json(order), now}));
     }

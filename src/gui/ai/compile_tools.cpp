@@ -82,8 +82,8 @@ Json diagnostic_json(const CompilerDiagnostic& diagnostic, const Path& root) {
 
 Json compile_result_json(const BuildReport& report, const Path& root) {
     std::vector<std::reference_wrapper<const CompilerDiagnostic>> diagnostics = report.all_diagnostics();
-    std::ranges::stable_partition(diagnostics,
-                                  [](const CompilerDiagnostic& d) { return d.severity == Severity::Error; });
+    std::stable_partition(diagnostics.begin(), diagnostics.end(),
+                          [](const CompilerDiagnostic& d) { return d.severity == Severity::Error; });
     JsonArray shown;
     for (std::size_t i = 0; i < std::min(diagnostics.size(), kMostDiagnostics); ++i)
         shown.push_back(diagnostic_json(diagnostics[i], root));

@@ -7,6 +7,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/ranges.h>
+
 namespace tarvelin::test {
 namespace {
 

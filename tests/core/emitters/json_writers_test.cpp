@@ -2,6 +2,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin::test {
 namespace {
 
@@ -360,7 +362,7 @@ TEST(EveryWriter, WritesEveryTextOfKeysThatMeetOrNamesTheLoss) {
             for (const CompiledFile& file : result.files)
                 written += file.contents;
             for (const auto& [key, text] : texts) {
-                const bool named = std::ranges::any_of(result.diagnostics, [&](const CompilerDiagnostic& d) {
+                const bool named = std::ranges::any_of(result.diagnostics, [&key = key](const CompilerDiagnostic& d) {
                     return !d.message.starts_with("Fluent attribute") && contains(d.message, "'" + key + "'");
                 });
                 EXPECT_TRUE(contains(written, text) || named) << format.name << ": " << key;

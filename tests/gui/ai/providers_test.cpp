@@ -18,7 +18,10 @@ using testing::FieldsAre;
 using testing::IsEmpty;
 
 std::string labels_of(const std::vector<ProviderInfo>& providers) {
-    return join(providers | std::views::transform(&ProviderInfo::label), ", ");
+    std::vector<std::string> labels;
+    for (const ProviderInfo& provider : providers)
+        labels.push_back(provider.label);
+    return join(labels, ", ");
 }
 
 class ProvidersTest : public testing::Test {

@@ -22,9 +22,8 @@ Catalogue read_catalogue() {
         if (!line.empty() && is_ascii_lower(line[0]))
             catalogue[id = line.substr(0, line.find(' '))];
         const std::vector<std::string_view> pieces = split(line, '$');
-        for (const std::string_view piece : pieces | std::views::drop(1)) {
-            catalogue[id].emplace(piece.substr(0, piece.find_first_of(" )")));
-        }
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            catalogue[id].emplace(pieces[i].substr(0, pieces[i].find_first_of(" )")));
     }
     return catalogue;
 }

@@ -160,7 +160,7 @@ TEST_F(ViewTest, TabStripOffersTheTabsOutOfSight) {
                                                       return Menu();
                                                   }}));
     const auto tabs = [](int count) {
-        return each(std::views::iota(0, count), [](int) { return strip_tab({}, false).width(150); });
+        return each(std::vector<int>(count), [](int) { return strip_tab({}, false).width(150); });
     };
     strip->set_tabs(tabs(2), 0);
     EXPECT_FALSE(gui.has("more"));
