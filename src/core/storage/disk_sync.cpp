@@ -387,7 +387,7 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     // The local person made the change; the label says how.
     TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
                log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
-                              store.author("disk-sync"), sync_message(plan), edited->commit));
+                              ChangeAuthor{store.local_person().id, "disk-sync"}, sync_message(plan), edited->commit));
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
