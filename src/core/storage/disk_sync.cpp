@@ -423,31 +423,40 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     sql::Database& database = store.database();
     SyncReport report{.project_id = project.id};
 
-    // The source locale first: the states of the other locales depend on it.
-    std::vector<std::pair<std::string, const std::vector<Path>*>> locales;
+    // The source locale first: the states of the other locales depend on it. Then each configured one, and each
+    // language removed from the configuration, which leaves the store with its files.
+    struct LocaleFiles {
+        std::string locale;
+        const std::vector<Path>* files;
+        bool configured;
+    };
+    static const std::vector<Path> kNoFiles;
+    std::vector<LocaleFiles> locales;
     for (const auto& [locale, files] : sources) {
         if (locale.tag() == project.source_locale)
-            locales.insert(locales.begin(), {locale.tag(), &files});
+            locales.insert(locales.begin(), {locale.tag(), &files, true});
         else
-            locales.emplace_back(locale.tag(), &files);
+            locales.push_back({locale.tag(), &files, true});
     }
-    // A language removed from the configuration leaves the store with its files.
     TRY_ASSIGN(const std::vector<std::string> stored_locales,
                database.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
                               {project.id}, [](sql::Row& row) { return row.text(); }));
-    static const std::vector<Path> kNoFiles;
-    std::vector<LocalePlan> plans;
-    for (const auto& [locale, files] : locales) {
-        TRY_ASSIGN(LocalePlan plan,
-                   plan_locale(database, project, source_dir, locale, *files, true, check, stop, report));
-        plans.push_back(std::move(plan));
-    }
     for (const std::string& locale : stored_locales) {
-        if (std::ranges::any_of(locales, [&](const auto& entry) { return entry.first == locale; }))
-            continue;
-        TRY_ASSIGN(LocalePlan plan,
-                   plan_locale(database, project, source_dir, locale, kNoFiles, false, check, stop, report));
-        plans.push_back(std::move(plan));
+        if (std::ranges::none_of(locales, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
+            locales.push_back({locale, &kNoFiles, false});
+    }
+    // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
+    std::optional<TarvelinError> failure;
+    std::vector<LocalePlan> plans;
+    for (const LocaleFiles& entry : locales) {
+        Result<LocalePlan> plan = plan_locale(database, project, source_dir, entry.locale, *entry.files,
+                                              entry.configured, check, stop, report);
+        if (!plan) {
+            TRY(check_stop(stop));
+            failure = plan.error();
+            break;
+        }
+        plans.push_back(std::move(*plan));
     }
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
@@ -459,24 +468,33 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
     std::vector<std::optional<EditedDoc>> edited(plans.size());
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].changes()) {
-            TRY(check_stop(stop));
-            TRY_ASSIGN(edited[i], load_doc_for_edit(database, project, plans[i]));
+    std::size_t end = plans.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!plans[i].changes())
+            continue;
+        TRY(check_stop(stop));
+        if (Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]); loaded) {
+            edited[i] = std::move(*loaded);
+        } else {
+            failure = loaded.error();
+            end = i;
         }
     }
-    std::vector<std::optional<TarvelinError>> failures(plans.size());
-    parallel_for(plans.size(), [&](std::size_t i) {
+    std::vector<std::optional<TarvelinError>> failures(end);
+    parallel_for(end, [&](std::size_t i) {
         if (edited[i]) {
             if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
                 failures[i] = done.error();
         }
     });
-    for (const std::optional<TarvelinError>& failure : failures) {
-        if (failure)
-            return fail(*failure);
+    TRY(check_stop(stop));
+    for (std::size_t i = 0; i < end; ++i) {
+        if (failures[i]) {
+            failure = failures[i];
+            end = i;
+        }
     }
-    for (std::size_t i = 0; i < plans.size(); ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         LocalePlan& plan = plans[i];
         if (!plan.changes() && plan.touched.empty())
             continue;
@@ -489,6 +507,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         }));
         report.stale_keys += stale;
     }
+    if (failure)
+        return fail(*failure);
     return report;
 }
 

@@ -181,6 +181,9 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), TarvelinError::Kind::Io);
     EXPECT_THAT(failed.error().text(), testing::HasSubstr("fr.ftl"));
+    // The locale before it is stored all the same.
+    EXPECT_EQ(count("SELECT count(*) FROM entries WHERE locale = 'en'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
 }
 
 } // namespace
