@@ -184,5 +184,44 @@ TEST_F(MainRoad, QuittingWhileACompileWaitsForTheLockDoesNotHang) {
     EXPECT_EQ(output().find("Feierq"), std::string::npos);
 }
 
+TEST_F(MainRoad, QuittingDuringAFirstSyncStopsItAndLeavesEachLanguageWholeOrAbsent) {
+    REQUIRE_DESKTOP();
+    REQUIRE_TOOL("sqlite3");
+    // Enough languages that storing the rest takes seconds after the first one is in.
+    constexpr int kFiles = 80;
+    std::string locales;
+    for (const std::string_view tag : {"en", "de", "fr", "es", "it", "pt", "nl", "sv", "da", "fi",
+                                       "pl", "cs", "sk", "sl", "hr", "hu", "ro", "bg", "el", "tr"}) {
+        locales += fmt::format("{}\"{}\"", locales.empty() ? "" : ", ", tag);
+        for (int file = 0; file < kFiles; ++file) {
+            std::string text;
+            for (int key = 0; key < 25; ++key)
+                text += fmt::format("f{}k{} = {} text {}\n", file, key, tag, key);
+            home.write(fmt::format("app/locales/{}/f{}.ftl", tag, file), text);
+        }
+    }
+    home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                    "source_locale = \"en\"\nlocales = [" +
+                                        locales + "]\n");
+    const Path database = Path(*env_value("TARVELIN_DATA_DIR")) / "tarvelin.db";
+    const auto stored = [&](const std::string& query) {
+        return output_of({"sqlite3", "-cmd", ".timeout 5000", database.native(), query});
+    };
+    auto program = desktop.launch(home.path());
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_TRUE(eventually([&] { return is_file(database) && stored("SELECT count(*) FROM lattiq_docs") != "0\n"; }));
+    desktop.press(window, "super+q");
+    ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+
+    EXPECT_EQ(stored("PRAGMA integrity_check"), "ok\n");
+    EXPECT_NE(stored("SELECT count(*) FROM lattiq_docs"), "20\n") << "the sync ran to its end";
+    // en and de also hold main.ftl.
+    EXPECT_EQ(stored(fmt::format("SELECT count(*) FROM (SELECT locale FROM source_files GROUP BY locale "
+                                 "HAVING count(*) != {} + (locale IN ('en', 'de')))",
+                                 kFiles)),
+              "0\n");
+    EXPECT_EQ(stored("SELECT count(DISTINCT locale) FROM source_files"), stored("SELECT count(*) FROM lattiq_docs"));
+}
+
 } // namespace
 } // namespace tarvelin

@@ -20,6 +20,12 @@
 namespace tarvelin {
 namespace {
 
+Result<> check_stop(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        return fail(sync_stopped_error());
+    return {};
+}
+
 struct FoundFile {
     Path path;
     std::string rel_path;
@@ -77,7 +83,7 @@ bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::ui
 
 Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
                                std::string locale, const std::vector<Path>& files, bool configured, ChangeCheck check,
-                               SyncReport& report) {
+                               const std::stop_token& stop, SyncReport& report) {
     LocalePlan plan{.locale = std::move(locale), .configured = configured};
     TRY_ASSIGN(const std::vector<StoredSourceFile> stored_files,
                load_all_source_files(database, project.id, plan.locale));
@@ -91,6 +97,7 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
     });
     std::set<std::string> seen;
     for (const Path& path : files) {
+        TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         seen.insert(file.rel_path);
         const std::int64_t mtime = file_mtime_ms(path);
@@ -112,10 +119,14 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
         if (!seen.contains(file.rel_path))
             plan.vanished.push_back(file);
     }
+    // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
     const auto parse = [&](PendingFile& file) {
+        if (stop.stop_requested())
+            return;
         file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
     };
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
+    TRY(check_stop(stop));
 
     // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
     // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
@@ -148,11 +159,13 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
                 return pending.file.rel_path == file.rel_path;
             }))
             continue;
+        TRY(check_stop(stop));
         TRY_ASSIGN(PendingFile pending, read_pending(file, file_mtime_ms(path)));
         pending.forced = true;
         plan.pending.push_back(std::move(pending));
     }
     parallel_for(plan.pending.size() - first_forced, [&](std::size_t i) { parse(plan.pending[first_forced + i]); });
+    TRY(check_stop(stop));
     // In the order of discovery, which decides who owns a shared key.
     std::vector<PendingFile> ordered;
     for (const Path& path : files) {
@@ -243,8 +256,9 @@ std::string sync_message(const LocalePlan& plan) {
 }
 
 Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
-                           const std::vector<std::vector<EntryRowRef>>& vanished_rows) {
+                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, const std::stop_token& stop) {
     for (const PendingFile& file : plan.pending) {
+        TRY(check_stop(stop));
         TRY(doc.upsert_file_meta(file.file.rel_path,
                                  {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
         TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle));
@@ -288,8 +302,8 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
                      std::move(vanished_rows)};
 }
 
-Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan) {
-    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows));
+Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_token& stop) {
+    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, stop));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
     // Taken here, side by side with the other locales, rather than under the write lock.
     if (edited.commit && snapshot_due(edited.change_count, *edited.commit))
@@ -320,7 +334,7 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
 
 Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
                                  std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
-                                 SyncReport& report) {
+                                 const std::stop_token& stop, SyncReport& report) {
     sql::Database& database = store.database();
     for (const auto& [id, mtime] : plan.touched)
         TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
@@ -357,11 +371,12 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
         }
         edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
                                  plan.pending.size(), plan.vanished.size(), std::move(vanished_rows)});
-        TRY(edit_doc(*edited, plan));
+        TRY(edit_doc(*edited, plan, stop));
     }
 
     std::vector<std::int64_t> file_ids;
     for (const PendingFile& file : plan.pending) {
+        TRY(check_stop(stop));
         TRY_ASSIGN(const std::int64_t id,
                    upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path, file.file.is_flat_file,
                                           file.bundle, file.hash, file.mtime));
@@ -372,11 +387,12 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     // The local person made the change; the label says how.
     TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
                log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
-                              store.author("disk-sync"), sync_message(plan), edited->commit));
+                              ChangeAuthor{store.local_person().id, "disk-sync"}, sync_message(plan), edited->commit));
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
     for (std::size_t i = 0; i < plan.pending.size(); ++i) {
+        TRY(check_stop(stop));
         TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
                                                                     plan.pending[i].bundle, change_hash));
         report.entries_upserted += written;
@@ -392,42 +408,55 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     ++report.locales_changed;
     if (refresh && refresh->empty())
         return std::size_t{0};
+    TRY(check_stop(stop));
     return refresh_translation_states(database, project, refresh);
 }
 
 } // namespace
 
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                          ChangeCheck check) {
+                                          ChangeCheck check, const std::stop_token& stop) {
+    TRY(check_stop(stop));
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
     const Path source_dir = root / config.project.source_dir;
     sql::Database& database = store.database();
     SyncReport report{.project_id = project.id};
 
-    // The source locale first: the states of the other locales depend on it.
-    std::vector<std::pair<std::string, const std::vector<Path>*>> locales;
+    // The source locale first: the states of the other locales depend on it. Then each configured one, and each
+    // language removed from the configuration, which leaves the store with its files.
+    struct LocaleFiles {
+        std::string locale;
+        const std::vector<Path>* files;
+        bool configured;
+    };
+    static const std::vector<Path> kNoFiles;
+    std::vector<LocaleFiles> locales;
     for (const auto& [locale, files] : sources) {
         if (locale.tag() == project.source_locale)
-            locales.insert(locales.begin(), {locale.tag(), &files});
+            locales.insert(locales.begin(), {locale.tag(), &files, true});
         else
-            locales.emplace_back(locale.tag(), &files);
+            locales.push_back({locale.tag(), &files, true});
     }
-    // A language removed from the configuration leaves the store with its files.
     TRY_ASSIGN(const std::vector<std::string> stored_locales,
                database.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
                               {project.id}, [](sql::Row& row) { return row.text(); }));
-    static const std::vector<Path> kNoFiles;
-    std::vector<LocalePlan> plans;
-    for (const auto& [locale, files] : locales) {
-        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, *files, true, check, report));
-        plans.push_back(std::move(plan));
-    }
     for (const std::string& locale : stored_locales) {
-        if (std::ranges::any_of(locales, [&](const auto& entry) { return entry.first == locale; }))
-            continue;
-        TRY_ASSIGN(LocalePlan plan, plan_locale(database, project, source_dir, locale, kNoFiles, false, check, report));
-        plans.push_back(std::move(plan));
+        if (std::ranges::none_of(locales, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
+            locales.push_back({locale, &kNoFiles, false});
+    }
+    // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
+    std::optional<TarvelinError> failure;
+    std::vector<LocalePlan> plans;
+    for (const LocaleFiles& entry : locales) {
+        Result<LocalePlan> plan = plan_locale(database, project, source_dir, entry.locale, *entry.files,
+                                              entry.configured, check, stop, report);
+        if (!plan) {
+            TRY(check_stop(stop));
+            failure = plan.error();
+            break;
+        }
+        plans.push_back(std::move(*plan));
     }
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
@@ -439,35 +468,52 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
     std::vector<std::optional<EditedDoc>> edited(plans.size());
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].changes()) {
-            TRY_ASSIGN(edited[i], load_doc_for_edit(database, project, plans[i]));
+    std::size_t end = plans.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!plans[i].changes())
+            continue;
+        TRY(check_stop(stop));
+        if (Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]); loaded) {
+            edited[i] = std::move(*loaded);
+        } else {
+            failure = loaded.error();
+            end = i;
         }
     }
-    std::vector<std::optional<TarvelinError>> failures(plans.size());
-    parallel_for(plans.size(), [&](std::size_t i) {
+    std::vector<std::optional<TarvelinError>> failures(end);
+    parallel_for(end, [&](std::size_t i) {
         if (edited[i]) {
-            if (auto done = edit_doc(*edited[i], plans[i]); !done)
+            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
                 failures[i] = done.error();
         }
     });
-    for (const std::optional<TarvelinError>& failure : failures) {
-        if (failure)
-            return fail(*failure);
+    TRY(check_stop(stop));
+    for (std::size_t i = 0; i < end; ++i) {
+        if (failures[i]) {
+            failure = failures[i];
+            end = i;
+        }
     }
-    for (std::size_t i = 0; i < plans.size(); ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         LocalePlan& plan = plans[i];
         if (!plan.changes() && plan.touched.empty())
             continue;
+        TRY(check_stop(stop));
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? unchanged_targets : std::set<std::string>{plan.locale};
         TRY_ASSIGN(const std::size_t stale, database.transaction([&] {
-            return store_locale(store, project, plan, edited[i], refresh, report);
+            return store_locale(store, project, plan, edited[i], refresh, stop, report);
         }));
         report.stale_keys += stale;
     }
+    if (failure)
+        return fail(*failure);
     return report;
+}
+
+TarvelinError sync_stopped_error() {
+    return TarvelinError::storage("sync stopped");
 }
 
 } // namespace tarvelin

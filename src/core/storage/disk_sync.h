@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 
 namespace tarvelin {
 
@@ -29,8 +30,12 @@ enum class ChangeCheck {
 };
 
 /// Registers the project and mirrors its source files into the store; it never writes a file. Each locale is stored
-/// whole or not at all, the source locale first. The first failure ends the sync.
+/// whole or not at all, the source locale first. The first failure ends the sync once the locales before it are
+/// stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it stay, the one under
+/// way is left as it was.
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                          ChangeCheck check = ChangeCheck::Time);
+                                          ChangeCheck check = ChangeCheck::Time, const std::stop_token& stop = {});
+
+TarvelinError sync_stopped_error();
 
 } // namespace tarvelin

@@ -55,8 +55,9 @@ void DbSyncQueue::pump_db_sync_queue() {
     current_project_ = job.project_name;
     emit progress_changed();
     task_ = run_in_background(
-        [sync = sync_, database = database_path_, job = std::move(job)](std::stop_token) {
-            if (Result<> synced = sync(database, job.root, job.config); !synced)
+        [sync = sync_, database = database_path_, job = std::move(job)](std::stop_token stop) {
+            // A stopped sync is no failure: the window that asked for it is closing.
+            if (Result<> synced = sync(database, job.root, job.config, stop); !synced && !stop.stop_requested())
                 log_warning("background database sync failed error={}", synced.error().text());
             return true;
         },

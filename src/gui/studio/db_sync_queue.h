@@ -10,9 +10,10 @@
 
 namespace tarvelin {
 
-/// Mirrors one project into the store at `database`, the default store when none is given. Runs in the background.
-using StoreSync =
-    std::function<Result<>(const std::optional<Path>& database, const Path& root, const TarvelinConfig& config)>;
+/// Mirrors one project into the store at `database`, the default store when none is given. Runs in the background,
+/// and ends early when `stop` is requested, as when the window closes.
+using StoreSync = std::function<Result<>(const std::optional<Path>& database, const Path& root,
+                                         const TarvelinConfig& config, const std::stop_token& stop)>;
 
 struct DbSyncJob {
     ProjectKey key;

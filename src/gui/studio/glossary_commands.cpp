@@ -61,11 +61,12 @@ ProtectedTermMatcher stored_protected_terms(const Path& root) {
     return terms ? std::move(*terms) : ProtectedTermMatcher();
 }
 
-std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id) {
+std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id,
+                                     std::string_view fallback) {
     if (Result<TranslationStore> store = open_store())
         if (Result<std::optional<GlossaryRecord>> glossary = get_glossary(*store, glossary_id); glossary && *glossary)
             return (*glossary)->name;
-    return "Glossary";
+    return std::string(fallback);
 }
 
 std::string export_file_name(std::string_view glossary_name) {

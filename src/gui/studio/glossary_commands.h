@@ -28,8 +28,9 @@ TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const Workspa
 /// their own thread; it never creates the store.
 ProtectedTermMatcher stored_protected_terms(const Path& root);
 
-/// The glossary's name, or "Glossary" when the store cannot tell it.
-std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id);
+/// The glossary's name, or `fallback` when the store cannot tell it.
+std::string glossary_name_or_default(const StoreOpener& open_store, std::string_view glossary_id,
+                                     std::string_view fallback = "Glossary");
 
 /// "Brand-Names--EU-.tbx" for "Brand Names (EU)": only ASCII letters and digits stay.
 std::string export_file_name(std::string_view glossary_name);

@@ -190,7 +190,7 @@ void GlossaryController::prompt_import_glossary() {
 }
 
 void GlossaryController::prompt_export_glossary(const std::string& glossary_id) {
-    const std::string name = glossary_name_or_default(open_store_, glossary_id);
+    const std::string name = glossary_name_or_default(open_store_, glossary_id, "glossary");
     const LoadedProject* project = state_.workspace.active_project();
     const Path folder = project ? project->root : Path(".");
     services_.file_picker->pick_save_path(

@@ -82,6 +82,12 @@ TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
     EXPECT_EQ(rows("en"), document("en"));
     EXPECT_EQ(count("SELECT is_flat_file FROM source_files WHERE rel_path = 'en.ftl'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 1);
+    // The local person made the changes; the label says how.
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id WHERE d.locale = "
+                    "'fr' AND c.author_person_id = ?1 AND c.author_label = 'disk-sync' "
+                    "AND c.message = 'Sync 1 file(s) from disk (fr)'",
+                    {store.local_person().id}),
+              1);
 
     const std::int64_t logged = log_rows();
     const SyncReport again = sync(config, ChangeCheck::Time);
@@ -175,6 +181,9 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), TarvelinError::Kind::Io);
     EXPECT_THAT(failed.error().text(), testing::HasSubstr("fr.ftl"));
+    // The locale before it is stored all the same.
+    EXPECT_EQ(count("SELECT count(*) FROM entries WHERE locale = 'en'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
 }
 
 } // namespace

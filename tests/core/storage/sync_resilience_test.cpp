@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <stop_token>
 #include <thread>
 
 namespace tarvelin {
@@ -126,6 +127,49 @@ TEST_F(SyncResilience, AStoreThatWasKilledOrSharedEndsLikeAFreshOne) {
         ASSERT_EQ(summary(store, root), summary(reference, root)) << "round " << round;
         ASSERT_EQ(summary(store, root, false), expected(config)) << "round " << round;
     }
+}
+
+TEST_F(SyncResilience, AStopBeforeTheStartWritesNothing) {
+    write("en/a.ftl", "k = en\n");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = sync_project_from_disk(store, root, load(), ChangeCheck::Time, stop.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text(), sync_stopped_error().text());
+    EXPECT_EQ(count("SELECT count(*) FROM projects"), 0);
+}
+
+TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
+    std::string locales;
+    for (const std::string locale : {"en", "fr", "de", "es", "it", "pt", "nl", "sv"}) {
+        locales += fmt::format("{}'{}'", locales.empty() ? "" : ", ", locale);
+        for (int f = 0; f < 25; ++f) {
+            std::string text;
+            for (int k = 0; k < 20; ++k)
+                text += fmt::format("f{}k{} = {} {}\n", f, k, locale, k);
+            write(fmt::format("{}/f{}.ftl", locale, f), text);
+        }
+    }
+    const TarvelinConfig config = load(locales);
+    std::stop_source stop;
+    std::jthread syncing([&] {
+        TranslationStore own = must(TranslationStore::open_at(store.db_path()));
+        const auto synced = sync_project_from_disk(own, root, config, ChangeCheck::Time, stop.get_token());
+        if (!synced) {
+            EXPECT_EQ(synced.error().text(), sync_stopped_error().text());
+        }
+    });
+    // Stopped once the first locale is stored: the rest are planned, parsed or being written.
+    while (count("SELECT count(*) FROM lattiq_docs") == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+    syncing.join();
+
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM source_files GROUP BY locale HAVING count(*) != 25)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 500)"), 0);
+    EXPECT_EQ(count("SELECT count(DISTINCT locale) FROM source_files"), count("SELECT count(*) FROM lattiq_docs"));
+    sync(config);
+    EXPECT_EQ(summary(store, root, false), expected(config));
 }
 
 } // namespace

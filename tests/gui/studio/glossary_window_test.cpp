@@ -194,6 +194,10 @@ TEST_F(GlossaryWindow, CreateExportAndDelete) {
     EXPECT_TRUE(active().shown<SummaryDocument>());
     EXPECT_FALSE(glossaries().view()->state().glossary());
     EXPECT_FALSE(must(get_glossary(store, id)));
+    // A glossary that cannot be loaded is proposed under a plain name.
+    answers.save_path.reset();
+    glossaries().prompt_export_glossary(id);
+    EXPECT_EQ(answers.proposed_name, "glossary.tbx");
 }
 
 } // namespace

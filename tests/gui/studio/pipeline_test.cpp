@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -290,7 +291,8 @@ using namespace test;
 class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {
-        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {
+        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&,
+                      const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(root.filename());
             return {};
@@ -327,6 +329,27 @@ TEST_F(SyncQueue, QueuesNothingWithoutADatabaseAndDropsWaitingJobsWhenItVanishes
     EXPECT_LE(synced.size(), 1U) << "at most the job that was running";
     EXPECT_FALSE(queue.running());
     EXPECT_EQ(queue.total(), 0U);
+}
+
+TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
+    const ProjectKey project = open_in_state("first", {});
+    std::atomic<bool> started = false;
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    {
+        DbSyncQueue queue(state,
+                          [&started, stopped](const std::optional<Path>&, const Path&, const TarvelinConfig&,
+                                              const std::stop_token& stop) -> Result<> {
+                              started = true;
+                              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                              while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              *stopped = stop.stop_requested();
+                              return {};
+                          });
+        queue.schedule_db_sync({project});
+        ASSERT_TRUE(wait_for([&] { return started.load(); }));
+    }
+    EXPECT_TRUE(wait_for([&] { return stopped->load(); }));
 }
 
 } // namespace

@@ -32,7 +32,8 @@ protected:
     }
 
     StoreSync record_sync() {
-        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&) -> Result<> {
+        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&,
+                      const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(root.filename().native());
             return {};
