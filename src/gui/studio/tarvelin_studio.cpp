@@ -299,12 +299,11 @@ void TarvelinStudio::connect_collaborators() {
                 glossaries_->open_glossary_document(key, glossary_id);
                 sync_window_title_and_menus();
             });
-    project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
-    center_->set_batch_hold([this] {
-        const LoadedProject* project = state_.workspace.active_project();
-        return project && batches_.holds(project->key);
+    holds_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
+    connect(&batches_, &ScopeBatches::holds_changed, this, [this] {
+        config_views_->sync_config_editor_readonly();
+        update_panes();
     });
-    connect(&batches_, &ScopeBatches::holds_changed, this, [this] { update_panes(); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);

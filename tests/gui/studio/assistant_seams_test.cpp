@@ -70,5 +70,22 @@ TEST_F(AssistantSeams, TheEditorIsLockedWhileATurnRunsAndItsBannerStopsIt) {
     EXPECT_FALSE(gui.has("editor.ai-lock.stop"));
 }
 
+TEST_F(AssistantSeams, ABatchThatWillRewriteTheActiveProjectLocksTheEditorWithoutTheAiTag) {
+    const ProjectKey app = must(state.workspace.open_project(write_project("app")));
+    navigator.load_file_into_editor(dir / "app/locales/de/main.ftl");
+    bool batch = true;
+    holds.set_batch_holds([&](const ProjectKey& key) { return batch && key == app; });
+    GuiDriver gui;
+    auto* pane = gui.show(new CenterPane(nullptr, state, document, holds, {}));
+    pane->update();
+    gui.settle();
+    EXPECT_TRUE(holds.is_active_project_held(state.workspace));
+    EXPECT_TRUE(pane->source_editor()->isReadOnly());
+    EXPECT_THAT(gui.text("editor.status-bar"), testing::Not(testing::HasSubstr("AI Control")));
+    batch = false;
+    pane->update();
+    EXPECT_FALSE(pane->source_editor()->isReadOnly());
+}
+
 } // namespace
 } // namespace tarvelin

@@ -30,7 +30,7 @@ protected:
           edits(state, document, navigator, compiles, lifecycle, holds, notes) {
         must(TranslationStore::open_at(dir / "store/tarvelin.db"));
         batches.set_database_path(dir / "store/tarvelin.db");
-        edits.set_batch_holds([this](const ProjectKey& key) { return batches.holds(key); });
+        holds.set_batch_holds([this](const ProjectKey& key) { return batches.holds(key); });
     }
 
     /// English has three keys; German misses two of them and has one of its own.
@@ -86,6 +86,7 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     batches.enforce_protected_terms_for_scope({other});
     EXPECT_TRUE(batches.holds(app));
     EXPECT_TRUE(batches.holds(other)) << "a waiting batch holds its projects too";
+    EXPECT_TRUE(holds.is_project_held(app, state.project(app)->config_path));
 
     EXPECT_THAT(edits.submit_new_locale_file(app, "de", "menu").value_or(""), HasSubstr("being rewritten"));
     EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
@@ -95,6 +96,7 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     EXPECT_THAT(seen_notes[0], HasSubstr("Sync Missing Keys: Added 2"));
     EXPECT_EQ(seen_notes[1], "Enforce Protected Terms: All protected terms are already up to date.");
     EXPECT_FALSE(batches.holds(app));
+    EXPECT_FALSE(holds.is_project_held(app, state.project(app)->config_path));
     EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), std::nullopt);
 }
 
