@@ -153,13 +153,7 @@ void TarvelinStudio::build_layout() {
                                 [this](ConfigEditorMode mode) { config_views_->set_config_editor_mode(mode); });
     glossaries_ = new GlossaryController(root, state_, navigator_, services_,
                                          {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
-                                          .refresh_statuses =
-                                              [this] {
-                                                  for (const LoadedProject& project : state_.workspace.projects())
-                                                      if (project.config_loaded)
-                                                          compiles_.schedule_compile(ProjectKey(project.key),
-                                                                                     std::chrono::milliseconds(0));
-                                              }});
+                                          .refresh_statuses = [this] { refresh_statuses_for_glossary_change(); }});
     center_->set_glossary_view(glossaries_->view());
     // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
     tree_model_.list_glossaries = [this] {
@@ -289,9 +283,7 @@ void TarvelinStudio::connect_collaborators() {
             &ProjectEdits::add_message_to_protected_glossary);
     connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
         tree_view_->schedule_refresh();
-        for (const LoadedProject& project : state_.workspace.projects())
-            if (project.config_loaded)
-                compiles_.schedule_compile(ProjectKey(project.key), std::chrono::milliseconds(0));
+        refresh_statuses_for_glossary_change();
     });
     connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
     connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
@@ -513,6 +505,11 @@ void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {
     } else {
         services_.notifier->notify(kit::Tone::Success, t("notification-build-success-title"), message);
     }
+}
+
+void TarvelinStudio::refresh_statuses_for_glossary_change() {
+    if (!database_.missing())
+        batches_.refresh_statuses_for_glossary_change();
 }
 
 void TarvelinStudio::rebuild_watchers() {

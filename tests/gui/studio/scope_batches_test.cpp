@@ -148,6 +148,24 @@ TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopi
     EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
 }
 
+TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
+    write_project("app");
+    dir.write("app/locales/de/main.ftl", "hello = Hello\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    ASSERT_TRUE(must(add_message_to_protected_glossary(store, project.root, project.config, "hello", "Hello")));
+    const CompileStatus before = project.status;
+
+    batches.refresh_statuses_for_glossary_change();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project.status_summary != nullptr; }, 20000));
+    const auto german = std::ranges::find(project.status_summary->locales, "de", &LocaleStatusSummary::locale);
+    ASSERT_NE(german, project.status_summary->locales.end());
+    EXPECT_EQ(german->protected_count, 1U);
+    EXPECT_FALSE(compiles.is_waiting(app));
+    EXPECT_EQ(project.status, before) << "nothing was compiled";
+}
+
 TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {
     const ProjectKey app = open_uneven("app");
     const LoadedProject& project = *state.project(app);
