@@ -227,8 +227,8 @@ void TarvelinStudio::build_layout() {
                                            .new_project_dialog = [this] { on_new_project_click(); },
                                            .hide_other_layers =
                                                [this] {
+                                                   // An import under way stays open below it.
                                                    command_palette_->dismiss();
-                                                   views_->import_wizard()->dismiss();
                                                    views_->message_preview()->dismiss();
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);

@@ -478,6 +478,20 @@ TEST_F(StudioWindow, TheStartScreenOpensTheImportWizardWhichAsksForItsFolders) {
     EXPECT_EQ(recorded.folder_dialogs, 1);
 }
 
+TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {
+    dir.write("legacy/en.json", R"({"hello": "Hello"})");
+    open_window({});
+    gui->click("editor.empty.import-localizations");
+    recorded.next_folder = dir / "legacy";
+    gui->click("import-wizard.pick-source");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }));
+    gui->press("Ctrl+Alt+L");
+    ASSERT_TRUE(gui->has("project-action-modal.close"));
+    gui->press("Esc");
+    EXPECT_FALSE(gui->has("project-action-modal.close"));
+    EXPECT_TRUE(gui->has("import-wizard.review.next")) << "the scanned folder is still there";
+}
+
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
