@@ -51,14 +51,8 @@ kit::Element project_info_section(const ProjectInfoSnapshot& project) {
 }
 
 /// The info dialogs' one button, in place of Cancel and confirm.
-std::function<kit::Elements(kit::Dialog&)> info_close_button(const std::string& name) {
-    return [name](kit::Dialog& dialog) {
-        return kit::Elements{kit::button(t("dialog-close-btn"), kit::Variant::Outline)
-                                 .id("dialog." + name + ".close", name + "-close-btn")
-                                 .label(t("dialog-close-btn"))
-                                 .tooltip(t("tooltip-dialog-close"))
-                                 .on_click([&dialog] { dialog.dismiss(); })};
-    };
+kit::DialogButton info_close_button() {
+    return {.label = t("dialog-close-btn"), .tooltip = t("tooltip-dialog-close"), .role = "close"};
 }
 
 } // namespace
@@ -130,7 +124,8 @@ void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string&
                        .cancel = cancel_button(),
                        .confirm = {.label = t("dialog-new-file-btn"),
                                    .tooltip = t("tooltip-dialog-new-file-create"),
-                                   .icon = kit::Icon::FilePlus},
+                                   .icon = kit::Icon::FilePlus,
+                                   .role = "create"},
                        .on_confirm = confirming([this, key, locale](kit::Dialog& dialog) {
                            return edits_.submit_new_locale_file(key, locale, dialog.value());
                        })});
@@ -244,7 +239,7 @@ void TreeDialogs::open_project_info_dialog(const ProjectKey& key) {
                        .title = t("dialog-project-info-title"),
                        .width = 540,
                        .body = [info = build_project_info_snapshot(*project)] { return project_info_section(info); },
-                       .actions = info_close_button("project-info")});
+                       .cancel = info_close_button()});
 }
 
 void TreeDialogs::open_workspace_info_dialog(const WorkspaceKey& key) {
@@ -265,7 +260,7 @@ void TreeDialogs::open_workspace_info_dialog(const WorkspaceKey& key) {
                                lines.push_back(kit::card({info_row(t("dialog-info-workspace-path"), info.path, true)}));
                                return kit::column(std::move(lines)).gap(10);
                            },
-                       .actions = info_close_button("workspace-info")});
+                       .cancel = info_close_button()});
 }
 
 } // namespace tarvelin

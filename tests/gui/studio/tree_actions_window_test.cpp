@@ -127,6 +127,7 @@ TEST_F(TreeActions, ANewFileFromTheMenuIsCheckedThenCreatedAndShown) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
     gui->choose("New File…");
+    EXPECT_TRUE(gui->has("dialog.new-file.create"));
     gui->type("a/b");
     gui->press("Return");
     EXPECT_TRUE(gui->shows("file name cannot contain path separators"));
