@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "core/config/scaffold.h"
 #include "gui/i18n/i18n.h"
+#include "gui/kit/dialog.h"
 #include "gui/kit/overlay.h"
 #include "gui/kit/splitter.h"
 #include "gui/studio/about_dialog.h"
@@ -522,8 +523,14 @@ void TarvelinStudio::rebuild_watchers() {
 
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
+    // Nothing stays open above the missing screen that could still act on a project.
+    for (kit::Overlay* overlay : kit::OverlayHost::of(this)->overlays())
+        if (auto* dialog = dynamic_cast<kit::Dialog*>(overlay))
+            dialog->dismiss();
     holds_.stop_turn();
     command_palette_->dismiss();
+    project_actions_->action_modal()->dismiss();
+    search_.clear_toolbar_search();
     views_->import_wizard()->dismiss();
     views_->message_preview()->dismiss();
     glossaries_->wizard()->dismiss();

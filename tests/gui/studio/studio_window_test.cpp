@@ -161,9 +161,12 @@ TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
     open_window({});
     gui->click("editor.empty.import-localizations");
     ASSERT_TRUE(gui->has("import-wizard.pick-source"));
+    gui->press("Ctrl+Alt+L");
+    ASSERT_TRUE(gui->has("project-action-modal.close"));
     std::filesystem::remove(must(default_db_path()));
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
     EXPECT_FALSE(gui->has("import-wizard.pick-source")) << "nothing is imported into a window without its store";
+    EXPECT_FALSE(gui->has("project-action-modal.close"));
 }
 
 TEST_F(StudioWindow, AStoreDeletedWithItsFolderAndMadeAgainElsewhereHidesTheMissingScreen) {

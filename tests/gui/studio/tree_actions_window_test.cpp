@@ -93,6 +93,16 @@ TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {
     EXPECT_FALSE(gui->has("dialog.project-info.close"));
 }
 
+TEST_F(TreeActions, ADeletedStoreClosesAnOpenDialog) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("New File…");
+    ASSERT_TRUE(gui->has("dialog.new-file.name"));
+    std::filesystem::remove(must(default_db_path()));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_FALSE(gui->has("dialog.new-file.name")) << "nothing above the missing screen acts on a closed project";
+}
+
 TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
