@@ -62,6 +62,7 @@ TEST_F(AssistantSeams, TheEditorIsLockedWhileATurnRunsAndItsBannerStopsIt) {
     gui.settle();
     EXPECT_TRUE(pane->source_editor()->isReadOnly());
     EXPECT_THAT(gui.text("editor.status-bar"), testing::HasSubstr("AI Control · Read-only"));
+    gui.screenshot("ai-control-banner");
     gui.click("editor.ai-lock.stop");
     EXPECT_FALSE(holds.running);
     pane->update();
