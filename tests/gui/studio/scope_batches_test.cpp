@@ -166,6 +166,16 @@ TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
     EXPECT_EQ(project.status, before) << "nothing was compiled";
 }
 
+TEST_F(Batches, AFileRewrittenUnderAnotherSpellingOfItsPathIsReadAgain) {
+    write_project("real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    must(state.workspace.open_project(dir / "link"));
+    navigator.load_file_into_editor(dir / "link/locales/de/main.ftl");
+    dir.write("real/locales/de/main.ftl", "hello = Servus\n");
+    navigator.reload_editor_if_showing(dir / "real/locales/de/main.ftl");
+    EXPECT_EQ(document.editor_file()->text, "hello = Servus\n");
+}
+
 TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {
     const ProjectKey app = open_uneven("app");
     const LoadedProject& project = *state.project(app);
