@@ -232,7 +232,7 @@ void TarvelinStudio::build_layout() {
                                                    command_palette_->dismiss();
                                                    views_->message_preview()->dismiss();
                                                }});
-    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
+    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_, holds_);
     tree_view_->context_menu = [this](const TreeRow& row) {
         return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
                              [this](const TreeMenuItem& item) {

@@ -106,11 +106,16 @@ std::optional<WorkspaceInfoSnapshot> build_workspace_info_snapshot(const Workspa
     return info;
 }
 
-TreeDialogs::TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits)
-    : owner_(owner), state_(state), edits_(edits) {}
+TreeDialogs::TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds)
+    : owner_(owner), state_(state), edits_(edits), holds_(holds) {}
+
+const LoadedProject* TreeDialogs::free_project(const ProjectKey& key) const {
+    const LoadedProject* project = state_.project(key);
+    return project && !holds_.is_project_ai_running(project->config_path) ? project : nullptr;
+}
 
 void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string& locale) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     const std::string ext = source_extension(*project);
@@ -132,7 +137,7 @@ void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string&
 }
 
 void TreeDialogs::open_rename_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     kit::Dialog::show(owner_,
@@ -152,7 +157,7 @@ void TreeDialogs::open_rename_file_dialog(const ProjectKey& key, const std::stri
 }
 
 void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path) {
-    if (!state_.project(key))
+    if (!free_project(key))
         return;
     kit::Dialog::show(
         owner_,
@@ -169,7 +174,7 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
 }
 
 void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     kit::Dialog::show(
@@ -187,7 +192,7 @@ void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::st
 
 void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::string& label,
                                             const std::vector<std::string>& target_ids) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project || target_ids.empty())
         return;
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
@@ -212,7 +217,7 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
 }
 
 void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     kit::Dialog::show(

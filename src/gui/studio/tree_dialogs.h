@@ -32,10 +32,11 @@ std::optional<WorkspaceInfoSnapshot> build_workspace_info_snapshot(const Workspa
 std::string format_locale_info_label(std::string_view tag);
 
 /// The tree's dialogs for files, languages and targets, and the two info dialogs. Each keeps the key of its
-/// project and hands the confirmation to `ProjectEdits`, which resolves it then; a failure stays in the dialog.
+/// project and hands the confirmation to `ProjectEdits`, which resolves it then; a failure stays in the dialog. The
+/// dialogs that change a project open only while no AI turn holds it.
 class TreeDialogs {
 public:
-    TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits);
+    TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds);
 
     void open_new_file_dialog(const ProjectKey& key, const std::string& locale);
     void open_rename_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path);
@@ -48,9 +49,13 @@ public:
     void open_workspace_info_dialog(const WorkspaceKey& key);
 
 private:
+    /// The project, when it is open and no AI turn holds it.
+    const LoadedProject* free_project(const ProjectKey& key) const;
+
     QWidget* owner_;
     StudioState& state_;
     ProjectEdits& edits_;
+    const ProjectHolds& holds_;
 };
 
 } // namespace tarvelin

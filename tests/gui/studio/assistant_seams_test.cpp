@@ -1,6 +1,8 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_pane.h"
 #include "gui/studio/project_tree_view.h"
+#include "gui/studio/recorded_notes.h"
+#include "gui/studio/tree_dialogs.h"
 #include "support/gui/driver.h"
 
 namespace tarvelin {
@@ -86,6 +88,31 @@ TEST_F(AssistantSeams, ABatchThatWillRewriteTheActiveProjectLocksTheEditorWithou
     batch = false;
     pane->update();
     EXPECT_FALSE(pane->source_editor()->isReadOnly());
+}
+
+TEST_F(AssistantSeams, TheDialogsThatChangeAProjectDoNotOpenWhileATurnHoldsIt) {
+    const ProjectKey app = must(state.workspace.open_project(write_project("app")));
+    DbSyncQueue syncs(state, {});
+    ProjectLifecycle lifecycle(state, navigator, compiles, syncs, document, session, 0);
+    std::vector<std::string> notes;
+    RecordedNotes notifier(notes);
+    ProjectEdits edits(state, document, navigator, compiles, lifecycle, holds, notifier);
+    GuiDriver gui;
+    TreeDialogs dialogs(gui.window(), state, edits, holds);
+    holds.running = true;
+    dialogs.open_new_file_dialog(app, "de");
+    dialogs.open_delete_locale_dialog(app, "de");
+    EXPECT_FALSE(gui.has("dialog.new-file.name"));
+    EXPECT_FALSE(gui.has("dialog.delete-locale.confirm"));
+    dialogs.open_project_info_dialog(app);
+    gui.settle();
+    EXPECT_TRUE(gui.has("dialog.project-info.close")) << "the info only reads";
+    gui.click("dialog.project-info.close");
+
+    holds.running = false;
+    dialogs.open_new_file_dialog(app, "de");
+    gui.settle();
+    EXPECT_TRUE(gui.has("dialog.new-file.name"));
 }
 
 } // namespace
