@@ -175,11 +175,12 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
 
 void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale) {
     const LoadedProject* project = free_project(key);
-    if (!project)
+    if (!project || project->is_source_locale(locale))
         return;
     kit::Dialog::show(
         owner_, {.name = "delete-locale",
                  .title = t("dialog-delete-locale-title"),
+                 .width = 440,
                  .message = tf("dialog-delete-locale-message", {{"locale", locale}, {"project", project->name()}}),
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-locale-btn"),
@@ -198,6 +199,7 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
     kit::Dialog::show(owner_, {.name = "remove-target",
                                .title = t("dialog-remove-target-title"),
+                               .width = 440,
                                .message = tf("dialog-remove-target-message", {{"name", label}}),
                                .body =
                                    [outputs] {
@@ -223,6 +225,7 @@ void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::s
     kit::Dialog::show(
         owner_, {.name = "delete-message",
                  .title = t("dialog-delete-message-title"),
+                 .width = 440,
                  .message = tf("dialog-delete-message-body", {{"key", message_key}, {"project", project->name()}}),
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-message-btn"),

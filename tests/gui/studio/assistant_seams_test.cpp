@@ -110,6 +110,9 @@ TEST_F(AssistantSeams, TheDialogsThatChangeAProjectDoNotOpenWhileATurnHoldsIt) {
     gui.click("dialog.project-info.close");
 
     holds.running = false;
+    dialogs.open_delete_locale_dialog(app, "EN-us");
+    gui.settle();
+    EXPECT_FALSE(gui.has("dialog.delete-locale.confirm")) << "the source language is never deleted";
     dialogs.open_new_file_dialog(app, "de");
     gui.settle();
     EXPECT_TRUE(gui.has("dialog.new-file.name"));
