@@ -230,7 +230,6 @@ void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::s
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-message-btn"),
                              .tooltip = t("tooltip-dialog-delete-message"),
-                             .icon = kit::Icon::Trash,
                              .danger = true},
                  .on_confirm = [this, key, message_key](kit::Dialog& dialog) {
                      dialog.dismiss();
