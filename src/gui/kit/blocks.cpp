@@ -68,10 +68,13 @@ Element switch_row(std::string_view title, std::string_view description, Element
     return row({column({paragraph(title).medium(), note(description)}).gap(2).grow(), std::move(control)}).gap(16);
 }
 
-Element collapsible(std::string id, Elements heading, bool expanded, Action toggled, Element body) {
+Element collapsible(std::string id, Elements heading, bool expanded, Action toggled, Element body,
+                    std::string_view tip) {
     Element head = row({icon(expanded ? Icon::ChevronDown : Icon::ChevronRight).muted()}).add(std::move(heading));
     head.gap(6).pad(6, 0).min_height(28).rounded().hover_fill(Role::Accent);
     head.id(std::move(id)).checked(expanded).focusable().on_click(std::move(toggled));
+    if (!tip.empty())
+        head.label(std::string(tip)).tooltip(std::string(tip));
     return column({head, body.when(expanded)}).gap(6);
 }
 

@@ -22,8 +22,10 @@ Icon tone_icon(Tone tone);
 Element field(std::string_view caption, Element control, std::string_view hint = {});
 /// A title and description with a control, usually a `toggle`, at the right end.
 Element switch_row(std::string_view title, std::string_view description, Element control);
-/// A heading with a chevron over `body`, which is left out while collapsed. `id` names the heading.
-Element collapsible(std::string id, Elements heading, bool expanded, Action toggled, Element body);
+/// A heading with a chevron over `body`, which is left out while collapsed. `id` names the heading; `tip`, when
+/// given, is its accessible label and tooltip.
+Element collapsible(std::string id, Elements heading, bool expanded, Action toggled, Element body,
+                    std::string_view tip = {});
 /// A centred icon, title, hint and buttons that take the free room.
 Element empty_state(std::optional<Icon> icon, std::string_view title, std::string_view hint = {},
                     Elements actions = {});

@@ -84,8 +84,9 @@ Element Dialog::footer() {
 }
 
 Element Dialog::footer_button(const DialogButton& description, const std::string& role, Variant variant) const {
+    const std::string& named = description.role.empty() ? role : description.role;
     return button(description.icon, description.label, description.danger ? Variant::Danger : variant)
-        .id("dialog." + options_.name + '.' + role, options_.name + '-' + role + "-btn")
+        .id("dialog." + options_.name + '.' + named, options_.name + '-' + named + "-btn")
         .tooltip(description.tooltip);
 }
 

@@ -14,6 +14,8 @@ struct DialogButton {
     std::string tooltip{};
     std::optional<Icon> icon{};
     bool danger = false;
+    /// What its ids call it in place of "cancel" or "confirm".
+    std::string role{};
 };
 
 /// A dialog, described. Everything but the title is optional.

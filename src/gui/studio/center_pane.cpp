@@ -125,8 +125,7 @@ void CenterPane::sync_source_editor() {
         source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
         source_editor_->set_value(file->text);
     }
-    source_editor_->set_read_only(!file->readable || holds_.is_active_project_ai_locked() ||
-                                  (batch_hold_ && batch_hold_()));
+    source_editor_->set_read_only(!file->readable || holds_.is_active_project_held(state_.workspace));
 }
 
 void CenterPane::sync_active_output_editor() {
@@ -143,10 +142,10 @@ void CenterPane::sync_active_output_editor() {
 }
 
 Element CenterPane::build_start_screen() {
-    const auto start_button = [](Icon glyph, std::string_view label_id, std::string id, std::string_view tip_id,
-                                 const std::function<void()>& action) {
+    const auto start_button = [](Icon glyph, std::string_view label_id, std::string id, std::string element,
+                                 std::string_view tip_id, const std::function<void()>& action) {
         return button(glyph, t(label_id), Variant::Outline, Size::Default)
-            .id(std::move(id))
+            .id(std::move(id), std::move(element))
             .tooltip(t(tip_id))
             .on_click([action] {
                 if (action)
@@ -170,11 +169,11 @@ Element CenterPane::build_start_screen() {
                {
                    text(t("editor-empty-heading")).semibold().self(Align::Center),
                    row({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
-                                     "tooltip-editor-empty-open", handlers_.open_project),
+                                     "empty-open-btn", "tooltip-editor-empty-open", handlers_.open_project),
                         start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
-                                     "tooltip-editor-empty-new", handlers_.new_project),
+                                     "empty-new-btn", "tooltip-editor-empty-new", handlers_.new_project),
                         start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
-                                     "tooltip-empty-import", handlers_.import_localizations)})
+                                     "empty-import-btn", "tooltip-empty-import", handlers_.import_localizations)})
                        .gap(rem(0.5))
                        .self(Align::Center),
                    card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
@@ -245,13 +244,14 @@ Element CenterPane::build_missing_notice() {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project)
         return {};
-    return empty_state(
+    Element notice = empty_state(
         Icon::TriangleAlert, t("editor-missing-project-heading"),
         tf("editor-missing-project-body", {{"name", project->name()}, {"path", display_path(project->root)}}),
         {button(Icon::X, t("editor-missing-project-close-btn"))
-             .id("editor.missing-project.close")
+             .id("editor.missing-project.close", "missing-project-close-btn")
              .tooltip(t("tooltip-editor-missing-project-close"))
              .on_click([this] { handlers_.close_missing(); })});
+    return notice.id("editor.missing-project", "editor-missing-project");
 }
 
 Element CenterPane::build_summary() {
@@ -283,16 +283,15 @@ Element CenterPane::build_summary() {
 }
 
 Element CenterPane::build_ai_banner() {
-    return row({icon(Icon::Lock).color(Role::Warning),
-                text(t("banner-ai-control-message")).xs().color(Role::Warning).grow(),
+    return row({spinner().color(Role::Primary), icon(Icon::Bot).color(Role::Primary),
+                text(t("banner-ai-control-message")).xs().grow(),
                 button(Icon::Square, t("ai-chat-stop-btn"), Variant::Outline, Size::ExtraSmall)
                     .id("editor.ai-lock.stop", "ai-control-banner-stop-btn")
                     .tooltip(t("tooltip-editor-ai-stop"))
                     .on_click([this] { holds_.stop_turn(); })})
         .gap(rem(0.5))
         .pad(rem(0.75), rem(0.375))
-        .fill(alpha(Role::Warning, 0.08))
-        .border(alpha(Role::Warning, 0.35), Bottom);
+        .tint(Role::Primary, 0.35, 0.10);
 }
 
 Element CenterPane::build_status_bar() {

@@ -38,8 +38,6 @@ public:
     /// Where the overview goes once it exists; until then the pane shows a summary of its own.
     void set_overview(QWidget* overview);
     void set_glossary_view(QWidget* view);
-    /// Whether a batch holds the active project: its editor is read-only until the batch's result is applied.
-    void set_batch_hold(std::function<bool()> holds_active_project) { batch_hold_ = std::move(holds_active_project); }
     /// The project configuration form and the workspace configuration editor; `set_mode` is the mode tabs' action.
     void set_config_editors(QWidget* form, QWidget* workspace_editor, std::function<void(ConfigEditorMode)> set_mode);
 
@@ -59,7 +57,6 @@ private:
     StudioState& state_;
     const SourceDocument& document_;
     ProjectHolds& holds_;
-    std::function<bool()> batch_hold_;
     CenterPaneHandlers handlers_;
     QStackedWidget* stack_;
     kit::CodeEditor* source_editor_;

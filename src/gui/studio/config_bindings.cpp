@@ -63,7 +63,7 @@ void ConfigBindings::set_config_editor_mode(ConfigEditorMode mode) {
 }
 
 void ConfigBindings::sync_config_editor_readonly() {
-    const bool locked = holds_.is_active_project_ai_locked();
+    const bool locked = holds_.is_active_project_held(state_.workspace);
     if (form_->state().read_only() != locked)
         form_->set_read_only(locked);
 }

@@ -26,7 +26,7 @@ public:
     /// Shows the project configuration in the form or as TOML, and keeps the choice for later ones. Nothing happens
     /// unless a project configuration is shown.
     void set_config_editor_mode(ConfigEditorMode mode);
-    /// The form changes nothing while an AI turn holds the active project.
+    /// The form changes nothing while the active project is held, by an AI turn or a batch.
     void sync_config_editor_readonly();
     /// Loads the editor that has come into view with its file; one that stays in view keeps what is typed.
     void sync_shown_editors();

@@ -22,7 +22,7 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
 }
 
 void EditFollower::on_source_edited(std::string_view text) {
-    if (holds_.is_active_project_ai_locked())
+    if (holds_.is_active_project_held(state_.workspace))
         return;
     // A keystroke goes only into the file the editor loaded; if the model moved on meanwhile, load what it shows.
     if (!navigator_.editor_matches_active_document())

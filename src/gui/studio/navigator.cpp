@@ -142,8 +142,11 @@ void Navigator::reload_editor_if_showing(const Path& path) {
     if (!project || state_.workspace.active_workspace())
         return;
     const auto* source = project->shown<SourceFileDocument>();
-    if (source && same_path(source->path, path) && document_.holds(path))
-        load_file_into_editor(path);
+    // The writer may name the file by another spelling, through a link the project was opened by.
+    const bool same_file = source && (same_path(source->path, path) ||
+                                      same_path(canonical_or_given(source->path), canonical_or_given(path)));
+    if (same_file && document_.holds(source->path))
+        load_file_into_editor(Path(source->path));
 }
 
 bool Navigator::editor_matches_active_document() {

@@ -37,7 +37,7 @@ Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
     if (!project || project->missing)
         return fail(TarvelinError::message("project not found"));
-    if (batch_holds_ && batch_holds_(key))
+    if (holds_.is_held_by_batch(key))
         return fail(TarvelinError::message("the project's files are being rewritten; try again in a moment"));
     // What the window remembers may be older than the file: a configuration broken meanwhile must not be replaced.
     Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(project->config_path);
@@ -151,10 +151,10 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
 
 void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
     const LoadedProject* open = state_.project_by_key(config_path);
-    if (!open || holds_.is_project_ai_running(open->config_path))
+    if (!open || holds_.is_project_held(open->key, open->config_path))
         return;
     const ProjectKey key = open->key;
-    if (!TarvelinConfigDraft::load(open->config_path) || (batch_holds_ && batch_holds_(key)))
+    if (!TarvelinConfigDraft::load(open->config_path))
         return;
     LoadedProject& project = *state_.project(key);
     const auto known = [&](const std::string& locale) {
@@ -168,18 +168,22 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
             added.push_back(locale);
     if (!rewrite_config(project, draft))
         return;
+    // Only the languages seeded from a valid configuration are new; the last of them is translated.
+    std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
         for (const std::string& locale : added) {
             if (same_locale(locale, config->project.source_locale))
                 continue;
+            seeded_locales.push_back(locale);
             if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
                 log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
                             locale);
         }
     }
     after_change(key, milliseconds(250));
-    if (!added.empty())
-        emit language_added(key, added.back());
+    if (const LoadedProject* reloaded = state_.project(key);
+        reloaded && reloaded->config_loaded && !seeded_locales.empty())
+        emit language_added(key, seeded_locales.back());
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

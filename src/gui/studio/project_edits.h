@@ -20,7 +20,6 @@ public:
                  ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
 
     /// Refuses changes to projects whose files a batch is about to rewrite.
-    void set_batch_holds(std::function<bool(const ProjectKey&)> held) { batch_holds_ = std::move(held); }
 
     /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. False, with
     /// nothing changed, when the project is gone, broken, missing, held by an AI turn or has the language already.
@@ -90,7 +89,6 @@ private:
     ProjectLifecycle& lifecycle_;
     const ProjectHolds& holds_;
     Notifier& notifier_;
-    std::function<bool(const ProjectKey&)> batch_holds_;
     std::vector<TaskHandle> tasks_;
 };
 

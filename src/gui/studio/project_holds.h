@@ -1,14 +1,32 @@
 #pragma once
 
 #include "base/paths.h"
+#include "gui/model/keys.h"
+
+#include <functional>
 
 namespace tarvelin {
 
-/// What the AI assistant holds: the projects its turns work on, and the quiet time after a turn during which file
-/// changes of those projects are still its own. The window asks; the assistant answers once it is wired in.
+class WorkspaceModel;
+
+/// What holds a project's files: the AI turns, with the quiet time after a turn during which file changes of its
+/// projects are still its own, and this window's batches, which will rewrite the files of theirs. The window asks;
+/// the assistant answers once it is wired in, the batches once they are.
 class ProjectHolds {
 public:
     virtual ~ProjectHolds() = default;
+
+    /// The one question of the editors and forms: whether what the centre pane shows may not be changed now, because
+    /// this window's turn holds it (`is_active_project_ai_locked`) or a batch will rewrite the active project.
+    bool is_active_project_held(const WorkspaceModel& model) const;
+    /// Whether an AI turn of any window holds this project, or a batch of this window will rewrite its files.
+    bool is_project_held(const ProjectKey& key, const Path& config_path) const {
+        return is_project_ai_running(config_path) || is_held_by_batch(key);
+    }
+    /// Whether a running or waiting batch will rewrite this project's files.
+    bool is_held_by_batch(const ProjectKey& key) const { return batch_holds_ && batch_holds_(key); }
+    /// Lets the window's batches answer for the projects they hold.
+    void set_batch_holds(std::function<bool(const ProjectKey&)> held) { batch_holds_ = std::move(held); }
 
     /// Whether a turn of any window holds the project of this configuration file.
     virtual bool is_project_ai_running(const Path& config_path) const = 0;
@@ -22,6 +40,9 @@ public:
     virtual bool is_watcher_paused() const = 0;
     /// Ends this window's turn as stopped by the user.
     virtual void stop_turn() = 0;
+
+private:
+    std::function<bool(const ProjectKey&)> batch_holds_;
 };
 
 /// For a window without an assistant: nothing is ever held.

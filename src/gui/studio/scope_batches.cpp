@@ -11,12 +11,21 @@ namespace tarvelin {
 namespace {
 
 using Results = std::vector<std::pair<ProjectKey, ScopeTargetResult>>;
+using Statuses = std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>;
 
-std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore& store, const ScopeTarget& target) {
+Result<TranslationStore> open_existing(const std::optional<Path>& database_path) {
+    const auto missing = TranslationStore::IfMissing::Fail;
+    return database_path ? TranslationStore::open_at(*database_path, missing) : TranslationStore::open_default(missing);
+}
+
+/// The project's status with the protected terms of its glossaries; without a store, or when its terms cannot be read,
+/// with none. None when its catalog cannot be loaded.
+std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore* store, const ScopeTarget& target) {
     const Result<ProjectCatalog> catalog = load_catalog(target.root, target.config);
     if (!catalog)
         return nullptr;
-    const Result<ProtectedTermMatcher> matcher = protected_term_matcher_for_project(store, target.root);
+    const Result<ProtectedTermMatcher> matcher = store ? protected_term_matcher_for_project(*store, target.root)
+                                                       : Result<ProtectedTermMatcher>(ProtectedTermMatcher{});
     return std::make_shared<const ProjectStatusSummary>(
         compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
 }
@@ -25,15 +34,13 @@ std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore& s
 /// projects wrote stays written.
 Result<Results> run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
                           const std::optional<Path>& database_path) {
-    const auto missing = TranslationStore::IfMissing::Fail;
-    TRY_ASSIGN(TranslationStore store, database_path ? TranslationStore::open_at(*database_path, missing)
-                                                     : TranslationStore::open_default(missing));
+    TRY_ASSIGN(TranslationStore store, open_existing(database_path));
     Results results;
     for (const ScopeTarget& target : targets) {
         TRY_ASSIGN(SyncTargetKeysReport report, kind == ScopeBatches::Kind::SyncMissingKeys
                                                     ? sync_target_keys(store, target.root, target.config)
                                                     : enforce_protected_terms(store, target.root, target.config));
-        results.emplace_back(target.key, ScopeTargetResult{std::move(report), recompute_status(store, target)});
+        results.emplace_back(target.key, ScopeTargetResult{std::move(report), recompute_status(&store, target)});
     }
     return results;
 }
@@ -75,6 +82,31 @@ std::vector<ScopeTarget> ScopeBatches::collect_scope_targets(const std::vector<P
             targets.push_back({key, project->root, project->config});
     }
     return targets;
+}
+
+void ScopeBatches::refresh_statuses_for_glossary_change() {
+    std::vector<ScopeTarget> targets;
+    StatusesAtStart at_start;
+    for (const LoadedProject& project : state_.workspace.projects()) {
+        if (!project.config_loaded || project.missing)
+            continue;
+        targets.push_back({ProjectKey(project.key), project.root, project.config});
+        at_start[project.key] = project.status_summary.get();
+    }
+    if (targets.empty())
+        return;
+    refresh_task_ = run_in_background(
+        [targets = std::move(targets), database = database_path_](std::stop_token) {
+            Result<TranslationStore> store = open_existing(database);
+            Statuses statuses;
+            for (const ScopeTarget& target : targets)
+                if (auto status = recompute_status(store ? &*store : nullptr, target))
+                    statuses.emplace_back(target.key, std::move(status));
+            return statuses;
+        },
+        [this, at_start = std::move(at_start)](const Statuses& statuses) {
+            apply_refreshed_statuses(statuses, at_start);
+        });
 }
 
 void ScopeBatches::sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys) {
@@ -155,7 +187,7 @@ void ScopeBatches::after_written(const std::set<Path>& written_files, const std:
 
 void ScopeBatches::apply_sync_keys(const SyncKeysBatchOutcome& outcome) {
     after_written(outcome.written_files, outcome.changed_projects);
-    apply_refreshed_statuses(outcome.statuses);
+    apply_refreshed_statuses(outcome.statuses, status_at_start_);
     if (!outcome.written_files.empty())
         state_.notify_projects_changed();
     const MessageArgs counts = {
@@ -173,7 +205,7 @@ void ScopeBatches::apply_sync_keys(const SyncKeysBatchOutcome& outcome) {
 
 void ScopeBatches::apply_enforce_protected(const EnforceProtectedBatchOutcome& outcome) {
     after_written(outcome.written_files, outcome.changed_projects);
-    apply_refreshed_statuses(outcome.statuses);
+    apply_refreshed_statuses(outcome.statuses, status_at_start_);
     const std::string title = t("notification-enforce-protected-title");
     if (outcome.translations_reverted > 0)
         notifier_.notify(kit::Tone::Success, title,
@@ -184,12 +216,11 @@ void ScopeBatches::apply_enforce_protected(const EnforceProtectedBatchOutcome& o
         notifier_.notify(kit::Tone::Secondary, title, t("notification-enforce-protected-noop"));
 }
 
-void ScopeBatches::apply_refreshed_statuses(
-    const std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>& statuses) {
+void ScopeBatches::apply_refreshed_statuses(const Statuses& statuses, const StatusesAtStart& at_start) {
     for (const auto& [key, status] : statuses) {
         LoadedProject* project = state_.project(key);
-        const auto start = status_at_start_.find(key);
-        if (!project || !status || (start != status_at_start_.end() && start->second != project->status_summary.get()))
+        const auto start = at_start.find(key);
+        if (!project || !status || (start != at_start.end() && start->second != project->status_summary.get()))
             continue;
         project->status_summary = status;
     }

@@ -65,6 +65,11 @@ public:
     void sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys);
     void enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys);
 
+    /// A glossary changed: every open, configured and present project, AI-held ones too, gets its status recomputed
+    /// with the protected terms the store now has, in the background and without a compile. Without a store the
+    /// statuses are computed without protected terms.
+    void refresh_statuses_for_glossary_change();
+
     /// Whether a running or waiting batch will rewrite this project's files.
     bool holds(const ProjectKey& key) const;
     bool running() const { return running_.has_value(); }
@@ -89,9 +94,11 @@ private:
     void apply(Done done);
     void apply_sync_keys(const SyncKeysBatchOutcome& outcome);
     void apply_enforce_protected(const EnforceProtectedBatchOutcome& outcome);
-    /// Takes over recomputed statuses, except where a compile finished since the batch began: its status is newer.
+    using StatusesAtStart = std::map<ProjectKey, const ProjectStatusSummary*>;
+    /// Takes over recomputed statuses, except where a compile finished since the work began: its status is newer.
     void apply_refreshed_statuses(
-        const std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>& statuses);
+        const std::vector<std::pair<ProjectKey, std::shared_ptr<const ProjectStatusSummary>>>& statuses,
+        const StatusesAtStart& at_start);
     void after_written(const std::set<Path>& written_files, const std::vector<ProjectKey>& changed);
 
     StudioState& state_;
@@ -103,8 +110,10 @@ private:
     std::deque<Batch> waiting_;
     std::optional<Batch> running_;
     /// The status each project of the running batch had when it started.
-    std::map<ProjectKey, const ProjectStatusSummary*> status_at_start_;
+    StatusesAtStart status_at_start_;
     TaskHandle task_;
+    /// The latest status refresh; a newer one supersedes it.
+    TaskHandle refresh_task_;
 };
 
 } // namespace tarvelin

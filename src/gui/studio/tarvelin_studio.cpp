@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "core/config/scaffold.h"
 #include "gui/i18n/i18n.h"
+#include "gui/kit/dialog.h"
 #include "gui/kit/overlay.h"
 #include "gui/kit/splitter.h"
 #include "gui/studio/about_dialog.h"
@@ -153,13 +154,7 @@ void TarvelinStudio::build_layout() {
                                 [this](ConfigEditorMode mode) { config_views_->set_config_editor_mode(mode); });
     glossaries_ = new GlossaryController(root, state_, navigator_, services_,
                                          {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
-                                          .refresh_statuses =
-                                              [this] {
-                                                  for (const LoadedProject& project : state_.workspace.projects())
-                                                      if (project.config_loaded)
-                                                          compiles_.schedule_compile(ProjectKey(project.key),
-                                                                                     std::chrono::milliseconds(0));
-                                              }});
+                                          .refresh_statuses = [this] { refresh_statuses_for_glossary_change(); }});
     center_->set_glossary_view(glossaries_->view());
     // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
     tree_model_.list_glossaries = [this] {
@@ -233,11 +228,11 @@ void TarvelinStudio::build_layout() {
                                            .new_project_dialog = [this] { on_new_project_click(); },
                                            .hide_other_layers =
                                                [this] {
+                                                   // An import under way stays open below it.
                                                    command_palette_->dismiss();
-                                                   views_->import_wizard()->dismiss();
                                                    views_->message_preview()->dismiss();
                                                }});
-    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_);
+    tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_, holds_);
     tree_view_->context_menu = [this](const TreeRow& row) {
         return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
                              [this](const TreeMenuItem& item) {
@@ -289,9 +284,7 @@ void TarvelinStudio::connect_collaborators() {
             &ProjectEdits::add_message_to_protected_glossary);
     connect(&project_edits_, &ProjectEdits::protected_terms_changed, this, [this] {
         tree_view_->schedule_refresh();
-        for (const LoadedProject& project : state_.workspace.projects())
-            if (project.config_loaded)
-                compiles_.schedule_compile(ProjectKey(project.key), std::chrono::milliseconds(0));
+        refresh_statuses_for_glossary_change();
     });
     connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
     connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
@@ -299,12 +292,11 @@ void TarvelinStudio::connect_collaborators() {
                 glossaries_->open_glossary_document(key, glossary_id);
                 sync_window_title_and_menus();
             });
-    project_edits_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
-    center_->set_batch_hold([this] {
-        const LoadedProject* project = state_.workspace.active_project();
-        return project && batches_.holds(project->key);
+    holds_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });
+    connect(&batches_, &ScopeBatches::holds_changed, this, [this] {
+        config_views_->sync_config_editor_readonly();
+        update_panes();
     });
-    connect(&batches_, &ScopeBatches::holds_changed, this, [this] { update_panes(); });
     connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);
@@ -516,6 +508,11 @@ void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {
     }
 }
 
+void TarvelinStudio::refresh_statuses_for_glossary_change() {
+    if (!database_.missing())
+        batches_.refresh_statuses_for_glossary_change();
+}
+
 void TarvelinStudio::rebuild_watchers() {
     std::vector<WatchedProject> watched;
     for (const LoadedProject& project : state_.workspace.projects())
@@ -526,8 +523,14 @@ void TarvelinStudio::rebuild_watchers() {
 
 void TarvelinStudio::close_everything() {
     state_.database_missing = true;
+    // Nothing stays open above the missing screen that could still act on a project.
+    for (kit::Overlay* overlay : kit::OverlayHost::of(this)->overlays())
+        if (auto* dialog = dynamic_cast<kit::Dialog*>(overlay))
+            dialog->dismiss();
     holds_.stop_turn();
     command_palette_->dismiss();
+    project_actions_->action_modal()->dismiss();
+    search_.clear_toolbar_search();
     views_->import_wizard()->dismiss();
     views_->message_preview()->dismiss();
     glossaries_->wizard()->dismiss();

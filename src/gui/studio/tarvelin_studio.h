@@ -75,6 +75,8 @@ private:
     void on_new_project_click();
     void on_batch_finished(const BatchOutcome& outcome);
     void rebuild_watchers();
+    /// A glossary changed: the statuses of the open projects follow its protected terms, without a compile.
+    void refresh_statuses_for_glossary_change();
     /// The database vanished: everything closes and only the missing screen remains.
     void close_everything();
     void show_database_screen(bool missing);

@@ -1,5 +1,7 @@
 #include "gui/studio/tree_dialogs.h"
 
+#include "base/text.h"
+
 #include "gui/i18n/i18n.h"
 #include "gui/kit/blocks.h"
 #include "gui/kit/dialog.h"
@@ -27,24 +29,93 @@ std::function<void(kit::Dialog&)> confirming(std::function<std::optional<std::st
     };
 }
 
-kit::Element info_rows(const std::vector<std::pair<std::string, std::string>>& rows) {
-    kit::Elements lines;
-    for (const auto& [caption, value] : rows)
-        lines.push_back(kit::column({kit::text(caption).muted().text_size(kit::kTextXs), kit::text(value)}));
-    return kit::column(std::move(lines));
-}
-
 std::string joined_or_none(const std::vector<std::string>& items) {
     return items.empty() ? t("dialog-info-none") : fmt::format("{}", fmt::join(items, ", "));
 }
 
+kit::Element info_row(std::string_view label, const std::string& value, bool mono) {
+    kit::Element shown = kit::paragraph(value).xs().grow();
+    if (mono)
+        shown.mono();
+    return kit::row({kit::text(label).xs().muted().width(136).rigid(), shown}).gap(8).align(kit::Align::Start);
+}
+
+kit::Element project_info_section(const ProjectInfoSnapshot& project) {
+    return kit::column({kit::text(project.name).xs().semibold(),
+                        info_row(t("dialog-info-source-format"), project.source_format, false),
+                        info_row(t("dialog-info-source-language"), project.source_language, false),
+                        info_row(t("dialog-info-target-languages"), joined_or_none(project.target_languages), false),
+                        info_row(t("dialog-info-output-formats"), joined_or_none(project.output_formats), false),
+                        info_row(t("dialog-info-path"), project.path, true)})
+        .gap(6);
+}
+
+/// The info dialogs' one button, in place of Cancel and confirm.
+kit::DialogButton info_close_button() {
+    return {.label = t("dialog-close-btn"), .tooltip = t("tooltip-dialog-close"), .role = "close"};
+}
+
 } // namespace
 
-TreeDialogs::TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits)
-    : owner_(owner), state_(state), edits_(edits) {}
+std::string format_locale_info_label(std::string_view tag) {
+    return format_language_notification_label(trim(tag));
+}
+
+ProjectInfoSnapshot build_project_info_snapshot(const LoadedProject& project) {
+    const ProjectConfigDraft& draft = project.draft.project;
+    ProjectInfoSnapshot info;
+    info.name = trim(draft.name).empty() ? project.config.project.name : std::string(trim(draft.name));
+    const std::optional<SourceFormat> format =
+        draft.source_format
+            ? draft.source_format
+            : (project.config_loaded ? std::optional(project.config.project.source_format) : std::nullopt);
+    info.source_format = !format                           ? t("dialog-info-not-configured")
+                         : *format == SourceFormat::Fluent ? t("source-format-fluent")
+                                                           : t("source-format-icu-v2");
+    std::string source(trim(draft.source_locale.value_or("")));
+    if (source.empty())
+        source = trim(project.config.project.source_locale);
+    info.source_language = source.empty() ? t("dialog-info-not-configured") : format_locale_info_label(source);
+    std::vector<std::string> taken;
+    for (const std::string& listed : draft.locales) {
+        const std::string locale(trim(listed));
+        if (locale.empty() || (!source.empty() && equals_ignoring_ascii_case(locale, source)) ||
+            std::ranges::find(taken, locale) != taken.end())
+            continue;
+        taken.push_back(locale);
+        info.target_languages.push_back(format_locale_info_label(locale));
+    }
+    for (const TargetConfig& target : project.draft.targets) {
+        std::string label = target_format_label(target.format);
+        if (std::ranges::find(info.output_formats, label) == info.output_formats.end())
+            info.output_formats.push_back(std::move(label));
+    }
+    info.path = display_path(project.root);
+    return info;
+}
+
+std::optional<WorkspaceInfoSnapshot> build_workspace_info_snapshot(const WorkspaceModel& model,
+                                                                   const WorkspaceKey& key) {
+    const LoadedWorkspace* workspace = model.find(key);
+    if (!workspace)
+        return std::nullopt;
+    WorkspaceInfoSnapshot info{.name = workspace->name, .path = display_path(workspace->root), .projects = {}};
+    for (const ProjectKey& member : workspace->members)
+        if (const LoadedProject* project = model.find(member))
+            info.projects.push_back(build_project_info_snapshot(*project));
+    return info;
+}
+
+TreeDialogs::TreeDialogs(QWidget* owner, StudioState& state, ProjectEdits& edits, const ProjectHolds& holds)
+    : owner_(owner), state_(state), edits_(edits), holds_(holds) {}
+
+const LoadedProject* TreeDialogs::free_project(const ProjectKey& key) const {
+    const LoadedProject* project = state_.project(key);
+    return project && !holds_.is_project_ai_running(project->config_path) ? project : nullptr;
+}
 
 void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string& locale) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     const std::string ext = source_extension(*project);
@@ -58,14 +129,15 @@ void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string&
                        .cancel = cancel_button(),
                        .confirm = {.label = t("dialog-new-file-btn"),
                                    .tooltip = t("tooltip-dialog-new-file-create"),
-                                   .icon = kit::Icon::FilePlus},
+                                   .icon = kit::Icon::FilePlus,
+                                   .role = "create"},
                        .on_confirm = confirming([this, key, locale](kit::Dialog& dialog) {
                            return edits_.submit_new_locale_file(key, locale, dialog.value());
                        })});
 }
 
 void TreeDialogs::open_rename_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     kit::Dialog::show(owner_,
@@ -85,7 +157,7 @@ void TreeDialogs::open_rename_file_dialog(const ProjectKey& key, const std::stri
 }
 
 void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path) {
-    if (!state_.project(key))
+    if (!free_project(key))
         return;
     kit::Dialog::show(
         owner_,
@@ -102,12 +174,13 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
 }
 
 void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale) {
-    const LoadedProject* project = state_.project(key);
-    if (!project)
+    const LoadedProject* project = free_project(key);
+    if (!project || project->is_source_locale(locale))
         return;
     kit::Dialog::show(
         owner_, {.name = "delete-locale",
                  .title = t("dialog-delete-locale-title"),
+                 .width = 440,
                  .message = tf("dialog-delete-locale-message", {{"locale", locale}, {"project", project->name()}}),
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-locale-btn"),
@@ -120,12 +193,13 @@ void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::st
 
 void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::string& label,
                                             const std::vector<std::string>& target_ids) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project || target_ids.empty())
         return;
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
     kit::Dialog::show(owner_, {.name = "remove-target",
                                .title = t("dialog-remove-target-title"),
+                               .width = 440,
                                .message = tf("dialog-remove-target-message", {{"name", label}}),
                                .body =
                                    [outputs] {
@@ -145,17 +219,17 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
 }
 
 void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {
-    const LoadedProject* project = state_.project(key);
+    const LoadedProject* project = free_project(key);
     if (!project)
         return;
     kit::Dialog::show(
         owner_, {.name = "delete-message",
                  .title = t("dialog-delete-message-title"),
+                 .width = 440,
                  .message = tf("dialog-delete-message-body", {{"key", message_key}, {"project", project->name()}}),
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-message-btn"),
                              .tooltip = t("tooltip-dialog-delete-message"),
-                             .icon = kit::Icon::Trash,
                              .danger = true},
                  .on_confirm = [this, key, message_key](kit::Dialog& dialog) {
                      dialog.dismiss();
@@ -167,51 +241,33 @@ void TreeDialogs::open_project_info_dialog(const ProjectKey& key) {
     const LoadedProject* project = state_.project(key);
     if (!project)
         return;
-    std::vector<std::pair<std::string, std::string>> rows;
-    if (project->config_loaded) {
-        std::vector<std::string> targets;
-        for (const std::string& locale : project->config.project.locales)
-            if (!project->is_source_locale(locale))
-                targets.push_back(locale);
-        std::vector<std::string> formats;
-        for (const TargetConfig& target : project->config.targets)
-            formats.push_back(target_format_label(target.format));
-        rows = {{t("dialog-info-source-format"),
-                 project->config.project.source_format == SourceFormat::Fluent ? "Fluent" : "MessageFormat 2"},
-                {t("dialog-info-source-language"), project->config.project.source_locale},
-                {t("dialog-info-target-languages"), joined_or_none(targets)},
-                {t("dialog-info-output-formats"), joined_or_none(formats)}};
-    } else {
-        rows = {{t("dialog-info-source-format"), t("dialog-info-not-configured")}};
-    }
-    rows.emplace_back(t("dialog-info-path"), display_path(project->root));
-    kit::Dialog::show(owner_, {.name = "project-info",
-                               .title = t("dialog-project-info-title"),
-                               .message = project->name(),
-                               .body = [rows] { return info_rows(rows); }});
+    kit::Dialog::show(owner_,
+                      {.name = "project-info",
+                       .title = t("dialog-project-info-title"),
+                       .width = 540,
+                       .body = [info = build_project_info_snapshot(*project)] { return project_info_section(info); },
+                       .cancel = info_close_button()});
 }
 
 void TreeDialogs::open_workspace_info_dialog(const WorkspaceKey& key) {
-    const LoadedWorkspace* workspace = state_.workspace.find(key);
-    if (!workspace)
+    std::optional<WorkspaceInfoSnapshot> snapshot = build_workspace_info_snapshot(state_.workspace, key);
+    if (!snapshot)
         return;
-    std::vector<std::string> members;
-    for (const ProjectKey& member : workspace->members)
-        if (const LoadedProject* project = state_.project(member))
-            members.push_back(project->name());
-    std::vector<std::pair<std::string, std::string>> rows = {
-        {t("dialog-info-workspace-path"), display_path(workspace->root)}};
-    kit::Dialog::show(owner_, {.name = "workspace-info",
-                               .title = t("dialog-workspace-info-title"),
-                               .message = workspace->name,
-                               .body = [rows, members] {
-                                   kit::Elements lines{info_rows(rows)};
-                                   if (members.empty())
-                                       lines.push_back(kit::text(t("dialog-info-no-projects")).muted());
-                                   for (const std::string& name : members)
-                                       lines.push_back(kit::text(name));
-                                   return kit::column(std::move(lines));
-                               }});
+    kit::Dialog::show(owner_,
+                      {.name = "workspace-info",
+                       .title = t("dialog-workspace-info-title"),
+                       .width = 580,
+                       .body =
+                           [info = std::move(*snapshot)] {
+                               kit::Elements lines{kit::text(info.name).xs().semibold()};
+                               for (const ProjectInfoSnapshot& project : info.projects)
+                                   lines.push_back(kit::card({project_info_section(project)}));
+                               if (info.projects.empty())
+                                   lines.push_back(kit::text(t("dialog-info-no-projects")).xs().muted());
+                               lines.push_back(kit::card({info_row(t("dialog-info-workspace-path"), info.path, true)}));
+                               return kit::column(std::move(lines)).gap(10);
+                           },
+                       .cancel = info_close_button()});
 }
 
 } // namespace tarvelin

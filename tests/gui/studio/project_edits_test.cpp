@@ -176,6 +176,9 @@ TEST_F(Edits, RemovingATargetSparesSourcesAndFilesItNeverGenerated) {
 
 TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     const ProjectKey app = open_project("app");
+    std::vector<std::string> translated;
+    QObject::connect(&edits, &ProjectEdits::language_added,
+                     [&](const ProjectKey&, const std::string& locale) { translated.push_back(locale); });
     TarvelinConfigDraft draft = state.project(app)->draft;
     draft.project.locales.push_back("fr");
     draft.project.locales.push_back("EN-us");
@@ -185,6 +188,16 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
     EXPECT_FALSE(path_exists(dir / "app/locales/EN-us")) << "the source language is never seeded";
     EXPECT_TRUE(was_synced("app"));
+    EXPECT_THAT(translated, ElementsAre("fr"));
+
+    // A draft that is no valid configuration is written, but no language of it is new: nothing is translated.
+    TarvelinConfigDraft unfinished = state.project(app)->draft;
+    unfinished.project.source_locale.reset();
+    unfinished.project.locales.push_back("it");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
+    EXPECT_FALSE(path_exists(dir / "app/locales/it"));
+    EXPECT_THAT(translated, ElementsAre("fr"));
 
     // Broken outside since the form loaded: the form's draft must not replace what the user wrote.
     dir.write("app/tarvelin.toml", "version = 1\n[project\n");

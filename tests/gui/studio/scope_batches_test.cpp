@@ -30,7 +30,7 @@ protected:
           edits(state, document, navigator, compiles, lifecycle, holds, notes) {
         must(TranslationStore::open_at(dir / "store/tarvelin.db"));
         batches.set_database_path(dir / "store/tarvelin.db");
-        edits.set_batch_holds([this](const ProjectKey& key) { return batches.holds(key); });
+        holds.set_batch_holds([this](const ProjectKey& key) { return batches.holds(key); });
     }
 
     /// English has three keys; German misses two of them and has one of its own.
@@ -86,6 +86,7 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     batches.enforce_protected_terms_for_scope({other});
     EXPECT_TRUE(batches.holds(app));
     EXPECT_TRUE(batches.holds(other)) << "a waiting batch holds its projects too";
+    EXPECT_TRUE(holds.is_project_held(app, state.project(app)->config_path));
 
     EXPECT_THAT(edits.submit_new_locale_file(app, "de", "menu").value_or(""), HasSubstr("being rewritten"));
     EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
@@ -95,6 +96,7 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     EXPECT_THAT(seen_notes[0], HasSubstr("Sync Missing Keys: Added 2"));
     EXPECT_EQ(seen_notes[1], "Enforce Protected Terms: All protected terms are already up to date.");
     EXPECT_FALSE(batches.holds(app));
+    EXPECT_FALSE(holds.is_project_held(app, state.project(app)->config_path));
     EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), std::nullopt);
 }
 
@@ -144,6 +146,34 @@ TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopi
     ASSERT_TRUE(wait_for_batches());
     EXPECT_THAT(seen_notes.back(), HasSubstr("Reverted 1 entries"));
     EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
+}
+
+TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
+    write_project("app");
+    dir.write("app/locales/de/main.ftl", "hello = Hello\n");
+    const ProjectKey app = must(state.workspace.open_project(dir / "app"));
+    const LoadedProject& project = *state.project(app);
+    const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
+    ASSERT_TRUE(must(add_message_to_protected_glossary(store, project.root, project.config, "hello", "Hello")));
+    const CompileStatus before = project.status;
+
+    batches.refresh_statuses_for_glossary_change();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return project.status_summary != nullptr; }, 20000));
+    const auto german = std::ranges::find(project.status_summary->locales, "de", &LocaleStatusSummary::locale);
+    ASSERT_NE(german, project.status_summary->locales.end());
+    EXPECT_EQ(german->protected_count, 1U);
+    EXPECT_FALSE(compiles.is_waiting(app));
+    EXPECT_EQ(project.status, before) << "nothing was compiled";
+}
+
+TEST_F(Batches, AFileRewrittenUnderAnotherSpellingOfItsPathIsReadAgain) {
+    write_project("real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    must(state.workspace.open_project(dir / "link"));
+    navigator.load_file_into_editor(dir / "link/locales/de/main.ftl");
+    dir.write("real/locales/de/main.ftl", "hello = Servus\n");
+    navigator.reload_editor_if_showing(dir / "real/locales/de/main.ftl");
+    EXPECT_EQ(document.editor_file()->text, "hello = Servus\n");
 }
 
 TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {

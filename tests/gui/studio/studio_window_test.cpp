@@ -161,9 +161,12 @@ TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
     open_window({});
     gui->click("editor.empty.import-localizations");
     ASSERT_TRUE(gui->has("import-wizard.pick-source"));
+    gui->press("Ctrl+Alt+L");
+    ASSERT_TRUE(gui->has("project-action-modal.close"));
     std::filesystem::remove(must(default_db_path()));
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
     EXPECT_FALSE(gui->has("import-wizard.pick-source")) << "nothing is imported into a window without its store";
+    EXPECT_FALSE(gui->has("project-action-modal.close"));
 }
 
 TEST_F(StudioWindow, AStoreDeletedWithItsFolderAndMadeAgainElsewhereHidesTheMissingScreen) {
@@ -476,6 +479,20 @@ TEST_F(StudioWindow, TheStartScreenOpensTheImportWizardWhichAsksForItsFolders) {
     gui->click("import-wizard.close");
     EXPECT_FALSE(gui->has("import-wizard.pick-source"));
     EXPECT_EQ(recorded.folder_dialogs, 1);
+}
+
+TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {
+    dir.write("legacy/en.json", R"({"hello": "Hello"})");
+    open_window({});
+    gui->click("editor.empty.import-localizations");
+    recorded.next_folder = dir / "legacy";
+    gui->click("import-wizard.pick-source");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }));
+    gui->press("Ctrl+Alt+L");
+    ASSERT_TRUE(gui->has("project-action-modal.close"));
+    gui->press("Esc");
+    EXPECT_FALSE(gui->has("project-action-modal.close"));
+    EXPECT_TRUE(gui->has("import-wizard.review.next")) << "the scanned folder is still there";
 }
 
 TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {

@@ -3,6 +3,7 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
+#include "gui/studio/tree_dialogs.h"
 #include "support/gui/driver.h"
 
 namespace tarvelin {
@@ -57,6 +58,51 @@ TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
     gui->screenshot("locale-menu");
 }
 
+TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {
+    write_project("app", target_toml("a", "android_xml", "out/a") + target_toml("b", "android_xml", "out/b"));
+    dir.write("app/tarvelin.toml",
+              std::string(dir.read("app/tarvelin.toml"))
+                  .replace(dir.read("app/tarvelin.toml").find("locales = ["), std::string("locales = [").size(),
+                           R"(locales = ["fr", " fr ", "FR", "en_us", "xx-custom", )"));
+    const ProjectInfoSnapshot info = build_project_info_snapshot(open(dir / "app"));
+    EXPECT_EQ(info.name, "app");
+    EXPECT_EQ(info.source_format, "Project Fluent (.ftl)");
+    EXPECT_EQ(info.source_language, "en_US") << "a tag outside the table is shown as written";
+    EXPECT_THAT(info.target_languages, testing::ElementsAre("French (fr)", "French (fr)", "xx-custom", "German (de)"));
+    EXPECT_THAT(info.output_formats, testing::ElementsAre("Android XML (strings.xml)"));
+
+    dir.write("broken/tarvelin.toml", "version = 1\n[project]\nname = \"  \"\n");
+    const ProjectInfoSnapshot broken = build_project_info_snapshot(open(dir / "broken"));
+    EXPECT_EQ(broken.name, "broken");
+    EXPECT_EQ(broken.source_format, "Not configured");
+    EXPECT_EQ(broken.source_language, "Not configured");
+    EXPECT_TRUE(broken.target_languages.empty());
+
+    open_window({dir / "app"});
+    std::string project_row;
+    for (const std::string& id : gui->ids("sidebar.tree.item."))
+        if (const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            row && row->node.kind == TreeNodeKind::Project)
+            project_row = id;
+    gui->right_click(project_row);
+    gui->choose("Project info");
+    ASSERT_TRUE(gui->has("dialog.project-info.close"));
+    EXPECT_TRUE(gui->shows("French (fr), French (fr), xx-custom, German (de)"));
+    gui->screenshot("project-info-dialog");
+    gui->click("dialog.project-info.close");
+    EXPECT_FALSE(gui->has("dialog.project-info.close"));
+}
+
+TEST_F(TreeActions, ADeletedStoreClosesAnOpenDialog) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("New File…");
+    ASSERT_TRUE(gui->has("dialog.new-file.name"));
+    std::filesystem::remove(must(default_db_path()));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
+    EXPECT_FALSE(gui->has("dialog.new-file.name")) << "nothing above the missing screen acts on a closed project";
+}
+
 TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
@@ -91,6 +137,7 @@ TEST_F(TreeActions, ANewFileFromTheMenuIsCheckedThenCreatedAndShown) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
     gui->choose("New File…");
+    EXPECT_TRUE(gui->has("dialog.new-file.create"));
     gui->type("a/b");
     gui->press("Return");
     EXPECT_TRUE(gui->shows("file name cannot contain path separators"));

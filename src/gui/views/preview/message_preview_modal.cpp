@@ -142,7 +142,7 @@ Element MessagePreviewModal::variables_section() {
                           state_.toggle_variables();
                           refresh();
                       },
-                      body)})
+                      body, t("tooltip-preview-schema-toggle"))})
         .pad(rem(0.75), rem(0.5))
         .fill(alpha(Role::Secondary, 0.2))
         .border(Role::Border, Bottom);
