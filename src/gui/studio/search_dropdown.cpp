@@ -117,10 +117,16 @@ ToolbarSearchBox::ToolbarSearchBox(QWidget* parent, const StudioState& state, To
           this, {.identity = {"toolbar.search.input", t("toolbar-search-aria-label"), t("toolbar-search-tooltip")},
                  .placeholder = t("toolbar-search-placeholder"),
                  .icon = Icon::Search,
-                 .on_edit = [this](const std::string& text) { search_.on_text_changed(text); },
+                 .clear_button = {"toolbar.search.clear", t("toolbar-search-clear-tooltip"),
+                                  t("toolbar-search-clear-tooltip"), "toolbar-search-clear-btn"},
+                 .on_edit =
+                     [this](const std::string& text) {
+                         text.empty() ? search_.clear_toolbar_search() : search_.on_text_changed(text);
+                     },
                  .on_enter = [this] { search_.on_enter(); },
                  .on_focus = [this](bool focused) { focused ? search_.on_focus_gained() : search_.on_focus_lost(); }})),
       dropdown_(new SearchDropdown(this, state, search)) {
+    input_->set_suffix(key_badge("ctrl-k"));
     input_->installEventFilter(this);
     connect(&search_, &ToolbarSearch::changed, this, [this] {
         if (input_->value() != search_.query())

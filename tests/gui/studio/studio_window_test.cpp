@@ -326,6 +326,22 @@ TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     EXPECT_EQ(must(read_file(settings)), before);
 }
 
+TEST_F(StudioWindow, CloseTabWithNoTabLeftClosesTheWindowAndKeepsItsBounds) {
+    write_project("app");
+    open_window({dir / "app"});
+    gui->settle();
+    gui->press("Ctrl+W");
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    ASSERT_TRUE(window->isVisible()) << "the first press closes the tab only";
+
+    gui->press("Ctrl+W");
+    EXPECT_FALSE(window->isVisible());
+    const std::optional<SavedWindowBounds> bounds = GuiSettings::load().layout.window_bounds;
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->width, 1100);
+    EXPECT_FALSE(bounds->maximized);
+}
+
 TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
