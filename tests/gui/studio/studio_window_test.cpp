@@ -1,6 +1,7 @@
 #include "base/files.h"
 #include "core/storage/store.h"
 #include "gui/kit/identity.h"
+#include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
@@ -237,6 +238,17 @@ TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
     ASSERT_EQ(recorded.notes.size(), 1U);
     EXPECT_THAT(recorded.notes[0], HasSubstr("No tarvelin.toml found"));
     EXPECT_FALSE(gui->has("editor.empty.recent.0"));
+}
+
+TEST_F(StudioWindow, RecentProjectsOnTheStartScreenAreShownFromTheHomeFolder) {
+    GuiSettings settings;
+    const Path home = *home_folder();
+    settings.recent_projects = {home / "work/app", "/"};
+    must(settings.save());
+    open_window({});
+    EXPECT_EQ(gui->tooltip("editor.empty.recent.0"), "Open recent project ~/work/app");
+    EXPECT_TRUE(gui->shows("~/work/app"));
+    EXPECT_EQ(gui->tooltip("editor.empty.recent.1"), "Open recent project /");
 }
 
 TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
