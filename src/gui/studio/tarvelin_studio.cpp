@@ -410,8 +410,13 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::AddTranslation: return holds_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
-        if (const LoadedProject* project = state_.workspace.active_project())
+        // A workspace's view proposes a glossary for the whole workspace, made through its first project.
+        if (const LoadedWorkspace* workspace = state_.workspace.active_workspace()) {
+            if (const LoadedProject* first = state_.first_project_in(*workspace))
+                glossaries_->open_wizard(ProjectKey(first->key), GlossaryScope::Workspace);
+        } else if (const LoadedProject* project = state_.workspace.active_project()) {
             glossaries_->open_wizard(ProjectKey(project->key), GlossaryScope::Project);
+        }
         return;
     case AppAction::ImportGlossary: return glossaries_->prompt_import_glossary();
     case AppAction::NewProject: return on_new_project_click();
