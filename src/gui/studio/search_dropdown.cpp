@@ -80,8 +80,7 @@ Element SearchDropdown::header_row(const SearchGroupHeader& header, bool several
     return row({text(header.group_key).xs().semibold().muted(),
                 several_projects ? tag(header.project_name) : Element{}})
         .gap(rem(0.375))
-        .pad(rem(0.5), rem(0.75))
-        .pad(rem(0.125), rem(0.75));
+        .pad(rem(0.75), rem(0.5), rem(0.75), rem(0.125));
 }
 
 Element SearchDropdown::hit_row(std::size_t index, const SearchHitRow& row_of_hit, bool several_projects) {
@@ -102,8 +101,9 @@ Element SearchDropdown::hit_row(std::size_t index, const SearchHitRow& row_of_hi
     Element line = row(std::move(children));
     if (selected)
         line.fill(Role::ActiveRow);
+    // A hit under its key's header is indented below it.
     return line.gap(rem(0.5))
-        .pad(rem(0.375), rem(0.75))
+        .pad(rem(row_of_hit.in_group ? 1.5 : 0.75), rem(0.375), rem(0.75), rem(0.375))
         .hover_fill(Role::Accent)
         .id(fmt::format("toolbar.search.result.{}", index),
             fmt::format("{} ({}) {}", hit.entry_key, hit.locale, snippet))

@@ -501,8 +501,7 @@ void TarvelinStudio::open_recent(const Path& path) {
 
 void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {
     if (outcome.projects == 0) {
-        services_.notifier->notify(kit::Tone::Secondary, t("notification-build-title"),
-                                   t("notification-build-no-projects"));
+        services_.notifier->notify(kit::Tone::Info, t("notification-build-title"), t("notification-build-no-projects"));
         return;
     }
     const auto millis = outcome.duration.count();
