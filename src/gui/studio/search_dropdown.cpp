@@ -73,7 +73,7 @@ Element SearchDropdown::content() {
         else
             rows.push_back(hit_row(index, std::get<SearchHitRow>(row), several));
     }
-    return scrolling(column(std::move(rows)).pad(rem(0.25), 0)).max_height(420).id("toolbar.search.results");
+    return scrolling(column(std::move(rows)).pad(0, rem(0.25))).max_height(400).id("toolbar.search.results");
 }
 
 Element SearchDropdown::header_row(const SearchGroupHeader& header, bool several_projects) const {
