@@ -187,7 +187,7 @@ Element CenterPane::build_start_screen() {
                        .id("editor.empty.recent")
                        .when(!recent_projects.empty()),
                })
-        .gap(rem(1.25))
+        .gap(rem(0.75))
         .align(Align::Center)
         .justify(Align::Center)
         .pad(rem(1.5))
