@@ -64,8 +64,10 @@ TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndA
         std::string command{}; ///< typed into the palette that the keys open
     };
     const Screen screens[] = {
-        {"", "Build All Targets"},          {"ctrl+shift+p", "Filter available commands"},
-        {"ctrl+shift+i", "Choose Folder…"}, {"ctrl+shift+p", "Create Glossary", "new glossary"},
+        {"", "Search translations, comments and annotations"},
+        {"ctrl+shift+p", "Filter available commands"},
+        {"ctrl+shift+i", "Choose Folder…"},
+        {"ctrl+shift+p", "Create Glossary", "new glossary"},
         {"ctrl+alt+l", "app en"}, // the project to add a language to
         {"ctrl+comma", "AI Providers"},
     };

@@ -1,9 +1,11 @@
 #include "gui/studio/center_pane.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 #include "gui/model/highlighter/language.h"
+#include "gui/model/home_paths.h"
 #include "gui/studio/studio_toolbar.h"
 #include "gui/views/code_editor/syntax_colors.h"
 
@@ -156,14 +158,15 @@ Element CenterPane::build_start_screen() {
     const std::vector<Path>& recent_projects = state_.settings.recent_projects;
     for (std::size_t i = 0; i < std::min(kRecentShown, recent_projects.size()); ++i) {
         const Path path = recent_projects[i];
-        recent.push_back(
-            list_row(
-                {icon(Icon::Folder).muted(),
-                 column({text(display_path(path.filename())).medium(), text(display_path(path)).xs().muted()}).grow()})
-                .gap(rem(0.5))
-                .id("editor.empty.recent." + std::to_string(i))
-                .tooltip(tf("tooltip-editor-empty-recent", {{"path", display_path(path)}}))
-                .on_click([this, path] { handlers_.open_recent(path); }));
+        const std::string label = abbreviate_home(path);
+        const std::string last = tidy_path(path).filename();
+        const std::string name = last.empty() || !is_valid_utf8(last) ? label : last;
+        recent.push_back(list_row({icon(Icon::Folder).muted(),
+                                   column({text(name).medium(), text(label).xs().muted().when(name != label)}).grow()})
+                             .gap(rem(0.5))
+                             .id("editor.empty.recent." + std::to_string(i))
+                             .tooltip(tf("tooltip-editor-empty-recent", {{"path", label}}))
+                             .on_click([this, path] { handlers_.open_recent(path); }));
     }
     return column(
                {
@@ -178,12 +181,12 @@ Element CenterPane::build_start_screen() {
                        .self(Align::Center),
                    card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
                          column(std::move(recent)).gap(rem(0.25))})
-                       .width(420)
+                       .width(380)
                        .self(Align::Center)
                        .id("editor.empty.recent")
                        .when(!recent_projects.empty()),
                })
-        .gap(rem(1.25))
+        .gap(rem(0.75))
         .align(Align::Center)
         .justify(Align::Center)
         .pad(rem(1.5))

@@ -200,7 +200,7 @@ void ScopeBatches::apply_sync_keys(const SyncKeysBatchOutcome& outcome) {
     else if (outcome.keys_deleted > 0)
         notifier_.notify(kit::Tone::Success, title, tf("notification-sync-keys-deleted", counts));
     else
-        notifier_.notify(kit::Tone::Secondary, title, t("notification-sync-keys-noop"));
+        notifier_.notify(kit::Tone::Info, title, t("notification-sync-keys-noop"));
 }
 
 void ScopeBatches::apply_enforce_protected(const EnforceProtectedBatchOutcome& outcome) {
@@ -213,7 +213,7 @@ void ScopeBatches::apply_enforce_protected(const EnforceProtectedBatchOutcome& o
                                                                        {"messages", outcome.messages_changed},
                                                                        {"locales", outcome.touched_locales.size()}}));
     else
-        notifier_.notify(kit::Tone::Secondary, title, t("notification-enforce-protected-noop"));
+        notifier_.notify(kit::Tone::Info, title, t("notification-enforce-protected-noop"));
 }
 
 void ScopeBatches::apply_refreshed_statuses(const Statuses& statuses, const StatusesAtStart& at_start) {

@@ -73,15 +73,14 @@ Element SearchDropdown::content() {
         else
             rows.push_back(hit_row(index, std::get<SearchHitRow>(row), several));
     }
-    return scrolling(column(std::move(rows)).pad(rem(0.25), 0)).max_height(420).id("toolbar.search.results");
+    return scrolling(column(std::move(rows)).pad(0, rem(0.25))).max_height(400).id("toolbar.search.results");
 }
 
 Element SearchDropdown::header_row(const SearchGroupHeader& header, bool several_projects) const {
     return row({text(header.group_key).xs().semibold().muted(),
                 several_projects ? tag(header.project_name) : Element{}})
         .gap(rem(0.375))
-        .pad(rem(0.5), rem(0.75))
-        .pad(rem(0.125), rem(0.75));
+        .pad(rem(0.75), rem(0.5), rem(0.75), rem(0.125));
 }
 
 Element SearchDropdown::hit_row(std::size_t index, const SearchHitRow& row_of_hit, bool several_projects) {
@@ -102,8 +101,9 @@ Element SearchDropdown::hit_row(std::size_t index, const SearchHitRow& row_of_hi
     Element line = row(std::move(children));
     if (selected)
         line.fill(Role::ActiveRow);
+    // A hit under its key's header is indented below it.
     return line.gap(rem(0.5))
-        .pad(rem(0.375), rem(0.75))
+        .pad(rem(row_of_hit.in_group ? 1.5 : 0.75), rem(0.375), rem(0.75), rem(0.375))
         .hover_fill(Role::Accent)
         .id(fmt::format("toolbar.search.result.{}", index),
             fmt::format("{} ({}) {}", hit.entry_key, hit.locale, snippet))
@@ -117,10 +117,16 @@ ToolbarSearchBox::ToolbarSearchBox(QWidget* parent, const StudioState& state, To
           this, {.identity = {"toolbar.search.input", t("toolbar-search-aria-label"), t("toolbar-search-tooltip")},
                  .placeholder = t("toolbar-search-placeholder"),
                  .icon = Icon::Search,
-                 .on_edit = [this](const std::string& text) { search_.on_text_changed(text); },
+                 .clear_button = {"toolbar.search.clear", t("toolbar-search-clear-tooltip"),
+                                  t("toolbar-search-clear-tooltip"), "toolbar-search-clear-btn"},
+                 .on_edit =
+                     [this](const std::string& text) {
+                         text.empty() ? search_.clear_toolbar_search() : search_.on_text_changed(text);
+                     },
                  .on_enter = [this] { search_.on_enter(); },
                  .on_focus = [this](bool focused) { focused ? search_.on_focus_gained() : search_.on_focus_lost(); }})),
       dropdown_(new SearchDropdown(this, state, search)) {
+    input_->set_suffix(key_badge("ctrl-k"));
     input_->installEventFilter(this);
     connect(&search_, &ToolbarSearch::changed, this, [this] {
         if (input_->value() != search_.query())

@@ -2,6 +2,7 @@
 
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
+#include "gui/model/home_paths.h"
 
 namespace tarvelin {
 
@@ -19,19 +20,6 @@ StatusLook status_look(CompileStatus status) {
     }
     return {Icon::Circle, Tone::Secondary};
 }
-
-namespace {
-
-std::string abbreviate_home(const Path& path) {
-    const char* home = std::getenv("HOME");
-    if (home && *home) {
-        if (const std::optional<Path> below = path_below(path, home))
-            return below->empty() ? "~" : "~/" + display_path(*below);
-    }
-    return display_path(path);
-}
-
-} // namespace
 
 ProjectTabBar::ProjectTabBar(QWidget* parent, const StudioState& state, const ProjectHolds& holds,
                              ToolbarHandlers handlers)
@@ -116,7 +104,6 @@ Element StudioToolbar::build() {
                  : tf("tooltip-toolbar-db-sync", {{"project", project_name}});
     return row({
                    Element(tabs_).grow(),
-                   search_box_ ? Element(search_box_).rigid() : Element{},
                    row({spinner().color(Role::Primary), tag(sync_label)})
                        .gap(rem(0.375))
                        .id("toolbar.db-sync")
@@ -132,10 +119,7 @@ Element StudioToolbar::build() {
                        .id("toolbar.build-status")
                        .tooltip(tf("tooltip-toolbar-build-status", {{"status", status.label()}}))
                        .rigid(),
-                   icon_button(Icon::Play, t("notification-build-title"), Variant::Ghost, Size::Small)
-                       .id("toolbar.build")
-                       .disabled(state_.workspace.projects().empty())
-                       .on_click([this] { handlers_.build(); }),
+                   search_box_ ? Element(search_box_).rigid() : Element{},
                })
         .gap(rem(0.75))
         .pad(rem(0.5), rem(0.25))

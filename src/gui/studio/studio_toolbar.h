@@ -10,7 +10,6 @@ namespace tarvelin {
 struct ToolbarHandlers {
     std::function<void(const ProjectKey&)> switch_tab;
     std::function<void(const ProjectKey&)> close_tab;
-    std::function<void()> build;
 };
 
 /// The icon and tone of a compile status.

@@ -113,8 +113,7 @@ void TarvelinStudio::build_layout() {
 
     toolbar_ = new StudioToolbar(root, state_, syncs_, holds_,
                                  {.switch_tab = [this](const ProjectKey& key) { navigator_.switch_project_tab(key); },
-                                  .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); },
-                                  .build = [this] { run(AppAction::BuildProject); }});
+                                  .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); }});
     toolbar_->set_search_box(new ToolbarSearchBox(toolbar_, state_, search_));
     main_split_ = new kit::Splitter(root, Qt::Horizontal);
     // Panes start outside their splitter, which numbers them as they are added.
@@ -395,19 +394,29 @@ void TarvelinStudio::run(AppAction action) {
         return set_panel_visible(state_.show_diagnostics_panel, !state_.show_diagnostics_panel);
     case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
     case AppAction::OpenAbout: return open_about_dialog(this);
-    case AppAction::ImportProject: command_palette_->dismiss(); return views_->open_import_wizard();
+    case AppAction::ImportProject:
+        command_palette_->dismiss();
+        project_actions_->action_modal()->dismiss();
+        return views_->open_import_wizard();
     case AppAction::OpenSettings: return holds_.open_settings(SettingsDialogView::Tab::Appearance);
     case AppAction::AddTranslation: return holds_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
-        if (const LoadedProject* project = state_.workspace.active_project())
+        // A workspace's view proposes a glossary for the whole workspace, made through its first project.
+        if (const LoadedWorkspace* workspace = state_.workspace.active_workspace()) {
+            if (const LoadedProject* first = state_.first_project_in(*workspace))
+                glossaries_->open_wizard(ProjectKey(first->key), GlossaryScope::Workspace);
+        } else if (const LoadedProject* project = state_.workspace.active_project()) {
             glossaries_->open_wizard(ProjectKey(project->key), GlossaryScope::Project);
+        }
         return;
     case AppAction::ImportGlossary: return glossaries_->prompt_import_glossary();
     case AppAction::NewProject: return on_new_project_click();
     case AppAction::CloseProjectTab:
+        // With no tab left, the same keys close the window.
         if (const LoadedProject* project = state_.workspace.active_project())
-            lifecycle_.close_project_tab(ProjectKey(project->key));
+            return lifecycle_.close_project_tab(ProjectKey(project->key));
+        close();
         return;
     case AppAction::BuildProject: {
         std::vector<ProjectKey> keys;
@@ -415,10 +424,7 @@ void TarvelinStudio::run(AppAction action) {
             keys.push_back(project.key);
         return compiles_.build_projects_with_notification(keys);
     }
-    case AppAction::ShowProject:
-        if (const LoadedProject* project = state_.workspace.active_project())
-            navigator_.open_project_overview(ProjectKey(project->key));
-        return;
+    case AppAction::ShowProject: return show_active_project_overview();
     case AppAction::FocusSearch: return search_.focus_toolbar_search();
     case AppAction::NewSourceFile: return project_actions_->open_project_action_modal(ProjectActionKind::NewSourceFile);
     case AppAction::AddLanguage: return project_actions_->open_project_action_modal(ProjectActionKind::AddLanguage);
@@ -431,7 +437,7 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::PrevProjectTab: return switch_adjacent_tab(-1);
     case AppAction::ClearRecentProjects:
         state_.settings.recent_projects.clear();
-        session_.save_settings("failed to persist recent projects");
+        session_.save_settings("failed to save cleared recent projects");
         sync_window_title_and_menus();
         update_panes();
         return;
@@ -487,8 +493,7 @@ void TarvelinStudio::open_recent(const Path& path) {
 
 void TarvelinStudio::on_batch_finished(const BatchOutcome& outcome) {
     if (outcome.projects == 0) {
-        services_.notifier->notify(kit::Tone::Secondary, t("notification-build-title"),
-                                   t("notification-build-no-projects"));
+        services_.notifier->notify(kit::Tone::Info, t("notification-build-title"), t("notification-build-no-projects"));
         return;
     }
     const auto millis = outcome.duration.count();
@@ -577,11 +582,25 @@ void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
 void TarvelinStudio::switch_adjacent_tab(int step) {
     const auto& projects = state_.workspace.projects();
     const LoadedProject* active = state_.workspace.active_project();
-    if (projects.empty() || !active)
+    if (projects.size() < 2 || !active)
         return;
     const auto count = static_cast<int>(projects.size());
     const int index = static_cast<int>(*state_.workspace.project_index(active->key));
     navigator_.switch_project_tab(ProjectKey(projects[static_cast<std::size_t>((index + step + count) % count)].key));
+}
+
+void TarvelinStudio::show_active_project_overview() {
+    const LoadedProject* project = state_.workspace.active_project();
+    if (!project)
+        return;
+    if (project->config_loaded)
+        return navigator_.open_project_overview(ProjectKey(project->key));
+    // A project that does not load has no overview, but it still takes the place of a workspace's.
+    if (state_.workspace.active_workspace()) {
+        state_.workspace.set_active_workspace(std::nullopt);
+        state_.show_workspace_config_editor = false;
+        state_.notify_active_document_changed();
+    }
 }
 
 void TarvelinStudio::toggle_command_palette() {

@@ -83,6 +83,7 @@ private:
     void update_panes();
     void set_panel_visible(bool& flag, bool visible);
     void switch_adjacent_tab(int step);
+    void show_active_project_overview();
     void toggle_command_palette();
     void sync_window_title_and_menus();
 

@@ -63,8 +63,11 @@ void WindowRegistry::focus_window_by_id(WindowId id) {
 void WindowRegistry::switch_to_next_window() {
     if (windows_.size() < 2)
         return;
-    const auto active = std::ranges::find(windows_, active_window_id_.value(), &OpenWindowEntry::id);
-    focus_window_by_id(std::next(active) == windows_.end() ? windows_.front().id : std::next(active)->id);
+    const auto active =
+        std::ranges::find_if(windows_, [this](const OpenWindowEntry& entry) { return active_window_id_ == entry.id; });
+    // Without an active window the count starts at the first, so the second is focused.
+    const std::size_t position = active == windows_.end() ? 0 : static_cast<std::size_t>(active - windows_.begin());
+    focus_window_by_id(windows_[(position + 1) % windows_.size()].id);
 }
 
 std::optional<WindowId> WindowRegistry::find_window_owning_any_path(WindowId caller,

@@ -72,6 +72,76 @@ TEST(InterfaceStrings, TheCodeAsksOnlyForMessagesThatExistAndPassesTheirArgument
     }
 }
 
+/// The string literals of C++ source text, comments and character literals passed over.
+std::vector<std::string_view> string_literals(std::string_view code) {
+    std::vector<std::string_view> literals;
+    for (std::size_t at = 0; at < code.size(); ++at) {
+        const std::string_view rest = code.substr(at);
+        if (rest.starts_with("//")) {
+            at = std::min(code.find('\n', at), code.size());
+        } else if (rest.starts_with("/*")) {
+            at = std::min(code.find("*/", at), code.size()) + 1;
+        } else if (rest.starts_with("R\"")) {
+            const std::size_t open = code.find('(', at);
+            const std::string close = ")" + std::string(code.substr(at + 2, open - at - 2)) + "\"";
+            const std::size_t end = code.find(close, open);
+            literals.push_back(code.substr(open + 1, end - open - 1));
+            at = end + close.size() - 1;
+        } else if (code[at] == '"' || (code[at] == '\'' && at > 0 && !is_ascii_alnum(code[at - 1]))) {
+            std::size_t end = at + 1;
+            while (end < code.size() && code[end] != code[at])
+                end += code[end] == '\\' ? 2 : 1;
+            if (code[at] == '"')
+                literals.push_back(code.substr(at + 1, end - at - 1));
+            at = end;
+        }
+    }
+    return literals;
+}
+
+// Given no text and no use by the interface, yet part of the catalogue the studio ships.
+constexpr std::string_view kUnusedMessages[] = {
+    "ai-chat-send-btn",
+    "glossary-col-case",
+    "glossary-col-exact",
+    "glossary-wizard-step-basics",
+    "tab-project-label",
+    "tooltip-tree-config",
+    "tooltip-summary-preview-message",
+    "tooltip-glossary-edit-term",
+    "tree-config",
+    // The label of the system Services submenu, which Linux desktops do not have.
+    "menu-services",
+    // The preview's variables header shows no tooltip yet.
+    "tooltip-preview-schema-toggle",
+};
+
+TEST(InterfaceStrings, TheCodeAsksForEveryMessage) {
+    std::set<std::string, std::less<>> literals;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::source_root() / "src/gui")) {
+        if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h") {
+            const std::string code = test::must(read_text_file(entry.path()));
+            for (const std::string_view literal : string_literals(code))
+                literals.emplace(literal);
+        }
+    }
+    // An id made in code: "target-format-" + name, or fmt::format("glossary-kind-{}-desc", kind).
+    std::vector<std::pair<std::string, std::string>> composed;
+    for (const std::string& literal : literals) {
+        if (const auto parts = split_once(literal, "{}"); parts && parts->first.ends_with('-'))
+            composed.emplace_back(parts->first, parts->second);
+        else if (literal.ends_with('-') && literal.size() > 1)
+            composed.emplace_back(literal, "");
+    }
+    for (const auto& [id, variables] : read_catalogue()) {
+        const bool asked = literals.contains(id) || std::ranges::any_of(composed, [&](const auto& pattern) {
+                               return id.starts_with(pattern.first) && id.ends_with(pattern.second);
+                           });
+        const bool unused = std::ranges::find(kUnusedMessages, id) != std::end(kUnusedMessages);
+        EXPECT_TRUE(asked || unused) << id << " is never asked for";
+    }
+}
+
 TEST(InterfaceStrings, CountsChooseTheirPluralForm) {
     EXPECT_EQ(tf("status-warnings", {{"count", 1}}), "1 warning");
     EXPECT_EQ(tf("status-warnings", {{"count", 0}}), "0 warnings");

@@ -157,6 +157,25 @@ TEST_F(GlossaryWindow, AWorkspaceGlossaryOpensForTheFirstOpenMember) {
     EXPECT_TRUE(gui->checked("glossary.scope.workspace"));
 }
 
+TEST_F(GlossaryWindow, TheNewGlossaryCommandOfAWorkspaceViewProposesTheWorkspaceScope) {
+    write_project("suite/web");
+    open_window({write_workspace("suite", "\"web\"")});
+    gui->settle();
+    for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+        const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+        if (row && row->node.kind == TreeNodeKind::Workspace) {
+            gui->click(id);
+            break;
+        }
+    }
+    ASSERT_TRUE(window->state().workspace.active_workspace());
+    gui->press("Ctrl+Shift+P");
+    gui->type("new glossary");
+    gui->press("Return");
+    ASSERT_TRUE(gui->has("glossary-wizard.scope.workspace"));
+    EXPECT_TRUE(gui->checked("glossary-wizard.scope.workspace"));
+}
+
 TEST_F(GlossaryWindow, CreateExportAndDelete) {
     open_window({write_project("app")});
     must(sync_project_config(store, dir / "app", active().config.project));

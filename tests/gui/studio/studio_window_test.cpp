@@ -1,6 +1,7 @@
 #include "base/files.h"
 #include "core/storage/store.h"
 #include "gui/kit/identity.h"
+#include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
@@ -242,6 +243,17 @@ TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
     EXPECT_FALSE(gui->has("editor.empty.recent.0"));
 }
 
+TEST_F(StudioWindow, RecentProjectsOnTheStartScreenAreShownFromTheHomeFolder) {
+    GuiSettings settings;
+    const Path home = *home_folder();
+    settings.recent_projects = {home / "work/app", "/"};
+    must(settings.save());
+    open_window({});
+    EXPECT_EQ(gui->tooltip("editor.empty.recent.0"), "Open recent project ~/work/app");
+    EXPECT_TRUE(gui->shows("~/work/app"));
+    EXPECT_EQ(gui->tooltip("editor.empty.recent.1"), "Open recent project /");
+}
+
 TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     // Alone, and as a project nested in another: the change concerns both, and the inner one shows the file.
     for (const std::string project : {"app", "outer/app"}) {
@@ -327,6 +339,22 @@ TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     }
     QTest::qWait(400);
     EXPECT_EQ(must(read_file(settings)), before);
+}
+
+TEST_F(StudioWindow, CloseTabWithNoTabLeftClosesTheWindowAndKeepsItsBounds) {
+    write_project("app");
+    open_window({dir / "app"});
+    gui->settle();
+    gui->press("Ctrl+W");
+    EXPECT_TRUE(window->state().workspace.projects().empty());
+    ASSERT_TRUE(window->isVisible()) << "the first press closes the tab only";
+
+    gui->press("Ctrl+W");
+    EXPECT_FALSE(window->isVisible());
+    const std::optional<SavedWindowBounds> bounds = GuiSettings::load().layout.window_bounds;
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->width, 1100);
+    EXPECT_FALSE(bounds->maximized);
 }
 
 TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {

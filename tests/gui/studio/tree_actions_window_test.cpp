@@ -225,5 +225,21 @@ TEST_F(TreeActions, SearchingFromTheToolbarOpensTheHitsFileInItsOwnTab) {
     EXPECT_FALSE(gui->has("toolbar.search.result.0")) << "opening a hit closes the dropdown";
 }
 
+TEST_F(TreeActions, TheSearchBoxClearButtonEmptiesTheQueryAndTheBadgeComesBack) {
+    write_project("first");
+    open_window({dir / "first"});
+    gui->press("Ctrl+K");
+    EXPECT_FALSE(gui->has("toolbar.search.clear"));
+    gui->type("hallo");
+    // Escape closes the results but keeps the text, and with it the clear button.
+    gui->press("Escape");
+    ASSERT_TRUE(gui->has("toolbar.search.clear"));
+    EXPECT_EQ(gui->label("toolbar.search.clear"), "Clear search");
+    gui->click("toolbar.search.clear");
+    EXPECT_EQ(gui->text("toolbar.search.input"), "");
+    EXPECT_FALSE(gui->has("toolbar.search.clear"));
+    EXPECT_FALSE(gui->has("toolbar.search.result.0"));
+}
+
 } // namespace
 } // namespace tarvelin

@@ -82,7 +82,7 @@ void CommandPaletteView::list_commands(std::string_view query) {
 }
 
 void CommandPaletteView::confirm(const CommandSpec& command) {
-    log_debug("command palette item selected command_id={}", command.id);
+    log_debug("Mock command palette item selected command_id={}", command.id);
     on_event_(command.action);
 }
 
