@@ -129,6 +129,7 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
                .placeholder = t("ai-chat-model-placeholder"),
                .search_placeholder = t("ai-chat-model-search"),
                .min_list_width = 240,
+               .max_list_height = 320,
                .matches =
                    [this](const SelectOption& option, const std::string& query) {
                        // A group whose title holds the query shows whole, unless some of its rows hold it themselves.
