@@ -9,12 +9,6 @@
 namespace tarvelin {
 namespace {
 
-constexpr std::string_view kAuthor = "ai-assistant";
-
-std::string missing(std::string_view parameter) {
-    return fmt::format("Missing required parameter `{}`", parameter);
-}
-
 ToolUiEffect glossary_changed(const ProjectHandle& project) {
     // The window reloads the project, whose tree lists its glossaries, and compiles it with the new terms.
     return tool_effect::FileWritten{.config_path = project.config_path, .file = std::nullopt};
@@ -42,7 +36,7 @@ ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArgu
     const std::string summary = "Loaded glossary terms";
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
-        return error_outcome(summary, missing("glossary_id"));
+        return error_outcome(summary, missing_parameter("glossary_id"));
     const std::string_view query = arguments.text("query").value_or("");
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
@@ -63,7 +57,7 @@ ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArgumen
     const std::string summary = "Created glossary";
     const std::optional<std::string_view> name = arguments.text("name");
     if (!name)
-        return error_outcome(summary, missing("name"));
+        return error_outcome(summary, missing_parameter("name"));
     const std::string_view kind_text = arguments.text("kind").value_or("protected");
     const std::optional<GlossaryKind> kind = parse_glossary_kind(kind_text);
     if (!kind)
@@ -89,10 +83,10 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
     const std::string summary = "Updated glossary terms";
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
-        return error_outcome(summary, missing("glossary_id"));
+        return error_outcome(summary, missing_parameter("glossary_id"));
     const Json* payload = arguments.find("terms");
     if (!payload)
-        return error_outcome(summary, missing("terms"));
+        return error_outcome(summary, missing_parameter("terms"));
     if (!payload->is_array())
         return error_outcome(summary, "Invalid `terms` payload: expected an array of terms");
     std::vector<GlossaryTermUpsert> terms;
@@ -107,7 +101,7 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
         return error_outcome(summary, std::move(synced.error()));
 
     Result<std::vector<GlossaryTermRecord>> saved =
-        upsert_glossary_terms(synced->store, *id, terms, std::string(kAuthor));
+        upsert_glossary_terms(synced->store, *id, terms, std::string(kAssistantAuthor));
     if (!saved)
         return error_outcome(summary, fmt::format("Failed to save glossary terms: {}", saved.error().text()));
     JsonObject result;
@@ -121,7 +115,7 @@ ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolA
     const std::string summary = "Removed glossary terms";
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
-        return error_outcome(summary, missing("glossary_id"));
+        return error_outcome(summary, missing_parameter("glossary_id"));
     std::vector<std::string> texts;
     if (const JsonArray* terms = arguments.list("terms")) {
         for (const Json& term : *terms) {
@@ -133,7 +127,7 @@ ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolA
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
 
-    Result<std::size_t> deleted = delete_glossary_terms(synced->store, *id, texts, std::string(kAuthor));
+    Result<std::size_t> deleted = delete_glossary_terms(synced->store, *id, texts, std::string(kAssistantAuthor));
     if (!deleted)
         return error_outcome(summary, fmt::format("Failed to delete glossary terms: {}", deleted.error().text()));
     JsonObject result;

@@ -23,12 +23,6 @@
 namespace tarvelin {
 namespace {
 
-constexpr std::string_view kAuthor = "ai-assistant";
-
-std::string missing(std::string_view parameter) {
-    return fmt::format("Missing required parameter `{}`", parameter);
-}
-
 std::optional<std::string> optional_text(const ToolArguments& arguments, std::string_view key) {
     const std::optional<std::string_view> found = arguments.text(key);
     return found ? std::optional<std::string>(*found) : std::nullopt;
@@ -76,6 +70,10 @@ ToolOutcome records_outcome(std::string_view key, const auto& records, std::stri
 
 } // namespace
 
+std::string missing_parameter(std::string_view parameter) {
+    return fmt::format("Missing required parameter `{}`", parameter);
+}
+
 Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project) {
     Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
     if (!config)
@@ -108,7 +106,7 @@ void sync_store_after_write(const ProjectHandle& project) {
 ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
-        return error_outcome("Translation diff", missing("locale"));
+        return error_outcome("Translation diff", missing_parameter("locale"));
     const std::string locale(trim(*sent));
     const std::string summary = fmt::format("Computed translation diff ({})", locale);
     Result<SyncedStore, std::string> synced = open_synced_store(project);
@@ -137,12 +135,12 @@ ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolAr
 ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
-        return error_outcome("Upsert translations", missing("locale"));
+        return error_outcome("Upsert translations", missing_parameter("locale"));
     const std::string locale(trim(*sent));
     const std::string summary = fmt::format("Updated translations ({})", locale);
     const Json* payload = arguments.find("entries");
     if (!payload)
-        return error_outcome(summary, missing("entries"));
+        return error_outcome(summary, missing_parameter("entries"));
     if (!payload->is_array())
         return error_outcome(summary, "Invalid `entries` payload: expected an array of entries");
     std::vector<EntryUpsert> entries;
@@ -165,7 +163,7 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
     const EntryBatch batch{.locale = locale,
                            .entries = std::move(entries),
                            .origin = TranslationOrigin::Ai,
-                           .author_label = std::string(kAuthor),
+                           .author_label = std::string(kAssistantAuthor),
                            .message = fmt::format("AI updated {} key(s) in {}", count, locale)};
     Result<std::vector<Path>> written = upsert_entries(synced->store, project.root, synced->config, batch);
     if (!written)
@@ -191,10 +189,10 @@ ToolOutcome tool_search_tm(const ProjectHandle& project, const ToolArguments& ar
     const std::string summary = "Searched translation memory";
     const std::optional<std::string_view> locale = arguments.text("locale");
     if (!locale)
-        return error_outcome(summary, missing("locale"));
+        return error_outcome(summary, missing_parameter("locale"));
     const std::optional<std::string_view> query = arguments.text("query");
     if (!query)
-        return error_outcome(summary, missing("query"));
+        return error_outcome(summary, missing_parameter("query"));
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
@@ -213,7 +211,7 @@ ToolOutcome tool_search_project(const ProjectHandle& project, const ToolArgument
     const std::string summary = "Searched project index";
     const std::optional<std::string_view> text = arguments.text("query");
     if (!text)
-        return error_outcome(summary, missing("query"));
+        return error_outcome(summary, missing_parameter("query"));
     const std::optional<std::string_view> doc_type = arguments.text("doc_type");
     SearchQuery query{.text = std::string(*text),
                       .locale = optional_text(arguments, "locale"),
@@ -256,10 +254,10 @@ ToolOutcome tool_add_annotation(const ProjectHandle& project, const ToolArgument
     const std::string summary = "Added annotation";
     const std::optional<std::string_view> key = arguments.text("key");
     if (!key)
-        return error_outcome(summary, missing("key"));
+        return error_outcome(summary, missing_parameter("key"));
     const std::optional<std::string_view> body = arguments.text("body");
     if (!body)
-        return error_outcome(summary, missing("body"));
+        return error_outcome(summary, missing_parameter("body"));
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
@@ -270,7 +268,7 @@ ToolOutcome tool_add_annotation(const ProjectHandle& project, const ToolArgument
                                   {.entry_key = std::string(*key),
                                    .body = std::string(*body),
                                    .locale = optional_text(arguments, "locale"),
-                                   .author_label = std::string(kAuthor)});
+                                   .author_label = std::string(kAssistantAuthor)});
         });
     if (!added)
         return error_outcome(summary, fmt::format("Failed to add annotation: {}", added.error().text()));

@@ -42,6 +42,12 @@ ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArgumen
 ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments);
 ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments);
 
+/// How the store names the assistant as the author of what its tools change.
+inline constexpr std::string_view kAssistantAuthor = "ai-assistant";
+
+/// The error text of a call that lacks a required parameter.
+std::string missing_parameter(std::string_view parameter);
+
 /// The protected terms of the project's glossaries; none if the store cannot tell.
 ProtectedTermMatcher protected_terms_of(const Path& root);
 /// Brings the store up to date with a file just written; a failure only leaves it behind until the next sync.

@@ -137,6 +137,10 @@ Element tag(std::string_view label, Tone tone) {
         .color(tone == Tone::Secondary ? alpha(Role::Foreground, 0.8) : color);
 }
 
+Element outline_tag(std::string_view label) {
+    return small_label(label).border(Role::Border).color(alpha(Role::Foreground, 0.8));
+}
+
 Element status_chip(std::string_view label, Color color) {
     return small_label(label).height(20).pad(rem(0.375), 0).tint(color).color(color);
 }

@@ -34,6 +34,8 @@ Element segment(std::string_view label, bool selected, std::optional<Icon> icon 
 
 /// A small filled label.
 Element tag(std::string_view label, Tone tone = Tone::Secondary);
+/// A small label with a border and no fill, in the secondary tone.
+Element outline_tag(std::string_view label);
 /// A small outlined label in any colour.
 Element status_chip(std::string_view label, Color color);
 /// A tag with a button inside, usually `icon_button(Icon::X, …)` with its id and handler.

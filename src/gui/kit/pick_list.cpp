@@ -11,7 +11,7 @@ constexpr int kRowHeight = 34;
 constexpr int kRowGap = 2;
 constexpr int kInset = 6;
 constexpr int kEmptyHeight = 64;
-constexpr int kMaxHeight = 340;
+constexpr int kDefaultMaxHeight = 340;
 
 int height_of(const PickItem& item) {
     switch (item.kind) {
@@ -27,7 +27,8 @@ int height_of(const PickItem& item) {
 PickList::PickList(QWidget* parent, const Identity& identity, std::string empty_text)
     : VirtualList(
           parent, identity, [this](int index) { return build_row(index); }, kRowHeight + kRowGap),
-      empty_text_(std::move(empty_text)) {
+      empty_text_(std::move(empty_text)),
+      max_height_(kDefaultMaxHeight) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     set_items({});
 }
@@ -45,6 +46,11 @@ void PickList::set_items(std::vector<PickItem> items) {
 void PickList::set_empty_text(std::string text) {
     empty_text_ = std::move(text);
     refresh();
+}
+
+void PickList::set_max_height(int height) {
+    max_height_ = height;
+    updateGeometry();
 }
 
 void PickList::highlight(int index) {
@@ -65,9 +71,9 @@ bool PickList::handle(Key key) {
 
 QSize PickList::sizeHint() const {
     int height = 2 * kInset - kRowGap;
-    for (auto item = items_.begin(); item != items_.end() && height < kMaxHeight; ++item)
+    for (auto item = items_.begin(); item != items_.end() && height < max_height_; ++item)
         height += height_of(*item) + kRowGap;
-    return {240, items_.empty() ? kEmptyHeight : std::min(height, kMaxHeight)};
+    return {240, items_.empty() ? kEmptyHeight : std::min(height, max_height_)};
 }
 
 Element PickList::build_row(int index) {

@@ -31,6 +31,8 @@ public:
     /// Shows `items` from the top, with the first enabled one highlighted.
     void set_items(std::vector<PickItem> items);
     void set_empty_text(std::string text);
+    /// The most height the list asks for; it scrolls beyond.
+    void set_max_height(int height);
 
     /// The position in the items of the highlighted one.
     std::optional<int> highlighted() const { return highlighted_; }
@@ -51,6 +53,7 @@ private:
 
     std::vector<PickItem> items_;
     std::string empty_text_;
+    int max_height_;
     std::optional<int> highlighted_;
 };
 

@@ -29,7 +29,9 @@ public:
                                        .icon = Icon::Search,
                                        .frameless = true,
                                        .on_edit = [this](const std::string&) { list_matches(); }})),
-          list_(new PickList(this, {options_.identity.id + ".list"}, options_.empty_text)) {}
+          list_(new PickList(this, {options_.identity.id + ".list"}, options_.empty_text)) {
+        list_->set_max_height(options_.max_list_height);
+    }
 
     void start() {
         search_->set_value({});

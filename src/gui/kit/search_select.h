@@ -24,6 +24,7 @@ struct SearchSelectOptions {
     std::string empty_text{};
     Size size = Size::Small;
     int min_list_width = 280;
+    int max_list_height = 340;
     /// By default an option stays when one of its texts contains the query, in any case.
     std::function<bool(const SelectOption& option, const std::string& query)> matches{};
     /// The user chose an option, which is now the selected one. `select` never calls it.

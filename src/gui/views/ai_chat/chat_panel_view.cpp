@@ -30,7 +30,7 @@ Element bubble(Elements children, Color border_color, Color fill_color) {
 Element welcome_row(const std::optional<std::string>& format_label, bool project_open) {
     return bubble({row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(t("ai-chat-heading")).semibold()})
                             .gap(rem(0.375)),
-                        spacer(), format_label ? tag(*format_label) : Element()})
+                        spacer(), format_label ? outline_tag(*format_label) : Element()})
                        .gap(rem(0.375)),
                    paragraph(t("ai-chat-welcome")),
                    paragraph(t("ai-chat-no-project-hint")).muted().when(!project_open)},
@@ -129,6 +129,7 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
                .placeholder = t("ai-chat-model-placeholder"),
                .search_placeholder = t("ai-chat-model-search"),
                .min_list_width = 240,
+               .max_list_height = 320,
                .matches =
                    [this](const SelectOption& option, const std::string& query) {
                        // A group whose title holds the query shows whole, unless some of its rows hold it themselves.

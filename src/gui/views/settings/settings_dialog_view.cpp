@@ -212,9 +212,11 @@ Element SettingsDialogView::provider_row(const ProviderKeyRow& row_info) {
     if (found == key_inputs_.end())
         return {};
     TextInput* input = found->second;
-    const Tone tone = row_info.source == KeySource::Keyring ? Tone::Primary : Tone::Secondary;
-    Element header = row({row({text(provider).semibold(), text(variable).muted()}).gap(rem(0.5)).grow(),
-                          tag(ProviderKeysState::badge(row_info.source), tone)})
+    const std::string badge_text = ProviderKeysState::badge(row_info.source);
+    Element badge = row_info.source == KeySource::Environment
+                        ? outline_tag(badge_text)
+                        : tag(badge_text, row_info.source == KeySource::Keyring ? Tone::Primary : Tone::Secondary);
+    Element header = row({row({text(provider).semibold(), text(variable).muted()}).gap(rem(0.5)).grow(), badge})
                          .pad(rem(0.75), rem(0.5))
                          .hover_fill(Role::Accent)
                          .focusable()
@@ -262,7 +264,8 @@ Element SettingsDialogView::providers_tab() {
         return paragraph(message).xs().pad(rem(0.5)).rounded().tint(tone, 0.45, 0.1);
     };
     Element unavailable;
-    if (keys_.unavailable_reason() && !keys_.store_available())
+    // Also when the store opened but its saved keys could not be read: the user is told why none show.
+    if (keys_.unavailable_reason())
         unavailable =
             notice(tf("settings-ai-keyring-unavailable", {{"error", *keys_.unavailable_reason()}}), Role::Warning);
     Element failure;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -111,12 +112,21 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
 }
 
-TEST_F(ChatPanel, TheModelListTakesThePanelsWidth) {
+TEST_F(ChatPanel, TheModelListTakesThePanelsWidthAndScrollsBeyond320Pixels) {
     open_project();
     gui.click("ai.model-select");
     EXPECT_EQ(gui.bounds("ai.model-select.popup").width(), 420 - 36);
     gui.click("ai.model-select.option.groq::llama-3.3");
     EXPECT_THAT(events, ElementsAre("pick groq::llama-3.3"));
+
+    ProviderModels groq{provider_info(llm::Kind::Groq), {}, std::nullopt};
+    for (int i = 0; i < 30; ++i)
+        groq.models.push_back({"Groq", fmt::format("model-{}", i), fmt::format("groq::model-{}", i)});
+    models.apply({groq}, [](std::string_view) { return KeySource::Environment; });
+    panel->models_changed();
+    gui.click("ai.model-select");
+    EXPECT_LE(gui.bounds("ai.model-select.list").height(), 320);
+    EXPECT_GT(gui.bounds("ai.model-select.list").height(), 280);
 }
 
 TEST_F(ChatPanel, ARunningTurnsTimeMovesOn) {

@@ -94,6 +94,18 @@ TEST(SettingsDialogWithoutStore, SaysWhyAndDisablesSaving) {
     EXPECT_FALSE(gui.has("settings.ai.provider.0.remove"));
 }
 
+TEST(SettingsDialogWithUnreadableStore, SaysWhyTheSavedKeysAreMissing) {
+    test::GuiDriver gui{QSize(900, 700)};
+    auto secrets = std::make_shared<MemorySecretStore>();
+    secrets->locked = true;
+    ProviderKeysState keys(std::make_shared<KeyStore>(std::shared_ptr<SecretStore>(secrets)),
+                           [](std::string_view) { return std::optional<std::string>(); });
+    auto* dialog = new SettingsDialogView(gui.window(), keys, [](const SettingsEvent&) {});
+    dialog->open_on(SettingsDialogView::Tab::AiProviders, {});
+    gui.settle();
+    EXPECT_TRUE(gui.shows("OS credential store unavailable (failed to read OS keyring entry: locked)"));
+}
+
 TEST(Swatches, ReadSixHexDigitsOrShowGrey) {
     EXPECT_EQ(swatch_rgb("#1a1b26"), 0x1a1b26U);
     EXPECT_EQ(swatch_rgb("##1a1b26"), 0x1a1b26U);
