@@ -112,8 +112,6 @@ constexpr std::string_view kUnusedMessages[] = {
     "tree-config",
     // The label of the system Services submenu, which Linux desktops do not have.
     "menu-services",
-    // The preview's variables header shows no tooltip yet.
-    "tooltip-preview-schema-toggle",
 };
 
 TEST(InterfaceStrings, TheCodeAsksForEveryMessage) {
@@ -138,7 +136,7 @@ TEST(InterfaceStrings, TheCodeAsksForEveryMessage) {
                                return id.starts_with(pattern.first) && id.ends_with(pattern.second);
                            });
         const bool unused = std::ranges::find(kUnusedMessages, id) != std::end(kUnusedMessages);
-        EXPECT_TRUE(asked || unused) << id << " is never asked for";
+        EXPECT_NE(asked, unused) << id << (asked ? " is asked for, yet listed as unused" : " is never asked for");
     }
 }
 
