@@ -355,7 +355,8 @@ GlossaryTermUpsert GlossaryViewState::edited_upsert() const {
     // A renamed term is written afresh: it takes along the translations that the editor has no input for.
     if (renamed)
         for (const auto& [locale, translation] : editor.original.translations)
-            if (std::ranges::none_of(editor.translations, [&](const auto& shown) { return shown.first == locale; }))
+            if (std::ranges::none_of(editor.translations,
+                                     [&locale = locale](const auto& shown) { return shown.first == locale; }))
                 upsert.translations.emplace(locale, translation.translation);
     return upsert;
 }

@@ -4,6 +4,7 @@
 #include "support/gui/driver.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {

@@ -3,6 +3,7 @@
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
