@@ -3,6 +3,7 @@
 #include "lattiq/document.h"
 #include "lattiq/storage/document_chunk.h"
 #include "lattiq/stored_bytes.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <gmock/gmock.h>
 #include <spdlog/spdlog.h>
@@ -121,6 +122,34 @@ TEST(ApplyChanges, ReusedSeqIsADuplicate) {
     const auto applied = doc.apply_changes({change_of(kFromAa + "01 01 00 00 00 00")});
     ASSERT_FALSE(applied.has_value());
     EXPECT_EQ(applied.error().message, "duplicate seq 1 found for actor aa");
+}
+
+TEST(ApplyChanges, TwoChangesWithOneSeqInOneCallAreRefusedTogether) {
+    AutoCommit doc;
+    const Bytes before = doc.save();
+    // Seq 1 of aa twice, the second at another time.
+    const auto applied =
+        doc.apply_changes({change_of(kFromAa + "01 01 00 00 00 00"), change_of(kFromAa + "01 01 02 00 00 00")});
+    EXPECT_EQ(error_text(applied), "duplicate seq 1 found for actor aa");
+    EXPECT_TRUE(doc.document().queue().empty());
+    EXPECT_EQ(doc.save(), before);
+}
+
+TEST(ApplyChanges, AnActorHasOneAuthorAlsoAfterALoad) {
+    Lattiq source;
+    source.set_author(Author{from_hex("61")});
+    source.set_actor(actor_from_hex("aa"));
+    Transaction tx(source, PatchLog::inactive());
+    must(tx.inner().put(source, ExId{}, std::string("k"), std::string("v")));
+    const std::optional<ChangeHash> first = std::move(tx).commit().hash;
+    ASSERT_TRUE(first.has_value());
+
+    // Seq 2 of aa after the first change, with no operations and an author record of its own.
+    const Change second = change_of("01" + first->to_hex_string() + "01aa 02 02 00 00 00 00 010162");
+    Lattiq loaded = must(Lattiq::load(source.save()));
+    EXPECT_EQ(error_text(loaded.apply_changes({second})),
+              "duplicate author assignment 62 for actor aa found for seq 2");
+    EXPECT_EQ(loaded.get_heads(), std::vector{*first});
 }
 
 TEST(ApplyChanges, LastCounterBoundsTheNextEdit) {
