@@ -228,6 +228,8 @@ TEST(Load, DamagedSnapshotsNameTheirFault) {
         {{{"017f017f16", "017f057f16"}}, "non numeric argument for inc op"},
         // The change of actor 1 in a table of one.
         {{{"|7f00", "|7f01"}}, "invalid actor id 1"},
+        // The actor's first change says it is its second.
+        {{{"|7f007f01", "|7f007f02"}}, "invalid changes: changes out of order"},
         // Six bytes that claim 2^31 changes.
         {{{"060102", "060106"}, {"|7f00", "|808080800800"}}, "out of memory"},
     };
