@@ -124,6 +124,8 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
             return result;
         }
         if (auto* stored = std::get_if<ChangeChunk>(&*body)) {
+            const bool compressed = !chunk->compressed_bytes().empty();
+            spdlog::trace(compressed ? "loading compressed change chunk" : "loading change chunk");
             // Most of what the store loads again is known already; decoding it would be wasted.
             if (history.contains(chunk->header().hash))
                 continue;
@@ -132,8 +134,11 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
                 result.error = std::move(change.error());
                 return result;
             }
+            if (!compressed)
+                spdlog::trace("loaded change: actor={} num_ops={}", debug_string(change->actor()), change->num_ops());
             result.changes.push_back(std::move(*change));
         } else if (const auto* doc = std::get_if<DocumentChunk>(&*body)) {
+            spdlog::trace("loading document chunk");
             if (std::ranges::all_of(doc->heads, [&](const ChangeHash& head) { return history.contains(head); }))
                 continue;
             auto rebuilt = rebuild(*doc, encoding);
@@ -144,6 +149,7 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
             for (const RebuiltChange& written : rebuilt->changes)
                 result.changes.push_back(*Change::from_bytes(written.bytes));
         } else {
+            spdlog::trace("loading bundle chunk");
             auto changes = unbundle(std::get<BundleChunk>(*body));
             if (!changes) {
                 result.error = std::move(changes.error());
@@ -209,11 +215,12 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
 
 Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options) {
     if (bytes.empty()) {
-        SPDLOG_TRACE("no data, initializing empty document");
+        spdlog::trace("no data, initializing empty document");
         Lattiq doc(options.text_encoding);
         doc.set_author(options.author);
         return doc;
     }
+    spdlog::trace("loading first chunk");
     Input input(bytes);
     auto first = Chunk::parse(input);
     if (!first)
@@ -226,6 +233,7 @@ Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options)
     std::vector<Change> first_changes;
     const bool is_document = first->type() == ChunkType::Document;
     if (const auto* stored = std::get_if<DocumentChunk>(&*body)) {
+        spdlog::trace("first chunk is document chunk, inflating");
         TRY_ASSIGN(doc, reconstruct(*stored, options.verification_mode, options.text_encoding));
     } else if (const auto* bundle = std::get_if<BundleChunk>(&*body)) {
         auto changes = unbundle(*bundle);
@@ -233,12 +241,15 @@ Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options)
             return load_error(std::move(changes.error()));
         first_changes = std::move(*changes);
     } else {
+        spdlog::trace(first->compressed_bytes().empty() ? "first chunk is change chunk"
+                                                        : "first chunk is compressed change");
         auto change = change_of(*first, std::move(std::get<ChangeChunk>(*body)));
         if (!change)
             return load_error(std::move(change.error()));
         first_changes.push_back(std::move(*change));
     }
 
+    spdlog::trace("loading change chunks");
     StreamChanges rest = load_changes(input.unread(), options.text_encoding, doc.history_);
     if (rest.error) {
         if (options.on_partial_load == OnPartialLoad::Error)
