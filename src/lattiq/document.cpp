@@ -195,7 +195,7 @@ Bytes Lattiq::save(SaveOptions options) const {
     Bytes bytes = write_document(ops_, history_, options.deflate);
     if (options.retain_queued) {
         for (const Change& change : queue_.changes())
-            append_bytes(bytes, change.compressed_bytes().empty() ? change.raw_bytes() : change.compressed_bytes());
+            append_bytes(bytes, change.raw_bytes());
     }
     return bytes;
 }

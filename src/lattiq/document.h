@@ -16,6 +16,8 @@
 
 namespace lattiq {
 
+struct DocumentChunk;
+
 enum class OnPartialLoad : uint8_t { Ignore, Error };
 enum class VerificationMode : uint8_t { Check, DontCheck };
 enum class StringMigration : uint8_t { NoMigration, ConvertToText };
@@ -27,10 +29,10 @@ struct LoadOptions {
     VerificationMode verification_mode = VerificationMode::Check;
     /// Whether strings outside texts become text objects, in one change of the loaded document's actor.
     StringMigration string_migration = StringMigration::NoMigration;
-    TextEncoding text_encoding = TextEncoding::UnicodeCodePoint;
-    std::optional<Author> author;
     /// An active log receives the loaded content as events.
     PatchLog* patch_log = nullptr;
+    TextEncoding text_encoding = TextEncoding::UnicodeCodePoint;
+    std::optional<Author> author;
 };
 
 /// Where a local transaction starts.
@@ -118,7 +120,7 @@ private:
 
     static Lattiq from_parts(OpSet ops, ChangeGraph history, Authors authors);
     static Result<Lattiq> load_unlogged(ByteView bytes, const LoadOptions& options);
-    static Result<Lattiq> reconstruct(const Chunk& chunk, VerificationMode mode, TextEncoding encoding);
+    static Result<Lattiq> reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding);
     /// Applies `changes`, which passed `check_incoming`, and queues those still waiting.
     Result<> apply_checked(ChangeBatch batch, PatchLog* log);
     Result<ChangeBatch> check_incoming(std::vector<Change> changes);

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <set>
+#include <variant>
 
 namespace lattiq {
 namespace {
@@ -26,14 +27,38 @@ std::string unparsable(const ParseError& error) {
     return "unable to parse chunk: " + error.message;
 }
 
+/// The body of a chunk, read as its type says.
+using Body = std::variant<DocumentChunk, ChangeChunk, BundleChunk>;
+
+/// Reads the body of `chunk` and then checks its checksum, so that a malformed body is reported as such.
+tl::expected<Body, std::string> checked_body(const Chunk& chunk) {
+    auto body = [&]() -> Parsed<Body> {
+        switch (chunk.type()) {
+        case ChunkType::Document: return DocumentChunk::parse(chunk);
+        case ChunkType::Bundle: return BundleChunk::parse(chunk);
+        default: return ChangeChunk::parse(chunk);
+        }
+    }();
+    if (!body)
+        return tl::unexpected(unparsable(body.error()));
+    if (!chunk.header().checksum_valid())
+        return tl::unexpected(std::string("bad checksum"));
+    return std::move(*body);
+}
+
+/// The change of a change chunk, or the text of the load error.
+tl::expected<Change, std::string> change_of(const Chunk& chunk, ChangeChunk stored) {
+    auto change = Change::from_unverified(chunk, std::move(stored));
+    if (!change)
+        return tl::unexpected("invalid change columns: " + change.error().message);
+    return std::move(*change);
+}
+
 /// The changes of a bundle, or the text of the load error.
-tl::expected<std::vector<Change>, std::string> unbundle(const Chunk& chunk) {
-    auto bundle = BundleChunk::parse(chunk);
-    if (!bundle)
-        return tl::unexpected(unparsable(bundle.error()));
-    if (!bundle->verify())
+tl::expected<std::vector<Change>, std::string> unbundle(const BundleChunk& bundle) {
+    if (!bundle.verify())
         return tl::unexpected(std::string("a bundle contained an invalid column"));
-    auto changes = bundle->to_changes();
+    auto changes = bundle.to_changes();
     if (!changes)
         return tl::unexpected(std::string("a bundle contained an invalid change"));
     return std::move(*changes);
@@ -93,37 +118,29 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
             result.error = unparsable(chunk.error());
             return result;
         }
-        if (!chunk->header().checksum_valid()) {
-            result.error = "bad checksum";
+        auto body = checked_body(*chunk);
+        if (!body) {
+            result.error = std::move(body.error());
             return result;
         }
-        switch (chunk->type()) {
-        case ChunkType::Change:
-        case ChunkType::Compressed: {
+        if (auto* stored = std::get_if<ChangeChunk>(&*body)) {
+            const bool compressed = !chunk->compressed_bytes().empty();
+            spdlog::trace(compressed ? "loading compressed change chunk" : "loading change chunk");
             // Most of what the store loads again is known already; decoding it would be wasted.
             if (history.contains(chunk->header().hash))
-                break;
-            auto stored = ChangeChunk::parse(*chunk);
-            if (!stored) {
-                result.error = unparsable(stored.error());
-                return result;
-            }
-            auto change = Change::from_unverified(*chunk, std::move(*stored));
+                continue;
+            auto change = change_of(*chunk, std::move(*stored));
             if (!change) {
-                result.error = "invalid change columns: " + change.error().message;
+                result.error = std::move(change.error());
                 return result;
             }
+            if (!compressed)
+                spdlog::trace("loaded change: actor={} num_ops={}", debug_string(change->actor()), change->num_ops());
             result.changes.push_back(std::move(*change));
-            break;
-        }
-        case ChunkType::Document: {
-            auto doc = DocumentChunk::parse(*chunk);
-            if (!doc) {
-                result.error = unparsable(doc.error());
-                return result;
-            }
+        } else if (const auto* doc = std::get_if<DocumentChunk>(&*body)) {
+            spdlog::trace("loading document chunk");
             if (std::ranges::all_of(doc->heads, [&](const ChangeHash& head) { return history.contains(head); }))
-                break;
+                continue;
             auto rebuilt = rebuild(*doc, encoding);
             if (!rebuilt) {
                 result.error = "error inflating document chunk ops: " + rebuilt.error().message;
@@ -131,17 +148,14 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
             }
             for (const RebuiltChange& written : rebuilt->changes)
                 result.changes.push_back(*Change::from_bytes(written.bytes));
-            break;
-        }
-        case ChunkType::Bundle: {
-            auto changes = unbundle(*chunk);
+        } else {
+            spdlog::trace("loading bundle chunk");
+            auto changes = unbundle(std::get<BundleChunk>(*body));
             if (!changes) {
                 result.error = std::move(changes.error());
                 return result;
             }
             std::ranges::move(*changes, std::back_inserter(result.changes));
-            break;
-        }
         }
     }
     return result;
@@ -149,15 +163,12 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
 
 } // namespace
 
-Result<Lattiq> Lattiq::reconstruct(const Chunk& chunk, VerificationMode mode, TextEncoding encoding) {
-    auto doc = DocumentChunk::parse(chunk);
-    if (!doc)
-        return load_error(unparsable(doc.error()));
-    auto rebuilt = rebuild(*doc, encoding);
+Result<Lattiq> Lattiq::reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding) {
+    auto rebuilt = rebuild(doc, encoding);
     if (!rebuilt)
         return load_error("error inflating document chunk ops: " + rebuilt.error().message);
     const std::set<ChangeHash> heads = derived_heads(rebuilt->rows, rebuilt->changes);
-    if (mode == VerificationMode::Check && !std::ranges::equal(doc->heads, heads)) {
+    if (mode == VerificationMode::Check && !std::ranges::equal(doc.heads, heads)) {
         spdlog::error("mismatching heads");
         return load_error("error inflating document chunk ops: mismatching heads");
     }
@@ -180,16 +191,16 @@ namespace {
 std::string debug_string(const LoadOptions& options) {
     static constexpr std::array kEncodings{"UnicodeCodePoint", "Utf8CodeUnit", "Utf16CodeUnit", "GraphemeCluster"};
     return fmt::format(
-        "LoadOptions {{ on_partial_load: {}, verification_mode: {}, string_migration: {}, text_encoding: {}, "
-        "author: {}, patch_log: {} }}",
+        "LoadOptions {{ on_partial_load: {}, verification_mode: {}, string_migration: {}, patch_log: {}, "
+        "text_encoding: {}, author: {} }}",
         options.on_partial_load == OnPartialLoad::Ignore ? "Ignore" : "Error",
         options.verification_mode == VerificationMode::Check ? "Check" : "DontCheck",
         options.string_migration == StringMigration::NoMigration ? "NoMigration" : "ConvertToText",
-        kEncodings.at(static_cast<size_t>(options.text_encoding)),
-        options.author ? options.author->to_hex_string() : "None",
         options.patch_log == nullptr     ? "None"
         : options.patch_log->is_active() ? "active"
-                                         : "inactive");
+                                         : "inactive",
+        kEncodings.at(static_cast<size_t>(options.text_encoding)),
+        options.author ? options.author->to_hex_string() : "None");
 }
 
 } // namespace
@@ -204,38 +215,41 @@ Result<Lattiq> Lattiq::load(ByteView bytes, const LoadOptions& options) {
 
 Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options) {
     if (bytes.empty()) {
-        SPDLOG_TRACE("no data, initializing empty document");
+        spdlog::trace("no data, initializing empty document");
         Lattiq doc(options.text_encoding);
         doc.set_author(options.author);
         return doc;
     }
+    spdlog::trace("loading first chunk");
     Input input(bytes);
     auto first = Chunk::parse(input);
     if (!first)
         return load_error(unparsable(first.error()));
-    if (!first->header().checksum_valid())
-        return load_error("bad checksum");
+    auto body = checked_body(*first);
+    if (!body)
+        return load_error(std::move(body.error()));
 
     Lattiq doc(options.text_encoding);
     std::vector<Change> first_changes;
     const bool is_document = first->type() == ChunkType::Document;
-    if (is_document) {
-        TRY_ASSIGN(doc, reconstruct(*first, options.verification_mode, options.text_encoding));
-    } else if (first->type() == ChunkType::Bundle) {
-        auto changes = unbundle(*first);
+    if (const auto* stored = std::get_if<DocumentChunk>(&*body)) {
+        spdlog::trace("first chunk is document chunk, inflating");
+        TRY_ASSIGN(doc, reconstruct(*stored, options.verification_mode, options.text_encoding));
+    } else if (const auto* bundle = std::get_if<BundleChunk>(&*body)) {
+        auto changes = unbundle(*bundle);
         if (!changes)
             return load_error(std::move(changes.error()));
         first_changes = std::move(*changes);
     } else {
-        auto stored = ChangeChunk::parse(*first);
-        if (!stored)
-            return load_error(unparsable(stored.error()));
-        auto change = Change::from_unverified(*first, std::move(*stored));
+        spdlog::trace(first->compressed_bytes().empty() ? "first chunk is change chunk"
+                                                        : "first chunk is compressed change");
+        auto change = change_of(*first, std::move(std::get<ChangeChunk>(*body)));
         if (!change)
-            return load_error("invalid change columns: " + change.error().message);
+            return load_error(std::move(change.error()));
         first_changes.push_back(std::move(*change));
     }
 
+    spdlog::trace("loading change chunks");
     StreamChanges rest = load_changes(input.unread(), options.text_encoding, doc.history_);
     if (rest.error) {
         if (options.on_partial_load == OnPartialLoad::Error)
@@ -311,8 +325,9 @@ Result<size_t> Lattiq::load_incremental(ByteView bytes, PatchLog* log) {
     const auto first = Chunk::parse(peek);
     // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
     if (history_.empty() && queue_.empty() && (!first || first->type() == ChunkType::Document)) {
-        const LoadOptions options{OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration,
-                                  text_encoding(), std::nullopt};
+        const LoadOptions options{
+            OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration, nullptr, text_encoding(),
+            std::nullopt};
         TRY_ASSIGN(Lattiq loaded, load(bytes, options));
         loaded.set_actor(actor_id());
         *this = std::move(loaded);

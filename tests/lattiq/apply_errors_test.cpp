@@ -3,6 +3,7 @@
 #include "lattiq/document.h"
 #include "lattiq/storage/document_chunk.h"
 #include "lattiq/stored_bytes.h"
+#include "lattiq/transaction/transaction.h"
 
 #include <gmock/gmock.h>
 #include <spdlog/spdlog.h>
@@ -123,6 +124,34 @@ TEST(ApplyChanges, ReusedSeqIsADuplicate) {
     EXPECT_EQ(applied.error().message, "duplicate seq 1 found for actor aa");
 }
 
+TEST(ApplyChanges, TwoChangesWithOneSeqInOneCallAreRefusedTogether) {
+    AutoCommit doc;
+    const Bytes before = doc.save();
+    // Seq 1 of aa twice, the second at another time.
+    const auto applied =
+        doc.apply_changes({change_of(kFromAa + "01 01 00 00 00 00"), change_of(kFromAa + "01 01 02 00 00 00")});
+    EXPECT_EQ(error_text(applied), "duplicate seq 1 found for actor aa");
+    EXPECT_TRUE(doc.document().queue().empty());
+    EXPECT_EQ(doc.save(), before);
+}
+
+TEST(ApplyChanges, AnActorHasOneAuthorAlsoAfterALoad) {
+    Lattiq source;
+    source.set_author(Author{from_hex("61")});
+    source.set_actor(actor_from_hex("aa"));
+    Transaction tx(source, PatchLog::inactive());
+    must(tx.inner().put(source, ExId{}, std::string("k"), std::string("v")));
+    const std::optional<ChangeHash> first = std::move(tx).commit().hash;
+    ASSERT_TRUE(first.has_value());
+
+    // Seq 2 of aa after the first change, with no operations and an author record of its own.
+    const Change second = change_of("01" + first->to_hex_string() + "01aa 02 02 00 00 00 00 010162");
+    Lattiq loaded = must(Lattiq::load(source.save()));
+    EXPECT_EQ(error_text(loaded.apply_changes({second})),
+              "duplicate author assignment 62 for actor aa found for seq 2");
+    EXPECT_EQ(loaded.get_heads(), std::vector{*first});
+}
+
 TEST(ApplyChanges, LastCounterBoundsTheNextEdit) {
     AutoCommit doc;
     // A put at counter 4294967295, the last one there is.
@@ -199,6 +228,8 @@ TEST(Load, DamagedSnapshotsNameTheirFault) {
         {{{"017f017f16", "017f057f16"}}, "non numeric argument for inc op"},
         // The change of actor 1 in a table of one.
         {{{"|7f00", "|7f01"}}, "invalid actor id 1"},
+        // The actor's first change says it is its second.
+        {{{"|7f007f01", "|7f007f02"}}, "invalid changes: changes out of order"},
         // Six bytes that claim 2^31 changes.
         {{{"060102", "060106"}, {"|7f00", "|808080800800"}}, "out of memory"},
     };

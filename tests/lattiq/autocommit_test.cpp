@@ -317,7 +317,7 @@ TEST(AutoCommit, LoadsAndCommitsGiveTheirArgumentsToTheEventsALogShows) {
                                          "deps=\\[\\]\n"));
     EXPECT_THAT(logged, ::testing::EndsWith(
                             "load_with_options{options=LoadOptions { on_partial_load: Error, verification_mode: Check, "
-                            "string_migration: NoMigration, text_encoding: UnicodeCodePoint, author: None, patch_log: "
+                            "string_migration: NoMigration, patch_log: None, text_encoding: UnicodeCodePoint, author: "
                             "None }}: error=unable to parse chunk: not enough data\n"));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace lattiq::test {
 namespace {
 
@@ -38,6 +40,87 @@ std::vector<size_t> event_kinds(const PatchLog& log) {
     for (const PatchLog::Entry& entry : log.events())
         kinds.push_back(entry.event.index());
     return kinds;
+}
+
+/// A root holding "list" = ["a", "b"], "text" = "abc" and "s" = "v", all committed.
+struct Edited {
+    AutoCommit doc;
+    ExId list;
+    ExId text;
+
+    Edited() {
+        list = must(doc.put_object({}, std::string("list"), ObjType::List));
+        must(doc.insert(list, 0, std::string("a")));
+        must(doc.insert(list, 1, std::string("b")));
+        text = must(doc.put_object({}, std::string("text"), ObjType::Text));
+        must(doc.splice_text(text, 0, 0, "abc"));
+        must(doc.put({}, std::string("s"), std::string("v")));
+        doc.commit();
+    }
+};
+
+TEST(Transaction, EditsRefuseWhatTheObjectCannotTake) {
+    using Edit = std::function<Result<>(Edited&)>;
+    const std::vector<std::pair<Edit, std::string>> cases = {
+        {[](Edited& e) { return e.doc.remove(e.list, size_t{2}); }, "index 2 is out of bounds"},
+        {[](Edited& e) { return e.doc.insert(e.list, 3, std::string("c")); }, "index 3 is out of bounds"},
+        {[](Edited& e) { return e.doc.splice_text(e.text, 1, -2, ""); }, "index 1 is out of bounds"},
+        {[](Edited& e) { return e.doc.put_object(e.text, size_t{0}, ObjType::Map).map([](const ExId&) {}); },
+         "invalid op for object of type `text`"},
+        {[](Edited& e) { return e.doc.put({}, size_t{0}, int64_t{1}); }, "invalid op for object of type `map`"},
+        {[](Edited& e) { return e.doc.put(e.list, std::string("k"), int64_t{1}); },
+         "invalid op for object of type `list`"},
+        {[](Edited& e) { return e.doc.remove(e.text, std::string("k")); }, "invalid op for object of type `text`"},
+        {[](Edited& e) { return e.doc.increment({}, std::string("s"), 1); },
+         "increment operations must be against a counter value"},
+    };
+    for (const auto& [edit, text] : cases) {
+        Edited edited;
+        EXPECT_EQ(error_text(edit(edited)), text);
+        EXPECT_FALSE(edited.doc.commit().has_value()) << text;
+    }
+}
+
+TEST(Transaction, EditsAtTheEndsDoWhatTheyCan) {
+    Edited e;
+    // Nothing to delete is no operation.
+    must(e.doc.remove({}, std::string("missing")));
+    must(e.doc.remove(e.text, size_t{5}));
+    EXPECT_EQ(e.doc.pending_ops(), 0u);
+    // Index = length appends; a put at a text index replaces that character.
+    must(e.doc.insert(e.list, 2, std::string("c")));
+    must(e.doc.put(e.text, size_t{0}, std::string("x")));
+    EXPECT_EQ(e.doc.length(e.list), 3u);
+    EXPECT_EQ(must(e.doc.text(e.text)), "xbc");
+    // A negative count deletes before the index; deleting past the end stops there.
+    must(e.doc.splice_text(e.text, 3, -2, ""));
+    must(e.doc.splice_text(e.text, 0, 9, "y"));
+    EXPECT_EQ(must(e.doc.text(e.text)), "y");
+}
+
+TEST(Transaction, CharactersOfSeveralUnitsAreDeletedWhole) {
+    AutoCommit doc{Lattiq(TextEncoding::Utf16CodeUnit)};
+    const ExId text = must(doc.put_object({}, std::string("t"), ObjType::Text));
+    must(doc.splice_text(text, 0, 0, "a\U0001F600b"));
+    EXPECT_EQ(doc.length(text), 4u);
+    // From the first unit of the emoji, it goes; from its second, the character after it.
+    must(doc.splice_text(text, 2, 1, ""));
+    EXPECT_EQ(must(doc.text(text)), "a\U0001F600");
+    must(doc.splice_text(text, 1, 1, ""));
+    EXPECT_EQ(must(doc.text(text)), "a");
+
+    // A base letter and its accent are one element only when the encoding counts graphemes.
+    for (const auto& [encoding, elements] :
+         {std::pair{TextEncoding::GraphemeCluster, 1u}, std::pair{TextEncoding::UnicodeCodePoint, 2u}}) {
+        AutoCommit spliced{Lattiq(encoding)};
+        const ExId accented = must(spliced.put_object({}, std::string("t"), ObjType::Text));
+        spliced.commit();
+        must(spliced.splice_text(accented, 0, 0, "e\u0301"));
+        EXPECT_EQ(spliced.pending_ops(), elements);
+        spliced.rollback();
+        must(spliced.insert(accented, 0, std::string("e\u0301")));
+        EXPECT_EQ(spliced.pending_ops(), 1u);
+    }
 }
 
 TEST(Transaction, SplicesNestedValuesIntoAListBreadthFirst) {
