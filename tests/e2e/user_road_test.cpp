@@ -151,10 +151,13 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 
-    // The next start shows the same project and file.
+    // The next start shows the same project and file, and the store still knows the translation.
     program = desktop.launch(home);
-    EXPECT_NO_THROW(desktop.window("greasemonkey — Tarvelin"));
+    const std::string again = desktop.window("greasemonkey — Tarvelin");
     EXPECT_TRUE(shows(*program, "locales/fr/gm-addons.mf2"));
+    desktop.press(again, "ctrl+k");
+    desktop.type(again, "Modifier");
+    EXPECT_TRUE(shows(*program, "Edit fr Modifier le script"));
     EXPECT_EQ(read_file(french).value_or("").substr(0, 26), "Edit = Modifier le script\n");
 }
 
