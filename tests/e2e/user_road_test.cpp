@@ -6,9 +6,14 @@
 #include "support/model_replies.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 
