@@ -2,32 +2,12 @@
 #include "e2e/desktop.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 
 namespace tarvelin {
 namespace {
 
 using namespace test;
-
-/// A session bus of the test's own, on which the program and the script find the accessibility bus.
-class AccessibilityBus {
-public:
-    AccessibilityBus() {
-        if (!eventually([&] { return bus_.out().ends_with('\n'); }))
-            throw std::runtime_error("no session bus: " + bus_.err());
-        address_.emplace("DBUS_SESSION_BUS_ADDRESS", std::string(trim(bus_.out())));
-    }
-
-private:
-    Process bus_{{"dbus-daemon", "--session", "--nofork", "--print-address=1"}};
-    std::optional<ScopedEnv> address_;
-};
-
-/// What a screen reader finds in the program: see the script for the arguments and the lines it prints.
-ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
-                                         std::to_string(program.pid())});
-    return run(arguments);
-}
 
 class Accessibility : public testing::Test {
 protected:
@@ -42,14 +22,7 @@ protected:
     const TempDir home;
     const ScopedEnv home_variable{"HOME", home.path()};
     const ScopedEnv data_dir{"TARVELIN_DATA_DIR", (home / "data").native()};
-    const ScopedEnv always_on{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"};
-    const ScopedEnv accessibility{"QT_ACCESSIBILITY", "1"};
 };
-
-#define REQUIRE_SCREEN_READER()                                                                                        \
-    REQUIRE_DESKTOP();                                                                                                 \
-    REQUIRE_TOOL("dbus-daemon");                                                                                       \
-    REQUIRE_AVAILABLE(run({"/usr/bin/python3", "-c", "import pyatspi"}).status == 0, "python3-pyatspi")
 
 TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndAName) {
     REQUIRE_SCREEN_READER();

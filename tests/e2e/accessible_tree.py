@@ -2,11 +2,13 @@
 
     accessible_tree.py PID NAME      waits until an element called NAME shows, then checks the whole tree
     accessible_tree.py PID --gone NAME   waits until no element called NAME shows
+    accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (with the role ROLE,
+        such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
 
 The check prints one line for every interactive or focusable element that lacks a role or a name, with its place in the
 tree, and then "checked N" and the name of the focused element after "focus", followed by "in a dialog"
 if a modal holds it. It exits 1 when NAME does not
-come (or go) within half a minute.
+come (or go) within a minute.
 """
 
 import sys
@@ -59,12 +61,42 @@ def walk(node, place=""):
         yield from walk(child, here)
 
 
+def extents(element):
+    box = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def inside(point, box):
+    x, y, width, height = box
+    return x <= point[0] < x + width and y <= point[1] < y + height
+
+
+def visible_centre(app, name, role):
+    """The centre of the element, when nothing around it cuts it off (a list holds rows that are scrolled away)."""
+
+    def search(node, around):
+        for child in node:
+            if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            box = extents(child)
+            if child.name == name and (not role or child.getRoleName() == role):
+                centre = (box[0] + box[2] // 2, box[1] + box[3] // 2)
+                if child.getState().contains(pyatspi.STATE_ENABLED) and all(inside(centre, b) for b in around):
+                    return centre
+            found = search(child, around + [box] if box[2] > 0 and box[3] > 0 else around)
+            if found:
+                return found
+        return None
+
+    return search(app, [])
+
+
 def named(app, name):
     return app is not None and any(element.name == name for element, _, _ in walk(app))
 
 
 def eventually(condition):
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
             if condition():
@@ -98,6 +130,19 @@ def check(app):
 
 def main():
     pid = int(sys.argv[1])
+    if sys.argv[2] == "--where":
+        role = sys.argv[4] if len(sys.argv) > 4 else ""
+        places = []
+
+        def settled():
+            places.append(visible_centre(application(pid), sys.argv[3], role))
+            return places[-1] is not None and places[-2:] == [places[-1]] * 2
+
+        if not eventually(settled):
+            print(f"no enabled element called {sys.argv[3]} can be seen", file=sys.stderr)
+            sys.exit(1)
+        print(*places[-1])
+        return
     if sys.argv[2] == "--gone":
         gone = eventually(lambda: not named(application(pid), sys.argv[3]))
         sys.exit(0 if gone else 1)

@@ -19,6 +19,18 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
+AccessibilityBus::AccessibilityBus() {
+    if (!eventually([&] { return bus_.out().ends_with('\n'); }))
+        throw std::runtime_error("no session bus: " + bus_.err());
+    address_.emplace("DBUS_SESSION_BUS_ADDRESS", std::string(trim(bus_.out())));
+}
+
+ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
+                                         std::to_string(program.pid())});
+    return run(arguments);
+}
+
 Desktop::Desktop() {
     if (!eventually([&] { return server_.out().ends_with('\n'); }))
         throw std::runtime_error("no X server: " + server_.err());
@@ -66,6 +78,16 @@ void Desktop::click(const std::string& window, int x, int y) const {
     // Away first: "mousemove --sync" waits for a motion, and there is none when the pointer is there already.
     output_of({"xdotool", "mousemove", "0", "0", "mousemove", "--window", window, "--sync", std::to_string(x),
                std::to_string(y), "click", "1"},
+              on_display_);
+}
+
+void Desktop::click_on(const Process& program, const std::string& name, const std::string& role) const {
+    const ProcessResult place = read_tree(program, {"--where", name, role});
+    const std::vector<std::string_view> centre = split_whitespace(place.out);
+    if (place.status != 0 || centre.size() != 2)
+        throw std::runtime_error(place.err);
+    output_of({"xdotool", "mousemove", "0", "0", "mousemove", "--sync", std::string(centre[0]), std::string(centre[1]),
+               "click", "1"},
               on_display_);
 }
 

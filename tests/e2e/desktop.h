@@ -12,10 +12,31 @@
     REQUIRE_TOOL("xdotool");                                                                                           \
     REQUIRE_TOOL("import")
 
+#define REQUIRE_SCREEN_READER()                                                                                        \
+    REQUIRE_DESKTOP();                                                                                                 \
+    REQUIRE_TOOL("dbus-daemon");                                                                                       \
+    REQUIRE_AVAILABLE(run({"/usr/bin/python3", "-c", "import pyatspi"}).status == 0, "python3-pyatspi")
+
 namespace tarvelin::test {
 
 /// Polls until `condition` holds, and tells whether it came to within half a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
+
+/// A session bus of the test's own, on which the programs it starts and the script find the accessibility bus, and
+/// which they are asked to speak on.
+class AccessibilityBus {
+public:
+    AccessibilityBus();
+
+private:
+    Process bus_{{"dbus-daemon", "--session", "--nofork", "--print-address=1"}};
+    std::optional<ScopedEnv> address_;
+    ScopedEnv always_on_{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"};
+    ScopedEnv accessibility_{"QT_ACCESSIBILITY", "1"};
+};
+
+/// What a screen reader finds in the program: see accessible_tree.py for the arguments and the lines it prints.
+ProcessResult read_tree(const Process& program, std::vector<std::string> arguments);
 
 /// A private X server on which the real program runs and is worked with real keys.
 class Desktop {
@@ -34,6 +55,9 @@ public:
     void resize(const std::string& window, int width, int height) const;
     /// Clicks at a point given relative to the window.
     void click(const std::string& window, int x, int y) const;
+    /// Clicks the middle of the enabled element that a screen reader knows by `name` and, when given, by `role` (such
+    /// as "push button"), once it can be seen and stays in place.
+    void click_on(const Process& program, const std::string& name, const std::string& role = {}) const;
     std::pair<int, int> position(const std::string& window) const;
     std::string title(const std::string& window) const;
     /// The window that has the keyboard focus.

@@ -118,11 +118,14 @@ void ScriptedServer::serve(int connection, const std::stop_token& stop) {
 
 ScriptedReply ScriptedServer::take_reply(ReceivedRequest request) {
     const std::scoped_lock lock(mutex_);
-    const auto found =
-        std::ranges::find_if(script_, [&](const auto& step) { return contains(request.target, step.first); });
+    const auto found = std::ranges::find_if(script_, [&](const auto& step) {
+        return contains(request.target, step.first) && contains(request.body, step.second.body_part);
+    });
     requests_.push_back(std::move(request));
     if (found == script_.end())
         return {.body = "no reply is scripted", .status = 404};
+    if (found->second.lasting)
+        return found->second;
     ScriptedReply reply = std::move(found->second);
     script_.erase(found);
     return reply;

@@ -34,6 +34,8 @@ struct ScriptedReply {
     bool byte_by_byte = false;
     Ending ending = Ending::Whole;
     std::string extra_header; ///< One line, such as "Location: /elsewhere".
+    std::string body_part;    ///< Only a request whose body contains this gets the reply.
+    bool lasting = false;     ///< Every such request gets it, not just the next.
 };
 
 /// A socket that listens on the loopback interface, at `port` or any free one.
