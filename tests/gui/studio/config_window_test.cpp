@@ -1,6 +1,7 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/preview/message_preview_modal.h"
+#include "recorded_notes.h"
 #include "support/gui/driver.h"
 
 namespace tarvelin {
@@ -24,7 +25,7 @@ class ConfigWindow : public ProjectFixture {
 protected:
     std::unique_ptr<TarvelinStudio> make_window(const std::vector<Path>& paths) {
         auto made = std::make_unique<TarvelinStudio>(
-            paths, StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>()});
+            paths, StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>(), {}, offline_assistant()});
         made->resize(1100, 760);
         return made;
     }
@@ -160,7 +161,8 @@ TEST_F(ConfigWindow, AMemberThatAnotherWindowHoldsIsRefusedInTheEditor) {
     write_project("suite/app");
     const Path other = write_project("suite/other");
     open_window({write_workspace("suite", "\"app\"")});
-    TarvelinStudio second_window(StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>()});
+    TarvelinStudio second_window(
+        StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>(), {}, offline_assistant()});
     second_window.open_project_folder(other);
     const TarvelinStudio* second = &second_window;
     ASSERT_EQ(second->state().workspace.projects().size(), 1U);

@@ -35,7 +35,7 @@ StudioServices answering(Answers& answers) {
         }
         Answers& from;
     };
-    return {std::make_unique<RecordedNotes>(answers.notes), std::make_unique<Picker>(answers)};
+    return {std::make_unique<RecordedNotes>(answers.notes), std::make_unique<Picker>(answers), {}, offline_assistant()};
 }
 
 class GlossaryWindow : public ProjectFixture {

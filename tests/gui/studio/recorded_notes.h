@@ -19,4 +19,9 @@ private:
     std::vector<std::string>& into_;
 };
 
+/// An assistant that reaches no provider at all, not even a model server running on this machine.
+inline AssistantServices offline_assistant() {
+    return {.base_urls = llm::BaseUrls{}};
+}
+
 } // namespace tarvelin::test

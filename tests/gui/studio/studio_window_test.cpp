@@ -49,7 +49,8 @@ StudioServices recording(Recorded& recorded) {
                      return replace_file(path, "");
                  }};
     }
-    return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store)};
+    return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store),
+            offline_assistant()};
 }
 
 class StudioWindow : public ProjectFixture {

@@ -23,7 +23,8 @@ class TreeActions : public ProjectFixture {
 protected:
     void open_window(const std::vector<Path>& paths) {
         window = std::make_unique<TarvelinStudio>(
-            paths, StudioServices{std::make_unique<RecordedNotes>(notes), std::make_unique<NoFolder>()});
+            paths, StudioServices{
+                       std::make_unique<RecordedNotes>(notes), std::make_unique<NoFolder>(), {}, offline_assistant()});
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
         gui->settle();
