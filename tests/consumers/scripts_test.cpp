@@ -7,8 +7,6 @@
 namespace tarvelin::test {
 namespace {
 
-using testing::ElementsAre;
-
 constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
 
 TEST(Php, IncludesTheArrayQuietlyDespiteItsComments) {

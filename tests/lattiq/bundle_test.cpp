@@ -10,8 +10,6 @@
 namespace lattiq::test {
 namespace {
 
-using ::testing::ElementsAre;
-
 constexpr std::string_view kPutHash = "c9ad291a90e4f5ce28555d7877a9d852a95d765fc1a74a69e1a3ede6fd00f64d";
 
 // Actor aa puts root "k" = "v": the change's metadata, then its one operation without its id counter.

@@ -240,12 +240,12 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
         }
         ParsedSourceFile parsed = parse_mf2_resource(source, context.path(), tag);
         const bool clean = parsed.diagnostics.empty() && !parsed.messages.empty();
-        if (clean && parsed.messages.begin()->second.value)
-            context.insert_imported_message(*resource, std::move(key),
-                                            std::move(*parsed.messages.begin()->second.value),
-                                            parsed.messages.begin()->second.comment);
-        else
+        if (clean && parsed.messages.begin()->second.value) {
+            auto& message = parsed.messages.begin().value();
+            context.insert_imported_message(*resource, std::move(key), std::move(*message.value), message.comment);
+        } else {
             context.insert_imported_message(*resource, key, context.parse_icu_v1(key, text), std::nullopt);
+        }
     }
     return ReaderOutcome{};
 }

@@ -208,10 +208,7 @@ private:
                 ++pos_;
                 return;
             }
-            if (token.kind == PhpKind::Comma || token.kind == PhpKind::Semicolon) {
-                pending.reset();
-                ++pos_;
-            } else if (token.kind == PhpKind::Comment) {
+            if (token.kind == PhpKind::Comment) {
                 if (auto comment = clean_comment(token.text))
                     pending = pending ? *pending + "\n" + *comment : *comment;
                 ++pos_;

@@ -186,8 +186,8 @@ Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context) {
     for (const std::string& comment : parsed.resource_comments)
         if (auto cleaned = clean_comment(comment))
             resource->resource_comments.push_back(std::move(*cleaned));
-    for (auto& [id, term] : parsed.terms)
-        resource->terms[id] = std::move(term);
+    for (auto term = parsed.terms.begin(); term != parsed.terms.end(); ++term)
+        resource->terms[term->first] = std::move(term.value());
     for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message)
         context.store_message(*resource, std::move(message.value()));
     // An entry the parser could not read is absent: say so rather than lose it unseen.

@@ -25,8 +25,8 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
       workspace_editor_(new WorkspaceConfigEditorView(parent)) {
     connect(form_, &ConfigEditorView::changed, this, [this](const Path& path, const TarvelinConfigDraft& draft) {
         // Copies: writing reloads the project, and the form's own draft may change under the call.
-        const Path config_path = path;
-        const TarvelinConfigDraft edited = draft;
+        const Path config_path = path;            // NOLINT(performance-unnecessary-copy-initialization)
+        const TarvelinConfigDraft edited = draft; // NOLINT(performance-unnecessary-copy-initialization)
         edits_.submit_config_draft(config_path, edited);
     });
     connect(form_, &ConfigEditorView::switch_to_toml, this, [this] { set_config_editor_mode(ConfigEditorMode::Toml); });

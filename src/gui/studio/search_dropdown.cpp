@@ -5,6 +5,7 @@
 #include "gui/kit/controls.h"
 
 #include <QKeyEvent>
+#include <fmt/format.h>
 
 namespace tarvelin {
 

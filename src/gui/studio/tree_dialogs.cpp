@@ -7,6 +7,8 @@
 #include "gui/kit/dialog.h"
 #include "gui/model/target_removal.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin {
 
 namespace {

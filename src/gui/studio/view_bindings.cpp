@@ -7,6 +7,7 @@
 #include "gui/views/preview/message_preview_modal.h"
 
 #include <QPointer>
+#include <fmt/format.h>
 
 namespace tarvelin {
 

@@ -138,7 +138,7 @@ private:
         in_.move_to(in_.offset() + 2);
         if (!variant_list(select.variants))
             return false;
-        result.node = std::move(select);
+        result = Expression{std::move(select)};
         return true;
     }
 

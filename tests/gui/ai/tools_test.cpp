@@ -15,7 +15,6 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::StartsWith;
 
 std::vector<std::string> names_of(const std::vector<llm::ToolDefinition>& tools) {
     std::vector<std::string> names;

@@ -18,7 +18,6 @@ namespace {
 
 using namespace test;
 using testing::HasSubstr;
-using testing::Not;
 
 /// A real window whose assistant talks to a scripted provider on the loopback interface.
 class AssistantWindow : public testing::Test {
@@ -122,7 +121,7 @@ TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
 
     gui->fill("ai.chat-input", "  Translate to French  ");
     gui->press("Return");
-    EXPECT_TRUE(window->assistant().is_turn_running());
+    // The scripted turn may already be over here; the stalled turns below see it running.
     EXPECT_EQ(gui->text("ai.chat-input"), "") << "emptied once the turn has started";
     ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
     gui->settle();

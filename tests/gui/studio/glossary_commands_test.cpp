@@ -7,6 +7,7 @@
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {

@@ -12,7 +12,6 @@ namespace tarvelin {
 namespace {
 
 using namespace test;
-using testing::ElementsAre;
 using testing::HasSubstr;
 
 /// Notifications as plain records, and file dialogs that answer what the test says.

@@ -65,7 +65,7 @@ private:
     kit::TextInput* key_input(std::string_view variable);
     void save_key(std::string_view variable);
     void remove_key(std::string_view variable);
-    void report(SettingsEvent event) const { on_event_(std::move(event)); }
+    void report(SettingsEvent event) const { on_event_(event); }
 
     ProviderKeysState& keys_;
     Handler on_event_;
