@@ -171,19 +171,23 @@ Element CenterPane::build_start_screen() {
     return column(
                {
                    text(t("editor-empty-heading")).semibold().self(Align::Center),
-                   row({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
-                                     "empty-open-btn", "tooltip-editor-empty-open", handlers_.open_project),
-                        start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
-                                     "empty-new-btn", "tooltip-editor-empty-new", handlers_.new_project),
-                        start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
-                                     "empty-import-btn", "tooltip-empty-import", handlers_.import_localizations)})
+                   // Beside the AI panel the pane can be narrower than the three buttons.
+                   flow({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
+                                      "empty-open-btn", "tooltip-editor-empty-open", handlers_.open_project),
+                         start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
+                                      "empty-new-btn", "tooltip-editor-empty-new", handlers_.new_project),
+                         start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
+                                      "empty-import-btn", "tooltip-empty-import", handlers_.import_localizations)})
                        .gap(rem(0.5))
-                       .self(Align::Center),
-                   card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
-                         column(std::move(recent)).gap(rem(0.25))})
-                       .width(380)
-                       .self(Align::Center)
-                       .id("editor.empty.recent")
+                       .justify(Align::Center)
+                       .self(Align::Stretch),
+                   row({card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
+                              column(std::move(recent)).gap(rem(0.25))})
+                            .max_width(380)
+                            .grow()
+                            .id("editor.empty.recent")})
+                       .justify(Align::Center)
+                       .self(Align::Stretch)
                        .when(!recent_projects.empty()),
                })
         .gap(rem(0.75))
