@@ -119,9 +119,8 @@ Element toggle(bool on, std::function<void(bool)> toggled) {
         .on_click([on, toggled = std::move(toggled)] { toggled(!on); });
 }
 
-Element segmented(Elements segments, bool shrinks) {
-    Element track = row(std::move(segments)).gap(2).pad(2).rounded(kRadius + 1).fill(Role::SegmentTrack);
-    return shrinks ? track : track.rigid();
+Element segmented(Elements segments) {
+    return row(std::move(segments)).gap(2).pad(2).rounded(kRadius + 1).fill(Role::SegmentTrack).rigid();
 }
 
 Element segment(std::string_view label, bool selected, std::optional<Icon> glyph) {

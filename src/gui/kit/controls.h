@@ -29,8 +29,7 @@ Element choice_button(std::string_view label, bool chosen, Size size = Size::Ext
 Element toggle(bool on, std::function<void(bool)> toggled);
 
 /// A track of exclusive tabs: `segmented({segment("Form", true).on_click(…), segment("TOML", false).on_click(…)})`.
-/// A track that `shrinks` cuts its labels with an ellipsis in a tight row; otherwise it keeps its width.
-Element segmented(Elements segments, bool shrinks = false);
+Element segmented(Elements segments);
 Element segment(std::string_view label, bool selected, std::optional<Icon> icon = {});
 
 /// A small filled label.

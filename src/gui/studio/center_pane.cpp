@@ -229,8 +229,9 @@ Element CenterPane::build_config_header() {
             .tooltip(t(tip_id))
             .on_click([this, mode] { set_config_mode_(mode); });
     };
-    return header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(), tag("tarvelin.toml"),
-                       spacer(),
+    return header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(),
+                       // In a narrow pane the file name gives way before the title.
+                       tag("tarvelin.toml").rigid(false), spacer(),
                        segmented({mode_tab(ConfigEditorMode::Gui, !toml, "config-mode-gui", "tooltip-config-mode-gui",
                                            "editor.config-mode.gui"),
                                   mode_tab(ConfigEditorMode::Toml, toml, "config-mode-toml", "tooltip-config-mode-toml",

@@ -399,8 +399,8 @@ Element ConfigEditorView::target_card(std::size_t position, const TargetConfig& 
         // In a narrow pane the tabs go below their caption, and cut their labels if even that is too tight.
         card.add(flow({text(t("config-editor-target-plural-style")).xs().medium().muted().grow().rigid(),
                        segmented({tab(0, "config-editor-target-plural-icu", "tooltip-config-target-plural-icu", "icu"),
-                                  tab(1, "config-editor-target-plural-xml", "tooltip-config-target-plural-xml", "xml")},
-                                 true)
+                                  tab(1, "config-editor-target-plural-xml", "tooltip-config-target-plural-xml", "xml")})
+                           .rigid(false)
                            .id("", fmt::format("cfg-android-plural-{}", position))})
                      .gap(rem(0.5)));
     }
