@@ -9,6 +9,7 @@
 #include "gui/studio/studio_toolbar.h"
 #include "gui/views/code_editor/syntax_colors.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace tarvelin {
@@ -25,6 +26,18 @@ Element status_tags(const std::vector<StatusTag>& tags) {
                         return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary);
                     }))
         .gap(rem(0.375));
+}
+
+/// The stack hands the focus to the page's first field after the old focus in the window's chain, which can be a
+/// field far down a form; the first field of the page itself is where a reader starts.
+void focus_first_field(QWidget* page) {
+    for (QWidget* next = page->nextInFocusChain(); next != page; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(page) && next->isEnabled() &&
+            page->isAncestorOf(next)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -109,7 +122,12 @@ void CenterPane::update() {
         sync_source_editor();
     if (content == CenterContent::OutputViewer)
         sync_active_output_editor();
-    stack_->setCurrentWidget(page_for(content));
+    QWidget* const page = page_for(content);
+    const QWidget* const focused = QApplication::focusWidget();
+    const bool focus_leaves = page != stack_->currentWidget() && stack_->currentWidget()->isAncestorOf(focused);
+    stack_->setCurrentWidget(page);
+    if (focus_leaves)
+        focus_first_field(page);
     ai_banner_->setVisible(holds_.is_turn_running());
     for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_, ai_banner_})
         view->refresh();
