@@ -292,16 +292,20 @@ Element GlossaryView::scope_switcher() {
 
 Element GlossaryView::add_row() {
     const bool forbidden = state_.glossary()->kind == GlossaryKind::Forbidden;
-    // The inputs narrow down to a floor, and then the filter moves to a line of its own.
-    Element inputs =
-        row({shrinking(Element(new_term_input_), 200), shrinking(Element(new_replacement_input_), 160).when(forbidden),
-             Element(new_definition_input_).grow().min_width(80),
-             button(Icon::Plus, t("glossary-add-term-btn"), Variant::Primary, Size::ExtraSmall)
-                 .id("glossary.add.submit", "glossary-add-term-btn")
-                 .rigid()
-                 .on_click([this] { add_term(); })})
-            .gap(rem(0.5));
-    return flow({inputs.grow(), Element(filter_input_).width(180)}).gap(rem(0.5));
+    // The inputs narrow down to a floor, and then the filter, the definition and the term go to lines of their own.
+    Element names =
+        row({shrinking(Element(new_term_input_), 200), shrinking(Element(new_replacement_input_), 160).when(forbidden)})
+            .gap(rem(0.5))
+            .grow()
+            .max_width(forbidden ? 200 + rem(0.5) + 160 : 200);
+    Element definition = row({Element(new_definition_input_).grow().min_width(80),
+                              button(Icon::Plus, t("glossary-add-term-btn"), Variant::Primary, Size::ExtraSmall)
+                                  .id("glossary.add.submit", "glossary-add-term-btn")
+                                  .rigid()
+                                  .on_click([this] { add_term(); })})
+                             .gap(rem(0.5))
+                             .grow();
+    return flow({names, definition, Element(filter_input_).width(180)}).gap(rem(0.5));
 }
 
 Element GlossaryView::build_row(int index) {
