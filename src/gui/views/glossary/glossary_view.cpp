@@ -38,7 +38,7 @@ Tone kind_tone(GlossaryKind kind) {
     return Tone::Secondary;
 }
 
-/// An input `width` px wide that shares a tight row with the grower beside it, down to 100 px.
+/// An input or column `width` px wide that shares a tight row with the grower beside it, down to 100 px.
 Element shrinking(Element input, double width) {
     return input.grow().min_width(100).max_width(width);
 }
@@ -324,8 +324,9 @@ Element GlossaryView::term_row(std::size_t index) {
     const GlossaryKind kind = state_.glossary()->kind;
     const bool highlighted = state_.highlighted_term_id() == term.id;
     Element line =
-        row({text(term.term).semibold().mono().width(200).rigid(),
-             text(term.replacement.value_or("—")).xs().muted().width(160).rigid().when(kind == GlossaryKind::Forbidden),
+        // The columns line up with the inputs above them, and narrow as they do.
+        row({shrinking(text(term.term).semibold().mono(), 200),
+             shrinking(text(term.replacement.value_or("—")).xs().muted(), 160).when(kind == GlossaryKind::Forbidden),
              text(term_details(term, kind)).xs().muted().grow().min_width(0)})
             .gap(rem(0.75))
             .pad(rem(1), rem(0.5))
@@ -366,9 +367,13 @@ Element GlossaryView::term_editor(std::size_t index) {
             }
         };
     };
-    Element first = row({shrinking(Element(edit_term_input_), 200),
-                         shrinking(Element(edit_replacement_input_), 180).when(kind == GlossaryKind::Forbidden),
-                         Element(edit_definition_input_).grow().min_width(80)})
+    const bool forbidden = kind == GlossaryKind::Forbidden;
+    Element first = flow({row({shrinking(Element(edit_term_input_), 200),
+                               shrinking(Element(edit_replacement_input_), 180).when(forbidden)})
+                              .gap(rem(0.5))
+                              .grow()
+                              .max_width(forbidden ? 200 + rem(0.5) + 180 : 200),
+                          Element(edit_definition_input_).grow().min_width(80)})
                         .gap(rem(0.5));
     Element last =
         flow({Element(edit_notes_input_).grow().min_width(80),
