@@ -20,10 +20,11 @@ namespace {
 
 constexpr std::size_t kRecentShown = 5;
 
+/// Once the text between them is cut away, the plain tags are cut too rather than run off the bar; a warning stays.
 Element status_tags(const std::vector<StatusTag>& tags) {
     return row(each(tags,
                     [](const StatusTag& each) {
-                        return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary);
+                        return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary).rigid(each.warning);
                     }))
         .gap(rem(0.375));
 }
