@@ -78,8 +78,8 @@ Element& Element::grow(double share) {
     return *this;
 }
 
-Element& Element::rigid() {
-    node_->rigid = true;
+Element& Element::rigid(bool on) {
+    node_->rigid = on;
     return *this;
 }
 

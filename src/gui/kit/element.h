@@ -52,8 +52,9 @@ public:
     Element& max_height(double pixels);
     /// Takes a share of the free room along the parent's direction, and gives way first when there is none.
     Element& grow(double share = 1);
-    /// Never narrower than its content. Otherwise texts are cut with an ellipsis when a row is too tight.
-    Element& rigid();
+    /// Never narrower than its content. Otherwise texts are cut with an ellipsis when a row is too tight:
+    /// `rigid(false)` lets a control that keeps its width by default, such as a tag, give way in a tight row.
+    Element& rigid(bool on = true);
     /// Its place across the parent's direction, in place of the parent's `align`.
     Element& self(Align alignment);
 

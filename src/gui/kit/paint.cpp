@@ -76,8 +76,13 @@ void paint_line(QPainter& painter, Node& node, const QRect& area) {
     const double width = metrics.horizontalAdvance(node.text);
     const double left = area.left() + (node.centered ? std::max(0.0, area.width() - width) / 2 : 0);
     painter.setFont(node.font);
+    // Like a paragraph, a line takes its reading order from its text, so the words and placeholders of an Arabic line
+    // stay in their order; unlike a paragraph, it keeps its place at the start, beside the elements of its row.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    painter.setLayoutDirection(node.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(QPointF(left, area.top() + qRound((area.height() + metrics.capHeight()) / 2)),
                      width > area.width() ? metrics.elidedText(node.text, Qt::ElideRight, area.width()) : node.text);
+    painter.setLayoutDirection(direction);
 }
 
 void paint_spinner(QPainter& painter, const QRectF& area, Color ink) {

@@ -47,6 +47,8 @@ public:
 
     /// The elements that have an id, a label, a text or a click handler, outermost first.
     std::vector<Region> regions();
+    /// Where the pointer rests over the view, in its own coordinates, or nothing: for a view that its owner moved.
+    void point_at(std::optional<QPoint> position);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -74,7 +76,6 @@ private:
     void adopt_widgets();
     void embed(QWidget* widget, bool enabled);
     void arrange();
-    void point_at(std::optional<QPoint> position);
     bool show_tooltip(const QHelpEvent& event);
 
     std::function<Element()> build_;

@@ -1,6 +1,7 @@
 #include "gui/kit/virtual_list.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -161,6 +162,13 @@ void VirtualList::place_rows() {
             spare_.push_back(view);
             entry = live_.erase(entry);
         }
+    }
+    // Qt tells no row that it moved under a resting pointer, so a scrolled row would keep looking hovered.
+    const QPoint pointer = QCursor::pos();
+    const QWidget* under = QApplication::widgetAt(pointer);
+    for (const auto& [row, live] : live_) {
+        const bool pointed = under && (under == live.view || live.view->isAncestorOf(under));
+        live.view->point_at(pointed ? std::optional(live.view->mapFromGlobal(pointer)) : std::nullopt);
     }
 }
 

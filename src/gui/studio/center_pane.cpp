@@ -9,6 +9,7 @@
 #include "gui/studio/studio_toolbar.h"
 #include "gui/views/code_editor/syntax_colors.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace tarvelin {
@@ -19,12 +20,25 @@ namespace {
 
 constexpr std::size_t kRecentShown = 5;
 
+/// Once the text between them is cut away, the plain tags are cut too rather than run off the bar; a warning stays.
 Element status_tags(const std::vector<StatusTag>& tags) {
     return row(each(tags,
                     [](const StatusTag& each) {
-                        return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary);
+                        return tag(each.label, each.warning ? Tone::Warning : Tone::Secondary).rigid(each.warning);
                     }))
         .gap(rem(0.375));
+}
+
+/// The stack hands the focus to the page's first field after the old focus in the window's chain, which can be a
+/// field far down a form; the first field of the page itself is where a reader starts.
+void focus_first_field(QWidget* page) {
+    for (QWidget* next = page->nextInFocusChain(); next != page; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(page) && next->isEnabled() &&
+            page->isAncestorOf(next)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -109,7 +123,12 @@ void CenterPane::update() {
         sync_source_editor();
     if (content == CenterContent::OutputViewer)
         sync_active_output_editor();
-    stack_->setCurrentWidget(page_for(content));
+    QWidget* const page = page_for(content);
+    const QWidget* const focused = QApplication::focusWidget();
+    const bool focus_leaves = page != stack_->currentWidget() && stack_->currentWidget()->isAncestorOf(focused);
+    stack_->setCurrentWidget(page);
+    if (focus_leaves)
+        focus_first_field(page);
     ai_banner_->setVisible(holds_.is_turn_running());
     for (View* view : {start_screen_, source_page_, missing_notice_, summary_, status_bar_, ai_banner_})
         view->refresh();
@@ -171,19 +190,23 @@ Element CenterPane::build_start_screen() {
     return column(
                {
                    text(t("editor-empty-heading")).semibold().self(Align::Center),
-                   row({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
-                                     "empty-open-btn", "tooltip-editor-empty-open", handlers_.open_project),
-                        start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
-                                     "empty-new-btn", "tooltip-editor-empty-new", handlers_.new_project),
-                        start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
-                                     "empty-import-btn", "tooltip-empty-import", handlers_.import_localizations)})
+                   // Beside the AI panel the pane can be narrower than the three buttons.
+                   flow({start_button(Icon::FolderOpen, "editor-empty-open-btn", "editor.empty.open-project",
+                                      "empty-open-btn", "tooltip-editor-empty-open", handlers_.open_project),
+                         start_button(Icon::FilePlus, "editor-empty-new-btn", "editor.empty.new-project",
+                                      "empty-new-btn", "tooltip-editor-empty-new", handlers_.new_project),
+                         start_button(Icon::FolderOpen, "editor-empty-import-btn", "editor.empty.import-localizations",
+                                      "empty-import-btn", "tooltip-empty-import", handlers_.import_localizations)})
                        .gap(rem(0.5))
-                       .self(Align::Center),
-                   card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
-                         column(std::move(recent)).gap(rem(0.25))})
-                       .width(380)
-                       .self(Align::Center)
-                       .id("editor.empty.recent")
+                       .justify(Align::Center)
+                       .self(Align::Stretch),
+                   row({card({text(t("editor-empty-recent-heading")).xs().semibold().muted(),
+                              column(std::move(recent)).gap(rem(0.25))})
+                            .max_width(380)
+                            .grow()
+                            .id("editor.empty.recent")})
+                       .justify(Align::Center)
+                       .self(Align::Stretch)
                        .when(!recent_projects.empty()),
                })
         .gap(rem(0.75))
@@ -225,8 +248,9 @@ Element CenterPane::build_config_header() {
             .tooltip(t(tip_id))
             .on_click([this, mode] { set_config_mode_(mode); });
     };
-    return header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(), tag("tarvelin.toml"),
-                       spacer(),
+    return header_bar({icon(Icon::FileCog).muted(), text(t("config-editor-title")).medium(),
+                       // In a narrow pane the file name gives way before the title.
+                       tag("tarvelin.toml").rigid(false), spacer(),
                        segmented({mode_tab(ConfigEditorMode::Gui, !toml, "config-mode-gui", "tooltip-config-mode-gui",
                                            "editor.config-mode.gui"),
                                   mode_tab(ConfigEditorMode::Toml, toml, "config-mode-toml", "tooltip-config-mode-toml",

@@ -90,6 +90,8 @@ Element DiagnosticsPanel::build_row(int index) const {
     const auto chip = [](std::string_view label) {
         return text(label).xs().muted().pad(rem(0.375), rem(0.125)).rounded().fill(Role::Secondary);
     };
+    // In a narrow pane the message id gives way first, then the target; the code and locale stay whole.
+    const bool has_message = diagnostic.message_id.has_value();
     const std::string location = diagnostic_location(diagnostic, rows_.root);
     const std::string tip = diagnostic.file ? tf("tooltip-diagnostics-row", {{"location", location}})
                                             : tf("tooltip-diagnostics-row-no-location", {{"code", code}});
@@ -103,15 +105,12 @@ Element DiagnosticsPanel::build_row(int index) const {
                             .color(tone)
                             .pad(rem(0.375), rem(0.125))
                             .rounded()
-                            .fill(alpha(tone, 0.14)),
+                            .fill(alpha(tone, 0.14))
+                            .rigid(),
                         chip("target:" + diagnostic.target_id.value_or("")).when(diagnostic.target_id.has_value()),
-                        chip(diagnostic.locale.value_or("")).when(diagnostic.locale.has_value()),
-                        text(diagnostic.message_id.value_or(""))
-                            .mono()
-                            .xs()
-                            .medium()
-                            .when(diagnostic.message_id.has_value()),
-                        spacer()})
+                        chip(diagnostic.locale.value_or("")).rigid().when(diagnostic.locale.has_value()),
+                        text(diagnostic.message_id.value_or("")).mono().xs().medium().grow().when(has_message),
+                        spacer().when(!has_message)})
                        .gap(rem(0.375)),
                    paragraph(diagnostic.message).xs().pad(rem(1.25), 0, 0, 0),
                    text(location).mono().xs().muted().pad(rem(1.25), 0, 0, 0).when(!location.empty()),

@@ -175,7 +175,9 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
 }
 
 void ChatPanelView::set_facts(ChatPanelFacts facts) {
-    const bool changed = facts.project_open != facts_.project_open;
+    // The welcome row shows both facts, and list rows are only rebuilt on a refresh.
+    const bool changed =
+        facts.project_open != facts_.project_open || facts.source_format_label != facts_.source_format_label;
     facts_ = std::move(facts);
     if (changed)
         list_->refresh(row_count());

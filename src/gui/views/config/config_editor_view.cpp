@@ -228,7 +228,8 @@ Element ConfigEditorView::parse_error_page() {
 Element ConfigEditorView::project_section(const TarvelinConfigDraft& draft) {
     const bool read_only = state_.read_only();
     const ProjectConfigDraft& project = draft.project;
-    Element formats = row({format_card(SourceFormat::IcuV2, draft), format_card(SourceFormat::Fluent, draft)})
+    // Side by side while both titles fit, else one above the other.
+    Element formats = flow({format_card(SourceFormat::IcuV2, draft), format_card(SourceFormat::Fluent, draft)})
                           .gap(rem(0.5))
                           .align(Align::Stretch);
     Element format_field =
@@ -287,7 +288,7 @@ Element ConfigEditorView::format_card(SourceFormat format, const TarvelinConfigD
                             .muted()},
                        selected)
             .grow()
-            .min_width(0)
+            .min_width(220)
             .id(fluent ? "config.project.format.fluent" : "config.project.format.mf2",
                 fluent ? "cfg-fmt-fluent" : "cfg-fmt-mf2")
             .label(title)
@@ -395,11 +396,13 @@ Element ConfigEditorView::target_card(std::size_t position, const TargetConfig& 
                 .tooltip(t(tooltip_id))
                 .on_click([this, position, index] { announce(state_.set_plural_style(position, index)); });
         };
-        card.add(
-            kit::row({text(t("config-editor-target-plural-style")).xs().medium().muted().grow(),
-                      segmented({tab(0, "config-editor-target-plural-icu", "tooltip-config-target-plural-icu", "icu"),
-                                 tab(1, "config-editor-target-plural-xml", "tooltip-config-target-plural-xml", "xml")})
-                          .id("", fmt::format("cfg-android-plural-{}", position))}));
+        // In a narrow pane the tabs go below their caption, and cut their labels if even that is too tight.
+        card.add(flow({text(t("config-editor-target-plural-style")).xs().medium().muted().grow().rigid(),
+                       segmented({tab(0, "config-editor-target-plural-icu", "tooltip-config-target-plural-icu", "icu"),
+                                  tab(1, "config-editor-target-plural-xml", "tooltip-config-target-plural-xml", "xml")})
+                           .rigid(false)
+                           .id("", fmt::format("cfg-android-plural-{}", position))})
+                     .gap(rem(0.5)));
     }
     if (position > 0)
         card.border(Role::Border, Top).pad(0, rem(1), 0, 0);

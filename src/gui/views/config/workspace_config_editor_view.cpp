@@ -108,7 +108,8 @@ Element WorkspaceConfigEditorView::build() {
 Element WorkspaceConfigEditorView::header() {
     const bool toml = state_.mode() == ConfigEditorMode::Toml;
     return header_bar({icon(Icon::Boxes, rem(1)).color(Role::Primary), text(t("ws-config-editor-title")).semibold(),
-                       tag(state_.file_label()), spacer(),
+                       // In a narrow pane the file name gives way before the title.
+                       tag(state_.file_label()).rigid(false), spacer(),
                        segmented({segment(t("config-mode-gui"), !toml)
                                       .id("workspace-config.mode.gui")
                                       .tooltip(t("tooltip-config-mode-gui"))
@@ -138,16 +139,19 @@ Element WorkspaceConfigEditorView::form() {
     Element list = column().rounded().border();
     for (std::size_t index = 0; index < members.size(); ++index)
         list.add(member_row(index, members[index], removable));
-    Element add_row = row({Element(add_member_input_).tooltip(t("tooltip-ws-config-add-member-input")).grow(),
-                           button(Icon::FolderOpen, t("ws-config-browse-member-btn"))
-                               .id("workspace-config.add-member.browse", "ws-config-browse-member-btn")
-                               .tooltip(t("tooltip-ws-config-add-member-browse"))
-                               .on_click([this] { browse(); }),
-                           button(Icon::Plus, t("ws-config-add-member-btn"), Variant::Primary)
-                               .id("workspace-config.add-member.submit", "ws-config-add-member-submit-btn")
-                               .tooltip(t("tooltip-ws-config-add-member-submit"))
-                               .on_click([this] { add_member_path(add_member_input_->value()); })})
-                          .gap(rem(0.5));
+    // The buttons move below the input rather than squeeze it.
+    Element add_row =
+        flow({Element(add_member_input_).tooltip(t("tooltip-ws-config-add-member-input")).grow().min_width(200),
+              button(Icon::FolderOpen, t("ws-config-browse-member-btn"))
+                  .id("workspace-config.add-member.browse", "ws-config-browse-member-btn")
+                  .tooltip(t("tooltip-ws-config-add-member-browse"))
+                  .on_click([this] { browse(); }),
+              button(Icon::Plus, t("ws-config-add-member-btn"), Variant::Primary)
+                  .id("workspace-config.add-member.submit", "ws-config-add-member-submit-btn")
+                  .tooltip(t("tooltip-ws-config-add-member-submit"))
+                  .on_click([this] { add_member_path(add_member_input_->value()); })})
+            .gap(rem(0.5))
+            .justify(Align::End);
     column_.add(column({text(t("ws-config-section-members")).semibold(),
                         row({icon(Icon::Info).muted().self(Align::Start),
                              paragraph(t("ws-config-remove-note")).xs().muted().grow()})

@@ -38,6 +38,11 @@ Tone kind_tone(GlossaryKind kind) {
     return Tone::Secondary;
 }
 
+/// An input or column `width` px wide that shares a tight row with the grower beside it, down to 100 px.
+Element shrinking(Element input, double width) {
+    return input.grow().min_width(100).max_width(width);
+}
+
 /// What a row shows beside its term: a terminology term's translations, else its definition or notes.
 std::string term_details(const GlossaryTermRecord& term, GlossaryKind kind) {
     if (kind == GlossaryKind::Terminology && !term.translations.empty()) {
@@ -247,8 +252,9 @@ Element GlossaryView::header() {
     const std::string_view kind_id = glossary.kind == GlossaryKind::Protected     ? "glossary-kind-protected"
                                      : glossary.kind == GlossaryKind::Terminology ? "glossary-kind-terminology"
                                                                                   : "glossary-kind-forbidden";
-    Element title = row({text(glossary.name).text_size(rem(1)).semibold().min_width(0),
-                         tag(t(kind_id), kind_tone(glossary.kind)).rigid(), scope_switcher(), spacer()})
+    // A narrow pane moves the tag and the scope switcher below the name rather than cutting them.
+    Element title = flow({text(glossary.name).text_size(rem(1)).semibold(),
+                          tag(t(kind_id), kind_tone(glossary.kind)).rigid(), scope_switcher()})
                         .gap(rem(0.5));
     return column({std::move(title), add_row(), error_line()})
         .pad(rem(1), rem(0.75))
@@ -286,14 +292,20 @@ Element GlossaryView::scope_switcher() {
 
 Element GlossaryView::add_row() {
     const bool forbidden = state_.glossary()->kind == GlossaryKind::Forbidden;
-    return row({Element(new_term_input_).width(200), Element(new_replacement_input_).width(160).when(forbidden),
-                Element(new_definition_input_).grow().min_width(80),
-                button(Icon::Plus, t("glossary-add-term-btn"), Variant::Primary, Size::ExtraSmall)
-                    .id("glossary.add.submit", "glossary-add-term-btn")
-                    .rigid()
-                    .on_click([this] { add_term(); }),
-                Element(filter_input_).width(180)})
-        .gap(rem(0.5));
+    // The inputs narrow down to a floor, and then the filter, the definition and the term go to lines of their own.
+    Element names =
+        row({shrinking(Element(new_term_input_), 200), shrinking(Element(new_replacement_input_), 160).when(forbidden)})
+            .gap(rem(0.5))
+            .grow()
+            .max_width(forbidden ? 200 + rem(0.5) + 160 : 200);
+    Element definition = row({Element(new_definition_input_).grow().min_width(80),
+                              button(Icon::Plus, t("glossary-add-term-btn"), Variant::Primary, Size::ExtraSmall)
+                                  .id("glossary.add.submit", "glossary-add-term-btn")
+                                  .rigid()
+                                  .on_click([this] { add_term(); })})
+                             .gap(rem(0.5))
+                             .grow();
+    return flow({names, definition, Element(filter_input_).width(180)}).gap(rem(0.5));
 }
 
 Element GlossaryView::build_row(int index) {
@@ -312,8 +324,9 @@ Element GlossaryView::term_row(std::size_t index) {
     const GlossaryKind kind = state_.glossary()->kind;
     const bool highlighted = state_.highlighted_term_id() == term.id;
     Element line =
-        row({text(term.term).semibold().mono().width(200).rigid(),
-             text(term.replacement.value_or("—")).xs().muted().width(160).rigid().when(kind == GlossaryKind::Forbidden),
+        // The columns line up with the inputs above them, and narrow as they do.
+        row({shrinking(text(term.term).semibold().mono(), 200),
+             shrinking(text(term.replacement.value_or("—")).xs().muted(), 160).when(kind == GlossaryKind::Forbidden),
              text(term_details(term, kind)).xs().muted().grow().min_width(0)})
             .gap(rem(0.75))
             .pad(rem(1), rem(0.5))
@@ -354,24 +367,29 @@ Element GlossaryView::term_editor(std::size_t index) {
             }
         };
     };
-    Element first = row({Element(edit_term_input_).width(200),
-                         Element(edit_replacement_input_).width(180).when(kind == GlossaryKind::Forbidden),
-                         Element(edit_definition_input_).grow()})
+    const bool forbidden = kind == GlossaryKind::Forbidden;
+    Element first = flow({row({shrinking(Element(edit_term_input_), 200),
+                               shrinking(Element(edit_replacement_input_), 180).when(forbidden)})
+                              .gap(rem(0.5))
+                              .grow()
+                              .max_width(forbidden ? 200 + rem(0.5) + 180 : 200),
+                          Element(edit_definition_input_).grow().min_width(80)})
                         .gap(rem(0.5));
     Element last =
-        row({Element(edit_notes_input_).grow().min_width(80),
-             group("case", "glossary-edit-case-sensitive", editor.case_sensitive,
-                   set_flag(&TermEditorState::case_sensitive)),
-             group("exact", "glossary-edit-exact-match", editor.exact_match, set_flag(&TermEditorState::exact_match)),
-             row({button(t("glossary-edit-cancel-btn"), Variant::Outline, Size::ExtraSmall)
-                      .id(fmt::format("glossary.term.{}.edit.cancel", index), named("cancel"))
-                      .on_click([this] { cancel_edit(); }),
-                  button(t("glossary-edit-save-btn"), Variant::Primary, Size::ExtraSmall)
-                      .id(fmt::format("glossary.term.{}.edit.save", index), named("save"))
-                      .on_click([this] { save_edit(); })})
-                 .gap(rem(0.375))
-                 .rigid()})
-            .gap(rem(0.75));
+        flow({Element(edit_notes_input_).grow().min_width(80),
+              group("case", "glossary-edit-case-sensitive", editor.case_sensitive,
+                    set_flag(&TermEditorState::case_sensitive)),
+              group("exact", "glossary-edit-exact-match", editor.exact_match, set_flag(&TermEditorState::exact_match)),
+              row({button(t("glossary-edit-cancel-btn"), Variant::Outline, Size::ExtraSmall)
+                       .id(fmt::format("glossary.term.{}.edit.cancel", index), named("cancel"))
+                       .on_click([this] { cancel_edit(); }),
+                   button(t("glossary-edit-save-btn"), Variant::Primary, Size::ExtraSmall)
+                       .id(fmt::format("glossary.term.{}.edit.save", index), named("save"))
+                       .on_click([this] { save_edit(); })})
+                  .gap(rem(0.375))
+                  .rigid()})
+            .gap(rem(0.75))
+            .justify(Align::End);
     return column({std::move(first), locale_inputs().when(kind == GlossaryKind::Terminology), std::move(last)})
         .gap(rem(0.625))
         .pad(rem(1), rem(0.75))

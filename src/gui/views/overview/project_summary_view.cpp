@@ -225,7 +225,8 @@ Element ProjectSummaryView::header_row() {
                 request({.kind = workspace ? ProjectSummaryEvent::Kind::OpenWorkspaceConfig
                                            : ProjectSummaryEvent::Kind::OpenProjectConfig});
             }));
-    return row({title.grow(), actions}).pad(0, rem(1.25));
+    // In a narrow pane the actions move below the title, at the right.
+    return flow({title.grow(), actions}).gap(rem(0.5)).justify(Align::End).pad(0, rem(1.25));
 }
 
 Element ProjectSummaryView::stats_row() {
@@ -321,13 +322,14 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
         chips.add(chip("summary-locale-duplicates", locale.duplicate_count, Role::Danger));
     if (locale.extra_count > 0)
         chips.add(chip("summary-locale-extra", locale.extra_count, Role::Warning));
+    // In a narrow pane the chips move below the language and its bar.
     Element line =
-        row({text(locale.is_source ? tf("summary-source-locale-badge", {{"locale", locale.locale}}) : locale.locale)
-                 .xs()
-                 .mono()
-                 .semibold()
-                 .width(locale.is_source ? 120 : 72)
-                 .rigid()})
+        flow({text(locale.is_source ? tf("summary-source-locale-badge", {{"locale", locale.locale}}) : locale.locale)
+                  .xs()
+                  .mono()
+                  .semibold()
+                  .width(locale.is_source ? 120 : 72)
+                  .rigid()})
             .gap(rem(0.75));
     if (!locale.is_source)
         line.add(row({progress_bar(static_cast<double>(percent) / 100, tone),
@@ -389,7 +391,7 @@ Element ProjectSummaryView::heading_row(const SummaryRow& row) {
 Element ProjectSummaryView::items_heading_row(const SummaryRow& row) {
     return kit::row(
         {text(t("summary-items-heading")).xs().semibold().muted().grow(),
-         text(tf("summary-items-count", {{"shown", row.shown}, {"total", row.total}})).xs().mono().muted()});
+         text(tf("summary-items-count", {{"shown", row.shown}, {"total", row.total}})).xs().mono().muted().rigid()});
 }
 
 Element ProjectSummaryView::empty_row(const SummaryRow& row) {
@@ -412,13 +414,18 @@ Element ProjectSummaryView::group_header_row(const SummaryRow& row) {
     if (!workspace || row.index >= workspace->groups.size())
         return {};
     const WorkspaceProjectGroup& group = workspace->groups[row.index];
-    Element left = kit::row({icon(Icon::Languages).color(Role::Primary), text(group.name).xs().semibold(),
-                             tag(source_format_label(group.source_format))})
-                       .gap(rem(0.5));
+    // As in the header, the tags move below the name in a narrow pane.
+    Element left =
+        flow({kit::row({icon(Icon::Languages).color(Role::Primary), text(group.name).xs().semibold()}).gap(rem(0.5)),
+              tag(source_format_label(group.source_format))})
+            .gap(rem(0.5));
     if (!group.source_locale.empty())
         left.add(tag(tf("summary-source-locale-badge", {{"locale", group.source_locale}})));
-    return kit::row({left.grow(),
-                     text(tf("summary-items-count", {{"shown", row.shown}, {"total", row.total}})).xs().mono().muted()})
+    return kit::row({left.grow(), text(tf("summary-items-count", {{"shown", row.shown}, {"total", row.total}}))
+                                      .xs()
+                                      .mono()
+                                      .muted()
+                                      .rigid()})
         .pad(0, row.first ? 0 : rem(0.25), 0, 0);
 }
 
