@@ -75,9 +75,9 @@ std::string missing_parameter(std::string_view parameter) {
 }
 
 Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project) {
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+        return fail(std::move(config.error()));
     Result<TranslationStore> store = TranslationStore::open_default();
     if (!store)
         return fail(fmt::format("Failed to open translation database: {}", store.error().text()));

@@ -2,6 +2,7 @@
 
 // The body of every tool, each given the project that the call acts on.
 
+#include "core/build/discovery.h"
 #include "gui/ai/tools.h"
 
 #include <optional>
@@ -56,6 +57,12 @@ void sync_store_after_write(const ProjectHandle& project);
 /// The files that a locale should have, below the project root: the source locale's, mirrored.
 std::vector<Path> expected_locale_files(const ProjectHandle& project, const TarvelinConfig& config,
                                         std::string_view tag);
+
+/// The project's configuration; a failure says so in the words every tool uses.
+Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& project);
+/// The project's source files by locale; a failure says so in the words every tool uses.
+Result<DiscoveredSources, std::string> discover_tool_sources(const ProjectHandle& project,
+                                                             const TarvelinConfig& config);
 
 /// The number of lines a line iterator yields: "a\n" has one, "a\nb" two.
 std::size_t line_count(std::string_view text);
