@@ -126,14 +126,6 @@ TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {
     EXPECT_EQ(tree.find_tree_id_for_active_doc(), id_of(TreeNodeKind::Project, dir / "second"));
 }
 
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
-using namespace test;
-
 TEST_F(TreeModel, ClicksAndKeysDifferOnlyOnBrokenProjectsAndWorkspaces) {
     struct Case {
         std::string row;
