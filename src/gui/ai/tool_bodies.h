@@ -5,7 +5,10 @@
 #include "core/build/discovery.h"
 #include "gui/ai/tools.h"
 
+#include <fmt/format.h>
+
 #include <optional>
+#include <vector>
 
 namespace tarvelin {
 
@@ -63,6 +66,25 @@ Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& projec
 /// The project's source files by locale; a failure says so in the words every tool uses.
 Result<DiscoveredSources, std::string> discover_tool_sources(const ProjectHandle& project,
                                                              const TarvelinConfig& config);
+
+/// The items of the list `field`, each read by `read`; a failure says what is missing or which item is wrong.
+template <class Item>
+Result<std::vector<Item>, std::string> payload_items(const ToolArguments& arguments, std::string_view field,
+                                                     Result<Item> (*read)(const Json&)) {
+    const Json* payload = arguments.find(field);
+    if (!payload)
+        return fail(missing_parameter(field));
+    if (!payload->is_array())
+        return fail(fmt::format("Invalid `{0}` payload: expected an array of {0}", field));
+    std::vector<Item> items;
+    for (const Json& value : payload->get_array()) {
+        Result<Item> item = read(value);
+        if (!item)
+            return fail(fmt::format("Invalid `{}` payload: {}", field, item.error().text()));
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
 
 /// The number of lines a line iterator yields: "a\n" has one, "a\nb" two.
 std::size_t line_count(std::string_view text);
