@@ -1,4 +1,5 @@
-#include "gui/kit/theme.h"
+#include "window_bench.h"
+
 #include "gui/views/code_editor/syntax_colors.h"
 
 #include <QApplication>
@@ -43,11 +44,3 @@ BENCHMARK_CAPTURE(keystroke, json, TarvelinLanguage::Json, "\"key-{}\": \"Welcom
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QApplication application(argc, argv);
-    kit::install();
-    benchmark::RunSpecifiedBenchmarks();
-}

@@ -1,7 +1,8 @@
+#include "window_bench.h"
+
 #include "base/files.h"
 #include "core/storage/glossary_terms.h"
 #include "gui/kit/overlay.h"
-#include "gui/kit/theme.h"
 #include "gui/views/glossary/glossary_view.h"
 
 #include <QApplication>
@@ -73,24 +74,9 @@ void filter_keystroke(benchmark::State& state) {
     for (auto* candidate : view->findChildren<QLineEdit*>())
         if (kit::identity_of(candidate).id == "glossary.filter")
             input = candidate;
-    const QString filters[] = {"term-1", "term-12"};
-    std::size_t round = 0;
-    for (auto _ : state) {
-        input->setText(filters[++round % 2]);
-        emit input->textEdited(input->text());
-        QApplication::processEvents();
-    }
+    type_by_turns(state, *input, "term-1", "term-12");
 }
 BENCHMARK(filter_keystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarvelin
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QApplication application(argc, argv);
-    tarvelin::kit::install();
-    benchmark::RunSpecifiedBenchmarks();
-}

@@ -1,3 +1,5 @@
+#include "window_bench.h"
+
 #include "gui/kit/kit.h"
 #include "gui/kit/overlay.h"
 #include "gui/kit/virtual_list.h"
@@ -63,12 +65,3 @@ void refresh_form(benchmark::State& state) {
 BENCHMARK(refresh_form)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QApplication application(argc, argv);
-    install();
-    benchmark::RunSpecifiedBenchmarks();
-}

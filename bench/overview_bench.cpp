@@ -1,5 +1,6 @@
+#include "window_bench.h"
+
 #include "gui/kit/overlay.h"
-#include "gui/kit/theme.h"
 #include "gui/views/overview/project_summary_view.h"
 
 #include <QApplication>
@@ -70,13 +71,7 @@ void search_keystroke(benchmark::State& state) {
     Overview overview;
     kit::flush_views();
     auto* input = overview.view->findChild<QLineEdit*>();
-    const QString queries[] = {"step-1", "step-12"};
-    std::size_t round = 0;
-    for (auto _ : state) {
-        input->setText(queries[++round % 2]);
-        emit input->textEdited(input->text());
-        QApplication::processEvents();
-    }
+    type_by_turns(state, *input, "step-1", "step-12");
 }
 BENCHMARK(search_keystroke)->Unit(benchmark::kMillisecond);
 
@@ -92,12 +87,3 @@ void rebuild_rows(benchmark::State& state) {
 BENCHMARK(rebuild_rows)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QApplication application(argc, argv);
-    tarvelin::kit::install();
-    benchmark::RunSpecifiedBenchmarks();
-}

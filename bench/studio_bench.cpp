@@ -1,4 +1,5 @@
-#include "gui/kit/theme.h"
+#include "window_bench.h"
+
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -114,11 +115,3 @@ void stall_during_first_sync(benchmark::State& state) {
 BENCHMARK(stall_during_first_sync)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QApplication application(argc, argv);
-    kit::install();
-    benchmark::RunSpecifiedBenchmarks();
-}

@@ -5,7 +5,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,14 +37,6 @@ std::string convert(std::string_view text, Conversion conversion) {
 }
 
 } // namespace
-
-bool is_alphabetic(char32_t c) {
-    return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;
-}
-
-bool is_alphanumeric(char32_t c) {
-    return is_alphabetic(c) || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
-}
 
 std::string to_lower(std::string_view text) {
     if (is_ascii(text))

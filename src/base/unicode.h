@@ -8,10 +8,6 @@
 
 namespace tarvelin {
 
-bool is_alphabetic(char32_t c);
-/// Alphabetic, or a number of any script.
-bool is_alphanumeric(char32_t c);
-
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 /// Normalization Form C.

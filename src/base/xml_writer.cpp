@@ -41,12 +41,6 @@ std::string escape_xml_text(std::string_view text) {
     return escaped;
 }
 
-std::string escape_xml_attribute(std::string_view text) {
-    std::string escaped;
-    append_escaped(escaped, text, Place::Attribute);
-    return escaped;
-}
-
 void XmlWriter::declaration(std::string_view encoding) {
     start_line();
     out_.append(R"(<?xml version="1.0" encoding=")").append(encoding).append(R"("?>)");

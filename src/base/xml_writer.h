@@ -8,8 +8,6 @@ namespace tarvelin {
 
 /// Element text with `&`, `<`, `>`, both quotes and carriage return escaped.
 std::string escape_xml_text(std::string_view text);
-/// Like `escape_xml_text`, and tab and line feed too, which a reader would turn into spaces.
-std::string escape_xml_attribute(std::string_view text);
 
 struct XmlAttribute {
     std::string_view name;

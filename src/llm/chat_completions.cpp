@@ -59,14 +59,9 @@ JsonObject chat_body(ModelId model, const ChatRequest& request) {
     const bool refuses_stream_options = model.kind == Kind::Cohere || model.kind == Kind::Mistral;
     if (!refuses_stream_options)
         body["stream_options"] = JsonObject{{"include_usage", true}};
-    JsonArray tools;
-    for (const ToolDefinition& tool : request.tools) {
-        tools.push_back({{"type", "function"},
-                         {"function",
-                          {{"name", tool.name},
-                           {"description", tool.description},
-                           {"parameters", json_or_null(tool.parameters)}}}});
-    }
+    JsonArray tools = tool_list(request, "parameters");
+    for (Json& tool : tools)
+        tool = JsonObject{{"type", "function"}, {"function", std::move(tool)}};
     if (!tools.empty())
         body["tools"] = std::move(tools);
     return body;

@@ -18,6 +18,15 @@ Json json_or_null(std::string_view text) {
     return parse_json(text).value_or(nullptr);
 }
 
+JsonArray tool_list(const ChatRequest& request, std::string_view schema_field) {
+    JsonArray tools;
+    for (const ToolDefinition& tool : request.tools) {
+        tools.push_back(
+            {{"name", tool.name}, {"description", tool.description}, {schema_field, json_or_null(tool.parameters)}});
+    }
+    return tools;
+}
+
 JsonObject arguments_object(const ToolCall& call) {
     Json arguments = json_or_null(call.arguments);
     return arguments.is_object() ? std::move(arguments.get_object()) : JsonObject();

@@ -47,6 +47,9 @@ std::unique_ptr<StreamDecoder> make_decoder(const StreamSink& sink) {
 /// Parses `text`; anything that is not JSON gives null.
 Json json_or_null(std::string_view text);
 
+/// The request's tools as name, description and their parameters' schema under `schema_field`.
+JsonArray tool_list(const ChatRequest& request, std::string_view schema_field);
+
 /// A call's arguments for the protocols that insist on an object.
 JsonObject arguments_object(const ToolCall& call);
 

@@ -51,14 +51,8 @@ JsonObject chat_body(ModelId /*model*/, const ChatRequest& request) {
         body["systemInstruction"].emplace_object()["parts"].emplace_array().push_back(
             JsonObject{{"text", request.system}});
     }
-    JsonArray tools;
-    for (const ToolDefinition& tool : request.tools) {
-        // "parameters" takes only a subset of JSON Schema, without "additionalProperties".
-        tools.push_back({{"name", tool.name},
-                         {"description", tool.description},
-                         {"parametersJsonSchema", json_or_null(tool.parameters)}});
-    }
-    if (!tools.empty())
+    // "parameters" takes only a subset of JSON Schema, without "additionalProperties".
+    if (JsonArray tools = tool_list(request, "parametersJsonSchema"); !tools.empty())
         body["tools"].emplace_array().push_back(JsonObject{{"functionDeclarations", std::move(tools)}});
     return body;
 }

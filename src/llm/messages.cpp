@@ -47,12 +47,7 @@ JsonObject chat_body(ModelId model, const ChatRequest& request) {
         {"model", model.model}, {"max_tokens", kMaxTokens}, {"messages", std::move(turns)}, {"stream", true}};
     if (!request.system.empty())
         body["system"] = request.system;
-    JsonArray tools;
-    for (const ToolDefinition& tool : request.tools) {
-        tools.push_back(
-            {{"name", tool.name}, {"description", tool.description}, {"input_schema", json_or_null(tool.parameters)}});
-    }
-    if (!tools.empty())
+    if (JsonArray tools = tool_list(request, "input_schema"); !tools.empty())
         body["tools"] = std::move(tools);
     return body;
 }

@@ -31,14 +31,11 @@ JsonObject chat_body(ModelId model, const ChatRequest& request) {
     JsonObject body{{"model", model.model}, {"input", std::move(input)}, {"stream", true}, {"store", false}};
     if (!request.system.empty())
         body["instructions"] = request.system;
-    JsonArray tools;
-    for (const ToolDefinition& tool : request.tools) {
+    JsonArray tools = tool_list(request, "parameters");
+    for (Json& tool : tools) {
+        tool.get_object()["type"] = "function";
         // Strict mode would make every optional property required.
-        tools.push_back({{"type", "function"},
-                         {"name", tool.name},
-                         {"description", tool.description},
-                         {"parameters", json_or_null(tool.parameters)},
-                         {"strict", false}});
+        tool.get_object()["strict"] = false;
     }
     if (!tools.empty())
         body["tools"] = std::move(tools);

@@ -2,11 +2,26 @@
 
 #include "base/text.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 namespace tarvelin::test {
+
+void write_german_session(const TempDir& home) {
+    home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                    "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
+                                    "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+    home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
+    home.write("app/locales/de/main.ftl", "hello = Hallo\nparty = Feier\n");
+    home.write(".config/tarvelin/gui_settings.json",
+               fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
+                   "session": {{"open_projects": [{{"root_dir": "{0}/app", "active_doc":
+                   {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}}], "active_project": "{0}/app"}}}})",
+                           home.path().native()));
+}
 
 bool eventually(const std::function<bool()>& condition) {
     using namespace std::chrono_literals;

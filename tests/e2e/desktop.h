@@ -2,6 +2,7 @@
 
 #include "support/environment.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@
     REQUIRE_AVAILABLE(run({"/usr/bin/python3", "-c", "import pyatspi"}).status == 0, "python3-pyatspi")
 
 namespace tarvelin::test {
+
+/// Writes into `home` the Fluent project "app" in English and German with a web target, and a session that shows
+/// its German file in a window at a known place.
+void write_german_session(const TempDir& home);
 
 /// Polls until `condition` holds, and tells whether it came to within half a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);

@@ -3,8 +3,6 @@
 #include "e2e/desktop.h"
 #include "support/results.h"
 
-#include <fmt/format.h>
-
 #include <charconv>
 #include <random>
 #include <thread>
@@ -14,8 +12,6 @@ namespace {
 
 using namespace test;
 using namespace std::chrono_literals;
-
-constexpr std::string_view kGerman = "hello = Hallo\nparty = Feier\n";
 
 /// How often the program is killed: a few times by default, as often as TARVELIN_KILL_ROUNDS says for a long run.
 int kill_rounds() {
@@ -31,17 +27,8 @@ TEST(Faults, KillingTheProgramWhileItSavesAndCompilesLeavesWholeFiles) {
     const TempDir home;
     const ScopedEnv home_variable{"HOME", home.path()};
     const ScopedEnv data_dir{"TARVELIN_DATA_DIR", (home / "data").native()};
-    home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                    "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                    "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+    write_german_session(home);
     const std::string config = home.read("app/tarvelin.toml");
-    home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
-    home.write("app/locales/de/main.ftl", kGerman);
-    home.write(".config/tarvelin/gui_settings.json",
-               fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
-                   "session": {{"open_projects": [{{"root_dir": "{0}/app", "active_doc":
-                   {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}}], "active_project": "{0}/app"}}}})",
-                           home.path().native()));
 
     const Desktop desktop;
     std::mt19937 random(20261228);

@@ -12,26 +12,13 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kGerman = "hello = Hallo\nparty = Feier\n";
 // A byte-order mark, CRLF line ends, a no-break space, a line separator and an emoji: all must survive a keystroke.
 constexpr std::string_view kAwkward =
     "\xEF\xBB\xBFhello = Hallo\xC2\xA0Welt\r\nparty = Feier \xE2\x80\xA8 \xF0\x9F\x8E\x89\r\n";
 
 class MainRoad : public testing::Test {
 protected:
-    MainRoad() {
-        home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                        "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                        "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
-        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
-        home.write("app/locales/de/main.ftl", kGerman);
-        // The session shows the German file, in a window at a known place.
-        home.write(".config/tarvelin/gui_settings.json",
-                   fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
-                       "session": {{"open_projects": [{{"root_dir": "{0}/app", "active_doc":
-                       {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}}], "active_project": "{0}/app"}}}})",
-                               home.path().native()));
-    }
+    MainRoad() { write_german_session(home); }
 
     /// Types at the end of the source editor, which fills the middle of the window.
     void type_at_end(const std::string& window, const std::string& text, bool before_last_line_end = false) const {

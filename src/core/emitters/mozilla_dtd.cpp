@@ -8,18 +8,8 @@ namespace tarvelin {
 namespace {
 
 /// An XML name: a letter or "_" first, then letters, digits, "-", "." and "_".
-std::string to_entity_name(std::string_view key) {
-    if (key.empty())
-        return "_unnamed";
-    std::string name = sanitize_identifier_key(key, "-._");
-    if (is_ascii_digit(name.front()))
-        name.insert(0, "_");
-    else if (!is_ascii_alpha(name.front()))
-        name.front() = '_';
-    return name;
-}
-
-constexpr NamingRules kEntityNames{"Mozilla DTD entity name", to_entity_name};
+constexpr NamingRules kEntityNames{"Mozilla DTD entity name",
+                                   [](std::string_view key) { return to_identifier(key, "-._"); }};
 
 std::string escape_entity_value(std::string_view text) {
     static constexpr CharEscape kEscapes[] = {{'"', "&quot;"}, {'%', "&#37;"}, {'&', "&amp;"}, {'<', "&lt;"}};

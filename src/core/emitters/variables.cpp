@@ -78,12 +78,6 @@ std::string_view selector_variable(const InlineExpr& selector) {
     return selector.primary_var_name().value_or(kUnnamedVariable);
 }
 
-std::vector<std::string_view> collect_ordered_vars(const Pattern& pattern) {
-    std::vector<std::string_view> names;
-    collect_vars_inner(pattern, names);
-    return names;
-}
-
 std::vector<std::string_view> ordered_arguments(const FlattenedEntry& entry) {
     std::vector<std::string_view> names;
     if (entry.source && entry.source != &entry)

@@ -30,9 +30,6 @@ bool is_decimal_number(std::string_view text);
 /// The variable a selector is about, or `kUnnamedVariable`.
 std::string_view selector_variable(const InlineExpr& selector);
 
-/// The variables a pattern uses, selectors included, each once in order of first use.
-std::vector<std::string_view> collect_ordered_vars(const Pattern& pattern);
-
 /// The arguments of a message in the order its caller passes them, whatever the language: the source entry's
 /// variables, then those that only this translation uses.
 std::vector<std::string_view> ordered_arguments(const FlattenedEntry& entry);

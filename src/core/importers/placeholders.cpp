@@ -487,14 +487,6 @@ Pattern parse_mustache_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
-void parse_icu_v1_slice(std::string_view text, const IcuOptions& options, std::vector<PatternElement>& out) {
-    parse_icu(text, options, 0, out);
-}
-
-std::vector<SelectVariant> parse_icu_variants(std::string_view body, const IcuOptions& options) {
-    return parse_variants(body, options, 0);
-}
-
 Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options) {
     std::vector<PatternElement> elements;
     parse_icu(text, options, 0, elements);

@@ -38,10 +38,6 @@ struct IcuOptions {
     std::vector<std::string>* losses = nullptr;
 };
 
-/// Appends the elements of an ICU MessageFormat 1 text to `out`; adjacent texts are not joined.
-void parse_icu_v1_slice(std::string_view text, const IcuOptions& options, std::vector<PatternElement>& out);
-/// The variants of a plural or select body.
-std::vector<SelectVariant> parse_icu_variants(std::string_view body, const IcuOptions& options);
 /// A whole ICU MessageFormat 1 text, its adjacent texts joined.
 Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options = {});
 

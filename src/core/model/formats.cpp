@@ -138,10 +138,6 @@ const SourceFormatInfo& format_info(SourceFormat format) {
     return kSourceFormats[static_cast<std::size_t>(format)];
 }
 
-std::optional<SourceFormat> parse_source_format(std::string_view name) {
-    return find_by_name(source_formats(), name);
-}
-
 std::vector<std::string> default_include(SourceFormat format) {
     return {std::string("**/*.").append(format_info(format).extension)};
 }

@@ -24,7 +24,6 @@ struct SourceFormatInfo {
 
 std::span<const SourceFormatInfo> source_formats();
 const SourceFormatInfo& format_info(SourceFormat format);
-std::optional<SourceFormat> parse_source_format(std::string_view name);
 
 /// The include patterns of a project that configures none.
 std::vector<std::string> default_include(SourceFormat format);

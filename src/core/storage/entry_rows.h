@@ -13,12 +13,6 @@
 
 namespace tarvelin {
 
-/// One entry row as it is written.
-struct EntryRowWrite {
-    const ParsedEntryRecord* record = nullptr;
-    std::optional<std::int64_t> file_id;
-};
-
 /// Writes the rows of one parsed file, drops those of its keys that it no longer holds, and gives the number written.
 Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                           std::int64_t file_id, const ParsedDiskBundle& bundle,

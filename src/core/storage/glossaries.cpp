@@ -108,10 +108,6 @@ Result<GlossaryRecord> set_glossary_scope(TranslationStore& store, std::string_v
     return require_glossary(store, glossary_id);
 }
 
-Result<> attach_glossary_to_project(TranslationStore& store, std::int64_t project_id, std::string_view glossary_id) {
-    return attach(store.database(), project_id, glossary_id);
-}
-
 Result<> delete_glossary(TranslationStore& store, std::string_view glossary_id) {
     sql::Database& database = store.database();
     return database.transaction([&]() -> Result<> {

@@ -38,7 +38,6 @@ Result<GlossaryRecord> require_glossary(TranslationStore& store, std::string_vie
 Result<GlossaryRecord> set_glossary_scope(TranslationStore& store, std::string_view glossary_id, GlossaryScope scope,
                                           std::optional<std::int64_t> project_id,
                                           const std::optional<Path>& workspace_root);
-Result<> attach_glossary_to_project(TranslationStore& store, std::int64_t project_id, std::string_view glossary_id);
 /// An unknown id is no error.
 Result<> delete_glossary(TranslationStore& store, std::string_view glossary_id);
 

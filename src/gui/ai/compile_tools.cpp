@@ -50,6 +50,19 @@ struct StatusTotals {
         return std::min<std::uint64_t>(100, (translated + protected_items) * 100 / slots);
     }
 
+    /// The completion and the message counts, under the names both status tools give them.
+    void emplace_counts(JsonObject& object) const {
+        const std::optional<std::uint64_t> percent = completion();
+        object.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
+        object.emplace("total_messages", messages);
+        object.emplace("total_translated", translated);
+        object.emplace("total_protected", protected_items);
+        object.emplace("total_missing_keys", missing);
+        object.emplace("total_untranslated", untranslated);
+        object.emplace("total_extra_keys", extra);
+        object.emplace("total_duplicate_keys", duplicates);
+    }
+
     std::string completion_text() const {
         const std::optional<std::uint64_t> percent = completion();
         return percent ? fmt::format("{}%", *percent) : std::string("n/a");
@@ -134,20 +147,12 @@ Json project_status_to_json(const ComputedProjectStatus& project) {
     JsonArray locales;
     for (const LocaleStatusSummary& locale : status.locales)
         locales.push_back(locale_status_json(locale));
-    const std::optional<std::uint64_t> percent = totals.completion();
 
     JsonObject object;
     object.emplace("project", project.project_name);
     object.emplace("source_locale", status.source_locale);
     object.emplace("target_locales", std::move(targets));
-    object.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
-    object.emplace("total_messages", status.total_messages);
-    object.emplace("total_translated", status.total_translated);
-    object.emplace("total_protected", status.total_protected);
-    object.emplace("total_missing_keys", status.total_missing_keys);
-    object.emplace("total_untranslated", status.total_untranslated);
-    object.emplace("total_extra_keys", status.total_extra_keys);
-    object.emplace("total_duplicate_keys", status.total_duplicate_keys);
+    totals.emplace_counts(object);
     object.emplace("error_count", project.error_count);
     object.emplace("warning_count", project.warning_count);
     object.emplace("locales", std::move(locales));
@@ -208,17 +213,9 @@ ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& mem
         totals.add(*status);
         projects.push_back(project_status_to_json(*status));
     }
-    const std::optional<std::uint64_t> percent = totals.completion();
     JsonObject result;
     result.emplace("project_count", members.size());
-    result.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
-    result.emplace("total_messages", totals.messages);
-    result.emplace("total_translated", totals.translated);
-    result.emplace("total_protected", totals.protected_items);
-    result.emplace("total_missing_keys", totals.missing);
-    result.emplace("total_untranslated", totals.untranslated);
-    result.emplace("total_extra_keys", totals.extra);
-    result.emplace("total_duplicate_keys", totals.duplicates);
+    totals.emplace_counts(result);
     result.emplace("total_errors", totals.errors);
     result.emplace("total_warnings", totals.warnings);
     result.emplace("projects", std::move(projects));

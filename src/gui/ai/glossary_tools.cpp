@@ -84,24 +84,16 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
         return error_outcome(summary, missing_parameter("glossary_id"));
-    const Json* payload = arguments.find("terms");
-    if (!payload)
-        return error_outcome(summary, missing_parameter("terms"));
-    if (!payload->is_array())
-        return error_outcome(summary, "Invalid `terms` payload: expected an array of terms");
-    std::vector<GlossaryTermUpsert> terms;
-    for (const Json& item : payload->get_array()) {
-        Result<GlossaryTermUpsert> term = glossary_term_from_json(item);
-        if (!term)
-            return error_outcome(summary, fmt::format("Invalid `terms` payload: {}", term.error().text()));
-        terms.push_back(std::move(*term));
-    }
+    Result<std::vector<GlossaryTermUpsert>, std::string> terms =
+        payload_items(arguments, "terms", glossary_term_from_json);
+    if (!terms)
+        return error_outcome(summary, std::move(terms.error()));
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
 
     Result<std::vector<GlossaryTermRecord>> saved =
-        upsert_glossary_terms(synced->store, *id, terms, std::string(kAssistantAuthor));
+        upsert_glossary_terms(synced->store, *id, *terms, std::string(kAssistantAuthor));
     if (!saved)
         return error_outcome(summary, fmt::format("Failed to save glossary terms: {}", saved.error().text()));
     JsonObject result;

@@ -75,12 +75,12 @@ Result<> create_locale_folder(const ProjectHandle& project, const TarvelinConfig
 
 ToolOutcome tool_list_existing_locales(const ProjectHandle& project) {
     const std::string label = t("ai-chat-tool-listed-locales");
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return error_outcome(label, fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
-    Result<DiscoveredSources> sources = discover_source_files(project.root, *config);
+        return error_outcome(label, std::move(config.error()));
+    Result<DiscoveredSources, std::string> sources = discover_tool_sources(project, *config);
     if (!sources)
-        return error_outcome(label, fmt::format("Failed to discover source files: {}", sources.error().text()));
+        return error_outcome(label, std::move(sources.error()));
 
     JsonArray locales;
     for (const auto& [locale, files] : *sources) {
@@ -130,9 +130,9 @@ ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& a
         return error_outcome(tf("ai-chat-tool-added-locale", {{"locale", *sent}}), tag.error().text());
     const std::string label = tf("ai-chat-tool-added-locale", {{"locale", *tag}});
 
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return error_outcome(label, fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+        return error_outcome(label, std::move(config.error()));
     const bool already_present = std::ranges::any_of(
         config->project.locales, [&](const std::string& locale) { return equals_ignoring_ascii_case(locale, *tag); });
     if (!already_present) {

@@ -37,13 +37,13 @@ Result<Path, std::string> readable_file(const ProjectHandle& project, std::strin
     const Path full = project.root / relative;
     TRY(ensure_within_canonical_root(project.root, full));
     const TarvelinConfig fallback{.project = {.source_format = project.source_format}};
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     Result<ProjectFile, std::string> guarded =
         guard_writable_file(project.root, project.config_path, config ? *config : fallback, sent);
     if (guarded)
         return full;
     if (!config)
-        return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+        return fail(std::move(config.error()));
     // Include patterns may pick other files; a link among them must still lead to a source file.
     const std::string_view extension = format_info(config->project.source_format).extension;
     if (Result<DiscoveredSources> sources = discover_source_files(project.root, *config);
@@ -57,6 +57,21 @@ Result<Path, std::string> readable_file(const ProjectHandle& project, std::strin
 }
 
 } // namespace
+
+Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& project) {
+    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    if (!config)
+        return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+    return std::move(*config);
+}
+
+Result<DiscoveredSources, std::string> discover_tool_sources(const ProjectHandle& project,
+                                                             const TarvelinConfig& config) {
+    Result<DiscoveredSources> sources = discover_source_files(project.root, config);
+    if (!sources)
+        return fail(fmt::format("Failed to discover source files: {}", sources.error().text()));
+    return std::move(*sources);
+}
 
 std::size_t line_count(std::string_view text) {
     const auto breaks = static_cast<std::size_t>(std::ranges::count(text, '\n'));
@@ -96,9 +111,9 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
     if (content->size() > kMaxWriteBytes)
         return error_outcome(label, fmt::format("Content exceeds maximum allowed size of {} bytes", kMaxWriteBytes));
 
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return error_outcome(label, fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+        return error_outcome(label, std::move(config.error()));
     Result<ProjectFile, std::string> file = guard_writable_file(project.root, project.config_path, *config, *sent);
     if (!file)
         return error_outcome(label, std::move(file.error()));
@@ -135,12 +150,12 @@ ToolOutcome tool_list_source_files(const ProjectHandle& project, const ToolArgum
     const std::string label = t("ai-chat-tool-listed-files");
     const std::optional<std::string_view> filter = arguments.trimmed_text("locale");
 
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return error_outcome(label, fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
-    Result<DiscoveredSources> sources = discover_source_files(project.root, *config);
+        return error_outcome(label, std::move(config.error()));
+    Result<DiscoveredSources, std::string> sources = discover_tool_sources(project, *config);
     if (!sources)
-        return error_outcome(label, fmt::format("Failed to discover source files: {}", sources.error().text()));
+        return error_outcome(label, std::move(sources.error()));
 
     JsonObject files_by_locale;
     std::size_t file_count = 0;

@@ -75,9 +75,9 @@ std::string missing_parameter(std::string_view parameter) {
 }
 
 Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project) {
-    Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
+    Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
-        return fail(fmt::format("Failed to load tarvelin.toml: {}", config.error().text()));
+        return fail(std::move(config.error()));
     Result<TranslationStore> store = TranslationStore::open_default();
     if (!store)
         return fail(fmt::format("Failed to open translation database: {}", store.error().text()));
@@ -138,30 +138,21 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
         return error_outcome("Upsert translations", missing_parameter("locale"));
     const std::string locale(trim(*sent));
     const std::string summary = fmt::format("Updated translations ({})", locale);
-    const Json* payload = arguments.find("entries");
-    if (!payload)
-        return error_outcome(summary, missing_parameter("entries"));
-    if (!payload->is_array())
-        return error_outcome(summary, "Invalid `entries` payload: expected an array of entries");
-    std::vector<EntryUpsert> entries;
-    for (const Json& item : payload->get_array()) {
-        Result<EntryUpsert> entry = entry_upsert_from_json(item);
-        if (!entry)
-            return error_outcome(summary, fmt::format("Invalid `entries` payload: {}", entry.error().text()));
-        entries.push_back(std::move(*entry));
-    }
+    Result<std::vector<EntryUpsert>, std::string> entries = payload_items(arguments, "entries", entry_upsert_from_json);
+    if (!entries)
+        return error_outcome(summary, std::move(entries.error()));
 
     // Judged before the store is touched; a configuration that does not load fails the sync below.
     if (Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path); config) {
-        if (Result<void, std::string> allowed = check_upsert_files(project, *config, locale, entries); !allowed)
+        if (Result<void, std::string> allowed = check_upsert_files(project, *config, locale, *entries); !allowed)
             return error_outcome(summary, fmt::format("Failed to upsert translations: {}", allowed.error()));
     }
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
-    const std::size_t count = entries.size();
+    const std::size_t count = entries->size();
     const EntryBatch batch{.locale = locale,
-                           .entries = std::move(entries),
+                           .entries = std::move(*entries),
                            .origin = TranslationOrigin::Ai,
                            .author_label = std::string(kAssistantAuthor),
                            .message = fmt::format("AI updated {} key(s) in {}", count, locale)};

@@ -2,9 +2,13 @@
 
 // The body of every tool, each given the project that the call acts on.
 
+#include "core/build/discovery.h"
 #include "gui/ai/tools.h"
 
+#include <fmt/format.h>
+
 #include <optional>
+#include <vector>
 
 namespace tarvelin {
 
@@ -56,6 +60,31 @@ void sync_store_after_write(const ProjectHandle& project);
 /// The files that a locale should have, below the project root: the source locale's, mirrored.
 std::vector<Path> expected_locale_files(const ProjectHandle& project, const TarvelinConfig& config,
                                         std::string_view tag);
+
+/// The project's configuration; a failure says so in the words every tool uses.
+Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& project);
+/// The project's source files by locale; a failure says so in the words every tool uses.
+Result<DiscoveredSources, std::string> discover_tool_sources(const ProjectHandle& project,
+                                                             const TarvelinConfig& config);
+
+/// The items of the list `field`, each read by `read`; a failure says what is missing or which item is wrong.
+template <class Item>
+Result<std::vector<Item>, std::string> payload_items(const ToolArguments& arguments, std::string_view field,
+                                                     Result<Item> (*read)(const Json&)) {
+    const Json* payload = arguments.find(field);
+    if (!payload)
+        return fail(missing_parameter(field));
+    if (!payload->is_array())
+        return fail(fmt::format("Invalid `{0}` payload: expected an array of {0}", field));
+    std::vector<Item> items;
+    for (const Json& value : payload->get_array()) {
+        Result<Item> item = read(value);
+        if (!item)
+            return fail(fmt::format("Invalid `{}` payload: {}", field, item.error().text()));
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
 
 /// The number of lines a line iterator yields: "a\n" has one, "a\nb" two.
 std::size_t line_count(std::string_view text);

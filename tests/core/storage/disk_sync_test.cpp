@@ -186,10 +186,6 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
 }
 
-} // namespace
-} // namespace tarvelin
-namespace tarvelin {
-namespace {
 TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {
     write("en/a.ftl", "k4 = a\n");
     write("en/b.ftl", "k4 = b\n");

@@ -4,6 +4,12 @@
 #include "core/storage/source_render.h"
 #include "project_fixture.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 namespace tarvelin {
 namespace {
 
@@ -139,18 +145,6 @@ TEST_F(EntryUpserts, CountEveryEntryInTheDefaultMessage) {
               "Update 2 key(s) in fr");
     EXPECT_THAT(must(upsert_entries(store, root, config, batch("fr", {}))), IsEmpty());
 }
-
-} // namespace
-} // namespace tarvelin
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-
-namespace tarvelin {
-namespace {
 
 TEST_F(EntryUpserts, LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull) {
     write("en.ftl", "a = A\n");

@@ -72,14 +72,6 @@ TEST_F(StoreTools, TranslationsReachOnlyTheProjectsOwnSourceFiles) {
     EXPECT_EQ(dir.read("app/.git/config"), git_config);
 }
 
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
-using test::must;
-
 Json result_of(const ToolOutcome& outcome) {
     EXPECT_TRUE(outcome.ok) << outcome.summary << ": " << outcome.result;
     return must(parse_json(outcome.result));

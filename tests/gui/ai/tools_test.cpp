@@ -171,12 +171,6 @@ TEST(ToolCatalog, EverySchemaIsValidJsonSchema) {
     EXPECT_EQ(checked.out, "valid\n") << checked.err;
 }
 
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
 using TurnWithTools = test::ToolTest;
 
 TEST_F(TurnWithTools, AStopDuringAWriteStartsNoFurtherWrite) {

@@ -57,6 +57,20 @@ protected:
         return *window;
     }
 
+    /// The window, with a model that answers every prompt with "Let me think" and then nothing more.
+    void open_stalling_window() {
+        server.reply_to("/models", model_listing({"m"}));
+        server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+        open_window();
+    }
+
+    /// Sends a prompt; whether its turn has begun to answer.
+    bool start_stalled_turn() {
+        gui->fill("ai.chat-input", "Translate to French");
+        gui->press("Return");
+        return gui->wait_until([&] { return gui->shows("Let me think"); });
+    }
+
     /// A workspace of the projects alpha and beta, shown and built.
     void open_workspace() {
         for (const std::string name : {"alpha", "beta"}) {
@@ -146,12 +160,8 @@ TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
 }
 
 TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasReturned) {
-    server.reply_to("/models", model_listing({"m"}));
-    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
-    open_window();
-    gui->fill("ai.chat-input", "Translate to French");
-    gui->press("Return");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    open_stalling_window();
+    ASSERT_TRUE(start_stalled_turn());
     EXPECT_TRUE(window->assistant().is_active_project_ai_locked());
     EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
 
@@ -166,18 +176,14 @@ TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasR
 }
 
 TEST_F(AssistantWindow, TheConfigurationFormChangesNothingWhileATurnHoldsTheProject) {
-    server.reply_to("/models", model_listing({"m"}));
-    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
-    open_window();
+    open_stalling_window();
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
     gui->click("summary.project.configuration");
     const auto* form = window->findChild<ConfigEditorView*>();
     ASSERT_TRUE(gui->has("config.project.name"));
     const std::string before = dir.read("app/tarvelin.toml");
 
-    gui->fill("ai.chat-input", "Translate to French");
-    gui->press("Return");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    ASSERT_TRUE(start_stalled_turn());
     EXPECT_TRUE(form->state().read_only());
     gui->fill("config.project.name", "Renamed");
     gui->settle();
@@ -297,12 +303,8 @@ TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
 }
 
 TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerHasReturned) {
-    server.reply_to("/models", model_listing({"m"}));
-    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
-    open_window();
-    gui->fill("ai.chat-input", "Translate to French");
-    gui->press("Return");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    open_stalling_window();
+    ASSERT_TRUE(start_stalled_turn());
     gui.reset();
     window->close();
     window.reset();
@@ -384,12 +386,8 @@ TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePic
 }
 
 TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
-    server.reply_to("/models", model_listing({"m"}));
-    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
-    open_window();
-    gui->fill("ai.chat-input", "Translate to French");
-    gui->press("Return");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->shows("Let me think"); }));
+    open_stalling_window();
+    ASSERT_TRUE(start_stalled_turn());
     gui->click("toolbar.project-tab.0.close");
     EXPECT_FALSE(window->assistant().is_turn_running());
     const auto* note = std::get_if<chat_entry::Notice>(&window->assistant().chat().entries().back());

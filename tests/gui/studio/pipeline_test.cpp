@@ -280,14 +280,6 @@ TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
     EXPECT_EQ(state.window_title(), "plugin — Tarvelin");
 }
 
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
-using namespace test;
-
 class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {
@@ -351,15 +343,6 @@ TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
     }
     EXPECT_TRUE(wait_for([&] { return stopped->load(); }));
 }
-
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
-using namespace test;
-using namespace std::chrono_literals;
 
 class Lifecycle : public Navigation {
 protected:

@@ -1,6 +1,6 @@
 #include "gui/model/project_fixture.h"
+#include "gui/studio/open_projects.h"
 #include "gui/studio/project_edits.h"
-#include "gui/studio/recorded_notes.h"
 
 #include <QTest>
 
@@ -16,16 +16,9 @@ using testing::HasSubstr;
 
 /// Whatever the window has open, with the collaborators that follow a change. Compiles and syncs run for real, the
 /// sync only recording which projects it saw.
-class Edits : public ProjectFixture {
+class Edits : public ProjectFixture, public OpenProjects {
 protected:
-    Edits()
-        : state(GuiSettings{}),
-          compiles(state, holds),
-          syncs(state, record_sync()),
-          session(state, [] { return std::nullopt; }),
-          navigator(state, document, compiles, session, holds),
-          lifecycle(state, navigator, compiles, syncs, document, session, 0),
-          edits(state, document, navigator, compiles, lifecycle, holds, notes) {}
+    Edits() : OpenProjects(record_sync()), edits(state, document, navigator, compiles, lifecycle, holds, notes) {}
     // A sync still running on the pool would record into a fixture that is gone.
     ~Edits() override {
         std::ignore = QTest::qWaitFor([&] { return !syncs.running(); });
@@ -50,16 +43,6 @@ protected:
         return must(state.workspace.open_project(write_project(name, targets)));
     }
 
-    StudioState state;
-    NoProjectHolds holds;
-    SourceDocument document;
-    CompileScheduler compiles;
-    DbSyncQueue syncs;
-    SessionController session;
-    Navigator navigator;
-    ProjectLifecycle lifecycle;
-    std::vector<std::string> seen_notes;
-    RecordedNotes notes{seen_notes};
     ProjectEdits edits;
     std::mutex mutex;
     std::vector<std::string> synced;

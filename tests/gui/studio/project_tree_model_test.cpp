@@ -31,6 +31,14 @@ protected:
         return {};
     }
 
+    /// The projects "first" and "second", opened in that order.
+    void open_first_and_second() {
+        write_project("first");
+        write_project("second");
+        must(state.workspace.open_project(dir / "first"));
+        must(state.workspace.open_project(dir / "second"));
+    }
+
     std::vector<std::string> ids() {
         std::vector<std::string> all;
         const auto visit = [&](const auto& self, const std::vector<kit::TreeItem>& items) -> void {
@@ -76,10 +84,7 @@ TEST_F(TreeModel, AWorkspaceListsItsMembers) {
 }
 
 TEST_F(TreeModel, ClosingAProjectLeavesTheOthersFoldersAsTheyWere) {
-    write_project("first");
-    write_project("second");
-    must(state.workspace.open_project(dir / "first"));
-    must(state.workspace.open_project(dir / "second"));
+    open_first_and_second();
     tree.set_expanded(id_of(TreeNodeKind::Locale, dir / "second", "de"), false);
     state.workspace.close_project(state.workspace.projects()[0].key);
     tree.refresh_tree();
@@ -94,10 +99,7 @@ TEST_F(TreeModel, ClosingAProjectLeavesTheOthersFoldersAsTheyWere) {
 }
 
 TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {
-    write_project("first");
-    write_project("second");
-    must(state.workspace.open_project(dir / "first"));
-    must(state.workspace.open_project(dir / "second"));
+    open_first_and_second();
     compile(*state.workspace.find(state.workspace.projects()[0].key));
 
     const std::string source = [&] {
@@ -123,14 +125,6 @@ TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {
     EXPECT_EQ(state.workspace.active_project()->root, dir / "second");
     EXPECT_EQ(tree.find_tree_id_for_active_doc(), id_of(TreeNodeKind::Project, dir / "second"));
 }
-
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
-using namespace test;
 
 TEST_F(TreeModel, ClicksAndKeysDifferOnlyOnBrokenProjectsAndWorkspaces) {
     struct Case {

@@ -3,8 +3,8 @@
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/do_not_translate.h"
+#include "gui/studio/open_projects.h"
 #include "gui/studio/project_edits.h"
-#include "gui/studio/recorded_notes.h"
 #include "gui/studio/scope_batches.h"
 
 #include <QTest>
@@ -17,15 +17,10 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 /// Batches over a real store in the temporary folder.
-class Batches : public ProjectFixture {
+class Batches : public ProjectFixture, public OpenProjects {
 protected:
     Batches()
-        : state(GuiSettings{}),
-          compiles(state, holds),
-          syncs(state, {}),
-          session(state, [] { return std::nullopt; }),
-          navigator(state, document, compiles, session, holds),
-          lifecycle(state, navigator, compiles, syncs, document, session, 0),
+        : OpenProjects({}),
           batches(state, compiles, navigator, holds, notes),
           edits(state, document, navigator, compiles, lifecycle, holds, notes) {
         must(TranslationStore::open_at(dir / "store/tarvelin.db"));
@@ -45,16 +40,6 @@ protected:
         return QTest::qWaitFor([&] { return !batches.running(); }, 20000);
     }
 
-    StudioState state;
-    NoProjectHolds holds;
-    SourceDocument document;
-    CompileScheduler compiles;
-    DbSyncQueue syncs;
-    SessionController session;
-    Navigator navigator;
-    ProjectLifecycle lifecycle;
-    std::vector<std::string> seen_notes;
-    RecordedNotes notes{seen_notes};
     ScopeBatches batches;
     ProjectEdits edits;
 };

@@ -89,12 +89,6 @@ TEST_F(AssistantTurn, ASentPromptTranslatesWritesAndBuilds) {
     gui.screenshot("assistant-turn");
 }
 
-} // namespace
-} // namespace tarvelin
-
-namespace tarvelin {
-namespace {
-
 TEST_F(AssistantTurn, AProjectHeldElsewhereKeepsThePromptInTheInput) {
     const Result<ProjectLockGuard, Path> other =
         try_acquire_project_locks({lock_path_of(folder / "app/tarvelin.toml")});
