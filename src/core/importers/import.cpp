@@ -178,45 +178,56 @@ private:
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
 /// apart and aligned.
 void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
-    UsedIdentifiers used;
-    StringMap<std::string> names;
-    bool renamed = false;
-    for (auto& [stem, locales] : loaded.resources)
-        for (auto& [locale, resource] : locales.resources())
-            for (const auto& [id, message] : resource.messages) {
-                if (names.contains(id))
-                    continue;
-                const std::string wanted = sanitize_mf2_key(id);
-                std::string given = used.deduplicate_identifier(wanted);
-                if (given != wanted)
-                    diagnostics.push_back(
-                        CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
-                                                    fmt::format("key '{}' is written as '{}', since '{}' names "
-                                                                "another key",
-                                                                id, given, wanted))
-                            .with_message_id(id));
-                renamed |= given != id;
-                names.emplace(id, std::move(given));
-            }
-    if (!renamed)
-        return;
+    // Every key once, in order of first appearance; each key's own name does not depend on the others.
+    std::vector<const std::string*> ids;
+    StringSet seen;
+    std::vector<LocaleResource*> resources;
     for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem)
         for (auto it = stem.value().resources().begin(); it != stem.value().resources().end(); ++it) {
-            LocaleResource& resource = it.value();
-            const bool changes = std::ranges::any_of(
-                resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
-            if (!changes)
-                continue;
-            MessageMap old = std::move(resource.messages);
-            resource.messages = {};
-            resource.messages.reserve(old.size());
-            for (auto message = old.begin(); message != old.end(); ++message) {
-                MessageEntry renamed = std::move(message.value());
-                renamed.id = names.at(message->first);
-                std::string given = renamed.id;
-                resource.messages.emplace(std::move(given), std::move(renamed));
-            }
+            resources.push_back(&it.value());
+            for (const auto& [id, message] : it.value().messages)
+                if (seen.insert(id).second)
+                    ids.push_back(&id);
         }
+    const std::vector<std::string> wanted_names =
+        parallel_map(ids, [](const std::string* id) { return sanitize_mf2_key(*id); });
+
+    UsedIdentifiers used;
+    StringMap<std::string> names;
+    names.reserve(ids.size());
+    bool renamed = false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string& id = *ids[i];
+        const std::string& wanted = wanted_names[i];
+        std::string given = used.deduplicate_identifier(wanted);
+        if (given != wanted)
+            diagnostics.push_back(CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
+                                                              fmt::format("key '{}' is written as '{}', since '{}' "
+                                                                          "names another key",
+                                                                          id, given, wanted))
+                                      .with_message_id(id));
+        renamed |= given != id;
+        names.emplace(id, std::move(given));
+    }
+    if (!renamed)
+        return;
+    // Each resource is renamed on its own.
+    parallel_for(resources.size(), [&](std::size_t i) {
+        LocaleResource& resource = *resources[i];
+        const bool changes = std::ranges::any_of(
+            resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
+        if (!changes)
+            return;
+        MessageMap old = std::move(resource.messages);
+        resource.messages = {};
+        resource.messages.reserve(old.size());
+        for (auto message = old.begin(); message != old.end(); ++message) {
+            MessageEntry renamed = std::move(message.value());
+            renamed.id = names.at(message->first);
+            std::string given = renamed.id;
+            resource.messages.emplace(std::move(given), std::move(renamed));
+        }
+    });
 }
 
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
@@ -354,6 +365,10 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
         for (const auto& [id, term] : resource.terms)
             merged->terms.insert_or_assign(id, term);
         // The stem's resource is not needed again: its messages move into the catalog.
+        if (merged->messages.empty()) {
+            merged->messages = std::move(resource.messages);
+            continue;
+        }
         for (auto message = resource.messages.begin(); message != resource.messages.end(); ++message)
             merged->messages.insert_or_assign(message->first, std::move(message.value()));
     }
