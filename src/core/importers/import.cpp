@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/overloaded.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/emitters/fluent.h"
 #include "core/emitters/names.h"
@@ -13,6 +14,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace tarvelin {
@@ -175,45 +178,56 @@ private:
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
 /// apart and aligned.
 void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
-    UsedIdentifiers used;
-    StringMap<std::string> names;
-    bool renamed = false;
-    for (auto& [stem, locales] : loaded.resources)
-        for (auto& [locale, resource] : locales.resources())
-            for (const auto& [id, message] : resource.messages) {
-                if (names.contains(id))
-                    continue;
-                const std::string wanted = sanitize_mf2_key(id);
-                std::string given = used.deduplicate_identifier(wanted);
-                if (given != wanted)
-                    diagnostics.push_back(
-                        CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
-                                                    fmt::format("key '{}' is written as '{}', since '{}' names "
-                                                                "another key",
-                                                                id, given, wanted))
-                            .with_message_id(id));
-                renamed |= given != id;
-                names.emplace(id, std::move(given));
-            }
-    if (!renamed)
-        return;
+    // Every key once, in order of first appearance; each key's own name does not depend on the others.
+    std::vector<const std::string*> ids;
+    StringSet seen;
+    std::vector<LocaleResource*> resources;
     for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem)
         for (auto it = stem.value().resources().begin(); it != stem.value().resources().end(); ++it) {
-            LocaleResource& resource = it.value();
-            const bool changes = std::ranges::any_of(
-                resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
-            if (!changes)
-                continue;
-            MessageMap old = std::move(resource.messages);
-            resource.messages = {};
-            resource.messages.reserve(old.size());
-            for (auto message = old.begin(); message != old.end(); ++message) {
-                MessageEntry renamed = std::move(message.value());
-                renamed.id = names.at(message->first);
-                std::string given = renamed.id;
-                resource.messages.emplace(std::move(given), std::move(renamed));
-            }
+            resources.push_back(&it.value());
+            for (const auto& [id, message] : it.value().messages)
+                if (seen.insert(id).second)
+                    ids.push_back(&id);
         }
+    const std::vector<std::string> wanted_names =
+        parallel_map(ids, [](const std::string* id) { return sanitize_mf2_key(*id); });
+
+    UsedIdentifiers used;
+    StringMap<std::string> names;
+    names.reserve(ids.size());
+    bool renamed = false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string& id = *ids[i];
+        const std::string& wanted = wanted_names[i];
+        std::string given = used.deduplicate_identifier(wanted);
+        if (given != wanted)
+            diagnostics.push_back(CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
+                                                              fmt::format("key '{}' is written as '{}', since '{}' "
+                                                                          "names another key",
+                                                                          id, given, wanted))
+                                      .with_message_id(id));
+        renamed |= given != id;
+        names.emplace(id, std::move(given));
+    }
+    if (!renamed)
+        return;
+    // Each resource is renamed on its own.
+    parallel_for(resources.size(), [&](std::size_t i) {
+        LocaleResource& resource = *resources[i];
+        const bool changes = std::ranges::any_of(
+            resource.messages, [&](const auto& entry) { return names.at(entry.first) != entry.first; });
+        if (!changes)
+            return;
+        MessageMap old = std::move(resource.messages);
+        resource.messages = {};
+        resource.messages.reserve(old.size());
+        for (auto message = old.begin(); message != old.end(); ++message) {
+            MessageEntry renamed = std::move(message.value());
+            renamed.id = names.at(message->first);
+            std::string given = renamed.id;
+            resource.messages.emplace(std::move(given), std::move(renamed));
+        }
+    });
 }
 
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
@@ -267,15 +281,18 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
         assign_mf2_keys(loaded, diagnostics);
 
     // Fluent names keys alike across every file; the source locale's get first choice.
-    std::vector<const LocaleResource*> all_resources;
-    for (const auto& [stem, locales] : loaded.resources)
-        if (const auto* source = find_value(locales.resources(), source_locale))
-            all_resources.push_back(source);
-    for (const auto& [stem, locales] : loaded.resources)
-        for (const auto& [locale, resource] : locales.resources())
-            if (locale != source_locale)
-                all_resources.push_back(&resource);
-    const FluentIds fluent_ids(all_resources);
+    std::optional<FluentIds> fluent_ids;
+    if (fluent) {
+        std::vector<const LocaleResource*> all_resources;
+        for (const auto& [stem, locales] : loaded.resources)
+            if (const auto* source = find_value(locales.resources(), source_locale))
+                all_resources.push_back(source);
+        for (const auto& [stem, locales] : loaded.resources)
+            for (const auto& [locale, resource] : locales.resources())
+                if (locale != source_locale)
+                    all_resources.push_back(&resource);
+        fluent_ids.emplace(all_resources);
+    }
 
     // A `.mf2` file holds no terms: its references are resolved against the terms of every stem of the locale.
     std::map<std::string, TermMap> terms_by_locale;
@@ -285,51 +302,75 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                 for (const auto& [id, term] : resource.terms)
                     terms_by_locale[locale.tag()].insert_or_assign(id, term);
 
+    // Every resource that has something to write, in order, written on all cores.
+    struct Written {
+        const std::string* stem;
+        const LanguageId* locale;
+        LocaleResource* resource;
+        std::string text{};
+        std::vector<CompilerDiagnostic> diagnostics{};
+    };
+    std::vector<Written> written;
+    for (auto stem_it = loaded.resources.begin(); stem_it != loaded.resources.end(); ++stem_it)
+        for (auto locale_it = stem_it.value().resources().begin(); locale_it != stem_it.value().resources().end();
+             ++locale_it) {
+            LocaleResource& resource = locale_it.value();
+            if (!resource.messages.empty() || (fluent && !resource.terms.empty()))
+                written.push_back({&stem_it->first, &locale_it->first, &resource});
+        }
+    parallel_for(written.size(), [&](std::size_t i) {
+        Written& file = written[i];
+        LocaleResource& resource = *file.resource;
+        if (fluent) {
+            file.text = serialize_locale_source(resource, options.source_format, options.preserve_comments,
+                                                file.diagnostics, &*fluent_ids);
+            return;
+        }
+        // The stem's own terms come back afterwards, so that the catalog keeps each where it was defined.
+        const auto* terms = find_value(terms_by_locale, file.locale->tag());
+        if (!terms) {
+            file.text =
+                serialize_locale_source(resource, options.source_format, options.preserve_comments, file.diagnostics);
+            return;
+        }
+        TermMap own_terms = resource.terms;
+        for (const auto& [id, term] : *terms)
+            resource.terms.try_emplace(id, term);
+        file.text =
+            serialize_locale_source(resource, options.source_format, options.preserve_comments, file.diagnostics);
+        resource.terms = std::move(own_terms);
+    });
+
     ImportResult result;
     const std::string_view extension = format_info(options.source_format).extension;
     std::vector<std::string> locales{source_tag};
-    for (auto stem_it = loaded.resources.begin(); stem_it != loaded.resources.end(); ++stem_it) {
-        const std::string& stem = stem_it->first;
-        auto& stem_locales = stem_it.value().resources();
-        for (auto locale_it = stem_locales.begin(); locale_it != stem_locales.end(); ++locale_it) {
-            const LanguageId& locale = locale_it->first;
-            LocaleResource& resource = locale_it.value();
-            const bool has_terms = fluent && !resource.terms.empty();
-            if (resource.messages.empty() && !has_terms)
-                continue;
-            std::string text;
-            if (fluent) {
-                text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics,
-                                               &fluent_ids);
-            } else {
-                // The stem's own terms come back afterwards, so that the catalog keeps each where it was defined.
-                TermMap own_terms = resource.terms;
-                if (const auto* terms = find_value(terms_by_locale, locale.tag()))
-                    for (const auto& [id, term] : *terms)
-                        resource.terms.try_emplace(id, term);
-                text = serialize_locale_source(resource, options.source_format, options.preserve_comments, diagnostics);
-                resource.terms = std::move(own_terms);
-            }
-            if (is_blank(text))
-                continue;
-            if (std::ranges::find(locales, locale.tag()) == locales.end())
-                locales.push_back(locale.tag());
-            result.files.push_back(
-                {Path("locales") / locale.tag() / fmt::format("{}.{}", file_stem(stem), extension), std::move(text)});
+    for (Written& file : written) {
+        std::ranges::move(file.diagnostics, std::back_inserter(diagnostics));
+        if (is_blank(file.text))
+            continue;
+        LocaleResource& resource = *file.resource;
+        const LanguageId& locale = *file.locale;
+        if (std::ranges::find(locales, locale.tag()) == locales.end())
+            locales.push_back(locale.tag());
+        result.files.push_back({Path("locales") / locale.tag() / fmt::format("{}.{}", file_stem(*file.stem), extension),
+                                std::move(file.text)});
 
-            auto merged = std::ranges::find(result.catalog.locales, locale, &LocaleResource::locale);
-            if (merged == result.catalog.locales.end()) {
-                result.catalog.locales.emplace_back(locale, options.source_format);
-                merged = std::prev(result.catalog.locales.end());
-            }
-            merged->resource_comments.insert(merged->resource_comments.end(), resource.resource_comments.begin(),
-                                             resource.resource_comments.end());
-            for (const auto& [id, term] : resource.terms)
-                merged->terms.insert_or_assign(id, term);
-            // The stem's resource is not needed again: its messages move into the catalog.
-            for (auto message = resource.messages.begin(); message != resource.messages.end(); ++message)
-                merged->messages.insert_or_assign(message->first, std::move(message.value()));
+        auto merged = std::ranges::find(result.catalog.locales, locale, &LocaleResource::locale);
+        if (merged == result.catalog.locales.end()) {
+            result.catalog.locales.emplace_back(locale, options.source_format);
+            merged = std::prev(result.catalog.locales.end());
         }
+        merged->resource_comments.insert(merged->resource_comments.end(), resource.resource_comments.begin(),
+                                         resource.resource_comments.end());
+        for (const auto& [id, term] : resource.terms)
+            merged->terms.insert_or_assign(id, term);
+        // The stem's resource is not needed again: its messages move into the catalog.
+        if (merged->messages.empty()) {
+            merged->messages = std::move(resource.messages);
+            continue;
+        }
+        for (auto message = resource.messages.begin(); message != resource.messages.end(); ++message)
+            merged->messages.insert_or_assign(message->first, std::move(message.value()));
     }
 
     result.formats = loaded.formats;

@@ -1,10 +1,12 @@
 #include "core/importers/loading.h"
 
 #include "base/files.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/importers/locale_inference.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvelin {
 
@@ -14,9 +16,45 @@ std::string selection_stem(const ImportSelection& selection) {
     return infer_logical_stem(selection.path);
 }
 
+namespace {
+
+/// How the loader reads one selection, settled before any file is read.
+struct PlannedRead {
+    const ImportSelection* selection;
+    const ReaderInfo* reader;
+    std::string stem;
+    StemLocales* locales;
+    std::optional<std::string> locale;
+    bool fallback;
+};
+
+/// What a file gave when read on its own, as if it were the first of its stem.
+struct AloneRead {
+    StemLocales locales;
+    std::vector<CompilerDiagnostic> diagnostics;
+    Result<> outcome;
+};
+
+Result<> read_selection(const PlannedRead& read, SourceFormat source_format, StemLocales& locales,
+                        std::vector<CompilerDiagnostic>& diagnostics) {
+    std::string contents;
+    if (!read.reader->reads_path) {
+        TRY_ASSIGN(contents, read_text_file(read.selection->path));
+    }
+    ReaderContext context(read.selection->path, strip_byte_order_mark(contents), read.locale, read.selection->format,
+                          source_format, locales, diagnostics);
+    // A file whose locale is only the import's guess never overwrites what a file of that locale said.
+    context.set_fallback_locale(read.fallback);
+    TRY(read.reader->read(context));
+    return {};
+}
+
+} // namespace
+
 Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection>& selections,
                                                std::string_view fallback_locale, SourceFormat source_format) {
     LoadedStems loaded;
+    std::vector<PlannedRead> reads;
     for (const ImportSelection& selection : selections) {
         const ReaderInfo& reader = import_reader(selection.format);
         if (!reader.read)
@@ -26,7 +64,6 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         const std::string stem = selection_stem(selection);
         if (!loaded.stem_sources.contains(stem))
             loaded.stem_sources.emplace(stem, StemSource{selection.format, selection.path});
-        StemLocales& locales = loaded.resources[stem];
 
         std::optional<std::string> locale;
         bool fallback = false;
@@ -39,16 +76,26 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
             locale = std::string(fallback_locale);
             fallback = true;
         }
+        loaded.resources[stem];
+        reads.push_back({&selection, &reader, stem, nullptr, std::move(locale), fallback});
+    }
+    // Every stem is filed by now, so that pointers to their locales stay valid.
+    for (PlannedRead& read : reads)
+        read.locales = &loaded.resources[read.stem];
 
-        std::string contents;
-        if (!reader.reads_path) {
-            TRY_ASSIGN(contents, read_text_file(selection.path));
+    // Every file is read on its own, on all cores. What a file reads depends on its stem's earlier files only where
+    // they share a locale; such a file, and one that failed, is read again in order, into what came before it.
+    std::vector<AloneRead> alone(reads.size());
+    parallel_for(reads.size(), [&](std::size_t i) {
+        alone[i].outcome = read_selection(reads[i], source_format, alone[i].locales, alone[i].diagnostics);
+    });
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (alone[i].outcome && reads[i].locales->absorb(std::move(alone[i].locales))) {
+            std::ranges::move(alone[i].diagnostics, std::back_inserter(loaded.diagnostics));
+        } else {
+            TRY(read_selection(reads[i], source_format, *reads[i].locales, loaded.diagnostics));
         }
-        ReaderContext context(selection.path, strip_byte_order_mark(contents), std::move(locale), selection.format,
-                              source_format, locales, loaded.diagnostics);
-        // A file whose locale is only the import's guess never overwrites what a file of that locale said.
-        context.set_fallback_locale(fallback);
-        TRY(reader.read(context));
+        alone[i] = {};
     }
     return loaded;
 }

@@ -50,10 +50,22 @@ constexpr bool is_low_surrogate(char32_t c) {
 
 } // namespace
 
+bool StemLocales::absorb(StemLocales&& other) {
+    if (std::ranges::any_of(other.resources_, [&](const auto& entry) { return resources_.contains(entry.first); }))
+        return false;
+    for (auto it = other.resources_.begin(); it != other.resources_.end(); ++it)
+        resources_.emplace(it->first, std::move(it.value()));
+    for (auto& [slot, origin] : other.origins_)
+        origins_.emplace(slot, std::move(origin));
+    other = {};
+    return true;
+}
+
 ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std::string> locale, TargetFormat format,
                              SourceFormat source_format, StemLocales& stem,
                              std::vector<CompilerDiagnostic>& diagnostics)
     : path_(std::move(path)),
+      shown_path_(display_path(path_)),
       text_(text),
       locale_(std::move(locale)),
       format_(format),
@@ -82,7 +94,7 @@ LocaleResource* ReaderContext::loader_locale() {
 }
 
 std::string ReaderContext::origin() const {
-    std::string text = display_path(path_);
+    std::string text = shown_path_;
     if (!part_.empty())
         text += fmt::format(" ({})", part_);
     return text;
@@ -93,8 +105,7 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     comment = clean_comment(comment);
     auto found = resource.messages.find(key);
     if (found == resource.messages.end()) {
-        SpanInfo span{
-            .file = display_path(path_), .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
+        SpanInfo span{.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
         record_new(resource, key);
         resource.messages.emplace(
             key,
@@ -164,10 +175,10 @@ Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text,
 }
 
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {
-    auto diagnostic = CompilerDiagnostic::warning(code, std::move(message))
-                          .with_span({.file = display_path(path_),
-                                      .line = line,
-                                      .column = line ? std::optional<std::size_t>(1) : std::nullopt});
+    auto diagnostic =
+        CompilerDiagnostic::warning(code, std::move(message))
+            .with_span(
+                {.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt});
     if (!key.empty())
         diagnostic = std::move(diagnostic).with_message_id(key);
     diagnostics_.push_back(std::move(diagnostic));

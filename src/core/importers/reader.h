@@ -28,6 +28,10 @@ public:
     Map& resources() { return resources_; }
     bool empty() const { return resources_.empty(); }
 
+    /// Takes over the locales of `other`, read apart from this stem, as if they had been read into it; false, taking
+    /// nothing, when the two share a locale.
+    bool absorb(StemLocales&& other);
+
 private:
     friend class ReaderContext;
 
@@ -94,6 +98,8 @@ private:
                            std::optional<std::size_t> line);
 
     Path path_;
+    /// `path_` as messages and warnings name it.
+    std::string shown_path_;
     std::string_view text_;
     std::optional<std::string> locale_;
     TargetFormat format_;

@@ -64,6 +64,8 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
     gutter_->installEventFilter(this);
     place_gutter();
 
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { follow_edit(position, added); });
     connect(document(), &QTextDocument::contentsChanged, this, [this] { text_changed(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { place_gutter(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& area, int scrolled) {
@@ -97,12 +99,14 @@ void CodeEditor::set_value(std::string_view value) {
     insert_exact(cursor, text);
     setUndoRedoEnabled(true);
     tokens_.reset();
+    live_.reset();
     setTextCursor(QTextCursor(document()));
 }
 
 void CodeEditor::set_highlighter(Highlighter highlighter) {
     highlighter_ = std::move(highlighter);
     tokens_.reset();
+    live_.reset();
     viewport()->update();
 }
 
@@ -130,10 +134,59 @@ void CodeEditor::text_changed() {
     if (changing_)
         return;
     tokens_.reset();
-    if (!highlighter_.line_based)
+    if (!highlighter_.line_based && !highlighter_.live)
         viewport()->update(); // the edit may recolour other lines
     if (options_.on_edit)
         options_.on_edit();
+}
+
+void CodeEditor::follow_edit(int position, int added) {
+    // Loading a text starts the live highlight afresh, and colouring a line changes no text.
+    if (changing_ || !highlighter_.live)
+        return;
+    if (!live_) {
+        viewport()->update();
+        return;
+    }
+    const QTextBlock first = document()->findBlock(position);
+    QTextBlock last = document()->findBlock(position + added);
+    if (!last.isValid())
+        last = document()->lastBlock();
+    const auto line = static_cast<std::size_t>(first.blockNumber());
+    const auto new_lines = static_cast<std::ptrdiff_t>(last.blockNumber() - first.blockNumber() + 1);
+    const auto old_lines = new_lines - (blockCount() - static_cast<std::ptrdiff_t>(live_->line_starts.size()));
+    if (!first.isValid() || old_lines < 1 || line + static_cast<std::size_t>(old_lines) > live_->line_starts.size()) {
+        live_.reset();
+        viewport()->update();
+        return;
+    }
+    std::vector<std::size_t>& starts = live_->line_starts;
+    const std::size_t start = starts[line];
+    const std::size_t after = line + static_cast<std::size_t>(old_lines);
+    const std::size_t end = after < starts.size() ? starts[after] - 1 : live_->size;
+    std::string inserted;
+    std::vector<std::size_t> inserted_starts;
+    for (QTextBlock block = first;; block = block.next()) {
+        if (block != first) {
+            inserted += '\n';
+            inserted_starts.push_back(start + inserted.size());
+        }
+        inserted += exact_line(block).toStdString();
+        if (block == last)
+            break;
+    }
+    const auto [recoloured_start, recoloured_end] = live_->highlight->replace(start, end - start, inserted);
+    // The edited lines are repainted anyway; other lines only when their colours may have changed.
+    if (recoloured_start < start || recoloured_end > start + inserted.size() + 1)
+        viewport()->update();
+    const auto shift = static_cast<std::ptrdiff_t>(inserted.size()) - static_cast<std::ptrdiff_t>(end - start);
+    live_->size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(live_->size) + shift);
+    for (std::size_t i = after; i < starts.size(); ++i)
+        starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts[i]) + shift);
+    starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(line) + 1,
+                 starts.begin() + static_cast<std::ptrdiff_t>(after));
+    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line) + 1, inserted_starts.begin(),
+                  inserted_starts.end());
 }
 
 void CodeEditor::for_each_line_in(const QRect& area,
@@ -161,6 +214,17 @@ std::vector<SyntaxSpan> CodeEditor::spans_of(const QTextBlock& line, std::string
         return {};
     if (highlighter_.line_based)
         return highlighter_.tokenize(utf8);
+    if (highlighter_.live) {
+        if (!live_) {
+            std::string text = whole_text(document(), u"\n").toStdString();
+            live_ = LiveText{highlighter_.live(), {0}, text.size()};
+            for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
+                live_->line_starts.push_back(end + 1);
+            live_->highlight->reset(std::move(text));
+        }
+        const std::size_t start = live_->line_starts[static_cast<std::size_t>(line.blockNumber())];
+        return live_->highlight->spans_in(start, start + utf8.size());
+    }
 
     if (!tokens_) {
         const std::string text = whole_text(document(), u"\n").toStdString();

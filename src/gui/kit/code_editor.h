@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace tarvelin::kit {
 
 /// A run of UTF-8 bytes with a highlight name such as "keyword". The name must be static text.
@@ -15,11 +17,26 @@ struct SyntaxSpan {
     std::string_view name;
 };
 
+/// The spans of a whole text, kept up to date edit by edit, so that an edit is not followed by a scan of everything.
+class LiveHighlight {
+public:
+    virtual ~LiveHighlight() = default;
+    virtual void reset(std::string text) = 0;
+    /// Replaces `removed` bytes at `at` by `inserted` and returns the bytes of the new text outside which no colour
+    /// changed, from `start` to `end`.
+    virtual std::pair<std::size_t, std::size_t> replace(std::size_t at, std::size_t removed,
+                                                        std::string_view inserted) = 0;
+    /// The spans that reach into the bytes from `start` to `end`, their offsets counted from `start`.
+    virtual std::vector<SyntaxSpan> spans_in(std::size_t start, std::size_t end) const = 0;
+};
+
 struct Highlighter {
     /// Sorted, disjoint spans of the text. Without it nothing is coloured.
     std::function<std::vector<SyntaxSpan>(std::string_view text)> tokenize{};
     /// No span depends on another line, so only the lines in sight are tokenized, one by one.
     bool line_based = false;
+    /// For a highlighter that is not line-based: colours the same spans as `tokenize`, following each edit.
+    std::function<std::unique_ptr<LiveHighlight>()> live{};
 };
 
 struct CodeEditorOptions {
@@ -59,7 +76,16 @@ private:
         std::vector<std::size_t> line_starts;
     };
 
+    /// The whole text as the live highlight holds it, with the byte at which each line starts.
+    struct LiveText {
+        std::unique_ptr<LiveHighlight> highlight;
+        std::vector<std::size_t> line_starts;
+        std::size_t size = 0;
+    };
+
     void text_changed();
+    /// Hands the lines that an edit touched to the live highlight.
+    void follow_edit(int position, int added);
     void for_each_line_in(const QRect& area, const std::function<void(const QTextBlock&, const QRectF&)>& visit);
     void highlight(const QTextBlock& line);
     std::vector<SyntaxSpan> spans_of(const QTextBlock& line, std::string_view utf8);
@@ -71,6 +97,8 @@ private:
     QWidget* gutter_;
     Highlighter highlighter_;
     std::optional<Tokens> tokens_;
+    /// None until the first line is coloured after a new text or highlighter.
+    std::optional<LiveText> live_;
     bool byte_order_mark_ = false;
     bool crlf_ = false;
     bool changing_ = false; ///< the editor itself, not the user, is changing the document

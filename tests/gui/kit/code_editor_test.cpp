@@ -63,5 +63,65 @@ TEST_F(CodeEditorTest, ByteSpansColorCharactersAcrossLinesWithoutAnEdit) {
     EXPECT_EQ(editor->textCursor().positionInBlock(), 1) << "loading the same text must leave the cursor";
 }
 
+/// Colours each "<…>" of the text it keeps, which it learns edit by edit.
+class TagColors : public LiveHighlight {
+public:
+    explicit TagColors(std::string& text) : text_(text) {}
+
+    void reset(std::string text) override { text_ = std::move(text); }
+    std::pair<std::size_t, std::size_t> replace(std::size_t at, std::size_t removed,
+                                                std::string_view inserted) override {
+        text_.replace(at, removed, inserted);
+        return {0, text_.size()};
+    }
+    std::vector<SyntaxSpan> spans_in(std::size_t start, std::size_t end) const override {
+        std::vector<SyntaxSpan> spans;
+        for (std::size_t open = text_.find('<'); open != std::string::npos && open < end;
+             open = text_.find('<', open + 1)) {
+            const std::size_t close = text_.find('>', open);
+            if (close == std::string::npos)
+                break;
+            if (close >= start)
+                spans.push_back({std::max(open, start) - start, close + 1 - start, "tag"});
+            open = close;
+        }
+        return spans;
+    }
+
+private:
+    std::string& text_;
+};
+
+TEST_F(CodeEditorTest, LiveHighlightFollowsEachEditAndRecoloursOtherLines) {
+    std::string held;
+    editor->set_value("a <b\nc\nd\n");
+    editor->set_highlighter({.tokenize = [](std::string_view) { return std::vector<SyntaxSpan>{}; },
+                             .live = [&] { return std::make_unique<TagColors>(held); }});
+    const auto colored = [&](int line) {
+        gui.settle(); // repaints only what the editor marked for it
+        const QTextBlock block = editor->document()->findBlockByNumber(line);
+        const QTextLayout::FormatRange range = block.layout()->formats().value(0);
+        return block.text().mid(range.start, range.length).toStdString();
+    };
+    EXPECT_EQ(colored(1), "");
+    editor->go_to(2, 1);
+    gui.type(">");
+    EXPECT_EQ(colored(1), "c") << "closing the tag two lines down colours the line between";
+    EXPECT_EQ(held, editor->value());
+
+    gui.press("Return");
+    gui.type("é🙂");
+    gui.press("Home, Backspace, Backspace");
+    EXPECT_EQ(held, editor->value());
+    gui.press("Ctrl+A, Ctrl+C, Ctrl+End, Ctrl+V, Ctrl+V");
+    EXPECT_EQ(held, editor->value());
+    gui.press("Ctrl+Z, Ctrl+Z, Ctrl+Z");
+    EXPECT_EQ(held, editor->value());
+    editor->go_to(0, 2);
+    gui.press("Delete");
+    EXPECT_EQ(colored(1), "") << "removing the opening bracket takes the colour away";
+    EXPECT_EQ(held, editor->value());
+}
+
 } // namespace
 } // namespace tarvelin::kit

@@ -11,16 +11,20 @@ namespace {
 
 using enum TarvelinLanguage;
 
-/// The text with each span written as ‹name text›.
-std::string annotated(TarvelinLanguage language, std::string_view text) {
+/// The text with each of the spans written as ‹name text›.
+std::string annotated(const std::vector<HighlightSpan>& spans, std::string_view text) {
     std::string result;
     std::size_t position = 0;
-    for (const HighlightSpan& span : tokenize(language, text)) {
+    for (const HighlightSpan& span : spans) {
         result += fmt::format("{}‹{} {}›", text.substr(position, span.start - position), highlight_name(span.highlight),
                               text.substr(span.start, span.end - span.start));
         position = span.end;
     }
     return result.append(text.substr(position));
+}
+
+std::string annotated(TarvelinLanguage language, std::string_view text) {
+    return annotated(tokenize(language, text), text);
 }
 
 std::string without_annotations(std::string text) {
@@ -80,6 +84,59 @@ TEST(Highlighter, AnyTextGivesOrderedSpansOnCharacterBoundaries) {
                             is_valid_utf8(text.substr(span.start, span.end - span.start)))
                     << "language " << language << ": " << text;
                 position = span.end;
+            }
+        }
+    }
+}
+
+TEST(Highlighter, KeepsTheSpansOfAnEditedTextAsAWholeScanGivesThem) {
+    // Constructs that run over line ends or look past them, edited near their ends and far from them.
+    const std::vector<std::string_view> pieces{
+        "{",          "}",    "\"",   "'",      "\\",   "\n",          "\n\n",
+        "\r\n",       " ",    "  ",   ":",      "=",    ",",           "<",
+        ">",          "<!--", "-->",  "<?",     "?>",   "<?php",       "/*",
+        "*/",         "//",   "#",    "return", "=>",   "\t",          "a",
+        "7",          "-1",   "true", "é",      "%1$s", "<a b=\"c\">", "\"key\": \"value {x}\",\n",
+        "x,\"y\",z\n"};
+    std::mt19937 random(11);
+    const auto piece = [&] { return pieces[random() % pieces.size()]; };
+    for (const TarvelinLanguage language : {Json, Xml, AppleStrings, Csv, Tsv, Php}) {
+        for (int round = 0; round < 150; ++round) {
+            std::string text;
+            for (auto length = random() % 60; length > 0; --length)
+                text += piece();
+            LiveTokens live(language);
+            live.reset(text);
+            for (int edit = 0; edit < 25; ++edit) {
+                const std::size_t at = random() % (text.size() + 1);
+                const std::size_t removed =
+                    std::min<std::size_t>(random() % 4 == 0 ? random() % 12 : 0, text.size() - at);
+                std::string inserted;
+                for (auto count = random() % 3; count > 0; --count)
+                    inserted += piece();
+                const std::vector<HighlightSpan> before = live.spans();
+                text.replace(at, removed, inserted);
+                const LiveTokens::Rescanned rescanned = live.replace(at, removed, inserted);
+                ASSERT_EQ(live.text(), text);
+                const std::vector<HighlightSpan> whole = tokenize(language, text);
+                ASSERT_EQ(annotated(live.spans(), text), annotated(whole, text)) << static_cast<int>(language);
+                // Outside what it scanned again, every span is the one before the edit.
+                const auto shift = static_cast<std::ptrdiff_t>(inserted.size()) - static_cast<std::ptrdiff_t>(removed);
+                std::vector<HighlightSpan> kept;
+                for (const HighlightSpan& span : before) {
+                    if (span.end <= rescanned.start)
+                        kept.push_back(span);
+                    else if (static_cast<std::ptrdiff_t>(span.start) + shift >=
+                             static_cast<std::ptrdiff_t>(rescanned.end))
+                        kept.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.start) + shift),
+                                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.end) + shift),
+                                        span.highlight});
+                }
+                std::vector<HighlightSpan> outside;
+                for (const HighlightSpan& span : whole)
+                    if (span.end <= rescanned.start || span.start >= rescanned.end)
+                        outside.push_back(span);
+                ASSERT_EQ(annotated(kept, text), annotated(outside, text)) << static_cast<int>(language);
             }
         }
     }

@@ -27,6 +27,27 @@ bool is_word(std::string_view text, std::string_view extra) {
     return std::ranges::all_of(text, [extra](char c) { return is_word_character(c, extra); });
 }
 
+bool Scanner::step() {
+    if (recorder_) {
+        const std::size_t reach = stepped_ ? reach_of_step() : 0;
+        reads_to_end_ = false;
+        stepped_ = true;
+        if (!recorder_->step(position_, reach))
+            return false;
+    }
+    return !done();
+}
+
+std::size_t Scanner::reach_of_step() const {
+    // A step reads a few bytes past its end (a keyword's next byte, "<?php" at a "<") and the blanks after a string,
+    // up to what follows them (a key's colon).
+    constexpr std::size_t kLookAhead = 6;
+    if (next_nonblank_ == kNone || next_nonblank_ < position_)
+        next_nonblank_ = std::min(text_.find_first_not_of(kBlanks, position_), text_.size());
+    const std::size_t reach = std::max(position_ + kLookAhead, next_nonblank_ + 1);
+    return reads_to_end_ || reach >= text_.size() ? kReachesEnd : reach;
+}
+
 void Scanner::skip(std::size_t length) {
     position_ += std::min(length, rest().size());
 }

@@ -14,11 +14,32 @@ inline constexpr std::string_view kBlanks = "\t\n\f\r ";
 /// Whether every character is an ASCII letter, a digit, or one of `extra`.
 bool is_word(std::string_view text, std::string_view extra);
 
+/// Learns where a grammar's steps begin and how far each looked, so that a text can be scanned again from a step.
+class StepRecorder {
+public:
+    virtual ~StepRecorder() = default;
+    /// A step begins at `position` (the end of the text after the last); the one before it read nothing at or after
+    /// `reach`, which the first call leaves 0. False stops the scan before this step.
+    virtual bool step(std::size_t position, std::size_t reach) = 0;
+};
+
+/// What a step reads when it reads up to the end of the text: it depends on every later edit.
+inline constexpr std::size_t kReachesEnd = std::string_view::npos;
+
 /// Walks forward over a stretch of text and marks what it passes. Since it never goes back, the spans
 /// come out ordered and disjoint. Every length and offset counts bytes from the current position.
 class Scanner {
 public:
     Scanner(std::string_view text, std::vector<HighlightSpan>& spans) : text_(text), spans_(spans) {}
+    /// Starts at `position`, where a step of the whole text's scan began, and tells `recorder` of every step.
+    Scanner(std::string_view text, std::vector<HighlightSpan>& spans, std::size_t position, StepRecorder* recorder)
+        : text_(text), position_(position), spans_(spans), recorder_(recorder) {}
+
+    std::size_t position() const { return position_; }
+    /// Whether another step of the grammar's loop is to be taken; call it at the top of each.
+    bool step();
+    /// The step depends on all the text after it, as a search that found nothing does.
+    void read_to_end() { reads_to_end_ = true; }
 
     bool done() const { return position_ == text_.size(); }
     std::string_view rest() const { return text_.substr(position_); }
@@ -58,9 +79,16 @@ public:
     void mark_string_with_placeholders();
 
 private:
+    std::size_t reach_of_step() const;
+
     std::string_view text_; // Starts where the whole text does, so that positions are absolute.
     std::size_t position_ = 0;
     std::vector<HighlightSpan>& spans_;
+    StepRecorder* recorder_ = nullptr;
+    bool stepped_ = false;
+    bool reads_to_end_ = false;
+    /// The first byte at or after the end of the last step that is not blank.
+    mutable std::size_t next_nonblank_ = kNone;
 };
 
 } // namespace tarvelin::highlighter

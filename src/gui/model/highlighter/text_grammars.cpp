@@ -53,7 +53,7 @@ std::size_t field_length(std::string_view row, char delimiter) {
 } // namespace
 
 void scan_json(Scanner& text) {
-    while (!text.done()) {
+    while (text.step()) {
         const char c = text.peek();
         if (c == '"') {
             mark_key_or_value(text, ':');
@@ -69,7 +69,7 @@ void scan_json(Scanner& text) {
 
 void scan_xml(Scanner& text) {
     bool closer_left = true; // Searching again from every "{" of a long run would be quadratic.
-    while (!text.done()) {
+    while (text.step()) {
         if (text.at("<!--")) {
             text.mark(text.length_through("-->"), Comment);
         } else if (text.at("<?")) {
@@ -81,14 +81,19 @@ void scan_xml(Scanner& text) {
             closer_left = closer != kNone;
             if (closer_left)
                 text.mark(closer + 1, VariableSpecial);
+            else
+                text.read_to_end();
         } else {
+            // A "{" passed over has no "}" after it, which any later edit could change.
+            if (text.at("{"))
+                text.read_to_end();
             text.skip();
         }
     }
 }
 
 void scan_apple_strings(Scanner& text) {
-    while (!text.done()) {
+    while (text.step()) {
         if (text.at("/*")) {
             text.mark(text.length_through("*/"), Comment);
         } else if (text.at("//")) {
@@ -104,7 +109,7 @@ void scan_apple_strings(Scanner& text) {
 }
 
 void scan_php(Scanner& text) {
-    while (!text.done()) {
+    while (text.step()) {
         if (text.at("<?php")) {
             text.mark(5, Keyword);
         } else if (text.at("//") || text.at("#")) {
@@ -124,8 +129,10 @@ void scan_php(Scanner& text) {
 }
 
 void scan_delimited(Scanner& text, char delimiter) {
-    text.next_line().mark_rest(Keyword);
-    while (!text.done()) {
+    // The first line is the header; a scan that starts again from a later row leaves it alone.
+    if (text.position() == 0 && text.step())
+        text.next_line().mark_rest(Keyword);
+    while (text.step()) {
         Scanner row = text.next_line();
         for (int column = 0; !row.done(); ++column) {
             const Highlight highlight = column == 0 ? Property : column == 1 ? Comment : String;
