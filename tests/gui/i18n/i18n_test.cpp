@@ -132,7 +132,7 @@ TEST(InterfaceStrings, TheCodeAsksForEveryMessage) {
             composed.emplace_back(literal, "");
     }
     for (const auto& [id, variables] : read_catalogue()) {
-        const bool asked = literals.contains(id) || std::ranges::any_of(composed, [&](const auto& pattern) {
+        const bool asked = literals.contains(id) || std::ranges::any_of(composed, [&id = id](const auto& pattern) {
                                return id.starts_with(pattern.first) && id.ends_with(pattern.second);
                            });
         const bool unused = std::ranges::find(kUnusedMessages, id) != std::end(kUnusedMessages);
