@@ -12,8 +12,8 @@
 namespace tarvelin::kit {
 namespace {
 
-/// The regions that nothing else speaks for: a focusable one has its Tab stop, and a labelled or clickable one
-/// covers the texts inside it.
+/// The regions that nothing else speaks for: a focusable one has its Tab stop, a labelled or clickable one
+/// covers the texts inside it, and a box that has only an id leaves them to speak for themselves.
 std::vector<Region> spoken_regions(View& view) {
     std::vector<Region> spoken;
     QRect covered;
@@ -21,7 +21,8 @@ std::vector<Region> spoken_regions(View& view) {
         const bool interactive = region.click || region.focusable;
         if (region.identity.label.empty() || (!interactive && covered.contains(region.bounds)))
             continue;
-        const bool group = !interactive && !(region.identity.id.empty() && region.identity.name.empty()) &&
+        const bool group = !interactive && !region.is_text &&
+                           !(region.identity.id.empty() && region.identity.name.empty()) &&
                            region.identity.label == region.text;
         if (group)
             continue;
