@@ -142,6 +142,28 @@ public:
     QAccessible::Role role() const override {
         return dynamic_cast<const Tree*>(widget()) ? QAccessible::Tree : QAccessible::List;
     }
+
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> rows = in_reading_order();
+        return index >= 0 && index < rows.size() ? rows[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(in_reading_order().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    /// The rows from the top, then the scroll bar: the list stacks rows as it makes them and reuses them as it
+    /// scrolls.
+    QList<QAccessibleInterface*> in_reading_order() const {
+        QList<QAccessibleInterface*> children;
+        for (int index = 0; index < QAccessibleWidget::childCount(); ++index)
+            children << QAccessibleWidget::child(index);
+        std::ranges::stable_sort(children, {}, [](const QAccessibleInterface* child) {
+            return std::pair(child->role() == QAccessible::ScrollBar, child->rect().top());
+        });
+        return children;
+    }
 };
 
 } // namespace
