@@ -50,9 +50,10 @@ public:
     QAccessible::Role role() const override {
         if (!region().click)
             return QAccessible::StaticText;
-        // The first clickable region of a list's row is the row itself.
+        // The first clickable region of a list's row is the row itself, unless the row is a Tab stop, which speaks
+        // for itself.
         const QWidget* list = view_->parentWidget();
-        if (index_ == 0 && dynamic_cast<const VirtualList*>(list))
+        if (index_ == 0 && dynamic_cast<const VirtualList*>(list) && !row_is_tab_stop())
             return dynamic_cast<const Tree*>(list) ? QAccessible::TreeItem : QAccessible::ListItem;
         return QAccessible::Button;
     }
@@ -90,6 +91,12 @@ public:
 
 private:
     Region region() const { return isValid() ? spoken_regions(*view_)[index_] : Region(); }
+
+    bool row_is_tab_stop() const {
+        const std::vector<Region> regions = view_->regions();
+        const auto row = std::ranges::find_if(regions, [](const Region& each) { return each.click || each.focusable; });
+        return row != regions.end() && row->focusable;
+    }
 
     QPointer<View> view_;
     std::size_t index_;
