@@ -105,6 +105,7 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         Inputs opens;
         std::vector<Step> steps;
         Change change{};
+        std::string then_shows{}; ///< what the window shows next: its whole tree is checked then
     };
     const Inputs last_button{{"shift+Tab"}, {"Return"}}; // from the dialog itself, backwards to the footer's end
     const auto palette = [](std::string query) {
@@ -141,7 +142,10 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {{{"ctrl+alt+b"}},
          {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
-        {{{"ctrl+shift+p"}}, {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Return"}}}}},
+        {{{"ctrl+shift+p"}},
+         {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Return"}}}},
+         {},
+         "Filter terms…"},
         // The tree ends in Glossaries, Brand, Targets, CSV.
         {tree_row(-3) + menu_item(5), {{"Delete Glossary", last_button}}},
         {{{"alt"}, {"Return"}, {"Return"}},
@@ -157,7 +161,7 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
            false, "Destination Folder"}},
          {"imported/shop/tarvelin.toml", "name = \"shop\""}},
     };
-    for (const auto& [opens, steps, change] : cases) {
+    for (const auto& [opens, steps, change, then_shows] : cases) {
         SCOPED_TRACE(steps.back().title);
         perform(desktop, window, opens);
         for (const auto& [title, inputs, tab_around, shows] : steps) {
@@ -174,6 +178,9 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
             perform(desktop, window, inputs);
         }
         EXPECT_EQ(read_tree(*program, {"--gone", steps.back().title}).status, 0) << "the keys complete it";
+        if (!then_shows.empty()) {
+            EXPECT_THAT(read_tree(*program, {then_shows}).out, testing::StartsWith("checked "));
+        }
         if (change.file.empty())
             continue;
         EXPECT_TRUE(eventually([&] {
