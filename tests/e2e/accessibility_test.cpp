@@ -1,7 +1,6 @@
-#include "base/text.h"
+#include "base/files.h"
 #include "e2e/desktop.h"
 
-#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -17,6 +16,9 @@ protected:
                                         "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
         home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
         home.write("app/locales/de/main.ftl", "hello = Hallo\n");
+        home.write("legacy/en/app.json", R"({"title": "Shop", "cart": "Cart"})");
+        home.write("legacy/de/app.json", R"({"title": "Laden"})");
+        std::filesystem::create_directory(home / "imported");
     }
 
     const TempDir home;
@@ -24,47 +26,168 @@ protected:
     const ScopedEnv data_dir{"TARVELIN_DATA_DIR", (home / "data").native()};
 };
 
-TEST_F(Accessibility, EveryInteractiveElementOfTheWindowAndItsModalsHasARoleAndAName) {
+/// A key press such as "ctrl+alt+n", or a text typed as a person would.
+struct Input {
+    std::string keys;
+    std::string text{};
+    std::string window{}; ///< the title of the window that takes it, if not the main one
+};
+using Inputs = std::vector<Input>;
+
+void perform(const Desktop& desktop, const std::string& main_window, const Inputs& inputs) {
+    for (const auto& [keys, text, title] : inputs) {
+        const std::string window = title.empty() ? main_window : desktop.window(title);
+        keys.empty() ? desktop.type(window, text) : desktop.press(window, keys);
+    }
+}
+
+Inputs repeated(const std::string& keys, int times) {
+    return Inputs(static_cast<std::size_t>(times), Input{keys});
+}
+
+Inputs operator+(Inputs first, const Inputs& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+/// Opens the context menu of the focused element and chooses its item `item`, counted from 1.
+Inputs menu_item(int item) {
+    return Inputs{{"Menu"}} + repeated("Down", item) + Inputs{{"Return"}};
+}
+
+/// Focuses the project tree, then its row `row`, counted from 0, or from -1 for the last.
+Inputs tree_row(int row) {
+    const Inputs tree{{"ctrl+k"}, {"Tab"}};
+    return row < 0 ? tree + Inputs{{"End"}} + repeated("Up", -row - 1)
+                   : tree + Inputs{{"Home"}} + repeated("Down", row);
+}
+
+/// Chooses `folder` in the file dialog that the focused button opens. With no window manager to hand the focus
+/// back, a press of Shift on the main window does.
+Inputs choose_folder(const Path& folder) {
+    constexpr const char* kDialog = "Find Directory";
+    return {{"Return"}, {"", folder.native(), kDialog}, {"Return", "", kDialog}, {"shift"}};
+}
+
+TEST_F(Accessibility, EveryInteractiveElementOfTheWindowHasARoleAndAName) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    desktop.window("app — Tarvelin");
+    const ProcessResult tree = read_tree(*program, {"Search translations, comments and annotations"});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
+}
+
+// Every modal opens from the keyboard, gives a screen reader its title and the role and name of everything in it,
+// and is completed (or cancelled) with keys alone. The cases run in order on one project, each on what the cases
+// before left.
+TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     REQUIRE_SCREEN_READER();
     const AccessibilityBus bus;
     const Desktop desktop;
     const auto program = desktop.launch(home / "app");
     const std::string window = desktop.window("app — Tarvelin");
 
-    struct Screen {
-        std::string keys;
-        std::string shows;     ///< a name that only this screen has
-        std::string command{}; ///< typed into the palette that the keys open
+    struct Step {
+        std::string title;       ///< the dialog's accessible name
+        Inputs inputs;           ///< what leads on from it
+        bool tab_around = false; ///< whether to show first that Tab stays inside
+        std::string shows{};     ///< an element that only this step of the dialog has
     };
-    const Screen screens[] = {
-        {"", "Search translations, comments and annotations"},
-        {"ctrl+shift+p", "Filter available commands"},
-        {"ctrl+shift+i", "Choose Folder…"},
-        {"ctrl+shift+p", "Create Glossary", "new glossary"},
-        {"ctrl+alt+l", "app en"}, // the project to add a language to
-        {"ctrl+comma", "AI Providers"},
+    struct Change {
+        Path file{}; ///< in the home folder
+        std::string text{};
+        bool holds = true; ///< or lacks it; an empty text stands for the file itself
     };
-    for (const auto& [keys, shows, command] : screens) {
-        SCOPED_TRACE(shows);
-        if (!keys.empty())
-            desktop.press(window, keys);
-        if (!command.empty()) {
-            ASSERT_EQ(read_tree(*program, {"Filter available commands"}).status, 0);
-            desktop.type(window, command);
-            desktop.press(window, "Return");
+    struct Case {
+        Inputs opens;
+        std::vector<Step> steps;
+        Change change{};
+        std::string then_shows{}; ///< what the window shows next: its whole tree is checked then
+    };
+    const Inputs last_button{{"shift+Tab"}, {"Return"}}; // from the dialog itself, backwards to the footer's end
+    const auto palette = [](std::string query) {
+        return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}};
+    };
+    // The overview's Tab stops before the first message: the tree, the configuration button, six figures, the one
+    // translation, the filter and eight filter chips.
+    const Inputs first_message = Inputs{{"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19);
+    // The tree's rows: app, en, en/main.ftl, de, de/main.ftl, Glossaries, Targets, ICU.
+    const Case cases[] = {
+        {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true}}},
+        {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
+        {{{"ctrl+shift+p"}},
+         {palette("sync missing"),
+          {"Sync Missing Keys — Select Scope", {{"Return"}}},
+          {"Sync Missing Keys — app", last_button}},
+         {"app/locales/de/main.ftl", "party = Party"}},
+        {tree_row(2) + menu_item(2),
+         {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
+         {"app/locales/en/greetings.ftl", "party = Party"}},
+        {tree_row(4) + menu_item(3), {{"Delete File", last_button}}, {"app/locales/de/main.ftl", "", false}},
+        {tree_row(3) + menu_item(2), {{"Delete Language", last_button}}, {"app/tarvelin.toml", "\"de\"", false}},
+        // Now: app, en, en/greetings.ftl, Glossaries, Targets, ICU.
+        {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
+        {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
+        {{{"ctrl+alt+n"}},
+         {{"New Source File — Select Project", {{"Return"}}}, {"New File in en", {{"", "extra"}, {"Return"}}}},
+         {"app/locales/en/extra.ftl", "", true}},
+        {{{"ctrl+shift+p"}},
+         {palette("add language"),
+          {"Add Language — Select Project", {{"Return"}}},
+          {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
+         {"app/tarvelin.toml", "\"fr-CA\""}},
+        {{{"ctrl+alt+b"}},
+         {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {"app/tarvelin.toml", "format = \"csv\""}},
+        {{{"ctrl+shift+p"}},
+         {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Return"}}}},
+         {},
+         "Filter terms…"},
+        // The tree ends in Glossaries, Brand, Targets, CSV.
+        {tree_row(-3) + menu_item(5), {{"Delete Glossary", last_button}}},
+        {{{"alt"}, {"Return"}, {"Return"}},
+         {{"About Tarvelin", last_button, true}}}, // the first item of the first menu
+        {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true}}},
+        {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
+        {{{"ctrl+shift+i"}},
+         {{"Import Localizations", Inputs{{"shift+Tab"}} + choose_folder(home / "legacy")},
+          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language"},
+          {"Import Localizations",
+           repeated("Tab", 3) + choose_folder(home / "imported") +
+               Inputs{{"shift+Tab"}, {"", "shop"}, {"shift+Tab"}, {"shift+Tab"}, {"Return"}},
+           false, "Destination Folder"}},
+         {"imported/shop/tarvelin.toml", "name = \"shop\""}},
+    };
+    for (const auto& [opens, steps, change, then_shows] : cases) {
+        SCOPED_TRACE(steps.back().title);
+        perform(desktop, window, opens);
+        for (const auto& [title, inputs, tab_around, shows] : steps) {
+            SCOPED_TRACE(title + ' ' + shows);
+            ProcessResult tree = read_tree(*program, {"--dialog", title, shows});
+            ASSERT_EQ(tree.status, 0) << tree.err;
+            EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
+            EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "opening it moves the focus in";
+            if (tab_around) {
+                perform(desktop, window, repeated("Tab", 5) + repeated("shift+Tab", 1));
+                tree = read_tree(*program, {"--dialog", title});
+                EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "Tab stays inside";
+            }
+            perform(desktop, window, inputs);
         }
-        ProcessResult tree = read_tree(*program, {shows});
-        ASSERT_EQ(tree.status, 0) << tree.err;
-        EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
-        if (keys.empty())
+        EXPECT_EQ(read_tree(*program, {"--gone", steps.back().title}).status, 0) << "the keys complete it";
+        if (!then_shows.empty()) {
+            EXPECT_THAT(read_tree(*program, {then_shows}).out, testing::StartsWith("checked "));
+        }
+        if (change.file.empty())
             continue;
-        EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "opening it moves the focus in";
-        for (const char* key : {"Tab", "Tab", "Tab", "Tab", "Tab", "shift+Tab"})
-            desktop.press(window, key);
-        tree = read_tree(*program, {shows});
-        EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "Tab stays inside";
-        desktop.press(window, "Escape");
-        EXPECT_EQ(read_tree(*program, {"--gone", shows}).status, 0) << "Escape closes it";
+        EXPECT_TRUE(eventually([&] {
+            const auto text = read_file(home / change.file);
+            const bool holds = text && text->find(change.text) != std::string::npos;
+            return holds == change.holds;
+        })) << change.file;
     }
 }
 

@@ -1,13 +1,15 @@
 """Reads the accessible tree of one running program as a screen reader would, over AT-SPI.
 
-    accessible_tree.py PID NAME      waits until an element called NAME shows, then checks the whole tree
-    accessible_tree.py PID --gone NAME   waits until no element called NAME shows
+    accessible_tree.py PID NAME              waits until an element called NAME shows, then checks the whole tree
+    accessible_tree.py PID --dialog TITLE [NAME]   waits until a dialog called TITLE shows (holding an element called
+                                             NAME), then checks what it holds
+    accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (with the role ROLE,
         such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
 
-The check prints one line for every interactive or focusable element that lacks a role or a name, with its place in the
-tree, and then "checked N" and the name of the focused element after "focus", followed by "in a dialog"
-if a modal holds it. It exits 1 when NAME does not
+The check prints one line for every interactive or focusable element, and every dialog, that lacks a role or a name,
+with its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
+"in a dialog" if a modal holds it (for --dialog: if that dialog holds it). It exits 1 when what it waits for does not
 come (or go) within a minute.
 """
 
@@ -95,28 +97,40 @@ def named(app, name):
     return app is not None and any(element.name == name for element, _, _ in walk(app))
 
 
-def eventually(condition):
+def dialog(app, title, holding=""):
+    if app is None:
+        return None
+    return next((element for element, _, _ in walk(app)
+                 if element.getRole() == pyatspi.ROLE_DIALOG and element.name == title
+                 and (not holding or named(element, holding))), None)
+
+
+def eventually(find):
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
-            if condition():
-                return True
+            if found := find():
+                return found
         except Exception:  # the tree changes while it is read
             pass
         time.sleep(0.2)
-    return False
+    return None
 
 
-def check(app):
+def check(root, inside_dialog):
     checked = 0
     focus = ""
     in_dialog = False
-    for element, states, place in walk(app):
+    if inside_dialog and root.getState().contains(pyatspi.STATE_FOCUSED):
+        focus, in_dialog = root.name, True
+    for element, states, place in walk(root):
         role = element.getRole()
         focusable = states.contains(pyatspi.STATE_FOCUSABLE)
         if states.contains(pyatspi.STATE_FOCUSED):
             focus = element.name
-            in_dialog = "/dialog:" in place
+            in_dialog = inside_dialog or "/dialog:" in place
+        if role == pyatspi.ROLE_DIALOG and not element.name.strip():
+            print(f"no name: {place}")
         if role not in INTERACTIVE and not focusable:
             continue
         checked += 1
@@ -144,13 +158,21 @@ def main():
         print(*places[-1])
         return
     if sys.argv[2] == "--gone":
-        gone = eventually(lambda: not named(application(pid), sys.argv[3]))
+        gone = eventually(lambda: dialog(application(pid), sys.argv[3]) is None)
         sys.exit(0 if gone else 1)
+    if sys.argv[2] == "--dialog":
+        title, holding = sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else ""
+        found = eventually(lambda: dialog(application(pid), title, holding))
+        if found is None:
+            print(f"no dialog called {title} shows", file=sys.stderr)
+            sys.exit(1)
+        check(found, True)
+        return
     name = sys.argv[2]
     if not eventually(lambda: named(application(pid), name)):
         print(f"nothing called {name} shows", file=sys.stderr)
         sys.exit(1)
-    check(application(pid))
+    check(application(pid), False)
 
 
 main()

@@ -12,8 +12,8 @@
 namespace tarvelin::kit {
 namespace {
 
-/// The regions that nothing else speaks for: a focusable one has its Tab stop, and a labelled or clickable one
-/// covers the texts inside it.
+/// The regions that nothing else speaks for: a focusable one has its Tab stop, a labelled or clickable one
+/// covers the texts inside it, and a box that has only an id leaves them to speak for themselves.
 std::vector<Region> spoken_regions(View& view) {
     std::vector<Region> spoken;
     QRect covered;
@@ -21,7 +21,8 @@ std::vector<Region> spoken_regions(View& view) {
         const bool interactive = region.click || region.focusable;
         if (region.identity.label.empty() || (!interactive && covered.contains(region.bounds)))
             continue;
-        const bool group = !interactive && !(region.identity.id.empty() && region.identity.name.empty()) &&
+        const bool group = !interactive && !region.is_text &&
+                           !(region.identity.id.empty() && region.identity.name.empty()) &&
                            region.identity.label == region.text;
         if (group)
             continue;
@@ -49,9 +50,10 @@ public:
     QAccessible::Role role() const override {
         if (!region().click)
             return QAccessible::StaticText;
-        // The first clickable region of a list's row is the row itself.
+        // The first clickable region of a list's row is the row itself, unless the row is a Tab stop, which speaks
+        // for itself.
         const QWidget* list = view_->parentWidget();
-        if (index_ == 0 && dynamic_cast<const VirtualList*>(list))
+        if (index_ == 0 && dynamic_cast<const VirtualList*>(list) && !row_is_tab_stop())
             return dynamic_cast<const Tree*>(list) ? QAccessible::TreeItem : QAccessible::ListItem;
         return QAccessible::Button;
     }
@@ -89,6 +91,12 @@ public:
 
 private:
     Region region() const { return isValid() ? spoken_regions(*view_)[index_] : Region(); }
+
+    bool row_is_tab_stop() const {
+        const std::vector<Region> regions = view_->regions();
+        const auto row = std::ranges::find_if(regions, [](const Region& each) { return each.click || each.focusable; });
+        return row != regions.end() && row->focusable;
+    }
 
     QPointer<View> view_;
     std::size_t index_;
@@ -140,6 +148,28 @@ public:
 
     QAccessible::Role role() const override {
         return dynamic_cast<const Tree*>(widget()) ? QAccessible::Tree : QAccessible::List;
+    }
+
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> rows = in_reading_order();
+        return index >= 0 && index < rows.size() ? rows[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(in_reading_order().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    /// The rows from the top, then the scroll bar: the list stacks rows as it makes them and reuses them as it
+    /// scrolls.
+    QList<QAccessibleInterface*> in_reading_order() const {
+        QList<QAccessibleInterface*> children;
+        for (int index = 0; index < QAccessibleWidget::childCount(); ++index)
+            children << QAccessibleWidget::child(index);
+        std::ranges::stable_sort(children, {}, [](const QAccessibleInterface* child) {
+            return std::pair(child->role() == QAccessible::ScrollBar, child->rect().top());
+        });
+        return children;
     }
 };
 

@@ -65,13 +65,14 @@ Element Dialog::content() {
                                 })
                              .gap(12)
                              .pad(16, 4, 16, 16);
-    return column({
+    Element panel = column({
         row({text(options_.title).id(id + ".title").text_size(rem(1)).semibold().grow(), close})
             .gap(8)
             .pad(16, 12, 12, 8),
         scrolling(body),
         footer(),
     });
+    return panel.label(options_.title);
 }
 
 Element Dialog::footer() {

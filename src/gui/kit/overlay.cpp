@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvelin::kit {
 namespace {
@@ -139,7 +140,12 @@ void Overlay::dismiss() {
 }
 
 Element Overlay::build() {
-    panel_ = floating_panel(content());
+    Element inside = content();
+    // The label of the content names the overlay, which screen readers announce on entering, so the panel says it
+    // not a second time.
+    if (const QString name = to_qt(std::exchange(inside.node().identity.label, {})); name != accessibleName())
+        setAccessibleName(name);
+    panel_ = floating_panel(inside);
     return position(panel_);
 }
 

@@ -53,7 +53,7 @@ protected:
     /// It starts closed, and lives as long as `owner`, a widget of the window.
     Overlay(QWidget* owner, Layer layer, bool takes_focus);
 
-    /// What the panel holds.
+    /// What the panel holds. Its label, the panel's title, is the overlay's name for screen readers.
     virtual Element content() = 0;
     /// The user asked to leave. Override to report it or to refuse.
     virtual void cancel() { dismiss(); }

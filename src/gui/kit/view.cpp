@@ -95,7 +95,7 @@ std::vector<Region> View::regions() {
             return;
         identity.label = label_of(node);
         regions.push_back({std::move(identity), texts_of(node), node.bounds, node.enabled && isEnabled(),
-                           node.focusable, node.checked, node.on_click});
+                           node.focusable, node.checked, node.on_click, node.is_text()});
     });
     return regions;
 }

@@ -28,6 +28,7 @@ struct Region {
     bool focusable = false;
     std::optional<bool> checked;
     Action click;
+    bool is_text = false; ///< a text itself rather than a box of them
 };
 
 /// A widget that shows elements. Derive from it and describe the content in `build`, or pass a function.

@@ -4,6 +4,7 @@
 #include "gui/kit/tree.h"
 #include "support/gui/driver.h"
 
+#include <QAccessible>
 #include <gmock/gmock.h>
 
 namespace tarvelin::kit {
@@ -36,6 +37,23 @@ TEST(VirtualList, BuildsOnlyRowsInSightAndRevealsAnyRowExactly) {
     EXPECT_THAT(gui.ids("row."), ElementsAre("row.0", "row.1"));
     list->reset(0);
     EXPECT_THAT(gui.ids("row."), ElementsAre());
+}
+
+TEST(VirtualList, ScreenReadersReadTheRowsFromTheTop) {
+    test::GuiDriver gui({400, 300});
+    auto* list = gui.show(new VirtualList(nullptr, {"list"}, [](int index) { return text(std::to_string(index)); }));
+    list->reset(100);
+    list->reveal(60); // the rows that scroll away come back further down
+    flush_views();
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    std::vector<int> rows;
+    for (int index = 0; index < spoken->childCount(); ++index)
+        if (QAccessibleInterface* row = spoken->child(index); row->childCount() > 0)
+            rows.push_back(row->child(0)->text(QAccessible::Name).toInt());
+    ASSERT_GT(rows.size(), 2U);
+    EXPECT_GT(rows.front(), 0);
+    for (std::size_t index = 1; index < rows.size(); ++index)
+        EXPECT_EQ(rows[index], rows[index - 1] + 1);
 }
 
 TEST(VirtualList, SpliceAboveKeepsWhatIsInSight) {

@@ -4,6 +4,7 @@
 #include "gui/kit/toast.h"
 #include "support/gui/driver.h"
 
+#include <QAccessible>
 #include <QShortcut>
 #include <gmock/gmock.h>
 
@@ -27,7 +28,11 @@ protected:
 TEST_F(OverlayTest, ADialogTrapsFocusAndPointerButNotShortcuts) {
     int shortcuts = 0;
     new QShortcut(QKeySequence("Ctrl+B"), gui.window(), [&] { ++shortcuts; });
-    const QPointer dialog = Dialog::show(gui.window(), {.name = "ask", .cancel = {"No"}, .confirm = {"Yes"}});
+    const QPointer dialog =
+        Dialog::show(gui.window(), {.name = "ask", .title = "Leave?", .cancel = {"No"}, .confirm = {"Yes"}});
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dialog.data());
+    EXPECT_EQ(spoken->role(), QAccessible::Dialog);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Leave?");
     gui.press("Return, Ctrl+B");
     gui.click_at(gui.bounds("dialog.ask.panel").topLeft() + QPoint(8, 8));
     gui.click_at({5, 5}, Qt::RightButton);

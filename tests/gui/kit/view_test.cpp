@@ -113,7 +113,7 @@ TEST_F(ViewTest, TooltipsAndMenusShowMarkupLiterally) {
 
 TEST_F(ViewTest, ScreenReadersReadAndPressPaintedElements) {
     View* view = show([&] {
-        return column({text("Title"), row({text("de"), text("70%")}).on_click(record("row")),
+        return column({text("Title").id("title"), row({text("de"), text("70%")}).on_click(record("row")),
                        icon_button(Icon::X, "Close").on_click(record("close"))});
     });
     QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(view);

@@ -50,14 +50,16 @@ Element CommandPaletteView::content() {
     const Element close_button = icon_button(Icon::X, t("tooltip-command-palette-close"))
                                      .id("command-palette.close", "command-palette-close-btn")
                                      .on_click([this] { cancel(); });
-    return column({
-        modal_header({}, t("command-palette-title"), close_button),
+    const std::string title = t("command-palette-title");
+    Element panel = column({
+        modal_header({}, title, close_button),
         filter_bar(filter_input_),
         list_,
         footer_bar({key_hint("↑↓", "command-palette-footer-navigate"), key_hint("↵", "command-palette-footer-select"),
                     key_hint("Esc", "command-palette-footer-close"), spacer()})
             .gap(rem(1)),
     });
+    return panel.label(title);
 }
 
 bool CommandPaletteView::key_pressed(Key key) {

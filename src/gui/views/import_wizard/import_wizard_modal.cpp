@@ -113,8 +113,10 @@ Element ImportWizardModal::content() {
     case ImportWizardStep::ResolveDuplicates: body = duplicates_step(); break;
     case ImportWizardStep::ConfigureOutput: body = output_step(); break;
     }
-    return column({modal_header(Icon::FolderOpen, t("import-wizard-title"), close_button).xs(), body})
-        .max_height(clamped(height() - 48, 320, 680));
+    const std::string title = t("import-wizard-title");
+    return column({modal_header(Icon::FolderOpen, title, close_button).xs(), body})
+        .max_height(clamped(height() - 48, 320, 680))
+        .label(title);
 }
 
 Element ImportWizardModal::folder_step() {

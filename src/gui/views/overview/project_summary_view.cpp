@@ -502,6 +502,7 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             .id(fmt::format("summary.item.{}", index), fmt::format("summary-item-row-{}", index))
             .label(entry.key)
             .on_click(jump(entry.span))
+            .focusable() // the menu key opens its menu
             .menu([this, project, key = entry.key, preview = entry.source_preview] {
                 const auto ask = [this, project, key](ProjectSummaryEvent::Kind kind, std::string text) {
                     return [this, project, key, kind, text] {

@@ -82,7 +82,7 @@ Element MessagePreviewModal::content() {
         const int wanted = std::clamp(static_cast<int>(snapshot->locales.size()) * kCardEstimate + 16, 120, 360);
         languages = Element(list_).height(wanted);
     }
-    return column({header, variables_section(), languages}).max_height(660);
+    return column({header, variables_section(), languages}).max_height(660).label(t("preview-modal-title"));
 }
 
 Element MessagePreviewModal::variables_section() {

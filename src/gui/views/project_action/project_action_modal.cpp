@@ -209,7 +209,7 @@ Element ProjectActionModal::content() {
         case ProjectActionKind::SyncMissingKeys: body = sync_step(); break;
         }
     }
-    return column({header(), body});
+    return column({header(), body}).label(state_.title());
 }
 
 Element ProjectActionModal::header() {

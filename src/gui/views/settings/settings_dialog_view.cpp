@@ -306,8 +306,10 @@ Element SettingsDialogView::content() {
         icon_button(Icon::X, close_label()).id("settings.close").on_click([this] { dismiss(); });
     // Every tab gets the height of the tallest, so that switching tabs never makes the dialog jump.
     constexpr double kTabHeight = 400;
-    return column({modal_header({}, t("dialog-settings-title"), close_button),
-                   column({tab_bar(), column({body}).min_height(kTabHeight)}).gap(rem(0.75)).pad(rem(1))});
+    const std::string title = t("dialog-settings-title");
+    return column({modal_header({}, title, close_button),
+                   column({tab_bar(), column({body}).min_height(kTabHeight)}).gap(rem(0.75)).pad(rem(1))})
+        .label(title);
 }
 
 } // namespace tarvelin
