@@ -466,7 +466,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (!plan.changes() && plan.locale != project.source_locale)
             unchanged_targets.insert(plan.locale);
     }
-    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
+    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
+    // locale is stored as soon as its document is ready, while the later ones are still being edited.
     std::vector<std::optional<EditedDoc>> edited(plans.size());
     std::size_t end = plans.size();
     for (std::size_t i = 0; i < end; ++i) {
@@ -481,32 +482,41 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         }
     }
     std::vector<std::optional<TarvelinError>> failures(end);
-    parallel_for(end, [&](std::size_t i) {
+    std::optional<TarvelinError> store_failure;
+    const auto edit = [&](std::size_t i) {
         if (edited[i]) {
             if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
                 failures[i] = done.error();
         }
-    });
-    TRY(check_stop(stop));
-    for (std::size_t i = 0; i < end; ++i) {
+    };
+    const auto store_next = [&](std::size_t i) {
+        if (stop.stop_requested())
+            return false;
         if (failures[i]) {
             failure = failures[i];
-            end = i;
+            return false;
         }
-    }
-    for (std::size_t i = 0; i < end; ++i) {
         LocalePlan& plan = plans[i];
         if (!plan.changes() && plan.touched.empty())
-            continue;
-        TRY(check_stop(stop));
+            return true;
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? unchanged_targets : std::set<std::string>{plan.locale};
-        TRY_ASSIGN(const std::size_t stale, database.transaction([&] {
-            return store_locale(store, project, plan, edited[i], refresh, stop, report);
-        }));
-        report.stale_keys += stale;
-    }
+        const Result<std::size_t> stale =
+            database.transaction([&] { return store_locale(store, project, plan, edited[i], refresh, stop, report); });
+        if (!stale) {
+            store_failure = stale.error();
+            return false;
+        }
+        report.stale_keys += *stale;
+        // Stored: its memory is free for the documents still to come.
+        edited[i].reset();
+        return true;
+    };
+    parallel_for_in_order(end, edit, store_next);
+    TRY(check_stop(stop));
+    if (store_failure)
+        return fail(*store_failure);
     if (failure)
         return fail(*failure);
     return report;
