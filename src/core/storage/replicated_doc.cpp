@@ -143,17 +143,34 @@ Result<> ReplicatedDoc::replace_string_list(const ExId& object, std::string_view
                                             std::span<const std::string> texts) {
     TRY_ASSIGN(const std::optional<ExId> list, child(object, key, lattiq::ObjType::List));
     std::vector<std::string> stored;
-    if (list) {
-        for (std::size_t index = 0; index < handle_.length(*list); ++index) {
-            TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*list, index)));
-            if (const lattiq::ScalarValue* scalar = scalar_of(element)) {
-                if (const auto* text = std::get_if<std::string>(scalar))
-                    stored.push_back(*text);
-            }
+    const std::size_t length = list ? handle_.length(*list) : 0;
+    for (std::size_t index = 0; index < length; ++index) {
+        TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*list, index)));
+        if (const lattiq::ScalarValue* scalar = scalar_of(element)) {
+            if (const auto* text = std::get_if<std::string>(scalar))
+                stored.push_back(*text);
         }
     }
     if (std::ranges::equal(stored, texts))
         return {};
+    // Only the part between what both share at their ends is edited: a key added to a file of ten thousand logs
+    // that key, not the file's whole order. A list that holds more than strings, or that keeps little, is made anew.
+    const std::size_t shorter = std::min(stored.size(), texts.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && stored[prefix] == texts[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && stored[stored.size() - 1 - suffix] == texts[texts.size() - 1 - suffix])
+        ++suffix;
+    const std::size_t removed = stored.size() - prefix - suffix;
+    const std::size_t added = texts.size() - prefix - suffix;
+    if (list && stored.size() == length && removed + added < texts.size()) {
+        for (std::size_t i = 0; i < removed; ++i)
+            TRY(checked(handle_.remove(*list, prefix)));
+        for (std::size_t i = 0; i < added; ++i)
+            TRY(checked(handle_.insert(*list, prefix + i, lattiq::ScalarValue(texts[prefix + i]))));
+        return {};
+    }
     TRY_ASSIGN(const ExId fresh, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::List)));
     for (std::size_t index = 0; index < texts.size(); ++index)
         TRY(checked(handle_.insert(fresh, index, lattiq::ScalarValue(texts[index]))));

@@ -91,7 +91,7 @@ protected:
     /// A text, or null for none.
     Result<> sync_optional_text(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
-    /// Replaces the list as a whole, unless it holds these strings already.
+    /// Makes the list hold these strings, editing only the part that differs; nothing if it holds them already.
     Result<> replace_string_list(const ExId& object, std::string_view key, std::span<const std::string> texts);
     /// Deletes every key of the map that `keep` does not hold.
     template <class Keep>
