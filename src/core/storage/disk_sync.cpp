@@ -249,6 +249,7 @@ struct EditedDoc {
     std::size_t pending = 0;
     std::size_t vanished = 0;
     std::vector<std::vector<EntryRowRef>> vanished_rows;
+    std::int64_t last_change_row = 0;
 };
 
 std::string sync_message(const LocalePlan& plan) {
@@ -288,7 +289,8 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
                          std::nullopt,
                          plan.pending.size(),
                          plan.vanished.size(),
-                         std::move(vanished_rows)};
+                         std::move(vanished_rows),
+                         loaded->last_change_row};
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(project.source_format));
     DocSnapshot snapshot = doc.save_snapshot();
@@ -370,7 +372,8 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
             TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
         }
         edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
-                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows)});
+                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows),
+                                 loaded.last_change_row});
         TRY(edit_doc(*edited, plan, stop));
     }
 
@@ -388,6 +391,9 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
                log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
                               ChangeAuthor{store.local_person().id, "disk-sync"}, sync_message(plan), edited->commit));
+    // The next sync of this locale in this process starts from it, if this one is committed.
+    keep_stored_doc(database, kLocaleDocTables, *edited->doc_id,
+                    LoadedDoc{std::move(edited->doc.handle()), 0, edited->last_change_row});
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());

@@ -128,7 +128,8 @@ Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::
         TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
         if (!loaded)
             return fail(sql::Database::no_rows_error());
-        return LoadedLocaleDoc{LocaleDoc(std::move(loaded->handle)), *doc_id, loaded->change_count};
+        return LoadedLocaleDoc{LocaleDoc(std::move(loaded->handle)), *doc_id, loaded->change_count,
+                               loaded->last_change_row};
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(format));
     const DocSnapshot snapshot = doc.save_snapshot();
@@ -144,8 +145,12 @@ Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::
 Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
                                                                     const ChangeAuthor& author,
                                                                     const std::optional<std::string>& message) {
-    return persist_doc_commit(database, kLocaleDocTables, loaded.doc_id, loaded.doc, loaded.change_count, author,
-                              message);
+    TRY_ASSIGN(std::optional<lattiq::ChangeHash> hash,
+               persist_doc_commit(database, kLocaleDocTables, loaded.doc_id, loaded.doc, loaded.change_count, author,
+                                  message));
+    keep_stored_doc(database, kLocaleDocTables, loaded.doc_id,
+                    LoadedDoc{std::move(loaded.doc.handle()), 0, loaded.last_change_row});
+    return hash;
 }
 
 } // namespace tarvelin

@@ -62,11 +62,13 @@ struct LoadedLocaleDoc {
     LocaleDoc doc;
     std::int64_t doc_id = 0;
     std::int64_t change_count = 0;
+    std::int64_t last_change_row = 0;
 };
 
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
                                                   std::string_view locale, SourceFormat format);
-/// The hash of the logged change; none without edits.
+/// The hash of the logged change; none without edits. Once the open transaction is committed, the document is kept
+/// for the next load, and `loaded` holds it no more.
 Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
                                                                     const ChangeAuthor& author,
                                                                     const std::optional<std::string>& message);

@@ -103,6 +103,39 @@ TEST_F(LocaleDocuments, MergeWritersThatLoadedTheSameState) {
                 ElementsAre(Key("base"), Key("one"), Key("two")));
 }
 
+TEST_F(LocaleDocuments, TakeBackAKeptDocumentWithWhatOthersLoggedSinceButNotWhatWasUndone) {
+    LoadedLocaleDoc first = load();
+    must(first.doc.upsert_entry(EntryCollection::Messages, "base", {"a.ftl", "Base", {}, {}}));
+    const std::string actor = first.doc.handle().actor().to_hex_string();
+    must(persist_locale_doc_commit(store.database(), first, store.author(), "base"));
+
+    // Another process loads the stored document on its own and logs a change.
+    sql::Database& database = store.database();
+    const auto blobs = [&](std::string_view statement) {
+        return must(database.query(statement, {}, [](sql::Row& row) { return row.blob(); }));
+    };
+    lattiq::AutoCommit other = must(lattiq::AutoCommit::load(blobs("SELECT doc_snapshot FROM lattiq_docs").at(0)));
+    for (const sql::Blob& change : blobs("SELECT change_bytes FROM lattiq_changes ORDER BY id"))
+        must(other.load_incremental(change));
+    LocaleDoc elsewhere(std::move(other));
+    must(elsewhere.upsert_entry(EntryCollection::Messages, "two", {"a.ftl", "2", {}, {}}));
+    must(persist_doc_commit(database, kLocaleDocTables, first.doc_id, elsewhere, 0, store.author(), "two"));
+
+    LoadedLocaleDoc again = load();
+    EXPECT_EQ(again.doc.handle().actor().to_hex_string(), actor);
+    EXPECT_THAT(must(again.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
+
+    must(again.doc.upsert_entry(EntryCollection::Messages, "undone", {"a.ftl", "3", {}, {}}));
+    const Result<> undone = database.transaction([&]() -> Result<> {
+        must(persist_locale_doc_commit(database, again, store.author(), "undone"));
+        return fail(TarvelinError::storage("undo"));
+    });
+    EXPECT_FALSE(undone);
+    LoadedLocaleDoc fresh = load();
+    EXPECT_NE(fresh.doc.handle().actor().to_hex_string(), actor);
+    EXPECT_THAT(must(fresh.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
+}
+
 TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {
     put("base", "Base");
     must(store.database().execute("UPDATE lattiq_docs SET doc_snapshot = x'00010203'"));

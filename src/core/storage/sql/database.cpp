@@ -120,6 +120,11 @@ Result<> Database::configure() {
     return {};
 }
 
+std::string Database::file_name() const {
+    const char* name = sqlite3_db_filename(connection_.get(), "main");
+    return name ? name : "";
+}
+
 Result<> Database::execute_script(const char* script) {
     if (sqlite3_exec(connection_.get(), script, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
@@ -204,24 +209,44 @@ Result<Database::Nesting> Database::begin() {
     // IMMEDIATE: a read that later turns into a write would not wait for the lock.
     if (sqlite3_get_autocommit(connection_.get())) {
         TRY(execute_script("BEGIN IMMEDIATE"));
+        after_commit_.clear();
+        savepoints_.clear();
         return Nesting::Outermost;
     }
     TRY(execute_script("SAVEPOINT nested"));
+    savepoints_.push_back(after_commit_.size());
     return Nesting::Inner;
 }
 
 Result<> Database::end(Nesting nesting, bool keep) {
-    if (nesting == Nesting::Inner)
+    if (nesting == Nesting::Inner) {
+        if (!keep && !savepoints_.empty())
+            after_commit_.resize(savepoints_.back());
+        if (!savepoints_.empty())
+            savepoints_.pop_back();
         return execute_script(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
+    }
+    std::vector<std::function<void()>> then = std::move(after_commit_);
+    after_commit_.clear();
+    savepoints_.clear();
     if (keep) {
         if (auto committed = execute_script("COMMIT"); !committed) {
             rollback_if_open();
             return committed;
         }
+        for (const std::function<void()>& step : then)
+            step();
         return {};
     }
     rollback_if_open();
     return {};
+}
+
+void Database::after_commit(std::function<void()> then) {
+    if (sqlite3_get_autocommit(connection_.get()))
+        then();
+    else
+        after_commit_.push_back(std::move(then));
 }
 
 } // namespace tarvelin::sql
