@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <bit>
 #include <set>
 
@@ -179,6 +180,8 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
 }
 
 Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
+    // Read once, so that the entries that did not change, most of a file after an edit, cost no more than that.
+    std::array<OrderedMap<std::string, StoredEntryDoc>, 2> stored;
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
         std::set<std::string_view> keys;
@@ -186,17 +189,20 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
             if (record.kind == kind)
                 keys.insert(record.key);
         }
-        TRY_ASSIGN(const auto files, doc.read_entry_files(collection));
-        for (const auto& [key, file] : files) {
-            if (file == rel_path && !keys.contains(key))
+        TRY_ASSIGN(stored[static_cast<std::size_t>(collection)], doc.read_stored_entries(collection));
+        for (const auto& [key, entry] : stored[static_cast<std::size_t>(collection)]) {
+            if (entry.file == rel_path && !keys.contains(key))
                 TRY(doc.delete_entry(collection, key));
         }
     }
     for (const ParsedEntryRecord& record : bundle.entries) {
         const EntryCollection collection =
             record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
-        TRY(doc.upsert_entry(collection, record.key,
-                             {std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+        EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
+        const auto& known = stored[static_cast<std::size_t>(collection)];
+        if (const auto found = known.find(record.key); found != known.end() && found->second.value == value)
+            continue;
+        TRY(doc.upsert_entry(collection, record.key, value));
     }
     return {};
 }

@@ -41,6 +41,14 @@ struct AnnotationDocValue {
 
 enum class EntryCollection { Messages, Terms };
 
+/// An entry as a sync compares it.
+struct StoredEntryDoc {
+    std::string file;
+    /// The entry if the document holds it just as `upsert_entry` writes it, so that writing the same value again
+    /// would add nothing.
+    std::optional<EntryDocValue> value;
+};
+
 /// The replicated document of one locale of a project: its entries, its files' layout and its annotations, so
 /// that writers in other windows and processes merge instead of overwriting each other.
 class LocaleDoc : public ReplicatedDoc {
@@ -56,6 +64,11 @@ public:
     Result<OrderedMap<std::string, EntryDocValue>> read_entry_map(EntryCollection collection) const;
     /// Only the file of each entry, which is all a sync needs to know.
     Result<OrderedMap<std::string, std::string>> read_entry_files(EntryCollection collection) const;
+    /// Every entry's file, and its value where `upsert_entry` would find nothing to write for it.
+    Result<OrderedMap<std::string, StoredEntryDoc>> read_stored_entries(EntryCollection collection) const;
+
+private:
+    Result<std::optional<EntryDocValue>> read_exact_entry(const ExId& entry, std::optional<std::string> file) const;
 };
 
 struct LoadedLocaleDoc {
