@@ -179,7 +179,8 @@ Result<std::optional<std::string>> ReplicatedDoc::read_text(const ExId& object, 
 
 namespace {
 
-/// Documents kept between operations, the most recently kept last. A project's locales fit.
+/// Documents kept between operations, the most recently kept last. One of 10,000 entries takes some 6 MB, so the
+/// limit holds the locales of a large project without letting stores that are no longer used pile up.
 class KeptDocs {
 public:
     static KeptDocs& instance() {
@@ -208,7 +209,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLimit = 48;
+    static constexpr std::size_t kLimit = 32;
     struct Kept {
         std::string place;
         LoadedDoc doc;
