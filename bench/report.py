@@ -173,7 +173,7 @@ TARGETS = [
     ("store", "first_sync/keys:10000", below(20_000)),
     ("store", "later_syncs/unchanged/keys:10000", below(50)),
     ("store", "later_syncs/one_key_edit/keys:10000", below(1000)),
-    ("store", "search/keys:10000", below(20)),
+    ("store", "search/trigram/keys:10000", below(20)),
     ("editor", "keystroke/*", below(4, ", repaint included")),
     ("overview", "show_new_summary", below(50)),
     ("overview", "search_keystroke", below(16)),

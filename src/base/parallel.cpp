@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -72,6 +73,34 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     static Pool& pool = *new Pool;
     Loop loop{body, count};
     pool.run(loop);
+}
+
+void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,
+                           const std::function<bool(std::size_t)>& consume) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<bool> done(count);
+    // The bodies start from a thread of their own, which leaves this one free to consume.
+    std::thread bodies([&] {
+        parallel_for(count, [&](std::size_t i) {
+            body(i);
+            const std::lock_guard lock(mutex);
+            done[i] = true;
+            finished.notify_all();
+        });
+    });
+    struct Join {
+        std::thread& thread;
+        ~Join() { thread.join(); }
+    } join{bodies};
+    for (std::size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return done[i]; });
+        }
+        if (!consume(i))
+            break;
+    }
 }
 
 } // namespace tarvelin

@@ -15,6 +15,12 @@ namespace tarvelin {
 /// so calls may nest and never wait for a free thread.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
+/// Calls the bodies as `parallel_for` does while the calling thread hands each index, in order, to `consume` as soon
+/// as its body is done, so that serial work on the first results overlaps the rest. Once `consume` returns false it
+/// is called no more; the function still returns only when every body is done.
+void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,
+                           const std::function<bool(std::size_t)>& consume);
+
 /// `transform` of every item, computed in parallel, in the items' order.
 template <class Items, class Transform>
 auto parallel_map(Items&& items, const Transform& transform) {

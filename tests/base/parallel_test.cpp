@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 
@@ -19,6 +20,26 @@ TEST(Parallel, NestedLoopsFinishAndKeepTheirOrder) {
     });
 
     EXPECT_EQ(steps_run, sizes);
+}
+
+TEST(Parallel, InOrderConsumesEachResultInTurnAndStopsWhenAsked) {
+    constexpr std::size_t kCount = 40;
+    std::vector<std::atomic<bool>> finished(kCount);
+    std::vector<std::size_t> consumed;
+    bool each_after_its_body = true;
+    parallel_for_in_order(
+        kCount, [&](std::size_t i) { finished[i] = true; },
+        [&](std::size_t i) {
+            each_after_its_body = each_after_its_body && finished[i];
+            consumed.push_back(i);
+            return i < 9;
+        });
+
+    EXPECT_TRUE(each_after_its_body);
+    EXPECT_EQ(consumed.size(), 10u);
+    EXPECT_TRUE(std::ranges::is_sorted(consumed));
+    // Every body has run by the time the call returns, consumed or not.
+    EXPECT_TRUE(std::ranges::all_of(finished, [](const std::atomic<bool>& flag) { return flag.load(); }));
 }
 
 } // namespace

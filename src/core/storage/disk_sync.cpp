@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <bit>
 #include <set>
 
@@ -179,6 +180,8 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
 }
 
 Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
+    // Read once, so that the entries that did not change, most of a file after an edit, cost no more than that.
+    std::array<OrderedMap<std::string, StoredEntryDoc>, 2> stored;
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
         std::set<std::string_view> keys;
@@ -186,17 +189,20 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
             if (record.kind == kind)
                 keys.insert(record.key);
         }
-        TRY_ASSIGN(const auto files, doc.read_entry_files(collection));
-        for (const auto& [key, file] : files) {
-            if (file == rel_path && !keys.contains(key))
+        TRY_ASSIGN(stored[static_cast<std::size_t>(collection)], doc.read_stored_entries(collection));
+        for (const auto& [key, entry] : stored[static_cast<std::size_t>(collection)]) {
+            if (entry.file == rel_path && !keys.contains(key))
                 TRY(doc.delete_entry(collection, key));
         }
     }
     for (const ParsedEntryRecord& record : bundle.entries) {
         const EntryCollection collection =
             record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
-        TRY(doc.upsert_entry(collection, record.key,
-                             {std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+        EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
+        const auto& known = stored[static_cast<std::size_t>(collection)];
+        if (const auto found = known.find(record.key); found != known.end() && found->second.value == value)
+            continue;
+        TRY(doc.upsert_entry(collection, record.key, value));
     }
     return {};
 }
@@ -249,6 +255,7 @@ struct EditedDoc {
     std::size_t pending = 0;
     std::size_t vanished = 0;
     std::vector<std::vector<EntryRowRef>> vanished_rows;
+    std::int64_t last_change_row = 0;
 };
 
 std::string sync_message(const LocalePlan& plan) {
@@ -288,7 +295,8 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
                          std::nullopt,
                          plan.pending.size(),
                          plan.vanished.size(),
-                         std::move(vanished_rows)};
+                         std::move(vanished_rows),
+                         loaded->last_change_row};
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(project.source_format));
     DocSnapshot snapshot = doc.save_snapshot();
@@ -370,7 +378,8 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
             TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
         }
         edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
-                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows)});
+                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows),
+                                 loaded.last_change_row});
         TRY(edit_doc(*edited, plan, stop));
     }
 
@@ -388,6 +397,9 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
                log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
                               ChangeAuthor{store.local_person().id, "disk-sync"}, sync_message(plan), edited->commit));
+    // The next sync of this locale in this process starts from it, if this one is committed.
+    keep_stored_doc(database, kLocaleDocTables, *edited->doc_id,
+                    LoadedDoc{std::move(edited->doc.handle()), 0, edited->last_change_row});
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
@@ -466,7 +478,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (!plan.changes() && plan.locale != project.source_locale)
             unchanged_targets.insert(plan.locale);
     }
-    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync.
+    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
+    // locale is stored as soon as its document is ready, while the later ones are still being edited.
     std::vector<std::optional<EditedDoc>> edited(plans.size());
     std::size_t end = plans.size();
     for (std::size_t i = 0; i < end; ++i) {
@@ -481,32 +494,41 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         }
     }
     std::vector<std::optional<TarvelinError>> failures(end);
-    parallel_for(end, [&](std::size_t i) {
+    std::optional<TarvelinError> store_failure;
+    const auto edit = [&](std::size_t i) {
         if (edited[i]) {
             if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
                 failures[i] = done.error();
         }
-    });
-    TRY(check_stop(stop));
-    for (std::size_t i = 0; i < end; ++i) {
+    };
+    const auto store_next = [&](std::size_t i) {
+        if (stop.stop_requested())
+            return false;
         if (failures[i]) {
             failure = failures[i];
-            end = i;
+            return false;
         }
-    }
-    for (std::size_t i = 0; i < end; ++i) {
         LocalePlan& plan = plans[i];
         if (!plan.changes() && plan.touched.empty())
-            continue;
-        TRY(check_stop(stop));
+            return true;
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? unchanged_targets : std::set<std::string>{plan.locale};
-        TRY_ASSIGN(const std::size_t stale, database.transaction([&] {
-            return store_locale(store, project, plan, edited[i], refresh, stop, report);
-        }));
-        report.stale_keys += stale;
-    }
+        const Result<std::size_t> stale =
+            database.transaction([&] { return store_locale(store, project, plan, edited[i], refresh, stop, report); });
+        if (!stale) {
+            store_failure = stale.error();
+            return false;
+        }
+        report.stale_keys += *stale;
+        // Stored: its memory is free for the documents still to come.
+        edited[i].reset();
+        return true;
+    };
+    parallel_for_in_order(end, edit, store_next);
+    TRY(check_stop(stop));
+    if (store_failure)
+        return fail(*store_failure);
     if (failure)
         return fail(*failure);
     return report;

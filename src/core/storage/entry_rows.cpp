@@ -93,25 +93,46 @@ Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_i
 
 namespace {
 
+constexpr std::string_view kEntryUpsert =
+    "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
+    "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) VALUES {} "
+    "ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
+    "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
+    "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
+    "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
+    "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at";
+
+/// The values of an entry row, in the order of `kEntryUpsert`.
+Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view locale, const ParsedEntryRecord& record,
+                                     std::optional<std::int64_t> file_id, const std::optional<sql::Blob>& change_hash,
+                                     std::int64_t now) {
+    TRY_ASSIGN(const std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    return sql::Values{project_id,
+                       locale,
+                       entry_kind_name(record.kind),
+                       record.key,
+                       file_id,
+                       record.raw_body,
+                       attributes_to_json(record.attributes),
+                       record.comment,
+                       std::bit_cast<std::int64_t>(record.metrics.semantic_hash),
+                       record.metrics.preview,
+                       record.metrics.is_empty ? 1 : 0,
+                       record.ir_cache,
+                       diagnostics,
+                       change_hash,
+                       now};
+}
+
 /// Writes the row alone and gives its id.
 Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                      const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
                                      const std::optional<sql::Blob>& change_hash, std::int64_t now) {
-    TRY_ASSIGN(const std::string diagnostics, diagnostics_to_json(record.diagnostics));
-    return database.query_one(
-        "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
-        "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
-        "ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
-        "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
-        "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
-        "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
-        "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at RETURNING id",
-        {project_id, locale, entry_kind_name(record.kind), record.key, file_id, record.raw_body,
-         attributes_to_json(record.attributes), record.comment,
-         std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.preview,
-         record.metrics.is_empty ? 1 : 0, record.ir_cache, diagnostics, change_hash, now},
-        [](sql::Row& row) { return row.integer(); });
+    static const std::string statement =
+        fmt::format(fmt::runtime(std::string(kEntryUpsert) + " RETURNING id"),
+                    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    TRY_ASSIGN(const sql::Values values, entry_row_values(project_id, locale, record, file_id, change_hash, now));
+    return database.query_one(statement, values, [](sql::Row& row) { return row.integer(); });
 }
 
 /// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
@@ -196,9 +217,17 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
                                   existing.emplace(std::pair(std::move(kind), std::move(key)), std::move(stored));
                               }));
     const std::int64_t now = now_epoch_ms();
-    std::vector<sql::Values> new_docs;
+    // Rows new to the locale, such as all of a first sync's, are written many a statement.
+    std::vector<const ParsedEntryRecord*> fresh;
+    std::vector<sql::Values> fresh_rows;
     for (const ParsedEntryRecord& record : bundle.entries) {
         const auto found = existing.find({std::string(entry_kind_name(record.kind)), record.key});
+        if (found == existing.end()) {
+            TRY_ASSIGN(fresh_rows.emplace_back(),
+                       entry_row_values(project_id, locale, record, file_id, change_hash, now));
+            fresh.push_back(&record);
+            continue;
+        }
         if (found != existing.end()) {
             const Stored& stored = found->second;
             const auto diagnostics = diagnostics_to_json(record.diagnostics);
@@ -211,10 +240,25 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
         }
         TRY_ASSIGN(const std::int64_t id,
                    store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-        if (found == existing.end())
-            add_new_search_docs(new_docs, project_id, locale, id, record, now);
-        else
-            TRY(write_entry_search_docs(database, project_id, locale, id, record));
+        TRY(write_entry_search_docs(database, project_id, locale, id, record));
+    }
+    TRY(database.insert_rows(kEntryUpsert, fresh_rows));
+    std::map<std::pair<std::string, std::string>, std::int64_t> fresh_ids;
+    if (!fresh.empty()) {
+        TRY(database.for_each_row(
+            "SELECT entry_kind, entry_key, id FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
+            {project_id, locale, file_id}, [&](sql::Row& row) {
+                std::string kind = row.text();
+                std::string key = row.text();
+                fresh_ids.emplace(std::pair(std::move(kind), std::move(key)), row.integer());
+            }));
+    }
+    std::vector<sql::Values> new_docs;
+    for (const ParsedEntryRecord* record : fresh) {
+        const auto id = fresh_ids.find({std::string(entry_kind_name(record->kind)), record->key});
+        if (id == fresh_ids.end())
+            return fail(TarvelinError::storage(fmt::format("the row of '{}' was not written", record->key)));
+        add_new_search_docs(new_docs, project_id, locale, id->second, *record, now);
     }
     TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
                              "source_ref, content, updated_at) VALUES {}",

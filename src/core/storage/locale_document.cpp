@@ -119,6 +119,56 @@ Result<OrderedMap<std::string, std::string>> LocaleDoc::read_entry_files(EntryCo
     return files;
 }
 
+Result<OrderedMap<std::string, StoredEntryDoc>> LocaleDoc::read_stored_entries(EntryCollection collection) const {
+    OrderedMap<std::string, StoredEntryDoc> entries;
+    TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
+    if (!map)
+        return entries;
+    for (const std::string& key : handle_.keys(*map)) {
+        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
+        if (!entry)
+            continue;
+        StoredEntryDoc stored;
+        std::optional<std::string> file = read_string(*entry, "file");
+        stored.file = file.value_or("");
+        TRY_ASSIGN(stored.value, read_exact_entry(*entry, std::move(file)));
+        entries.emplace(key, std::move(stored));
+    }
+    return entries;
+}
+
+Result<std::optional<EntryDocValue>> LocaleDoc::read_exact_entry(const ExId& entry,
+                                                                 std::optional<std::string> file) const {
+    // What `upsert_entry` writes: the file as a string, texts as text objects, the attributes in their own map, and
+    // no comment as null.
+    const std::optional<EntryDocValue> inexact;
+    if (!file)
+        return inexact;
+    EntryDocValue value{.file = std::move(*file)};
+    TRY_ASSIGN(const std::optional<ExId> body, child(entry, "body", lattiq::ObjType::Text));
+    TRY_ASSIGN(const std::optional<ExId> attributes, child(entry, "attributes", lattiq::ObjType::Map));
+    if (!body || !attributes)
+        return inexact;
+    TRY_ASSIGN(value.body, checked(handle_.text(*body)));
+    for (const std::string& name : handle_.keys(*attributes)) {
+        TRY_ASSIGN(const std::optional<ExId> text, child(*attributes, name, lattiq::ObjType::Text));
+        if (!text)
+            return inexact;
+        TRY_ASSIGN(std::string content, checked(handle_.text(*text)));
+        value.attributes.emplace(name, std::move(content));
+    }
+    TRY_ASSIGN(const std::optional<lattiq::TaggedValue> comment, checked(handle_.get(entry, std::string("comment"))));
+    if (!comment)
+        return inexact;
+    if (const auto* type = std::get_if<lattiq::ObjType>(&comment->value); type && *type == lattiq::ObjType::Text) {
+        TRY_ASSIGN(value.comment, checked(handle_.text(comment->id)));
+    } else if (const auto* scalar = std::get_if<lattiq::ScalarValue>(&comment->value);
+               !scalar || !std::holds_alternative<lattiq::Null>(*scalar)) {
+        return inexact;
+    }
+    return std::optional<EntryDocValue>(std::move(value));
+}
+
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
                                                   std::string_view locale, SourceFormat format) {
     TRY_ASSIGN(const std::optional<std::int64_t> doc_id,
@@ -128,7 +178,8 @@ Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::
         TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
         if (!loaded)
             return fail(sql::Database::no_rows_error());
-        return LoadedLocaleDoc{LocaleDoc(std::move(loaded->handle)), *doc_id, loaded->change_count};
+        return LoadedLocaleDoc{LocaleDoc(std::move(loaded->handle)), *doc_id, loaded->change_count,
+                               loaded->last_change_row};
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(format));
     const DocSnapshot snapshot = doc.save_snapshot();
@@ -144,8 +195,12 @@ Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::
 Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
                                                                     const ChangeAuthor& author,
                                                                     const std::optional<std::string>& message) {
-    return persist_doc_commit(database, kLocaleDocTables, loaded.doc_id, loaded.doc, loaded.change_count, author,
-                              message);
+    TRY_ASSIGN(std::optional<lattiq::ChangeHash> hash,
+               persist_doc_commit(database, kLocaleDocTables, loaded.doc_id, loaded.doc, loaded.change_count, author,
+                                  message));
+    keep_stored_doc(database, kLocaleDocTables, loaded.doc_id,
+                    LoadedDoc{std::move(loaded.doc.handle()), 0, loaded.last_change_row});
+    return hash;
 }
 
 } // namespace tarvelin

@@ -41,6 +41,14 @@ struct AnnotationDocValue {
 
 enum class EntryCollection { Messages, Terms };
 
+/// An entry as a sync compares it.
+struct StoredEntryDoc {
+    std::string file;
+    /// The entry if the document holds it just as `upsert_entry` writes it, so that writing the same value again
+    /// would add nothing.
+    std::optional<EntryDocValue> value;
+};
+
 /// The replicated document of one locale of a project: its entries, its files' layout and its annotations, so
 /// that writers in other windows and processes merge instead of overwriting each other.
 class LocaleDoc : public ReplicatedDoc {
@@ -56,17 +64,24 @@ public:
     Result<OrderedMap<std::string, EntryDocValue>> read_entry_map(EntryCollection collection) const;
     /// Only the file of each entry, which is all a sync needs to know.
     Result<OrderedMap<std::string, std::string>> read_entry_files(EntryCollection collection) const;
+    /// Every entry's file, and its value where `upsert_entry` would find nothing to write for it.
+    Result<OrderedMap<std::string, StoredEntryDoc>> read_stored_entries(EntryCollection collection) const;
+
+private:
+    Result<std::optional<EntryDocValue>> read_exact_entry(const ExId& entry, std::optional<std::string> file) const;
 };
 
 struct LoadedLocaleDoc {
     LocaleDoc doc;
     std::int64_t doc_id = 0;
     std::int64_t change_count = 0;
+    std::int64_t last_change_row = 0;
 };
 
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
                                                   std::string_view locale, SourceFormat format);
-/// The hash of the logged change; none without edits.
+/// The hash of the logged change; none without edits. Once the open transaction is committed, the document is kept
+/// for the next load, and `loaded` holds it no more.
 Result<std::optional<lattiq::ChangeHash>> persist_locale_doc_commit(sql::Database& database, LoadedLocaleDoc& loaded,
                                                                     const ChangeAuthor& author,
                                                                     const std::optional<std::string>& message);

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace tarvelin {
 namespace {
@@ -71,30 +75,6 @@ std::optional<IncrementalCommit> ReplicatedDoc::commit_incremental(const std::op
     return commit;
 }
 
-Result<lattiq::AutoCommit> ReplicatedDoc::load_parts(std::span<const std::uint8_t> snapshot,
-                                                     std::span<const std::pair<sql::Blob, sql::Blob>> changes,
-                                                     std::string_view error_label) {
-    const auto engine_error = [&](const lattiq::LattiqError& failure) {
-        return TarvelinError::storage(fmt::format("{}: {}", error_label, failure.message));
-    };
-    auto loaded = lattiq::AutoCommit::load(snapshot);
-    if (!loaded)
-        return fail(engine_error(loaded.error()));
-    std::vector<lattiq::Bytes> missing;
-    for (const auto& [hash, bytes] : changes) {
-        lattiq::ChangeHash change;
-        if (hash.size() == change.bytes.size())
-            std::memcpy(change.bytes.data(), hash.data(), hash.size());
-        if (hash.size() != change.bytes.size() || !loaded->has_change(change))
-            missing.push_back(bytes);
-    }
-    if (!missing.empty()) {
-        if (auto applied = loaded->load_incremental_batch(missing); !applied)
-            return fail(engine_error(applied.error()));
-    }
-    return std::move(*loaded);
-}
-
 Result<std::optional<lattiq::ExId>> ReplicatedDoc::child(const ExId& object, std::string_view key,
                                                          lattiq::ObjType type) const {
     TRY_ASSIGN(const std::optional<lattiq::TaggedValue> value, checked(handle_.get(object, std::string(key))));
@@ -143,17 +123,34 @@ Result<> ReplicatedDoc::replace_string_list(const ExId& object, std::string_view
                                             std::span<const std::string> texts) {
     TRY_ASSIGN(const std::optional<ExId> list, child(object, key, lattiq::ObjType::List));
     std::vector<std::string> stored;
-    if (list) {
-        for (std::size_t index = 0; index < handle_.length(*list); ++index) {
-            TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*list, index)));
-            if (const lattiq::ScalarValue* scalar = scalar_of(element)) {
-                if (const auto* text = std::get_if<std::string>(scalar))
-                    stored.push_back(*text);
-            }
+    const std::size_t length = list ? handle_.length(*list) : 0;
+    for (std::size_t index = 0; index < length; ++index) {
+        TRY_ASSIGN(const std::optional<lattiq::TaggedValue> element, checked(handle_.get(*list, index)));
+        if (const lattiq::ScalarValue* scalar = scalar_of(element)) {
+            if (const auto* text = std::get_if<std::string>(scalar))
+                stored.push_back(*text);
         }
     }
     if (std::ranges::equal(stored, texts))
         return {};
+    // Only the part between what both share at their ends is edited: a key added to a file of ten thousand logs
+    // that key, not the file's whole order. A list that holds more than strings, or that keeps little, is made anew.
+    const std::size_t shorter = std::min(stored.size(), texts.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && stored[prefix] == texts[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && stored[stored.size() - 1 - suffix] == texts[texts.size() - 1 - suffix])
+        ++suffix;
+    const std::size_t removed = stored.size() - prefix - suffix;
+    const std::size_t added = texts.size() - prefix - suffix;
+    if (list && stored.size() == length && removed + added < texts.size()) {
+        for (std::size_t i = 0; i < removed; ++i)
+            TRY(checked(handle_.remove(*list, prefix)));
+        for (std::size_t i = 0; i < added; ++i)
+            TRY(checked(handle_.insert(*list, prefix + i, lattiq::ScalarValue(texts[prefix + i]))));
+        return {};
+    }
     TRY_ASSIGN(const ExId fresh, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::List)));
     for (std::size_t index = 0; index < texts.size(); ++index)
         TRY(checked(handle_.insert(fresh, index, lattiq::ScalarValue(texts[index]))));
@@ -180,8 +177,136 @@ Result<std::optional<std::string>> ReplicatedDoc::read_text(const ExId& object, 
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
+namespace {
+
+/// Documents kept between operations, the most recently kept last. One of 10,000 entries takes some 6 MB, so the
+/// limit holds the locales of a large project without letting stores that are no longer used pile up.
+class KeptDocs {
+public:
+    static KeptDocs& instance() {
+        // Never destroyed: pool threads may still use it while the program ends.
+        static KeptDocs& kept = *new KeptDocs;
+        return kept;
+    }
+
+    /// The document and the size of the snapshot it was kept beside.
+    std::optional<std::pair<LoadedDoc, std::int64_t>> take(const std::string& place) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(docs_, place, &Kept::place);
+        if (found == docs_.end())
+            return std::nullopt;
+        std::pair<LoadedDoc, std::int64_t> kept{std::move(found->doc), found->snapshot_size};
+        docs_.erase(found);
+        return kept;
+    }
+
+    void keep(std::string place, LoadedDoc doc, std::int64_t snapshot_size) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(docs_, [&](const Kept& kept) { return kept.place == place; });
+        if (docs_.size() >= kLimit)
+            docs_.erase(docs_.begin());
+        docs_.push_back({std::move(place), std::move(doc), snapshot_size});
+    }
+
+private:
+    static constexpr std::size_t kLimit = 32;
+    struct Kept {
+        std::string place;
+        LoadedDoc doc;
+        std::int64_t snapshot_size;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> docs_;
+};
+
+/// The database file, as it is now, and the document's row in it. A file replaced under the same name is another.
+std::string kept_place(const sql::Database& database, const DocTables& tables, std::int64_t key) {
+    const std::string file = database.file_name();
+    struct stat status {};
+    if (file.empty() || ::stat(file.c_str(), &status) != 0)
+        return {};
+    return fmt::format("{}:{}:{}:{}:{}", status.st_dev, status.st_ino, file, tables.snapshots, key);
+}
+
+struct ChangeRow {
+    std::int64_t id;
+    sql::Blob hash;
+    sql::Blob bytes;
+};
+
+Result<std::vector<ChangeRow>> change_rows_after(sql::Database& database, const DocTables& tables,
+                                                 const sql::Value& key, std::int64_t after) {
+    return database.query(fmt::format("SELECT id, change_hash, change_bytes FROM {} WHERE {} = ?1 AND id > ?2 "
+                                      "ORDER BY id",
+                                      tables.changes, tables.link_column),
+                          {key, after}, [](sql::Row& row) {
+                              return ChangeRow{row.integer(), row.blob(), row.blob()};
+                          });
+}
+
+Result<> apply_missing_changes(lattiq::AutoCommit& handle, const std::vector<ChangeRow>& rows,
+                               std::string_view error_label) {
+    std::vector<lattiq::Bytes> missing;
+    for (const ChangeRow& row : rows) {
+        lattiq::ChangeHash change;
+        if (row.hash.size() == change.bytes.size())
+            std::memcpy(change.bytes.data(), row.hash.data(), row.hash.size());
+        if (row.hash.size() != change.bytes.size() || !handle.has_change(change))
+            missing.push_back(row.bytes);
+    }
+    if (missing.empty())
+        return {};
+    if (auto applied = handle.load_incremental_batch(missing); !applied)
+        return fail(TarvelinError::storage(fmt::format("{}: {}", error_label, applied.error().message)));
+    return {};
+}
+
+struct StoredHeads {
+    sql::Blob heads;
+    std::int64_t change_count;
+    std::int64_t snapshot_size;
+};
+
+/// The kept document brought up to the stored one, or none if it cannot be.
+std::optional<LoadedDoc> take_kept_doc(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                                       const StoredHeads& stored) {
+    const auto* id = std::get_if<std::int64_t>(&key.data);
+    if (!id)
+        return std::nullopt;
+    const std::string place = kept_place(database, tables, *id);
+    auto taken = place.empty() ? std::nullopt : KeptDocs::instance().take(place);
+    // A snapshot rewritten by another process, or damaged, is read again.
+    if (!taken || taken->second != stored.snapshot_size)
+        return std::nullopt;
+    std::optional<LoadedDoc> kept = std::move(taken->first);
+    const Result<std::vector<ChangeRow>> rows = change_rows_after(database, tables, key, kept->last_change_row);
+    if (!rows || !apply_missing_changes(kept->handle, *rows, tables.error_label))
+        return std::nullopt;
+    // Two writers that each logged a change without the other's leave heads that no load gives: load anew then.
+    if (encode_heads(kept->handle.get_heads()) != stored.heads)
+        return std::nullopt;
+    if (!rows->empty())
+        kept->last_change_row = rows->back().id;
+    kept->change_count = stored.change_count;
+    return kept;
+}
+
+} // namespace
+
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
                                                  const sql::Value& key) {
+    TRY_ASSIGN(
+        const std::optional<StoredHeads> stored,
+        database.query_optional(fmt::format("SELECT heads, change_count, length(doc_snapshot) FROM {} WHERE {} = ?1",
+                                            tables.snapshots, tables.key_column),
+                                {key}, [](sql::Row& row) {
+                                    return StoredHeads{row.blob(), row.integer(), row.integer()};
+                                }));
+    if (!stored)
+        return std::optional<LoadedDoc>();
+    if (std::optional<LoadedDoc> kept = take_kept_doc(database, tables, key, *stored))
+        return kept;
+
     struct Snapshot {
         sql::Blob bytes;
         std::int64_t change_count;
@@ -194,14 +319,26 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
                                        }));
     if (!snapshot)
         return std::optional<LoadedDoc>();
-    TRY_ASSIGN(const auto changes,
-               database.query(fmt::format("SELECT change_hash, change_bytes FROM {} WHERE {} = ?1 ORDER BY id",
-                                          tables.changes, tables.link_column),
-                              {key}, [](sql::Row& row) {
-                                  return std::pair<sql::Blob, sql::Blob>{row.blob(), row.blob()};
-                              }));
-    TRY_ASSIGN(lattiq::AutoCommit handle, ReplicatedDoc::load_parts(snapshot->bytes, changes, tables.error_label));
-    return std::optional<LoadedDoc>(LoadedDoc{std::move(handle), snapshot->change_count});
+    TRY_ASSIGN(const std::vector<ChangeRow> rows, change_rows_after(database, tables, key, 0));
+    auto loaded = lattiq::AutoCommit::load(snapshot->bytes);
+    if (!loaded)
+        return fail(TarvelinError::storage(fmt::format("{}: {}", tables.error_label, loaded.error().message)));
+    TRY(apply_missing_changes(*loaded, rows, tables.error_label));
+    return std::optional<LoadedDoc>(
+        LoadedDoc{std::move(*loaded), snapshot->change_count, rows.empty() ? 0 : rows.back().id});
+}
+
+void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int64_t key, LoadedDoc doc) {
+    std::string place = kept_place(database, tables, key);
+    const Result<std::optional<std::int64_t>> snapshot_size = database.query_optional(
+        fmt::format("SELECT length(doc_snapshot) FROM {} WHERE {} = ?1", tables.snapshots, tables.key_column), {key},
+        [](sql::Row& row) { return row.integer(); });
+    if (place.empty() || !snapshot_size || !*snapshot_size)
+        return;
+    const auto kept = std::make_shared<LoadedDoc>(std::move(doc));
+    database.after_commit([place = std::move(place), kept, size = **snapshot_size] {
+        KeptDocs::instance().keep(place, std::move(*kept), size);
+    });
 }
 
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,

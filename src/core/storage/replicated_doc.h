@@ -65,11 +65,6 @@ public:
 
     lattiq::AutoCommit& handle() { return handle_; }
 
-    /// Snapshot, then the logged changes that the snapshot lacks. `changes` pairs each hash with its bytes.
-    static Result<lattiq::AutoCommit> load_parts(std::span<const std::uint8_t> snapshot,
-                                                 std::span<const std::pair<sql::Blob, sql::Blob>> changes,
-                                                 std::string_view error_label);
-
 protected:
     using ExId = lattiq::ExId;
 
@@ -91,7 +86,7 @@ protected:
     /// A text, or null for none.
     Result<> sync_optional_text(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
-    /// Replaces the list as a whole, unless it holds these strings already.
+    /// Makes the list hold these strings, editing only the part that differs; nothing if it holds them already.
     Result<> replace_string_list(const ExId& object, std::string_view key, std::span<const std::string> texts);
     /// Deletes every key of the map that `keep` does not hold.
     template <class Keep>
@@ -119,11 +114,18 @@ private:
 struct LoadedDoc {
     lattiq::AutoCommit handle;
     std::int64_t change_count = 0;
+    /// The last row of the change log that the document was made from; every later row is new to it or its own.
+    std::int64_t last_change_row = 0;
 };
 
-/// None if the snapshot row is missing.
+/// None if the snapshot row is missing. A document that `keep_stored_doc` kept is taken back instead, with the
+/// changes that others logged since, as long as it then has the stored heads; otherwise it is loaded anew.
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
                                                  const sql::Value& key);
+/// Keeps a document in memory for the next load of the same database in this process, once the open transaction,
+/// which stores what the document holds, is committed. Loading a large document costs far more than finding that it
+/// is still the stored one.
+void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int64_t key, LoadedDoc doc);
 /// Inserts the first snapshot row of a document whose key the database does not give.
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot);

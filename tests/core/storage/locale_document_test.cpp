@@ -44,6 +44,42 @@ TEST_F(LocaleDocuments, WriteOnlyWhatChanged) {
     EXPECT_THAT(must(load().doc.read_entry_map(EntryCollection::Messages)), ElementsAre(testing::Pair("hello", value)));
 }
 
+TEST_F(LocaleDocuments, EditAFilesOrderWhereItDiffers) {
+    const auto order_of = [](LoadedLocaleDoc& loaded) {
+        lattiq::AutoCommit& handle = loaded.doc.handle();
+        const auto id = [&](const lattiq::ExId& object, std::string_view key) {
+            return must(handle.get(object, std::string(key)))->id;
+        };
+        const lattiq::ExId list = id(id(id(lattiq::ExId{}, "files"), "app.ftl"), "entry_order");
+        std::vector<std::string> keys;
+        for (std::size_t index = 0; index < handle.length(list); ++index)
+            keys.push_back(std::get<std::string>(std::get<lattiq::ScalarValue>(must(handle.get(list, index))->value)));
+        return keys;
+    };
+    const auto write_order = [&](const std::vector<std::string>& order) {
+        LoadedLocaleDoc loaded = load();
+        must(loaded.doc.upsert_file_meta("app.ftl", {false, {}, order}));
+        must(persist_locale_doc_commit(store.database(), loaded, store.author(), "order"));
+        return count("SELECT length(change_bytes) FROM lattiq_changes ORDER BY id DESC LIMIT 1");
+    };
+    std::vector<std::string> order;
+    for (int i = 0; i < 300; ++i)
+        order.push_back(fmt::format("message-number-{}", i));
+    const std::int64_t whole = write_order(order);
+
+    order.insert(order.begin() + 150, "added");
+    const std::int64_t edited = write_order(order);
+    EXPECT_LT(edited * 10, whole);
+    LoadedLocaleDoc loaded = load();
+    EXPECT_EQ(order_of(loaded), order);
+
+    // Little left in common: the list is made anew, and holds the new order all the same.
+    order = {"one", "two"};
+    write_order(order);
+    loaded = load();
+    EXPECT_EQ(order_of(loaded), order);
+}
+
 TEST_F(LocaleDocuments, LogEachChangeAloneAndSnapshotEverySixtyFourth) {
     for (int i = 0; i < 70; ++i)
         put(fmt::format("k{}", i), fmt::format("text {}", i));
@@ -65,6 +101,39 @@ TEST_F(LocaleDocuments, MergeWritersThatLoadedTheSameState) {
     must(persist_locale_doc_commit(store.database(), second, store.author(), "two"));
     EXPECT_THAT(must(load().doc.read_entry_map(EntryCollection::Messages)),
                 ElementsAre(Key("base"), Key("one"), Key("two")));
+}
+
+TEST_F(LocaleDocuments, TakeBackAKeptDocumentWithWhatOthersLoggedSinceButNotWhatWasUndone) {
+    LoadedLocaleDoc first = load();
+    must(first.doc.upsert_entry(EntryCollection::Messages, "base", {"a.ftl", "Base", {}, {}}));
+    const std::string actor = first.doc.handle().actor().to_hex_string();
+    must(persist_locale_doc_commit(store.database(), first, store.author(), "base"));
+
+    // Another process loads the stored document on its own and logs a change.
+    sql::Database& database = store.database();
+    const auto blobs = [&](std::string_view statement) {
+        return must(database.query(statement, {}, [](sql::Row& row) { return row.blob(); }));
+    };
+    lattiq::AutoCommit other = must(lattiq::AutoCommit::load(blobs("SELECT doc_snapshot FROM lattiq_docs").at(0)));
+    for (const sql::Blob& change : blobs("SELECT change_bytes FROM lattiq_changes ORDER BY id"))
+        must(other.load_incremental(change));
+    LocaleDoc elsewhere(std::move(other));
+    must(elsewhere.upsert_entry(EntryCollection::Messages, "two", {"a.ftl", "2", {}, {}}));
+    must(persist_doc_commit(database, kLocaleDocTables, first.doc_id, elsewhere, 0, store.author(), "two"));
+
+    LoadedLocaleDoc again = load();
+    EXPECT_EQ(again.doc.handle().actor().to_hex_string(), actor);
+    EXPECT_THAT(must(again.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
+
+    must(again.doc.upsert_entry(EntryCollection::Messages, "undone", {"a.ftl", "3", {}, {}}));
+    const Result<> undone = database.transaction([&]() -> Result<> {
+        must(persist_locale_doc_commit(database, again, store.author(), "undone"));
+        return fail(TarvelinError::storage("undo"));
+    });
+    EXPECT_FALSE(undone);
+    LoadedLocaleDoc fresh = load();
+    EXPECT_NE(fresh.doc.handle().actor().to_hex_string(), actor);
+    EXPECT_THAT(must(fresh.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
 }
 
 TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {

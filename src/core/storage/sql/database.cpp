@@ -111,11 +111,18 @@ Result<> Database::configure() {
             return fail(last_error());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
+    // A sync writes a locale of many thousand rows in one transaction; with SQLite's default of 2 MB of cache it
+    // would spill its pages to the log and read them back many times over. The cache grows only as it is used.
+    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -65536;"));
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
     return {};
+}
+
+std::string Database::file_name() const {
+    const char* name = sqlite3_db_filename(connection_.get(), "main");
+    return name ? name : "";
 }
 
 Result<> Database::execute_script(const char* script) {
@@ -202,24 +209,44 @@ Result<Database::Nesting> Database::begin() {
     // IMMEDIATE: a read that later turns into a write would not wait for the lock.
     if (sqlite3_get_autocommit(connection_.get())) {
         TRY(execute_script("BEGIN IMMEDIATE"));
+        after_commit_.clear();
+        savepoints_.clear();
         return Nesting::Outermost;
     }
     TRY(execute_script("SAVEPOINT nested"));
+    savepoints_.push_back(after_commit_.size());
     return Nesting::Inner;
 }
 
 Result<> Database::end(Nesting nesting, bool keep) {
-    if (nesting == Nesting::Inner)
+    if (nesting == Nesting::Inner) {
+        if (!keep && !savepoints_.empty())
+            after_commit_.resize(savepoints_.back());
+        if (!savepoints_.empty())
+            savepoints_.pop_back();
         return execute_script(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
+    }
+    std::vector<std::function<void()>> then = std::move(after_commit_);
+    after_commit_.clear();
+    savepoints_.clear();
     if (keep) {
         if (auto committed = execute_script("COMMIT"); !committed) {
             rollback_if_open();
             return committed;
         }
+        for (const std::function<void()>& step : then)
+            step();
         return {};
     }
     rollback_if_open();
     return {};
+}
+
+void Database::after_commit(std::function<void()> then) {
+    if (sqlite3_get_autocommit(connection_.get()))
+        then();
+    else
+        after_commit_.push_back(std::move(then));
 }
 
 } // namespace tarvelin::sql

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -25,6 +26,9 @@ class Database {
 public:
     /// Opens the file in write-ahead-log mode, with foreign keys enforced and five seconds' patience for locks.
     static Result<Database> open(const Path& path, IfMissing if_missing);
+
+    /// The path of the database file; empty for one in memory.
+    std::string file_name() const;
 
     /// Runs any number of statements that take no parameters.
     Result<> execute_script(const char* script);
@@ -70,6 +74,10 @@ public:
         return outcome;
     }
 
+    /// Calls `then` once the transaction that is open now is committed, and never if it is undone. Outside a
+    /// transaction there is nothing to wait for: `then` runs at once.
+    void after_commit(std::function<void()> then);
+
     static TarvelinError no_rows_error();
 
 private:
@@ -91,6 +99,9 @@ private:
 
     std::unique_ptr<sqlite3, Closer> connection_;
     StringMap<std::unique_ptr<sqlite3_stmt, Closer>> statements_;
+    std::vector<std::function<void()>> after_commit_;
+    /// For each open savepoint, how many of `after_commit_` came before it.
+    std::vector<std::size_t> savepoints_;
 };
 
 } // namespace tarvelin::sql
