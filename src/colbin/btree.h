@@ -2,7 +2,7 @@
 
 #include "colbin/bytes.h"
 #include "colbin/error.h"
-#include "colbin/slab_merge.h"
+#include "colbin/slab.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,6 +2,7 @@
 
 #include "colbin/edit.h"
 #include "colbin/iter.h"
+#include "colbin/slab_sequence.h"
 
 #include <initializer_list>
 #include <optional>
@@ -62,7 +63,7 @@ public:
 
     uint64_t len() const { return index_.total().len; }
     bool empty() const { return len() == 0; }
-    const std::vector<Slab>& slabs() const { return slabs_; }
+    const SlabSequence& slabs() const { return slabs_; }
     const SlabBTree<Weight>& index() const { return index_; }
 
     Iter<T, WeightFn> iter() const { return iter_range({0, len()}); }
@@ -159,7 +160,7 @@ private:
         return {};
     }
 
-    std::vector<Slab> slabs_;
+    SlabSequence slabs_;
     SlabBTree<Weight> index_;
     uint64_t max_segments_ = kDefaultMaxSegments;
     Slab spare_;

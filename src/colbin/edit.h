@@ -4,7 +4,6 @@
 #include "colbin/slab_edit.h"
 #include "colbin/slab_merge.h"
 
-#include <iterator>
 #include <vector>
 
 namespace colbin {
@@ -33,10 +32,9 @@ public:
             return;
         pending_.do_flush(sink());
         std::vector<Slab> further = slab_edit_.close();
-        std::vector<Slab>& slabs = column_.slabs_;
-        slabs.insert(slab_at(start_.slab + 1), std::move_iterator(further.begin()), std::move_iterator(further.end()));
         const Range written{start_.slab, start_.slab + 1 + further.size()};
-        column_.reconcile(try_merge_range<Encoding>(slabs, written, column_.max_segments_));
+        column_.slabs_.replace(dropped_, std::move(further));
+        column_.reconcile(try_merge_range<Encoding>(column_.slabs_, written, column_.max_segments_));
     }
 
 private:
@@ -51,23 +49,24 @@ private:
         return {column.slabs_.size() - 1, column.slabs_.back().len};
     }
 
-    auto slab_at(uint64_t index) { return column_.slabs_.begin() + static_cast<ptrdiff_t>(index); }
-
     auto sink() {
         return [this](typename Encoding::Cell cell, uint64_t count) { slab_edit_.push(cell, count); };
     }
 
-    /// Slabs between the first and the `last` removed item are dropped without being decoded.
+    /// Slabs between the first and the `last` removed item are dropped without being decoded, when the edit
+    /// is closed: until then the edited slab must stay where it is.
     void remove_through(SlabOffset last, uint64_t del) {
         if (last.slab == start_.slab)
             return slab_edit_.remove(del);
         slab_edit_.continue_with(std::move(column_.slabs_[last.slab]));
         slab_edit_.remove(last.offset + 1);
-        column_.slabs_.erase(slab_at(start_.slab + 1), slab_at(last.slab + 1));
+        dropped_.end = last.slab + 1;
     }
 
     Column<T, WeightFn>& column_;
     SlabOffset start_;
+    /// The slabs after the edited one that the edit removes.
+    Range dropped_{start_.slab + 1, start_.slab + 1};
     SlabEdit<Encoding> slab_edit_;
     RleState<T> pending_;
     bool open_ = true;

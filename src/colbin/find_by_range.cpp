@@ -14,8 +14,8 @@ uint64_t count_below(WideInt base, WideInt step, uint64_t count, WideInt bound) 
 
 } // namespace
 
-FindByRange::FindByRange(std::span<const Slab> slabs, const SlabBTree<SlabAgg>& index, int64_t lo, int64_t hi)
-    : slabs_(slabs), index_(&index), lo_(lo), hi_(hi) {}
+FindByRange::FindByRange(const SlabSequence& slabs, const SlabBTree<SlabAgg>& index, int64_t lo, int64_t hi)
+    : slabs_(&slabs), index_(&index), lo_(lo), hi_(hi) {}
 
 std::optional<uint64_t> FindByRange::next() {
     while (matches_.empty()) {
@@ -31,13 +31,13 @@ std::optional<uint64_t> FindByRange::next() {
 }
 
 bool FindByRange::open_next_slab() {
-    if (lo_ >= hi_ || next_slab_ >= slabs_.size())
+    if (!slabs_ || lo_ >= hi_ || next_slab_ >= slabs_->size())
         return false;
     const auto found = find_by_value_range(*index_, lo_, hi_ - 1, next_slab_);
     next_slab_ = found.slab + 1;
-    if (found.slab == slabs_.size())
+    if (found.slab == slabs_->size())
         return false;
-    decoder_ = RleDecoder<std::optional<int64_t>>(slabs_[found.slab].bytes);
+    decoder_ = RleDecoder<std::optional<int64_t>>((*slabs_)[found.slab].bytes);
     pos_ = found.before.len;
     running_ = found.before.sum;
     return true;

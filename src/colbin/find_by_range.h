@@ -2,10 +2,9 @@
 
 #include "colbin/delta_weight.h"
 #include "colbin/rle_decoder.h"
-#include "colbin/slab.h"
+#include "colbin/slab_sequence.h"
 
 #include <optional>
-#include <span>
 
 namespace colbin {
 
@@ -14,7 +13,7 @@ namespace colbin {
 class FindByRange {
 public:
     FindByRange() = default;
-    FindByRange(std::span<const Slab> slabs, const SlabBTree<SlabAgg>& index, int64_t lo, int64_t hi);
+    FindByRange(const SlabSequence& slabs, const SlabBTree<SlabAgg>& index, int64_t lo, int64_t hi);
 
     std::optional<uint64_t> next();
 
@@ -22,7 +21,7 @@ private:
     bool open_next_slab();
     void match_run(int64_t delta, uint64_t count);
 
-    std::span<const Slab> slabs_;
+    const SlabSequence* slabs_ = nullptr;
     const SlabBTree<SlabAgg>* index_ = nullptr;
     int64_t lo_ = 0;
     int64_t hi_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ranges>
 
 namespace colbin {
 
@@ -145,11 +146,10 @@ private:
     void skip_slabs_below(const T& value) {
         if (end_ <= slab_end_)
             return;
-        const Slab* slabs = column_->slabs().data();
-        const Slab* first_not_below =
-            std::partition_point(slabs + next_slab_, slabs + column_->index().find_slab(end_ - 1).slab + 1,
-                                 [&](const Slab& slab) { return *Decoder(slab.bytes).next() < value; });
-        const auto below = static_cast<uint64_t>(first_not_below - slabs);
+        const auto& slabs = column_->slabs();
+        const uint64_t below =
+            *std::ranges::partition_point(std::views::iota(next_slab_, column_->index().find_slab(end_ - 1).slab + 1),
+                                          [&](uint64_t slab) { return *Decoder(slabs[slab].bytes).next() < value; });
         if (below > next_slab_)
             open_slab(below - 1, column_->index().items_before(below - 1));
     }

@@ -2,6 +2,7 @@
 
 #include "colbin/bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -21,6 +22,11 @@ struct SlabTail {
 
     bool operator==(const SlabTail&) const = default;
 };
+
+/// Two slabs are joined when one is under a quarter of the limit and together they keep it.
+inline bool worth_merging(uint64_t left_size, uint64_t right_size, uint64_t limit) {
+    return std::min(left_size, right_size) < std::max<uint64_t>(limit / 4, 1) && left_size + right_size <= limit;
+}
 
 /// One bounded piece of a column: a complete canonical run sequence of its own.
 struct Slab {

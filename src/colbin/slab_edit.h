@@ -36,10 +36,10 @@ private:
     std::vector<Slab> further_;
 };
 
-/// Appends a run to a list of slabs being built, starting a new slab once the last is half full.
-/// Returns whether it started one.
-template <class Encoding>
-bool append_to_slabs(std::vector<Slab>& slabs, typename Encoding::Cell cell, uint64_t count, uint64_t max_segments) {
+/// Appends a run to a list of slabs being built (a vector or a `SlabSequence`), starting a new slab once the last is
+/// half full. Returns whether it started one.
+template <class Encoding, class Slabs>
+bool append_to_slabs(Slabs& slabs, typename Encoding::Cell cell, uint64_t count, uint64_t max_segments) {
     const bool cut = slabs.empty() || slabs.back().segments >= Encoding::cut_limit(max_segments);
     if (cut) {
         const size_t likely_size = slabs.empty() ? 0 : slabs.back().bytes.size();

@@ -2,6 +2,7 @@
 
 #include "colbin/slab.h"
 #include "colbin/slab_reader.h"
+#include "colbin/slab_sequence.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,26 +30,21 @@ Range try_merge_range_skeleton(Range changed, MergePair try_merge_pair) {
     return changed;
 }
 
-/// Two slabs are joined when one is under a quarter of the limit and together they keep it.
-inline bool worth_merging(uint64_t left_size, uint64_t right_size, uint64_t limit) {
-    return std::min(left_size, right_size) < std::max<uint64_t>(limit / 4, 1) && left_size + right_size <= limit;
-}
-
 /// The merge pass over encoded slabs, which are measured in segments.
 template <class Encoding>
-Range try_merge_range(std::vector<Slab>& slabs, Range changed, uint64_t max_segments) {
+Range try_merge_range(SlabSequence& slabs, Range changed, uint64_t max_segments) {
     return try_merge_range_skeleton(changed, [&](uint64_t i) {
         if (i + 1 >= slabs.size() || !worth_merging(slabs[i].segments, slabs[i + 1].segments, max_segments))
             return false;
         append_rest<Encoding>(slabs[i], Encoding::read(slabs[i + 1]));
-        slabs.erase(slabs.begin() + static_cast<ptrdiff_t>(i + 1));
+        slabs.erase(i + 1);
         return true;
     });
 }
 
 /// Appends the slabs to `out` as one canonical run sequence and returns the range written.
 template <class Encoding>
-Range save_slabs(const std::vector<Slab>& slabs, Bytes& out) {
+Range save_slabs(const SlabSequence& slabs, Bytes& out) {
     // A slab is written from its end, so the bytes already in `out` can stay in front of it.
     const size_t start = out.size();
     Slab joined{std::move(out), 0, 0, {}};
