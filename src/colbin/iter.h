@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <ranges>
 
 namespace colbin {
 
@@ -147,9 +146,15 @@ private:
         if (end_ <= slab_end_)
             return;
         const auto& slabs = column_->slabs();
-        const uint64_t below =
-            *std::ranges::partition_point(std::views::iota(next_slab_, column_->index().find_slab(end_ - 1).slab + 1),
-                                          [&](uint64_t slab) { return *Decoder(slabs[slab].bytes).next() < value; });
+        // The first slab of the range whose first item is not below `value`.
+        uint64_t below = next_slab_;
+        for (uint64_t high = column_->index().find_slab(end_ - 1).slab + 1; below < high;) {
+            const uint64_t middle = below + (high - below) / 2;
+            if (*Decoder(slabs[middle].bytes).next() < value)
+                below = middle + 1;
+            else
+                high = middle;
+        }
         if (below > next_slab_)
             open_slab(below - 1, column_->index().items_before(below - 1));
     }
