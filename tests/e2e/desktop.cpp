@@ -41,8 +41,12 @@ AccessibilityBus::AccessibilityBus() {
 }
 
 ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) {
+    return read_tree(program.pid(), std::move(arguments));
+}
+
+ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
-                                         std::to_string(program.pid())});
+                                         std::to_string(pid)});
     return run(arguments);
 }
 
@@ -118,6 +122,10 @@ std::pair<int, int> Desktop::position(const std::string& window) const {
 
 std::string Desktop::title(const std::string& window) const {
     return std::string(trim(run({"xdotool", "getwindowname", window}, on_display_).out));
+}
+
+pid_t Desktop::pid(const std::string& window) const {
+    return std::stoi(output_of({"xdotool", "getwindowpid", window}, on_display_));
 }
 
 std::string Desktop::focused_window() const {

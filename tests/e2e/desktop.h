@@ -43,6 +43,8 @@ private:
 
 /// What a screen reader finds in the program: see accessible_tree.py for the arguments and the lines it prints.
 ProcessResult read_tree(const Process& program, std::vector<std::string> arguments);
+/// The same for the program with the process id `pid`.
+ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments);
 
 /// A private X server on which the real program runs and is worked with real keys.
 class Desktop {
@@ -67,6 +69,8 @@ public:
     void click_on(const Process& program, const std::string& name, const std::string& role = {}) const;
     std::pair<int, int> position(const std::string& window) const;
     std::string title(const std::string& window) const;
+    /// The id of the process that shows the window.
+    pid_t pid(const std::string& window) const;
     /// The window that has the keyboard focus.
     std::string focused_window() const;
     /// Whether some pixel of the window has a colour such as "#2E3440".

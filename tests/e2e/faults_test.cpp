@@ -129,7 +129,7 @@ TEST(Faults, KillingTheProgramWhileItSavesAndCompilesLeavesWholeFiles) {
 }
 
 TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
-    REQUIRE_DESKTOP();
+    REQUIRE_SCREEN_READER();
     REQUIRE_TOOL("sqlite3");
     const TempDir root;
     // The program's home, on a small file system of its own while it runs; its seed, its copy and the signals to
@@ -145,6 +145,8 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     }
     write_german_session(root, "control/seed", home);
     const std::string config = root.read("control/seed/app/tarvelin.toml");
+    // Started first, so that what it starts keeps out of the program's home.
+    const AccessibilityBus bus;
     const ScopedEnv home_variable{"HOME", home.native()};
     const ScopedEnv data_dir{"TARVELIN_DATA_DIR", (home / "data").native()};
     const ScopedEnv lock_dir{"TARVELIN_LOCK_DIR", (home / "locks").native()};
@@ -169,6 +171,9 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     type_at_end(desktop, window, "xyz");
     // A change from outside, made in room the file has already, has the program compile and sync without room.
     std::ofstream(seen / "app/locales/en/main.ftl", std::ios::app) << "bye = Bye\n";
+    const Path german = home / "app/locales/de/main.ftl";
+    const ProcessResult told = read_tree(desktop.pid(window), {"failed to save " + german.native()});
+    EXPECT_EQ(told.status, 0) << "the window tells of the failed save: " << told.err;
     std::this_thread::sleep_for(1500ms);
     desktop.press(window, "super+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
