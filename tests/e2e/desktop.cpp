@@ -10,17 +10,17 @@
 
 namespace tarvelin::test {
 
-void write_german_session(const TempDir& home) {
-    home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                    "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                    "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
-    home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
-    home.write("app/locales/de/main.ftl", "hello = Hallo\nparty = Feier\n");
-    home.write(".config/tarvelin/gui_settings.json",
-               fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
+void write_german_session(const TempDir& dir, const Path& folder, const Path& home) {
+    dir.write(folder / "app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                            "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
+                                            "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+    dir.write(folder / "app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
+    dir.write(folder / "app/locales/de/main.ftl", "hello = Hallo\nparty = Feier\n");
+    dir.write(folder / ".config/tarvelin/gui_settings.json",
+              fmt::format(R"({{"layout": {{"window_bounds": {{"x": 0, "y": 0, "width": 1200, "height": 800}}}},
                    "session": {{"open_projects": [{{"root_dir": "{0}/app", "active_doc":
                    {{"kind": "source", "path": "{0}/app/locales/de/main.ftl"}}}}], "active_project": "{0}/app"}}}})",
-                           home.path().native()));
+                          (home.empty() ? dir.path() : home).native()));
 }
 
 bool eventually(const std::function<bool()>& condition) {
@@ -41,8 +41,12 @@ AccessibilityBus::AccessibilityBus() {
 }
 
 ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) {
+    return read_tree(program.pid(), std::move(arguments));
+}
+
+ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
-                                         std::to_string(program.pid())});
+                                         std::to_string(pid)});
     return run(arguments);
 }
 
@@ -52,8 +56,10 @@ Desktop::Desktop() {
     on_display_.environment = {"DISPLAY=:" + std::string(trim(server_.out())), "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"};
 }
 
-std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments) const {
+std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments,
+                                         const std::vector<std::string>& wrapper) const {
     arguments.insert(arguments.begin(), canonical_or_given("/proc/self/exe").parent_path() / "tarvelin");
+    arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
     return std::make_unique<Process>(arguments,
                                      ProcessOptions{.folder = folder, .environment = on_display_.environment});
 }
@@ -116,6 +122,10 @@ std::pair<int, int> Desktop::position(const std::string& window) const {
 
 std::string Desktop::title(const std::string& window) const {
     return std::string(trim(run({"xdotool", "getwindowname", window}, on_display_).out));
+}
+
+pid_t Desktop::pid(const std::string& window) const {
+    return std::stoi(output_of({"xdotool", "getwindowpid", window}, on_display_));
 }
 
 std::string Desktop::focused_window() const {

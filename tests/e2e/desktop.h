@@ -20,9 +20,10 @@
 
 namespace tarvelin::test {
 
-/// Writes into `home` the Fluent project "app" in English and German with a web target, and a session that shows
-/// its German file in a window at a known place.
-void write_german_session(const TempDir& home);
+/// Writes into `dir`, or into `folder` below it, the Fluent project "app" in English and German with a web target, and
+/// a session that shows its German file in a window at a known place, for a program whose home is `dir` or, when
+/// given, `home`.
+void write_german_session(const TempDir& dir, const Path& folder = {}, const Path& home = {});
 
 /// Polls until `condition` holds, and tells whether it came to within half a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
@@ -42,14 +43,17 @@ private:
 
 /// What a screen reader finds in the program: see accessible_tree.py for the arguments and the lines it prints.
 ProcessResult read_tree(const Process& program, std::vector<std::string> arguments);
+/// The same for the program with the process id `pid`.
+ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments);
 
 /// A private X server on which the real program runs and is worked with real keys.
 class Desktop {
 public:
     Desktop();
 
-    /// Starts the program in `folder`.
-    std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {}) const;
+    /// Starts the program in `folder`; through `wrapper`, when given, a command that runs the program it is handed.
+    std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {},
+                                    const std::vector<std::string>& wrapper = {}) const;
 
     /// The id of the window with exactly this title, once it shows; only of the process `pid` when given.
     std::string window(const std::string& title, std::optional<pid_t> pid = std::nullopt) const;
@@ -65,6 +69,8 @@ public:
     void click_on(const Process& program, const std::string& name, const std::string& role = {}) const;
     std::pair<int, int> position(const std::string& window) const;
     std::string title(const std::string& window) const;
+    /// The id of the process that shows the window.
+    pid_t pid(const std::string& window) const;
     /// The window that has the keyboard focus.
     std::string focused_window() const;
     /// Whether some pixel of the window has a colour such as "#2E3440".
