@@ -179,7 +179,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         }
         EXPECT_EQ(read_tree(*program, {"--gone", steps.back().title}).status, 0) << "the keys complete it";
         if (!then_shows.empty()) {
-            EXPECT_THAT(read_tree(*program, {then_shows}).out, testing::StartsWith("checked "));
+            const ProcessResult shown = read_tree(*program, {then_shows});
+            EXPECT_THAT(shown.out, testing::StartsWith("checked ")) << shown.err;
         }
         if (change.file.empty())
             continue;

@@ -10,7 +10,7 @@
 The check prints one line for every interactive or focusable element, and every dialog, that lacks a role or a name,
 with its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
 "in a dialog" if a modal holds it (for --dialog: if that dialog holds it). It exits 1 when what it waits for does not
-come (or go) within a minute.
+come (or go) within two minutes, which a sanitized build on a busy machine can need.
 """
 
 import sys
@@ -106,7 +106,7 @@ def dialog(app, title, holding=""):
 
 
 def eventually(find):
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         try:
             if found := find():
