@@ -2,7 +2,7 @@
 
     accessible_tree.py PID NAME              waits until an element called NAME shows, then checks the whole tree
     accessible_tree.py PID --dialog TITLE [NAME]   waits until a dialog called TITLE shows (holding an element called
-                                             NAME), then checks what it holds
+                                             NAME) and holds the focus, then checks what it holds
     accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (with the role ROLE,
         such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
@@ -105,6 +105,12 @@ def dialog(app, title, holding=""):
                  and (not holding or named(element, holding))), None)
 
 
+def holds_focus(root):
+    if root.getState().contains(pyatspi.STATE_FOCUSED):
+        return True
+    return any(states.contains(pyatspi.STATE_FOCUSED) for _, states, _ in walk(root))
+
+
 def eventually(find):
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
@@ -162,7 +168,12 @@ def main():
         sys.exit(0 if gone else 1)
     if sys.argv[2] == "--dialog":
         title, holding = sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else ""
-        found = eventually(lambda: dialog(application(pid), title, holding))
+        # The focus can come back a moment after the dialog shows, as after a folder dialog of the desktop's.
+        def focused():
+            found = dialog(application(pid), title, holding)
+            return found if found is not None and holds_focus(found) else None
+
+        found = eventually(focused) or dialog(application(pid), title, holding)
         if found is None:
             print(f"no dialog called {title} shows", file=sys.stderr)
             sys.exit(1)
