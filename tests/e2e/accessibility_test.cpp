@@ -31,11 +31,16 @@ struct Input {
     std::string keys;
     std::string text{};
     std::string window{}; ///< the title of the window that takes it, if not the main one
+    bool gone = false;    ///< instead: wait until that window has gone
 };
 using Inputs = std::vector<Input>;
 
 void perform(const Desktop& desktop, const std::string& main_window, const Inputs& inputs) {
-    for (const auto& [keys, text, title] : inputs) {
+    for (const auto& [keys, text, title, gone] : inputs) {
+        if (gone) {
+            desktop.wait_gone(title);
+            continue;
+        }
         const std::string window = title.empty() ? main_window : desktop.window(title);
         keys.empty() ? desktop.type(window, text) : desktop.press(window, keys);
     }
@@ -66,7 +71,8 @@ Inputs tree_row(int row) {
 /// back, a press of Shift on the main window does.
 Inputs choose_folder(const Path& folder) {
     constexpr const char* kDialog = "Find Directory";
-    return {{"Return"}, {"", folder.native(), kDialog}, {"Return", "", kDialog}, {"shift"}};
+    // Without a window manager the main window takes the focus back only when it is given it, once the dialog is gone.
+    return {{"Return"}, {"", folder.native(), kDialog}, {"Return", "", kDialog}, {"", "", kDialog, true}, {"shift"}};
 }
 
 TEST_F(Accessibility, EveryInteractiveElementOfTheWindowHasARoleAndAName) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -81,6 +82,16 @@ std::string Desktop::window(const std::string& title, std::optional<pid_t> pid) 
     if (!eventually(look))
         throw std::runtime_error("no window titled " + title);
     return found;
+}
+
+void Desktop::wait_gone(const std::string& title) const {
+    const auto gone = [&] {
+        const std::string ids = run({"xdotool", "search", "--onlyvisible", "--class", "tarvelin"}, on_display_).out;
+        return std::ranges::none_of(split_lines(ids),
+                                    [&](std::string_view id) { return this->title(std::string(id)) == title; });
+    };
+    if (!eventually(gone))
+        throw std::runtime_error("the window titled " + title + " stays");
 }
 
 void Desktop::press(const std::string& window, const std::string& keys) const {

@@ -57,6 +57,8 @@ public:
 
     /// The id of the window with exactly this title, once it shows; only of the process `pid` when given.
     std::string window(const std::string& title, std::optional<pid_t> pid = std::nullopt) const;
+    /// Waits until no window with exactly this title shows.
+    void wait_gone(const std::string& title) const;
     /// Focuses a window and presses keys such as "ctrl+n".
     void press(const std::string& window, const std::string& keys) const;
     /// Types text into the focused widget of a window, as a person would.
