@@ -11,6 +11,17 @@
 
 namespace tarvelin::test {
 
+namespace {
+
+// Found as the test starts: a rebuild while it runs replaces the test's file, and its link in /proc then leads nowhere.
+const Path program = canonical_or_given("/proc/self/exe").parent_path() / "tarvelin";
+
+} // namespace
+
+const Path& program_path() {
+    return program;
+}
+
 void write_german_session(const TempDir& dir, const Path& folder, const Path& home) {
     dir.write(folder / "app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
                                             "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
@@ -59,7 +70,7 @@ Desktop::Desktop() {
 
 std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments,
                                          const std::vector<std::string>& wrapper) const {
-    arguments.insert(arguments.begin(), canonical_or_given("/proc/self/exe").parent_path() / "tarvelin");
+    arguments.insert(arguments.begin(), program_path());
     arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
     return std::make_unique<Process>(arguments,
                                      ProcessOptions{.folder = folder, .environment = on_display_.environment});

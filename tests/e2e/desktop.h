@@ -25,6 +25,9 @@ namespace tarvelin::test {
 /// given, `home`.
 void write_german_session(const TempDir& dir, const Path& folder = {}, const Path& home = {});
 
+/// The program under test, beside the test's own file.
+const Path& program_path();
+
 /// Polls until `condition` holds, and tells whether it came to within half a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
 
