@@ -11,6 +11,17 @@
 
 namespace tarvelin::test {
 
+namespace {
+
+// Found as the test starts: a rebuild while it runs replaces the test's file, and its link in /proc then leads nowhere.
+const Path program = canonical_or_given("/proc/self/exe").parent_path() / "tarvelin";
+
+} // namespace
+
+const Path& program_path() {
+    return program;
+}
+
 void write_german_session(const TempDir& dir, const Path& folder, const Path& home) {
     dir.write(folder / "app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
                                             "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
@@ -59,7 +70,7 @@ Desktop::Desktop() {
 
 std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments,
                                          const std::vector<std::string>& wrapper) const {
-    arguments.insert(arguments.begin(), canonical_or_given("/proc/self/exe").parent_path() / "tarvelin");
+    arguments.insert(arguments.begin(), program_path());
     arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
     return std::make_unique<Process>(arguments,
                                      ProcessOptions{.folder = folder, .environment = on_display_.environment});
@@ -71,16 +82,21 @@ std::string Desktop::window(const std::string& title, std::optional<pid_t> pid) 
     if (pid)
         search.insert(search.end(), {"--pid", std::to_string(*pid)});
     search.insert(search.end(), {"--class", "tarvelin"});
+    std::vector<std::string> seen;
     const auto look = [&] {
+        seen.clear();
         const std::string ids = run(search, on_display_).out;
         for (const std::string_view id : split_lines(ids)) {
-            if (this->title(std::string(id)) == title)
+            seen.push_back(this->title(std::string(id)));
+            if (seen.back() == title)
                 found = id;
         }
         return !found.empty();
     };
-    if (!eventually(look))
-        throw std::runtime_error("no window titled " + title);
+    if (!eventually(look)) {
+        const std::string shown = seen.empty() ? "none" : "\"" + join(seen, "\", \"") + "\"";
+        throw std::runtime_error(fmt::format("no window titled {}; windows shown: {}", title, shown));
+    }
     return found;
 }
 
@@ -92,6 +108,18 @@ void Desktop::wait_gone(const std::string& title) const {
     };
     if (!eventually(gone))
         throw std::runtime_error("the window titled " + title + " stays");
+}
+
+std::string Desktop::window(const std::string& title, Process& program) const {
+    try {
+        return window(title, program.pid());
+    } catch (const std::runtime_error& error) {
+        const bool running = program.is_running();
+        const ProcessResult printed = running ? ProcessResult{0, program.out(), program.err()} : program.wait();
+        throw std::runtime_error(fmt::format("{}; the program {}, and printed:\n{}{}", error.what(),
+                                             running ? "still runs" : fmt::format("ended with {}", printed.status),
+                                             printed.out, printed.err));
+    }
 }
 
 void Desktop::press(const std::string& window, const std::string& keys) const {

@@ -25,6 +25,9 @@ namespace tarvelin::test {
 /// given, `home`.
 void write_german_session(const TempDir& dir, const Path& folder = {}, const Path& home = {});
 
+/// The program under test, beside the test's own file.
+const Path& program_path();
+
 /// Polls until `condition` holds, and tells whether it came to within half a minute.
 [[nodiscard]] bool eventually(const std::function<bool()>& condition);
 
@@ -59,6 +62,9 @@ public:
     std::string window(const std::string& title, std::optional<pid_t> pid = std::nullopt) const;
     /// Waits until no window with exactly this title shows.
     void wait_gone(const std::string& title) const;
+    /// The same for the window of `program`; if none shows, the error tells whether the program still runs and what
+    /// it printed.
+    std::string window(const std::string& title, Process& program) const;
     /// Focuses a window and presses keys such as "ctrl+n".
     void press(const std::string& window, const std::string& keys) const;
     /// Types text into the focused widget of a window, as a person would.

@@ -109,7 +109,7 @@ TEST(Faults, KillingTheProgramWhileItSavesAndCompilesLeavesWholeFiles) {
     for (int round = 0; round < kill_rounds(); ++round) {
         const auto program = desktop.launch(home.path());
         // By process: the server may still list a killed program's window for a moment.
-        const std::string window = desktop.window("app — Tarvelin", program->pid());
+        const std::string window = desktop.window("app — Tarvelin", *program);
         std::this_thread::sleep_for(300ms);
         type_at_end(desktop, window, "xyz");
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 500));
@@ -124,7 +124,7 @@ TEST(Faults, KillingTheProgramWhileItSavesAndCompilesLeavesWholeFiles) {
 
     // The next start builds from what the file holds now.
     const auto program = desktop.launch(home.path());
-    desktop.window("app — Tarvelin");
+    desktop.window("app — Tarvelin", *program);
     expect_caught_up(home.path(), {{"de.json", "Feier" + typed}});
 }
 

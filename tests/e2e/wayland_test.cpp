@@ -30,8 +30,7 @@ TEST(Wayland, OpensAndBuildsAProjectWithoutX11) {
 
     std::vector<std::string> environment = session;
     environment.insert(environment.end(), {"QT_QPA_PLATFORM=wayland", "DISPLAY="});
-    const Path program = canonical_or_given("/proc/self/exe").parent_path() / "tarvelin";
-    const Process studio({program.string(), (home / "shop").string()}, {.environment = environment});
+    const Process studio({program_path().string(), (home / "shop").string()}, {.environment = environment});
 
     const Path output = home / "shop/out/de/translation.json";
     ASSERT_TRUE(eventually([&] { return path_exists(output); })) << studio.err();
