@@ -141,9 +141,9 @@ TEST_F(Search, TheStoreFindsAGermanWordInEachProjectThatHasIt) {
         }
     std::ranges::sort(found);
     EXPECT_EQ(found, (std::vector<std::string>{"blog", "shop"}));
-    EXPECT_TRUE(
-        run_toolbar_fts_search([] { return TranslationStore::open_at("/nonexistent/dir/x.db"); }, "Hallo", projects)
-            .empty());
+    // A store below a plain file cannot be made, not even by root.
+    const Path unusable = dir.write("plain-file", "") / "x.db";
+    EXPECT_TRUE(run_toolbar_fts_search([&] { return TranslationStore::open_at(unusable); }, "Hallo", projects).empty());
 }
 
 } // namespace
