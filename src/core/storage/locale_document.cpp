@@ -79,21 +79,28 @@ Result<> LocaleDoc::upsert_annotation(const AnnotationDocValue& annotation) {
     return checked(handle_.put(map, std::string("created_at"), lattiq::ScalarValue(annotation.created_at)));
 }
 
-Result<OrderedMap<std::string, EntryDocValue>> LocaleDoc::read_entry_map(EntryCollection collection) const {
-    OrderedMap<std::string, EntryDocValue> entries;
+template <class Read>
+Result<> LocaleDoc::for_each_entry(EntryCollection collection, Read read) const {
     TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
     if (!map)
-        return entries;
+        return {};
     for (const std::string& key : handle_.keys(*map)) {
         TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
-        if (!entry)
-            continue;
+        if (entry)
+            TRY(read(key, *entry));
+    }
+    return {};
+}
+
+Result<OrderedMap<std::string, EntryDocValue>> LocaleDoc::read_entry_map(EntryCollection collection) const {
+    OrderedMap<std::string, EntryDocValue> entries;
+    TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {
         EntryDocValue value;
-        value.file = read_string(*entry, "file").value_or("");
-        TRY_ASSIGN(const std::optional<std::string> body, read_text(*entry, "body"));
+        value.file = read_string(entry, "file").value_or("");
+        TRY_ASSIGN(const std::optional<std::string> body, read_text(entry, "body"));
         value.body = body.value_or("");
-        TRY_ASSIGN(value.comment, read_text(*entry, "comment"));
-        TRY_ASSIGN(const std::optional<ExId> attributes, child(*entry, "attributes", lattiq::ObjType::Map));
+        TRY_ASSIGN(value.comment, read_text(entry, "comment"));
+        TRY_ASSIGN(const std::optional<ExId> attributes, child(entry, "attributes", lattiq::ObjType::Map));
         if (attributes) {
             for (const std::string& name : handle_.keys(*attributes)) {
                 TRY_ASSIGN(std::optional<std::string> text, read_text(*attributes, name));
@@ -102,38 +109,30 @@ Result<OrderedMap<std::string, EntryDocValue>> LocaleDoc::read_entry_map(EntryCo
             }
         }
         entries.emplace(key, std::move(value));
-    }
+        return {};
+    }));
     return entries;
 }
 
 Result<OrderedMap<std::string, std::string>> LocaleDoc::read_entry_files(EntryCollection collection) const {
     OrderedMap<std::string, std::string> files;
-    TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
-    if (!map)
-        return files;
-    for (const std::string& key : handle_.keys(*map)) {
-        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
-        if (entry)
-            files.emplace(key, read_string(*entry, "file").value_or(""));
-    }
+    TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {
+        files.emplace(key, read_string(entry, "file").value_or(""));
+        return {};
+    }));
     return files;
 }
 
 Result<OrderedMap<std::string, StoredEntryDoc>> LocaleDoc::read_stored_entries(EntryCollection collection) const {
     OrderedMap<std::string, StoredEntryDoc> entries;
-    TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
-    if (!map)
-        return entries;
-    for (const std::string& key : handle_.keys(*map)) {
-        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
-        if (!entry)
-            continue;
+    TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {
         StoredEntryDoc stored;
-        std::optional<std::string> file = read_string(*entry, "file");
+        std::optional<std::string> file = read_string(entry, "file");
         stored.file = file.value_or("");
-        TRY_ASSIGN(stored.value, read_exact_entry(*entry, std::move(file)));
+        TRY_ASSIGN(stored.value, read_exact_entry(entry, std::move(file)));
         entries.emplace(key, std::move(stored));
-    }
+        return {};
+    }));
     return entries;
 }
 

@@ -68,6 +68,9 @@ public:
     Result<OrderedMap<std::string, StoredEntryDoc>> read_stored_entries(EntryCollection collection) const;
 
 private:
+    /// Calls `read(key, entry)` for each entry map of the collection, in the document's order.
+    template <class Read>
+    Result<> for_each_entry(EntryCollection collection, Read read) const;
     Result<std::optional<EntryDocValue>> read_exact_entry(const ExId& entry, std::optional<std::string> file) const;
 };
 
