@@ -11,9 +11,7 @@ using namespace test;
 class Accessibility : public testing::Test {
 protected:
     Accessibility() {
-        home.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                        "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                        "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+        home.write("app/tarvelin.toml", kAppConfig);
         home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
         home.write("app/locales/de/main.ftl", "hello = Hallo\n");
         home.write("legacy/en/app.json", R"({"title": "Shop", "cart": "Cart"})");

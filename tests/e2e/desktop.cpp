@@ -23,9 +23,7 @@ const Path& program_path() {
 }
 
 void write_german_session(const TempDir& dir, const Path& folder, const Path& home) {
-    dir.write(folder / "app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                            "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                            "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+    dir.write(folder / "app/tarvelin.toml", kAppConfig);
     dir.write(folder / "app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
     dir.write(folder / "app/locales/de/main.ftl", "hello = Hallo\nparty = Feier\n");
     dir.write(folder / ".config/tarvelin/gui_settings.json",

@@ -20,6 +20,11 @@
 
 namespace tarvelin::test {
 
+/// The configuration of the Fluent project "app": English and German, with an ICU target "web" in out/.
+inline constexpr std::string_view kAppConfig = "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                               "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
+                                               "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n";
+
 /// Writes into `dir`, or into `folder` below it, the Fluent project "app" in English and German with a web target, and
 /// a session that shows its German file in a window at a known place, for a program whose home is `dir` or, when
 /// given, `home`.

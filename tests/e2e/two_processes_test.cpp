@@ -20,9 +20,7 @@ using namespace std::chrono_literals;
 class TwoProcesses : public testing::Test {
 protected:
     TwoProcesses() {
-        root.write("app/tarvelin.toml", "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
-                                        "source_locale = \"en\"\nlocales = [\"en\", \"de\"]\n"
-                                        "[[targets]]\nid = \"web\"\nformat = \"icu_v1\"\noutput = \"out\"\n");
+        root.write("app/tarvelin.toml", kAppConfig);
         root.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
         root.write("app/locales/de/main.ftl", "hello = Hallo\nparty = Feier\n");
     }
