@@ -27,16 +27,19 @@ const SupportedLocale* find_broader(const LanguageId& id) {
 }
 
 /// The user's locales, the best first: the list in `LANGUAGE`, then the locale that is set for messages.
+/// The locale messages are shown in (the first of LC_ALL, LC_MESSAGES and LANG that is set) comes first, then the
+/// user's list of preferred languages.
 std::vector<std::string> preferred_locales() {
-    const std::string languages = env_value("LANGUAGE").value_or("");
-    const std::vector<std::string_view> listed = split(languages, ':');
-    std::vector<std::string> locales(listed.begin(), listed.end());
+    std::vector<std::string> locales;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (auto locale = env_value(name)) {
             locales.push_back(std::move(*locale));
             break;
         }
     }
+    const std::string languages = env_value("LANGUAGE").value_or("");
+    for (const std::string_view language : split(languages, ':'))
+        locales.emplace_back(language);
     return locales;
 }
 

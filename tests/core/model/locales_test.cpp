@@ -78,11 +78,14 @@ TEST(SupportedLocales, PlatformLocalesMatchTheClosestRow) {
         EXPECT_EQ(match_supported_locale(platform).value_or("none"), tag) << platform;
 }
 
-TEST(SupportedLocales, HostLocaleIsTheFirstSupportedPreference) {
-    const ScopedEnv all("LC_ALL", "C"), lang("LANG", "de_DE.UTF-8"), unlisted("LANGUAGE", std::nullopt);
+TEST(SupportedLocales, HostLocaleIsThePreferredLocaleThenTheFirstSupportedPreference) {
+    const ScopedEnv all("LC_ALL", "C"), messages("LC_MESSAGES", std::nullopt), lang("LANG", "de_DE.UTF-8"),
+        unlisted("LANGUAGE", std::nullopt);
     EXPECT_EQ(detect_host_locale(), "en");
     const ScopedEnv listed("LANGUAGE", "tlh:pl:fr");
     EXPECT_EQ(detect_host_locale(), "pl");
+    const ScopedEnv preferred("LC_ALL", "uk_UA.UTF-8");
+    EXPECT_EQ(detect_host_locale(), "uk");
 }
 
 TEST(SupportedLocales, SearchLooksAtTagsAndBothNames) {
