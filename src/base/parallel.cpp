@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace tarvelin {
 namespace {
 
@@ -22,7 +24,8 @@ struct Loop {
 class Pool {
 public:
     Pool() {
-        for (unsigned i = 1; i < std::thread::hardware_concurrency(); ++i)
+        // A process confined to a few cores gains nothing from more threads than it may run.
+        for (std::size_t i = 1; i < usable_cores(); ++i)
             std::thread([this] { help_forever(); }).detach();
     }
 
@@ -62,6 +65,14 @@ private:
 };
 
 } // namespace
+
+std::size_t usable_cores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&cores));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count <= 1) {

@@ -11,6 +11,9 @@
 
 namespace tarvelin {
 
+/// The number of cores the calling thread may run on (its affinity mask), at least 1.
+std::size_t usable_cores();
+
 /// Calls `body(0)` to `body(count - 1)` on all cores and returns when all are done. The calling thread takes part,
 /// so calls may nest and never wait for a free thread.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <thread>
+
+#include <sched.h>
 
 namespace tarvelin {
 namespace {
@@ -43,4 +46,23 @@ TEST(Parallel, InOrderConsumesEachResultInTurnAndStopsWhenAsked) {
 }
 
 } // namespace
+TEST(Parallel, UsableCoresFollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usable_cores(), static_cast<std::size_t>(CPU_COUNT(&all)));
+    // On a thread of its own, so that the test's own thread keeps its cores.
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(usable_cores(), 1U);
+    }).join();
+}
+
 } // namespace tarvelin
