@@ -3,7 +3,6 @@
 #include "core/emitters/variables.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace tarvelin {
 namespace {
@@ -59,6 +58,12 @@ constexpr NamedStyle kNamedStyles[] = {
     // Ruby's i18n interpolates only word characters.
     {TargetFormat::RubyI18n, "%{", "}", {}, Report::Nothing, true},
 };
+
+/// A format without a row of its own gets plain braces and the plain warning.
+NamedStyle named_style(TargetFormat format) {
+    const auto* style = std::ranges::find(kNamedStyles, format, &NamedStyle::format);
+    return style != std::end(kNamedStyles) ? *style : NamedStyle{format, "{", "}", kPlainWarning};
+}
 
 std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {
     if (!placeholder.variable && style.report == Report::Nothing)
@@ -146,11 +151,10 @@ std::string render_flat_pattern(PatternView pattern, const EntryContext& context
 }
 
 std::string render_named_pattern(PatternView pattern, const EntryContext& context, LiteralEscaper escape) {
-    const auto* style = std::ranges::find(kNamedStyles, context.target().format, &NamedStyle::format);
-    assert(style != std::end(kNamedStyles));
+    const NamedStyle style = named_style(context.target().format);
     return render_flat_pattern(
-        pattern, style->report == Report::Nothing ? context.muted() : context,
-        [&](const Placeholder& placeholder) { return render_named(placeholder, *style, context); }, escape);
+        pattern, style.report == Report::Nothing ? context.muted() : context,
+        [&](const Placeholder& placeholder) { return render_named(placeholder, style, context); }, escape);
 }
 
 std::string format_i18next_pattern(PatternView pattern, const EntryContext& context) {

@@ -105,6 +105,8 @@ TEST(FlatRendering, WritesEachFormatsPlaceholdersAndReportsItsLosses) {
         std::size_t warnings;
     } cases[] = {
         {TargetFormat::WindowsRc, "{a-b} {n} {value} 42 Y", 3},
+        // No style of its own: plain braces, as the plain formats have.
+        {TargetFormat::JavaProperties, "{a-b} {n} {value} 42 Y", 3},
         {TargetFormat::DotnetResx, "{a-b} {n} {value} 42 Y", 1},
         {TargetFormat::Csv, "{a-b} {n} {value} 42 Y", 2},
         {TargetFormat::GoI18nJson, "{{.a_b}} {{.n}} {{.value}} 42 Y", 4},
