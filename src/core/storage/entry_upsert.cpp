@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "core/model/entry_codec.h"
-#include "core/parser/entry_extent.h"
 #include "core/parser/source_parser.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/entry_rows.h"
@@ -26,15 +25,6 @@ struct PreparedEntry {
 std::string_view origin_name(TranslationOrigin origin) {
     constexpr std::string_view kNames[] = {"human", "ai", "import", "seed"};
     return kNames[static_cast<int>(origin)];
-}
-
-bool is_message_key(std::string_view key) {
-    return !key.empty() && parse_top_level_key(fmt::format("{} = x", key)) == key;
-}
-
-bool is_attribute_name(std::string_view name) {
-    return !name.empty() && is_ascii_alpha(name.front()) &&
-           std::ranges::all_of(name, [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
 /// A file that discovery would find in the locale's folder, or none.
@@ -156,6 +146,28 @@ std::string format_single_entry_for_parse(bool fluent, const EntryUpsert& entry)
     return text;
 }
 
+/// Whether the locale's files can hold the entry's key and attribute names. The parser that reads them back decides,
+/// so that nothing is written that the next sync would drop as a syntax error.
+Result<> check_entry_names(SourceFormat format, const EntryUpsert& entry) {
+    const bool fluent = format == SourceFormat::Fluent;
+    EntryUpsert probe{.key = entry.key, .body = "x"};
+    for (const auto& [name, text] : entry.attributes)
+        probe.attributes.emplace(name, "x");
+    const ParsedSourceFile parsed =
+        source_parser_for(format).parse_file(format_single_entry_for_parse(fluent, probe), "entry", "und");
+    const auto message = parsed.messages.find(entry.key);
+    if (entry.key.empty() || message == parsed.messages.end() || parsed.messages.size() != 1 || !parsed.terms.empty())
+        return fail(TarvelinError::storage(fmt::format("'{}' is not a valid message key", entry.key)));
+    if (!fluent)
+        return {};
+    for (const auto& [name, text] : entry.attributes) {
+        if (!message->second.attributes.contains(name))
+            return fail(
+                TarvelinError::storage(fmt::format("'{}' is not a valid attribute name of '{}'", name, entry.key)));
+    }
+    return {};
+}
+
 ParsedEntryRecord parse_single_entry(const ProjectRecord& project, std::string_view locale,
                                      const PreparedEntry& prepared) {
     const EntryUpsert& entry = *prepared.entry;
@@ -248,17 +260,8 @@ Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& ro
     TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
     if (std::ranges::none_of(locales, [&](const LanguageId& id) { return id.tag() == canonical.locale; }))
         return fail(TarvelinError::invalid_locale(given, "locale is not configured for this project"));
-    for (const EntryUpsert& entry : batch.entries) {
-        if (!is_message_key(entry.key))
-            return fail(TarvelinError::storage(fmt::format("'{}' is not a valid message key", entry.key)));
-        if (config.project.source_format != SourceFormat::Fluent)
-            continue;
-        for (const auto& [name, text] : entry.attributes) {
-            if (!is_attribute_name(name))
-                return fail(
-                    TarvelinError::storage(fmt::format("'{}' is not a valid attribute name of '{}'", name, entry.key)));
-        }
-    }
+    for (const EntryUpsert& entry : batch.entries)
+        TRY(check_entry_names(config.project.source_format, entry));
     // The files are the truth: an entry written over a file the store has not read would replace it.
     TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
