@@ -57,18 +57,8 @@ struct LocalePlan {
 
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
                  std::string_view extension) {
-    const std::string flat_name = fmt::format("{}.{}", locale, extension);
-    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
-        std::string rel_path = to_utf8_lossy(below->string());
-        std::ranges::replace(rel_path, '\\', '/');
-        // The flat file of the locale has this name too.
-        if (rel_path == flat_name && has_flat_file)
-            rel_path = "./" + rel_path;
-        return {path, std::move(rel_path), false};
-    }
-    if (path.has_filename())
-        return {path, to_utf8_lossy(path.filename().string()), true};
-    return {path, fmt::format("{}.mf2", locale), true};
+    SourceFileName name = name_found_file(source_dir, locale, path, has_flat_file, extension);
+    return {path, std::move(name.rel_path), name.is_flat_file};
 }
 
 Result<PendingFile> read_pending(const FoundFile& file, std::int64_t mtime) {

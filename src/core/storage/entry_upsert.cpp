@@ -59,6 +59,16 @@ Result<std::optional<std::string>> stored_rel_path(sql::Database& database, std:
 Result<std::string> resolve_target_rel_path(sql::Database& database, const ProjectRecord& project,
                                             const Path& source_dir, std::string_view locale, const EntryUpsert& entry) {
     const std::string_view extension = format_info(project.source_format).extension;
+    if (entry.file) {
+        // The store's own name of a file, which key sync and enforcement pass, is taken as it is spelt.
+        TRY_ASSIGN(const std::optional<std::int64_t> stored,
+                   database.query_optional("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 "
+                                           "AND rel_path = ?3",
+                                           {project.id, locale, *entry.file},
+                                           [](sql::Row& row) { return row.integer(); }));
+        if (stored)
+            return *entry.file;
+    }
     if (auto file = usable_file(entry.file, source_dir / locale, extension))
         return *file;
     TRY_ASSIGN(const std::optional<std::string> own, stored_rel_path(database, project.id, locale, entry.key));
@@ -82,7 +92,7 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
     OrderedMap<std::string, std::vector<std::string>> keys_by_file;
     for (const PreparedEntry& prepared : entries)
         keys_by_file[prepared.rel_path].push_back(prepared.entry->key);
-    const std::string flat_name = fmt::format("{}.{}", locale, format_info(project.source_format).extension);
+    const std::string_view extension = format_info(project.source_format).extension;
     StringMap<std::int64_t> ids;
     const std::int64_t now = now_epoch_ms();
     for (const auto& [rel_path, keys] : keys_by_file) {
@@ -109,11 +119,12 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
             ids[rel_path] = row->id;
             continue;
         }
-        TRY(database.execute(
-            "INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, "
-            "resource_comments_json, entry_order_json, updated_at) "
-            "VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)",
-            {project.id, locale, rel_path, rel_path == flat_name ? 1 : 0, string_list_to_json(order), now}));
+        TRY(database.execute("INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, "
+                             "resource_comments_json, entry_order_json, updated_at) "
+                             "VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)",
+                             {project.id, locale, rel_path,
+                              name_new_file(locale, rel_path, extension).is_flat_file ? 1 : 0,
+                              string_list_to_json(order), now}));
         TRY_ASSIGN(ids[rel_path],
                    database.query_one("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 "
                                       "AND rel_path = ?3",

@@ -207,6 +207,7 @@ Result<std::vector<RenderedFile>> render_locale(sql::Database& database, const P
                                                 const std::set<std::string>& removed) {
     std::vector<RenderedFile> rendered;
     for (const StoredSourceFile& file : files) {
+        TRY(check_not_linked(source_dir, file));
         RenderedFile& next = rendered.emplace_back(RenderedFile{&file, stored_file_path(source_dir, file)});
         if (path_exists(next.path)) {
             TRY_ASSIGN(next.current, read_file(next.path));
