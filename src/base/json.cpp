@@ -8,9 +8,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace tarvelin {
 namespace {
+
+/// "line {} column {}" of the character that follows `read`.
+std::string place_after(std::string_view read) {
+    const std::size_t line = std::ranges::count(read, '\n') + 1;
+    const std::size_t column = char_count(read.substr(read.rfind('\n') + 1)) + 1;
+    return fmt::format("line {} column {}", line, column);
+}
 
 /// The shortest text that reads back as the same number, and as a fraction rather than an integer.
 std::string format_double(double number) {
@@ -87,9 +96,52 @@ Result<Json> parse_json(std::string_view text) {
     if (!error)
         return parser.release();
 
-    const std::size_t line = std::ranges::count(read, '\n') + 1;
-    const std::size_t column = char_count(read.substr(read.rfind('\n') + 1)) + 1;
-    return fail(TarvelinError::json(fmt::format("{} at line {} column {}", error.message(), line, column)));
+    return fail(TarvelinError::json(fmt::format("{} at {}", error.message(), place_after(read))));
+}
+
+namespace {
+
+/// The error for the first key that an object of valid JSON text holds twice, if any.
+std::optional<TarvelinError> repeated_key(std::string_view text) {
+    struct Level {
+        bool object = false;
+        bool expects_key = false;
+        std::set<std::string> keys;
+    };
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            levels.push_back({c == '{', c == '{', {}});
+        } else if (c == '}' || c == ']') {
+            levels.pop_back();
+        } else if (c == ',' && levels.back().object) {
+            levels.back().expects_key = true;
+        } else if (c == '"') {
+            const std::size_t start = i;
+            for (++i; text[i] != '"'; ++i)
+                i += text[i] == '\\' ? 1 : 0;
+            if (levels.empty() || !levels.back().expects_key)
+                continue;
+            levels.back().expects_key = false;
+            // Decoded, so that an escaped spelling of a key is the same key.
+            const std::string key(parse_json(text.substr(start, i + 1 - start))->get_string());
+            if (!levels.back().keys.insert(key).second) {
+                return TarvelinError::json(
+                    fmt::format("duplicate field `{}` at {}", key, place_after(text.substr(0, start))));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<Json> parse_outside_json(std::string_view text) {
+    TRY_ASSIGN(Json value, parse_json(text));
+    if (std::optional<TarvelinError> repeated = repeated_key(text))
+        return fail(std::move(*repeated));
+    return value;
 }
 
 std::string to_compact_json(const Json& value) {

@@ -17,6 +17,9 @@ using JsonArray = boost::json::array;
 
 /// Reads strict JSON, at most 128 levels deep. The `Json` error names the line and column.
 Result<Json> parse_json(std::string_view text);
+/// Like `parse_json`, and an error that names a key given twice in one object, which `parse_json` would keep once.
+/// For what people and models write, who may mean either value.
+Result<Json> parse_outside_json(std::string_view text);
 
 /// JSON without any white space.
 std::string to_compact_json(const Json& value);

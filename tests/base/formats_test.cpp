@@ -30,6 +30,27 @@ TEST(Json, ErrorsNameThePlaceAndDepthIsBounded) {
     EXPECT_FALSE(parse_json(std::string(100'000, '[')));
 }
 
+TEST(Json, OutsideInputNamesAKeyGivenTwice) {
+    const struct {
+        std::string_view text;
+        std::string_view error;
+    } cases[] = {
+        {R"({"key":"a","key":"b"})", "duplicate field `key` at line 1 column 12"},
+        {"[{\"t\": 1},\n {\"x\": {\"y\": 1}, \"\\u0078\": 2}]", "duplicate field `x` at line 2 column 18"},
+        // The same key in two objects, and keys written as values, are no repeats.
+        {R"({"a": {"k": 1}, "b": {"k": "k"}, "c": ["a", "a"]})", ""},
+    };
+    for (const auto& [text, error] : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(parse_json(text));
+        if (error.empty())
+            EXPECT_TRUE(parse_outside_json(text));
+        else
+            EXPECT_THAT(error_text(parse_outside_json(text)), testing::EndsWith(error));
+    }
+    EXPECT_FALSE(parse_outside_json("{"));
+}
+
 TEST(XmlWriter, IndentsElementsButNeverText) {
     XmlWriter xml;
     xml.declaration();

@@ -57,18 +57,8 @@ struct LocalePlan {
 
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
                  std::string_view extension) {
-    const std::string flat_name = fmt::format("{}.{}", locale, extension);
-    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
-        std::string rel_path = to_utf8_lossy(below->string());
-        std::ranges::replace(rel_path, '\\', '/');
-        // The flat file of the locale has this name too.
-        if (rel_path == flat_name && has_flat_file)
-            rel_path = "./" + rel_path;
-        return {path, std::move(rel_path), false};
-    }
-    if (path.has_filename())
-        return {path, to_utf8_lossy(path.filename().string()), true};
-    return {path, fmt::format("{}.mf2", locale), true};
+    SourceFileName name = name_found_file(source_dir, locale, path, has_flat_file, extension);
+    return {path, std::move(name.rel_path), name.is_flat_file};
 }
 
 Result<PendingFile> read_pending(const FoundFile& file, std::int64_t mtime) {
@@ -473,10 +463,17 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
     // process ever sees new fingerprints over old rows.
-    std::set<std::string> unchanged_targets;
+    // The source's transaction refreshes every target that is not stored after it with changes of its own, also
+    // those that a failure leaves unplanned: their rows stay as they are, so a later sync that finds the source
+    // unchanged would never mark them stale.
+    std::set<std::string> refreshed_with_source;
+    for (const LocaleFiles& entry : locales) {
+        if (entry.locale != project.source_locale)
+            refreshed_with_source.insert(entry.locale);
+    }
     for (const LocalePlan& plan : plans) {
-        if (!plan.changes() && plan.locale != project.source_locale)
-            unchanged_targets.insert(plan.locale);
+        if (plan.changes())
+            refreshed_with_source.erase(plan.locale);
     }
     // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
     // locale is stored as soon as its document is ready, while the later ones are still being edited.
@@ -513,7 +510,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             return true;
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
-            is_source ? unchanged_targets : std::set<std::string>{plan.locale};
+            is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
         const Result<std::size_t> stale =
             database.transaction([&] { return store_locale(store, project, plan, edited[i], refresh, stop, report); });
         if (!stale) {

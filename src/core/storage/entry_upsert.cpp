@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "core/model/entry_codec.h"
-#include "core/parser/entry_extent.h"
 #include "core/parser/source_parser.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/entry_rows.h"
@@ -26,15 +25,6 @@ struct PreparedEntry {
 std::string_view origin_name(TranslationOrigin origin) {
     constexpr std::string_view kNames[] = {"human", "ai", "import", "seed"};
     return kNames[static_cast<int>(origin)];
-}
-
-bool is_message_key(std::string_view key) {
-    return !key.empty() && parse_top_level_key(fmt::format("{} = x", key)) == key;
-}
-
-bool is_attribute_name(std::string_view name) {
-    return !name.empty() && is_ascii_alpha(name.front()) &&
-           std::ranges::all_of(name, [](char c) { return is_ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
 /// A file that discovery would find in the locale's folder, or none.
@@ -69,6 +59,16 @@ Result<std::optional<std::string>> stored_rel_path(sql::Database& database, std:
 Result<std::string> resolve_target_rel_path(sql::Database& database, const ProjectRecord& project,
                                             const Path& source_dir, std::string_view locale, const EntryUpsert& entry) {
     const std::string_view extension = format_info(project.source_format).extension;
+    if (entry.file) {
+        // The store's own name of a file, which key sync and enforcement pass, is taken as it is spelt.
+        TRY_ASSIGN(const std::optional<std::int64_t> stored,
+                   database.query_optional("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 "
+                                           "AND rel_path = ?3",
+                                           {project.id, locale, *entry.file},
+                                           [](sql::Row& row) { return row.integer(); }));
+        if (stored)
+            return *entry.file;
+    }
     if (auto file = usable_file(entry.file, source_dir / locale, extension))
         return *file;
     TRY_ASSIGN(const std::optional<std::string> own, stored_rel_path(database, project.id, locale, entry.key));
@@ -92,7 +92,7 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
     OrderedMap<std::string, std::vector<std::string>> keys_by_file;
     for (const PreparedEntry& prepared : entries)
         keys_by_file[prepared.rel_path].push_back(prepared.entry->key);
-    const std::string flat_name = fmt::format("{}.{}", locale, format_info(project.source_format).extension);
+    const std::string_view extension = format_info(project.source_format).extension;
     StringMap<std::int64_t> ids;
     const std::int64_t now = now_epoch_ms();
     for (const auto& [rel_path, keys] : keys_by_file) {
@@ -119,11 +119,12 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
             ids[rel_path] = row->id;
             continue;
         }
-        TRY(database.execute(
-            "INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, "
-            "resource_comments_json, entry_order_json, updated_at) "
-            "VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)",
-            {project.id, locale, rel_path, rel_path == flat_name ? 1 : 0, string_list_to_json(order), now}));
+        TRY(database.execute("INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, "
+                             "resource_comments_json, entry_order_json, updated_at) "
+                             "VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)",
+                             {project.id, locale, rel_path,
+                              name_new_file(locale, rel_path, extension).is_flat_file ? 1 : 0,
+                              string_list_to_json(order), now}));
         TRY_ASSIGN(ids[rel_path],
                    database.query_one("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 "
                                       "AND rel_path = ?3",
@@ -154,6 +155,28 @@ std::string format_single_entry_for_parse(bool fluent, const EntryUpsert& entry)
             text += fmt::format("    .{} = {}\n", name, value);
     }
     return text;
+}
+
+/// Whether the locale's files can hold the entry's key and attribute names. The parser that reads them back decides,
+/// so that nothing is written that the next sync would drop as a syntax error.
+Result<> check_entry_names(SourceFormat format, const EntryUpsert& entry) {
+    const bool fluent = format == SourceFormat::Fluent;
+    EntryUpsert probe{.key = entry.key, .body = "x"};
+    for (const auto& [name, text] : entry.attributes)
+        probe.attributes.emplace(name, "x");
+    const ParsedSourceFile parsed =
+        source_parser_for(format).parse_file(format_single_entry_for_parse(fluent, probe), "entry", "und");
+    const auto message = parsed.messages.find(entry.key);
+    if (entry.key.empty() || message == parsed.messages.end() || parsed.messages.size() != 1 || !parsed.terms.empty())
+        return fail(TarvelinError::storage(fmt::format("'{}' is not a valid message key", entry.key)));
+    if (!fluent)
+        return {};
+    for (const auto& [name, text] : entry.attributes) {
+        if (!message->second.attributes.contains(name))
+            return fail(
+                TarvelinError::storage(fmt::format("'{}' is not a valid attribute name of '{}'", name, entry.key)));
+    }
+    return {};
 }
 
 ParsedEntryRecord parse_single_entry(const ProjectRecord& project, std::string_view locale,
@@ -248,17 +271,8 @@ Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& ro
     TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
     if (std::ranges::none_of(locales, [&](const LanguageId& id) { return id.tag() == canonical.locale; }))
         return fail(TarvelinError::invalid_locale(given, "locale is not configured for this project"));
-    for (const EntryUpsert& entry : batch.entries) {
-        if (!is_message_key(entry.key))
-            return fail(TarvelinError::storage(fmt::format("'{}' is not a valid message key", entry.key)));
-        if (config.project.source_format != SourceFormat::Fluent)
-            continue;
-        for (const auto& [name, text] : entry.attributes) {
-            if (!is_attribute_name(name))
-                return fail(
-                    TarvelinError::storage(fmt::format("'{}' is not a valid attribute name of '{}'", name, entry.key)));
-        }
-    }
+    for (const EntryUpsert& entry : batch.entries)
+        TRY(check_entry_names(config.project.source_format, entry));
     // The files are the truth: an entry written over a file the store has not read would replace it.
     TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));

@@ -40,8 +40,8 @@ struct EntryBatch {
 };
 
 /// Syncs the project, then writes the messages into the store and the locale's source files, whose paths it returns.
-/// A body that does not parse is written all the same; a key that is no identifier, a locale that is not configured
-/// and a file that changes meanwhile are errors.
+/// A body that does not parse is written all the same; a key that the source syntax cannot hold, a locale that is
+/// not configured and a file that changes meanwhile are errors.
 Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& root, const TarvelinConfig& config,
                                          const EntryBatch& batch);
 

@@ -32,7 +32,7 @@ bool is_schema_version(const Json& value) {
 }
 
 Result<> read_json_glossary(std::string_view text, GlossaryImportPreview& preview) {
-    TRY_ASSIGN(const Json file, parse_json(text));
+    TRY_ASSIGN(const Json file, parse_outside_json(text));
     JsonRecord record(file, "TarvelinGlossaryJson");
     const Json* version = record.require("schema_version");
     preview.name = record.text("name");

@@ -1,10 +1,14 @@
 #include "core/storage/source_files.h"
 
 #include "base/fnv.h"
+#include "base/utf8.h"
 #include "core/storage/entry_rows.h"
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <bit>
 
 namespace tarvelin {
@@ -40,8 +44,44 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
         });
 }
 
+SourceFileName name_found_file(const Path& source_dir, std::string_view locale, const Path& path, bool beside_flat_file,
+                               std::string_view extension) {
+    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
+        std::string rel_path = to_utf8_lossy(below->string());
+        std::ranges::replace(rel_path, '\\', '/');
+        if (beside_flat_file && rel_path == fmt::format("{}.{}", locale, extension))
+            rel_path = "./" + rel_path;
+        return {std::move(rel_path), false};
+    }
+    if (path.has_filename())
+        return {to_utf8_lossy(path.filename().string()), true};
+    return {fmt::format("{}.mf2", locale), true};
+}
+
+SourceFileName name_new_file(std::string_view locale, std::string rel_path, std::string_view extension) {
+    const bool flat = rel_path == fmt::format("{}.{}", locale, extension);
+    return {std::move(rel_path), flat};
+}
+
 Path stored_file_path(const Path& source_dir, const StoredSourceFile& file) {
     return file.is_flat_file ? source_dir / file.rel_path : source_dir / file.locale / file.rel_path;
+}
+
+Result<> check_not_linked(const Path& source_dir, const StoredSourceFile& file) {
+    if (file.is_flat_file)
+        return {};
+    // Discovery follows the locale's folder itself, but no link below it.
+    Path path = source_dir / file.locale;
+    for (const Path& part : Path(file.rel_path)) {
+        path /= part;
+        std::error_code error;
+        if (std::filesystem::is_symlink(path, error))
+            return fail(TarvelinError::storage(fmt::format(
+                "{} is reached through the link {}, which the project does not follow; put the folder or file "
+                "itself in its place",
+                display_path(stored_file_path(source_dir, file)), display_path(path))));
+    }
+    return {};
 }
 
 Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_t project_id, std::string_view locale,

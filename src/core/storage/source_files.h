@@ -33,8 +33,24 @@ struct StoredSourceFile {
 Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& database, std::int64_t project_id,
                                                             const std::optional<std::string>& locale);
 
+/// How the store names a source file: by its path below the locale's folder, or the flat locale file, which lies
+/// in the source folder, by its file name. A file of the locale's folder that has the flat file's name is
+/// "./{name}" while the flat file exists too. Every reader and writer of `rel_path` spells it so.
+struct SourceFileName {
+    std::string rel_path;
+    bool is_flat_file = false;
+};
+
+/// The name of a file that discovery found.
+SourceFileName name_found_file(const Path& source_dir, std::string_view locale, const Path& path, bool beside_flat_file,
+                               std::string_view extension);
+/// The name of a file the store creates at `rel_path`: the flat file's name means the flat file.
+SourceFileName name_new_file(std::string_view locale, std::string rel_path, std::string_view extension);
+
 /// Where a stored file lies below the source folder.
 Path stored_file_path(const Path& source_dir, const StoredSourceFile& file);
+/// A file that a link leads to is one that no sync reads, so the store must not write it either.
+Result<> check_not_linked(const Path& source_dir, const StoredSourceFile& file);
 
 /// Writes a parsed file's row with its new fingerprint and gives its id.
 Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_t project_id, std::string_view locale,

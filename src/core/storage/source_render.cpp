@@ -190,43 +190,102 @@ Result<std::string> render_source_file(sql::Database& database, const ProjectRec
     return out;
 }
 
-Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
-                                             const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed) {
-    TRY_ASSIGN(const std::vector<StoredSourceFile> files,
-               load_all_source_files(database, project.id, std::string(locale)));
-    std::vector<Path> written;
+namespace {
+
+/// One stored file with its text as it stands on disk (none when there is no file) and as the rows give it.
+struct RenderedFile {
+    const StoredSourceFile* file;
+    Path path;
+    std::optional<std::string> current;
+    std::string text;
+
+    bool changes() const { return current != text; }
+};
+
+Result<std::vector<RenderedFile>> render_locale(sql::Database& database, const ProjectRecord& project,
+                                                const Path& source_dir, const std::vector<StoredSourceFile>& files,
+                                                const std::set<std::string>& removed) {
+    std::vector<RenderedFile> rendered;
     for (const StoredSourceFile& file : files) {
-        const Path path = stored_file_path(source_dir, file);
-        std::string current;
-        if (path_exists(path)) {
-            TRY_ASSIGN(current, read_file(path));
+        TRY(check_not_linked(source_dir, file));
+        RenderedFile& next = rendered.emplace_back(RenderedFile{&file, stored_file_path(source_dir, file)});
+        if (path_exists(next.path)) {
+            TRY_ASSIGN(next.current, read_file(next.path));
         }
+        const std::string_view current = next.current ? std::string_view(*next.current) : std::string_view();
         // The file is the user's: an edit made after the store last read it must not be overwritten.
         const bool known =
             file.disk_hash ? std::bit_cast<std::uint64_t>(*file.disk_hash) == content_hash(current) : current.empty();
         if (!known)
             return fail(TarvelinError::storage(fmt::format(
-                "{} changed on disk since it was read; sync the project and try again", display_path(path))));
-        TRY_ASSIGN(const std::string text, render_source_file(database, project, file, current, removed));
-        if (text != current || !path_exists(path)) {
-            TRY(create_folders(path.parent_path()));
-            TRY(replace_file(path, text, Durability::Synced));
-        }
-        // The cached forms name the lines the entries now stand on.
-        const ParsedDiskBundle bundle = parse_disk_file(project.source_format, file.locale, display_path(path), text);
-        for (const ParsedEntryRecord& record : bundle.entries)
-            TRY(database.execute(
-                "UPDATE entries SET ir_cache = ?5 WHERE project_id = ?1 AND locale = ?2 "
-                "AND entry_key = ?3 AND entry_kind = ?4 AND file_id = ?6",
-                {project.id, file.locale, record.key, entry_kind_name(record.kind), record.ir_cache, file.id}));
-        TRY(database.execute("UPDATE source_files SET disk_hash = ?2, disk_mtime_ms = ?3, entry_order_json = ?4, "
-                             "updated_at = ?5 WHERE id = ?1",
-                             {file.id, std::bit_cast<std::int64_t>(content_hash(text)), file_mtime_ms(path),
-                              string_list_to_json(bundle.entry_order), now_epoch_ms()}));
-        written.push_back(path);
+                "{} changed on disk since it was read; sync the project and try again", display_path(next.path))));
+        TRY_ASSIGN(next.text, render_source_file(database, project, file, current, removed));
     }
-    return written;
+    return rendered;
+}
+
+Result<> write_rendered(const RenderedFile& rendered) {
+    TRY(create_folders(rendered.path.parent_path()));
+    return replace_file(rendered.path, rendered.text, Durability::Synced);
+}
+
+/// Puts back what the files held before they were written. Best effort: the failure that led here is reported.
+void restore(const std::vector<const RenderedFile*>& written) {
+    for (const RenderedFile* rendered : written) {
+        std::error_code ignored;
+        if (rendered->current)
+            std::ignore = replace_file(rendered->path, *rendered->current, Durability::Synced);
+        else
+            std::filesystem::remove(rendered->path, ignored);
+    }
+}
+
+Result<> store_written(sql::Database& database, const ProjectRecord& project, const RenderedFile& rendered) {
+    const StoredSourceFile& file = *rendered.file;
+    // The cached forms name the lines the entries now stand on.
+    const ParsedDiskBundle bundle =
+        parse_disk_file(project.source_format, file.locale, display_path(rendered.path), rendered.text);
+    for (const ParsedEntryRecord& record : bundle.entries)
+        TRY(database.execute(
+            "UPDATE entries SET ir_cache = ?5 WHERE project_id = ?1 AND locale = ?2 "
+            "AND entry_key = ?3 AND entry_kind = ?4 AND file_id = ?6",
+            {project.id, file.locale, record.key, entry_kind_name(record.kind), record.ir_cache, file.id}));
+    return database.execute("UPDATE source_files SET disk_hash = ?2, disk_mtime_ms = ?3, entry_order_json = ?4, "
+                            "updated_at = ?5 WHERE id = ?1",
+                            {file.id, std::bit_cast<std::int64_t>(content_hash(rendered.text)),
+                             file_mtime_ms(rendered.path), string_list_to_json(bundle.entry_order), now_epoch_ms()});
+}
+
+} // namespace
+
+Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
+                                             const Path& source_dir, std::string_view locale,
+                                             const std::set<std::string>& removed) {
+    TRY_ASSIGN(const std::vector<StoredSourceFile> files,
+               load_all_source_files(database, project.id, std::string(locale)));
+    // Every file is checked and rendered before the first is written, and a failure after that puts back what was
+    // written: the caller's transaction undoes the store, and the files must stay as the store then has them.
+    TRY_ASSIGN(const std::vector<RenderedFile> rendered, render_locale(database, project, source_dir, files, removed));
+    std::vector<const RenderedFile*> written;
+    const auto write_all = [&]() -> Result<> {
+        for (const RenderedFile& file : rendered) {
+            if (!file.changes())
+                continue;
+            TRY(write_rendered(file));
+            written.push_back(&file);
+        }
+        for (const RenderedFile& file : rendered)
+            TRY(store_written(database, project, file));
+        return {};
+    };
+    if (Result<> done = write_all(); !done) {
+        restore(written);
+        return fail(done.error());
+    }
+    std::vector<Path> paths;
+    for (const RenderedFile* file : written)
+        paths.push_back(file->path);
+    return paths;
 }
 
 } // namespace tarvelin

@@ -18,8 +18,8 @@ Result<std::string> render_source_file(sql::Database& database, const ProjectRec
                                        const StoredSourceFile& file, std::string_view current,
                                        const std::set<std::string>& removed);
 
-/// Writes every stored file of the locale, each in one step, and gives their paths. A file that changed on disk
-/// since the store last read it is left alone, and the write fails.
+/// Writes the stored files of the locale whose text changes, all of them or none, and gives their paths. A file that
+/// changed on disk since the store last read it, or that lies behind a link, fails the write before any is written.
 Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
                                              const Path& source_dir, std::string_view locale,
                                              const std::set<std::string>& removed = {});

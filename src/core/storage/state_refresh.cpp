@@ -27,19 +27,8 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                               {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
     const std::int64_t now = now_epoch_ms();
     const std::string_view format = format_info(project.source_format).name;
-    // A locale without messages, or a key the source no longer has, has no state: a fresh store would keep none.
-    const std::set<std::string> present(targets.begin(), targets.end());
-    if (locales) {
-        for (const std::string& locale : *locales) {
-            if (!present.contains(locale))
-                TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
-                                     {project.id, locale}));
-        }
-    } else {
-        TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale NOT IN "
-                             "(SELECT locale FROM entries WHERE project_id = ?1 AND locale != ?2)",
-                             {project.id, project.source_locale}));
-    }
+    // Rows of keys the source lacks, and of languages without entries, stay: a key broken for a moment keeps its
+    // origin and its history when it comes back.
     std::size_t stale = 0;
     for (const std::string& locale : targets) {
         if (locales && !locales->contains(locale))
@@ -60,10 +49,6 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       state.target_change = row.optional_blob();
                                       stored.insert_or_assign(std::move(key), std::move(state));
                                   }));
-        TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 AND entry_key NOT IN "
-                             "(SELECT entry_key FROM entries WHERE project_id = ?1 AND locale = ?3 "
-                             "AND entry_kind = 'message')",
-                             {project.id, locale, project.source_locale}));
         std::vector<sql::Values> states;
         std::vector<sql::Values> memory;
         for (const auto& [key, source] : sources) {

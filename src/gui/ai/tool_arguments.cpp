@@ -5,9 +5,12 @@
 namespace tarvelin {
 
 ToolArguments::ToolArguments(std::string_view json_text) {
-    // The client refuses arguments that do not parse, so a failure here only leaves the call without arguments.
-    if (Result<Json> parsed = parse_json(json_text); parsed && parsed->is_object())
+    // The client refuses arguments that do not parse, so a failure here is a key given twice.
+    Result<Json> parsed = parse_outside_json(json_text);
+    if (parsed && parsed->is_object())
         value_ = std::move(*parsed);
+    else if (!parsed && parse_json(json_text))
+        fault_ = parsed.error().text();
 }
 
 const Json* ToolArguments::find(std::string_view key) const {

@@ -27,8 +27,12 @@ public:
     /// A JSON array.
     const JsonArray* list(std::string_view key) const;
 
+    /// Why the arguments were not read: a key given twice, which the model may have meant either way.
+    const std::optional<std::string>& fault() const { return fault_; }
+
 private:
     Json value_;
+    std::optional<std::string> fault_;
 };
 
 } // namespace tarvelin

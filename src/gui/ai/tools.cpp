@@ -185,6 +185,8 @@ ToolOutcome execute_tool(const ProjectHandle& project, std::string_view name, co
 
 ToolOutcome execute_tool_for_target(const ToolTarget& target, const llm::ToolCall& call) {
     const ToolArguments arguments(call.arguments);
+    if (const std::optional<std::string>& fault = arguments.fault())
+        return error_outcome(describe_tool_call(call.name, arguments), fmt::format("Invalid arguments: {}", *fault));
     try {
         return dispatch(target, call.name, arguments);
     } catch (const std::exception& error) {

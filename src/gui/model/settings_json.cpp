@@ -227,24 +227,6 @@ struct Decoder {
     }
 };
 
-/// The members of all objects in a valid JSON text: one for each colon outside a string.
-std::size_t count_members(std::string_view text) {
-    std::size_t count = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); i += text[i] == '\\' ? 2 : 1) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        if (text[i] == ':' && !quoted)
-            ++count;
-    }
-    return count;
-}
-
-/// The parser keeps one member per key, so a repeated key shows as a member lost in parsing.
-bool repeats_a_key(std::string_view text, const Json& parsed) {
-    return count_members(text) != count_members(to_compact_json(parsed));
-}
-
 } // namespace
 
 std::string settings_to_json(const GuiSettings& settings) {
@@ -261,8 +243,8 @@ std::string settings_to_json(const GuiSettings& settings) {
 }
 
 std::optional<GuiSettings> settings_from_json(std::string_view text) {
-    const Result<Json> json = parse_json(text);
-    if (!json || repeats_a_key(text, *json))
+    const Result<Json> json = parse_outside_json(text);
+    if (!json)
         return std::nullopt;
     try {
         GuiSettings settings;

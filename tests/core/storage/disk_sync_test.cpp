@@ -174,6 +174,42 @@ TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
     EXPECT_EQ(state(), "translated");
 }
 
+TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
+    write("en.ftl", "hello = Hello\n");
+    write("de.ftl", "hello = Hallo\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load("'en', 'de', 'fr'");
+    sync(config);
+    // The source is stored, then the sync fails at de, before fr was looked at.
+    write("en.ftl", "hello = Hello there\n");
+    write("de.ftl", "hello = \xff\n");
+    ASSERT_FALSE(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    write("de.ftl", "hello = Hallo\n");
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 2);
+}
+
+TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    must(store.database().execute("UPDATE translation_state SET origin = 'ai'"));
+    const auto origin = [&] {
+        return must(store.database().query_one("SELECT state || ' ' || origin FROM translation_state", {},
+                                               [](sql::Row& row) { return row.text(); }));
+    };
+    // Gone from the source, then the whole target language gone, each for one sync.
+    write("en.ftl", "other = Other\n");
+    sync(config);
+    write("en.ftl", "hello = Hello\n");
+    remove("fr.ftl");
+    sync(config);
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(config);
+    EXPECT_EQ(origin(), "translated ai");
+}
+
 TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     write("en.ftl", "hello = Hello\n");
     write("fr.ftl", "hello = \xff\xfe\n");

@@ -118,6 +118,26 @@ TEST_F(EntryUpserts, WriteNothingForeign) {
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(EntryUpserts, RefuseAKeyThatTheSourceSyntaxCannotHold) {
+    write("en.ftl", "a = A\n");
+    write("en.mf2", "a = A\n");
+    const struct {
+        std::string_view format;
+        std::string key;
+    } refused[] = {{"fluent", "a.b"}, {"fluent", "_x"}, {"fluent", "-term"}, {"icu_v2", "z."}, {"icu_v2", "a b"}};
+    for (const auto& [format, key] : refused) {
+        SCOPED_TRACE(key);
+        const auto before = files();
+        EXPECT_THAT(error_text(upsert_entries(store, root, load("'en'", "en", format),
+                                              batch("en", {{.key = key, .body = "x"}}))),
+                    HasSubstr("not a valid message key"));
+        EXPECT_EQ(files(), before);
+    }
+    // A dot is part of a key in the line format.
+    must(upsert_entries(store, root, load("'en'", "en", "icu_v2"), batch("en", {{.key = "a.b", .body = "x"}})));
+    EXPECT_EQ(read("en/messages.mf2"), "a.b = x\n");
+}
+
 TEST_F(EntryUpserts, LeaveAFileAloneThatChangedSinceTheSync) {
     write("en.ftl", "a = A\n");
     write("fr.ftl", "a = A fr\n");

@@ -96,6 +96,7 @@ TEST(GlossaryExchange, RefusesBrokenFiles) {
         {"a.json", head + R"("kind":"Protected","terms":[]})", "unknown variant `Protected`"},
         {"a.json", head + R"("kind":"protected","terms":[[]]})", "struct GlossaryTermUpsert with 8 elements"},
         {"a.json", head + R"("kind":"protected","terms":[{"term":5}]})", "integer `5`, expected a string"},
+        {"a.json", head + R"("kind":"protected","terms":[{"term":"a","term":"b"}]})", "duplicate field `term`"},
     };
     for (const auto& [name, text, error] : cases)
         EXPECT_THAT(error_text(parse_glossary_file(dir.write(name, text), "en", {})), HasSubstr(error));

@@ -60,6 +60,53 @@ TEST_F(KeySync, LeavesADeletedLanguageDeleted) {
     EXPECT_FALSE(path_exists(root / "l10n/fr.ftl"));
 }
 
+TEST_F(KeySync, WritesEveryFileOfALocaleOrNone) {
+    write("en/a.ftl", "a = A\nx = X\n");
+    write("en/sub/b.ftl", "b = B\n");
+    write("fr/a.ftl", "a = A fr\n");
+    // The folder that fr/sub/b.ftl needs cannot be made, and a.ftl comes first.
+    write("fr/sub", "not a folder\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto before = files();
+    const auto rows = [&] { return count("SELECT count(*) FROM entries WHERE locale = 'fr'"); };
+    const std::int64_t stored = rows();
+    EXPECT_THAT(error_text(sync_target_keys(store, root, config)), HasSubstr("sub"));
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(rows(), stored);
+    EXPECT_EQ(sync(config).files_parsed, 0u);
+
+    // Once it can, only what changed is named as written.
+    std::filesystem::remove(root / "l10n/fr/sub");
+    write("fr/c.ftl", "");
+    EXPECT_THAT(must(sync_target_keys(store, root, config)).written_files,
+                ElementsAre(root / "l10n/fr/a.ftl", root / "l10n/fr/sub/b.ftl"));
+    EXPECT_EQ(read("fr/a.ftl"), "a = A fr\nx = X\n");
+}
+
+TEST_F(KeySync, KeepsEachKeyInTheFileThatHoldsIt) {
+    write("en.ftl", "flat = Flat\nnested = Nested\n    .title = T\n");
+    write("fr.ftl", "flat = Plat\n");
+    write("fr/fr.ftl", "nested = Imbriqué\n");
+    const TarvelinConfig config = load();
+    EXPECT_EQ(must(sync_target_keys(store, root, config)).added, 1u);
+    EXPECT_EQ(read("fr.ftl"), "flat = Plat\n");
+    EXPECT_EQ(read("fr/fr.ftl"), "nested = Imbriqué\n    .title = T\n");
+}
+
+TEST_F(KeySync, SaysSoWhenAFileLiesBehindALink) {
+    write("en/a.ftl", "a = A\n");
+    write("en/sub/b.ftl", "b = B\n");
+    write("fr/a.ftl", "a = A fr\n");
+    dir.write("shared/b.ftl", "b = B fr\n");
+    std::filesystem::create_directory_symlink(dir / "shared", root / "l10n/fr/sub");
+    const TarvelinConfig config = load();
+    const auto before = files();
+    EXPECT_THAT(error_text(sync_target_keys(store, root, config)), HasSubstr("link"));
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(dir.read("shared/b.ftl"), "b = B fr\n");
+}
+
 TEST_F(KeySync, EnforcementRestoresProtectedTerms) {
     write("en.ftl", "a = OK\n    .title = OK\nb = Hello\n");
     write("fr.ftl", "a = D'accord\n    .title = D'accord\nb = Bonjour\n");

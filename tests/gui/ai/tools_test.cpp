@@ -47,6 +47,9 @@ TEST_F(ToolDispatch, CallsWithoutAProjectOrWithAnUnknownNameAreAnsweredWithError
         EXPECT_EQ(error_of(unknown), fmt::format("Unknown tool '{}'", name));
         EXPECT_FALSE(unknown.ui_effect);
     }
+    // Either value of a key given twice may be the one meant.
+    EXPECT_EQ(error_of(call("upsert_translations", R"({"locale":"de","entries":[{"key":"a","key":"b","body":"x"}]})")),
+              "Invalid arguments: JSON serialization error: duplicate field `key` at line 1 column 38");
 }
 
 TEST_F(ToolDispatch, AMemberIsFoundByNameThenAnyCaseThenFolder) {
