@@ -287,8 +287,10 @@ void TarvelinStudio::connect_collaborators() {
     });
     connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
     connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
-            [this](const ProjectKey& key, const std::string& glossary_id) {
+            [this](const ProjectKey& key, const std::string& glossary_id, const std::optional<std::string>& term_id,
+                   const std::string& term) {
                 glossaries_->open_glossary_document(key, glossary_id);
+                glossaries_->view()->scroll_to_term(term_id, term);
                 sync_window_title_and_menus();
             });
     holds_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });

@@ -197,6 +197,25 @@ TEST_F(GlossaryWindow, AGlossaryTheTreeDoesNotListSelectsNoRow) {
     EXPECT_EQ(window->tree_model().find_tree_id_for_active_doc(), std::nullopt);
 }
 
+TEST_F(GlossaryWindow, AGlossaryTermFoundByTheToolbarSearchIsShownAndHighlighted) {
+    open_window({write_project("app")});
+    const ProjectRecord record = must(sync_project_config(store, dir / "app", active().config.project));
+    const GlossaryRecord glossary =
+        must(create_glossary(store, {.name = "Words", .source_locale = "en", .project_id = record.id}));
+    std::vector<GlossaryTermUpsert> terms;
+    for (int i = 0; i < 80; ++i)
+        terms.push_back({.term = fmt::format("term-{:03}", i)});
+    terms.push_back({.term = "zeppelin"});
+    const std::vector<GlossaryTermRecord> stored = must(upsert_glossary_terms(store, glossary.id, terms));
+    gui->press("Ctrl+K");
+    gui->type("zeppelin");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.search.result.0"); }));
+    gui->press("Return");
+    ASSERT_EQ(glossaries().view()->state().glossary()->id, glossary.id);
+    EXPECT_EQ(glossaries().view()->state().highlighted_term_id(), stored.back().id);
+    EXPECT_TRUE(gui->has("glossary.term.80")) << "the list scrolled down to the term";
+}
+
 TEST_F(GlossaryWindow, TheNewGlossaryCommandOfAWorkspaceViewProposesTheWorkspaceScope) {
     write_project("suite/web");
     open_window({write_workspace("suite", "\"web\"")});
