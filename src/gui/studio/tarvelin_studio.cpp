@@ -139,7 +139,8 @@ void TarvelinStudio::build_layout() {
         const Result<bool> opened = lifecycle_.open_project_path(config);
         if (!opened)
             services_.notifier->show_error(t("dialog-open-error-title"), opened.error().text());
-        return opened && *opened;
+        // A folder that another window owns is open there, which that window now shows: the import is complete.
+        return opened.has_value();
     });
     connect(views_, &ViewBindings::imported, this, [this](const ImportedProject& project) {
         services_.notifier->notify(kit::Tone::Success, t("notification-import-complete-title"),
