@@ -64,6 +64,11 @@ void AssistantController::attach(AssistantWiring wiring) {
     settings_ = new SettingsDialogView(wiring_->dialog_owner, provider_keys_,
                                        [this](SettingsEvent event) { on_settings_event(event); });
     wiring_->session.chat_draft = [this] { return panel_->draft(); };
+    projects_changed();
+    refresh_models();
+}
+
+void AssistantController::restore_draft() {
     // One draft per window; an older session kept it with a project.
     std::string draft = state_.settings.session.no_project_ai_draft;
     for (const SavedProjectSession& project : state_.settings.session.open_projects) {
@@ -72,8 +77,6 @@ void AssistantController::attach(AssistantWiring wiring) {
         draft = project.ai_draft_prompt;
     }
     panel_->set_draft(draft);
-    projects_changed();
-    refresh_models();
 }
 
 bool AssistantController::is_project_ai_running(const Path& config_path) const {

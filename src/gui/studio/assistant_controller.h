@@ -47,8 +47,11 @@ public:
     AssistantController(StudioState& state, AssistantServices services);
     ~AssistantController() override;
 
-    /// Builds the panel and the dialog, restores the draft and starts the first model refresh.
+    /// Builds the panel and the dialog and starts the first model refresh.
     void attach(AssistantWiring wiring);
+    /// Puts the saved session's draft into the chat input, for the window that restores the session; a further
+    /// window starts with an empty input.
+    void restore_draft();
 
     ChatPanelView* panel() const { return panel_; }
     const ChatState& chat() const;

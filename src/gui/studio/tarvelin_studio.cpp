@@ -88,6 +88,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
 TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioServices services)
     : TarvelinStudio(std::move(services)) {
     state_.persist_empty_session = true;
+    holds_.restore_draft();
     start(session_.restore(startup_paths));
 }
 

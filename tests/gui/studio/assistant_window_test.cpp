@@ -300,6 +300,11 @@ TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
     server.reply_to("/models", model_listing({"m"}));
     open_window();
     EXPECT_EQ(gui->text("ai.chat-input"), "half a thought");
+
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{}};
+    TarvelinStudio further(std::move(services));
+    EXPECT_EQ(further.assistant().panel()->draft(), "") << "a further window starts with an empty input";
 }
 
 TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerHasReturned) {
