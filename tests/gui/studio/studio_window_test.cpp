@@ -76,6 +76,14 @@ protected:
 
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
 
+    /// Opens the import wizard from the start screen and has it scan the folder "legacy"; whether it got to the review.
+    bool scan_legacy_in_import_wizard() {
+        gui->click("editor.empty.import-localizations");
+        recorded.next_folder = dir / "legacy";
+        gui->click("import-wizard.pick-source");
+        return gui->wait_until([&] { return gui->has("import-wizard.review.next"); });
+    }
+
     Recorded recorded;
     std::unique_ptr<TarvelinStudio> window;
     std::unique_ptr<GuiDriver> gui;
@@ -519,10 +527,7 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
     dir.write("legacy/en.json", R"({"hello": "Hello"})");
     dir.write("legacy/de.json", R"({"hello": "Hallo"})");
     open_window({});
-    gui->click("editor.empty.import-localizations");
-    recorded.next_folder = dir / "legacy";
-    gui->click("import-wizard.pick-source");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }));
+    ASSERT_TRUE(scan_legacy_in_import_wizard());
     gui->click("import-wizard.review.next");
     recorded.next_folder = dir.path();
     gui->click("import-wizard.pick-dest");
@@ -536,10 +541,7 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
 TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {
     dir.write("legacy/en.json", R"({"hello": "Hello"})");
     open_window({});
-    gui->click("editor.empty.import-localizations");
-    recorded.next_folder = dir / "legacy";
-    gui->click("import-wizard.pick-source");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }));
+    ASSERT_TRUE(scan_legacy_in_import_wizard());
     gui->press("Ctrl+Alt+L");
     ASSERT_TRUE(gui->has("project-action-modal.close"));
     gui->press("Esc");
