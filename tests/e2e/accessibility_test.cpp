@@ -147,7 +147,7 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
          {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
         {{{"ctrl+shift+p"}},
-         {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Return"}}}},
+         {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
          {},
          "Filter terms…"},
         // The tree ends in Glossaries, Brand, Targets, CSV.

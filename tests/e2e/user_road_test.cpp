@@ -167,5 +167,44 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     EXPECT_EQ(read_file(french).value_or("").substr(0, 26), "Edit = Modifier le script\n");
 }
 
+TEST_F(UserRoad, QuittingWhileATurnWaitsForTheModelEndsTheProgramAtOnce) {
+    REQUIRE_DESKTOP();
+    const std::unique_ptr<ScriptedServer> model = local_model_server();
+    REQUIRE_AVAILABLE(model != nullptr,
+                      fmt::format("the local model server's port {}, which is taken", kLocalModelPort));
+    ScriptedReply listing = model_listing({"road"});
+    listing.lasting = true;
+    model->reply_to("/models", listing);
+    model->reply_to("/chat/completions", stalled_chat_reply("Translating"));
+    const TempDir folder;
+    folder.write("app/tarvelin.toml", std::string(kAppConfig));
+    folder.write("app/locales/en/main.ftl", "hello = Hello\n");
+    const Desktop desktop;
+    auto program = desktop.launch(folder / "app");
+    const std::string window = desktop.window("app — Tarvelin", *program);
+    const auto asked = [&](std::string_view target) {
+        return std::ranges::any_of(model->requests(),
+                                   [&](const ReceivedRequest& request) { return request.target.ends_with(target); });
+    };
+    ASSERT_TRUE(eventually([&] { return asked("/models"); }));
+    std::this_thread::sleep_for(500ms);
+
+    // A language added from its key is translated by a turn at once, whose model never answers.
+    desktop.press(window, "ctrl+alt+l");
+    std::this_thread::sleep_for(500ms);
+    desktop.press(window, "Return");
+    std::this_thread::sleep_for(500ms);
+    desktop.type(window, "fr-CA");
+    desktop.press(window, "Return");
+    ASSERT_TRUE(eventually([&] { return asked("/chat/completions"); }));
+
+    const auto quit = std::chrono::steady_clock::now();
+    desktop.press(window, "super+q");
+    ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, 10s) << "the turn was stopped, not waited for";
+    const ProcessResult ended = program->wait();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
 } // namespace
 } // namespace tarvelin

@@ -3,16 +3,52 @@
 #include "base/log.h"
 #include "gui/ai/tools.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tarvelin {
 
+namespace {
+
+/// A worker's thread, which nobody waits for until the program ends.
+struct WorkerThread {
+    std::thread thread;
+    std::stop_source stop;
+    std::shared_ptr<std::atomic<bool>> returned;
+};
+
+std::mutex workers_mutex;
+
+/// Never destroyed: a thread left in it at exit would end the program.
+std::vector<WorkerThread>& worker_threads() {
+    static auto* const threads = new std::vector<WorkerThread>;
+    return *threads;
+}
+
+/// Keeps a new worker's thread, and lets go of those that have returned.
+void keep(WorkerThread worker) {
+    const std::scoped_lock lock(workers_mutex);
+    std::erase_if(worker_threads(), [](WorkerThread& kept) {
+        if (!kept.returned->load())
+            return false;
+        kept.thread.join();
+        return true;
+    });
+    worker_threads().push_back(std::move(worker));
+}
+
+} // namespace
+
 TurnWorker::TurnWorker(std::uint64_t turn, TurnSetup setup, ToolTarget target, std::vector<llm::ChatMessage> history,
                        Post post) {
-    // Detached: the window must never wait for a model or a tool. The thread owns all that it uses.
-    std::thread([turn, setup = std::move(setup), target = std::move(target), history = std::move(history),
-                 post = std::move(post), stop = stop_.get_token()]() mutable {
+    // The window never waits for a model or a tool, only the program's end does. The thread owns all that it uses.
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([turn, setup = std::move(setup), target = std::move(target), history = std::move(history),
+                        post = std::move(post), stop = stop_.get_token(), returned]() mutable {
         setup.report = [&post, turn](TurnEvent event) { post({turn, std::move(event)}); };
         try {
             TargetTools tools(std::move(target));
@@ -24,7 +60,9 @@ TurnWorker::TurnWorker(std::uint64_t turn, TurnSetup setup, ToolTarget target, s
             post({turn, turn_event::Error{error.what()}});
         }
         post({turn, turn_message::Returned{}});
-    }).detach();
+        returned->store(true);
+    });
+    keep({std::move(thread), stop_, std::move(returned)});
 }
 
 TurnWorker::~TurnWorker() {
@@ -33,6 +71,18 @@ TurnWorker::~TurnWorker() {
 
 void TurnWorker::stop() {
     stop_.request_stop();
+}
+
+void TurnWorker::stop_and_join_all() {
+    std::vector<WorkerThread> threads;
+    {
+        const std::scoped_lock lock(workers_mutex);
+        threads = std::exchange(worker_threads(), {});
+    }
+    for (WorkerThread& worker : threads)
+        worker.stop.request_stop();
+    for (WorkerThread& worker : threads)
+        worker.thread.join();
 }
 
 } // namespace tarvelin

@@ -30,7 +30,8 @@ struct TurnMessage {
 };
 
 /// Runs one turn on a thread of its own. Dropping it or `stop` ends the turn at its next wait and starts no further
-/// tool; neither waits for the thread, which always ends by posting `Returned`.
+/// tool; neither waits for the thread, which always ends by posting `Returned`. Only the program's end waits for it,
+/// through `stop_and_join_all`.
 class TurnWorker {
 public:
     /// Called on the worker's thread; it must not block. `setup.report` is not used.
@@ -43,6 +44,10 @@ public:
     ~TurnWorker();
 
     void stop();
+
+    /// Stops every turn of the process and waits until each worker has returned, the tool it was running finished:
+    /// for the end of the program, before the statics that a worker uses are destroyed.
+    static void stop_and_join_all();
 
 private:
     std::stop_source stop_;

@@ -1,4 +1,5 @@
 #include "base/log.h"
+#include "gui/ai/turn_worker.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
 #include "gui/kit/theme.h"
@@ -30,5 +31,9 @@ int main(int argc, char** argv) {
     const StartupPlan plan = default_startup(std::move(paths));
     kit::apply_palette_and_mode(plan.settings.palette, plan.settings.theme);
     open_first_window(plan);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A turn that still runs would go on into the destruction of what it uses: it stops here, and the tool it was
+    // running finishes first.
+    TurnWorker::stop_and_join_all();
+    return status;
 }

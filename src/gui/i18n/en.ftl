@@ -20,6 +20,7 @@ ai-chat-send-btn = Send
 ai-chat-stop-btn = Stop
 ai-chat-streaming-status = Streaming…
 ai-chat-stopped-note = Stopped by user.
+ai-chat-stopped-turn-returning = The stopped turn is still finishing its last step. Send again in a moment.
 ai-chat-error = Error: { $error }
 ai-chat-round-limit = Reached the maximum number of tool-call rounds for this turn. Send a follow-up message to continue.
 ai-chat-no-project-title = No project open

@@ -4,9 +4,9 @@
 #include "gui/studio/background.h"
 #include "gui/studio/project_holds.h"
 #include "gui/studio/studio_state.h"
+#include "gui/studio/turn_controller.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
 #include "gui/views/ai_chat/model_picker.h"
-#include "gui/views/ai_chat/turn_controller.h"
 #include "gui/views/settings/settings_dialog_view.h"
 
 #include <QObject>
@@ -47,8 +47,11 @@ public:
     AssistantController(StudioState& state, AssistantServices services);
     ~AssistantController() override;
 
-    /// Builds the panel and the dialog, restores the draft and starts the first model refresh.
+    /// Builds the panel and the dialog and starts the first model refresh.
     void attach(AssistantWiring wiring);
+    /// Puts the saved session's draft into the chat input, for the window that restores the session; a further
+    /// window starts with an empty input.
+    void restore_draft();
 
     ChatPanelView* panel() const { return panel_; }
     const ChatState& chat() const;
@@ -82,7 +85,14 @@ public:
 
 private:
     /// The chat and its turns, which outlive a closed window until its last worker has returned.
-    struct Core;
+    struct Core {
+        explicit Core(ChatStreamer streamer) : turns(chat, std::move(streamer)) {}
+
+        ChatState chat;
+        TurnController turns;
+        /// Where the turn's messages go: the window, or once it has closed, only the turns until the worker returns.
+        std::function<void(TurnMessage)> deliver;
+    };
 
     void on_panel_event(const ChatPanelEvent& event);
     bool start_with_scope(std::string prompt, TurnScope scope);

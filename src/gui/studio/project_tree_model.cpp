@@ -98,7 +98,16 @@ bool ProjectTreeModel::handle_tree_item_click(const std::string& id, bool expand
         if (open_glossary)
             open_glossary(node);
         return false;
-    case WorkspaceGlossariesRoot: return false;
+    case WorkspaceGlossariesRoot: {
+        const LoadedWorkspace* workspace = state_.workspace.find(node.workspace);
+        if (!workspace)
+            return false;
+        if (workspace->load_error)
+            navigator_.open_workspace_config_editor(node.workspace);
+        else
+            navigator_.open_workspace_overview(node.workspace);
+        return false;
+    }
     }
     return false;
 }
@@ -155,12 +164,11 @@ std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const
             return node.kind == OutputFile && node.project == project->key && node.output == *output;
         });
     }
+    // A glossary the tree does not list has no row: the project's would stand for its overview.
     if (const auto* glossary = project->shown<GlossaryDocument>()) {
-        if (auto row = find([&](const TreeNode& node) {
-                return node.kind == Glossary && node.project == project->key &&
-                       node.glossary_id == glossary->glossary_id;
-            }))
-            return row;
+        return find([&](const TreeNode& node) {
+            return node.kind == Glossary && node.project == project->key && node.glossary_id == glossary->glossary_id;
+        });
     }
     return find(in_project(Project));
 }

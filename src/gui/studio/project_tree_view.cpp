@@ -65,7 +65,7 @@ ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTre
                      tree_->select(id);
                  return handled;
              },
-         .on_navigate = [this](const std::string& id) { model_.handle_tree_item_click(id, tree_->is_expanded(id)); },
+         .on_navigate = [this](const std::string& id) { model_.handle_tree_selection(id); },
          .on_expand = [this](const std::string& id, bool expanded) { model_.set_expanded(id, expanded); },
          .menu =
              [this](const std::string& id) {

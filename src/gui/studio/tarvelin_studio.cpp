@@ -88,6 +88,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
 TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioServices services)
     : TarvelinStudio(std::move(services)) {
     state_.persist_empty_session = true;
+    holds_.restore_draft();
     start(session_.restore(startup_paths));
 }
 
@@ -139,7 +140,8 @@ void TarvelinStudio::build_layout() {
         const Result<bool> opened = lifecycle_.open_project_path(config);
         if (!opened)
             services_.notifier->show_error(t("dialog-open-error-title"), opened.error().text());
-        return opened && *opened;
+        // A folder that another window owns is open there, which that window now shows: the import is complete.
+        return opened.has_value();
     });
     connect(views_, &ViewBindings::imported, this, [this](const ImportedProject& project) {
         services_.notifier->notify(kit::Tone::Success, t("notification-import-complete-title"),
@@ -287,8 +289,10 @@ void TarvelinStudio::connect_collaborators() {
     });
     connect(&search_, &ToolbarSearch::focus_editor_requested, this, [this] { center_->source_editor()->setFocus(); });
     connect(&search_, &ToolbarSearch::glossary_hit_chosen, this,
-            [this](const ProjectKey& key, const std::string& glossary_id) {
+            [this](const ProjectKey& key, const std::string& glossary_id, const std::optional<std::string>& term_id,
+                   const std::string& term) {
                 glossaries_->open_glossary_document(key, glossary_id);
+                glossaries_->view()->scroll_to_term(term_id, term);
                 sync_window_title_and_menus();
             });
     holds_.set_batch_holds([this](const ProjectKey& key) { return batches_.holds(key); });

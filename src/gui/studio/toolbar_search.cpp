@@ -18,6 +18,14 @@ std::optional<std::size_t> first_hit(const std::vector<FlatSearchRow>& rows) {
     return step_selectable_index(rows, std::nullopt, 1);
 }
 
+/// A glossary hit's reference is "glossary:<glossary id>:<term id>", as the store indexes it.
+std::optional<std::string> glossary_term_id(const SearchHit& hit) {
+    const std::string prefix = fmt::format("glossary:{}:", hit.glossary_id.value_or(""));
+    if (!hit.source_ref.starts_with(prefix))
+        return std::nullopt;
+    return hit.source_ref.substr(prefix.size());
+}
+
 } // namespace
 
 std::vector<FlatSearchRow> run_toolbar_fts_search(const StoreOpener& open_store, const std::string& query,
@@ -142,7 +150,7 @@ void ToolbarSearch::jump_to_search_hit(const ScopedSearchHit& hit) {
     state_.workspace.set_active_workspace(std::nullopt);
     if (hit.hit.glossary_id) {
         state_.workspace.set_active_project(hit.project);
-        emit glossary_hit_chosen(hit.project, *hit.hit.glossary_id);
+        emit glossary_hit_chosen(hit.project, *hit.hit.glossary_id, glossary_term_id(hit.hit), hit.hit.entry_key);
         return;
     }
     const LoadedProject* active = state_.workspace.active_project();

@@ -59,7 +59,9 @@ signals:
     void focus_root_requested();
     void focus_input_requested();
     void focus_editor_requested();
-    void glossary_hit_chosen(const tarvelin::ProjectKey& project, const std::string& glossary_id);
+    /// A glossary term was chosen: its glossary opens at the term, found by id, else by its text.
+    void glossary_hit_chosen(const tarvelin::ProjectKey& project, const std::string& glossary_id,
+                             const std::optional<std::string>& term_id, const std::string& term);
 
 private:
     void schedule_toolbar_search();

@@ -20,7 +20,8 @@ class ViewBindings : public QObject {
     Q_OBJECT
 
 public:
-    /// `open_imported` opens the project an import made, and says whether it could.
+    /// `open_imported` opens the project an import made, and says whether it is open, here or in the window that owns
+    /// it.
     ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator, FilePicker& picker,
                  std::function<bool(const Path&)> open_imported);
 

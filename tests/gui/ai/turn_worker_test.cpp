@@ -3,6 +3,7 @@
 #include "support/model_replies.h"
 #include "tool_fixture.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -101,6 +102,22 @@ TEST_F(TurnWorkerTest, AStoppedTurnWritesNoMoreAndHandsBackNoHistory) {
     EXPECT_THAT(inbox.until_returned(), ElementsAre("Wrote locales/fr/a.mf2", "returned"));
     EXPECT_TRUE(std::filesystem::exists(dir / "app/locales/fr/a.mf2"));
     EXPECT_FALSE(std::filesystem::exists(dir / "app/locales/fr/b.mf2"));
+}
+
+TEST_F(TurnWorkerTest, TheProgramsEndStopsEveryTurnAndWaitsUntilItsWorkerHasReturned) {
+    server.reply_to("/chat/completions", test::stalled_chat_reply("Thinking"));
+    std::promise<void> answering;
+    std::atomic<bool> returned = false;
+    const TurnWorker worker(2, setup(), tool_target::Project{handle()}, {llm::ChatMessage::user("Go")},
+                            [&, once = std::make_shared<std::once_flag>()](TurnMessage message) {
+                                if (std::holds_alternative<TurnEvent>(message.content))
+                                    std::call_once(*once, [&] { answering.set_value(); });
+                                if (std::holds_alternative<turn_message::Returned>(message.content))
+                                    returned = true;
+                            });
+    answering.get_future().wait();
+    TurnWorker::stop_and_join_all();
+    EXPECT_TRUE(returned) << "the worker had returned before the program went on to end";
 }
 
 } // namespace

@@ -175,6 +175,17 @@ TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasR
     EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
 }
 
+TEST_F(AssistantWindow, ASendWhileAStoppedWorkerIsReturningIsToldAndStartsNothing) {
+    open_stalling_window();
+    ASSERT_TRUE(start_stalled_turn());
+    // Stop and start again in one pass of the event loop, before the worker's return can come back.
+    window->assistant().stop_turn();
+    EXPECT_FALSE(window->assistant().start_turn("Translate to German"));
+    EXPECT_TRUE(gui->shows("The stopped turn is still finishing its last step."));
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
+    EXPECT_EQ(window->assistant().chat().entries().size(), 5U) << "welcome, prompt, answer, stop note, refusal";
+}
+
 TEST_F(AssistantWindow, TheConfigurationFormChangesNothingWhileATurnHoldsTheProject) {
     open_stalling_window();
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
@@ -300,6 +311,11 @@ TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
     server.reply_to("/models", model_listing({"m"}));
     open_window();
     EXPECT_EQ(gui->text("ai.chat-input"), "half a thought");
+
+    StudioServices services;
+    services.assistant = {.keys = keys, .base_urls = llm::BaseUrls{}};
+    TarvelinStudio further(std::move(services));
+    EXPECT_EQ(further.assistant().panel()->draft(), "") << "a further window starts with an empty input";
 }
 
 TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerHasReturned) {

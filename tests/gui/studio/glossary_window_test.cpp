@@ -3,6 +3,7 @@
 #include "core/storage/projects.h"
 #include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/center_content.h"
 #include "gui/studio/glossary_controller.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -154,6 +155,65 @@ TEST_F(GlossaryWindow, AWorkspaceGlossaryOpensForTheFirstOpenMember) {
     EXPECT_EQ(glossaries().view()->state().scope_locales().workspace.size(), 4u);
     EXPECT_TRUE(gui->has("glossary.scope.workspace"));
     EXPECT_TRUE(gui->checked("glossary.scope.workspace"));
+}
+
+TEST_F(GlossaryWindow, AWorkspacesGlossariesFolderShowsItsOverviewByClickAndByKey) {
+    write_project("suite/web");
+    const Path suite = write_workspace("suite", "\"web\"");
+    must(create_glossary(store, {.name = "Suite words", .source_locale = "en_US", .workspace_root = suite}));
+    open_window({suite});
+    const auto row_where = [&](const std::function<bool(const TreeNode&)>& matches) {
+        gui->settle();
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
+            if (row && matches(row->node))
+                return id;
+        }
+        return std::string();
+    };
+    const auto folder = [&] {
+        return row_where([](const TreeNode& node) { return node.kind == TreeNodeKind::WorkspaceGlossariesRoot; });
+    };
+    const std::string source =
+        row_where([&](const TreeNode& node) { return node.path == dir / "suite/web/locales/de/main.ftl"; });
+    ASSERT_TRUE(gui->wait_until([&] { return !folder().empty(); }));
+
+    gui->click(source);
+    ASSERT_FALSE(window->state().workspace.active_workspace());
+    gui->click(folder());
+    EXPECT_TRUE(window->state().workspace.active_workspace());
+    EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview);
+
+    gui->click(source);
+    ASSERT_FALSE(window->state().workspace.active_workspace());
+    gui->press("End, Up");
+    EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview) << "the arrow keys do as a click";
+}
+
+TEST_F(GlossaryWindow, AGlossaryTheTreeDoesNotListSelectsNoRow) {
+    open_window({write_project("app")});
+    glossaries().open_glossary_document(active().key, "no-such-glossary");
+    gui->settle();
+    EXPECT_EQ(window->tree_model().find_tree_id_for_active_doc(), std::nullopt);
+}
+
+TEST_F(GlossaryWindow, AGlossaryTermFoundByTheToolbarSearchIsShownAndHighlighted) {
+    open_window({write_project("app")});
+    const ProjectRecord record = must(sync_project_config(store, dir / "app", active().config.project));
+    const GlossaryRecord glossary =
+        must(create_glossary(store, {.name = "Words", .source_locale = "en", .project_id = record.id}));
+    std::vector<GlossaryTermUpsert> terms;
+    for (int i = 0; i < 80; ++i)
+        terms.push_back({.term = fmt::format("term-{:03}", i)});
+    terms.push_back({.term = "zeppelin"});
+    const std::vector<GlossaryTermRecord> stored = must(upsert_glossary_terms(store, glossary.id, terms));
+    gui->press("Ctrl+K");
+    gui->type("zeppelin");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.search.result.0"); }));
+    gui->press("Return");
+    ASSERT_EQ(glossaries().view()->state().glossary()->id, glossary.id);
+    EXPECT_EQ(glossaries().view()->state().highlighted_term_id(), stored.back().id);
+    EXPECT_TRUE(gui->has("glossary.term.80")) << "the list scrolled down to the term";
 }
 
 TEST_F(GlossaryWindow, TheNewGlossaryCommandOfAWorkspaceViewProposesTheWorkspaceScope) {

@@ -76,6 +76,14 @@ protected:
 
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
 
+    /// Opens the import wizard from the start screen and has it scan the folder "legacy"; whether it got to the review.
+    bool scan_legacy_in_import_wizard() {
+        gui->click("editor.empty.import-localizations");
+        recorded.next_folder = dir / "legacy";
+        gui->click("import-wizard.pick-source");
+        return gui->wait_until([&] { return gui->has("import-wizard.review.next"); });
+    }
+
     Recorded recorded;
     std::unique_ptr<TarvelinStudio> window;
     std::unique_ptr<GuiDriver> gui;
@@ -510,13 +518,30 @@ TEST_F(StudioWindow, TheStartScreenOpensTheImportWizardWhichAsksForItsFolders) {
     EXPECT_EQ(recorded.folder_dialogs, 1);
 }
 
+TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
+    // The other window keeps "shop" open while its configuration is gone, so that an import may write one there.
+    std::vector<std::string> owner_notes;
+    const TarvelinStudio owner({write_project("shop")},
+                               {std::make_unique<RecordedNotes>(owner_notes), nullptr, {}, offline_assistant()});
+    std::filesystem::remove(dir / "shop/tarvelin.toml");
+    dir.write("legacy/en.json", R"({"hello": "Hello"})");
+    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
+    open_window({});
+    ASSERT_TRUE(scan_legacy_in_import_wizard());
+    gui->click("import-wizard.review.next");
+    recorded.next_folder = dir.path();
+    gui->click("import-wizard.pick-dest");
+    gui->fill("import-wizard.project-name", "shop");
+    gui->click("import-wizard.submit");
+    ASSERT_TRUE(is_file(dir / "shop/tarvelin.toml"));
+    EXPECT_TRUE(window->state().workspace.projects().empty()) << "the project stays with the window that owns it";
+    EXPECT_THAT(recorded.notes, testing::Contains(HasSubstr("Import Complete")));
+}
+
 TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {
     dir.write("legacy/en.json", R"({"hello": "Hello"})");
     open_window({});
-    gui->click("editor.empty.import-localizations");
-    recorded.next_folder = dir / "legacy";
-    gui->click("import-wizard.pick-source");
-    ASSERT_TRUE(gui->wait_until([&] { return gui->has("import-wizard.review.next"); }));
+    ASSERT_TRUE(scan_legacy_in_import_wizard());
     gui->press("Ctrl+Alt+L");
     ASSERT_TRUE(gui->has("project-action-modal.close"));
     gui->press("Esc");

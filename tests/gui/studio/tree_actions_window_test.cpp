@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/center_content.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/tree_dialogs.h"
@@ -30,6 +31,17 @@ protected:
         gui->settle();
     }
 
+    /// The ids of the tree's rows, from the top.
+    std::vector<std::string> rows() {
+        gui->settle();
+        std::vector<std::string> found;
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            if (window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size())))
+                found.push_back(id);
+        }
+        return found;
+    }
+
     /// The tree row of a project's locale folder.
     std::string locale_row(const std::string& project, std::string_view locale) {
         gui->settle();
@@ -42,6 +54,25 @@ protected:
         }
         ADD_FAILURE() << "no row for " << project << " " << locale;
         return {};
+    }
+
+    /// The first tree row, from the top, that `matches`.
+    std::string row_where(const std::function<bool(const TreeRow&)>& matches) {
+        for (const std::string& id : rows()) {
+            if (matches(*window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()))))
+                return id;
+        }
+        ADD_FAILURE() << "no such row";
+        return {};
+    }
+
+    /// Clicks `from`, then moves the tree's selection to `to` with the arrow keys.
+    void arrow_from_to(const std::string& from, const std::string& to) {
+        gui->click(from);
+        const std::vector<std::string> shown = rows();
+        const auto at = [&](const std::string& id) { return std::ranges::find(shown, id) - shown.begin(); };
+        for (auto steps = at(to) - at(from); steps != 0; steps += steps < 0 ? 1 : -1)
+            gui->press(steps < 0 ? "Up" : "Down");
     }
 
     std::vector<std::string> notes;
@@ -57,6 +88,19 @@ TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
     gui->right_click(locale_row("app", "de"));
     EXPECT_THAT(gui->menu_items(), Contains("Delete Language…"));
     gui->screenshot("locale-menu");
+}
+
+TEST_F(TreeActions, TheArrowKeysShowWhatARowStandsForWhereAClickMendsItsFile) {
+    write_project("good");
+    write_workspace("suite", "[oops");
+    open_window({dir / "suite", dir / "good"});
+    const std::string source =
+        row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/de/main.ftl"; });
+    const std::string suite = row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Workspace; });
+    arrow_from_to(source, suite);
+    EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview);
+    gui->press("Return");
+    EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceConfigEditor) << "Return clicks the row";
 }
 
 TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {

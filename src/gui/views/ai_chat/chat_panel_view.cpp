@@ -130,19 +130,8 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
                .search_placeholder = t("ai-chat-model-search"),
                .min_list_width = 240,
                .max_list_height = 320,
-               .matches =
-                   [this](const SelectOption& option, const std::string& query) {
-                       // A group whose title holds the query shows whole, unless some of its rows hold it themselves.
-                       const auto group = std::ranges::find(models_.groups(), option.group, &ModelGroup::title);
-                       if (group == models_.groups().end())
-                           return false;
-                       const auto own = std::ranges::find(group->rows, option.label, &ModelOption::model);
-                       const bool any_row =
-                           std::ranges::any_of(group->rows, [&](const ModelOption& r) { return r.matches(query); });
-                       if (any_row)
-                           return own != group->rows.end() && own->matches(query);
-                       return contains(to_lower(group->title), to_lower(trim(query)));
-                   },
+               .matches = [this](const SelectOption& option,
+                                 const std::string& query) { return search_keeps(option, query); },
                .on_confirm =
                    [this](const std::string& spec) {
                        if (!spec.empty())
@@ -214,7 +203,22 @@ void ChatPanelView::sync_list() {
     refresh();
 }
 
+bool ChatPanelView::search_keeps(const SelectOption& option, const std::string& query) {
+    // The list asks once per option: the picker's state answers once per query.
+    if (std::exchange(search_stale_, false) || query != searched_) {
+        searched_ = query;
+        kept_.clear();
+        for (const ModelMatch& match : models_.matching(query)) {
+            const ModelGroup& group = models_.groups()[match.group];
+            for (const std::size_t row : match.rows)
+                kept_.insert(group.title + '\n' + group.rows[row].model);
+        }
+    }
+    return kept_.contains(option.group + '\n' + option.label);
+}
+
 void ChatPanelView::models_changed() {
+    search_stale_ = true;
     picker_->set_options(picker_options(models_));
     picker_->select(models_.selected_model());
     if (list_->count() != row_count())

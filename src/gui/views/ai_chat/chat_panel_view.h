@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <variant>
 
 class QTimer;
@@ -14,6 +15,7 @@ class QTimer;
 namespace tarvelin {
 namespace kit {
 class SearchSelect;
+struct SelectOption;
 class TextArea;
 class VirtualList;
 } // namespace kit
@@ -76,6 +78,8 @@ private:
     void resizeEvent(QResizeEvent* event) override;
 
     void sync_list();
+    /// Whether the picker's search for `query` shows the option.
+    bool search_keeps(const kit::SelectOption& option, const std::string& query);
     bool show_quick_prompts() const;
     int row_count() const;
     kit::Element build_row(int row) const;
@@ -94,6 +98,10 @@ private:
     kit::VirtualList* list_;
     QTimer* ticker_;
     bool sync_pending_ = false;
+    /// The rows that the last search kept, as "group title\nmodel", and its query.
+    std::unordered_set<std::string> kept_;
+    std::string searched_;
+    bool search_stale_ = true;
 };
 
 } // namespace tarvelin

@@ -106,26 +106,27 @@ bool ModelPickerState::pick(std::string_view spec) {
     return true;
 }
 
-void ModelPickerState::search(std::string_view query) {
+std::vector<ModelMatch> ModelPickerState::matching(std::string_view query) const {
     const std::string wanted = normalized(query);
-    matches_.clear();
+    std::vector<ModelMatch> matches;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         const ModelGroup& group = groups_[g];
         std::vector<std::size_t> all(group.rows.size());
         for (std::size_t r = 0; r < all.size(); ++r)
             all[r] = r;
         if (wanted.empty()) {
-            matches_.push_back({g, std::move(all)});
+            matches.push_back({g, std::move(all)});
             continue;
         }
         std::vector<std::size_t> rows;
         std::ranges::copy_if(all, std::back_inserter(rows),
                              [&](std::size_t r) { return group.rows[r].matches(wanted); });
         if (!rows.empty())
-            matches_.push_back({g, std::move(rows)});
+            matches.push_back({g, std::move(rows)});
         else if (contains(to_lower(group.title), wanted))
-            matches_.push_back({g, std::move(all)});
+            matches.push_back({g, std::move(all)});
     }
+    return matches;
 }
 
 } // namespace tarvelin

@@ -69,7 +69,10 @@ public:
     bool pick(std::string_view spec);
 
     /// Keeps the groups whose rows or title hold the query.
-    void search(std::string_view query);
+    void search(std::string_view query) { matches_ = matching(query); }
+    /// What `search` would keep: a group whose title holds the query shows whole, unless some of its rows hold it
+    /// themselves.
+    std::vector<ModelMatch> matching(std::string_view query) const;
 
 private:
     std::vector<ModelGroup> groups_;

@@ -211,9 +211,11 @@ void GlossaryView::add_term() {
 }
 
 bool GlossaryView::key_pressed(Key key) {
-    if (key != Key::Escape || !state_.editor())
+    // Escape is the view's own, editor or not: it closes the editor and goes no further.
+    if (key != Key::Escape)
         return false;
-    cancel_edit();
+    if (state_.editor())
+        cancel_edit();
     return true;
 }
 

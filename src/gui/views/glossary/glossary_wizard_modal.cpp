@@ -29,8 +29,7 @@ GlossaryWizardModal::GlossaryWizardModal(QWidget* owner, StoreOpener open_store)
     : Modal(owner, {.id = "glossary-wizard", .max_width = 600, .min_width = 320}),
       state_(std::move(open_store)),
       name_input_(new TextInput(this, {.identity = {"glossary-wizard.name", t("glossary-wizard-name-placeholder")},
-                                       .placeholder = t("glossary-wizard-name-placeholder"),
-                                       .on_enter = [this] { create(); }})),
+                                       .placeholder = t("glossary-wizard-name-placeholder")})),
       description_input_(
           new TextInput(this, {.identity = {"glossary-wizard.description", t("glossary-wizard-desc-placeholder")},
                                .placeholder = t("glossary-wizard-desc-placeholder")})) {}

@@ -76,17 +76,19 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         if (held(key))
             continue;
         any_free = true;
-        if (!member->status_summary)
-            continue;
-        option.members.push_back(key);
-        summaries.push_back(member->status_summary.get());
-        add_sample_keys(option.sample_extra_keys, *member->status_summary);
+        // A language is the workspace's once every free member has it, compiled or not: one that a member lacks
+        // can still be added from the workspace's row.
         const std::set<std::string> locales = locales_of(*member);
         if (std::exchange(first, false)) {
             option.existing_locales = locales;
         } else {
             std::erase_if(option.existing_locales, [&](const std::string& tag) { return !locales.contains(tag); });
         }
+        if (!member->status_summary)
+            continue;
+        option.members.push_back(key);
+        summaries.push_back(member->status_summary.get());
+        add_sample_keys(option.sample_extra_keys, *member->status_summary);
     }
     option.ai_busy = option.configured && !any_free;
     option.protected_stats = enforceable_protected_stats_for_summaries(summaries);

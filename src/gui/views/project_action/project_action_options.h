@@ -13,8 +13,9 @@ using HeldByAi = std::function<bool(const ProjectKey&)>;
 /// One project's row, as it stands now.
 ProjectOption project_option(const LoadedProject& project, bool in_workspace, bool ai_busy);
 
-/// A workspace's row. Its counts, sample and shared languages cover only the members whose configuration is loaded,
-/// that have a status and that no AI turn holds; those are its `members`, and all that its batches may touch.
+/// A workspace's row. Its counts and sample cover only the members whose configuration is loaded, that have a status
+/// and that no AI turn holds; those are its `members`, and all that its batches may touch. Its shared languages are
+/// those of every loaded member that no AI turn holds, with a status or not.
 ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t index, const WorkspaceModel& model,
                                const HeldByAi& held);
 

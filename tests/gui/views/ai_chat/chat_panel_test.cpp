@@ -129,6 +129,27 @@ TEST_F(ChatPanel, TheModelListTakesThePanelsWidthAndScrollsBeyond320Pixels) {
     EXPECT_GT(gui.bounds("ai.model-select.list").height(), 280);
 }
 
+TEST_F(ChatPanel, TheModelSearchFollowsEachQueryAndANewCatalogue) {
+    open_project();
+    const auto catalogue = [&](std::vector<std::string> groq_models) {
+        ProviderModels groq{provider_info(llm::Kind::Groq), {}, std::nullopt};
+        for (const std::string& model : groq_models)
+            groq.models.push_back({"Groq", model, "groq::" + model});
+        ProviderModels openai{provider_info(llm::Kind::OpenAI), {{"OpenAI", "gpt-4o", "openai::gpt-4o"}}, std::nullopt};
+        models.apply({groq, openai}, [](std::string_view) { return KeySource::Environment; });
+        panel->models_changed();
+    };
+    catalogue({"llama-3.3", "mixtral"});
+    gui.click("ai.model-select");
+    gui.fill("ai.model-select.search", "LLAMA");
+    EXPECT_THAT(gui.ids("ai.model-select.option."), ElementsAre("ai.model-select.option.groq::llama-3.3"));
+    gui.fill("ai.model-select.search", "4o");
+    EXPECT_THAT(gui.ids("ai.model-select.option."), ElementsAre("ai.model-select.option.openai::gpt-4o"));
+    catalogue({"gpt-4o-mini"});
+    EXPECT_THAT(gui.ids("ai.model-select.option."),
+                ElementsAre("ai.model-select.option.groq::gpt-4o-mini", "ai.model-select.option.openai::gpt-4o"));
+}
+
 TEST_F(ChatPanel, ARunningTurnsTimeMovesOn) {
     open_project();
     const std::uint64_t turn = chat.begin_turn("Go", "Groq", ChatState::Clock::now() - std::chrono::seconds(3)).value();

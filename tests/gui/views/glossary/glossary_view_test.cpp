@@ -4,6 +4,7 @@
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
 
+#include <QKeyEvent>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -65,6 +66,27 @@ TEST_F(GlossaryWindow, LooksRightInLightAndDark) {
     gui.press("Esc");
     EXPECT_FALSE(gui.has("glossary.term.1.editor"));
     gui.screenshot("glossary terminology dark");
+}
+
+TEST_F(GlossaryWindow, EscapeStopsAtTheViewWithOrWithoutAnEditor) {
+    // What reaches the window around the view.
+    struct Escapes final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } escapes;
+    gui.window()->installEventFilter(&escapes);
+    show(add_glossary(GlossaryKind::Terminology, {{.term = "Cart"}}));
+    gui.click("glossary.term.0");
+    gui.press("Esc");
+    EXPECT_FALSE(gui.has("glossary.term.0.editor"));
+    gui.click("glossary.filter");
+    gui.press("Esc");
+    EXPECT_EQ(escapes.count, 0);
+    gui.window()->removeEventFilter(&escapes);
 }
 
 TEST_F(GlossaryWindow, AddEditAndDeleteThroughTheWindow) {

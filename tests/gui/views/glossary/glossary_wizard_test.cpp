@@ -109,12 +109,16 @@ TEST_F(GlossaryWizard, GlobalAndWorkspaceScopesAttachNoProject) {
     EXPECT_EQ(attachments(), 0);
 }
 
-TEST_F(GlossaryWizard, EnterInTheNameCreates) {
+TEST_F(GlossaryWizard, EnterInAnInputCreatesNothingButOnTheButtonItDoes) {
     open(GlossaryScope::Project);
     gui.type("Brands");
-    gui.press("Enter");
+    gui.press("Enter, Return");
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(glossaries(), 0);
+    gui.press("Tab, Tab");
+    EXPECT_EQ(gui.focused(), "glossary-wizard.create");
+    gui.press("Return");
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, Kind::Created);
     EXPECT_EQ(test::must(require_glossary(store, events[0].glossary_id)).name, "Brands");
 }
 

@@ -1,5 +1,8 @@
 #include "gui/views/project_action/project_action_options.h"
 
+#include "gui/views/project_action/project_action_modal.h"
+#include "support/gui/driver.h"
+
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -92,7 +95,7 @@ TEST_F(ProjectActionOptions, AWorkspaceCountsOnlyTheMembersItsBatchesMayTouch) {
     EXPECT_THAT(suite.members, ElementsAre(key("apps/a"), key("apps/b"))) << "neither the held nor the unstatused";
     EXPECT_EQ(suite.sync_stats, (SyncKeysStats{.missing_keys = 3, .extra_keys = 3, .locales = 1}));
     EXPECT_THAT(suite.sample_extra_keys, ElementsAre("x", "y"));
-    EXPECT_THAT(suite.existing_locales, UnorderedElementsAre("en", "de"));
+    EXPECT_THAT(suite.existing_locales, ElementsAre("en")) << "New, never compiled, has only English";
     EXPECT_TRUE(suite.configured);
     EXPECT_FALSE(suite.ai_busy);
     EXPECT_TRUE(options[3].ai_busy);
@@ -106,6 +109,33 @@ TEST_F(ProjectActionOptions, AWorkspaceCountsOnlyTheMembersItsBatchesMayTouch) {
     for (const ProjectOption& option : project_action_options(ProjectActionKind::AddTarget, model, held))
         plain.push_back(option.name);
     EXPECT_THAT(plain, ElementsAre("Solo", "A", "B", "Held", "New")) << "in tab order";
+}
+
+TEST_F(ProjectActionOptions, AWorkspaceRowAddsALanguageThatANeverCompiledMemberLacks) {
+    write_project("apps/a", "A", "\"en\", \"de\"");
+    write_project("apps/new", "New", "\"en\"");
+    dir.write("suite/tarvelin.toml", "version = 1\n[workspace]\nname = \"Suite\"\n"
+                                     "members = [\"../apps/a\", \"../apps/new\"]\n");
+    test::must(model.open_path(dir / "suite"));
+    project("apps/a").status_summary = status_with(0, {});
+    const ProjectOption suite =
+        project_action_options(ProjectActionKind::AddLanguage, model, [](const ProjectKey&) { return false; })[0];
+
+    test::GuiDriver gui;
+    auto* modal = new ProjectActionModal(gui.window());
+    std::vector<ProjectActionModalEvent> events;
+    QObject::connect(modal, &ProjectActionModal::requested,
+                     [&](const ProjectActionModalEvent& event) { events.push_back(event); });
+    modal->open_for_project(ProjectActionKind::AddLanguage, suite);
+    gui.settle();
+    gui.type("de");
+    EXPECT_THAT(gui.text("project-action-modal.language.de"), testing::Not(testing::HasSubstr("Added")));
+    gui.press("Return");
+    ASSERT_EQ(events.size(), 1u);
+    const auto* added = std::get_if<project_action::AddLanguage>(&events[0]);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->target, suite.target);
+    EXPECT_EQ(added->locale, "de");
 }
 
 } // namespace

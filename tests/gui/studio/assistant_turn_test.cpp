@@ -1,6 +1,6 @@
 #include "gui/ai/providers.h"
+#include "gui/studio/turn_controller.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
-#include "gui/views/ai_chat/turn_controller.h"
 
 #include "support/gui/driver.h"
 #include "support/model_replies.h"

@@ -1,4 +1,4 @@
-#include "gui/views/ai_chat/turn_controller.h"
+#include "gui/studio/turn_controller.h"
 
 #include "base/overloaded.h"
 #include "gui/ai/providers.h"
@@ -12,9 +12,14 @@ TurnController::TurnController(ChatState& chat, ChatStreamer streamer) : chat_(c
 
 TurnStart TurnController::start(std::string prompt, TurnScope scope, const std::optional<std::string>& model_spec,
                                 TurnWorker::Post post) {
-    // A worker that was stopped may still be writing: no new turn until it has returned.
-    if (chat_.turn_running() || worker_turn_)
+    if (chat_.turn_running())
         return TurnStart::AlreadyRunning;
+    // A worker that was stopped may still be writing: no new turn until it has returned, which the chat tells, since
+    // the panel offers Send again at once.
+    if (worker_turn_) {
+        chat_.refuse_turn(t("ai-chat-stopped-turn-returning"));
+        return TurnStart::AlreadyRunning;
+    }
     if (scope.empty())
         return TurnStart::NoProject;
     if (!model_spec)

@@ -1,4 +1,4 @@
-#include "gui/views/ai_chat/turn_controller.h"
+#include "gui/studio/turn_controller.h"
 
 #include "support/model_replies.h"
 #include "support/results.h"

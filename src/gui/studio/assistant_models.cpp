@@ -1,0 +1,26 @@
+#include "gui/studio/assistant_controller.h"
+
+#include "gui/ai/model_catalog.h"
+#include "gui/ai/providers.h"
+
+namespace tarvelin {
+
+void AssistantController::refresh_models() {
+    const std::vector<ProviderInfo> providers = detect_available_providers(*keys_);
+    models_.start_loading();
+    panel_->models_changed();
+    models_task_ = run_in_background(
+        [client = client_, providers](std::stop_token stop) { return load_model_catalog(*client, providers, stop); },
+        [this](std::vector<ProviderModels> catalog) {
+            const auto changed =
+                models_.apply(catalog, [this](std::string_view variable) { return keys_->key_source(variable); });
+            if (changed) {
+                state_.settings.ai_model = *changed;
+                // A failed write is not told: the picker shows the choice, and the next save writes it again.
+                (void)state_.settings.save();
+            }
+            panel_->models_changed();
+        });
+}
+
+} // namespace tarvelin

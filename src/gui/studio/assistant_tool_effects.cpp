@@ -1,0 +1,104 @@
+#include "gui/studio/assistant_controller.h"
+
+#include "base/files.h"
+#include "base/overloaded.h"
+#include "gui/studio/compile_scheduler.h"
+#include "gui/studio/navigator.h"
+#include "gui/studio/source_document.h"
+
+#include <algorithm>
+
+namespace tarvelin {
+
+using std::chrono::milliseconds;
+
+namespace {
+
+/// After a turn, changes of its projects' files are still its own for this long.
+constexpr milliseconds kQuietTime{600};
+
+bool contains_path(const std::vector<Path>& paths, const Path& path) {
+    return std::ranges::any_of(paths, [&](const Path& held) { return same_path(held, path); });
+}
+
+/// Whether the editor's text is no longer what the file holds.
+bool differs_on_disk(const EditorFile& file) {
+    const Result<std::string> text = read_text_file(file.path);
+    return !text || *text != file.text;
+}
+
+} // namespace
+
+bool AssistantController::holds_file_changes(const Path& config_path) const {
+    return core_->turns.holds(config_path) || in_quiet_time(config_path);
+}
+
+bool AssistantController::in_quiet_time(const Path& config_path) const {
+    return std::chrono::steady_clock::now() < quiet_until_ && contains_path(last_scope_, lock_path_of(config_path));
+}
+
+bool AssistantController::is_watcher_paused() const {
+    return core_->turns.worker_pending() || std::chrono::steady_clock::now() < quiet_until_;
+}
+
+void AssistantController::apply_effect(const ToolUiEffect& effect) {
+    std::visit(Overloaded{[&](const tool_effect::Compiled& compiled) {
+                              flush_reloads();
+                              const LoadedProject* project = state_.project_by_key(compiled.config_path);
+                              if (!project || !compiled.config)
+                                  return;
+                              wiring_->compiles.apply_compile_task_result(
+                                  ProjectKey(project->key), CompileOutcome{*compiled.config, compiled.report});
+                          },
+                          [&](const tool_effect::FileWritten& written) {
+                              if (!contains_path(written_projects_, written.config_path))
+                                  written_projects_.push_back(written.config_path);
+                              if (written.file)
+                                  written_files_.push_back(*written.file);
+                              reload_timer_.start();
+                          }},
+               effect);
+}
+
+void AssistantController::flush_reloads() {
+    reload_timer_.stop();
+    if (written_projects_.empty())
+        return;
+    for (const Path& path : std::exchange(written_projects_, {})) {
+        if (LoadedProject* project = state_.project_by_key(path)) {
+            wiring_->compiles.note_reload(project->key);
+            (void)project->reload();
+        }
+    }
+    for (const Path& file : std::exchange(written_files_, {}))
+        wiring_->navigator.reload_editor_if_showing(file);
+    state_.notify_projects_changed();
+}
+
+void AssistantController::after_turn(const TurnCleanup& cleanup) {
+    // What the writes changed is read again below, with the rest of the turn's projects.
+    reload_timer_.stop();
+    written_projects_.clear();
+    written_files_.clear();
+    quiet_until_ = std::chrono::steady_clock::now() + kQuietTime;
+    last_scope_ = cleanup.reload;
+    // A tool may have written more files than it named: every project of the turn is read again, and so is the
+    // editor's file if the disk no longer holds what it shows, before a keystroke could save over it.
+    for (const Path& path : cleanup.reload) {
+        if (LoadedProject* project = state_.project_by_key(path)) {
+            wiring_->compiles.note_reload(project->key);
+            (void)project->reload();
+        }
+    }
+    if (const std::optional<EditorFile>& file = wiring_->document.editor_file(); file && differs_on_disk(*file))
+        wiring_->navigator.reload_editor_if_showing(Path(file->path));
+    state_.notify_projects_changed();
+    wiring_->holds_changed();
+    for (const Path& path : cleanup.compile) {
+        const LoadedProject* project = state_.project_by_key(path);
+        if (project && project->config_loaded)
+            wiring_->compiles.schedule_compile(ProjectKey(project->key), milliseconds(0));
+    }
+}
+
+} // namespace tarvelin
