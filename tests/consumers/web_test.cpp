@@ -59,7 +59,7 @@ TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
     }
 }
 
-TEST(IntlMessageFormat, FormatsReactIntlNextIntlAndArbMessages) {
+TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
     REQUIRE_WEB_LIBRARIES();
     const std::vector<Lookup> common = {
         {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
@@ -73,16 +73,88 @@ TEST(IntlMessageFormat, FormatsReactIntlNextIntlAndArbMessages) {
         {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
     };
     for (const SourceFormat syntax : kSyntaxes) {
-        for (const TargetFormat format : {TargetFormat::ReactIntlJson, TargetFormat::NextIntl}) {
-            std::vector<Lookup> lookups = common;
-            lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
-            lookups.push_back({R"(["en", "a.b"])", "dot"});
-            expect_texts(syntax, format, lookups);
-        }
+        std::vector<Lookup> lookups = common;
+        lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
+        lookups.push_back({R"(["en", "a.b"])", "dot"});
+        expect_texts(syntax, TargetFormat::ReactIntlJson, lookups);
         std::vector<Lookup> arb = common;
         arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         arb.push_back({R"(["en", "a_b_3"])", "dot"});
         expect_texts(syntax, TargetFormat::FlutterArb, arb);
+    }
+}
+
+/// What every message library shows for the awkward project, asked with the variable names of its sources.
+const std::vector<Lookup> kFormatted = {
+    {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
+    {R"(["en", "braces"])", "Use {} and {fun} or a \\"},
+    {R"(["en", "percent"])", "50% off, 20% on"},
+    {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+    {R"(["en", "emoji"])", "Done 🎉 żółć"},
+    {R"(["en", "control"])", "back\bspace"},
+    {R"(["en", "lines"])", "first\nsecond"},
+    {R"(["en", "spaces"])", " a  b "},
+    {R"(["en", "a.b"])", "dot"},
+    {R"(["en", "files", {"count": 1}])", "1 file (#1)"},
+    {R"(["en", "files", {"count": 7}])", "7 files, 100% done"},
+    {R"(["en", "inbox", {"count": 0, "user": "Ann"}])", "Ann has no mail"},
+    {R"(["en", "inbox", {"count": 1, "user": "Ann"}])", "Ann has 1 mail"},
+    {R"(["pl", "files", {"count": 22}])", "22 pliki"},
+    {R"(["pl", "files", {"count": 5}])", "5 plików"},
+    {R"(["pl", "inbox", {"count": 3, "user": "Ann"}])", "Ann ma 3 listy"},
+    {R"(["en", "liked", {"gender": "female"}])", "She liked it"},
+    {R"(["en", "liked", {"gender": "robot"}])", "They liked it"},
+    {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
+};
+
+TEST(FluentBundle, ParsesEveryMessageAndFormatsIt) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        std::vector<Lookup> lookups = kFormatted;
+        lookups.push_back({R"(["en", ""])", "21 messages"});
+        lookups.push_back({R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"});
+        expect_texts(syntax, TargetFormat::Fluent, lookups);
+    }
+}
+
+TEST(MessageFormat2, FormatsEveryMessage) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        std::vector<Lookup> lookups = kFormatted;
+        lookups.push_back({R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"});
+        expect_texts(syntax, TargetFormat::IcuV2, lookups);
+    }
+}
+
+TEST(UseIntl, TranslatesNextIntlMessages) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        std::vector<Lookup> lookups = kFormatted;
+        lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
+        expect_texts(syntax, TargetFormat::NextIntl, lookups);
+    }
+}
+
+TEST(NeonJs, DecodesEveryValue) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        expect_texts(syntax, TargetFormat::NetteNeon,
+                     {
+                         {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
+                         {R"(["en", "percent"])", "50% off, 20% on"},
+                         {R"(["en", "discount"])", "50% off {item}"},
+                         {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+                         {R"(["en", "mention"])", "@home?"},
+                         {R"(["en", "emoji"])", "Done 🎉 żółć"},
+                         {R"(["en", "control"])", "back\bspace"},
+                         {R"(["en", "lines"])", "first\nsecond"},
+                         {R"(["en", "spaces"])", " a  b "},
+                         {R"(["en", "continue"])", "Continue"},
+                         {R"(["en", "a.b"])", "dot"},
+                         {R"(["en", "files.one"])", "{count} file (#1)"},
+                         {R"(["pl", "files.few"])", "{count} pliki"},
+                         {R"(["de", "sent"])", "{what} von {user}"},
+                     });
     }
 }
 
