@@ -43,6 +43,9 @@ TEST(I18next, GivesPluralAndContextTexts) {
 TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
     REQUIRE_WEB_LIBRARIES();
     for (const SourceFormat syntax : kSyntaxes) {
+        // Without a Polish rule the second of two forms serves every count but 1; the writer warns that few and many
+        // are lost. It is the MF2 source's explicit `other`, and the Fluent source's default, many.
+        const char* polish_five = syntax == SourceFormat::IcuV2 ? "5 pliku" : "5 plików";
         expect_texts(syntax, TargetFormat::VueI18nJson,
                      {
                          {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
@@ -52,7 +55,7 @@ TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
                          {R"(["en", "files", {}, 2])", "2 files, 100% done"},
                          {R"(["en", "inbox", {"user": "Ann"}, 0])", "Ann has no mail"},
                          {R"(["en", "inbox", {"user": "Ann"}, 3])", "Ann has 3 mails"},
-                         {R"(["pl", "files", {}, 5])", "5 plików"},
+                         {R"(["pl", "files", {}, 5])", polish_five},
                          {R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"},
                          {R"(["de", "a.b"])", "Punkt"},
                      });
