@@ -6,6 +6,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin::test {
 namespace {
 
@@ -87,54 +89,19 @@ TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
     }
 }
 
-/// What every message library shows for the awkward project, asked with the variable names of its sources.
-const std::vector<Lookup> kFormatted = {
-    {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
-    {R"(["en", "braces"])", "Use {} and {fun} or a \\"},
-    {R"(["en", "percent"])", "50% off, 20% on"},
-    {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
-    {R"(["en", "emoji"])", "Done 🎉 żółć"},
-    {R"(["en", "control"])", "back\bspace"},
-    {R"(["en", "lines"])", "first\nsecond"},
-    {R"(["en", "spaces"])", " a  b "},
-    {R"(["en", "a.b"])", "dot"},
-    {R"(["en", "files", {"count": 1}])", "1 file (#1)"},
-    {R"(["en", "files", {"count": 7}])", "7 files, 100% done"},
-    {R"(["en", "inbox", {"count": 0, "user": "Ann"}])", "Ann has no mail"},
-    {R"(["en", "inbox", {"count": 1, "user": "Ann"}])", "Ann has 1 mail"},
-    {R"(["pl", "files", {"count": 22}])", "22 pliki"},
-    {R"(["pl", "files", {"count": 5}])", "5 plików"},
-    {R"(["pl", "inbox", {"count": 3, "user": "Ann"}])", "Ann ma 3 listy"},
-    {R"(["en", "liked", {"gender": "female"}])", "She liked it"},
-    {R"(["en", "liked", {"gender": "robot"}])", "They liked it"},
-    {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
-};
-
-TEST(FluentBundle, ParsesEveryMessageAndFormatsIt) {
+TEST(MessageLibraries, FormatEveryMessage) {
     REQUIRE_WEB_LIBRARIES();
+    // @fluent/bundle, messageformat and use-intl, each with the name that its format gives `user-name`.
+    const std::pair<TargetFormat, std::string_view> formats[] = {
+        {TargetFormat::Fluent, "user-name"}, {TargetFormat::IcuV2, "user-name"}, {TargetFormat::NextIntl, "user_name"}};
     for (const SourceFormat syntax : kSyntaxes) {
-        std::vector<Lookup> lookups = kFormatted;
-        lookups.push_back({R"(["en", ""])", "21 messages"});
-        lookups.push_back({R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"});
-        expect_texts(syntax, TargetFormat::Fluent, lookups);
-    }
-}
-
-TEST(MessageFormat2, FormatsEveryMessage) {
-    REQUIRE_WEB_LIBRARIES();
-    for (const SourceFormat syntax : kSyntaxes) {
-        std::vector<Lookup> lookups = kFormatted;
-        lookups.push_back({R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"});
-        expect_texts(syntax, TargetFormat::IcuV2, lookups);
-    }
-}
-
-TEST(UseIntl, TranslatesNextIntlMessages) {
-    REQUIRE_WEB_LIBRARIES();
-    for (const SourceFormat syntax : kSyntaxes) {
-        std::vector<Lookup> lookups = kFormatted;
-        lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
-        expect_texts(syntax, TargetFormat::NextIntl, lookups);
+        for (const auto& [format, user_name] : formats) {
+            std::vector<Lookup> lookups = formatted_texts();
+            lookups.push_back({fmt::format(R"(["en", "welcome", {{"{}": "Bo"}}])", user_name), "Hi Bo"});
+            if (format == TargetFormat::Fluent)
+                lookups.push_back({R"(["en", ""])", "21 messages"});
+            expect_texts(syntax, format, lookups);
+        }
     }
 }
 

@@ -253,6 +253,7 @@ g =
     .input {$g :string}
     .match $g
     male {{He}}
+    other {{Other}}
     * {{They}}
 m =
     .input {$g :string}
@@ -271,6 +272,7 @@ n_one = Mine
   "n_one": "Mine",
   "n_other": "{{{{n, number}}}} files",
   "g_male": "He",
+  "g_other": "Other",
   "g": "They",
   "m_male_one": "His",
   "m_male_other": "His all",
