@@ -120,10 +120,11 @@ DistinctVariants distinct_variants(const Select& select, DefaultKey default_key,
     }
     const bool key_is_written = default_key == DefaultKey::Written;
     if (result.fallback && key_is_written && is_plural(select)) {
-        // Of `other` and `*`, a plural shows the former for every ordinary number.
-        const SelectVariant* namesake = find_variant(select, result.fallback->key.text);
-        if (!namesake->is_default)
-            result.fallback = namesake;
+        // Of `other` and `*`, a plural shows the former for every ordinary number: the one its branch holds.
+        const std::vector<Branch> branches = select_branches(select);
+        const auto same = std::ranges::find(branches, std::string_view(result.fallback->key.text), &Branch::key);
+        if (same != branches.end())
+            result.fallback = same->variant;
     }
 
     std::unordered_set<std::string_view> keys;

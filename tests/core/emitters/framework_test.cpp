@@ -162,7 +162,8 @@ TEST(KeyTree, NestsDottedKeysAndLosesNoneInSilence) {
 TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     // A count of 5 shows `other`: the catch-all is reached only by a category that no key names.
     const ProjectCatalog catalog =
-        mf2_catalog("m = .input {$n :number} .match $n one {{one-text}} other {{other-lit}} * {{star-text}}\n");
+        mf2_catalog("m = .input {$n :number} .match $n one {{one-text}} other {{other-lit}} * {{star-text}}\n"
+                    "m2 = .input {$n :number} .match $n one {{one-text}} * {{star-text}} other {{other-lit}}\n");
     struct Case {
         TargetFormat format;
         std::string_view other_slot;
@@ -172,7 +173,7 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     const Case cases[] = {
         {TargetFormat::IcuV1, "{n, plural, one {one-text} other {other-lit}}"},
         {TargetFormat::IcuV2, "one {{one-text}}\\nother {{other-lit}}\\n* {{star-text}}"},
-        {TargetFormat::Fluent, "*[other] other-lit", 1},
+        {TargetFormat::Fluent, "*[other] other-lit", 2},
         {TargetFormat::AndroidXml, "{n, plural, one {one-text} other {other-lit}}"},
         {TargetFormat::AppleXcstrings, "\"value\": \"other-lit\""},
         {TargetFormat::QtTsId, "<numerusform>other-lit</numerusform>"},
