@@ -39,10 +39,10 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
     }
     for (const Branch& branch : select_branches(split->select)) {
         std::string text = render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
-        // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some.
         if (!branch.is_number) {
             message.form(branch.key) = std::move(text);
         } else {
+            // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some.
             entry.warn(WarningCode::UnsupportedExactNumericSelector,
                        "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}", branch.key);
         }
