@@ -29,4 +29,29 @@ void expect_answers(SourceFormat syntax, TargetFormat format, std::vector<std::s
         EXPECT_EQ(std::string_view(must(parse_json(answers[i])).as_string()), lookups[i].answer) << lookups[i].request;
 }
 
+const std::vector<Lookup>& formatted_texts() {
+    static const std::vector<Lookup> texts = {
+        {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
+        {R"(["en", "braces"])", "Use {} and {fun} or a \\"},
+        {R"(["en", "percent"])", "50% off, 20% on"},
+        {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+        {R"(["en", "emoji"])", "Done 🎉 żółć"},
+        {R"(["en", "control"])", "back\bspace"},
+        {R"(["en", "lines"])", "first\nsecond"},
+        {R"(["en", "spaces"])", " a  b "},
+        {R"(["en", "a.b"])", "dot"},
+        {R"(["en", "files", {"count": 1}])", "1 file (#1)"},
+        {R"(["en", "files", {"count": 7}])", "7 files, 100% done"},
+        {R"(["en", "inbox", {"count": 0, "user": "Ann"}])", "Ann has no mail"},
+        {R"(["en", "inbox", {"count": 1, "user": "Ann"}])", "Ann has 1 mail"},
+        {R"(["pl", "files", {"count": 22}])", "22 pliki"},
+        {R"(["pl", "files", {"count": 5}])", "5 plików"},
+        {R"(["pl", "inbox", {"count": 3, "user": "Ann"}])", "Ann ma 3 listy"},
+        {R"(["en", "liked", {"gender": "female"}])", "She liked it"},
+        {R"(["en", "liked", {"gender": "robot"}])", "They liked it"},
+        {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
+    };
+    return texts;
+}
+
 } // namespace tarvelin::test

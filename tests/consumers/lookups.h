@@ -18,4 +18,8 @@ struct Lookup {
 void expect_answers(SourceFormat syntax, TargetFormat format, std::vector<std::string> command,
                     const std::vector<Lookup>& lookups);
 
+/// What a message library shows for the awkward project, each request the JSON array [locale, key, values] with the
+/// variable names of the sources.
+const std::vector<Lookup>& formatted_texts();
+
 } // namespace tarvelin::test

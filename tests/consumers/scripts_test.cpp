@@ -43,17 +43,26 @@ TEST(RubyI18n, LoadsTheLocaleNoAndPluralizes) {
         compile(catalog_of(syntax, sources), TargetFormat::RubyI18n).write_to(folder);
         const std::string output = output_of({"ruby", "-e", R"(
 require "i18n"
+require "i18n/backend/pluralization"
+I18n::Backend::Simple.include(I18n::Backend::Pluralization)
 I18n.load_path += Dir["*.yml"]
+# Polish counts as a Rails app's locale data has them; without a rule every count but 1 is "other".
+polish = lambda do |n|
+  next :one if n == 1
+  (2..4).cover?(n % 10) && !(12..14).cover?(n % 100) ? :few : :many
+end
+I18n.backend.store_translations(:pl, i18n: {plural: {rule: polish}})
 I18n.enforce_available_locales = false
 puts I18n.t("continue", locale: :no)
 puts I18n.t("files", count: 1, locale: :no)
 puts I18n.t("files", count: 5, locale: :pl)
+puts I18n.t("files", count: 22, locale: :pl)
 puts I18n.t("inbox", count: 0, user: "Ann", locale: :en)
 puts I18n.t("a.b", locale: :en)
 puts I18n.t("welcome", user_name: "Bo", locale: :en)
 )"},
                                              {.folder = folder.path()});
-        EXPECT_EQ(output, "Weiter\n1 Datei\n5 plików\nAnn has no mail\ndot\nHi Bo\n");
+        EXPECT_EQ(output, "Weiter\n1 Datei\n5 plików\n22 pliki\nAnn has no mail\ndot\nHi Bo\n");
     }
 }
 

@@ -6,6 +6,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin::test {
 namespace {
 
@@ -43,6 +45,9 @@ TEST(I18next, GivesPluralAndContextTexts) {
 TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
     REQUIRE_WEB_LIBRARIES();
     for (const SourceFormat syntax : kSyntaxes) {
+        // Without a Polish rule the second of two forms serves every count but 1; the writer warns that few and many
+        // are lost. It is the MF2 source's explicit `other`, and the Fluent source's default, many.
+        const char* polish_five = syntax == SourceFormat::IcuV2 ? "5 pliku" : "5 plików";
         expect_texts(syntax, TargetFormat::VueI18nJson,
                      {
                          {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
@@ -52,14 +57,14 @@ TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
                          {R"(["en", "files", {}, 2])", "2 files, 100% done"},
                          {R"(["en", "inbox", {"user": "Ann"}, 0])", "Ann has no mail"},
                          {R"(["en", "inbox", {"user": "Ann"}, 3])", "Ann has 3 mails"},
-                         {R"(["pl", "files", {}, 5])", "5 plików"},
+                         {R"(["pl", "files", {}, 5])", polish_five},
                          {R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"},
                          {R"(["de", "a.b"])", "Punkt"},
                      });
     }
 }
 
-TEST(IntlMessageFormat, FormatsReactIntlNextIntlAndArbMessages) {
+TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
     REQUIRE_WEB_LIBRARIES();
     const std::vector<Lookup> common = {
         {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
@@ -73,16 +78,53 @@ TEST(IntlMessageFormat, FormatsReactIntlNextIntlAndArbMessages) {
         {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
     };
     for (const SourceFormat syntax : kSyntaxes) {
-        for (const TargetFormat format : {TargetFormat::ReactIntlJson, TargetFormat::NextIntl}) {
-            std::vector<Lookup> lookups = common;
-            lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
-            lookups.push_back({R"(["en", "a.b"])", "dot"});
-            expect_texts(syntax, format, lookups);
-        }
+        std::vector<Lookup> lookups = common;
+        lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
+        lookups.push_back({R"(["en", "a.b"])", "dot"});
+        expect_texts(syntax, TargetFormat::ReactIntlJson, lookups);
         std::vector<Lookup> arb = common;
         arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         arb.push_back({R"(["en", "a_b_3"])", "dot"});
         expect_texts(syntax, TargetFormat::FlutterArb, arb);
+    }
+}
+
+TEST(MessageLibraries, FormatEveryMessage) {
+    REQUIRE_WEB_LIBRARIES();
+    // @fluent/bundle, messageformat and use-intl, each with the name that its format gives `user-name`.
+    const std::pair<TargetFormat, std::string_view> formats[] = {
+        {TargetFormat::Fluent, "user-name"}, {TargetFormat::IcuV2, "user-name"}, {TargetFormat::NextIntl, "user_name"}};
+    for (const SourceFormat syntax : kSyntaxes) {
+        for (const auto& [format, user_name] : formats) {
+            std::vector<Lookup> lookups = formatted_texts();
+            lookups.push_back({fmt::format(R"(["en", "welcome", {{"{}": "Bo"}}])", user_name), "Hi Bo"});
+            if (format == TargetFormat::Fluent)
+                lookups.push_back({R"(["en", ""])", "21 messages"});
+            expect_texts(syntax, format, lookups);
+        }
+    }
+}
+
+TEST(NeonJs, DecodesEveryValue) {
+    REQUIRE_WEB_LIBRARIES();
+    for (const SourceFormat syntax : kSyntaxes) {
+        expect_texts(syntax, TargetFormat::NetteNeon,
+                     {
+                         {R"(["en", "quotes"])", "It's \"quoted\" & <b>bold</b>"},
+                         {R"(["en", "percent"])", "50% off, 20% on"},
+                         {R"(["en", "discount"])", "50% off {item}"},
+                         {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
+                         {R"(["en", "mention"])", "@home?"},
+                         {R"(["en", "emoji"])", "Done 🎉 żółć"},
+                         {R"(["en", "control"])", "back\bspace"},
+                         {R"(["en", "lines"])", "first\nsecond"},
+                         {R"(["en", "spaces"])", " a  b "},
+                         {R"(["en", "continue"])", "Continue"},
+                         {R"(["en", "a.b"])", "dot"},
+                         {R"(["en", "files.one"])", "{count} file (#1)"},
+                         {R"(["pl", "files.few"])", "{count} pliki"},
+                         {R"(["de", "sent"])", "{what} von {user}"},
+                     });
     }
 }
 

@@ -135,9 +135,9 @@ public:
         }
         std::optional<std::string> one;
         std::optional<std::string> other;
-        for (const SelectVariant& variant : split->select.variants) {
-            if (variant.key.text == "one" || variant.key.text == "other")
-                (variant.key.text == "one" ? one : other) = render_po(split->with(&variant), context);
+        for (const Branch& branch : select_branches(split->select)) {
+            if (branch.variant->key.text == branch.key && (branch.key == "one" || branch.key == "other"))
+                (branch.key == "one" ? one : other) = render_po(split->with(branch.variant), context);
         }
         if (!one && !other)
             return {key, key};
@@ -173,24 +173,22 @@ public:
     }
 
 private:
-    /// One string for each of the language's forms, in its order; a form the message lacks shows the default.
+    /// One string for each of the language's forms, in its order; a form the message lacks shows the "other" branch.
     std::vector<std::string> plural_strings(const SplitPattern& plural, const EntryContext& entry, PluralSlots slots) {
-        const SelectVariant* fallback = default_variant(plural.select);
-        const std::vector<Branch> branches = category_branches(
-            plural.select, entry,
-            "exact numeric variant '[{0}]' in '{key}' cannot be represented in gettext .po plural slots");
-        for (const Branch& branch : branches) {
-            if (branch.variant != fallback && std::ranges::find(slots, branch.key) == slots.end()) {
+        const std::vector<const SelectVariant*> variants = fill_plural_slots(plural.select, slots);
+        for (const Branch& branch : category_branches(
+                 plural.select, entry,
+                 "exact numeric variant '[{0}]' in '{key}' cannot be represented in gettext .po plural slots")) {
+            if (std::ranges::find(variants, branch.variant) == variants.end()) {
                 entry.warn(WarningCode::UnsupportedSelector,
                            "plural variant '[{0}]' in '{key}' is not a plural form of '{1}' in {label}; omitted",
                            branch.key, locale_.tag());
             }
         }
         std::vector<std::string> strings;
-        for (const std::string_view slot : slots) {
-            const auto branch = std::ranges::find(branches, slot, &Branch::key);
-            const SelectVariant* variant = branch == branches.end() ? fallback : branch->variant;
-            strings.push_back(render_po(plural.with(variant), branch == branches.end() ? entry.muted() : entry));
+        for (auto variant = variants.begin(); variant != variants.end(); ++variant) {
+            const bool again = std::find(variants.begin(), variant, *variant) != variant;
+            strings.push_back(render_po(plural.with(*variant), again ? entry.muted() : entry));
         }
         return strings;
     }

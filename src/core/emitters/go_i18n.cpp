@@ -37,19 +37,17 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
             entry);
         return message;
     }
-    for (const SelectVariant& variant : split->select.variants) {
-        std::string text = render_named_pattern(split->with(&variant), entry);
-        if (!variant.key.is_number()) {
-            message.form(variant.key.text) = std::move(text);
-        } else if (variant.key.text == "0") {
-            message.form("zero") = std::move(text);
+    for (const Branch& branch : select_branches(split->select)) {
+        std::string text = render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
+        if (!branch.is_number) {
+            message.form(branch.key) = std::move(text);
         } else {
+            // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some.
             entry.warn(WarningCode::UnsupportedExactNumericSelector,
-                       "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}",
-                       variant.key.text);
+                       "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}", branch.key);
         }
     }
-    if (!message.other() || message.other()->empty())
+    if (message.other()->empty())
         message.other() = render_named_pattern(split->with_default(), entry.muted());
     return message;
 }

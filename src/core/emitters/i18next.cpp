@@ -14,10 +14,9 @@ using Members = EntryMembers<std::string>;
 /// member is written even when only the default variant can fill it.
 void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& members) {
     const bool has_zero = find_variant(plural.select, "zero") != nullptr;
-    bool has_other = false;
-    for (const SelectVariant& variant : plural.select.variants) {
-        std::string category = variant.key.text;
-        if (variant.key.is_number()) {
+    for (const Branch& branch : select_branches(plural.select)) {
+        std::string_view category = branch.key;
+        if (branch.is_number) {
             if (category != "0" || has_zero) {
                 entry.warn(WarningCode::UnsupportedExactNumericSelector,
                            "exact numeric variant '[{0}]' in '{key}' is unsupported in i18next JSON v4 plural keys",
@@ -26,24 +25,20 @@ void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& 
             }
             category = "zero";
         }
-        has_other |= category == "other";
-        members.insert(entry.key() + "_" + category, format_i18next_pattern(plural.with(&variant), entry), entry);
+        members.insert(fmt::format("{}_{}", entry.key(), category),
+                       format_i18next_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry),
+                       entry);
     }
-    if (!has_other && default_variant(plural.select))
-        members.insert(entry.key() + "_other", format_i18next_pattern(plural.with_default(), entry.muted()), entry);
 }
 
-/// `key_male`, `key_female`, and the default under the key itself.
+/// `key_male`, `key_female`, and the catch-all under the key itself, which i18next shows for any other context. A
+/// variant literally keyed "other" beside it is the context "other".
 void add_contexts(const SplitPattern& select, const EntryContext& entry, Members& members) {
-    bool has_plain_key = false;
+    const SelectVariant* fallback = default_variant(select.select);
     for (const SelectVariant& variant : select.select.variants) {
-        const bool is_default = variant.is_default || variant.key.text == "other";
-        has_plain_key |= is_default;
-        members.insert(is_default ? entry.key() : entry.key() + "_" + variant.key.text,
+        members.insert(&variant == fallback ? entry.key() : entry.key() + "_" + variant.key.text,
                        format_i18next_pattern(select.with(&variant), entry), entry);
     }
-    if (!has_plain_key && default_variant(select.select))
-        members.insert(entry.key(), format_i18next_pattern(select.with_default(), entry.muted()), entry);
 }
 
 /// The position whose keys count, if exactly one of the two does.

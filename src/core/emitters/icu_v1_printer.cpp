@@ -99,7 +99,7 @@ private:
     /// Adjacent literals are escaped together: quoted one by one, their closing and opening quotes would meet and
     /// print as an apostrophe.
     void add_syntax(std::string_view syntax) {
-        out_ += escape_icu_v1_literal(literal_, in_plural_branch_);
+        out_ += escape_icu_v1_literal(literal_, in_plural_branch_, static_cast<bool>(dialect_.markup));
         literal_.clear();
         out_ += syntax;
     }
@@ -117,12 +117,12 @@ std::string format_icu_v1_pattern(const EntryContext& context, const IcuDialect&
     return MessagePrinter(context, dialect, false).print(context.pattern());
 }
 
-std::string escape_icu_v1_literal(std::string_view text, bool in_plural_branch) {
+std::string escape_icu_v1_literal(std::string_view text, bool in_plural_branch, bool quote_tags) {
     std::string out;
     out.reserve(text.size());
     bool quoting = false;
     for (const char c : text) {
-        const bool is_syntax = c == '{' || c == '}' || (c == '#' && in_plural_branch);
+        const bool is_syntax = c == '{' || c == '}' || (c == '#' && in_plural_branch) || (c == '<' && quote_tags);
         // An apostrophe is doubled inside quotes and outside, so it neither opens nor closes them.
         if (c == '\'' || is_syntax != quoting)
             out += '\'';

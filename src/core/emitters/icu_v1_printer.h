@@ -16,7 +16,8 @@ struct IcuDialect {
     std::function<std::string(std::string_view name)> argument_name{};
     /// The whole placeholder for a call, given its argument's written name.
     std::function<std::string(const FunctionCall& call, const std::string& argument)> function{};
-    /// The text for a markup tag; nothing when unset.
+    /// The text for a markup tag; nothing when unset. A format that reads tags reads a literal "<" as one too, so
+    /// setting this quotes it.
     std::function<std::string(const Markup& markup)> markup{};
     /// Told of each bare variable and each selector, by its written name, before it is written.
     std::function<void(const std::string& argument, bool counts_plural)> on_argument{};
@@ -25,7 +26,8 @@ struct IcuDialect {
 /// The entry as an ICU MessageFormat 1 message. What that cannot express is degraded with a warning.
 std::string format_icu_v1_pattern(const EntryContext& context, const IcuDialect& dialect = {});
 
-/// Literal text with its apostrophes doubled and its braces quoted; directly inside a plural's branch, "#" too.
-std::string escape_icu_v1_literal(std::string_view text, bool in_plural_branch = false);
+/// Literal text with its apostrophes doubled and its braces quoted; directly inside a plural's branch, "#" too, and
+/// with `quote_tags`, "<".
+std::string escape_icu_v1_literal(std::string_view text, bool in_plural_branch = false, bool quote_tags = false);
 
 } // namespace tarvelin

@@ -46,8 +46,7 @@ public:
         const auto split = split_at_first_select(context.pattern());
         if (!split)
             return format_qt_pattern(context.pattern(), context);
-        const SelectVariant* other = find_variant(split->select, "other");
-        return format_qt_pattern(other ? split->with(other) : split->with_default(), context);
+        return format_qt_pattern(split->with(other_branch(split->select)), context);
     }
 
     std::vector<std::string> render_numerus_forms(const EntryContext& context, PluralSlots slots) const {

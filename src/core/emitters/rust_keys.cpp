@@ -1,10 +1,9 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/emitters/comments.h"
+#include "core/emitters/names.h"
 #include "core/emitters/target_output.h"
 #include "core/emitters/writers.h"
-
-#include <unordered_map>
 
 namespace tarvelin {
 namespace {
@@ -27,33 +26,29 @@ std::string to_rust_const_ident(std::string_view key) {
     return ident.empty() || is_ascii_digit(ident.front()) ? "KEY_" + ident : ident;
 }
 
-/// Remembers which key each constant came from, to report two keys that give one name.
+/// Gives every constant a name of its own, as two with one name would not compile.
 class ConstantNames {
 public:
     explicit ConstantNames(const TargetConfig& target) : target_(target) {}
 
     /// `key` is what the constant is reported as: a message's id, or "id.attribute".
-    std::string take(std::string_view name, const std::string& key, const std::string& message_id, bool is_attribute) {
-        std::string ident = to_rust_const_ident(name);
-        auto [known, is_new] = keys_.try_emplace(ident, key);
-        if (!is_new) {
-            const std::string text =
-                is_attribute ? fmt::format("attribute '{}' collides with '{}' as '{}'", key, known->second, ident)
-                             : fmt::format("message '{}' and '{}' both normalize to Rust identifier '{}'",
-                                           known->second, key, ident);
-            warnings_.push_back(CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier, text)
+    std::string take(std::string_view name, std::string_view key, const std::string& message_id) {
+        std::string wanted = to_rust_const_ident(name);
+        std::string given = used_.deduplicate_identifier(wanted);
+        if (given != wanted) {
+            warnings_.push_back(CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
+                                                            describe_rename(key, "Rust identifier", wanted, given))
                                     .with_target(target_.id, target_.format)
                                     .with_message_id(message_id));
-            known->second = key;
         }
-        return ident;
+        return given;
     }
 
     std::vector<CompilerDiagnostic> take_warnings() { return std::move(warnings_); }
 
 private:
     const TargetConfig& target_;
-    std::unordered_map<std::string, std::string> keys_;
+    UsedIdentifiers used_;
     std::vector<CompilerDiagnostic> warnings_;
 };
 
@@ -66,10 +61,10 @@ TargetCompileResult emit_rust_keys(const ProjectCatalog& catalog, const TargetCo
         for (const auto& [id, message] : source->messages) {
             if (target.include_comments && message.comment)
                 append_line_comment(text, "///", *message.comment, CommentLines::Verbatim);
-            text += fmt::format("pub const {}: &str = {};\n", names.take(id, id, id, false), rust_string_literal(id));
+            text += fmt::format("pub const {}: &str = {};\n", names.take(id, id, id), rust_string_literal(id));
             for (const auto& [name, pattern] : message.attributes) {
                 text += fmt::format("pub const {}: (&str, &str) = ({}, {});\n",
-                                    names.take(id + "_" + name, id + "." + name, id, true), rust_string_literal(id),
+                                    names.take(id + "_" + name, id + "." + name, id), rust_string_literal(id),
                                     rust_string_literal(name));
             }
         }

@@ -71,9 +71,17 @@ std::vector<Branch> select_branches(const Select& select) {
         else if (branch.key != kOther || (plural ? &variant != fallback : &variant == fallback))
             *same = branch;
     }
-    if (fallback && std::ranges::find(branches, kOther, &Branch::key) == branches.end())
-        branches.push_back({kOther, false, fallback});
+    if (fallback && std::ranges::find(branches, kOther, &Branch::key) == branches.end()) {
+        const bool repeated = std::ranges::find(branches, fallback, &Branch::variant) != branches.end();
+        branches.push_back({kOther, false, fallback, repeated});
+    }
     return branches;
+}
+
+const SelectVariant* other_branch(const Select& select) {
+    const std::vector<Branch> branches = select_branches(select);
+    const auto other = std::ranges::find(branches, kOther, &Branch::key);
+    return other == branches.end() ? nullptr : other->variant;
 }
 
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning) {
@@ -90,20 +98,17 @@ std::vector<Branch> category_branches(const Select& plural, const EntryContext& 
 ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
                             std::string_view warning) {
     ZeroOneOther slots;
-    for (const SelectVariant& variant : plural.variants) {
-        const std::string_view key = variant.key.text;
-        const bool is_number = variant.key.is_number();
-        if (is_number ? key == "0" : key == "zero")
-            slots.zero = &variant;
-        else if (is_number ? exact_one && key == "1" : key == "one")
-            slots.one = &variant;
-        else if (!is_number && key == kOther)
-            slots.other = &variant;
+    for (const Branch& branch : select_branches(plural)) {
+        const std::string_view key = branch.key;
+        if (branch.is_number ? key == "0" : key == "zero")
+            slots.zero = branch.variant;
+        else if (branch.is_number ? exact_one && key == "1" : key == "one")
+            slots.one = branch.variant;
+        else if (!branch.is_number && key == kOther)
+            slots.other = branch.variant;
         else
             context.warn(WarningCode::UnsupportedExactNumericSelector, warning, key);
     }
-    if (!slots.other)
-        slots.other = default_variant(plural);
     return slots;
 }
 
@@ -115,10 +120,11 @@ DistinctVariants distinct_variants(const Select& select, DefaultKey default_key,
     }
     const bool key_is_written = default_key == DefaultKey::Written;
     if (result.fallback && key_is_written && is_plural(select)) {
-        // Of `other` and `*`, a plural shows the former for every ordinary number.
-        const SelectVariant* namesake = find_variant(select, result.fallback->key.text);
-        if (!namesake->is_default)
-            result.fallback = namesake;
+        // Of `other` and `*`, a plural shows the former for every ordinary number: the one its branch holds.
+        const std::vector<Branch> branches = select_branches(select);
+        const auto same = std::ranges::find(branches, std::string_view(result.fallback->key.text), &Branch::key);
+        if (same != branches.end())
+            result.fallback = same->variant;
     }
 
     std::unordered_set<std::string_view> keys;

@@ -59,12 +59,18 @@ struct Branch {
     /// An exact number rather than a name or a plural category.
     bool is_number;
     const SelectVariant* variant;
+    /// The variant stands under an earlier branch too, so a writer renders it there with its warnings.
+    bool repeated = false;
 };
 
-/// The branches as formats with an "other" branch need them: each key once, in source order, "other" always among
-/// them. In a plural that is the variant literally keyed so, else the default's text a second time; in a plain select
-/// it is the default.
+/// The one answer to which variant fills which branch, for every writer that writes more than one: each key once, in
+/// source order, a later variant of a key replacing an earlier, and "other" always among them. In a plural "other" is
+/// the variant literally keyed so, which a count of that category shows before the catch-all, else the default's text
+/// a second time; in a plain select it is the default, the catch-all of every value that no key names.
 std::vector<Branch> select_branches(const Select& select);
+
+/// The variant of the "other" branch; null only for a select without variants.
+const SelectVariant* other_branch(const Select& select);
 
 /// The branches of a plural for formats that know categories only. Each exact number is left out and raises
 /// `UnsupportedExactNumericSelector` with `warning`, in which "{0}" is the number.
@@ -74,12 +80,12 @@ std::vector<Branch> category_branches(const Select& plural, const EntryContext& 
 struct ZeroOneOther {
     const SelectVariant* zero = nullptr;
     const SelectVariant* one = nullptr;
-    /// The default variant when none is keyed "other"; null only without variants.
+    /// The "other" branch of `select_branches`; null only without variants.
     const SelectVariant* other = nullptr;
 };
 
-/// Sorts the variants by their keys, "zero" and the number 0 counting as zero, and with `exact_one` the number 1 as
-/// one; a later variant replaces an earlier. Every other variant raises `UnsupportedExactNumericSelector` with
+/// Sorts the branches by their keys, "zero" and the number 0 counting as zero, and with `exact_one` the number 1 as
+/// one; a later branch replaces an earlier. Every other branch raises `UnsupportedExactNumericSelector` with
 /// `warning`, in which "{0}" is its key.
 ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
                             std::string_view warning);

@@ -11,20 +11,17 @@ namespace {
 std::vector<std::pair<std::string, std::string>> yaml_plural_forms(const SplitPattern& plural,
                                                                    const EntryContext& entry) {
     std::vector<std::pair<std::string, std::string>> forms;
-    for (const SelectVariant& variant : plural.select.variants) {
-        const std::string_view key = variant.key.text;
-        std::string name(variant.key.is_number() && key == "1"   ? "one"
-                         : variant.key.is_number() && key == "0" ? "zero"
-                                                                 : key);
-        std::string text = render_named_pattern(plural.with(&variant), entry);
+    for (const Branch& branch : select_branches(plural.select)) {
+        std::string name(branch.is_number && branch.key == "1"   ? "one"
+                         : branch.is_number && branch.key == "0" ? "zero"
+                                                                 : branch.key);
+        std::string text = render_named_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry);
         const auto same = std::ranges::find(forms, name, &std::pair<std::string, std::string>::first);
         if (same == forms.end())
             forms.emplace_back(std::move(name), std::move(text));
         else
             same->second = std::move(text);
     }
-    if (std::ranges::find(forms, "other", &std::pair<std::string, std::string>::first) == forms.end())
-        forms.emplace_back("other", render_named_pattern(plural.with_default(), entry.muted()));
     return forms;
 }
 

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "core/emitters/comments.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/key_tree.h"
@@ -157,6 +158,46 @@ TEST(KeyTree, NestsDottedKeysAndLosesNoneInSilence) {
         TargetOutput output(catalog, target);
         EXPECT_EQ(outline(build_key_tree(output.locales()[0], nesting)), tree);
         EXPECT_EQ(output.finish().diagnostics.size(), warnings) << tree;
+    }
+}
+
+TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
+    // A count of 5 shows `other`: the catch-all is reached only by a category that no key names.
+    const ProjectCatalog catalog =
+        mf2_catalog("m = .input {$n :number} .match $n one {{one-text}} other {{other-lit}} * {{star-text}}\n"
+                    "m2 = .input {$n :number} .match $n one {{one-text}} * {{star-text}} other {{other-lit}}\n");
+    struct Case {
+        TargetFormat format;
+        std::string_view other_slot;
+        /// The source syntaxes keep the catch-all, or say that they cannot.
+        std::size_t warnings = 0;
+    };
+    const Case cases[] = {
+        {TargetFormat::IcuV1, "{n, plural, one {one-text} other {other-lit}}"},
+        {TargetFormat::IcuV2, "one {{one-text}}\\nother {{other-lit}}\\n* {{star-text}}"},
+        {TargetFormat::Fluent, "*[other] other-lit", 2},
+        {TargetFormat::AndroidXml, "{n, plural, one {one-text} other {other-lit}}"},
+        {TargetFormat::AppleXcstrings, "\"value\": \"other-lit\""},
+        {TargetFormat::QtTsId, "<numerusform>other-lit</numerusform>"},
+        {TargetFormat::GettextPo, "msgstr[1] \"other-lit\""},
+        {TargetFormat::I18next, "\"m_other\": \"other-lit\""},
+        {TargetFormat::VueI18nJson, "\"one-text | other-lit\""},
+        {TargetFormat::VueI18nYaml, "one-text | other-lit"},
+        {TargetFormat::LaravelJson, "\"one-text|other-lit\""},
+        {TargetFormat::PhpArray, "'one-text|other-lit'"},
+        {TargetFormat::Yaml, "other: \"other-lit\""},
+        {TargetFormat::RubyI18n, "other: \"other-lit\""},
+        {TargetFormat::GoI18nJson, "\"other\": \"other-lit\""},
+        {TargetFormat::GoI18nToml, "other = \"other-lit\""},
+    };
+    for (const auto& [format, other_slot, warnings] : cases) {
+        const Compiled result = compile(catalog, format);
+        std::string written;
+        for (const CompiledFile& file : result.files)
+            written += file.contents;
+        EXPECT_TRUE(contains(written, other_slot)) << format_info(format).name << ":\n" << written;
+        EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::IcuV2) << format_info(format).name;
+        EXPECT_EQ(result.diagnostics.size(), warnings) << format_info(format).name;
     }
 }
 

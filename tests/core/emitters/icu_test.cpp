@@ -72,7 +72,7 @@ TEST(IcuV2, PrintsEveryKindOfMessage) {
             {kMf2, ".input {$n :number select=ordinal} .match $n one {{st}} other {{th}} * {{?}}",
              ".input {$n :number select=ordinal}\n.match $n\none {{st}}\nother {{th}}\n* {{?}}"},
             {kMf2, ".input {$a :string} .input {$n :number} .match $a $n |x y| * {{X}} other other {{O}} * * {{Y}}",
-             ".input {$a :string}\n.input {$n :number}\n.match $a $n\n|x y| * {{X}}\n* * {{Y}}", 1},
+             ".input {$a :string}\n.input {$n :number}\n.match $a $n\n|x y| * {{X}}\nother other {{O}}\n* * {{Y}}"},
         });
 }
 

@@ -32,7 +32,6 @@ TEST(GoI18n, WritesCategoriesAsFieldsInJsonAndToml) {
   "$comment": "{}",
   "inbox": {{
     "description": "Inbox",
-    "zero": "None",
     "one": "One",
     "other": "{{{{.count}}}} for {{{{.user_name}}}}"
   }},
@@ -47,7 +46,6 @@ TEST(GoI18n, WritesCategoriesAsFieldsInJsonAndToml) {
 
 [inbox]
 description = "Inbox"
-zero = "None"
 one = "One"
 other = "{{{{.count}}}} for {{{{.user_name}}}}"
 
@@ -56,7 +54,8 @@ other = "They liked it"
 )",
                                                        kHeader));
     EXPECT_THAT(toml.warnings(WarningCode::UnsupportedExactNumericSelector),
-                ElementsAre("exact numeric selector '[1]' in 'inbox' is not natively supported by Go go-i18n (.toml)"));
+                ElementsAre("exact numeric selector '[0]' in 'inbox' is not natively supported by Go go-i18n (.toml)",
+                            "exact numeric selector '[1]' in 'inbox' is not natively supported by Go go-i18n (.toml)"));
     EXPECT_THAT(toml.warnings(WarningCode::UnsupportedSelector),
                 ElementsAre("non-plural select expression in 'liked' is not natively supported by Go go-i18n (.toml); "
                             "emitting default variant"));
@@ -254,6 +253,7 @@ g =
     .input {$g :string}
     .match $g
     male {{He}}
+    other {{Other}}
     * {{They}}
 m =
     .input {$g :string}
@@ -272,6 +272,7 @@ n_one = Mine
   "n_one": "Mine",
   "n_other": "{{{{n, number}}}} files",
   "g_male": "He",
+  "g_other": "Other",
   "g": "They",
   "m_male_one": "His",
   "m_male_other": "His all",

@@ -102,12 +102,12 @@ menu_file-tooltip = Other
 ///   indented
 pub const MENU_FILE: &str = "menu-file";
 pub const MENU_FILE_TOOLTIP: (&str, &str) = ("menu-file", "tooltip");
-pub const MENU_FILE_TOOLTIP: &str = "menu_file-tooltip";
+pub const MENU_FILE_TOOLTIP_2: &str = "menu_file-tooltip";
 )",
                                                        kHeader));
     EXPECT_THAT(result.warnings(WarningCode::DuplicateRustIdentifier),
-                ElementsAre("message 'menu-file.tooltip' and 'menu_file-tooltip' both normalize to Rust identifier "
-                            "'MENU_FILE_TOOLTIP'"));
+                ElementsAre("key 'menu_file-tooltip' normalized to duplicate Rust identifier 'MENU_FILE_TOOLTIP'; "
+                            "renamed to 'MENU_FILE_TOOLTIP_2'"));
 }
 
 TEST(JavaProperties, EscapesKeysAndLeadingBlanks) {

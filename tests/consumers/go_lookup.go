@@ -1,0 +1,65 @@
+// Looks messages up in generated go-i18n files with go-i18n itself, which parses and runs each form as a Go template.
+//
+// Usage: go run go_lookup.go FORMAT, in the target's output folder, with GOPATH holding the Debian Go libraries. Each
+// input line is the JSON array [locale, key, values, count]; each output line is the text shown, as a JSON string.
+package main
+
+import (
+	"bufio"
+	"encoding/json"
+	"fmt"
+	"os"
+
+	"github.com/BurntSushi/toml"
+	"github.com/nicksnyder/go-i18n/v2/i18n"
+	"golang.org/x/text/language"
+)
+
+func lookup(extension string, request []json.RawMessage) (string, error) {
+	var locale, key string
+	var values map[string]interface{}
+	var count *int
+	if err := json.Unmarshal(request[0], &locale); err != nil {
+		return "", err
+	}
+	if err := json.Unmarshal(request[1], &key); err != nil {
+		return "", err
+	}
+	if len(request) > 2 {
+		if err := json.Unmarshal(request[2], &values); err != nil {
+			return "", err
+		}
+	}
+	if len(request) > 3 {
+		if err := json.Unmarshal(request[3], &count); err != nil {
+			return "", err
+		}
+	}
+	bundle := i18n.NewBundle(language.English)
+	bundle.RegisterUnmarshalFunc("toml", toml.Unmarshal)
+	if _, err := bundle.LoadMessageFile("active." + locale + "." + extension); err != nil {
+		return "", err
+	}
+	config := i18n.LocalizeConfig{MessageID: key, TemplateData: values}
+	if count != nil {
+		config.PluralCount = *count
+	}
+	return i18n.NewLocalizer(bundle, locale).Localize(&config)
+}
+
+func main() {
+	extension := map[string]string{"go_i18n_json": "json", "go_i18n_toml": "toml"}[os.Args[1]]
+	lines := bufio.NewScanner(os.Stdin)
+	for lines.Scan() {
+		var request []json.RawMessage
+		text, err := "", json.Unmarshal(lines.Bytes(), &request)
+		if err == nil {
+			text, err = lookup(extension, request)
+		}
+		if err != nil {
+			text = "error: " + err.Error()
+		}
+		answer, _ := json.Marshal(text)
+		fmt.Println(string(answer))
+	}
+}
