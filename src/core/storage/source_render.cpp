@@ -192,9 +192,13 @@ Result<std::string> render_source_file(sql::Database& database, const ProjectRec
 
 Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
                                              const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed) {
+                                             const std::set<std::string>& removed, const WriteCheck& may_write) {
     TRY_ASSIGN(const std::vector<StoredSourceFile> files,
                load_all_source_files(database, project.id, std::string(locale)));
+    if (may_write) {
+        for (const StoredSourceFile& file : files)
+            TRY(may_write(stored_file_path(source_dir, file)));
+    }
     std::vector<Path> written;
     for (const StoredSourceFile& file : files) {
         const Path path = stored_file_path(source_dir, file);
