@@ -184,7 +184,8 @@ ToolOutcome tool_compile_project(const ProjectHandle& project) {
         std::move(refusals),
         tool_effect::Compiled{.config_path = project.config_path,
                               .config = std::make_shared<const TarvelinConfig>(std::move(compiled->config)),
-                              .report = compiled->report});
+                              .report = compiled->report,
+                              .refused_targets = std::move(compiled->refused_targets)});
     outcome.ok = report.error_count() == 0 && written;
     return outcome;
 }
