@@ -24,10 +24,8 @@ public:
     /// One folder and what lies below it.
     static WriteBoundary of_folder(const Path& folder);
 
+    /// Allowed when the write lands inside one of the folders and inside no `.git` folder.
     Landing land(const Path& path) const;
-
-    /// Resolved, in the order given.
-    const std::vector<Path>& folders() const { return folders_; }
 
 private:
     std::vector<Path> folders_;
