@@ -9,7 +9,8 @@ namespace {
 
 Result<> compile_and_write(const Path& root) {
     TRY_ASSIGN(const CompiledProject project, compile_project_with_protected(root, std::nullopt, {}));
-    return write_build_outputs(project);
+    TRY(write_build_outputs(project, WriteBoundary::of_project(root)));
+    return {};
 }
 
 /// From the files on disk to the status and one written target. The arguments are the numbers of keys and locales.

@@ -17,15 +17,35 @@ struct Output {
     std::string_view contents;
 };
 
-std::vector<Output> list_outputs(const CompiledProject& project) {
-    std::vector<Output> outputs;
+struct Outputs {
+    std::vector<Output> admitted;
+    std::vector<TarvelinError> refused;
+};
+
+/// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
+Outputs list_outputs(const CompiledProject& project, const WriteBoundary& boundary) {
+    Outputs outputs;
     for (const TargetCompileResult& result : project.report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
         if (!target)
             continue;
-        for (const CompiledFile& file : result.files)
-            outputs.push_back(
-                {resolve_output_file_path(project.location.root, *target, file), target->id, file.contents});
+        std::vector<Output> files;
+        std::optional<Path> outside;
+        for (const CompiledFile& file : result.files) {
+            const Path path = resolve_output_file_path(project.location.root, *target, file);
+            if (Landing landing = boundary.land(path); !landing.allowed) {
+                outside = std::move(landing.path);
+                break;
+            }
+            files.push_back({path, target->id, file.contents});
+        }
+        if (outside) {
+            outputs.refused.push_back(TarvelinError::invalid_config(
+                fmt::format("target '{}' would write outside the project and its repository: {}", target->id,
+                            display_path(*outside))));
+            continue;
+        }
+        outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
     }
     return outputs;
 }
@@ -80,16 +100,16 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
-Result<> write_build_outputs(const CompiledProject& project) {
+Result<std::vector<TarvelinError>> write_build_outputs(const CompiledProject& project, const WriteBoundary& boundary) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
-    const std::vector<Output> outputs = list_outputs(project);
-    TRY(check_final_paths(project, outputs));
-    for (const Output& output : outputs) {
+    Outputs outputs = list_outputs(project, boundary);
+    TRY(check_final_paths(project, outputs.admitted));
+    for (const Output& output : outputs.admitted) {
         TRY(create_folders(output.path.parent_path()));
         TRY(replace_file(output.path, output.contents, Durability::Cached));
     }
-    return {};
+    return std::move(outputs.refused);
 }
 
 } // namespace tarvelin

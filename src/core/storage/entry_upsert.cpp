@@ -256,7 +256,7 @@ Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const Pr
                                  "AND entry_key = ?3",
                                  {project.id, locale, entry.key, origin_name(batch.origin)}));
     }
-    return materialize_locale(database, project, source_dir, locale, removed);
+    return materialize_locale(database, project, source_dir, locale, removed, batch.may_write);
 }
 
 Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& root, const TarvelinConfig& config,

@@ -2,6 +2,7 @@
 
 #include "base/ordered_map.h"
 #include "core/config/config.h"
+#include "core/storage/source_render.h"
 #include "core/storage/store.h"
 
 #include <optional>
@@ -37,6 +38,8 @@ struct EntryBatch {
     std::optional<std::string> author_label{};
     /// "Update {n} key(s) in {locale}" if absent.
     std::optional<std::string> message{};
+    /// Judges every file the batch would write, derived ones too, before the first is written.
+    WriteCheck may_write{};
 };
 
 /// Syncs the project, then writes the messages into the store and the locale's source files, whose paths it returns.

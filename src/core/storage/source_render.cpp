@@ -260,9 +260,14 @@ Result<> store_written(sql::Database& database, const ProjectRecord& project, co
 
 Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
                                              const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed) {
+                                             const std::set<std::string>& removed, const WriteCheck& may_write) {
     TRY_ASSIGN(const std::vector<StoredSourceFile> files,
                load_all_source_files(database, project.id, std::string(locale)));
+    // Asked before any file is even read: a link out may lead to something that reading alone disturbs.
+    if (may_write) {
+        for (const StoredSourceFile& file : files)
+            TRY(may_write(stored_file_path(source_dir, file)));
+    }
     // Every file is checked and rendered before the first is written, and a failure after that puts back what was
     // written: the caller's transaction undoes the store, and the files must stay as the store then has them.
     TRY_ASSIGN(const std::vector<RenderedFile> rendered, render_locale(database, project, source_dir, files, removed));

@@ -3,6 +3,7 @@
 #include "core/storage/projects.h"
 #include "core/storage/source_files.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,10 +19,15 @@ Result<std::string> render_source_file(sql::Database& database, const ProjectRec
                                        const StoredSourceFile& file, std::string_view current,
                                        const std::set<std::string>& removed);
 
+/// Asked about each file that a write is about to replace or create; an error refuses the whole write.
+using WriteCheck = std::function<Result<>(const Path& file)>;
+
 /// Writes the stored files of the locale whose text changes, all of them or none, and gives their paths. A file that
-/// changed on disk since the store last read it, or that lies behind a link, fails the write before any is written.
+/// changed on disk since the store last read it, that lies behind a link, or that `may_write` refuses, fails the
+/// write before any is written.
 Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
                                              const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed = {});
+                                             const std::set<std::string>& removed = {},
+                                             const WriteCheck& may_write = {});
 
 } // namespace tarvelin

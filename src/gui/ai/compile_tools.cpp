@@ -171,18 +171,22 @@ Result<ComputedProjectStatus, std::string> compute_handle_status(const ProjectHa
 } // namespace
 
 ToolOutcome tool_compile_project(const ProjectHandle& project) {
-    Result<CompileOutcome> compiled = compile_and_write_without_lock(project.config_path, protected_terms_of);
+    Result<CompileOutcome> compiled =
+        compile_and_write_without_lock(project.config_path, protected_terms_of, project.workspace_roots);
     if (!compiled)
         return error_outcome(t("ai-chat-tool-compiling"),
                              fmt::format("Compilation failed: {}", compiled.error().text()));
     const BuildReport& report = *compiled->report;
+    std::optional<std::string> refusals = compiled->refusals();
+    const bool written = !refusals;
     ToolOutcome outcome = success_outcome(
         compile_result_json(report, project.root), compile_summary(report.error_count(), report.warning_count()),
-        std::nullopt,
+        std::move(refusals),
         tool_effect::Compiled{.config_path = project.config_path,
                               .config = std::make_shared<const TarvelinConfig>(std::move(compiled->config)),
-                              .report = compiled->report});
-    outcome.ok = report.error_count() == 0;
+                              .report = compiled->report,
+                              .refused_targets = std::move(compiled->refused_targets)});
+    outcome.ok = report.error_count() == 0 && written;
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/build/write_boundary.h"
 #include "core/config/config.h"
 
 #include <fmt/format.h>
@@ -51,6 +52,14 @@ bool is_config_path(const Path& root, const Path& config_path, const Path& relat
     return below && !below->empty() && same_path(*below, relative);
 }
 
+/// Inside the root, only a `.git` folder is out of a write's bounds: its hooks run.
+Result<void, std::string> ensure_writable(const Path& root, const Path& full) {
+    TRY(ensure_within_canonical_root(root, full));
+    if (!WriteBoundary::of_folder(root).land(full).allowed)
+        return fail(std::string("Path escapes project root"));
+    return {};
+}
+
 Result<void, std::string> check_link_target(const Path& full, ProjectFile::Kind kind, std::string_view sent,
                                             std::string_view extension) {
     const bool fits = kind == ProjectFile::Kind::Config
@@ -98,7 +107,7 @@ Result<void, std::string> ensure_within_canonical_root(const Path& root, const P
     if (error)
         return fail(fmt::format("Failed to resolve project root: {}", error.message()));
     // Every link on the way is followed, a dangling one too: its target is where a write would land.
-    if (!path_starts_with(resolved_path(candidate), canonical_root))
+    if (!path_starts_with(WriteBoundary::of_folder(canonical_root).land(candidate).path, canonical_root))
         return fail(std::string("Path resolves outside the project root via symlink"));
     return {};
 }
@@ -122,6 +131,7 @@ Result<ProjectFile, std::string> guard_writable_file(const Path& root, const Pat
             return fail(extension_error(sent, extension));
     }
     TRY(check_link_target(full, kind, sent, extension));
+    TRY(ensure_writable(root, full));
     return ProjectFile{kind, std::move(relative), full};
 }
 
@@ -141,7 +151,7 @@ Result<void, std::string> guard_new_folders(const Path& root, const TarvelinConf
                                             const TarvelinConfig* previous) {
     const auto check = [&](const Path& folder) -> Result<void, std::string> {
         // Absolute and ".." paths are joined as they stand: the resolved result decides.
-        return ensure_within_canonical_root(root, (root / folder).lexically_normal());
+        return ensure_writable(root, (root / folder).lexically_normal());
     };
     if (!previous || !same_path(previous->project.source_dir, config.project.source_dir))
         TRY(check(config.project.source_dir));

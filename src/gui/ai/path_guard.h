@@ -31,7 +31,8 @@ struct ProjectFile {
 };
 
 /// Where the model may write in a project: its `tarvelin.toml`, or a file with the source extension in the source
-/// folder. The file name and, when the last component is a link, its target both must qualify.
+/// folder, never inside a `.git` folder. The file name and, when the last component is a link, its target both must
+/// qualify.
 Result<ProjectFile, std::string> guard_writable_file(const Path& root, const Path& config_path,
                                                      const TarvelinConfig& config, std::string_view sent);
 
@@ -41,7 +42,8 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
 /// Whether a file that is a link leads to a file with `extension`; a file that is no link passes.
 bool link_target_has_extension(const Path& full, std::string_view extension);
 
-/// The output folders and source folder of `config` that are not in `previous` and lead outside `root`.
+/// The output folders and source folder of `config` that are not in `previous` and lead outside `root` or into a
+/// `.git` folder.
 Result<void, std::string> guard_new_folders(const Path& root, const TarvelinConfig& config,
                                             const TarvelinConfig* previous);
 

@@ -28,8 +28,8 @@ std::optional<std::string> optional_text(const ToolArguments& arguments, std::st
     return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
-/// The model names the locale and the files; before the store rewrites anything, each file must be one that a
-/// write of the model's own would be allowed to make.
+/// The model names the locale and the files. An explicit file that the store could not use is refused here, in the
+/// model's terms, where the store would quietly put the entry elsewhere.
 Result<void, std::string> check_upsert_files(const ProjectHandle& project, const TarvelinConfig& config,
                                              std::string_view locale, const std::vector<EntryUpsert>& entries) {
     const auto configured = std::ranges::find_if(config.project.locales, [&](const std::string& tag) {
@@ -38,25 +38,25 @@ Result<void, std::string> check_upsert_files(const ProjectHandle& project, const
     if (configured == config.project.locales.end())
         return fail(fmt::format("locale '{}' is not configured in tarvelin.toml", locale));
 
-    std::vector<Path> files;
     const Path locale_folder = project.root / config.project.source_dir / *configured;
     for (const EntryUpsert& entry : entries) {
-        if (!entry.file)
+        // A blank text names no file, as null does, and as the store takes it.
+        if (!entry.file || is_blank(*entry.file))
             continue;
         TRY_ASSIGN(const Path relative, validate_relative_path(*entry.file));
-        files.push_back(locale_folder / relative);
+        TRY(guard_source_file(project.root, config, locale_folder / relative));
     }
-    if (Result<DiscoveredSources> sources = discover_source_files(project.root, config)) {
-        for (const auto& [tag, found] : *sources) {
-            if (canonical_locale(tag.tag()) == canonical_locale(locale))
-                files.insert(files.end(), found.begin(), found.end());
-        }
-    }
-    for (const Path& expected : expected_locale_files(project, config, *configured))
-        files.push_back(project.root / expected);
-    for (const Path& file : files)
-        TRY(guard_source_file(project.root, config, file));
     return {};
+}
+
+/// Every file the store is about to write for the model, derived ones such as a new key's fallback file too, must be
+/// one that a write of the model's own would be allowed to make.
+WriteCheck source_file_guard(const Path& root, const TarvelinConfig& config) {
+    return [root, config](const Path& file) -> Result<> {
+        if (Result<void, std::string> allowed = guard_source_file(root, config, file); !allowed)
+            return fail(TarvelinError::message(allowed.error()));
+        return {};
+    };
 }
 
 ToolOutcome records_outcome(std::string_view key, const auto& records, std::string summary) {
@@ -155,7 +155,8 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
                            .entries = std::move(*entries),
                            .origin = TranslationOrigin::Ai,
                            .author_label = std::string(kAssistantAuthor),
-                           .message = fmt::format("AI updated {} key(s) in {}", count, locale)};
+                           .message = fmt::format("AI updated {} key(s) in {}", count, locale),
+                           .may_write = source_file_guard(project.root, synced->config)};
     Result<std::vector<Path>> written = upsert_entries(synced->store, project.root, synced->config, batch);
     if (!written)
         return error_outcome(summary, fmt::format("Failed to upsert translations: {}", written.error().text()));

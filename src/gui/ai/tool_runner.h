@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/error.h"
 #include "llm/chat.h"
 
 #include <cstddef>
@@ -21,6 +22,8 @@ struct Compiled {
     std::filesystem::path config_path;
     std::shared_ptr<const TarvelinConfig> config;
     std::shared_ptr<const BuildReport> report;
+    /// The targets the compile did not write because they would write outside the project.
+    std::vector<TarvelinError> refused_targets{};
 };
 
 struct FileWritten {

@@ -48,7 +48,8 @@ Element scrolling(Element content);
 /// A scrolling, padded column that takes the free room and centres its children within `max_width`.
 Element page(Elements children, double max_width = 860);
 
-/// Selectable Markdown, as tall as its content. HTML and images are not interpreted; only web links open.
+/// Selectable Markdown, as tall as its content. HTML is not interpreted and nothing is loaded: an image shows as its
+/// alt text, or its link when it has none. Only web links open.
 Element markdown(std::string_view source, double text_size = kTextSm);
 
 } // namespace tarvelin::kit

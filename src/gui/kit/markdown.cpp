@@ -3,6 +3,7 @@
 #include "gui/kit/node.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextTable>
@@ -14,10 +15,28 @@ namespace {
 constexpr int kParagraphGap = 6;
 constexpr int kListIndent = 16;
 
+/// A document that fetches nothing its text names. Qt's own would read a local file, a FIFO or /dev/zero included,
+/// on the UI thread whenever the text is laid out, and decode data: URLs of any size. An image it lacks, Qt reads
+/// from the named file itself, so every image is a blank one until `style_spans` puts its text in its place.
+class InertDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override {
+        if (type != ImageResource)
+            return {};
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+};
+
 /// The widget behind `markdown`.
 class MarkdownView : public QTextBrowser {
 public:
     explicit MarkdownView(QWidget* parent) : QTextBrowser(parent) {
+        setDocument(new InertDocument(this));
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -96,8 +115,9 @@ private:
             cursor.setPosition(cursor.position() + span->length, QTextCursor::KeepAnchor);
             QTextCharFormat format = span->format;
             if (format.isImageFormat()) {
-                // Qt would read any local file that the text names.
-                cursor.insertText(format.toImageFormat().name(), QTextCharFormat());
+                const QTextImageFormat image = format.toImageFormat();
+                const QString alt = image.stringProperty(QTextFormat::ImageAltText);
+                cursor.insertText(alt.isEmpty() ? image.name() : alt, QTextCharFormat());
                 continue;
             }
             if (is_code(block) || format.fontFixedPitch()) {

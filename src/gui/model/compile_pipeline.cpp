@@ -1,27 +1,42 @@
 #include "gui/model/compile_pipeline.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "core/build/lock.h"
 #include "core/build/outputs.h"
 
 namespace tarvelin {
 
+std::optional<std::string> CompileOutcome::refusals() const {
+    if (refused_targets.empty())
+        return std::nullopt;
+    std::vector<std::string> lines;
+    for (const TarvelinError& refused : refused_targets)
+        lines.push_back(refused.text());
+    return join(lines, "\n");
+}
+
 Result<CompileOutcome> compile_and_write(const Path& path, const ProtectedTermSource& protected_terms,
-                                         std::stop_token stop) {
+                                         std::stop_token stop, std::span<const Path> workspace_roots) {
     const auto log_wait = [](const Path& lock_file) {
         log_info("waiting for project build lock held by another process lock={}", display_path(lock_file));
     };
     TRY_ASSIGN(const ProjectBuildLock lock, ProjectBuildLock::acquire(resolve_config_path(path).root, log_wait, stop));
-    return compile_and_write_without_lock(path, protected_terms);
+    return compile_and_write_without_lock(path, protected_terms, workspace_roots);
 }
 
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const ProtectedTermSource& protected_terms) {
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const ProtectedTermSource& protected_terms,
+                                                      std::span<const Path> workspace_roots) {
     const ProtectedTermMatcher matcher =
         protected_terms ? protected_terms(resolve_config_path(path).root) : ProtectedTermMatcher();
     TRY_ASSIGN(CompiledProject compiled, compile_project_with_protected(path, std::nullopt, matcher));
-    if (compiled.report.error_count() == 0)
-        TRY(write_build_outputs(compiled));
-    return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report))};
+    std::vector<TarvelinError> refused;
+    if (compiled.report.error_count() == 0) {
+        TRY_ASSIGN(refused,
+                   write_build_outputs(compiled, WriteBoundary::of_project(compiled.location.root, workspace_roots)));
+    }
+    return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report)),
+                          std::move(refused)};
 }
 
 } // namespace tarvelin

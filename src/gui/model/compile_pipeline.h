@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <stop_token>
+#include <vector>
 
 namespace tarvelin {
 
@@ -17,16 +19,22 @@ using ProtectedTermSource = std::function<ProtectedTermMatcher(const Path& root)
 struct CompileOutcome {
     TarvelinConfig config;
     std::shared_ptr<const BuildReport> report;
+    /// The targets that were not written because they would write outside the project's boundary.
+    std::vector<TarvelinError> refused_targets{};
+
+    /// Why targets were refused, one line each; none when every target was written.
+    std::optional<std::string> refusals() const;
 };
 
 /// Compiles a project, given by its folder or `tarvelin.toml`, from what is on disk, and writes the outputs unless
 /// the report has errors. It first waits for the project's build lock, until `stop` is requested, so call it off
-/// the UI thread. Without `protected_terms` no term is protected.
+/// the UI thread. Without `protected_terms` no term is protected. Outputs stay within the project's boundary, widened
+/// to the folders of the workspaces that list it.
 Result<CompileOutcome> compile_and_write(const Path& path, const ProtectedTermSource& protected_terms = {},
-                                         std::stop_token stop = {});
+                                         std::stop_token stop = {}, std::span<const Path> workspace_roots = {});
 
 /// The same, for a caller that already holds the build lock.
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path,
-                                                      const ProtectedTermSource& protected_terms = {});
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const ProtectedTermSource& protected_terms = {},
+                                                      std::span<const Path> workspace_roots = {});
 
 } // namespace tarvelin

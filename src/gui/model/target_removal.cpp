@@ -2,6 +2,7 @@
 
 #include "core/build/discovery.h"
 #include "core/build/outputs.h"
+#include "core/build/write_boundary.h"
 #include "gui/model/project_files.h"
 
 #include <unistd.h>
@@ -61,10 +62,11 @@ void prune_empty_ancestors(const Path& folder, const Path& project_root) {
     }
 }
 
-Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target,
-                                const std::set<Path>& spared) {
+Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target, const std::set<Path>& spared,
+                                const WriteBoundary& boundary) {
     for (const Path& file : generated_files(project, target)) {
-        if (spared.contains(resolved_path(file)))
+        const Landing landing = boundary.land(file);
+        if (!landing.allowed || spared.contains(landing.path))
             continue;
         if (::unlink(file.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) {
             const TarvelinError cause = TarvelinError::io_from_errno(file);
@@ -84,7 +86,8 @@ bool shows_output_of(const LoadedProject& project, const std::vector<std::string
 
 } // namespace
 
-Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids) {
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
+                                             std::span<const Path> workspace_roots) {
     if (target_ids.empty())
         return fail(TarvelinError::message("no output targets specified for removal"));
     // From disk: the file may have been edited, or broken, since the project last read it.
@@ -99,9 +102,10 @@ Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const
         return fail(text.error().with_context("failed to serialize " + display_path(project.config_path)));
 
     const std::set<Path> spared = files_to_spare(project, remaining);
+    const WriteBoundary boundary = WriteBoundary::of_project(project.root, workspace_roots);
     for (const TargetConfig& target : draft.targets) {
         if (is_removed(target))
-            TRY(delete_generated_files(project, target, spared));
+            TRY(delete_generated_files(project, target, spared, boundary));
     }
     TRY(save_file(project.config_path, *text, Durability::Synced));
     return RemovedTargets{std::move(*text), shows_output_of(project, target_ids)};

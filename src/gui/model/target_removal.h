@@ -2,6 +2,8 @@
 
 #include "gui/model/loaded_project.h"
 
+#include <span>
+
 namespace tarvelin {
 
 struct RemovedTargets {
@@ -12,8 +14,10 @@ struct RemovedTargets {
 };
 
 /// Takes targets out of `tarvelin.toml` and deletes what they generated, with the folders this empties. Sources, the
-/// configuration and the files of other targets are spared. The caller reloads the project.
-Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids);
+/// configuration, the files of other targets and whatever lies outside the project's boundary (widened to the
+/// workspaces that list it, as the compile's is) are spared. The caller reloads the project.
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
+                                             std::span<const Path> workspace_roots = {});
 
 /// The outputs of these targets as configured, for the user to confirm their removal.
 std::vector<std::string> target_output_paths_preview(const LoadedProject& project,

@@ -48,7 +48,8 @@ void AssistantController::apply_effect(const ToolUiEffect& effect) {
                               if (!project || !compiled.config)
                                   return;
                               wiring_->compiles.apply_compile_task_result(
-                                  ProjectKey(project->key), CompileOutcome{*compiled.config, compiled.report});
+                                  ProjectKey(project->key),
+                                  CompileOutcome{*compiled.config, compiled.report, compiled.refused_targets});
                           },
                           [&](const tool_effect::FileWritten& written) {
                               if (!contains_path(written_projects_, written.config_path))

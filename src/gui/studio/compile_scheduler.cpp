@@ -22,8 +22,8 @@ struct CompileScheduler::Slot {
 CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
     : state_(state), holds_(holds), job_(std::move(job)) {
     if (!job_) {
-        job_ = [](const Path& config_path, std::stop_token stop) {
-            return compile_and_write(config_path, {}, std::move(stop));
+        job_ = [](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
+            return compile_and_write(config_path, {}, std::move(stop), workspace_roots);
         };
     }
 }
@@ -74,7 +74,8 @@ void CompileScheduler::start(const ProjectKey& key) {
     state_.notify_status_changed();
     ++started_;
     running.task = run_in_background(
-        [job = job_, path = project->config_path](std::stop_token stop) { return job(path, std::move(stop)); },
+        [job = job_, path = project->config_path, workspaces = state_.workspace.workspace_roots_listing(key)](
+            std::stop_token stop) { return job(path, workspaces, std::move(stop)); },
         [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
 
@@ -105,6 +106,13 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         return;
     }
     project->apply_compile_result(std::move(result->config), std::move(result->report));
+    // The diagnostics panel shows a refused target above the report's own diagnostics.
+    if (std::optional<std::string> refusals = result->refusals()) {
+        project->last_error = std::move(refusals);
+        project->status =
+            CompileStatus::from_counts(project->build_report->error_count() + result->refused_targets.size(),
+                                       project->build_report->warning_count());
+    }
     if (const auto pending = state_.pending_output_docs.extract(key); !pending.empty() && project->build_report) {
         const SavedOutputDocument& wanted = pending.mapped();
         const auto& targets = project->build_report->targets;
@@ -124,11 +132,16 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
 }
 
 void CompileScheduler::build_projects_with_notification(const std::vector<ProjectKey>& keys) {
-    std::vector<std::pair<ProjectKey, Path>> targets;
+    struct Target {
+        ProjectKey key;
+        Path config_path;
+        std::vector<Path> workspace_roots;
+    };
+    std::vector<Target> targets;
     for (const ProjectKey& key : keys) {
         LoadedProject* project = state_.project(key);
         if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
-            targets.emplace_back(key, project->config_path);
+            targets.push_back({key, project->config_path, state_.workspace.workspace_roots_listing(key)});
             project->status = {CompileStatus::Compiling};
         }
     }
@@ -138,15 +151,15 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
     }
     state_.notify_status_changed();
     current_batch_.clear();
-    for (const auto& target : targets)
-        current_batch_.push_back(target.first);
+    for (const Target& target : targets)
+        current_batch_.push_back(target.key);
     const std::uint64_t batch = ++batch_count_;
     const auto started_at = std::chrono::steady_clock::now();
     started_ += targets.size();
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
-            return parallel_map(targets, [&](const std::pair<ProjectKey, Path>& target) {
-                return std::pair(target.first, job(target.second, stop));
+            return parallel_map(targets, [&](const Target& target) {
+                return std::pair(target.key, job(target.config_path, target.workspace_roots, stop));
             });
         },
         [this, batch, started_at](std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results) {
@@ -165,7 +178,7 @@ void CompileScheduler::finish_batch(std::uint64_t batch,
         if (!latest && std::ranges::find(current_batch_, key) != current_batch_.end())
             continue;
         if (result) {
-            outcome.errors += result->report->error_count();
+            outcome.errors += result->report->error_count() + result->refused_targets.size();
             outcome.warnings += result->report->warning_count();
         } else {
             ++outcome.errors;

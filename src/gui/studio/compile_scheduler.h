@@ -13,8 +13,9 @@
 
 namespace tarvelin {
 
-/// Compiles a project from its configuration file, off the UI thread.
-using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::stop_token stop)>;
+/// Compiles a project from its configuration file, off the UI thread, with the folders of the workspaces that list it.
+using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::span<const Path> workspace_roots,
+                                                        std::stop_token stop)>;
 
 /// The totals of a batch build, for its notification.
 struct BatchOutcome {

@@ -268,7 +268,8 @@ std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const Pro
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
+    const Result<RemovedTargets> removed =
+        remove_output_targets(*found->project, target_ids, state_.workspace.workspace_roots_listing(key));
     if (!removed)
         return removed.error().text();
     emit config_rewritten(found->project->config_path);

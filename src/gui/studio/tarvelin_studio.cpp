@@ -63,8 +63,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
-                [](const Path& config_path, std::stop_token stop) {
-                    return compile_and_write(config_path, stored_protected_terms, std::move(stop));
+                [](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
+                    return compile_and_write(config_path, stored_protected_terms, std::move(stop), workspace_roots);
                 }),
       syncs_(state_, sync_into_local_store),
       session_(state_),

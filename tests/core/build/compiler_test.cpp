@@ -31,7 +31,8 @@ protected:
     TempDir folder;
 };
 
-TEST_F(Build, ReportsEveryTargetAndWritesEvenOutsideTheProject) {
+TEST_F(Build, ReportsEveryTargetAndWritesAnywhereInItsWorkTree) {
+    folder.write(".git", "gitdir: ../main/.git/worktrees/l10n\n");
     configure({{"web", TargetFormat::IcuV1, "../app/res"}, {"next", TargetFormat::IcuV2, folder / "absolute"}});
     const CompiledProject project = must(compile());
     const BuildReport& report = project.report;
@@ -41,11 +42,60 @@ TEST_F(Build, ReportsEveryTargetAndWritesEvenOutsideTheProject) {
     EXPECT_EQ(report.warning_count(), 2U);
     EXPECT_EQ(report.all_diagnostics().back().get().target_id, "next");
 
-    must(write_build_outputs(project));
+    EXPECT_THAT(must(write_build_outputs(project, WriteBoundary::of_project(folder / "l10n"))), testing::IsEmpty());
     EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
     const CompiledFile& last = report.targets.back().files.back();
     EXPECT_EQ(folder.read("absolute" / last.path), last.contents);
-    EXPECT_EQ(folder.snapshot().size(), 3U + 4U);
+    EXPECT_EQ(folder.snapshot().size(), 4U + 4U);
+}
+
+// A repository someone else wrote must not reach the user's files, or the hooks that git runs.
+TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
+    namespace fs = std::filesystem;
+    const TempDir elsewhere;
+    const Path away = canonical_or_given(elsewhere.path());
+    elsewhere.write("notes.txt", "mine\n");
+    elsewhere.write("en.json", "");
+    folder.write("notes.txt", "mine\n");
+    folder.write("l10n/.git/hooks/pre-commit", "#!/bin/sh\n");
+    fs::create_directory_symlink(away, folder / "l10n/away");
+    fs::create_directories(folder / "l10n/linked");
+    fs::create_symlink(away / "en.json", folder / "l10n/linked/en.json");
+    fs::create_directories(folder / "l10n/dangling");
+    fs::create_symlink(away / "new.json", folder / "l10n/dangling/en.json");
+    fs::create_symlink(".git/hooks/pre-commit", folder / "l10n/hook.csv");
+    const Path project = canonical_or_given(folder / "l10n");
+    const std::pair<TargetConfig, Path> cases[] = {
+        {{"bad", TargetFormat::Csv, "../notes.txt"}, folder.path() / "notes.txt"},
+        {{"bad", TargetFormat::Csv, away / "notes.txt"}, away / "notes.txt"},
+        {{"bad", TargetFormat::IcuV1, "../app/res"}, folder.path() / "app/res/en.json"},
+        {{"bad", TargetFormat::IcuV1, "away"}, away / "en.json"},
+        {{"bad", TargetFormat::IcuV1, "linked"}, away / "en.json"},
+        {{"bad", TargetFormat::IcuV1, "dangling"}, away / "new.json"},
+        {{"bad", TargetFormat::IcuV1, ".git/hooks"}, project / ".git/hooks/en.json"},
+        {{"bad", TargetFormat::Csv, "hook.csv"}, project / ".git/hooks/pre-commit"},
+    };
+    const auto other = elsewhere.snapshot();
+    for (const auto& [target, landing] : cases) {
+        configure({{"good", TargetFormat::IcuV1, "out"}, target});
+        const auto outside = folder.snapshot();
+        const std::vector<TarvelinError> refused =
+            must(write_build_outputs(must(compile()), WriteBoundary::of_project(folder / "l10n")));
+        ASSERT_EQ(refused.size(), 1U) << target.output;
+        EXPECT_EQ(refused[0].kind(), TarvelinError::Kind::InvalidConfig);
+        EXPECT_EQ(refused[0].text(), "invalid configuration: target 'bad' would write outside the project and its "
+                                     "repository: " +
+                                         display_path(canonical_or_given(landing.parent_path()) / landing.filename()));
+        EXPECT_THAT(folder.read("l10n/out/de.json"), HasSubstr("Hallo")) << "the other target is written";
+        fs::remove_all(folder / "l10n/out");
+        EXPECT_EQ(folder.snapshot(), outside) << target.output;
+        EXPECT_EQ(elsewhere.snapshot(), other) << target.output;
+    }
+    configure({{"good", TargetFormat::Csv, away / "notes.txt"}});
+    EXPECT_THAT(must(write_build_outputs(must(compile()), WriteBoundary::of_project(project, {{away}}))),
+                testing::IsEmpty())
+        << "a workspace that lists the project widens its boundary";
+    EXPECT_NE(elsewhere.read("notes.txt"), "mine\n");
 }
 
 TEST_F(Build, OneTargetIsChosenByItsExactId) {
@@ -57,10 +107,12 @@ TEST_F(Build, OneTargetIsChosenByItsExactId) {
 
 TEST_F(Build, AnErrorLeavesEarlierOutputsUntouched) {
     configure({{"web", TargetFormat::IcuV1, "out"}});
-    must(write_build_outputs(must(compile())));
+    const WriteBoundary boundary = WriteBoundary::of_project(folder / "l10n");
+    must(write_build_outputs(must(compile()), boundary));
     folder.write("l10n/locales/de.ftl", "hi = Servus\nhi = Moin\n");
     const auto before = folder.snapshot();
-    EXPECT_THAT(error_text(write_build_outputs(must(compile()))), testing::StartsWith("compilation failed with"));
+    EXPECT_THAT(error_text(write_build_outputs(must(compile()), boundary)),
+                testing::StartsWith("compilation failed with"));
     EXPECT_EQ(folder.snapshot(), before);
 }
 
@@ -78,7 +130,7 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
     for (const auto& [target, victim] : cases) {
         configure({{"good", TargetFormat::IcuV1, "out"}, target});
         const auto before = folder.snapshot();
-        EXPECT_THAT(error_text(write_build_outputs(must(compile()))),
+        EXPECT_THAT(error_text(write_build_outputs(must(compile()), WriteBoundary::of_project(folder / "l10n"))),
                     HasSubstr("invalid configuration: target 'bad' would overwrite " + victim))
             << target.output;
         EXPECT_EQ(folder.snapshot(), before);

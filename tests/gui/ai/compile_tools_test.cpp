@@ -56,6 +56,19 @@ TEST_F(CompileTools, ANewLanguageIsTranslatedCompiledAndComplete) {
               R"("extra_count":0,"duplicate_count":0})");
 }
 
+TEST_F(CompileTools, TheModelAndTheWindowHearOfATargetThatWasRefused) {
+    write_config("app", "icu_v2", "[\"en\", \"fr\"]",
+                 "[[targets]]\nid = \"up\"\nformat = \"icu_v1\"\noutput = \"../up\"\n"
+                 "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build/android\"\n");
+    const ToolOutcome compiled = call("compile_project");
+    EXPECT_FALSE(compiled.ok);
+    EXPECT_THAT(compiled.detail.value_or(""),
+                HasSubstr("target 'up' would write outside the project and its repository: "));
+    EXPECT_FALSE(fs::exists(dir / "up"));
+    EXPECT_TRUE(fs::exists(dir / "app/build/android/values-fr/strings.xml"));
+    EXPECT_EQ(std::get<tool_effect::Compiled>(*compiled.ui_effect).refused_targets.size(), 1U);
+}
+
 TEST_F(CompileTools, AWorkspaceSumsTheMembersThatCompile) {
     write_config("lone", "icu_v2", "[\"en\"]", "");
     dir.write("lone/locales/en/a.mf2", "hi = Hi\n");

@@ -94,9 +94,9 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
     const std::string valid_config = dir.read("app/tarvelin.toml");
     const std::map<std::string, std::string> before = tree(dir.path());
 
-    const auto escape_config = [&](std::string_view replacement) {
+    const auto escape_config = [&](std::string_view replacement, std::string_view setting = "\"build/android\"") {
         std::string text = valid_config;
-        text.replace(text.find("\"build/android\""), 15, replacement);
+        text.replace(text.find(setting), setting.size(), replacement);
         return fmt::format(R"({{"path":"tarvelin.toml","content":{}}})", to_compact_json(Json(text)));
     };
     const struct {
@@ -113,6 +113,8 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
         {"write_source_file", R"({"path":"locales/fr/hook.mf2","content":""})", "source extension"},
         {"write_source_file", escape_config(R"("/tmp/po")"), "Refused to write invalid tarvelin.toml"},
         {"write_source_file", escape_config(R"("../../po")"), "outside the project root"},
+        {"write_source_file", escape_config(R"(".git/hooks")"), "tarvelin.toml: Path escapes project root"},
+        {"write_source_file", escape_config(R"("./.git")", R"("locales")"), "tarvelin.toml: Path escapes project root"},
         {"write_source_file", R"({"path":"locales/fr/pipe.mf2","content":""})", "not a regular file"},
         {"read_source_file", R"({"path":"locales/fr/pipe.mf2"})", "does not exist"},
         {"read_source_file", R"({"path":".env"})", "source extension"},

@@ -72,6 +72,36 @@ TEST_F(StoreTools, TranslationsReachOnlyTheProjectsOwnSourceFiles) {
     EXPECT_EQ(dir.read("app/.git/config"), git_config);
 }
 
+// The files the store derives, a new key's fallback file among them, are judged where their links lead.
+TEST_F(StoreTools, TranslationsNeverReachAFileThroughALinkOut) {
+    const TempDir outside;
+    outside.write("empty.mf2", "");
+    const struct {
+        std::string_view link;
+        Path target;
+        std::string_view file;
+    } attacks[] = {
+        {"messages.mf2", outside / "new.mf2", ""},
+        {"messages.mf2", outside / "empty.mf2", ""},
+        {"extra.mf2", outside / "new.mf2", R"(,"file":"extra.mf2")"},
+    };
+    for (const auto& attack : attacks) {
+        const Path link = dir / "app/locales/fr" / attack.link;
+        fs::create_symlink(attack.target, link);
+        const std::string arguments =
+            fmt::format(R"({{"locale":"fr","entries":[{{"key":"brand_new","body":"Nouveau"{}}}]}})", attack.file);
+        EXPECT_EQ(error_of(call("upsert_translations", arguments)),
+                  "Failed to upsert translations: Path resolves outside the project root via symlink")
+            << attack.link << " " << attack.target;
+        EXPECT_EQ(outside.snapshot(), (std::map<std::string, std::string>{{"empty.mf2", ""}}));
+        fs::remove(link);
+    }
+    const ToolOutcome upserted =
+        call("upsert_translations", R"({"locale":"fr","entries":[{"key":"brand_new","body":"Nouveau","file":""}]})");
+    EXPECT_TRUE(upserted.ok) << upserted.result << " an empty file names no file";
+    EXPECT_EQ(dir.read("app/locales/fr/messages.mf2"), "brand_new = Nouveau\n");
+}
+
 Json result_of(const ToolOutcome& outcome) {
     EXPECT_TRUE(outcome.ok) << outcome.summary << ": " << outcome.result;
     return must(parse_json(outcome.result));

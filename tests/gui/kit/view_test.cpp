@@ -5,11 +5,21 @@
 #include "gui/kit/text_input.h"
 #include "support/gui/driver.h"
 
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 namespace tarvelin::kit {
 namespace {
@@ -150,7 +160,35 @@ TEST_F(ViewTest, InputsReportTheUsersChangesOnly) {
 
 TEST_F(ViewTest, MarkdownLoadsNoImages) {
     show([] { return column({markdown("**Hi** ![logo](/etc/logo.png)")}); });
-    EXPECT_TRUE(gui.shows("Hi /etc/logo.png"));
+    EXPECT_TRUE(gui.shows("Hi logo"));
+}
+
+// A FIFO blocks whoever opens it for reading until a writer comes. The watchdog is that writer: it stands in for one
+// only once a reader waits, and notes that one did.
+TEST_F(ViewTest, MarkdownReadsNothingItsImagesName) {
+    const test::TempDir dir;
+    const Path fifo = dir / "image";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> opened = false;
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        while (!done) {
+            if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+                opened = true;
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::string source = fmt::format("![a FIFO]({0}) ![again](file://{0})", fifo.native());
+    show([&] { return column({markdown(source)}); });
+    apply_palette_and_mode(ThemePalette::Nord, ThemePreference::Dark);
+    apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+    gui.settle();
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(opened) << "an image was read";
+    EXPECT_TRUE(gui.shows("a FIFO again"));
 }
 
 TEST_F(ViewTest, TabStripOffersTheTabsOutOfSight) {

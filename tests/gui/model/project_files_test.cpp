@@ -118,5 +118,23 @@ TEST_F(ProjectFiles, RemovingTargetsSparesSourcesOtherOutputsAndTheUsersFiles) {
     EXPECT_EQ(dir.snapshot(), expected);
 }
 
+TEST_F(ProjectFiles, RemovingTargetsDeletesNothingOutsideTheProject) {
+    const TempDir elsewhere;
+    dir.write("victim.csv", "mine\n");
+    elsewhere.write("en-US.json", "mine\n");
+    elsewhere.write("absolute.csv", "mine\n");
+    write_project("app");
+    fs::create_directory_symlink(elsewhere.path(), dir / "app/away");
+    LoadedProject& project = compile(
+        open(write_project("app", target_toml("up", "csv", "../victim.csv") + target_toml("linked", "icu_v1", "away") +
+                                      target_toml("absolute", "csv", (elsewhere / "absolute.csv").native()))));
+    ASSERT_EQ(project.build_report->targets[1].files[0].path, "en-US.json");
+    const auto mine = elsewhere.snapshot();
+
+    must(remove_output_targets(project, {"up", "linked", "absolute"}));
+    EXPECT_EQ(dir.read("victim.csv"), "mine\n");
+    EXPECT_EQ(elsewhere.snapshot(), mine);
+}
+
 } // namespace
 } // namespace tarvelin

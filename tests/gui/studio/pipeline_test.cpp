@@ -23,11 +23,11 @@ using testing::HasSubstr;
 class CountingJob {
 public:
     CompileJob job() {
-        return [this](const Path& config_path, std::stop_token stop) {
+        return [this](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
             ++runs;
             if (hold)
                 released.wait();
-            return compile_and_write(config_path, {}, std::move(stop));
+            return compile_and_write(config_path, {}, std::move(stop), workspace_roots);
         };
     }
     void release() { gate.set_value(); }
