@@ -326,6 +326,33 @@ TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
     EXPECT_TRUE(second.state().workspace.projects().empty()) << "a broken configuration is still owned";
 }
 
+TEST_F(StudioWindow, NewProjectOnAFolderAnotherWindowOwnsOpensNothingHere) {
+    write_project("owned");
+    write_project("mine");
+    open_window({dir / "owned"});
+    const std::string config = dir.read("owned/tarvelin.toml");
+    Recorded second_notes{.next_folder = dir / "owned"};
+    TarvelinStudio second(recording(second_notes));
+    second.open_project_folder(dir / "mine");
+    second.resize(1100, 700);
+    GuiDriver driver(second);
+    const ActiveDocument shown = *second.state().workspace.active_project()->active_document;
+
+    driver.press("Ctrl+Shift+N");
+    ASSERT_EQ(second_notes.notes.size(), 1U) << "the owner is brought forward instead";
+    EXPECT_EQ(second.state().workspace.projects().size(), 1U);
+    EXPECT_EQ(*second.state().workspace.active_project()->active_document, shown);
+    // Whatever this window shows now, the user switches it to TOML, if it is a configuration, and types into it.
+    if (driver.has("editor.config-mode.toml"))
+        driver.click("editor.config-mode.toml");
+    if (driver.has("editor.source")) {
+        driver.click("editor.source");
+        driver.press("Ctrl+End");
+        driver.type("typed");
+    }
+    EXPECT_EQ(dir.read("owned/tarvelin.toml"), config) << "the owner's file is not written from here";
+}
+
 TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     write_project("app");
     open_window({dir / "app"});
