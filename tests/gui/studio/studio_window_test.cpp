@@ -159,6 +159,20 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
 }
 
+TEST_F(StudioWindow, ASearchRightAfterTheStoreWasDeletedDoesNotCreateItAgain) {
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
+
+    // Before the watcher has told the window of the loss.
+    std::filesystem::remove(database);
+    gui->press("Ctrl+K");
+    gui->type("Hallo");
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }, std::chrono::seconds(3)));
+    EXPECT_FALSE(is_file(database)) << "only the button creates it";
+}
+
 TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
     open_window({});
     gui->click("editor.empty.import-localizations");
