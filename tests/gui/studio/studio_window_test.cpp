@@ -62,16 +62,22 @@ protected:
         return *window;
     }
 
-    /// The tree row of a file, by its accessibility id.
-    std::string row_of(const Path& file) {
+    /// The accessibility id of the first tree row that `wanted` accepts.
+    std::string row_where(const std::function<bool(const TreeRow&)>& wanted) {
         gui->settle();
         for (const std::string& id : gui->ids("sidebar.tree.item.")) {
             const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
-            if (row && same_path(row->node.path, file))
+            if (row && wanted(*row))
                 return id;
         }
-        ADD_FAILURE() << "no row for " << file;
+        ADD_FAILURE() << "no such row";
         return {};
+    }
+    std::string row_of(const Path& file) {
+        return row_where([&](const TreeRow& row) { return same_path(row.node.path, file); });
+    }
+    std::string workspace_row() {
+        return row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Workspace; });
     }
 
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
@@ -485,17 +491,30 @@ TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
     EXPECT_TRUE(gui->has("summary.project.configuration"));
 
     gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
-    const std::string workspace_row = [&] {
-        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
-            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
-            if (row && row->node.kind == TreeNodeKind::Workspace)
-                return id;
-        }
-        return std::string();
-    }();
-    gui->click(workspace_row);
+    gui->click(workspace_row());
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
+TEST_F(StudioWindow, AWorkspaceRowLeadsToItsMemberAfterAnotherProjectClosed) {
+    write_project("first");
+    write_project("suite/app");
+    dir.write("suite/app/locales/en-US/main.ftl", "only-app = Only in app\n");
+    write_project("suite/admin");
+    open_window({dir / "first", write_workspace("suite", "\"app\", \"admin\"")});
+    ASSERT_EQ(window->state().workspace.projects().front().root, dir / "first");
+    gui->click(workspace_row());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); }));
+    gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
+
+    // The project before the members closes: each member moves up one place in the window's list.
+    gui->click("toolbar.project-tab.0.close");
+    ASSERT_EQ(window->state().workspace.projects().size(), 2U);
+    gui->click(workspace_row());
+    gui->click("summary.item.0");
+    ASSERT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().root, dir / "suite/app");
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "suite/app/locales/en-US/main.ftl");
 }
 
 TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {
