@@ -425,6 +425,27 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     EXPECT_TRUE(shows_german());
 }
 
+TEST_F(StudioWindow, TheSourceFolderMovedAwayIsFollowedAndTypingNeverBringsItBack) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    const std::size_t compiles_before = window->compiles().compiles_started();
+
+    std::filesystem::rename(dir / "app/locales", dir / "elsewhere");
+    ASSERT_TRUE(gui->wait_until([&] { return window->tree_model().dump().find("main.ftl") == std::string::npos; }))
+        << window->tree_model().dump();
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
+    }));
+    EXPECT_THAT(dir.read("app/out/de.json"), testing::Not(HasSubstr("Hallo"))) << "the outputs follow";
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("x");
+    EXPECT_FALSE(path_exists(dir / "app/locales")) << "no lone file of the moved folder comes back";
+    EXPECT_EQ(dir.read("elsewhere/de/main.ftl"), "hello = Hallo\n");
+}
+
 TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
