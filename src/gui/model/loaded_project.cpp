@@ -139,6 +139,8 @@ void LoadedProject::set_active_output(OutputDocument output) {
 }
 
 Result<> LoadedProject::reload() {
+    // Even a reading that fails means the file changed under whatever compile runs.
+    ++config_reads;
     if (!is_file(config_path)) {
         mark_missing();
         return {};

@@ -8,6 +8,7 @@
 #include "gui/model/keys.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +80,8 @@ struct LoadedProject {
     void set_active_output(OutputDocument output);
     void set_active_project_summary() { active_document = SummaryDocument{}; }
 
-    /// Reads the configuration and lists the sources again, or marks the project missing. A failure changes nothing.
+    /// Reads the configuration and lists the sources again, or marks the project missing. A failure changes nothing
+    /// but `config_reads`.
     Result<> reload();
     /// Returns false if it was missing already.
     bool mark_missing();
@@ -108,6 +110,9 @@ struct LoadedProject {
     std::optional<std::string> last_error{};
     bool config_loaded = false;
     bool missing = false;
+    /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file
+    /// before the latest reading is stale.
+    std::uint64_t config_reads = 0;
 };
 
 /// The first quoted `name = …` of a manifest that does not parse, else the name of its folder.

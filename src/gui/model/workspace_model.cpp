@@ -108,6 +108,7 @@ Result<ProjectKey> WorkspaceModel::open_project(const Path& path) {
     active_project_ = project.key;
     if (LoadedProject* open = find(project.key)) {
         keep_view_state(*open, project);
+        project.config_reads = open->config_reads + 1;
         *open = std::move(project);
     } else {
         projects_.push_back(std::move(project));

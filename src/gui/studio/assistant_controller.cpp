@@ -122,6 +122,12 @@ bool AssistantController::start_turn(std::string prompt) {
 
 bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) {
     const std::vector<Path> lock_paths = scope.lock_paths;
+    // A batch of this window will rewrite these files: the turn would write the same ones.
+    for (const Path& path : lock_paths) {
+        const LoadedProject* project = state_.project_by_key(path);
+        if (project && is_held_by_batch(project->key))
+            return false;
+    }
     const TurnStart started = core_->turns.start(std::move(prompt), std::move(scope), models_.selected_model(),
                                                  [weak = std::weak_ptr<Core>(core_)](TurnMessage message) {
                                                      // To the UI thread, where the window may be gone: the chat is
@@ -159,7 +165,8 @@ void AssistantController::projects_changed() {
     if (!panel_)
         return;
     for (const LoadedProject& project : state_.workspace.projects()) {
-        if (project.missing && core_->turns.holds(project.config_path))
+        // By the key made when it opened: a path through a link that went with the folder no longer leads there.
+        if (project.missing && core_->turns.holds(project.key.path()))
             stop_turn();
     }
     const LoadedProject* project = state_.workspace.active_project();

@@ -67,7 +67,6 @@ void AssistantController::flush_reloads() {
         return;
     for (const Path& path : std::exchange(written_projects_, {})) {
         if (LoadedProject* project = state_.project_by_key(path)) {
-            wiring_->compiles.note_reload(project->key);
             (void)project->reload();
         }
     }
@@ -87,7 +86,6 @@ void AssistantController::after_turn(const TurnCleanup& cleanup) {
     // editor's file if the disk no longer holds what it shows, before a keystroke could save over it.
     for (const Path& path : cleanup.reload) {
         if (LoadedProject* project = state_.project_by_key(path)) {
-            wiring_->compiles.note_reload(project->key);
             (void)project->reload();
         }
     }

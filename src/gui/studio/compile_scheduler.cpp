@@ -12,11 +12,10 @@ struct CompileScheduler::Slot {
     bool running = false;
     /// A request came while a compile ran: it starts when that one ends.
     bool follow_up = false;
-    /// Counts requests and configuration reloads; a result made before the latest of either is stale.
+    /// The number of the latest request, single or batch; numbers are never reused, not even after `forget`.
     std::uint64_t requests = 0;
-    std::uint64_t reloads = 0;
-    std::uint64_t requests_at_start = 0;
-    std::uint64_t reloads_at_start = 0;
+    /// What the running single compile started from.
+    Stamp started{};
 };
 
 CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
@@ -57,9 +56,21 @@ void CompileScheduler::schedule_compile(const ProjectKey& key, std::chrono::mill
     }
     if (!project->config_loaded || holds_.is_project_ai_running(project->config_path))
         return;
-    Slot& waiting = slot(key);
-    ++waiting.requests;
-    waiting.timer.start(delay);
+    request(*project);
+    slot(key).timer.start(delay);
+}
+
+CompileScheduler::Stamp CompileScheduler::request(const LoadedProject& project) {
+    return {slot(project.key).requests = ++requests_made_, project.config_reads};
+}
+
+void CompileScheduler::settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result) {
+    const LoadedProject* project = state_.project(key);
+    const auto found = slots_.find(key);
+    if (!project || found == slots_.end() || found->second->requests != stamp.requests ||
+        project->config_reads != stamp.config_reads)
+        return;
+    apply_compile_task_result(key, std::move(result));
 }
 
 void CompileScheduler::start(const ProjectKey& key) {
@@ -68,8 +79,8 @@ void CompileScheduler::start(const ProjectKey& key) {
         return;
     Slot& running = slot(key);
     running.running = true;
-    running.requests_at_start = running.requests;
-    running.reloads_at_start = running.reloads;
+    // The job reads the configuration as it starts.
+    running.started = {running.requests, project->config_reads};
     project->status = {CompileStatus::Compiling};
     state_.notify_status_changed();
     ++started_;
@@ -82,11 +93,10 @@ void CompileScheduler::start(const ProjectKey& key) {
 void CompileScheduler::finish(const ProjectKey& key, Result<CompileOutcome> result) {
     Slot& done = slot(key);
     done.running = false;
-    const bool stale = done.requests != done.requests_at_start || done.reloads != done.reloads_at_start;
     if (std::exchange(done.follow_up, false)) {
         start(key);
-    } else if (!stale) {
-        apply_compile_task_result(key, std::move(result));
+    } else {
+        settle(key, done.started, std::move(result));
     }
 }
 
@@ -132,16 +142,13 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
 }
 
 void CompileScheduler::build_projects_with_notification(const std::vector<ProjectKey>& keys) {
-    struct Target {
-        ProjectKey key;
-        Path config_path;
-        std::vector<Path> workspace_roots;
-    };
-    std::vector<Target> targets;
+    std::vector<BatchTarget> targets;
     for (const ProjectKey& key : keys) {
         LoadedProject* project = state_.project(key);
         if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
-            targets.push_back({key, project->config_path, state_.workspace.workspace_roots_listing(key)});
+            // A batch is a request too: what was asked before it, single or batch, no longer counts.
+            targets.push_back(
+                {key, project->config_path, state_.workspace.workspace_roots_listing(key), request(*project)});
             project->status = {CompileStatus::Compiling};
         }
     }
@@ -150,49 +157,39 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
         return;
     }
     state_.notify_status_changed();
-    current_batch_.clear();
-    for (const Target& target : targets)
-        current_batch_.push_back(target.key);
     const std::uint64_t batch = ++batch_count_;
     const auto started_at = std::chrono::steady_clock::now();
     started_ += targets.size();
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
-            return parallel_map(targets, [&](const Target& target) {
-                return std::pair(target.key, job(target.config_path, target.workspace_roots, stop));
+            return parallel_map(targets, [&](const BatchTarget& target) {
+                return job(target.config_path, target.workspace_roots, stop);
             });
         },
-        [this, batch, started_at](std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results) {
-            finish_batch(batch, std::move(results), started_at);
+        [this, batch, targets, started_at](std::vector<Result<CompileOutcome>> results) {
+            finish_batch(batch, targets, std::move(results), started_at);
         }));
     std::erase_if(batches_, [](const TaskHandle& handle) { return !handle.running(); });
 }
 
-void CompileScheduler::finish_batch(std::uint64_t batch,
-                                    std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results,
+void CompileScheduler::finish_batch(std::uint64_t batch, const std::vector<BatchTarget>& targets,
+                                    std::vector<Result<CompileOutcome>> results,
                                     std::chrono::steady_clock::time_point started_at) {
-    const bool latest = batch == batch_count_;
     BatchOutcome outcome{.projects = results.size()};
-    for (auto& [key, result] : results) {
-        // A replaced batch still settles the projects the newer one does not build, or they stay "Compiling...".
-        if (!latest && std::ranges::find(current_batch_, key) != current_batch_.end())
-            continue;
-        if (result) {
-            outcome.errors += result->report->error_count() + result->refused_targets.size();
-            outcome.warnings += result->report->warning_count();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i]) {
+            outcome.errors += results[i]->report->error_count() + results[i]->refused_targets.size();
+            outcome.warnings += results[i]->report->warning_count();
         } else {
             ++outcome.errors;
         }
-        apply_compile_task_result(key, std::move(result));
+        // A replaced batch still settles the projects the newer one does not build, or they stay "Compiling...".
+        settle(targets[i].key, targets[i].stamp, std::move(results[i]));
     }
     outcome.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
-    if (latest)
+    if (batch == batch_count_)
         emit batch_finished(outcome);
-}
-
-void CompileScheduler::note_reload(const ProjectKey& key) {
-    ++slot(key).reloads;
 }
 
 void CompileScheduler::forget(const ProjectKey& key) {
@@ -207,7 +204,6 @@ void CompileScheduler::forget_all() {
         slot->task.detach();
     slots_.clear();
     batches_.clear();
-    current_batch_.clear();
 }
 
 bool CompileScheduler::is_waiting(const ProjectKey& key) const {

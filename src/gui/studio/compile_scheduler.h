@@ -26,7 +26,8 @@ struct BatchOutcome {
 };
 
 /// The window's compiles: debounced requests per project, run one at a time per project in the background with at
-/// most one waiting behind, and results applied only while nothing newer exists.
+/// most one waiting behind, and results applied only while nothing newer exists: no later request, single or batch,
+/// and no later reading of the project's configuration.
 class CompileScheduler : public QObject {
     Q_OBJECT
 
@@ -39,8 +40,6 @@ public:
     /// Compiles the projects together now, and reports their totals by `batch_finished`. A new batch replaces the
     /// notification of the one before, not its results.
     void build_projects_with_notification(const std::vector<ProjectKey>& keys);
-    /// The project's configuration was read again: a compile started before must not undo that.
-    void note_reload(const ProjectKey& key);
     /// A closed project: its waiting compile is dropped, a running one still writes, and no result is applied.
     void forget(const ProjectKey& key);
     void forget_all();
@@ -65,12 +64,27 @@ public:
 
 private:
     struct Slot;
+    /// What a compile started from.
+    struct Stamp {
+        std::uint64_t requests = 0;
+        std::uint64_t config_reads = 0;
+    };
+    struct BatchTarget {
+        ProjectKey key;
+        Path config_path;
+        std::vector<Path> workspace_roots;
+        Stamp stamp;
+    };
 
     void start(const ProjectKey& key);
     void finish(const ProjectKey& key, Result<CompileOutcome> result);
-    void finish_batch(std::uint64_t batch, std::vector<std::pair<ProjectKey, Result<CompileOutcome>>> results,
-                      std::chrono::steady_clock::time_point started_at);
+    void finish_batch(std::uint64_t batch, const std::vector<BatchTarget>& targets,
+                      std::vector<Result<CompileOutcome>> results, std::chrono::steady_clock::time_point started_at);
     Slot& slot(const ProjectKey& key);
+    /// Numbers a new request of the project and returns what a compile for it starts from.
+    Stamp request(const LoadedProject& project);
+    /// The one way a result reaches the project: applied unless something newer than its stamp exists.
+    void settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result);
 
     StudioState& state_;
     const ProjectHolds& holds_;
@@ -78,7 +92,7 @@ private:
     std::map<ProjectKey, std::unique_ptr<Slot>> slots_;
     std::vector<TaskHandle> batches_;
     std::uint64_t batch_count_ = 0;
-    std::vector<ProjectKey> current_batch_;
+    std::uint64_t requests_made_ = 0;
     std::size_t started_ = 0;
 };
 

@@ -41,7 +41,6 @@ void EditFollower::on_source_edited(std::string_view text) {
     if (!*saved)
         return;
     if (path.filename() == "tarvelin.toml") {
-        compiles_.note_reload(key);
         if (const Result<> reloaded = project->reload(); !reloaded)
             return fail_with(reloaded.error());
         state_.notify_projects_changed();
@@ -102,7 +101,6 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
     // One reload per project and batch, however many of its files changed.
     for (const ProjectKey& key : affected) {
         if (LoadedProject* project = state_.project(key)) {
-            compiles_.note_reload(key);
             (void)project->reload();
         }
     }

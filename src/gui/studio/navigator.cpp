@@ -142,9 +142,10 @@ void Navigator::reload_editor_if_showing(const Path& path) {
     if (!project || state_.workspace.active_workspace())
         return;
     const auto* source = project->shown<SourceFileDocument>();
-    // The writer may name the file by another spelling, through a link the project was opened by.
-    const bool same_file = source && (same_path(source->path, path) ||
-                                      same_path(canonical_or_given(source->path), canonical_or_given(path)));
+    // The writer may name the file by another spelling, through a link the project was opened by. A folder that
+    // moved or went takes the file with it.
+    const bool same_file = source && (path_starts_with(source->path, path) ||
+                                      path_starts_with(canonical_or_given(source->path), canonical_or_given(path)));
     if (same_file && document_.holds(source->path))
         load_file_into_editor(Path(source->path));
 }

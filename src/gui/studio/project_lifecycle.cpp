@@ -134,7 +134,6 @@ bool ProjectLifecycle::reconcile_missing_projects() {
         LoadedProject* project = state_.project(key);
         if (!project->reload())
             continue;
-        compiles_.note_reload(key);
         project->config_loaded ? project->set_active_project_summary()
                                : project->set_active_source(project->config_path);
         back.push_back(key);

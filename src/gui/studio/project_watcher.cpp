@@ -70,6 +70,9 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
             if (root.has_parent_path())
                 filter_set_.push_back(root.parent_path());
         }
+        // The source folder itself moved or removed: its parent's event names it, and its own carries no folder flag.
+        for (const Path& folder : {tidy_path(project.source_folder), canonical_or_given(project.source_folder)})
+            filter_set_.push_back(folder);
         if (project.root.has_parent_path())
             want(project.root.parent_path(), false);
         want(project.root, false);

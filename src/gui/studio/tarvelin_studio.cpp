@@ -478,12 +478,15 @@ void TarvelinStudio::on_new_project_click() {
             log_info("created new Tarvelin project dir={}", display_path(*folder));
         }
         window->state_.new_project_configs.push_back(canonical_or_given(config_path));
-        if (const Result<bool> opened = window->lifecycle_.open_project_path(*folder); !opened) {
+        const Result<bool> opened = window->lifecycle_.open_project_path(*folder);
+        if (!opened) {
             log_warning("failed to open new project error={} dir={}", opened.error().text(), display_path(*folder));
             window->services_.notifier->show_error(t("dialog-new-project-error-title"), opened.error().text());
             return;
         }
-        window->navigator_.load_file_into_editor(config_path);
+        // Another window owns the folder and was brought forward: its file is not ours to edit.
+        if (*opened)
+            window->navigator_.load_file_into_editor(config_path);
     });
 }
 

@@ -85,8 +85,7 @@ void ViewBindings::sync_shown_overview(bool reset) {
             if (!project)
                 continue;
             members.push_back({project->status, project->name(), project->root, project->config.project.source_locale,
-                               project->status_summary, *state_.workspace.project_index(key),
-                               project->config.project.source_format});
+                               project->status_summary, key, project->config.project.source_format});
             fingerprint += fmt::format("|{}:{}:{}", static_cast<const void*>(project->status_summary.get()),
                                        static_cast<int>(project->status.kind), project->status.count);
         }
@@ -109,9 +108,13 @@ void ViewBindings::sync_shown_overview(bool reset) {
 }
 
 void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
-    // A member of a shown workspace becomes the active project first, so that its root resolves the span.
-    if (event.project_index && *event.project_index < state_.workspace.projects().size())
-        state_.workspace.set_active_project(state_.workspace.projects()[*event.project_index].key);
+    // A member of a shown workspace becomes the active project first, so that its root resolves the span. A member
+    // closed since the overview was filled takes the event with it.
+    if (event.project) {
+        if (!state_.project(*event.project))
+            return;
+        state_.workspace.set_active_project(*event.project);
+    }
     const LoadedProject* project = state_.workspace.active_project();
     switch (event.kind) {
     case ProjectSummaryEvent::Kind::JumpToSpan: navigator_.jump_to_span(event.span); break;

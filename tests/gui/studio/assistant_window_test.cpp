@@ -11,6 +11,7 @@
 #include "support/model_replies.h"
 #include "support/temp_dir.h"
 
+#include <QTest>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -410,6 +411,39 @@ TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text, t("ai-chat-stopped-note"));
     EXPECT_TRUE(gui->wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
+}
+
+TEST_F(AssistantWindow, ATurnWaitsForTheBatchThatHoldsItsProject) {
+    dir.write("app/locales/en/c.mf2", "more = More\n");
+    open_stalling_window();
+    gui->press("Ctrl+Shift+P");
+    gui->type("sync missing");
+    gui->press("Return");
+    gui->click("project-action-modal.project.0");
+    ASSERT_TRUE(gui->has("project-action-modal.sync-keys.confirm"));
+    // Clicked without running the event loop after it, so that the batch's result cannot have come back yet.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      gui->bounds("project-action-modal.sync-keys.confirm").center());
+    ASSERT_TRUE(window->assistant().is_held_by_batch(project().key));
+    EXPECT_FALSE(window->assistant().start_turn("Translate to French"));
+    EXPECT_FALSE(window->assistant().is_turn_running());
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().is_held_by_batch(project().key); }));
+    EXPECT_FALSE(gui->shows("Let me think"));
+}
+
+TEST_F(AssistantWindow, AProjectOpenedThroughALinkStopsItsTurnWhenItGoesMissing) {
+    std::filesystem::create_directory_symlink(dir / "app", dir / "link");
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", stalled_chat_reply("Let me think"));
+    start_window({dir / "link"});
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    ASSERT_TRUE(
+        gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
+    ASSERT_TRUE(start_stalled_turn());
+
+    std::filesystem::rename(dir / "app", dir / "away");
+    ASSERT_TRUE(gui->wait_until([&] { return project().missing; }));
+    EXPECT_FALSE(window->assistant().is_turn_running()) << "the turn of a missing project stops";
 }
 
 TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogether) {

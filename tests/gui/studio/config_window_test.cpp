@@ -157,6 +157,35 @@ TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
     EXPECT_EQ(window->state().workspace.active_workspace()->name, "Suite");
 }
 
+TEST_F(ConfigWindow, AWorkspaceFileLeftBrokenInTomlIsNeverOverwrittenFromTheForm) {
+    write_project("suite/app");
+    open_window({write_workspace("suite", "\"app\"")});
+    open_workspace_config();
+    gui->fill("workspace-config.add-member.input", "admin");
+    gui->click("workspace-config.mode.toml");
+    const std::string broken = "version = 1\n[workspace]\nname = \"Typed\"\nmembers = [\"app\", \"admin\"\n";
+    gui->fill("workspace-config.toml", broken);
+    ASSERT_EQ(dir.read("suite/tarvelin.toml"), broken);
+
+    gui->click("workspace-config.mode.gui");
+    EXPECT_TRUE(gui->shows("Failed to parse workspace tarvelin.toml. Fix the syntax in TOML mode."));
+    EXPECT_EQ(gui->text("workspace-config.add-member.input"), "admin") << "what was typed there stays";
+    gui->click("workspace-config.name");
+    gui->type("x");
+    gui->click("workspace-config.add-member.submit");
+    gui->settle();
+    EXPECT_EQ(dir.read("suite/tarvelin.toml"), broken) << "the form has no content of this file to write";
+
+    gui->click("workspace-config.mode.toml");
+    gui->fill("workspace-config.toml", "version = 1\n[workspace]\nname = \"Typed\"\nmembers = [\"app\"]\n");
+    gui->click("workspace-config.mode.gui");
+    EXPECT_EQ(gui->text("workspace-config.name"), "Typed");
+    gui->click("workspace-config.name");
+    gui->press("End");
+    gui->type("!");
+    EXPECT_THAT(dir.read("suite/tarvelin.toml"), HasSubstr("Typed!")) << "a file that parses is the form's again";
+}
+
 TEST_F(ConfigWindow, AMemberThatAnotherWindowHoldsIsRefusedInTheEditor) {
     write_project("suite/app");
     const Path other = write_project("suite/other");

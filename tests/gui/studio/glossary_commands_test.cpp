@@ -17,6 +17,9 @@ using testing::ElementsAre;
 
 class GlossaryCommands : public testing::Test {
 protected:
+    // The window creates the user's store as it starts; the commands only open it.
+    GlossaryCommands() { test::must(TranslationStore::open_default()); }
+
     Path write_project(const std::string& name, std::string_view locales) {
         dir.write(name + "/tarvelin.toml",
                   fmt::format("version = 1\n[project]\nname = \"{}\"\nsource_locale = \"en\"\nlocales = [{}]\n",

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <future>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +20,7 @@ using namespace test;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 
-/// A compile that counts its runs and can be held at its start.
+/// A compile that counts its runs and can be held at its start, or once it has read and written everything.
 class CountingJob {
 public:
     CompileJob job() {
@@ -27,13 +28,19 @@ public:
             ++runs;
             if (hold)
                 released.wait();
-            return compile_and_write(config_path, {}, std::move(stop), workspace_roots);
+            Result<CompileOutcome> outcome = compile_and_write(config_path, {}, std::move(stop), workspace_roots);
+            ++compiled;
+            if (hold_result)
+                released.wait();
+            return outcome;
         };
     }
     void release() { gate.set_value(); }
 
     std::atomic<int> runs = 0;
+    std::atomic<int> compiled = 0;
     std::atomic<bool> hold = false;
+    std::atomic<bool> hold_result = false;
     std::promise<void> gate;
     std::shared_future<void> released = gate.get_future().share();
 };
@@ -88,21 +95,31 @@ TEST_F(Pipeline, ARequestDuringACompileRunsOnceItEndsAndOnlyTheLastResultCounts)
 }
 
 TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
-    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
-    counting.hold = true;
-    CompileScheduler compiles(state, holds, counting.job());
-    compiles.schedule_compile(key, 0ms);
-    ASSERT_TRUE(wait_for([&] { return counting.runs == 1; }));
-
-    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
-    must(state.project(key)->reload());
-    compiles.note_reload(key);
-    counting.release();
-    QTest::qWait(300);
-    const LoadedProject& project = *state.project(key);
-    EXPECT_FALSE(project.config_loaded);
-    EXPECT_TRUE(project.load_error);
-    EXPECT_EQ(project.status, CompileStatus::failed()) << "the broken file, not the old compile, decides";
+    const std::vector<std::pair<std::string, std::function<void(CompileScheduler&, const ProjectKey&)>>> starts{
+        {"single", [](CompileScheduler& compiles, const ProjectKey& key) { compiles.schedule_compile(key, 0ms); }},
+        {"batch",
+         [](CompileScheduler& compiles, const ProjectKey& key) { compiles.build_projects_with_notification({key}); }},
+    };
+    // Kept to the end: a compile thread may still be returning from one when its scheduler is gone.
+    std::list<CountingJob> jobs;
+    for (const auto& [name, start] : starts) {
+        SCOPED_TRACE(name);
+        const ProjectKey key = open_in_state(name, target_toml("web", "icu_v1", "out"));
+        CountingJob& job = jobs.emplace_back();
+        job.hold_result = true;
+        CompileScheduler compiles(state, holds, job.job());
+        start(compiles, key);
+        // The compile has read the good file; it breaks, and is read again, before the result arrives.
+        ASSERT_TRUE(wait_for([&] { return job.compiled == 1; }));
+        dir.write(name + "/tarvelin.toml", "version = 1\n[project\n");
+        must(state.project(key)->reload());
+        job.release();
+        QTest::qWait(300);
+        const LoadedProject& project = *state.project(key);
+        EXPECT_FALSE(project.config_loaded);
+        EXPECT_TRUE(project.load_error);
+        EXPECT_EQ(project.status, CompileStatus::failed()) << "the broken file, not the old compile, decides";
+    }
 }
 
 TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <future>
 #include <mutex>
 #include <tuple>
 
@@ -188,6 +189,32 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), "version = 1\n[project\n");
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
+}
+
+TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadItBefore) {
+    const ProjectKey app = open_project("app", target_toml("web", "icu_v1", "out"));
+    std::promise<void> gate;
+    const auto compiled = std::make_shared<std::atomic<bool>>(false);
+    CompileScheduler running(state, holds,
+                             [released = gate.get_future().share(), compiled](
+                                 const Path& path, std::span<const Path> workspaces, std::stop_token stop) {
+                                 Result<CompileOutcome> outcome =
+                                     compile_and_write(path, {}, std::move(stop), workspaces);
+                                 *compiled = true;
+                                 released.wait();
+                                 return outcome;
+                             });
+    running.schedule_compile(app, std::chrono::milliseconds(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compiled->load(); }));
+
+    TarvelinConfigDraft unfinished = state.project(app)->draft;
+    unfinished.project.source_locale.reset();
+    edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    ASSERT_FALSE(state.project(app)->config_loaded);
+    gate.set_value();
+    QTest::qWait(300);
+    EXPECT_FALSE(state.project(app)->config_loaded) << "the compile read the configuration before the edit";
+    EXPECT_NE(state.project(app)->status.kind, CompileStatus::UpToDate);
 }
 
 TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {

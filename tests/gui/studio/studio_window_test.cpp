@@ -62,16 +62,22 @@ protected:
         return *window;
     }
 
-    /// The tree row of a file, by its accessibility id.
-    std::string row_of(const Path& file) {
+    /// The accessibility id of the first tree row that `wanted` accepts.
+    std::string row_where(const std::function<bool(const TreeRow&)>& wanted) {
         gui->settle();
         for (const std::string& id : gui->ids("sidebar.tree.item.")) {
             const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
-            if (row && same_path(row->node.path, file))
+            if (row && wanted(*row))
                 return id;
         }
-        ADD_FAILURE() << "no row for " << file;
+        ADD_FAILURE() << "no such row";
         return {};
+    }
+    std::string row_of(const Path& file) {
+        return row_where([&](const TreeRow& row) { return same_path(row.node.path, file); });
+    }
+    std::string workspace_row() {
+        return row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Workspace; });
     }
 
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
@@ -165,6 +171,20 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     EXPECT_EQ(output_of({"sqlite3", database.native(), "PRAGMA integrity_check"}), "ok\n");
     EXPECT_EQ(output_of({"sqlite3", database.native(), "SELECT count(*) FROM projects"}), "0\n");
     EXPECT_EQ(recorded.notes.back(), ": Local SQLite database re-initialized.");
+}
+
+TEST_F(StudioWindow, ASearchRightAfterTheStoreWasDeletedDoesNotCreateItAgain) {
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
+
+    // Before the watcher has told the window of the loss.
+    std::filesystem::remove(database);
+    gui->press("Ctrl+K");
+    gui->type("Hallo");
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }, std::chrono::seconds(3)));
+    EXPECT_FALSE(is_file(database)) << "only the button creates it";
 }
 
 TEST_F(StudioWindow, ADeletedStoreClosesAnOpenWizard) {
@@ -334,6 +354,33 @@ TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
     EXPECT_TRUE(second.state().workspace.projects().empty()) << "a broken configuration is still owned";
 }
 
+TEST_F(StudioWindow, NewProjectOnAFolderAnotherWindowOwnsOpensNothingHere) {
+    write_project("owned");
+    write_project("mine");
+    open_window({dir / "owned"});
+    const std::string config = dir.read("owned/tarvelin.toml");
+    Recorded second_notes{.next_folder = dir / "owned"};
+    TarvelinStudio second(recording(second_notes));
+    second.open_project_folder(dir / "mine");
+    second.resize(1100, 700);
+    GuiDriver driver(second);
+    const ActiveDocument shown = *second.state().workspace.active_project()->active_document;
+
+    driver.press("Ctrl+Shift+N");
+    ASSERT_EQ(second_notes.notes.size(), 1U) << "the owner is brought forward instead";
+    EXPECT_EQ(second.state().workspace.projects().size(), 1U);
+    EXPECT_EQ(*second.state().workspace.active_project()->active_document, shown);
+    // Whatever this window shows now, the user switches it to TOML, if it is a configuration, and types into it.
+    if (driver.has("editor.config-mode.toml"))
+        driver.click("editor.config-mode.toml");
+    if (driver.has("editor.source")) {
+        driver.click("editor.source");
+        driver.press("Ctrl+End");
+        driver.type("typed");
+    }
+    EXPECT_EQ(dir.read("owned/tarvelin.toml"), config) << "the owner's file is not written from here";
+}
+
 TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     write_project("app");
     open_window({dir / "app"});
@@ -384,6 +431,27 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     std::filesystem::rename(dir / "app-away", dir / "app");
     ASSERT_TRUE(gui->wait_until([&] { return !active().missing && active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_TRUE(shows_german());
+}
+
+TEST_F(StudioWindow, TheSourceFolderMovedAwayIsFollowedAndTypingNeverBringsItBack) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    const std::size_t compiles_before = window->compiles().compiles_started();
+
+    std::filesystem::rename(dir / "app/locales", dir / "elsewhere");
+    ASSERT_TRUE(gui->wait_until([&] { return window->tree_model().dump().find("main.ftl") == std::string::npos; }))
+        << window->tree_model().dump();
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
+    }));
+    EXPECT_THAT(dir.read("app/out/de.json"), testing::Not(HasSubstr("Hallo"))) << "the outputs follow";
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    gui->type("x");
+    EXPECT_FALSE(path_exists(dir / "app/locales")) << "no lone file of the moved folder comes back";
+    EXPECT_EQ(dir.read("elsewhere/de/main.ftl"), "hello = Hallo\n");
 }
 
 TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing) {
@@ -452,17 +520,30 @@ TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
     EXPECT_TRUE(gui->has("summary.project.configuration"));
 
     gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
-    const std::string workspace_row = [&] {
-        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
-            const TreeRow* row = window->tree_model().row(id.substr(std::string_view("sidebar.tree.item.").size()));
-            if (row && row->node.kind == TreeNodeKind::Workspace)
-                return id;
-        }
-        return std::string();
-    }();
-    gui->click(workspace_row);
+    gui->click(workspace_row());
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
+TEST_F(StudioWindow, AWorkspaceRowLeadsToItsMemberAfterAnotherProjectClosed) {
+    write_project("first");
+    write_project("suite/app");
+    dir.write("suite/app/locales/en-US/main.ftl", "only-app = Only in app\n");
+    write_project("suite/admin");
+    open_window({dir / "first", write_workspace("suite", "\"app\", \"admin\"")});
+    ASSERT_EQ(window->state().workspace.projects().front().root, dir / "first");
+    gui->click(workspace_row());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); }));
+    gui->click(row_of(dir / "suite/app/locales/de/main.ftl"));
+
+    // The project before the members closes: each member moves up one place in the window's list.
+    gui->click("toolbar.project-tab.0.close");
+    ASSERT_EQ(window->state().workspace.projects().size(), 2U);
+    gui->click(workspace_row());
+    gui->click("summary.item.0");
+    ASSERT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().root, dir / "suite/app");
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "suite/app/locales/en-US/main.ftl");
 }
 
 TEST_F(StudioWindow, NewProjectCreatesAConfigurationAndOpensIt) {

@@ -36,6 +36,7 @@ WorkspaceConfigEditorView::WorkspaceConfigEditorView(QWidget* parent)
 
 void WorkspaceConfigEditorView::load_workspace(std::size_t workspace_index, const Path& config_path,
                                                ConfigEditorMode mode) {
+    add_member_input_->set_value("");
     show_inputs(state_.load(workspace_index, config_path, mode));
     refresh();
 }
@@ -70,8 +71,8 @@ void WorkspaceConfigEditorView::add_member_path(std::string_view path) {
 }
 
 void WorkspaceConfigEditorView::show_inputs(const WorkspaceInputs& inputs) {
+    // The path being typed into the add-member input stays across mode changes.
     name_input_->set_value(inputs.name);
-    add_member_input_->set_value("");
     if (inputs.toml)
         toml_editor_->set_value(*inputs.toml);
 }
@@ -127,6 +128,9 @@ Element WorkspaceConfigEditorView::header() {
 }
 
 Element WorkspaceConfigEditorView::form() {
+    // A form without this file's content would write another one over it.
+    name_input_->setReadOnly(!state_.editable());
+    add_member_input_->setReadOnly(!state_.editable());
     Element column_ = column().gap(rem(1.25)).max_width(680);
     if (const std::optional<WorkspaceBanner> banner = state_.banner())
         column_.add(error_banner(*banner));

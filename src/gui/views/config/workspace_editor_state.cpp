@@ -29,16 +29,8 @@ WorkspaceInputs WorkspaceEditorState::load(std::size_t workspace_index, Path con
     config_path_ = std::move(config_path);
     mode_ = mode;
     member_error_.reset();
-    parsed_ = false;
-    Result<std::string> text = read_text_file(*config_path_);
-    if (!text) {
-        parse_error_ = text.error().full_text();
-        readable_ = missing(text.error());
-        return inputs("");
-    }
-    readable_ = true;
-    parse(*text);
-    return inputs(std::move(*text));
+    std::optional<std::string> text = read_content();
+    return inputs(text ? std::move(*text) : "");
 }
 
 std::optional<WorkspaceInputs> WorkspaceEditorState::set_mode(ConfigEditorMode mode) {
@@ -47,54 +39,75 @@ std::optional<WorkspaceInputs> WorkspaceEditorState::set_mode(ConfigEditorMode m
     mode_ = mode;
     if (!config_path_)
         return std::nullopt;
-    Result<std::string> text = read_text_file(*config_path_);
+    if (mode == ConfigEditorMode::Toml) {
+        // The text mode shows the file as it is and leaves the form's content alone.
+        Result<std::string> text = read_text_file(*config_path_);
+        if (!text)
+            return std::nullopt;
+        if (auto* unparsed = std::get_if<Unparsed>(&content_))
+            unparsed->writable = true;
+        return WorkspaceInputs{config().workspace.name.value_or(""), std::move(*text)};
+    }
+    member_error_.reset();
+    std::optional<std::string> text = read_content();
     if (!text)
         return std::nullopt;
-    readable_ = true;
-    if (mode == ConfigEditorMode::Toml)
-        return WorkspaceInputs{config_.workspace.name.value_or(""), std::move(*text)};
-    member_error_.reset();
-    parse(*text);
     return inputs(std::move(*text));
 }
 
-bool WorkspaceEditorState::parse(std::string_view text) {
-    Result<WorkspaceConfig> parsed = WorkspaceConfig::from_toml_str(text, *config_path_);
-    if (!parsed) {
-        parse_error_ = parsed.error().full_text();
-        return false;
+std::optional<std::string> WorkspaceEditorState::read_content() {
+    Result<std::string> text = read_text_file(*config_path_);
+    if (!text) {
+        content_ = Unparsed{text.error().full_text(), missing(text.error())};
+        return std::nullopt;
     }
-    config_ = std::move(*parsed);
-    parse_error_.reset();
-    parsed_ = true;
-    return true;
+    if (Result<WorkspaceConfig> parsed = WorkspaceConfig::from_toml_str(*text, *config_path_)) {
+        content_ = std::move(*parsed);
+    } else {
+        content_ = Unparsed{parsed.error().full_text(), true};
+    }
+    return std::move(*text);
+}
+
+const WorkspaceConfig& WorkspaceEditorState::config() const {
+    static const WorkspaceConfig kNone{};
+    const auto* parsed = std::get_if<WorkspaceConfig>(&content_);
+    return parsed ? *parsed : kNone;
+}
+
+std::optional<std::string> WorkspaceEditorState::parse_error() const {
+    const auto* unparsed = std::get_if<Unparsed>(&content_);
+    return unparsed ? std::optional(unparsed->error) : std::nullopt;
 }
 
 WorkspaceInputs WorkspaceEditorState::inputs(std::optional<std::string> toml) const {
-    return {config_.workspace.name.value_or(""), std::move(toml)};
+    return {config().workspace.name.value_or(""), std::move(toml)};
 }
 
 bool WorkspaceEditorState::editable() const {
-    return parsed_ && config_path_ && workspace_index_;
+    return std::holds_alternative<WorkspaceConfig>(content_) && config_path_ && workspace_index_;
 }
 
 bool WorkspaceEditorState::accepts_toml_edits() const {
-    return readable_ && config_path_ && workspace_index_;
+    const auto* unparsed = std::get_if<Unparsed>(&content_);
+    return (!unparsed || unparsed->writable) && config_path_ && workspace_index_;
 }
 
 bool WorkspaceEditorState::set_name(std::string_view text) {
     const std::string_view trimmed = trim(text);
     const std::optional<std::string> name = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
-    if (!editable() || name == config_.workspace.name)
+    if (!editable() || name == config().workspace.name)
         return false;
-    config_.workspace.name = name;
+    std::get<WorkspaceConfig>(content_).workspace.name = name;
     member_error_.reset();
     return true;
 }
 
 bool WorkspaceEditorState::remove_member(std::size_t index) {
-    auto& members = config_.workspace.members;
-    if (!editable() || index >= members.size() || members.size() < 2)
+    if (!editable())
+        return false;
+    auto& members = std::get<WorkspaceConfig>(content_).workspace.members;
+    if (index >= members.size() || members.size() < 2)
         return false;
     members.erase(members.begin() + static_cast<std::ptrdiff_t>(index));
     member_error_.reset();
@@ -121,26 +134,27 @@ bool WorkspaceEditorState::add_member(std::string_view text) {
     }
     const Path root = canonical_or_given(*workspace_root_);
     const Path canonical = canonical_or_given(candidate);
-    for (const Path& member : config_.workspace.members) {
+    std::vector<Path>& members = std::get<WorkspaceConfig>(content_).workspace.members;
+    for (const Path& member : members) {
         if (same_path(canonical_or_given(member_folder(*workspace_root_, member)), canonical)) {
             member_error_ = t("ws-config-err-duplicate");
             return false;
         }
     }
     const std::optional<Path> below = path_below(canonical, root);
-    config_.workspace.members.push_back(below && !below->empty() ? *below : canonical);
+    members.push_back(below && !below->empty() ? *below : canonical);
     member_error_.reset();
     return true;
 }
 
 void WorkspaceEditorState::set_member_error(std::string error) {
     member_error_ = std::move(error);
-    parse_error_.reset();
 }
 
 void WorkspaceEditorState::clear_errors() {
     member_error_.reset();
-    parse_error_.reset();
+    if (config_path_)
+        read_content();
 }
 
 std::string WorkspaceEditorState::file_label() const {
@@ -151,17 +165,18 @@ std::string WorkspaceEditorState::file_label() const {
 }
 
 std::optional<WorkspaceBanner> WorkspaceEditorState::banner() const {
+    const std::optional<std::string> parse_error = this->parse_error();
     if (mode_ == ConfigEditorMode::Gui) {
-        if (parse_error_)
-            return WorkspaceBanner{t("ws-config-err-parse-banner") + "\n" + *parse_error_, true};
+        if (parse_error)
+            return WorkspaceBanner{t("ws-config-err-parse-banner") + "\n" + *parse_error, true};
         if (member_error_)
             return WorkspaceBanner{*member_error_};
         return std::nullopt;
     }
     if (member_error_)
         return WorkspaceBanner{*member_error_};
-    if (parse_error_)
-        return WorkspaceBanner{*parse_error_};
+    if (parse_error)
+        return WorkspaceBanner{*parse_error};
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tarvelin {
 
@@ -38,41 +39,47 @@ public:
     bool add_member(std::string_view text);
     /// Whether a TOML edit may reach the file: not while an existing file could not be read.
     bool accepts_toml_edits() const;
+    /// Whether form edits may be announced: only while the form shows this file's parsed content.
+    bool editable() const;
 
     // What the window reports back.
     void set_member_error(std::string error);
-    /// A reload succeeded.
+    /// A reload succeeded: the form takes the file as it now is.
     void clear_errors();
 
     std::optional<std::size_t> workspace_index() const { return workspace_index_; }
     const std::optional<Path>& config_path() const { return config_path_; }
-    const WorkspaceConfig& config() const { return config_; }
+    /// The file's parsed content; empty while it has none.
+    const WorkspaceConfig& config() const;
     ConfigEditorMode mode() const { return mode_; }
-    const std::optional<std::string>& parse_error() const { return parse_error_; }
+    /// Why the file has no parsed content.
+    std::optional<std::string> parse_error() const;
     const std::optional<std::string>& member_error() const { return member_error_; }
 
     std::string file_label() const;
     std::optional<WorkspaceBanner> banner() const;
-    bool close_disabled() const { return parse_error_ || member_error_; }
-    bool can_remove_members() const { return config_.workspace.members.size() >= 2; }
+    bool close_disabled() const { return parse_error() || member_error_; }
+    bool can_remove_members() const { return config().workspace.members.size() >= 2; }
 
 private:
-    /// Whether form edits may be announced: `config` must describe this file.
-    bool editable() const;
+    /// A file that could not be read or parsed.
+    struct Unparsed {
+        std::string error;
+        /// Its text was read, or it is missing and may be written anew.
+        bool writable = false;
+    };
+
+    /// Reads and parses the file into `content`; its text, if it could be read.
+    std::optional<std::string> read_content();
     WorkspaceInputs inputs(std::optional<std::string> toml) const;
-    bool parse(std::string_view text);
 
     std::optional<std::size_t> workspace_index_;
     std::optional<Path> config_path_;
     std::optional<Path> workspace_root_;
-    WorkspaceConfig config_{};
-    std::optional<std::string> parse_error_;
+    /// What the form shows is this file's parsed content, or nothing: then only why.
+    std::variant<WorkspaceConfig, Unparsed> content_{};
     std::optional<std::string> member_error_;
     ConfigEditorMode mode_ = ConfigEditorMode::Gui;
-    /// `config` was parsed from this file, not left from another one.
-    bool parsed_ = false;
-    /// The file was read, or is missing and may be written anew.
-    bool readable_ = false;
 };
 
 } // namespace tarvelin

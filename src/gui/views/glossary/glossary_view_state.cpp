@@ -33,7 +33,7 @@ Result<std::optional<GlossaryTermRecord>> find_term(TranslationStore& store, std
 } // namespace
 
 StoreOpener default_store_opener() {
-    return [] { return TranslationStore::open_default(); };
+    return [] { return TranslationStore::open_default(TranslationStore::IfMissing::Fail); };
 }
 
 GlossaryViewState::GlossaryViewState(StoreOpener open_store) : open_store_(std::move(open_store)) {}

@@ -19,6 +19,8 @@ namespace tarvelin {
 
 /// Opens the store for one operation; the view and the wizard hold no connection between operations.
 using StoreOpener = std::function<Result<TranslationStore>()>;
+/// The user's store, never created here: a database deleted under the window must stay missing until the user
+/// creates it again, or the window would not notice the loss.
 StoreOpener default_store_opener();
 
 /// The locales that each scope offers the term editor. They may repeat and differ in case.

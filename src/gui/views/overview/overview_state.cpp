@@ -260,7 +260,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
             WorkspaceProjectGroup entry{.name = std::move(member.name),
                                         .root = std::move(member.root),
                                         .source_locale = std::move(member.source_locale),
-                                        .project_index = member.project_index,
+                                        .project = std::move(member.project),
                                         .source_format = member.source_format,
                                         .messages_begin = totals_.messages_listed,
                                         .messages_end = totals_.messages_listed,
@@ -330,7 +330,7 @@ RowOwner OverviewState::owner_of(std::optional<std::size_t> group) const {
     if (!workspace_ || !group || *group >= workspace_->groups.size())
         return {std::nullopt, &root_, nullptr};
     const WorkspaceProjectGroup& member = workspace_->groups[*group];
-    return {member.project_index, &member.root, &member.name};
+    return {member.project, &member.root, &member.name};
 }
 
 RowOwner OverviewState::owner_of_message(std::size_t index) const {

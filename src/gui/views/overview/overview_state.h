@@ -4,6 +4,7 @@
 #include "core/model/formats.h"
 #include "core/status/status.h"
 #include "gui/model/compile_status.h"
+#include "gui/model/keys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +69,7 @@ struct WorkspaceProjectSlice {
     std::string source_locale{};
     /// Absent until the member has been compiled.
     SharedStatus status{};
-    std::size_t project_index = 0;
+    ProjectKey project{};
     SourceFormat source_format = SourceFormat::IcuV2;
 };
 
@@ -77,7 +78,7 @@ struct WorkspaceProjectGroup {
     std::string name;
     Path root;
     std::string source_locale;
-    std::size_t project_index = 0;
+    ProjectKey project;
     SourceFormat source_format = SourceFormat::IcuV2;
     /// Where its messages, extraneous keys and duplicates start in the merged lists, and where its messages end.
     std::size_t messages_begin = 0;
@@ -111,7 +112,7 @@ struct ProjectSummaryEvent {
 
     Kind kind = Kind::JumpToSpan;
     /// The member in a workspace; absent for the project that the overview shows.
-    std::optional<std::size_t> project_index{};
+    std::optional<ProjectKey> project{};
     SpanInfo span{};
     std::string key{};
     std::string source_text{};
@@ -131,7 +132,7 @@ struct SummaryTotals {
 
 /// The member that a message, duplicate or extraneous key belongs to.
 struct RowOwner {
-    std::optional<std::size_t> project_index;
+    std::optional<ProjectKey> project;
     const Path* root;
     /// Only in a workspace.
     const std::string* name;

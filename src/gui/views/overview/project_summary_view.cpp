@@ -433,10 +433,10 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
     const std::size_t index = row.index;
     const MessageStatusEntry& entry = state_.message(index);
     const RowOwner owner = state_.owner_of_message(index);
-    const std::optional<std::size_t> project = owner.project_index;
+    const std::optional<ProjectKey> project = owner.project;
     const auto jump = [this, project](const SpanInfo& span) {
         return [this, project, span] {
-            request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project_index = project, .span = span});
+            request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project = project, .span = span});
         };
     };
 
@@ -506,7 +506,7 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             .menu([this, project, key = entry.key, preview = entry.source_preview] {
                 const auto ask = [this, project, key](ProjectSummaryEvent::Kind kind, std::string text) {
                     return [this, project, key, kind, text] {
-                        request({.kind = kind, .project_index = project, .key = key, .source_text = text});
+                        request({.kind = kind, .project = project, .key = key, .source_text = text});
                     };
                 };
                 return Menu{
@@ -528,21 +528,20 @@ Element ProjectSummaryView::extra_row(const SummaryRow& row) {
     const ExtraKeyEntry& entry = state_.extra(row.index);
     const RowOwner owner = state_.owner_of_extra(row.index);
     const std::string tooltip = tf("tooltip-summary-jump-extra", {{"key", entry.key}, {"locale", entry.locale}});
-    Element item =
-        column(
-            {kit::row({name_tag(owner.name), status_chip(entry.locale, Role::Warning),
-                       text(entry.key).xs().mono().semibold(), location_text(format_span_for(*owner.root, entry.span))})
-                 .gap(rem(0.5))})
-            .gap(rem(0.125))
-            .pad(rem(0.75), rem(0.5))
-            .fill(Role::Background)
-            .hover_fill(alpha(Role::Secondary, 0.28))
-            .id(fmt::format("summary.extra.{}", row.index), fmt::format("summary-extra-row-{}", row.index))
-            .label(tooltip)
-            .tooltip(tooltip)
-            .on_click([this, project = owner.project_index, span = entry.span] {
-                request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project_index = project, .span = span});
-            });
+    Element item = column({kit::row({name_tag(owner.name), status_chip(entry.locale, Role::Warning),
+                                     text(entry.key).xs().mono().semibold(),
+                                     location_text(format_span_for(*owner.root, entry.span))})
+                               .gap(rem(0.5))})
+                       .gap(rem(0.125))
+                       .pad(rem(0.75), rem(0.5))
+                       .fill(Role::Background)
+                       .hover_fill(alpha(Role::Secondary, 0.28))
+                       .id(fmt::format("summary.extra.{}", row.index), fmt::format("summary-extra-row-{}", row.index))
+                       .label(tooltip)
+                       .tooltip(tooltip)
+                       .on_click([this, project = owner.project, span = entry.span] {
+                           request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project = project, .span = span});
+                       });
     if (!entry.preview.empty())
         item.add(text(entry.preview).xs().muted());
     return block_edges(item, row.first, row.last, alpha(Role::Warning, 0.4));
@@ -564,8 +563,8 @@ Element ProjectSummaryView::duplicate_row(const SummaryRow& row) {
                 fmt::format("summary-dup-{}-{}", which, row.index))
             .label(tooltip)
             .tooltip(tooltip)
-            .on_click([this, project = owner.project_index, span] {
-                request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project_index = project, .span = span});
+            .on_click([this, project = owner.project, span] {
+                request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project = project, .span = span});
             });
     };
     Element item =

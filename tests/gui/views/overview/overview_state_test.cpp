@@ -253,14 +253,16 @@ TEST(OverviewState, MergesTheMembersOfAWorkspace) {
                            .root = "/w/web",
                            .source_locale = "en",
                            .status = fruit_status(),
-                           .project_index = 4},
-                          {.compile_status = {CompileStatus::Building}, .name = "admin", .project_index = 5},
+                           .project = ProjectKey::of("/w/web/tarvelin.toml")},
+                          {.compile_status = {CompileStatus::Building},
+                           .name = "admin",
+                           .project = ProjectKey::of("/w/admin/tarvelin.toml")},
                           {.compile_status = {CompileStatus::Warnings, 1},
                            .name = "Mobile",
                            .root = "/w/mobile",
                            .source_locale = "de",
                            .status = web,
-                           .project_index = 6}},
+                           .project = ProjectKey::of("/w/mobile/tarvelin.toml")}},
                          true);
     EXPECT_EQ(state.compile_status(), (CompileStatus{CompileStatus::Warnings, 3}));
     EXPECT_EQ(state.totals().messages, 6u);
@@ -279,9 +281,9 @@ TEST(OverviewState, MergesTheMembersOfAWorkspace) {
     const SummaryRow second_header = state.rows()[15];
     EXPECT_EQ(second_header, (SummaryRow{.kind = Kind::GroupHeader, .index = 2, .shown = 3, .total = 3}));
     EXPECT_TRUE(state.rows()[14].group_end);
-    EXPECT_EQ(state.owner_of_message(state.rows()[16].index).project_index, 6u);
+    EXPECT_EQ(state.owner_of_message(state.rows()[16].index).project, ProjectKey::of("/w/mobile/tarvelin.toml"));
     EXPECT_EQ(*state.owner_of_extra(1).root, "/w/mobile");
-    EXPECT_EQ(state.owner_of_duplicate(0).project_index, 4u);
+    EXPECT_EQ(state.owner_of_duplicate(0).project, ProjectKey::of("/w/web/tarvelin.toml"));
 
     state.set_query("mobile");
     EXPECT_THAT(kinds(state), ElementsAre(Kind::Header, Kind::Stats, Kind::Locales, Kind::SearchBar, Kind::ItemsHeading,

@@ -100,19 +100,26 @@ TEST_F(Overview, EveryJumpTargetEmitsOneEvent) {
 }
 
 TEST_F(Overview, AWorkspaceNamesTheMemberOfEachRow) {
-    view->sync_workspace(
-        "Suite", "/suite",
-        {{.name = "web", .root = "/shop", .source_locale = "en", .status = shop_status(), .project_index = 3},
-         {.name = "admin", .root = "/admin", .source_locale = "en", .status = shop_status(), .project_index = 7}},
-        true);
+    view->sync_workspace("Suite", "/suite",
+                         {{.name = "web",
+                           .root = "/shop",
+                           .source_locale = "en",
+                           .status = shop_status(),
+                           .project = ProjectKey::of("/shop/tarvelin.toml")},
+                          {.name = "admin",
+                           .root = "/admin",
+                           .source_locale = "en",
+                           .status = shop_status(),
+                           .project = ProjectKey::of("/admin/tarvelin.toml")}},
+                         true);
     gui.settle();
     EXPECT_TRUE(gui.shows("2 projects"));
     gui.click("summary.extra.1");
-    EXPECT_EQ(events.back().project_index, 7u);
+    EXPECT_EQ(events.back().project, ProjectKey::of("/admin/tarvelin.toml"));
     gui.fill("summary.search", "admin");
     gui.scroll_to("summary.scroll", "summary.item.4");
     gui.click("summary.item.4");
-    EXPECT_EQ(events.back().project_index, 7u);
+    EXPECT_EQ(events.back().project, ProjectKey::of("/admin/tarvelin.toml"));
     EXPECT_FALSE(gui.has("summary.item.0"));
     gui.click("summary.search.clear");
     gui.screenshot("overview workspace");
