@@ -1,8 +1,11 @@
 #include "base/files.h"
 #include "core/importers/import.h"
+#include "core/importers/scan.h"
+#include "support/large_catalog.h"
 #include "support/po_catalogue.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 
@@ -40,6 +43,60 @@ BENCHMARK(import_po_files)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+/// Scans `root` as the import wizard does when a folder is picked.
+void scan_folder(benchmark::State& state, const Path& root, Result<> outcome) {
+    std::size_t files = 0;
+    for (auto _ : state) {
+        if (!outcome)
+            break;
+        auto scan = scan_directory_for_imports(root);
+        if (!scan) {
+            outcome = fail(scan.error());
+            break;
+        }
+        files = scan->files.size();
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    state.counters["files"] = static_cast<double>(files);
+    std::filesystem::remove_all(root);
+}
+
+/// One flat i18next file of `range(0)` keys, a tenth of them plural pairs: detection looks at every key's siblings.
+void scan_flat_i18next(benchmark::State& state) {
+    const auto keys = static_cast<std::size_t>(state.range(0));
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_scan");
+    std::string text = "{\n";
+    for (std::size_t i = 0; i < keys; ++i) {
+        if (i % 10 == 0)
+            text += fmt::format("  \"files_{0}_one\": \"{{{{count}}}} file\",\n  \"files_{0}_other\": \"{{{{count}}}} "
+                                "files\",\n",
+                                i);
+        else
+            text += fmt::format("  \"key_{}\": \"Some text of six words here\",\n", i);
+    }
+    text += "  \"last\": \"end\"\n}\n";
+    Result<> outcome = create_folders(root);
+    if (outcome)
+        outcome = create_new_file(root / "en.json", text);
+    scan_folder(state, root, std::move(outcome));
+}
+
+/// The large project as the i18next writer writes it: 20 files of 10,000 keys.
+void scan_large_i18next(benchmark::State& state) {
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_large");
+    scan_folder(state, root, write_large_target(TargetFormat::I18next, root));
+}
+
+BENCHMARK(scan_flat_i18next)
+    ->ArgName("keys")
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(scan_large_i18next)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 } // namespace tarvelin
