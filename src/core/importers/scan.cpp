@@ -47,12 +47,13 @@ std::vector<fs::directory_entry> sorted_entries(const Path& folder) {
     return entries;
 }
 
-/// Depth first, each folder's entries in byte order, a folder's contents right after it. Links are never followed;
-/// an entry that cannot be examined is passed over and the walk goes on.
+/// Depth first, each folder's entries in byte order, a folder's contents right after it. Links below the root are never
+/// followed; an entry that cannot be examined is passed over and the walk goes on. The root itself may be a link: the
+/// user chose it.
 Walked walk(const Path& root) {
     Walked walked;
     std::error_code error;
-    const auto root_status = fs::symlink_status(root, error);
+    const auto root_status = fs::status(root, error);
     if (error)
         return walked;
     if (fs::is_regular_file(root_status)) {

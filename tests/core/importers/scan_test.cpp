@@ -62,6 +62,8 @@ TEST(Scan, LinksAreNeitherFollowedNorListed) {
     std::filesystem::create_directory_symlink("/nonexistent", dir / "d");
     const ScanResult scan = must(scan_directory_for_imports(dir.path()));
     EXPECT_EQ(listed(scan), std::vector<std::string>{"a/en.ftl"});
+    // A link that the user chose is followed.
+    EXPECT_EQ(listed(must(scan_directory_for_imports(dir / "b"))), std::vector<std::string>{"en.ftl"});
 }
 
 TEST(Scan, LocalesFromHeadersAttributesAndPaths) {
@@ -117,6 +119,9 @@ TEST(Scan, JsonDialects) {
         {R"({"a": {"message": "Hi", "description": "d"}, "_comment": "x"})", ChromeJson},
         {R"({"title": "Hi", "error": {"message": "x"}})", NextIntl},
         {R"({"a": {"defaultMessage": "Hi"}})", ReactIntlJson},
+        {R"({"a": {"defaultMessage": "Hi", "description": "d", "id": "a"}})", ReactIntlJson},
+        // Its reader would lose the plain string.
+        {R"({"title": "Plain string", "x": {"defaultMessage": "Hello"}})", NextIntl},
         {R"({"a": {"one": "x", "other": "y"}, "b": "z"})", GoI18nJson},
         {R"({"a": {"one": "x", "other": "y"}, "b": {"c": "d"}})", NextIntl},
         {R"([{"id": "a", "translation": "b"}])", GoI18nJson},
