@@ -269,6 +269,18 @@ std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& r
 }
 
 std::optional<std::string> suggest_source_locale(const ScanResult& result) {
+    // Files that name no locale (a template, Android's "values") are read in the source locale: one that other files
+    // hold would set their texts against each other, and one side would be dropped. Then "en" if it is free, else the
+    // user chooses.
+    const auto takes_source_locale = [](const DiscoveredImportFile& file) {
+        const ReaderLocale locale = import_reader(file.format).locale;
+        return locale == ReaderLocale::Fallback || (locale == ReaderLocale::Resolved && file.locales.empty());
+    };
+    if (std::ranges::any_of(result.files, takes_source_locale)) {
+        if (std::ranges::find(result.locales, "en") == result.locales.end())
+            return "en";
+        return std::nullopt;
+    }
     for (const DiscoveredImportFile& file : result.files)
         if (file.declared_source_locale)
             return file.declared_source_locale;

@@ -51,7 +51,8 @@ TEST(Scan, WalksInOrderAndSkipsToolingFolders) {
     EXPECT_EQ(bundle.locales, (std::vector<std::string>{"en", "de"}));
     EXPECT_EQ(bundle.declared_source_locale, "en");
     EXPECT_EQ(scan.locales, (std::vector<std::string>{"en", "de", "fr"}));
-    EXPECT_EQ(scan.suggested_source_locale, "en");
+    // The Apple files name no locale and would take the source locale, which the bundle holds already.
+    EXPECT_EQ(scan.suggested_source_locale, std::nullopt);
 }
 
 TEST(Scan, LinksAreNeitherFollowedNorListed) {
