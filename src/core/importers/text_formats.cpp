@@ -4,6 +4,8 @@
 #include "core/importers/readers.h"
 #include "core/parser/fluent.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,7 +241,14 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};
-    bool in_block = false;
+    // Only string tables hold messages; a menu's or a dialog's quoted captions, in blocks of their own that may nest,
+    // are not keyed and are reported instead.
+    std::size_t depth = 0;
+    bool table_next = false;
+    bool in_table = false;
+    std::string_view block_kind;
+    std::size_t block_line = 0;
+    bool block_has_text = false;
     std::optional<std::string> pending;
     // An id whose string stands on the next line.
     std::optional<std::string> lone_id;
@@ -252,19 +261,44 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
         if (line.empty())
             continue;
         if (line == "{" || is_rc_word(line, "BEGIN")) {
-            in_block = true;
+            if (depth++ == 0) {
+                in_table = std::exchange(table_next, false);
+                block_has_text = false;
+            }
             lone_id.reset();
         } else if (line == "}" || is_rc_word(line, "END")) {
             pending.reset();
             lone_id.reset();
-            in_block = false;
+            if (depth > 0 && --depth == 0) {
+                if (!in_table && block_has_text)
+                    context.warn(WarningCode::SyntaxError,
+                                 fmt::format("the texts of the {} block on line {} are not in a STRINGTABLE and "
+                                             "were skipped",
+                                             block_kind, block_line),
+                                 {}, block_line);
+                in_table = false;
+            }
         } else if (line.starts_with("//")) {
             if (auto comment = clean_comment(line.substr(2)))
                 pending = std::move(comment);
         } else if (line.size() > 3 && line.starts_with("/*") && line.ends_with("*/")) {
             if (auto comment = clean_comment(line.substr(2, line.size() - 4)))
                 pending = std::move(comment);
-        } else if (in_block) {
+        } else if (depth == 0) {
+            // The statement that the next block belongs to; its options may stand on lines of their own.
+            const auto words = split_whitespace(line);
+            const std::string_view first = words.empty() ? line : words.front();
+            if (is_rc_word(first, "STRINGTABLE")) {
+                table_next = true;
+            } else if (!is_rc_word(first, "LANGUAGE") && !is_rc_word(first, "CHARACTERISTICS") &&
+                       !is_rc_word(first, "VERSION") && !first.starts_with('#')) {
+                table_next = false;
+                block_kind = words.size() > 1 ? words[1] : first;
+                block_line = number;
+            }
+        } else if (!in_table || depth > 1) {
+            block_has_text |= contains(line, '"');
+        } else {
             const std::size_t quote = line.find('"');
             if (quote == std::string_view::npos) {
                 const std::string_view id = rc_identifier(line);
