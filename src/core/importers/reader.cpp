@@ -174,6 +174,14 @@ Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text,
     return pattern;
 }
 
+Pattern ReaderContext::parse_dotnet(std::string_view key, std::string_view text) {
+    std::vector<std::string> losses;
+    Pattern pattern = parse_dotnet_pattern(text, &losses);
+    for (std::string& loss : losses)
+        warn(WarningCode::LossyFunctionCall, std::move(loss), key);
+    return pattern;
+}
+
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {
     auto diagnostic =
         CompilerDiagnostic::warning(code, std::move(message))

@@ -79,6 +79,10 @@ public:
     Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
                          std::optional<std::size_t> line = std::nullopt);
 
+    /// A text with .NET's composite placeholders of the message `key`, each dropped format reported as
+    /// `LossyFunctionCall`.
+    Pattern parse_dotnet(std::string_view key, std::string_view text);
+
     /// Reports a problem of one message of this file.
     void warn(WarningCode code, std::string message, std::string_view key = {},
               std::optional<std::size_t> line = std::nullopt);
