@@ -93,11 +93,20 @@ LocaleResource* ReaderContext::loader_locale() {
     return resource;
 }
 
-std::string ReaderContext::origin() const {
-    std::string text = shown_path_;
+StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const {
+    StemLocales::Origin origin{.where = shown_path_, .guessed = guessed_locale_ && resource.locale == *guessed_locale_};
     if (!part_.empty())
-        text += fmt::format(" ({})", part_);
-    return text;
+        origin.where += fmt::format(" ({})", part_);
+    return origin;
+}
+
+void ReaderContext::record_origin(const LocaleResource& resource, std::string_view key, StemLocales::Origin origin,
+                                  const MessageEntry& entry) {
+    const std::string slot = origin_key(resource.locale, key);
+    if (origin.guessed || origin.where != entry.span.file.value_or(""))
+        stem_.origins_[slot] = std::move(origin);
+    else
+        stem_.origins_.erase(slot);
 }
 
 void ReaderContext::insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
@@ -106,14 +115,14 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     auto found = resource.messages.find(key);
     if (found == resource.messages.end()) {
         SpanInfo span{.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
-        record_new(resource, key);
-        resource.messages.emplace(
-            key,
-            MessageEntry{.id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)});
+        MessageEntry entry{
+            .id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)};
+        record_origin(resource, key, origin(resource), entry);
+        resource.messages.emplace(key, std::move(entry));
         return;
     }
     MessageEntry& entry = found.value();
-    if (!admit_replacement(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
+    if (!replaces(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
         return;
     entry.value = std::move(value);
     if (!entry.comment)
@@ -123,45 +132,40 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
 void ReaderContext::store_message(LocaleResource& resource, MessageEntry message) {
     auto found = resource.messages.find(message.id);
     if (found == resource.messages.end()) {
-        record_new(resource, message.id);
+        record_origin(resource, message.id, origin(resource), message);
         const std::string id = message.id;
         resource.messages.emplace(id, std::move(message));
         return;
     }
     const MessageEntry& entry = found.value();
     const bool differs = entry.value != message.value || entry.attributes != message.attributes;
-    if (admit_replacement(resource, entry, differs, message.span.line))
+    if (replaces(resource, entry, differs, message.span.line))
         found.value() = std::move(message);
 }
 
-void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
-    if (!part_.empty())
-        stem_.origins_[origin_key(resource.locale, key)] = origin();
-}
-
-bool ReaderContext::admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
-                                      std::optional<std::size_t> line) {
-    const std::string slot = origin_key(resource.locale, entry.id);
-    const auto* recorded = find_value(stem_.origins_, slot);
-    const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
-    const std::string current = origin();
+bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                             std::optional<std::size_t> line) {
+    const auto* recorded = find_value(stem_.origins_, origin_key(resource.locale, entry.id));
+    const StemLocales::Origin previous = recorded ? *recorded : StemLocales::Origin{entry.span.file.value_or("")};
+    StemLocales::Origin current = origin(resource);
     const auto report = [&](std::string_view dropped, std::string_view kept) {
-        warn(WarningCode::BundleValidation,
-             fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped, kept,
-                         resource.locale.tag()),
-             entry.id, line);
-    };
-    if (guessed_locale_ && resource.locale == *guessed_locale_) {
         if (differs)
-            report(current, previous);
-        return false;
+            warn(WarningCode::BundleValidation,
+                 fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped,
+                             kept, resource.locale.tag()),
+                 entry.id, line);
+    };
+    // One ordered rule, whatever the locale: a file's own plurals, and a key that a file repeats, take the place of
+    // what the file said before; of two files, one in a guessed locale never replaces one in a named locale, and
+    // otherwise the later one does, each loss reported.
+    if (!quiet_replace_ && previous.where != current.where) {
+        if (current.guessed && !previous.guessed) {
+            report(current.where, previous.where);
+            return false;
+        }
+        report(previous.where, current.where);
     }
-    if (differs && previous != current && !quiet_replace_)
-        report(previous, current);
-    if (current != entry.span.file.value_or(""))
-        stem_.origins_[slot] = current;
-    else if (recorded)
-        stem_.origins_.erase(slot);
+    record_origin(resource, entry.id, std::move(current), entry);
     return true;
 }
 
