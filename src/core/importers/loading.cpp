@@ -18,6 +18,19 @@ std::string selection_stem(const ImportSelection& selection) {
     return infer_logical_stem(selection.path);
 }
 
+SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale) {
+    const ReaderLocale kind = import_reader(selection.format).locale;
+    SelectionLocale chosen;
+    if (kind == ReaderLocale::Resolved) {
+        chosen.locale = selection.locale;
+        if (!chosen.locale)
+            chosen.locale = infer_locale_from_path(selection.path, selection.relative_path);
+    }
+    if (!chosen.locale && kind != ReaderLocale::None)
+        chosen = {std::string(fallback_locale), true};
+    return chosen;
+}
+
 namespace {
 
 /// How the loader reads one selection, settled before any file is read.
@@ -67,19 +80,9 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         if (!loaded.stem_sources.contains(stem))
             loaded.stem_sources.emplace(stem, StemSource{selection.format, selection.path});
 
-        std::optional<std::string> locale;
-        bool fallback = false;
-        if (reader.locale == ReaderLocale::Resolved) {
-            locale = selection.locale;
-            if (!locale)
-                locale = infer_locale_from_path(selection.path, selection.relative_path);
-        }
-        if (!locale && reader.locale != ReaderLocale::None) {
-            locale = std::string(fallback_locale);
-            fallback = true;
-        }
+        SelectionLocale locale = selection_locale(selection, fallback_locale);
         loaded.resources[stem];
-        reads.push_back({&selection, &reader, stem, nullptr, std::move(locale), fallback});
+        reads.push_back({&selection, &reader, stem, nullptr, std::move(locale.locale), locale.fallback});
     }
     // Every stem is filed by now, so that pointers to their locales stay valid.
     for (PlannedRead& read : reads)

@@ -50,6 +50,16 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
 /// The stem a selection is filed under: its own when not blank, else the one its path gives.
 std::string selection_stem(const ImportSelection& selection);
 
+/// The locale that the reader of a selection is given.
+struct SelectionLocale {
+    /// The user's, else the one the path names, else the import's fallback; none for a format whose files name
+    /// their own locales.
+    std::optional<std::string> locale{};
+    /// Nothing named the locale: it is the fallback, the import's source locale.
+    bool fallback = false;
+};
+SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
+
 /// The keys that two or more stems define, each with those stems in order; keys in order of first appearance. In a
 /// `.mf2` project these include the keys of attributes that meet a message of that name; where every definition is
 /// an attribute, its message's own key stands for it.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/config/toml_reader.h"
+#include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
 #include "core/importers/sniff.h"
@@ -273,8 +274,10 @@ std::optional<std::string> suggest_source_locale(const ScanResult& result) {
     // hold would set their texts against each other, and one side would be dropped. Then "en" if it is free, else the
     // user chooses.
     const auto takes_source_locale = [](const DiscoveredImportFile& file) {
-        const ReaderLocale locale = import_reader(file.format).locale;
-        return locale == ReaderLocale::Fallback || (locale == ReaderLocale::Resolved && file.locales.empty());
+        if (!selection_locale(ImportSelection::from(file), {}).fallback)
+            return false;
+        // Unless the file names its own locale (a PO header); a template never does.
+        return file.locales.empty() || import_reader(file.format).locale == ReaderLocale::Fallback;
     };
     if (std::ranges::any_of(result.files, takes_source_locale)) {
         if (std::ranges::find(result.locales, "en") == result.locales.end())
