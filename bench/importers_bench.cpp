@@ -63,20 +63,21 @@ void scan_folder(benchmark::State& state, const Path& root, Result<> outcome) {
     std::filesystem::remove_all(root);
 }
 
-/// One flat i18next file of `range(0)` keys, a tenth of them plural pairs: detection looks at every key's siblings.
+/// One flat i18next file of `range(0)` keys, a tenth of them in plural pairs: detection looks at plural forms.
 void scan_flat_i18next(benchmark::State& state) {
     const auto keys = static_cast<std::size_t>(state.range(0));
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_scan");
-    std::string text = "{\n";
+    std::string text = "{";
     for (std::size_t i = 0; i < keys; ++i) {
-        if (i % 10 == 0)
-            text += fmt::format("  \"files_{0}_one\": \"{{{{count}}}} file\",\n  \"files_{0}_other\": \"{{{{count}}}} "
-                                "files\",\n",
-                                i);
+        text += i == 0 ? "\n" : ",\n";
+        if (i % 20 == 0 && i + 1 < keys)
+            text += fmt::format(R"(  "files_{0}_one": "{{{{count}}}} file",
+  "files_{0}_other": "{{{{count}}}} files")",
+                                i++);
         else
-            text += fmt::format("  \"key_{}\": \"Some text of six words here\",\n", i);
+            text += fmt::format(R"(  "key_{}": "Some text of six words here")", i);
     }
-    text += "  \"last\": \"end\"\n}\n";
+    text += "\n}\n";
     Result<> outcome = create_folders(root);
     if (outcome)
         outcome = create_new_file(root / "en.json", text);
