@@ -93,20 +93,21 @@ LocaleResource* ReaderContext::loader_locale() {
     return resource;
 }
 
+bool ReaderContext::reads_guessed(const LocaleResource& resource) const {
+    return guessed_locale_ && resource.locale == *guessed_locale_;
+}
+
 StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const {
-    StemLocales::Origin origin{.where = shown_path_, .guessed = guessed_locale_ && resource.locale == *guessed_locale_};
+    StemLocales::Origin origin{.where = shown_path_, .guessed = reads_guessed(resource)};
     if (!part_.empty())
         origin.where += fmt::format(" ({})", part_);
     return origin;
 }
 
-void ReaderContext::record_origin(const LocaleResource& resource, std::string_view key, StemLocales::Origin origin,
-                                  const MessageEntry& entry) {
-    const std::string slot = origin_key(resource.locale, key);
-    if (origin.guessed || origin.where != entry.span.file.value_or(""))
-        stem_.origins_[slot] = std::move(origin);
-    else
-        stem_.origins_.erase(slot);
+void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
+    // Most texts come from the file of their span in a named locale, which their span tells.
+    if (!part_.empty() || reads_guessed(resource))
+        stem_.origins_[origin_key(resource.locale, key)] = origin(resource);
 }
 
 void ReaderContext::insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
@@ -115,10 +116,10 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     auto found = resource.messages.find(key);
     if (found == resource.messages.end()) {
         SpanInfo span{.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
-        MessageEntry entry{
-            .id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)};
-        record_origin(resource, key, origin(resource), entry);
-        resource.messages.emplace(key, std::move(entry));
+        record_new(resource, key);
+        resource.messages.emplace(
+            key,
+            MessageEntry{.id = key, .comment = std::move(comment), .value = std::move(value), .span = std::move(span)});
         return;
     }
     MessageEntry& entry = found.value();
@@ -132,7 +133,7 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
 void ReaderContext::store_message(LocaleResource& resource, MessageEntry message) {
     auto found = resource.messages.find(message.id);
     if (found == resource.messages.end()) {
-        record_origin(resource, message.id, origin(resource), message);
+        record_new(resource, message.id);
         const std::string id = message.id;
         resource.messages.emplace(id, std::move(message));
         return;
@@ -145,7 +146,8 @@ void ReaderContext::store_message(LocaleResource& resource, MessageEntry message
 
 bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry& entry, bool differs,
                              std::optional<std::size_t> line) {
-    const auto* recorded = find_value(stem_.origins_, origin_key(resource.locale, entry.id));
+    const std::string slot = origin_key(resource.locale, entry.id);
+    const auto* recorded = find_value(stem_.origins_, slot);
     const StemLocales::Origin previous = recorded ? *recorded : StemLocales::Origin{entry.span.file.value_or("")};
     StemLocales::Origin current = origin(resource);
     const auto report = [&](std::string_view dropped, std::string_view kept) {
@@ -165,7 +167,10 @@ bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry&
         }
         report(previous.where, current.where);
     }
-    record_origin(resource, entry.id, std::move(current), entry);
+    if (current.guessed || current.where != entry.span.file.value_or(""))
+        stem_.origins_[slot] = std::move(current);
+    else if (recorded)
+        stem_.origins_.erase(slot);
     return true;
 }
 

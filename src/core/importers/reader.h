@@ -104,10 +104,11 @@ public:
     void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
 
 private:
+    /// Whether texts go into `resource` only because nothing named a locale.
+    bool reads_guessed(const LocaleResource& resource) const;
     /// Where the texts being read come from, for `resource`.
     StemLocales::Origin origin(const LocaleResource& resource) const;
-    void record_origin(const LocaleResource& resource, std::string_view key, StemLocales::Origin origin,
-                       const MessageEntry& entry);
+    void record_new(const LocaleResource& resource, std::string_view key);
     /// Whether a new text replaces `entry`, reporting what is lost; notes where the surviving text came from.
     bool replaces(const LocaleResource& resource, const MessageEntry& entry, bool differs,
                   std::optional<std::size_t> line);
