@@ -84,6 +84,19 @@ void scan_flat_i18next(benchmark::State& state) {
     scan_folder(state, root, std::move(outcome));
 }
 
+/// One flat YAML file of `range(0)` keys: every key is a root of its own.
+void scan_flat_yaml(benchmark::State& state) {
+    const auto keys = static_cast<std::size_t>(state.range(0));
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_yaml");
+    std::string text;
+    for (std::size_t i = 0; i < keys; ++i)
+        text += fmt::format("key_{}: Some text of six words here\n", i);
+    Result<> outcome = create_folders(root);
+    if (outcome)
+        outcome = create_new_file(root / "en.yml", text);
+    scan_folder(state, root, std::move(outcome));
+}
+
 /// The large project as the i18next writer writes it: 20 files of 10,000 keys.
 void scan_large_i18next(benchmark::State& state) {
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_large");
@@ -91,6 +104,13 @@ void scan_large_i18next(benchmark::State& state) {
 }
 
 BENCHMARK(scan_flat_i18next)
+    ->ArgName("keys")
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(scan_flat_yaml)
     ->ArgName("keys")
     ->Arg(10'000)
     ->Arg(40'000)

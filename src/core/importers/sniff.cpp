@@ -315,20 +315,30 @@ std::optional<SniffResult> sniff_yaml(std::string_view text) {
     if (entries.empty())
         return std::nullopt;
     std::vector<std::string> roots;
+    // A flat file has as many roots as keys.
+    StringSet seen;
     bool ruby = false;
     bool vue = false;
     for (const auto& [key, value] : entries) {
         std::string root = key.substr(0, key.find('.'));
-        if (std::ranges::find(roots, root) == roots.end())
+        if (seen.insert(root).second)
             roots.push_back(std::move(root));
         ruby |= contains(value, "%{");
         vue |= contains(value, " | ");
     }
     std::vector<std::string> locales;
-    for (const std::string& root : roots)
+    bool all_locales = true;
+    for (const std::string& root : roots) {
         if (auto locale = try_parse_locale_token(root))
             locales.push_back(std::move(*locale));
-    if (!locales.empty() && (locales.size() == roots.size() || ruby))
+        else
+            all_locales = false;
+        // Without Ruby's placeholders only a file of nothing but locale roots is Ruby's; a flat file of texts is not,
+        // and its keys need no look-up in the language registry.
+        if (!all_locales && !ruby)
+            break;
+    }
+    if (!locales.empty() && (all_locales || ruby))
         return SniffResult{.format = TargetFormat::RubyI18n, .locales = std::move(locales)};
     if (ruby)
         return SniffResult{.format = TargetFormat::RubyI18n};
