@@ -149,6 +149,28 @@ TEST(Scan, JsonDialects) {
     }
 }
 
+TEST(Scan, YamlDialects) {
+    struct Row {
+        std::string_view text;
+        TargetFormat format;
+        std::vector<std::string> locales;
+    };
+    using enum TargetFormat;
+    const Row rows[] = {
+        {"en:\n  a: x\nde:\n  a: y\n", RubyI18n, {"en", "de"}},
+        {"en:\n  a: x\napp:\n  a: y\nde:\n  a: z\n", Yaml, {}},
+        {"app:\n  a: x\nen:\n  a: Hi %{name}\n", RubyI18n, {"en"}},
+        {"app: Hi %{name}\n", RubyI18n, {}},
+        {"a: car | cars\nb: x\n", VueI18nYaml, {}},
+    };
+    for (const Row& row : rows) {
+        const auto sniffed = sniff_yaml(row.text);
+        ASSERT_TRUE(sniffed) << row.text;
+        EXPECT_EQ(sniffed->format, row.format) << row.text;
+        EXPECT_EQ(sniffed->locales, row.locales) << row.text;
+    }
+}
+
 TEST(Scan, XmlAttributesAndOtherSniffs) {
     EXPECT_EQ(extract_xml_attr(R"(<TS sourcelanguage="en" language=" de ">)", "language"), "de");
     EXPECT_EQ(extract_xml_attr(R"(<TS language="">)", "language"), std::nullopt);
