@@ -151,6 +151,14 @@ bool is_rc_word(std::string_view line, std::string_view word) {
     return equals_ignoring_ascii_case(line, word);
 }
 
+/// The resource type of a statement such as `IDR_MAIN MENU` or `1 VERSIONINFO`; empty for any other line.
+std::string_view rc_statement_type(const std::vector<std::string_view>& words) {
+    if (words.size() < 2 || words[1].size() < 2 ||
+        !std::ranges::all_of(words[1], [](char c) { return is_ascii_upper(static_cast<unsigned char>(c)); }))
+        return {};
+    return words[1];
+}
+
 } // namespace
 
 std::string unescape_properties(std::string_view text) {
@@ -285,15 +293,14 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
             if (auto comment = clean_comment(line.substr(2, line.size() - 4)))
                 pending = std::move(comment);
         } else if (depth == 0) {
-            // The statement that the next block belongs to; its options may stand on lines of their own.
+            // The statement that the next block belongs to; its options (a dialog's CAPTION, STYLE and FONT, a
+            // table's LANGUAGE) stand on lines of their own before the block.
             const auto words = split_whitespace(line);
-            const std::string_view first = words.empty() ? line : words.front();
-            if (is_rc_word(first, "STRINGTABLE")) {
+            if (is_rc_word(words.front(), "STRINGTABLE")) {
                 table_next = true;
-            } else if (!is_rc_word(first, "LANGUAGE") && !is_rc_word(first, "CHARACTERISTICS") &&
-                       !is_rc_word(first, "VERSION") && !first.starts_with('#')) {
+            } else if (const std::string_view type = rc_statement_type(words); !type.empty()) {
                 table_next = false;
-                block_kind = words.size() > 1 ? words[1] : first;
+                block_kind = type;
                 block_line = number;
             }
         } else if (!in_table || depth > 1) {
