@@ -63,10 +63,18 @@ void scan_folder(benchmark::State& state, const Path& root, Result<> outcome) {
     std::filesystem::remove_all(root);
 }
 
+/// Scans a folder that holds only the file `name`.
+void scan_one_file(benchmark::State& state, std::string_view name, std::string_view text) {
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_scan");
+    Result<> outcome = create_folders(root);
+    if (outcome)
+        outcome = create_new_file(root / name, text);
+    scan_folder(state, root, std::move(outcome));
+}
+
 /// One flat i18next file of `range(0)` keys, a tenth of them in plural pairs: detection looks at plural forms.
 void scan_flat_i18next(benchmark::State& state) {
     const auto keys = static_cast<std::size_t>(state.range(0));
-    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_scan");
     std::string text = "{";
     for (std::size_t i = 0; i < keys; ++i) {
         text += i == 0 ? "\n" : ",\n";
@@ -78,23 +86,16 @@ void scan_flat_i18next(benchmark::State& state) {
             text += fmt::format(R"(  "key_{}": "Some text of six words here")", i);
     }
     text += "\n}\n";
-    Result<> outcome = create_folders(root);
-    if (outcome)
-        outcome = create_new_file(root / "en.json", text);
-    scan_folder(state, root, std::move(outcome));
+    scan_one_file(state, "en.json", text);
 }
 
 /// One flat YAML file of `range(0)` keys: every key is a root of its own.
 void scan_flat_yaml(benchmark::State& state) {
     const auto keys = static_cast<std::size_t>(state.range(0));
-    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_yaml");
     std::string text;
     for (std::size_t i = 0; i < keys; ++i)
         text += fmt::format("key_{}: Some text of six words here\n", i);
-    Result<> outcome = create_folders(root);
-    if (outcome)
-        outcome = create_new_file(root / "en.yml", text);
-    scan_folder(state, root, std::move(outcome));
+    scan_one_file(state, "en.yml", text);
 }
 
 /// The large project as the i18next writer writes it: 20 files of 10,000 keys.
@@ -103,20 +104,18 @@ void scan_large_i18next(benchmark::State& state) {
     scan_folder(state, root, write_large_target(TargetFormat::I18next, root));
 }
 
-BENCHMARK(scan_flat_i18next)
-    ->ArgName("keys")
-    ->Arg(10'000)
-    ->Arg(40'000)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(scan_flat_yaml)
-    ->ArgName("keys")
-    ->Arg(10'000)
-    ->Arg(40'000)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+/// Ten and forty thousand keys: four times the keys should take about four times as long.
+void flat_file_sizes(benchmark::internal::Benchmark* run) {
+    run->ArgName("keys")
+        ->Arg(10'000)
+        ->Arg(40'000)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
+BENCHMARK(scan_flat_i18next)->Apply(flat_file_sizes);
+BENCHMARK(scan_flat_yaml)->Apply(flat_file_sizes);
 BENCHMARK(scan_large_i18next)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
