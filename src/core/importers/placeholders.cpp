@@ -445,7 +445,7 @@ std::optional<PatternElement> dotnet_placeholder(std::string_view inner, std::ve
     if (end == 0)
         return std::nullopt;
     const std::string_view index = inner.substr(0, end);
-    std::string_view rest = inner.substr(end);
+    const std::string_view rest = inner.substr(end);
     const std::size_t colon = rest.find(':');
     const std::string_view alignment = trim(rest.substr(0, colon));
     const std::optional<std::string_view> format =
@@ -468,17 +468,12 @@ std::optional<PatternElement> dotnet_placeholder(std::string_view inner, std::ve
     const std::string_view precision = format->substr(1);
     const bool standard = precision.size() <= 2 && (precision.empty() || is_digits(precision));
     FunctionCall call{.name = "NUMBER", .args = {Variable{name}}};
-    if (standard && kind == 'N') {
+    if (standard && (kind == 'N' || kind == 'F')) {
         if (!precision.empty())
             call.options = {number_option("minimumFractionDigits", precision),
                             number_option("maximumFractionDigits", precision)};
-        return call;
-    }
-    if (standard && kind == 'F') {
-        if (!precision.empty())
-            call.options = {number_option("minimumFractionDigits", precision),
-                            number_option("maximumFractionDigits", precision)};
-        note(fmt::format("ungrouped style of format '{}'", *format));
+        if (kind == 'F')
+            note(fmt::format("ungrouped style of format '{}'", *format));
         return call;
     }
     if (standard && kind == 'D' && !precision.empty()) {
