@@ -208,6 +208,24 @@ TEST_F(Import, AttributesMeetDottedKeysOfOtherStems) {
     }
 }
 
+TEST_F(Import, FormattedPlaceholdersAndEscapedBytesBuildInEitherSyntax) {
+    const Path resx =
+        dir.write("Strings.resx", R"(<root><data name="total"><value>{0:N2} of {1,-8}</value></data></root>)");
+    const Path po = dir.write("po/en.po", "msgid \"bad\"\nmsgstr \"a\\377b\"\n");
+    for (const SourceFormat format : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+        const ImportResult result =
+            must(import_sources({.source_locale = "en",
+                                 .selections = {{.path = resx, .format = TargetFormat::DotnetResx},
+                                                {.path = po, .format = TargetFormat::GettextPo}},
+                                 .source_format = format}));
+        EXPECT_EQ(messages(result, "en"),
+                  (std::vector<std::string>{"total={NUMBER $arg0 minimumFractionDigits=2 maximumFractionDigits=2} of "
+                                            "{$arg1}",
+                                            "bad=a\uFFFDb"}));
+        test::expect_project_builds(result);
+    }
+}
+
 TEST_F(Import, WritingRefusesToOverwriteSources) {
     const Path en = dir.write("app/locales/en/main.ftl", "hello = Hi\n");
     const ImportResult result = must(import_sources({.source_locale = "en",
