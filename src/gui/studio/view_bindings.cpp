@@ -29,6 +29,8 @@ ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navig
 
 void ViewBindings::open_import_wizard() {
     message_preview_->dismiss();
+    // A folder picked for the wizard's last showing is not this one's.
+    scan_task_.cancel();
     import_wizard_->open();
 }
 
