@@ -1,8 +1,11 @@
 #include "base/files.h"
 #include "core/importers/import.h"
+#include "core/importers/scan.h"
+#include "support/large_catalog.h"
 #include "support/po_catalogue.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 
@@ -40,6 +43,80 @@ BENCHMARK(import_po_files)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+/// Scans `root` as the import wizard does when a folder is picked.
+void scan_folder(benchmark::State& state, const Path& root, Result<> outcome) {
+    std::size_t files = 0;
+    for (auto _ : state) {
+        if (!outcome)
+            break;
+        auto scan = scan_directory_for_imports(root);
+        if (!scan) {
+            outcome = fail(scan.error());
+            break;
+        }
+        files = scan->files.size();
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    state.counters["files"] = static_cast<double>(files);
+    std::filesystem::remove_all(root);
+}
+
+/// Scans a folder that holds only the file `name`.
+void scan_one_file(benchmark::State& state, std::string_view name, std::string_view text) {
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_scan");
+    Result<> outcome = create_folders(root);
+    if (outcome)
+        outcome = create_new_file(root / name, text);
+    scan_folder(state, root, std::move(outcome));
+}
+
+/// One flat i18next file of `range(0)` keys, a tenth of them in plural pairs: detection looks at plural forms.
+void scan_flat_i18next(benchmark::State& state) {
+    const auto keys = static_cast<std::size_t>(state.range(0));
+    std::string text = "{";
+    for (std::size_t i = 0; i < keys; ++i) {
+        text += i == 0 ? "\n" : ",\n";
+        if (i % 20 == 0 && i + 1 < keys)
+            text += fmt::format(R"(  "files_{0}_one": "{{{{count}}}} file",
+  "files_{0}_other": "{{{{count}}}} files")",
+                                i++);
+        else
+            text += fmt::format(R"(  "key_{}": "Some text of six words here")", i);
+    }
+    text += "\n}\n";
+    scan_one_file(state, "en.json", text);
+}
+
+/// One flat YAML file of `range(0)` keys: every key is a root of its own.
+void scan_flat_yaml(benchmark::State& state) {
+    const auto keys = static_cast<std::size_t>(state.range(0));
+    std::string text;
+    for (std::size_t i = 0; i < keys; ++i)
+        text += fmt::format("key_{}: Some text of six words here\n", i);
+    scan_one_file(state, "en.yml", text);
+}
+
+/// The large project as the i18next writer writes it: 20 files of 10,000 keys.
+void scan_large_i18next(benchmark::State& state) {
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_large");
+    scan_folder(state, root, write_large_target(TargetFormat::I18next, root));
+}
+
+/// Ten and forty thousand keys: four times the keys should take about four times as long.
+void flat_file_sizes(benchmark::internal::Benchmark* run) {
+    run->ArgName("keys")
+        ->Arg(10'000)
+        ->Arg(40'000)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
+BENCHMARK(scan_flat_i18next)->Apply(flat_file_sizes);
+BENCHMARK(scan_flat_yaml)->Apply(flat_file_sizes);
+BENCHMARK(scan_large_i18next)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 } // namespace tarvelin

@@ -190,6 +190,8 @@ EXTRA_ROWS = [
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
 SCALING = [
     ("parser", "parse_project/mf2/10000", "parse_project/mf2/1000", 10, "keys"),
+    ("importers", "scan_flat_i18next/keys:40000", "scan_flat_i18next/keys:10000", 4, "keys"),
+    ("importers", "scan_flat_yaml/keys:40000", "scan_flat_yaml/keys:10000", 4, "keys"),
     ("parser", "parse_project/fluent/10000", "parse_project/fluent/1000", 10, "keys"),
     ("build", "build_project/mf2/keys:10000/locales:20", "build_project/mf2/keys:1000/locales:20", 10, "keys"),
     ("build", "build_project/mf2/keys:10000/locales:40", "build_project/mf2/keys:10000/locales:20", 2, "locales"),

@@ -29,23 +29,23 @@ Result<ImportDuplicateAnalysis> analyze_import_duplicates(const std::vector<Impo
             const StemSource& origin = loaded.stem_sources.at(stem);
             DuplicateKeyCandidate candidate{.stem = stem, .path = origin.path, .format = origin.format};
             const StemLocales& locales = loaded.resources.at(stem);
-            const auto preview_of = [&](const MessageEntry& message) {
-                return message.value ? preview_pattern(*message.value, source_format) : std::string();
+            const auto preview_of = [&](const KeyDefinition& definition) {
+                return definition.value ? preview_pattern(*definition.value, source_format) : std::string();
             };
             if (const auto* resource = find_value(locales.resources(), source))
-                if (const auto* message = find_value(resource->messages, key)) {
-                    candidate.preview = preview_of(*message);
-                    candidate.comment = message->comment;
+                if (const auto definition = find_key_definition(*resource, key, source_format)) {
+                    candidate.preview = preview_of(*definition);
+                    candidate.comment = definition->message->comment;
                 }
             for (const auto& [locale, resource] : locales.resources()) {
-                const auto* message = find_value(resource.messages, key);
-                if (!message)
+                const auto definition = find_key_definition(resource, key, source_format);
+                if (!definition)
                     continue;
                 candidate.locales.push_back(locale.tag());
-                hashes_by_locale[locale.tag()].insert(message->value ? hash_pattern(*message->value) : 0);
+                hashes_by_locale[locale.tag()].insert(definition->value ? hash_pattern(*definition->value) : 0);
                 if (candidate.preview.empty()) {
-                    candidate.preview = preview_of(*message);
-                    candidate.comment = message->comment;
+                    candidate.preview = preview_of(*definition);
+                    candidate.comment = definition->message->comment;
                 }
             }
             report.candidates.push_back(std::move(candidate));

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/utf8.h"
 #include "core/importers/placeholders.h"
 #include "core/importers/po_catalog.h"
 #include "core/importers/readers.h"
@@ -44,6 +45,43 @@ Pattern po_pattern(const PoEntry& entry, const LanguageId& locale) {
     return parse_printf_pattern(entry.msgstr.empty() ? entry.msgid : entry.msgstr);
 }
 
+/// The catalogue's entries with text: a string's octal and hex escapes may give bytes that form no UTF-8, which
+/// become U+FFFD, each entry so mended reported.
+std::vector<PoEntry> entries_as_text(ReaderContext& context, PoCatalog& catalog) {
+    std::vector<PoEntry> entries;
+    entries.reserve(catalog.entries.size());
+    for (PoEntry& entry : catalog.entries) {
+        if (entry.msgid.empty())
+            continue;
+        bool mended = false;
+        const auto mend = [&](std::string& text) {
+            if (is_valid_utf8(text))
+                return;
+            text = to_utf8_lossy(text);
+            mended = true;
+        };
+        mend(entry.translator_comment);
+        mend(entry.extracted_comment);
+        if (entry.msgctxt)
+            mend(*entry.msgctxt);
+        mend(entry.msgid);
+        if (entry.msgid_plural)
+            mend(*entry.msgid_plural);
+        mend(entry.msgstr);
+        for (std::string& form : entry.plural_strings)
+            mend(form);
+        if (mended) {
+            const std::string key = po_key(entry);
+            context.warn(
+                WarningCode::SyntaxError,
+                fmt::format("entry '{}' escapes bytes that are not UTF-8; they were replaced with U+FFFD", key), key,
+                entry.line);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 /// Whether the template came from our own writer, whose texts hold `{name}` placeholders and whose contexts are keys.
 bool is_own_template(const PoCatalog& catalog) {
     return catalog.header_field("Project-Id-Version").value_or("").starts_with("tarvelin") ||
@@ -72,9 +110,7 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{.locale = std::move(used)};
     const LanguageId locale = resource->locale;
-    for (const PoEntry& entry : catalog->entries) {
-        if (entry.msgid.empty())
-            continue;
+    for (const PoEntry& entry : entries_as_text(context, *catalog)) {
         // The resource may move when another locale is created; there is none here.
         context.insert_imported_message(*resource, po_key(entry), po_pattern(entry, locale), po_comment(entry));
     }
@@ -91,9 +127,7 @@ Result<ReaderOutcome> import_gettext_pot(ReaderContext& context) {
         return ReaderOutcome{};
     const bool own = is_own_template(*catalog);
     const LanguageId locale = resource->locale;
-    for (const PoEntry& entry : catalog->entries) {
-        if (entry.msgid.empty())
-            continue;
+    for (const PoEntry& entry : entries_as_text(context, *catalog)) {
         if (!own) {
             // A foreign template is keyed like its catalogues, so that its source texts meet their translations.
             PoEntry source = entry;

@@ -23,8 +23,18 @@ namespace {
 
 constexpr std::string_view kDefaultProjectName = "Imported Project";
 
-std::uint64_t hash_of(const MessageEntry& message) {
-    return message.value ? hash_pattern(*message.value) : 0;
+std::uint64_t hash_of(const KeyDefinition& definition) {
+    return definition.value ? hash_pattern(*definition.value) : 0;
+}
+
+/// The definition as a message of its own, as a `.mf2` file writes an attribute.
+MessageEntry as_message(const KeyDefinition& definition, const std::string& key) {
+    if (definition.attribute.empty())
+        return *definition.message;
+    return {.id = key,
+            .comment = definition.message->comment,
+            .value = *definition.value,
+            .span = definition.message->span};
 }
 
 CompilerDiagnostic dropped_warning(std::string_view key, std::string_view dropped, std::string_view kept,
@@ -40,6 +50,8 @@ CompilerDiagnostic dropped_warning(std::string_view key, std::string_view droppe
 struct LocalePlan {
     /// By key: none to drop the message, else its new id.
     StringMap<std::optional<std::string>> changes;
+    /// By message: the attributes to drop.
+    StringMap<std::vector<std::string>> dropped_attributes;
     /// Messages that come to the end: renamed ones and ones moved here from another stem.
     std::vector<MessageEntry> appended;
     /// The ids the locale holds or has been given, for choosing free names.
@@ -83,14 +95,20 @@ private:
 
     LocalePlan& plan_of(const std::string& stem, const LanguageId& locale) { return plans_[{stem, locale.tag()}]; }
 
+    std::optional<KeyDefinition> definition(const LocaleResource& resource, const std::string& key) const {
+        return find_key_definition(resource, key, options_.source_format);
+    }
+
     void prefix(const std::string& key, const std::vector<std::string>& stems) {
         const std::string_view separator = options_.source_format == SourceFormat::Fluent ? "-" : ".";
         for (const std::string& stem : stems) {
             const std::string wanted = format_prefixed_key(stem, key, separator);
             for (auto& [locale, resource] : loaded_.resources[stem].resources()) {
-                const MessageEntry* message = find_value(resource.messages, key);
-                if (!message)
+                const auto found = definition(resource, key);
+                // An attribute is renamed with its message; the messages renamed here no longer meet it.
+                if (!found || !found->attribute.empty())
                     continue;
+                const MessageEntry* message = found->message;
                 LocalePlan& plan = plan_of(stem, locale);
                 if (!plan.names) {
                     plan.names.emplace();
@@ -114,32 +132,37 @@ private:
         // The kept definitions by locale, with those moved in from other stems.
         std::map<std::string, std::uint64_t> kept_hashes;
         for (const auto& [locale, resource] : loaded_.resources[kept].resources())
-            if (const MessageEntry* message = find_value(resource.messages, key))
-                kept_hashes[locale.tag()] = hash_of(*message);
+            if (const auto found = definition(resource, key))
+                kept_hashes[locale.tag()] = hash_of(*found);
         for (const std::string& stem : stems) {
             if (stem == kept)
                 continue;
             auto& resources = loaded_.resources[stem].resources();
             // Whether the two stems tell one locale different things: then this stem's other texts are suspect too.
             const bool agrees = std::ranges::all_of(resources, [&](const auto& entry) {
-                const MessageEntry* message = find_value(entry.second.messages, key);
+                const auto found = definition(entry.second, key);
                 const auto* hash = find_value(kept_hashes, entry.first.tag());
-                return !message || !hash || *hash == hash_of(*message);
+                return !found || !hash || *hash == hash_of(*found);
             });
             for (auto& [locale, resource] : resources) {
-                const MessageEntry* message = find_value(resource.messages, key);
-                if (!message)
+                const auto found = definition(resource, key);
+                if (!found)
                     continue;
-                plan_of(stem, locale).changes[key] = std::nullopt;
+                LocalePlan& plan = plan_of(stem, locale);
+                if (found->attribute.empty())
+                    plan.changes[key] = std::nullopt;
+                else
+                    plan.dropped_attributes[found->message->id].emplace_back(found->attribute);
                 const auto* hash = find_value(kept_hashes, locale.tag());
                 if (hash) {
-                    if (*hash != hash_of(*message))
+                    if (*hash != hash_of(*found))
                         diagnostics_.push_back(dropped_warning(key, stem, kept, locale.tag()));
                 } else if (agrees) {
                     // A translation that only this stem has is moved, not lost.
-                    kept_hashes[locale.tag()] = hash_of(*message);
+                    kept_hashes[locale.tag()] = hash_of(*found);
+                    MessageEntry moved = as_message(*found, key);
                     locale_of(kept, locale);
-                    plan_of(kept, locale).appended.push_back(*message);
+                    plan_of(kept, locale).appended.push_back(std::move(moved));
                 } else {
                     diagnostics_.push_back(dropped_warning(key, stem, kept, locale.tag()));
                 }
@@ -158,9 +181,14 @@ private:
                 MessageMap old = std::move(resource.messages);
                 resource.messages = {};
                 resource.messages.reserve(old.size() + plan.appended.size());
-                for (auto message = old.begin(); message != old.end(); ++message)
-                    if (!plan.changes.contains(message->first))
-                        resource.messages.emplace(message->first, std::move(message.value()));
+                for (auto message = old.begin(); message != old.end(); ++message) {
+                    if (plan.changes.contains(message->first))
+                        continue;
+                    if (const auto* dropped = find_value(plan.dropped_attributes, message->first))
+                        for (const std::string& name : *dropped)
+                            message.value().attributes.erase(name);
+                    resource.messages.emplace(message->first, std::move(message.value()));
+                }
                 for (MessageEntry& message : plan.appended) {
                     const std::string id = message.id;
                     resource.messages.insert_or_assign(id, std::move(message));
@@ -176,30 +204,58 @@ private:
 };
 
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
-/// apart and aligned.
+/// apart and aligned. A message's attributes are written under "name.attribute", so its name is one that leaves those
+/// free too.
 void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
-    // Every key once, in order of first appearance; each key's own name does not depend on the others.
+    // Every key once, in order of first appearance, with the attributes it has anywhere; each key's own name does
+    // not depend on the others.
     std::vector<const std::string*> ids;
+    StringMap<std::vector<std::string>> attributes;
     StringSet seen;
     std::vector<LocaleResource*> resources;
     for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem)
         for (auto it = stem.value().resources().begin(); it != stem.value().resources().end(); ++it) {
             resources.push_back(&it.value());
-            for (const auto& [id, message] : it.value().messages)
+            for (const auto& [id, message] : it.value().messages) {
                 if (seen.insert(id).second)
                     ids.push_back(&id);
+                for (const auto& [name, pattern] : message.attributes) {
+                    std::vector<std::string>& names = attributes[id];
+                    if (std::ranges::find(names, name) == names.end())
+                        names.push_back(name);
+                }
+            }
         }
     const std::vector<std::string> wanted_names =
         parallel_map(ids, [](const std::string* id) { return sanitize_mf2_key(*id); });
 
-    UsedIdentifiers used;
+    StringSet used;
+    StringMap<std::size_t> next_suffix;
     StringMap<std::string> names;
     names.reserve(ids.size());
     bool renamed = false;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::string& id = *ids[i];
         const std::string& wanted = wanted_names[i];
-        std::string given = used.deduplicate_identifier(wanted);
+        const std::vector<std::string>* own_attributes = find_value(attributes, id);
+        const auto is_free = [&](const std::string& name) {
+            if (used.contains(name))
+                return false;
+            return !own_attributes || std::ranges::none_of(*own_attributes, [&](const std::string& attribute) {
+                return used.contains(fmt::format("{}.{}", name, attribute));
+            });
+        };
+        std::string given = wanted;
+        if (!is_free(given)) {
+            std::size_t& suffix = next_suffix.try_emplace(wanted, 2).first->second;
+            do
+                given = fmt::format("{}_{}", wanted, suffix++);
+            while (!is_free(given));
+        }
+        used.insert(given);
+        if (own_attributes)
+            for (const std::string& attribute : *own_attributes)
+                used.insert(fmt::format("{}.{}", given, attribute));
         if (given != wanted)
             diagnostics.push_back(CompilerDiagnostic::warning(WarningCode::DuplicateRustIdentifier,
                                                               fmt::format("key '{}' is written as '{}', since '{}' "

@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "core/importers/locale_inference.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -14,6 +16,19 @@ std::string selection_stem(const ImportSelection& selection) {
     if (selection.stem && !is_blank(*selection.stem))
         return *selection.stem;
     return infer_logical_stem(selection.path);
+}
+
+SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale) {
+    const ReaderLocale kind = import_reader(selection.format).locale;
+    SelectionLocale chosen;
+    if (kind == ReaderLocale::Resolved) {
+        chosen.locale = selection.locale;
+        if (!chosen.locale)
+            chosen.locale = infer_locale_from_path(selection.path, selection.relative_path);
+    }
+    if (!chosen.locale && kind != ReaderLocale::None)
+        chosen = {std::string(fallback_locale), true};
+    return chosen;
 }
 
 namespace {
@@ -53,7 +68,7 @@ Result<> read_selection(const PlannedRead& read, SourceFormat source_format, Ste
 
 Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection>& selections,
                                                std::string_view fallback_locale, SourceFormat source_format) {
-    LoadedStems loaded;
+    LoadedStems loaded{.source_format = source_format};
     std::vector<PlannedRead> reads;
     for (const ImportSelection& selection : selections) {
         const ReaderInfo& reader = import_reader(selection.format);
@@ -65,19 +80,9 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         if (!loaded.stem_sources.contains(stem))
             loaded.stem_sources.emplace(stem, StemSource{selection.format, selection.path});
 
-        std::optional<std::string> locale;
-        bool fallback = false;
-        if (reader.locale == ReaderLocale::Resolved) {
-            locale = selection.locale;
-            if (!locale)
-                locale = infer_locale_from_path(selection.path, selection.relative_path);
-        }
-        if (!locale && reader.locale != ReaderLocale::None) {
-            locale = std::string(fallback_locale);
-            fallback = true;
-        }
+        SelectionLocale locale = selection_locale(selection, fallback_locale);
         loaded.resources[stem];
-        reads.push_back({&selection, &reader, stem, nullptr, std::move(locale), fallback});
+        reads.push_back({&selection, &reader, stem, nullptr, std::move(locale.locale), locale.fallback});
     }
     // Every stem is filed by now, so that pointers to their locales stay valid.
     for (PlannedRead& read : reads)
@@ -100,19 +105,50 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
     return loaded;
 }
 
+std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource, std::string_view key,
+                                                 SourceFormat source_format) {
+    if (const MessageEntry* message = find_value(resource.messages, key))
+        return KeyDefinition{message, {}, message->value ? &*message->value : nullptr};
+    const std::size_t dot = key.rfind('.');
+    if (source_format != SourceFormat::IcuV2 || dot == std::string_view::npos)
+        return std::nullopt;
+    // An attribute's name holds no dot, so only the last one can part it from its message's.
+    const MessageEntry* owner = find_value(resource.messages, key.substr(0, dot));
+    if (!owner)
+        return std::nullopt;
+    const auto attribute = owner->attributes.find(std::string(key.substr(dot + 1)));
+    if (attribute == owner->attributes.end())
+        return std::nullopt;
+    return KeyDefinition{owner, attribute->first, &attribute->second};
+}
+
 std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_stems(const LoadedStems& loaded) {
-    OrderedMap<std::string, std::vector<std::string>> stems_by_key;
+    struct Definers {
+        std::vector<std::string> stems;
+        bool as_message = false;
+    };
+    const bool flattens = loaded.source_format == SourceFormat::IcuV2;
+    OrderedMap<std::string, Definers> definers_by_key;
     for (const auto& [stem, locales] : loaded.resources) {
         StringSet seen;
+        const auto add = [&](std::string key, bool as_message) {
+            Definers& definers = definers_by_key[key];
+            definers.as_message |= as_message;
+            if (seen.insert(std::move(key)).second)
+                definers.stems.push_back(stem);
+        };
         for (const auto& [locale, resource] : locales.resources())
-            for (const auto& [id, message] : resource.messages)
-                if (seen.insert(id).second)
-                    stems_by_key[id].push_back(stem);
+            for (const auto& [id, message] : resource.messages) {
+                add(id, true);
+                if (flattens)
+                    for (const auto& [name, pattern] : message.attributes)
+                        add(fmt::format("{}.{}", id, name), false);
+            }
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> keys;
-    for (const auto& [key, stems] : stems_by_key)
-        if (stems.size() >= 2)
-            keys.emplace_back(key, stems);
+    for (const auto& [key, definers] : definers_by_key)
+        if (definers.stems.size() >= 2 && definers.as_message)
+            keys.emplace_back(key, definers.stems);
     return keys;
 }
 

@@ -24,7 +24,23 @@ struct LoadedStems {
     std::vector<TargetFormat> formats{};
     /// The readers' warnings, in order.
     std::vector<CompilerDiagnostic> diagnostics{};
+    /// The syntax of the project the stems were read for.
+    SourceFormat source_format = SourceFormat::IcuV2;
 };
+
+/// One definition of a key in a locale: a message, or in a `.mf2` project the attribute of one, which that syntax
+/// writes under the key "message.attribute".
+struct KeyDefinition {
+    const MessageEntry* message;
+    /// Empty for the message's own value.
+    std::string_view attribute{};
+    /// Null for a message without a value.
+    const Pattern* value = nullptr;
+};
+
+/// The definition of `key` in the resource, if it has one.
+std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource, std::string_view key,
+                                                 SourceFormat source_format);
 
 /// Reads every selected file with the reader of its format and files the messages by stem and locale. A file whose
 /// locale neither the user nor its path names is read in `fallback_locale`. Fails with the first error met.
@@ -34,7 +50,19 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
 /// The stem a selection is filed under: its own when not blank, else the one its path gives.
 std::string selection_stem(const ImportSelection& selection);
 
-/// The message ids that two or more stems define, each with those stems in order; ids in order of first appearance.
+/// The locale that the reader of a selection is given.
+struct SelectionLocale {
+    /// The user's, else the one the path names, else the import's fallback; none for a format whose files name
+    /// their own locales.
+    std::optional<std::string> locale{};
+    /// Nothing named the locale: it is the fallback, the import's source locale.
+    bool fallback = false;
+};
+SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
+
+/// The keys that two or more stems define, each with those stems in order; keys in order of first appearance. In a
+/// `.mf2` project these include the keys of attributes that meet a message of that name; where every definition is
+/// an attribute, its message's own key stands for it.
 std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_stems(const LoadedStems& loaded);
 
 } // namespace tarvelin

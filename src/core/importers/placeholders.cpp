@@ -424,7 +424,67 @@ Pattern parse_printf_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
-Pattern parse_brace_pattern(std::string_view text) {
+namespace {
+
+bool is_digits(std::string_view text) {
+    return !text.empty() &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
+}
+
+NamedExpr number_option(std::string name, std::string_view digits) {
+    return {std::move(name), NumberLiteral{std::string(digits)}};
+}
+
+/// A .NET composite placeholder `index[,alignment][:format]`; none when `inner` is no such thing. The standard number
+/// formats N, F and D with a precision become options of a number call; any other format, and an alignment, are noted
+/// as lost.
+std::optional<PatternElement> dotnet_placeholder(std::string_view inner, std::vector<std::string>* losses) {
+    std::size_t end = 0;
+    while (end < inner.size() && is_ascii_digit(static_cast<unsigned char>(inner[end])))
+        ++end;
+    if (end == 0)
+        return std::nullopt;
+    const std::string_view index = inner.substr(0, end);
+    const std::string_view rest = inner.substr(end);
+    const std::size_t colon = rest.find(':');
+    const std::string_view alignment = trim(rest.substr(0, colon));
+    const std::optional<std::string_view> format =
+        colon == std::string_view::npos ? std::nullopt : std::optional(rest.substr(colon + 1));
+    if (!alignment.empty()) {
+        const std::string_view width = trim(alignment.substr(1));
+        if (!alignment.starts_with(',') || !is_digits(width.starts_with('-') ? width.substr(1) : width))
+            return std::nullopt;
+    }
+    const auto note = [&](std::string what) {
+        if (losses)
+            losses->push_back(fmt::format("the {} of '{{{}}}' was dropped", what, inner));
+    };
+    if (!alignment.empty())
+        note(fmt::format("alignment '{}'", trim(alignment.substr(1))));
+    std::string name = sanitize_var_name(index);
+    if (!format || format->empty())
+        return Variable{std::move(name)};
+    const char kind = ascii_upper(format->front());
+    const std::string_view precision = format->substr(1);
+    const bool standard = precision.size() <= 2 && (precision.empty() || is_digits(precision));
+    FunctionCall call{.name = "NUMBER", .args = {Variable{name}}};
+    if (standard && (kind == 'N' || kind == 'F')) {
+        if (!precision.empty())
+            call.options = {number_option("minimumFractionDigits", precision),
+                            number_option("maximumFractionDigits", precision)};
+        if (kind == 'F')
+            note(fmt::format("ungrouped style of format '{}'", *format));
+        return call;
+    }
+    if (standard && kind == 'D' && !precision.empty()) {
+        call.options = {number_option("minimumIntegerDigits", precision)};
+        return call;
+    }
+    note(fmt::format("format '{}'", *format));
+    return Variable{std::move(name)};
+}
+
+Pattern parse_braces(std::string_view text, bool dotnet, std::vector<std::string>* losses) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
     std::size_t i = 0;
@@ -439,8 +499,13 @@ Pattern parse_brace_pattern(std::string_view text) {
             const std::size_t close = text.find('}', i + 1);
             if (close != std::string_view::npos) {
                 const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
-                if (is_name(inner)) {
-                    sink.element(Variable{sanitize_var_name(inner)});
+                std::optional<PatternElement> element;
+                if (is_name(inner))
+                    element = Variable{sanitize_var_name(inner)};
+                else if (dotnet)
+                    element = dotnet_placeholder(inner, losses);
+                if (element) {
+                    sink.element(std::move(*element));
                     i = close + 1;
                     continue;
                 }
@@ -451,6 +516,16 @@ Pattern parse_brace_pattern(std::string_view text) {
     }
     sink.flush();
     return finish(std::move(elements));
+}
+
+} // namespace
+
+Pattern parse_brace_pattern(std::string_view text) {
+    return parse_braces(text, false, nullptr);
+}
+
+Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* losses) {
+    return parse_braces(text, true, losses);
 }
 
 Pattern parse_mustache_pattern(std::string_view text) {

@@ -25,6 +25,9 @@ PatternElement printf_spec_to_element(std::string name, char conversion);
 
 /// `{name}`; "{{" and "}}" are literal braces.
 Pattern parse_brace_pattern(std::string_view text);
+/// The same with .NET's composite placeholders `{0:N2}` and `{1,-8}`. A number format with a precision becomes the
+/// options of a number call; other formats and alignments are dropped, each with a note in `losses` (may be null).
+Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* losses = nullptr);
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
 Pattern parse_mustache_pattern(std::string_view text);
 

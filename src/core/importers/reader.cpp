@@ -93,11 +93,21 @@ LocaleResource* ReaderContext::loader_locale() {
     return resource;
 }
 
-std::string ReaderContext::origin() const {
-    std::string text = shown_path_;
+bool ReaderContext::reads_guessed(const LocaleResource& resource) const {
+    return guessed_locale_ && resource.locale == *guessed_locale_;
+}
+
+StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const {
+    StemLocales::Origin origin{.where = shown_path_, .guessed = reads_guessed(resource)};
     if (!part_.empty())
-        text += fmt::format(" ({})", part_);
-    return text;
+        origin.where += fmt::format(" ({})", part_);
+    return origin;
+}
+
+void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
+    // Most texts come from the file of their span in a named locale, which their span tells.
+    if (!part_.empty() || reads_guessed(resource))
+        stem_.origins_[origin_key(resource.locale, key)] = origin(resource);
 }
 
 void ReaderContext::insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
@@ -113,7 +123,7 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
         return;
     }
     MessageEntry& entry = found.value();
-    if (!admit_replacement(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
+    if (!replaces(resource, entry, hash_of(entry.value) != hash_pattern(value), line))
         return;
     entry.value = std::move(value);
     if (!entry.comment)
@@ -130,36 +140,35 @@ void ReaderContext::store_message(LocaleResource& resource, MessageEntry message
     }
     const MessageEntry& entry = found.value();
     const bool differs = entry.value != message.value || entry.attributes != message.attributes;
-    if (admit_replacement(resource, entry, differs, message.span.line))
+    if (replaces(resource, entry, differs, message.span.line))
         found.value() = std::move(message);
 }
 
-void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
-    if (!part_.empty())
-        stem_.origins_[origin_key(resource.locale, key)] = origin();
-}
-
-bool ReaderContext::admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
-                                      std::optional<std::size_t> line) {
+bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                             std::optional<std::size_t> line) {
     const std::string slot = origin_key(resource.locale, entry.id);
     const auto* recorded = find_value(stem_.origins_, slot);
-    const std::string previous = recorded ? *recorded : entry.span.file.value_or("");
-    const std::string current = origin();
+    const StemLocales::Origin previous = recorded ? *recorded : StemLocales::Origin{entry.span.file.value_or("")};
+    StemLocales::Origin current = origin(resource);
     const auto report = [&](std::string_view dropped, std::string_view kept) {
-        warn(WarningCode::BundleValidation,
-             fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped, kept,
-                         resource.locale.tag()),
-             entry.id, line);
-    };
-    if (guessed_locale_ && resource.locale == *guessed_locale_) {
         if (differs)
-            report(current, previous);
-        return false;
+            warn(WarningCode::BundleValidation,
+                 fmt::format("duplicate key '{}' in '{}' differed from '{}' ({}) and was dropped", entry.id, dropped,
+                             kept, resource.locale.tag()),
+                 entry.id, line);
+    };
+    // One ordered rule, whatever the locale: a file's own plurals, and a key that a file repeats, take the place of
+    // what the file said before; of two files, one in a guessed locale never replaces one in a named locale, and
+    // otherwise the later one does, each loss reported.
+    if (!quiet_replace_ && previous.where != current.where) {
+        if (current.guessed && !previous.guessed) {
+            report(current.where, previous.where);
+            return false;
+        }
+        report(previous.where, current.where);
     }
-    if (differs && previous != current && !quiet_replace_)
-        report(previous, current);
-    if (current != entry.span.file.value_or(""))
-        stem_.origins_[slot] = current;
+    if (current.guessed || current.where != entry.span.file.value_or(""))
+        stem_.origins_[slot] = std::move(current);
     else if (recorded)
         stem_.origins_.erase(slot);
     return true;
@@ -171,6 +180,14 @@ Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text,
     Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
     for (std::string& loss : losses)
         warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
+    return pattern;
+}
+
+Pattern ReaderContext::parse_dotnet(std::string_view key, std::string_view text) {
+    std::vector<std::string> losses;
+    Pattern pattern = parse_dotnet_pattern(text, &losses);
+    for (std::string& loss : losses)
+        warn(WarningCode::LossyFunctionCall, std::move(loss), key);
     return pattern;
 }
 

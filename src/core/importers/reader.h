@@ -35,9 +35,18 @@ public:
 private:
     friend class ReaderContext;
 
+    /// Where a message's current text came from.
+    struct Origin {
+        /// The file, and the part of it when it has parts.
+        std::string where;
+        /// Read in the import's fallback locale, which no path or user named.
+        bool guessed = false;
+    };
+
     Map resources_;
-    /// Where each message's current text came from, by locale and key: a replaced text from elsewhere is reported.
-    StringMap<std::string> origins_;
+    /// By locale and key, for the texts whose origin their span does not tell: those read from a part of a file or
+    /// in a guessed locale. Unlisted texts came from their span's file.
+    StringMap<Origin> origins_;
 };
 
 /// What a reader is given for one file, and where it puts what it reads.
@@ -66,8 +75,7 @@ public:
     LocaleResource* loader_locale();
 
     /// Stores one message. A key the resource holds already keeps its place, span and (unless it has none) comment
-    /// and takes the new value; if the old text was different and came from another file or part, a warning names
-    /// both. A file read only in the import's fallback locale never replaces a text.
+    /// and takes the new value, unless `replaces` says otherwise.
     void insert_imported_message(LocaleResource& resource, std::string key, Pattern value,
                                  std::optional<std::string> comment, std::optional<std::size_t> line = std::nullopt);
 
@@ -79,23 +87,31 @@ public:
     Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
                          std::optional<std::size_t> line = std::nullopt);
 
+    /// A text with .NET's composite placeholders of the message `key`, each dropped format reported as
+    /// `LossyFunctionCall`.
+    Pattern parse_dotnet(std::string_view key, std::string_view text);
+
     /// Reports a problem of one message of this file.
     void warn(WarningCode code, std::string message, std::string_view key = {},
               std::optional<std::size_t> line = std::nullopt);
 
     /// Names the part of the file the next messages come from, such as an XLIFF `<file>`; empty for the whole file.
     void set_part(std::string part) { part_ = std::move(part); }
-    /// While set, replacing a text from another origin is not reported (a catalogue read with its companion file).
+    /// While set, the texts read replace what the file gave before without a word (the plurals of a catalogue read
+    /// from its companion file).
     void set_quiet_replace(bool quiet) { quiet_replace_ = quiet; }
     /// Set by the loader when its locale is only the import's fallback, not one the path or the user named.
     void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
 
 private:
-    std::string origin() const;
+    /// Whether texts go into `resource` only because nothing named a locale.
+    bool reads_guessed(const LocaleResource& resource) const;
+    /// Where the texts being read come from, for `resource`.
+    StemLocales::Origin origin(const LocaleResource& resource) const;
     void record_new(const LocaleResource& resource, std::string_view key);
-    /// Whether a new text may replace `entry`, reporting what is lost; notes where the surviving text came from.
-    bool admit_replacement(const LocaleResource& resource, const MessageEntry& entry, bool differs,
-                           std::optional<std::size_t> line);
+    /// Whether a new text replaces `entry`, reporting what is lost; notes where the surviving text came from.
+    bool replaces(const LocaleResource& resource, const MessageEntry& entry, bool differs,
+                  std::optional<std::size_t> line);
 
     Path path_;
     /// `path_` as messages and warnings name it.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/config/toml_reader.h"
+#include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
 #include "core/importers/sniff.h"
@@ -47,12 +48,13 @@ std::vector<fs::directory_entry> sorted_entries(const Path& folder) {
     return entries;
 }
 
-/// Depth first, each folder's entries in byte order, a folder's contents right after it. Links are never followed;
-/// an entry that cannot be examined is passed over and the walk goes on.
+/// Depth first, each folder's entries in byte order, a folder's contents right after it. Links below the root are never
+/// followed; an entry that cannot be examined is passed over and the walk goes on. The root itself may be a link: the
+/// user chose it.
 Walked walk(const Path& root) {
     Walked walked;
     std::error_code error;
-    const auto root_status = fs::symlink_status(root, error);
+    const auto root_status = fs::status(root, error);
     if (error)
         return walked;
     if (fs::is_regular_file(root_status)) {
@@ -268,6 +270,20 @@ std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& r
 }
 
 std::optional<std::string> suggest_source_locale(const ScanResult& result) {
+    // Files that name no locale (a template, Android's "values") are read in the source locale: one that other files
+    // hold would set their texts against each other, and one side would be dropped. Then "en" if it is free, else the
+    // user chooses.
+    const auto takes_source_locale = [](const DiscoveredImportFile& file) {
+        if (!selection_locale(ImportSelection::from(file), {}).fallback)
+            return false;
+        // Unless the file names its own locale (a PO header); a template never does.
+        return file.locales.empty() || import_reader(file.format).locale == ReaderLocale::Fallback;
+    };
+    if (std::ranges::any_of(result.files, takes_source_locale)) {
+        if (std::ranges::find(result.locales, "en") == result.locales.end())
+            return "en";
+        return std::nullopt;
+    }
     for (const DiscoveredImportFile& file : result.files)
         if (file.declared_source_locale)
             return file.declared_source_locale;

@@ -51,18 +51,12 @@ std::optional<std::string_view> plural_base(std::string_view key) {
     return key.substr(0, underscore);
 }
 
-/// Whether the key is one of an i18next plural's forms: those come in groups of one base ("files_one",
+/// Whether the member is one of an i18next plural's forms: those come in groups of one base ("files_one",
 /// "files_other") whose texts hold a "{{…}}" placeholder. "select_one" and "select_many" alone are ordinary keys.
-bool is_plural_group_member(const JsonObject& object, std::string_view key) {
-    const auto base = plural_base(key);
-    if (!base)
-        return false;
-    bool placeholder = false;
-    for (const auto& sibling : object)
-        if (plural_base(sibling.key()) == base)
-            if (const auto* text = sibling.value().if_string())
-                placeholder |= contains(*text, "{{");
-    return placeholder;
+/// A group has such a form exactly when one of its own members is one, so no member needs to see its siblings.
+bool is_plural_form_with_placeholder(std::string_view key, const Json& value) {
+    const auto* text = value.if_string();
+    return text && plural_base(key) && contains(*text, "{{");
 }
 
 /// The clues of every string below `root`, walked without recursion.
@@ -76,8 +70,7 @@ JsonClues inspect_json_clues(const JsonObject& root) {
             const std::string_view key = member.key();
             if (key == "$comment")
                 continue;
-            if (is_plural_group_member(*object, key))
-                clues.plural_suffix = true;
+            clues.plural_suffix |= is_plural_form_with_placeholder(key, member.value());
             if (const JsonObject* child = member.value().if_object()) {
                 clues.nested |= top;
                 stack.emplace_back(child, false);
@@ -122,16 +115,17 @@ bool some_entry_has(const JsonObject& root, std::string_view key) {
         root, [&](const auto& member) { return member.key() != "$comment" && has_string_member(member.value(), key); });
 }
 
-/// Chrome's reader takes each entry's "message" and nothing else: every entry must have one.
-bool is_chrome_messages(const JsonObject& root) {
-    return some_entry_has(root, "message") && std::ranges::all_of(root, [](const auto& member) {
+/// Whether every entry is an object with a string `field` and nothing but `field`, "description" and `extra`: the
+/// Chrome and React Intl readers take those members alone, and would lose any other text.
+bool is_described_messages(const JsonObject& root, std::string_view field, std::string_view extra) {
+    return some_entry_has(root, field) && std::ranges::all_of(root, [&](const auto& member) {
                if (is_comment_key(member.key()))
                    return true;
                const JsonObject* entry = member.value().if_object();
-               if (!entry || !has_string_member(member.value(), "message"))
+               if (!entry || !has_string_member(member.value(), field))
                    return false;
-               return std::ranges::all_of(*entry, [](const auto& field) {
-                   return field.key() == "message" || field.key() == "description" || field.key() == "placeholders";
+               return std::ranges::all_of(*entry, [&](const auto& part) {
+                   return part.key() == field || part.key() == "description" || part.key() == extra;
                });
            });
 }
@@ -321,20 +315,30 @@ std::optional<SniffResult> sniff_yaml(std::string_view text) {
     if (entries.empty())
         return std::nullopt;
     std::vector<std::string> roots;
+    // A flat file has as many roots as keys.
+    StringSet seen;
     bool ruby = false;
     bool vue = false;
     for (const auto& [key, value] : entries) {
         std::string root = key.substr(0, key.find('.'));
-        if (std::ranges::find(roots, root) == roots.end())
+        if (seen.insert(root).second)
             roots.push_back(std::move(root));
         ruby |= contains(value, "%{");
         vue |= contains(value, " | ");
     }
     std::vector<std::string> locales;
-    for (const std::string& root : roots)
+    bool all_locales = true;
+    for (const std::string& root : roots) {
         if (auto locale = try_parse_locale_token(root))
             locales.push_back(std::move(*locale));
-    if (!locales.empty() && (locales.size() == roots.size() || ruby))
+        else
+            all_locales = false;
+        // Without Ruby's placeholders only a file of nothing but locale roots is Ruby's; a flat file of texts is not,
+        // and its keys need no look-up in the language registry.
+        if (!all_locales && !ruby)
+            break;
+    }
+    if (!locales.empty() && (all_locales || ruby))
         return SniffResult{.format = TargetFormat::RubyI18n, .locales = std::move(locales)};
     if (ruby)
         return SniffResult{.format = TargetFormat::RubyI18n};
@@ -364,9 +368,9 @@ std::optional<SniffResult> sniff_json(std::string_view text) {
         }))
         return SniffResult{.format = WindowsResjson};
     // These two readers take only their own members: choose them only when they would lose no other text.
-    if (is_chrome_messages(*root))
+    if (is_described_messages(*root, "message", "placeholders"))
         return SniffResult{.format = ChromeJson};
-    if (some_entry_has(*root, "defaultMessage"))
+    if (is_described_messages(*root, "defaultMessage", "id"))
         return SniffResult{.format = ReactIntlJson};
     if (is_go_i18n_messages(*root))
         return SniffResult{.format = GoI18nJson};

@@ -4,6 +4,8 @@
 #include "core/importers/readers.h"
 #include "core/parser/fluent.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +151,14 @@ bool is_rc_word(std::string_view line, std::string_view word) {
     return equals_ignoring_ascii_case(line, word);
 }
 
+/// The resource type of a statement such as `IDR_MAIN MENU` or `1 VERSIONINFO`; empty for any other line.
+std::string_view rc_statement_type(const std::vector<std::string_view>& words) {
+    if (words.size() < 2 || words[1].size() < 2 ||
+        !std::ranges::all_of(words[1], [](char c) { return is_ascii_upper(static_cast<unsigned char>(c)); }))
+        return {};
+    return words[1];
+}
+
 } // namespace
 
 std::string unescape_properties(std::string_view text) {
@@ -239,7 +249,14 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};
-    bool in_block = false;
+    // Only string tables hold messages; a menu's or a dialog's quoted captions, in blocks of their own that may nest,
+    // are not keyed and are reported instead.
+    std::size_t depth = 0;
+    bool table_next = false;
+    bool in_table = false;
+    std::string_view block_kind;
+    std::size_t block_line = 0;
+    bool block_has_text = false;
     std::optional<std::string> pending;
     // An id whose string stands on the next line.
     std::optional<std::string> lone_id;
@@ -252,19 +269,43 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
         if (line.empty())
             continue;
         if (line == "{" || is_rc_word(line, "BEGIN")) {
-            in_block = true;
+            if (depth++ == 0) {
+                in_table = std::exchange(table_next, false);
+                block_has_text = false;
+            }
             lone_id.reset();
         } else if (line == "}" || is_rc_word(line, "END")) {
             pending.reset();
             lone_id.reset();
-            in_block = false;
+            if (depth > 0 && --depth == 0) {
+                if (!in_table && block_has_text)
+                    context.warn(WarningCode::SyntaxError,
+                                 fmt::format("the texts of the {} block on line {} are not in a STRINGTABLE and "
+                                             "were skipped",
+                                             block_kind, block_line),
+                                 {}, block_line);
+                in_table = false;
+            }
         } else if (line.starts_with("//")) {
             if (auto comment = clean_comment(line.substr(2)))
                 pending = std::move(comment);
         } else if (line.size() > 3 && line.starts_with("/*") && line.ends_with("*/")) {
             if (auto comment = clean_comment(line.substr(2, line.size() - 4)))
                 pending = std::move(comment);
-        } else if (in_block) {
+        } else if (depth == 0) {
+            // The statement that the next block belongs to; its options (a dialog's CAPTION, STYLE and FONT, a
+            // table's LANGUAGE) stand on lines of their own before the block.
+            const auto words = split_whitespace(line);
+            if (is_rc_word(words.front(), "STRINGTABLE")) {
+                table_next = true;
+            } else if (const std::string_view type = rc_statement_type(words); !type.empty()) {
+                table_next = false;
+                block_kind = type;
+                block_line = number;
+            }
+        } else if (!in_table || depth > 1) {
+            block_has_text |= contains(line, '"');
+        } else {
             const std::size_t quote = line.find('"');
             if (quote == std::string_view::npos) {
                 const std::string_view id = rc_identifier(line);

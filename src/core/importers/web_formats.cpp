@@ -64,8 +64,12 @@ Result<ReaderOutcome> import_described_members(ReaderContext& context, std::stri
         if (member.key() == "$comment" || member.key() == "_comment")
             continue;
         const auto text = json_string(member.value(), field);
-        if (!text)
+        if (!text) {
+            context.warn(WarningCode::SyntaxError,
+                         fmt::format("entry '{}' has no text \"{}\" and was skipped", member.key(), field),
+                         member.key());
             continue;
+        }
         context.insert_imported_message(*resource, std::string(member.key()), read(member.key(), *text),
                                         clean_comment(json_string(member.value(), "description")));
     }

@@ -218,21 +218,29 @@ Pattern parse_qt_placeholders(std::string_view text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '%')
             continue;
-        const char next = text[i + 1];
-        std::size_t end = i + 1;
+        // "%L1" and "%Ln" ask for the number in the locale's own digits and grouping: a number call.
+        const bool localized = text[i + 1] == 'L';
+        const std::size_t start = localized ? i + 2 : i + 1;
+        if (start >= text.size())
+            continue;
+        const char next = text[start];
+        std::size_t end = start;
         if (next == 'n') {
-            end = i + 2;
+            end = start + 1;
         } else {
             while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
                 ++end;
-            if (end == i + 1)
+            if (end == start)
                 continue;
         }
         append_text(pattern, text.substr(literal_start, i - literal_start));
         if (next == 'n')
             pattern.elements.emplace_back(FunctionCall{"NUMBER", {Variable{"n"}}});
+        else if (localized)
+            pattern.elements.emplace_back(
+                FunctionCall{"NUMBER", {Variable{"arg" + std::string(text.substr(start, end - start))}}});
         else
-            pattern.elements.emplace_back(Variable{"arg" + std::string(text.substr(i + 1, end - i - 1))});
+            pattern.elements.emplace_back(Variable{"arg" + std::string(text.substr(start, end - start))});
         literal_start = end;
         i = end - 1;
     }
@@ -617,7 +625,7 @@ Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context) {
                 comment = clean_comment(std::string_view(xml_inner_text(child)));
         }
         if (value)
-            context.insert_imported_message(*resource, *name, parse_brace_pattern(*value), std::move(comment));
+            context.insert_imported_message(*resource, *name, context.parse_dotnet(*name, *value), std::move(comment));
         return false;
     });
     return ReaderOutcome{};
@@ -654,7 +662,7 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     LocaleResource* resource = culture ? context.get_or_create_locale(*culture) : nullptr;
     if (resource)
         for (Entry& entry : entries)
-            context.insert_imported_message(*resource, std::move(entry.id), parse_brace_pattern(entry.text),
+            context.insert_imported_message(*resource, entry.id, context.parse_dotnet(entry.id, entry.text),
                                             std::move(entry.comment));
     return ReaderOutcome{.locale = culture};
 }
@@ -678,7 +686,8 @@ Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context) {
             // "{}" escapes a text that begins with a brace.
             if (text.starts_with("{}"))
                 text.erase(0, 2);
-            context.insert_imported_message(*resource, std::move(*key), parse_brace_pattern(text), pending.take());
+            Pattern pattern = context.parse_dotnet(*key, text);
+            context.insert_imported_message(*resource, std::move(*key), std::move(pattern), pending.take());
         }
         return false;
     });

@@ -29,6 +29,8 @@ ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navig
 
 void ViewBindings::open_import_wizard() {
     message_preview_->dismiss();
+    // A folder picked for the wizard's last showing is not this one's.
+    scan_task_.cancel();
     import_wizard_->open();
 }
 
@@ -36,9 +38,9 @@ void ViewBindings::connect_import_wizard() {
     connect(import_wizard_, &ImportWizardModal::close_requested, import_wizard_, &ImportWizardModal::dismiss);
     // The dialog answers later; by then the wizard may be gone with its window.
     connect(import_wizard_, &ImportWizardModal::pick_source_folder_requested, this, [this] {
-        picker_.pick_folder([wizard = QPointer(import_wizard_)](std::optional<Path> folder) {
-            if (wizard && folder)
-                wizard->load_source_folder(*folder);
+        picker_.pick_folder([bindings = QPointer(this)](std::optional<Path> folder) {
+            if (bindings && folder)
+                bindings->scan_source_folder(*folder);
         });
     });
     connect(import_wizard_, &ImportWizardModal::pick_destination_requested, this, [this] {
@@ -53,6 +55,15 @@ void ViewBindings::connect_import_wizard() {
         if (open_imported_(copy.config_path))
             emit imported(copy);
     });
+}
+
+void ViewBindings::scan_source_folder(const Path& folder) {
+    // The scan reads every candidate file below the folder, which takes a while in a large tree.
+    scan_task_ = run_in_background([folder](std::stop_token) { return scan_directory_for_imports(folder); },
+                                   [wizard = QPointer(import_wizard_), folder](Result<ScanResult> scan) {
+                                       if (wizard)
+                                           wizard->apply_scan(folder, std::move(scan));
+                                   });
 }
 
 void ViewBindings::open_message_preview(const ProjectKey& key, const std::string& message_key) {

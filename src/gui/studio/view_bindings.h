@@ -49,6 +49,7 @@ public:
 private:
     void on_overview_event(const ProjectSummaryEvent& event);
     void connect_import_wizard();
+    void scan_source_folder(const Path& folder);
     /// Shows one message of the project in every language, read from its files in the background.
     void open_message_preview(const ProjectKey& project, const std::string& message_key);
 
@@ -68,6 +69,7 @@ private:
     ImportWizardModal* import_wizard_;
     MessagePreviewModal* message_preview_;
     TaskHandle preview_task_;
+    TaskHandle scan_task_;
     std::optional<Pushed> pushed_;
 };
 

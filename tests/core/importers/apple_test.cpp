@@ -1,6 +1,9 @@
+#include "core/importers/loading.h"
 #include "core/importers/readers.h"
 
+#include "pattern_notation.h"
 #include "reading.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +125,22 @@ TEST(StringsReader, TakesThePluralsOfTheStringsdictBeside) {
     const auto broken = read_as(TargetFormat::AppleStrings, "\"a\" = \"b\";", "en", strings.string());
     EXPECT_TRUE(broken.outcome);
     EXPECT_EQ(broken.text("en", "a"), "b");
+}
+
+TEST(StringsReader, AFileInTheFallbackLocaleReplacesLikeAnyOther) {
+    // "Base.lproj" names no locale, so the import's fallback locale is only a guess.
+    const test::TempDir folder;
+    folder.write("Base.lproj/Localizable.stringsdict", std::string(kPlistHead) + std::string(kStringsdict));
+    const Path strings = folder.write("Base.lproj/Localizable.strings",
+                                      "\"files_left\" = \"x\";\n\"again\" = \"first\";\n\"again\" = \"second\";\n");
+    const LoadedStems loaded = test::must(load_stems_from_selections(
+        {{.path = strings, .format = TargetFormat::AppleStrings}}, "en", SourceFormat::IcuV2));
+    const MessageMap& messages = loaded.resources.at("localizable").resources().begin()->second.messages;
+    EXPECT_TRUE(test::notation(*messages.at("files_left").value).starts_with("{NUMBER $files ?"));
+    EXPECT_EQ(test::notation(*messages.at("again").value), "second");
+    // Only the catalogue's own nested plural is reported.
+    ASSERT_EQ(loaded.diagnostics.size(), 1U);
+    EXPECT_EQ(loaded.diagnostics[0].code, WarningCode::NestedSelector);
 }
 
 TEST(StringsdictReader, SelectedOnItsOwn) {

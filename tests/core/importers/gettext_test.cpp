@@ -118,5 +118,21 @@ TEST(PoCatalog, EscapesAndObsoleteEntries) {
     EXPECT_EQ(catalog->entries[0].msgid, "a\tb\"c\\\nAB");
 }
 
+TEST(PoReader, EscapedBytesThatFormNoUtf8BecomeReplacementCharacters) {
+    // Escaped UTF-8 stays as it is; a lone byte, octal or hex, is no text.
+    const auto file = read_as(TargetFormat::GettextPo, R"(msgid "ok"
+msgstr "caf\303\251"
+
+msgctxt "menu"
+msgid "bad"
+msgstr "a\377b\xffc"
+)");
+    EXPECT_EQ(file.text("en", "ok"), "café");
+    EXPECT_EQ(file.text("en", "menu.bad"), "a\uFFFDb\uFFFDc");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message_id, "menu.bad");
+    EXPECT_EQ(file.diagnostics[0].line, 4U);
+}
+
 } // namespace
 } // namespace tarvelin

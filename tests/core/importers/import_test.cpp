@@ -5,6 +5,7 @@
 #include "core/importers/loading.h"
 #include "core/importers/scan.h"
 #include "pattern_notation.h"
+#include "round_trip.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -168,6 +169,61 @@ TEST_F(Import, ConfigurationTargetsAndTermsOnlyFiles) {
     ASSERT_NE(file_text(mf2, "locales/en/app.mf2"), nullptr);
     EXPECT_THAT(*file_text(mf2, "locales/en/app.mf2"), HasSubstr("Hi Shop"));
     EXPECT_EQ(file_text(mf2, "locales/en/brand.mf2"), nullptr);
+}
+
+TEST_F(Import, AttributesMeetDottedKeysOfOtherStems) {
+    // A `.mf2` file writes the attribute as "menu.title", the key that the JSON file has.
+    const Path app = dir.write("en/app.ftl", "menu = Menu\n    .title = Main menu\n");
+    const Path other = dir.write("en/other.json", R"({"menu.title": "Other menu"})");
+    const std::vector<ImportSelection> selections = {{.path = app, .format = TargetFormat::Fluent},
+                                                     {.path = other, .format = TargetFormat::IcuV1}};
+    const auto analysis = must(analyze_import_duplicates(selections, "en", SourceFormat::IcuV2));
+    ASSERT_EQ(analysis.reports.size(), 1U);
+    EXPECT_EQ(analysis.reports[0].key, "menu.title");
+    EXPECT_TRUE(analysis.reports[0].conflicting);
+    EXPECT_EQ(analysis.reports[0].candidates[0].preview, "Main menu");
+    EXPECT_TRUE(must(analyze_import_duplicates(selections, "en", SourceFormat::Fluent)).reports.empty());
+
+    struct Row {
+        DuplicateKeyStrategy strategy;
+        std::optional<KeyConflictResolution> resolution;
+        std::vector<std::string> messages;
+    };
+    const Row rows[] = {
+        {DuplicateKeyStrategy::Deduplicate, std::nullopt, {"menu=Menu"}},
+        {DuplicateKeyStrategy::Deduplicate, KeepStem{"other"}, {"menu=Menu", "menu.title=Other menu"}},
+        {DuplicateKeyStrategy::PrefixWithStem, std::nullopt, {"menu=Menu", "other.menu.title=Other menu"}},
+        {DuplicateKeyStrategy::KeepAll, std::nullopt, {"menu=Menu", "menu.title_2=Other menu"}},
+    };
+    for (const Row& row : rows) {
+        ImportOptions options{.source_locale = "en", .selections = selections, .strategy = row.strategy};
+        if (row.resolution)
+            options.resolutions["menu.title"] = *row.resolution;
+        const ImportResult result = must(import_sources(options));
+        EXPECT_EQ(messages(result, "en"), row.messages) << static_cast<int>(row.strategy);
+        const LocaleResource* en = test::find_locale(result, "en");
+        ASSERT_NE(en, nullptr);
+        EXPECT_EQ(en->messages.at("menu").attributes.size(), row.resolution ? 0U : 1U);
+        test::expect_project_builds(result);
+    }
+}
+
+TEST_F(Import, FormattedPlaceholdersAndEscapedBytesBuildInEitherSyntax) {
+    const Path resx =
+        dir.write("Strings.resx", R"(<root><data name="total"><value>{0:N2} of {1,-8}</value></data></root>)");
+    const Path po = dir.write("po/en.po", "msgid \"bad\"\nmsgstr \"a\\377b\"\n");
+    for (const SourceFormat format : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+        const ImportResult result =
+            must(import_sources({.source_locale = "en",
+                                 .selections = {{.path = resx, .format = TargetFormat::DotnetResx},
+                                                {.path = po, .format = TargetFormat::GettextPo}},
+                                 .source_format = format}));
+        EXPECT_EQ(messages(result, "en"),
+                  (std::vector<std::string>{"total={NUMBER $arg0 minimumFractionDigits=2 maximumFractionDigits=2} of "
+                                            "{$arg1}",
+                                            "bad=a\uFFFDb"}));
+        test::expect_project_builds(result);
+    }
 }
 
 TEST_F(Import, WritingRefusesToOverwriteSources) {

@@ -12,8 +12,11 @@ std::string expression(const InlineExpr& expr) {
                               std::string text = call.name;
                               for (const InlineExpr& arg : call.args)
                                   text += " " + expression(arg);
+                              for (const NamedExpr& option : call.options)
+                                  text += " " + option.name + "=" + expression(option.value);
                               return text;
                           },
+                          [](const NumberLiteral& number) { return number.text; },
                           [](const auto&) { return std::string("?"); },
                       },
                       static_cast<const InlineExpr::variant&>(expr));

@@ -51,7 +51,8 @@ TEST(Scan, WalksInOrderAndSkipsToolingFolders) {
     EXPECT_EQ(bundle.locales, (std::vector<std::string>{"en", "de"}));
     EXPECT_EQ(bundle.declared_source_locale, "en");
     EXPECT_EQ(scan.locales, (std::vector<std::string>{"en", "de", "fr"}));
-    EXPECT_EQ(scan.suggested_source_locale, "en");
+    // The Apple files name no locale and would take the source locale, which the bundle holds already.
+    EXPECT_EQ(scan.suggested_source_locale, std::nullopt);
 }
 
 TEST(Scan, LinksAreNeitherFollowedNorListed) {
@@ -62,6 +63,8 @@ TEST(Scan, LinksAreNeitherFollowedNorListed) {
     std::filesystem::create_directory_symlink("/nonexistent", dir / "d");
     const ScanResult scan = must(scan_directory_for_imports(dir.path()));
     EXPECT_EQ(listed(scan), std::vector<std::string>{"a/en.ftl"});
+    // A link that the user chose is followed.
+    EXPECT_EQ(listed(must(scan_directory_for_imports(dir / "b"))), std::vector<std::string>{"en.ftl"});
 }
 
 TEST(Scan, LocalesFromHeadersAttributesAndPaths) {
@@ -117,6 +120,9 @@ TEST(Scan, JsonDialects) {
         {R"({"a": {"message": "Hi", "description": "d"}, "_comment": "x"})", ChromeJson},
         {R"({"title": "Hi", "error": {"message": "x"}})", NextIntl},
         {R"({"a": {"defaultMessage": "Hi"}})", ReactIntlJson},
+        {R"({"a": {"defaultMessage": "Hi", "description": "d", "id": "a"}})", ReactIntlJson},
+        // Its reader would lose the plain string.
+        {R"({"title": "Plain string", "x": {"defaultMessage": "Hello"}})", NextIntl},
         {R"({"a": {"one": "x", "other": "y"}, "b": "z"})", GoI18nJson},
         {R"({"a": {"one": "x", "other": "y"}, "b": {"c": "d"}})", NextIntl},
         {R"([{"id": "a", "translation": "b"}])", GoI18nJson},
@@ -140,6 +146,28 @@ TEST(Scan, JsonDialects) {
     for (const Row& row : rows) {
         const auto sniffed = sniff_json(row.text);
         EXPECT_EQ(sniffed ? std::optional(sniffed->format) : std::nullopt, row.format) << row.text;
+    }
+}
+
+TEST(Scan, YamlDialects) {
+    struct Row {
+        std::string_view text;
+        TargetFormat format;
+        std::vector<std::string> locales;
+    };
+    using enum TargetFormat;
+    const Row rows[] = {
+        {"en:\n  a: x\nde:\n  a: y\n", RubyI18n, {"en", "de"}},
+        {"en:\n  a: x\napp:\n  a: y\nde:\n  a: z\n", Yaml, {}},
+        {"app:\n  a: x\nen:\n  a: Hi %{name}\n", RubyI18n, {"en"}},
+        {"app: Hi %{name}\n", RubyI18n, {}},
+        {"a: car | cars\nb: x\n", VueI18nYaml, {}},
+    };
+    for (const Row& row : rows) {
+        const auto sniffed = sniff_yaml(row.text);
+        ASSERT_TRUE(sniffed) << row.text;
+        EXPECT_EQ(sniffed->format, row.format) << row.text;
+        EXPECT_EQ(sniffed->locales, row.locales) << row.text;
     }
 }
 

@@ -84,6 +84,41 @@ TEST(RcReader, StringTablesCommentsAndContinuedIds) {
     EXPECT_EQ(file.text("en", "IDS_NEXT_LINE"), "carried");
 }
 
+TEST(RcReader, ReadsOnlyStringTablesAndReportsOtherBlocksWithText) {
+    const auto file = read_as(TargetFormat::WindowsRc, "IDR_MAIN MENU\n"
+                                                       "BEGIN\n"
+                                                       "    POPUP \"&File\"\n"
+                                                       "    BEGIN\n"
+                                                       "        MENUITEM \"&Open\", 100\n"
+                                                       "        MENUITEM \"&Save\", 101\n"
+                                                       "    END\n"
+                                                       "END\n"
+                                                       "IDD_ABOUT DIALOGEX 0, 0, 170, 62\n"
+                                                       "STYLE DS_MODALFRAME | WS_POPUP\n"
+                                                       "    | WS_CAPTION\n"
+                                                       "CAPTION \"About\"\n"
+                                                       "FONT 8, \"MS Shell Dlg\"\n"
+                                                       "BEGIN\n"
+                                                       "    LTEXT \"Version 1\", -1, 10, 10, 100, 8\n"
+                                                       "END\n"
+                                                       "IDI_APP ICON \"app.ico\"\n"
+                                                       "STRINGTABLE\n"
+                                                       "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n"
+                                                       "{\n"
+                                                       "    IDS_TITLE \"Title\"\n"
+                                                       "}\n"
+                                                       "1 VERSIONINFO\n"
+                                                       "BEGIN\n"
+                                                       "END\n");
+    EXPECT_EQ(file.messages("en").size(), 1U);
+    EXPECT_EQ(file.text("en", "IDS_TITLE"), "Title");
+    ASSERT_EQ(file.diagnostics.size(), 2U);
+    EXPECT_EQ(file.diagnostics[0].message, "the texts of the MENU block on line 1 are not in a STRINGTABLE and were "
+                                           "skipped");
+    EXPECT_EQ(file.diagnostics[1].message, "the texts of the DIALOGEX block on line 9 are not in a STRINGTABLE and "
+                                           "were skipped");
+}
+
 TEST(DtdReader, EntitiesReferencesAndComments) {
     const auto file = read_as(TargetFormat::MozillaDtd, "<!-- DO NOT EDIT -->\n"
                                                         "<!-- The brand -->\n"

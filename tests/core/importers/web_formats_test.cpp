@@ -21,6 +21,10 @@ TEST(ChromeReader, DollarPlaceholdersAndDescriptions) {
     EXPECT_EQ(file.text("en", "greeting"), "Hi {$user}, {$count} new $5 $not a$ end$");
     EXPECT_EQ(file.messages("en").at("greeting").comment, "Toolbar greeting");
     EXPECT_EQ(file.messages("en").size(), 1U);
+    // What the reader cannot take is named, never dropped unseen.
+    ASSERT_EQ(file.diagnostics.size(), 2U);
+    EXPECT_EQ(file.diagnostics[0].message_id, "plain");
+    EXPECT_EQ(file.diagnostics[1].message, "entry 'nomessage' has no text \"message\" and was skipped");
 }
 
 TEST(ReactIntlReader, DefaultMessages) {
@@ -31,6 +35,8 @@ TEST(ReactIntlReader, DefaultMessages) {
     EXPECT_EQ(file.text("en", "a"), "{NUMBER $n ? one: {$n} item | other*: {$n} items}");
     EXPECT_EQ(file.messages("en").at("a").comment, "Count");
     EXPECT_EQ(file.messages("en").size(), 1U);
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message_id, "b");
     EXPECT_TRUE(read_as(TargetFormat::ReactIntlJson, "[]").outcome);
 }
 

@@ -130,7 +130,7 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n day(s) and %L1 %12</source>
+        <source>%n day(s), %Ln and %L1 %12</source>
         <translation type="unfinished"><numerusform></numerusform><numerusform></numerusform></translation>
     </message>
 </context>
@@ -145,7 +145,8 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
     EXPECT_EQ(file.text("ru-RU", "Main.Close (tab)"), "Закрыть <вкладку>");
     EXPECT_EQ(file.text("ru-RU", "files"),
               "{NUMBER $n ? one: {NUMBER $n} файл | few: {NUMBER $n} файла | many*: {NUMBER $n} файлов}");
-    EXPECT_EQ(file.text("ru-RU", "Main.%n day(s) and %L1 %12"), "{NUMBER $n} day(s) and %L1 {$arg12}");
+    EXPECT_EQ(file.text("ru-RU", "Main.%n day(s), %Ln and %L1 %12"),
+              "{NUMBER $n} day(s), {NUMBER $n} and {NUMBER $arg1} {$arg12}");
     EXPECT_EQ(messages.size(), 5U);
 }
 
@@ -248,10 +249,25 @@ TEST(ResxReader, TextResourcesOnly) {
   <data name=">>label1.Name"><value>label1</value></data>
   <data name=" "><value>blank</value></data>
   <data name="Prefixed"><x:value xmlns:x="urn:x"><![CDATA[a <b>]]></x:value></data>
+  <data name="Total"><value>{0:N2}, {1:D3}, {2:n}|{3,-8}|{4:C}|{5:F1}|{6:yyyy-MM-dd}|{7,x}</value></data>
 </root>)",
                               "de");
     const MessageMap& messages = file.messages("de");
-    EXPECT_EQ(messages.size(), 4U);
+    EXPECT_EQ(messages.size(), 5U);
+    // A number format that the model can hold is kept; every other format part is dropped with a warning.
+    EXPECT_EQ(file.text("de", "Total"),
+              "{NUMBER $arg0 minimumFractionDigits=2 maximumFractionDigits=2}, {NUMBER $arg1 minimumIntegerDigits=3}, "
+              "{NUMBER $arg2}|{$arg3}|{$arg4}|{NUMBER $arg5 minimumFractionDigits=1 maximumFractionDigits=1}|{$arg6}|"
+              "{7,x}");
+    std::vector<std::string> warnings;
+    for (const CompilerDiagnostic& diagnostic : file.diagnostics) {
+        EXPECT_EQ(diagnostic.message_id, "Total");
+        warnings.push_back(diagnostic.message);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{"the alignment '-8' of '{3,-8}' was dropped",
+                                                  "the format 'C' of '{4:C}' was dropped",
+                                                  "the ungrouped style of format 'F1' of '{5:F1}' was dropped",
+                                                  "the format 'yyyy-MM-dd' of '{6:yyyy-MM-dd}' was dropped"}));
     EXPECT_EQ(file.text("de", "Title"), "Hello {$arg0}");
     EXPECT_EQ(messages.at("Title").comment, "Window title");
     EXPECT_EQ(messages.at("Twice").comment, std::nullopt);

@@ -90,7 +90,11 @@ void ImportWizardModal::open() {
 }
 
 void ImportWizardModal::load_source_folder(const Path& folder) {
-    if (state_.load_source_folder(folder)) {
+    apply_scan(folder, scan_directory_for_imports(folder));
+}
+
+void ImportWizardModal::apply_scan(const Path& folder, Result<ScanResult> scan) {
+    if (state_.apply_scan(folder, std::move(scan))) {
         file_list_->reset(static_cast<int>(state_.files().size()));
         kit::focus(this);
     }

@@ -22,6 +22,8 @@ public:
     void open();
     /// Scans the folder the user picked after `pick_source_folder_requested`.
     void load_source_folder(const Path& folder);
+    /// Shows the scan of that folder, made elsewhere.
+    void apply_scan(const Path& folder, Result<ScanResult> scan);
     /// The folder the user picked after `pick_destination_requested`.
     void set_destination(Path folder);
 

@@ -128,6 +128,26 @@ TEST_F(ImportWizard, AFileWithoutLocaleShowsTheSourceLocaleElseDefault) {
     EXPECT_EQ(wizard.locale_tag_text(file), "fr, fr-CA");
 }
 
+TEST_F(ImportWizard, SuggestsNoLocaleThatDefaultFilesWouldCollideWith) {
+    // Android's default texts in "values" are read in the source locale.
+    const test::TempDir android;
+    android.write("res/values/strings.xml", R"(<resources><string name="a">Hi</string></resources>)");
+    android.write("res/values-de/strings.xml", R"(<resources><string name="a">Hallo</string></resources>)");
+    ASSERT_TRUE(wizard.load_source_folder(android.path()));
+    EXPECT_EQ(wizard.source_locale(), "en");
+    // With English files beside them the user must say what the defaults are.
+    android.write("res/values-en/strings.xml", R"(<resources><string name="a">Hello</string></resources>)");
+    ASSERT_TRUE(wizard.load_source_folder(android.path()));
+    EXPECT_EQ(wizard.source_locale(), std::nullopt);
+    EXPECT_FALSE(wizard.can_advance_from_review());
+    // A template is read in the source locale wherever it lies.
+    const test::TempDir gettext;
+    gettext.write("po/fr/messages.pot", "msgid \"a\"\nmsgstr \"\"\n");
+    gettext.write("po/fr.po", "msgid \"a\"\nmsgstr \"b\"\n");
+    ASSERT_TRUE(wizard.load_source_folder(gettext.path()));
+    EXPECT_EQ(wizard.source_locale(), "en");
+}
+
 TEST_F(ImportWizard, ImportsTheChosenDefinitionIntoTheSanitizedFolder) {
     reach_output();
     EXPECT_EQ(report_keys(), "title! ");
