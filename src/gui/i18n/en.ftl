@@ -42,6 +42,7 @@ ai-chat-tool-compiled-clean = Compiled cleanly (0 errors, 0 warnings)
 ai-chat-tool-compiled = Compiled ({ $errors }, { $warnings })
 ai-chat-tool-compile-failed = Compile failed ({ $errors }, { $warnings })
 ai-chat-project-locked-other-window = Another AI assistant is currently modifying this project in another window. Wait for it to finish before starting a new turn.
+ai-chat-project-held-by-batch = A batch operation is rewriting this project's files. Wait for it to finish before starting a new turn.
 ai-chat-usage-summary = ↑ { $input }  ↓ { $output } · { $total } tokens
 ai-chat-usage-turn-tokens-duration = { $total } tok · { $duration }
 ai-chat-usage-turn-tokens-only = { $total } tok

@@ -125,8 +125,11 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
     // A batch of this window will rewrite these files: the turn would write the same ones.
     for (const Path& path : lock_paths) {
         const LoadedProject* project = state_.project_by_key(path);
-        if (project && is_held_by_batch(project->key))
+        if (project && is_held_by_batch(project->key)) {
+            core_->chat.refuse_turn(t("ai-chat-project-held-by-batch"));
+            panel_->chat_changed();
             return false;
+        }
     }
     const TurnStart started = core_->turns.start(std::move(prompt), std::move(scope), models_.selected_model(),
                                                  [weak = std::weak_ptr<Core>(core_)](TurnMessage message) {

@@ -427,6 +427,7 @@ TEST_F(AssistantWindow, ATurnWaitsForTheBatchThatHoldsItsProject) {
     ASSERT_TRUE(window->assistant().is_held_by_batch(project().key));
     EXPECT_FALSE(window->assistant().start_turn("Translate to French"));
     EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_TRUE(gui->shows("A batch operation is rewriting this project's files")) << "the refusal is told";
     ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().is_held_by_batch(project().key); }));
     EXPECT_FALSE(gui->shows("Let me think"));
 }
