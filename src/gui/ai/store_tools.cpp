@@ -78,7 +78,7 @@ Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project)
     Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
         return fail(std::move(config.error()));
-    Result<TranslationStore> store = TranslationStore::open_default();
+    Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
     if (!store)
         return fail(fmt::format("Failed to open translation database: {}", store.error().text()));
     Result<SyncReport> synced = sync_project_from_disk(*store, project.root, *config);
@@ -97,7 +97,7 @@ ProtectedTermMatcher protected_terms_of(const Path& root) {
 
 void sync_store_after_write(const ProjectHandle& project) {
     Result<TarvelinConfig> config = TarvelinConfig::load(project.config_path);
-    Result<TranslationStore> store = TranslationStore::open_default();
+    Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
     // Two writes within one tick share a modification time, so the written file is hashed whatever its time.
     if (config && store)
         (void)sync_project_from_disk(*store, project.root, *config, ChangeCheck::Contents);

@@ -159,6 +159,19 @@ TEST_F(StoreTools, AnnotationsAndSearchSeeTheProject) {
         HasSubstr(R"("items":[])"));
 }
 
+// Only the user creates the store: a deleted one is told, not made anew behind the window's back.
+TEST_F(StoreTools, ADeletedStoreIsNotCreatedAgain) {
+    const Path database = must(default_db_path());
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(database.native() + suffix);
+    EXPECT_THAT(error_of(call("search_project", R"({"query":"Bonjour"})")),
+                HasSubstr("Failed to open translation database"));
+    EXPECT_THAT(
+        error_of(call("upsert_translations", R"({"locale":"fr","entries":[{"key":"farewell","body":"Salut"}]})")),
+        HasSubstr("Failed to open translation database"));
+    EXPECT_FALSE(path_exists(database));
+}
+
 TEST_F(StoreTools, GlossariesAreCreatedFilledAndEmptied) {
     EXPECT_EQ(error_of(call("create_glossary", R"({"name":"  "})")),
               "Failed to create glossary: storage error: glossary name cannot be empty");

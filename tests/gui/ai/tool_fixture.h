@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "core/storage/store.h"
 #include "gui/ai/tools.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,8 @@ protected:
         write_config("app", "icu_v2", "[\"en\", \"fr\"]");
         dir.write("app/locales/en/app.mf2", "greeting = Hello\nfarewell = Bye {$name}\n");
         dir.write("app/locales/fr/app.mf2", "greeting = Bonjour\n");
+        // The window creates the store as it starts; the tools only open it.
+        (void)must(TranslationStore::open_default());
     }
 
     void write_config(const std::string& name, std::string_view format, std::string_view locales,
