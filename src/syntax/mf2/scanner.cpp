@@ -76,19 +76,22 @@ bool Scanner::read_text(std::string& text) {
 
 bool Scanner::read_until(std::string& text, char delimiter, char other_delimiter) {
     constexpr std::string_view kEscapable = "\\{|}";
+    // A local position rather than the member, so that the loop over the text stays in registers.
     std::size_t run_start = offset_;
-    for (; !at_end(); ++offset_) {
-        const char c = source_[offset_];
-        if (c == '\\') {
-            if (offset_ + 1 == source_.size() || kEscapable.find(source_[offset_ + 1]) == std::string_view::npos)
-                return fail(ErrorKind::BadEscape);
-            text += source_.substr(run_start, offset_ - run_start);
-            run_start = ++offset_;
-        } else if (c == delimiter || c == other_delimiter) {
+    std::size_t end = offset_;
+    for (; end < source_.size(); ++end) {
+        const char c = source_[end];
+        if (c == delimiter || c == other_delimiter)
             break;
-        }
+        if (c != '\\')
+            continue;
+        if (end + 1 == source_.size() || kEscapable.find(source_[end + 1]) == std::string_view::npos)
+            return fail_at(ErrorKind::BadEscape, offset_ = end);
+        text += source_.substr(run_start, end - run_start);
+        run_start = ++end;
     }
-    text += source_.substr(run_start, offset_ - run_start);
+    offset_ = end;
+    text += source_.substr(run_start, end - run_start);
     return true;
 }
 
@@ -100,7 +103,7 @@ bool Scanner::fail_at(ErrorKind kind, std::size_t offset) {
 bool Scanner::take_if(bool (*is_of_class)(char32_t)) {
     if (at_end())
         return false;
-    const Utf8Char next = first_char(source_.substr(offset_));
+    const Utf8Char next = next_char();
     if (!is_of_class(next.code))
         return false;
     offset_ += next.size;
@@ -108,7 +111,13 @@ bool Scanner::take_if(bool (*is_of_class)(char32_t)) {
 }
 
 bool Scanner::at_class(bool (*is_of_class)(char32_t)) const {
-    return !at_end() && is_of_class(first_char(source_.substr(offset_)).code);
+    return !at_end() && is_of_class(next_char().code);
+}
+
+Utf8Char Scanner::next_char() const {
+    // Most of any message is ASCII, which needs no decoding.
+    const auto byte = static_cast<unsigned char>(source_[offset_]);
+    return byte < 0x80 ? Utf8Char{byte, 1} : first_char(source_.substr(offset_));
 }
 
 std::string_view Scanner::take_name_chars() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/utf8.h"
 #include "syntax/mf2/error.h"
 
 #include <optional>
@@ -50,6 +51,8 @@ private:
     /// Steps over one character if it is of the class.
     bool take_if(bool (*is_of_class)(char32_t));
     bool at_class(bool (*is_of_class)(char32_t)) const;
+    /// The character at the current position, which is not the end.
+    Utf8Char next_char() const;
     std::string_view take_name_chars();
     bool read_until(std::string& text, char delimiter, char other_delimiter);
 
