@@ -127,7 +127,7 @@ CompilerDiagnostic overriding_error(const ftl::Definition& definition, const Lan
 } // namespace
 
 ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& path, std::string_view locale) {
-    const LineIndex lines(text);
+    LineIndex lines(text);
     const auto span_at = [&](std::size_t offset) {
         const LineColumn position = lines.byte_offset_to_line_col(offset);
         return SpanInfo{path.native(), position.line, position.column};
