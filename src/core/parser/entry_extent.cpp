@@ -120,8 +120,12 @@ std::vector<EntryExtent> find_entry_extents(SourceLines lines, SourceFormat form
     return entries;
 }
 
+bool may_start_top_level_key(std::string_view line) {
+    return !line.empty() && (is_ascii_alpha(line.front()) || line.front() == '_');
+}
+
 std::optional<std::string_view> parse_top_level_key(std::string_view line) {
-    if (line.empty() || (!is_ascii_alpha(line.front()) && line.front() != '_'))
+    if (!may_start_top_level_key(line))
         return std::nullopt;
     return assigned_name(line, [](char c) { return is_name_char(c) || c == '.'; });
 }

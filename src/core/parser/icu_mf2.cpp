@@ -19,7 +19,7 @@ public:
 
     ParsedSourceFile read(std::string_view text) && {
         Mf2ContainerReader container(text);
-        parsed_.messages.reserve(container.entry_count());
+        parsed_.messages.reserve(container.upper_entry_count());
         while (RawContainerEntry* entry = container.next_entry())
             read_entry(*entry);
 

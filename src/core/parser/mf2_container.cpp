@@ -75,9 +75,10 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
 
 Mf2ContainerReader::Mf2ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
 
-std::size_t Mf2ContainerReader::entry_count() const {
-    // Continuation lines are indented and comments start with '#', so only the first line of an entry has a key.
-    return std::ranges::count_if(lines_, [](std::string_view line) { return entry_key(line).has_value(); });
+std::size_t Mf2ContainerReader::upper_entry_count() const {
+    // Continuation lines are indented and comments start with '#': only the first line of an entry, or a line that is
+    // no entry at all, can start with a key's first character.
+    return std::ranges::count_if(lines_, may_start_top_level_key);
 }
 
 RawContainerEntry* Mf2ContainerReader::next_entry() {

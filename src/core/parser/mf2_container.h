@@ -53,8 +53,9 @@ class Mf2ContainerReader {
 public:
     explicit Mf2ContainerReader(std::string_view text);
 
-    /// How many entries the file holds, repeated keys included, counted without reading them.
-    std::size_t entry_count() const;
+    /// How many entries the file holds at most, repeated keys included, counted without reading them: exact unless
+    /// lines that are no entry start like one.
+    std::size_t upper_entry_count() const;
 
     /// Reads on to the next entry, which stays valid until the next call; null at the end of the file.
     RawContainerEntry* next_entry();
