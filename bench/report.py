@@ -151,8 +151,8 @@ def flat(first, last):
 
 # (program, short name, check) for each run that has a target, in the order of the issues.
 TARGETS = [
-    ("parser", "parse_project/mf2/10000", below(370, " on one thread")),
-    ("parser", "parse_project/fluent/10000", below(480, " on one thread")),
+    ("parser", "parse_project/mf2/10000", below(70, " on one thread")),
+    ("parser", "parse_project/fluent/10000", below(80, " on one thread")),
     ("build", "build_project/mf2/keys:10000/locales:20", below(500, " on 8 cores")),
     ("build", "build_project/fluent/keys:10000/locales:20", below(500, " on 8 cores")),
     (

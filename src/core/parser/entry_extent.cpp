@@ -19,8 +19,10 @@ bool is_name_char(char c) {
     return is_ascii_alnum(c) || c == '-' || c == '_';
 }
 
-/// The name in `name =` at the start of the text.
-std::optional<std::string_view> assigned_name(std::string_view text, bool (*is_allowed)(char)) {
+/// The name in `name =` at the start of the text. A template, so that the test of each character is inlined: every
+/// line of every source file passes through here.
+template <class IsAllowed>
+std::optional<std::string_view> assigned_name(std::string_view text, IsAllowed is_allowed) {
     const std::string_view name(text.begin(), std::ranges::find_if_not(text, is_allowed));
     if (name.empty() || !trim_start(text.substr(name.size())).starts_with('='))
         return std::nullopt;
@@ -118,8 +120,12 @@ std::vector<EntryExtent> find_entry_extents(SourceLines lines, SourceFormat form
     return entries;
 }
 
+bool may_start_top_level_key(std::string_view line) {
+    return !line.empty() && (is_ascii_alpha(line.front()) || line.front() == '_');
+}
+
 std::optional<std::string_view> parse_top_level_key(std::string_view line) {
-    if (line.empty() || (!is_ascii_alpha(line.front()) && line.front() != '_'))
+    if (!may_start_top_level_key(line))
         return std::nullopt;
     return assigned_name(line, [](char c) { return is_name_char(c) || c == '.'; });
 }

@@ -44,6 +44,9 @@ std::vector<EntryExtent> find_entry_extents(SourceLines lines, SourceFormat form
 /// The key of a line that starts a message.
 std::optional<std::string_view> parse_top_level_key(std::string_view line);
 
+/// Whether a line may start a message, judged by its first character alone.
+bool may_start_top_level_key(std::string_view line);
+
 /// The index after the last continuation line of the `.mf2` entry that starts at `entry_line`.
 std::size_t find_mf2_block_end(SourceLines lines, std::size_t entry_line);
 

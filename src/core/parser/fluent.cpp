@@ -89,15 +89,25 @@ Entry lower_definition(ftl::Definition& definition, SpanInfo span) {
     return entry;
 }
 
+/// The lines that could start a definition: more than the definitions only when some do not parse.
+std::size_t count_definition_starts(std::string_view text) {
+    std::size_t starts = 0;
+    for (std::size_t line = 0; line < text.size();) {
+        starts += text[line] == '-' || is_ascii_alpha(text[line]) ? 1 : 0;
+        const std::size_t end = text.find('\n', line);
+        if (end == std::string_view::npos)
+            break;
+        line = end + 1;
+    }
+    return starts;
+}
+
 /// False when every line that could start a definition is accounted for by an id of its own. This is the usual case,
 /// and spares parsing the files again.
 bool may_repeat_an_id(const LocaleResource& resource) {
     std::size_t starts = 0;
-    for (const SourceFile& source : resource.sources) {
-        starts += std::ranges::count_if(split_lines(source.text), [](std::string_view line) {
-            return !line.empty() && (line.front() == '-' || is_ascii_alpha(line.front()));
-        });
-    }
+    for (const SourceFile& source : resource.sources)
+        starts += count_definition_starts(source.text);
     return starts != resource.messages.size() + resource.terms.size() ||
            std::ranges::any_of(resource.terms,
                                [&](const auto& term) { return resource.messages.contains(term.first); });
@@ -117,7 +127,7 @@ CompilerDiagnostic overriding_error(const ftl::Definition& definition, const Lan
 } // namespace
 
 ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& path, std::string_view locale) {
-    const LineIndex lines(text);
+    LineIndex lines(text);
     const auto span_at = [&](std::size_t offset) {
         const LineColumn position = lines.byte_offset_to_line_col(offset);
         return SpanInfo{path.native(), position.line, position.column};
@@ -142,10 +152,8 @@ ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& p
                     .with_span(span_at(junk.error_offset)));
         }};
 
-    ftl::Resource entries = ftl::parse_resource(text);
-    parsed.messages.reserve(entries.size());
-    for (ftl::Entry& entry : entries)
-        std::visit(add_entry, entry);
+    parsed.messages.reserve(count_definition_starts(text));
+    ftl::for_each_entry(text, [&add_entry](ftl::Entry& entry) { std::visit(add_entry, entry); });
     return parsed;
 }
 

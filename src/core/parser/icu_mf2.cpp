@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tarvelin {
@@ -16,15 +18,22 @@ public:
     Mf2Reader(const std::filesystem::path& path, std::string_view locale) : file_(path.string()), locale_(locale) {}
 
     ParsedSourceFile read(std::string_view text) && {
-        Mf2Container container = read_mf2_container(text);
-        parsed_.resource_comments = std::move(container.resource_comments);
-        for (const UnparseableLine& line : container.unparseable_lines) {
-            parsed_.diagnostics.push_back(error_at(line.position, WarningCode::SyntaxError,
-                                                   fmt::format("unparseable .mf2 entry: {}", line.text)));
+        Mf2ContainerReader container(text);
+        parsed_.messages.reserve(container.upper_entry_count());
+        while (RawContainerEntry* entry = container.next_entry())
+            read_entry(*entry);
+
+        Mf2Container rest = std::move(container).take_rest();
+        parsed_.resource_comments = std::move(rest.resource_comments);
+        // The lines that are no entry are reported first.
+        std::vector<CompilerDiagnostic> diagnostics;
+        diagnostics.reserve(rest.unparseable_lines.size() + parsed_.diagnostics.size());
+        for (const UnparseableLine& line : rest.unparseable_lines) {
+            diagnostics.push_back(error_at(line.position, WarningCode::SyntaxError,
+                                           fmt::format("unparseable .mf2 entry: {}", line.text)));
         }
-        parsed_.messages.reserve(container.entries.size());
-        for (RawContainerEntry& entry : container.entries)
-            read_entry(entry);
+        std::ranges::move(parsed_.diagnostics, std::back_inserter(diagnostics));
+        parsed_.diagnostics = std::move(diagnostics);
         return std::move(parsed_);
     }
 

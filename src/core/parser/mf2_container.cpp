@@ -26,6 +26,8 @@ std::size_t common_indentation(SourceLines lines) {
 
 /// `lines` are the entry line and its continuation lines.
 void assemble_entry_body(RawContainerEntry& entry, SourceLines lines) {
+    entry.body.clear();
+    entry.segments.clear();
     const auto append = [&entry](std::string_view text, LineColumn position) {
         if (!entry.body.empty())
             entry.body += '\n';
@@ -55,63 +57,11 @@ void append_comment_line(std::optional<std::string>& comment, std::string_view t
     *comment += strip_prefix(text, " ").value_or(text);
 }
 
-class ContainerReader {
-public:
-    explicit ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
-
-    Mf2Container read() && {
-        container_.entries.reserve(lines_.size());
-        for (std::size_t index = 0; index < lines_.size();)
-            index = read_line(index);
-        close_resource_comment();
-        return std::move(container_);
-    }
-
-private:
-    /// Returns the index of the next line to read.
-    std::size_t read_line(std::size_t index) {
-        const std::string_view line = lines_[index];
-        if (line.starts_with("##")) {
-            entry_comment_.reset();
-            if (const auto text = strip_prefix(line, "###"))
-                append_comment_line(resource_comment_, *text);
-            return index + 1;
-        }
-
-        close_resource_comment();
-        if (const auto text = strip_prefix(line, "#")) {
-            append_comment_line(entry_comment_, *text);
-            return index + 1;
-        }
-        if (const auto key = parse_top_level_key(line); key && !key->ends_with('.'))
-            return read_entry(*key, index);
-
-        entry_comment_.reset();
-        if (!is_blank(line))
-            container_.unparseable_lines.push_back({trim(line), {index + 1, column_of(trim_start(line), line)}});
-        return index + 1;
-    }
-
-    std::size_t read_entry(std::string_view key, std::size_t index) {
-        const std::size_t end = find_mf2_block_end(lines_, index);
-        RawContainerEntry& entry = container_.entries.emplace_back();
-        entry.key = key;
-        entry.comment = std::exchange(entry_comment_, std::nullopt);
-        entry.line = index + 1;
-        assemble_entry_body(entry, SourceLines(lines_).subspan(index, end - index));
-        return end;
-    }
-
-    void close_resource_comment() {
-        if (resource_comment_)
-            container_.resource_comments.push_back(*std::exchange(resource_comment_, std::nullopt));
-    }
-
-    std::vector<std::string_view> lines_;
-    Mf2Container container_;
-    std::optional<std::string> resource_comment_;
-    std::optional<std::string> entry_comment_;
-};
+/// The key of a line that starts an entry.
+std::optional<std::string_view> entry_key(std::string_view line) {
+    const auto key = parse_top_level_key(line);
+    return key && !key->ends_with('.') ? key : std::nullopt;
+}
 
 } // namespace
 
@@ -123,8 +73,59 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
     return {segment.position.line, segment.position.column + char_count(before)};
 }
 
-Mf2Container read_mf2_container(std::string_view text) {
-    return ContainerReader(text).read();
+Mf2ContainerReader::Mf2ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
+
+std::size_t Mf2ContainerReader::upper_entry_count() const {
+    // Continuation lines are indented and comments start with '#': only the first line of an entry, or a line that is
+    // no entry at all, can start with a key's first character.
+    return std::ranges::count_if(lines_, may_start_top_level_key);
+}
+
+RawContainerEntry* Mf2ContainerReader::next_entry() {
+    while (next_line_ < lines_.size()) {
+        if (const auto key = entry_key(lines_[next_line_])) {
+            read_entry(*key, next_line_);
+            return &entry_;
+        }
+        next_line_ = read_line(next_line_);
+    }
+    close_resource_comment();
+    return nullptr;
+}
+
+std::size_t Mf2ContainerReader::read_line(std::size_t index) {
+    const std::string_view line = lines_[index];
+    if (line.starts_with("##")) {
+        entry_comment_.reset();
+        if (const auto text = strip_prefix(line, "###"))
+            append_comment_line(resource_comment_, *text);
+        return index + 1;
+    }
+
+    close_resource_comment();
+    if (const auto text = strip_prefix(line, "#")) {
+        append_comment_line(entry_comment_, *text);
+        return index + 1;
+    }
+
+    entry_comment_.reset();
+    if (!is_blank(line))
+        container_.unparseable_lines.push_back({trim(line), {index + 1, column_of(trim_start(line), line)}});
+    return index + 1;
+}
+
+void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
+    close_resource_comment();
+    next_line_ = find_mf2_block_end(lines_, index);
+    entry_.key = key;
+    entry_.comment = std::exchange(entry_comment_, std::nullopt);
+    entry_.line = index + 1;
+    assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index));
+}
+
+void Mf2ContainerReader::close_resource_comment() {
+    if (resource_comment_)
+        container_.resource_comments.push_back(*std::exchange(resource_comment_, std::nullopt));
 }
 
 } // namespace tarvelin

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The line format of `.mf2` files, which carries keys, comments and multi-line bodies. Views point into the file's
@@ -40,12 +41,40 @@ struct UnparseableLine {
     LineColumn position;
 };
 
+/// What a file holds besides its entries.
 struct Mf2Container {
-    std::vector<RawContainerEntry> entries;
     std::vector<std::string> resource_comments;
     std::vector<UnparseableLine> unparseable_lines;
 };
 
-Mf2Container read_mf2_container(std::string_view text);
+/// Hands out the entries of a file one at a time, in file order. One entry object is filled again for each, so that a
+/// file of many entries costs no allocation per entry for its body and segments.
+class Mf2ContainerReader {
+public:
+    explicit Mf2ContainerReader(std::string_view text);
+
+    /// How many entries the file holds at most, repeated keys included, counted without reading them: exact unless
+    /// lines that are no entry start like one.
+    std::size_t upper_entry_count() const;
+
+    /// Reads on to the next entry, which stays valid until the next call; null at the end of the file.
+    RawContainerEntry* next_entry();
+
+    /// Complete once `next_entry` has returned null.
+    Mf2Container take_rest() && { return std::move(container_); }
+
+private:
+    /// Reads a line that starts no entry; returns the index of the next line to read.
+    std::size_t read_line(std::size_t index);
+    void read_entry(std::string_view key, std::size_t index);
+    void close_resource_comment();
+
+    std::vector<std::string_view> lines_;
+    std::size_t next_line_ = 0;
+    RawContainerEntry entry_;
+    Mf2Container container_;
+    std::optional<std::string> resource_comment_;
+    std::optional<std::string> entry_comment_;
+};
 
 } // namespace tarvelin

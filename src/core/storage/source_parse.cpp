@@ -69,8 +69,9 @@ OrderedMap<std::string, RawEntrySlice> scan_fluent(std::string_view text) {
 
 OrderedMap<std::string, RawEntrySlice> scan_mf2(std::string_view text) {
     OrderedMap<std::string, RawEntrySlice> slices;
-    for (RawContainerEntry& entry : read_mf2_container(text).entries)
-        slices.insert_or_assign(std::string(entry.key), RawEntrySlice{std::move(entry.body), {}});
+    Mf2ContainerReader container(text);
+    while (RawContainerEntry* entry = container.next_entry())
+        slices.insert_or_assign(std::string(entry->key), RawEntrySlice{std::move(entry->body), {}});
     return slices;
 }
 

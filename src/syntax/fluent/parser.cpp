@@ -12,16 +12,16 @@ namespace {
 
 class ResourceParser {
 public:
-    explicit ResourceParser(std::string_view source) : in_(source) {}
+    ResourceParser(std::string_view source, const EntrySink& take) : in_(source), take_(take) {}
 
-    Resource run() && {
+    void run() && {
         for (in_.skip_blank_lines(); !in_.at_end(); in_.skip_blank_lines()) {
             if (in_.at('#'))
                 comment();
             else
                 definition();
         }
-        return std::move(entries_);
+        release_held_comment();
     }
 
 private:
@@ -52,8 +52,15 @@ private:
             in_.take(' ');
             text += in_.take_line();
         }
-        entries_.emplace_back(Comment{static_cast<CommentLevel>(level), std::move(text)});
-        attachable_comment_end_ = level == 1 ? std::optional(in_.offset()) : std::nullopt;
+        release_held_comment();
+        Comment result{static_cast<CommentLevel>(level), std::move(text)};
+        if (level == 1) {
+            held_comment_ = std::move(result);
+            attachable_comment_end_ = in_.offset();
+        } else {
+            emit(std::move(result));
+            attachable_comment_end_.reset();
+        }
     }
 
     void definition() {
@@ -113,11 +120,10 @@ private:
     }
 
     void add(Definition definition) {
-        if (attachable_comment_end_ == definition.offset) {
-            definition.comment = std::move(std::get<Comment>(entries_.back()).text);
-            entries_.pop_back();
-        }
-        entries_.emplace_back(std::move(definition));
+        if (held_comment_ && attachable_comment_end_ == definition.offset)
+            definition.comment = std::move(std::exchange(held_comment_, std::nullopt)->text);
+        release_held_comment();
+        emit(std::move(definition));
     }
 
     /// Gives up the lines from `start` to the next one that may begin an entry, for the error just recorded.
@@ -126,19 +132,35 @@ private:
         do
             in_.take_line();
         while (!in_.at_end() && !in_.at('#') && !in_.at('-') && !in_.at_identifier());
-        entries_.emplace_back(Junk{std::string(in_.text_since(start)), in_.error(), in_.error_offset()});
+        release_held_comment();
+        emit(Junk{std::string(in_.text_since(start)), in_.error(), in_.error_offset()});
+    }
+
+    void emit(Entry entry) { take_(entry); }
+
+    void release_held_comment() {
+        if (held_comment_)
+            emit(*std::exchange(held_comment_, std::nullopt));
     }
 
     Scanner in_;
-    Resource entries_;
-    /// Where a definition must start to take the last comment as its own.
+    const EntrySink& take_;
+    /// The last comment, held back while the definition that follows may still take it as its own.
+    std::optional<Comment> held_comment_;
+    /// Where a definition must start to take the held comment.
     std::optional<std::size_t> attachable_comment_end_;
 };
 
 } // namespace
 
+void for_each_entry(std::string_view source, const EntrySink& take) {
+    ResourceParser(source, take).run();
+}
+
 Resource parse_resource(std::string_view source) {
-    return ResourceParser(source).run();
+    Resource entries;
+    for_each_entry(source, [&entries](Entry& entry) { entries.push_back(std::move(entry)); });
+    return entries;
 }
 
 } // namespace tarvelin::ftl

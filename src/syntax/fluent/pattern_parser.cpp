@@ -72,6 +72,8 @@ public:
     explicit PatternParser(Scanner& in) : in_(in) {}
 
     bool pattern(Pattern& result) {
+        // Room for text, a placeholder and text again: one allocation where growing would take three.
+        result.reserve(3);
         in_.skip_spaces();
         std::optional<std::size_t> common_indent;
         while (true) {

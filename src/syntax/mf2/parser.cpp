@@ -140,6 +140,8 @@ private:
 
     /// Stops at the end of the source or at a closing brace.
     bool pattern(Pattern& result) {
+        // Room for text, a placeholder and text again: one allocation where growing would take three.
+        result.reserve(3);
         while (true) {
             std::string text;
             if (!in_.read_text(text))

@@ -4,6 +4,9 @@
 #include "base/utf8.h"
 #include "syntax/mf2/characters.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvelin::mf2 {
 
 bool Scanner::at_name() const {
@@ -77,18 +80,17 @@ bool Scanner::read_text(std::string& text) {
 bool Scanner::read_until(std::string& text, char delimiter, char other_delimiter) {
     constexpr std::string_view kEscapable = "\\{|}";
     std::size_t run_start = offset_;
-    for (; !at_end(); ++offset_) {
-        const char c = source_[offset_];
-        if (c == '\\') {
-            if (offset_ + 1 == source_.size() || kEscapable.find(source_[offset_ + 1]) == std::string_view::npos)
-                return fail(ErrorKind::BadEscape);
-            text += source_.substr(run_start, offset_ - run_start);
-            run_start = ++offset_;
-        } else if (c == delimiter || c == other_delimiter) {
+    std::size_t end = find_byte(offset_, '\\', delimiter, other_delimiter);
+    for (; end < source_.size(); end = find_byte(end + 1, '\\', delimiter, other_delimiter)) {
+        if (source_[end] != '\\')
             break;
-        }
+        if (end + 1 == source_.size() || kEscapable.find(source_[end + 1]) == std::string_view::npos)
+            return fail_at(ErrorKind::BadEscape, offset_ = end);
+        text += source_.substr(run_start, end - run_start);
+        run_start = ++end;
     }
-    text += source_.substr(run_start, offset_ - run_start);
+    offset_ = end;
+    text += source_.substr(run_start, end - run_start);
     return true;
 }
 
@@ -100,7 +102,7 @@ bool Scanner::fail_at(ErrorKind kind, std::size_t offset) {
 bool Scanner::take_if(bool (*is_of_class)(char32_t)) {
     if (at_end())
         return false;
-    const Utf8Char next = first_char(source_.substr(offset_));
+    const Utf8Char next = next_char();
     if (!is_of_class(next.code))
         return false;
     offset_ += next.size;
@@ -108,7 +110,32 @@ bool Scanner::take_if(bool (*is_of_class)(char32_t)) {
 }
 
 bool Scanner::at_class(bool (*is_of_class)(char32_t)) const {
-    return !at_end() && is_of_class(first_char(source_.substr(offset_)).code);
+    return !at_end() && is_of_class(next_char().code);
+}
+
+Utf8Char Scanner::next_char() const {
+    // Most of any message is ASCII, which needs no decoding.
+    const auto byte = static_cast<unsigned char>(source_[offset_]);
+    return byte < 0x80 ? Utf8Char{byte, 1} : first_char(source_.substr(offset_));
+}
+
+std::size_t Scanner::find_byte(std::size_t from, char a, char b, char c) const {
+    // Eight bytes at a time, since text runs long between the bytes that end it.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const auto holds = [](std::uint64_t word, char byte) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+    };
+    for (std::uint64_t word; from + sizeof word <= source_.size(); from += sizeof word) {
+        std::memcpy(&word, source_.data() + from, sizeof word);
+        if (holds(word, a) || holds(word, b) || holds(word, c))
+            break;
+    }
+    for (; from < source_.size(); ++from) {
+        if (const char byte = source_[from]; byte == a || byte == b || byte == c)
+            return from;
+    }
+    return source_.size();
 }
 
 std::string_view Scanner::take_name_chars() {

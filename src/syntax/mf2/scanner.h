@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/utf8.h"
 #include "syntax/mf2/error.h"
 
 #include <optional>
@@ -50,8 +51,12 @@ private:
     /// Steps over one character if it is of the class.
     bool take_if(bool (*is_of_class)(char32_t));
     bool at_class(bool (*is_of_class)(char32_t)) const;
+    /// The character at the current position, which is not the end.
+    Utf8Char next_char() const;
     std::string_view take_name_chars();
     bool read_until(std::string& text, char delimiter, char other_delimiter);
+    /// The offset of the first of the three bytes from `from` on, or the size of the source.
+    std::size_t find_byte(std::size_t from, char a, char b, char c) const;
 
     std::string_view source_;
     std::size_t offset_ = 0;
