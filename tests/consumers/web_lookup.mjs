@@ -18,8 +18,10 @@ const { createTranslator } = await import("use-intl/core");
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
 const nested = (object, key) => key.split(".").reduce((node, part) => node?.[part], object);
 
-function icu(message, locale, values) {
-  return new IntlMessageFormat(message, locale, undefined, { ignoreTag: true }).format(values);
+/// React Intl formats with intl-messageformat's defaults, which read "<" as the start of a rich-text tag. Flutter's
+/// generator knows no tags, so its ARB messages are read with them off.
+function icu(message, locale, values, { tags }) {
+  return new IntlMessageFormat(message, locale, undefined, { ignoreTag: !tags }).format(values);
 }
 
 /// A bundle of the locale's file that reports what it could not read: Fluent skips an entry that does not parse.
@@ -86,13 +88,14 @@ const lookups = {
     });
     return count === null ? i18n.global.t(key, values) : i18n.global.t(key, { count, ...values }, count);
   },
-  react_intl_json: (locale, key, values) => icu(readJson(`${locale}.json`)[key].defaultMessage, locale, values),
+  react_intl_json: (locale, key, values) =>
+    icu(readJson(`${locale}.json`)[key].defaultMessage, locale, values, { tags: true }),
   next_intl: translateNextIntl,
   fluent: formatFluent,
   icu_v2: formatMf2,
   nette_neon: (locale, key) => nested(neon.decode(readFileSync(`${locale}.neon`, "utf8"), neon.OUTPUT_OBJECT), key),
   flutter_arb: (locale, key, values) =>
-    icu(readJson(`app_${locale.replaceAll("-", "_")}.arb`)[key], locale, values),
+    icu(readJson(`app_${locale.replaceAll("-", "_")}.arb`)[key], locale, values, { tags: false }),
 };
 
 const format = process.argv[2];

@@ -78,9 +78,9 @@ TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
         {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
     };
     for (const SourceFormat syntax : kSyntaxes) {
-        std::vector<Lookup> lookups = common;
+        // React Intl reads tags, so every text must survive that reading, the literal <b> of `quotes` among them.
+        std::vector<Lookup> lookups = formatted_texts();
         lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
-        lookups.push_back({R"(["en", "a.b"])", "dot"});
         expect_texts(syntax, TargetFormat::ReactIntlJson, lookups);
         std::vector<Lookup> arb = common;
         arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});

@@ -99,7 +99,7 @@ private:
     /// Adjacent literals are escaped together: quoted one by one, their closing and opening quotes would meet and
     /// print as an apostrophe.
     void add_syntax(std::string_view syntax) {
-        out_ += escape_icu_v1_literal(literal_, in_plural_branch_, static_cast<bool>(dialect_.markup));
+        out_ += escape_icu_v1_literal(literal_, in_plural_branch_, dialect_.quotes_tags());
         literal_.clear();
         out_ += syntax;
     }

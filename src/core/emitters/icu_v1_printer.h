@@ -16,11 +16,15 @@ struct IcuDialect {
     std::function<std::string(std::string_view name)> argument_name{};
     /// The whole placeholder for a call, given its argument's written name.
     std::function<std::string(const FunctionCall& call, const std::string& argument)> function{};
-    /// The text for a markup tag; nothing when unset. A format that reads tags reads a literal "<" as one too, so
-    /// setting this quotes it.
+    /// The text for a markup tag; nothing when unset. A format that writes tags reads them too.
     std::function<std::string(const Markup& markup)> markup{};
     /// Told of each bare variable and each selector, by its written name, before it is written.
     std::function<void(const std::string& argument, bool counts_plural)> on_argument{};
+    /// The format's readers take "<" for the start of a tag, although the markup may be written as nothing.
+    bool reads_tags = false;
+
+    /// Whether a literal "<" must be quoted, lest it be read as a tag.
+    bool quotes_tags() const { return reads_tags || static_cast<bool>(markup); }
 };
 
 /// The entry as an ICU MessageFormat 1 message. What that cannot express is degraded with a warning.

@@ -15,7 +15,8 @@ TargetCompileResult emit_react_intl_json(const ProjectCatalog& catalog, const Ta
     return output.write_locales([&](LocaleOutput& locale) {
         EntryMembers<JsonObject> descriptors;
         for (const EntryContext& entry : locale.entries()) {
-            JsonObject descriptor{{"defaultMessage", format_icu_v1_pattern(entry)}};
+            // React Intl parses rich-text tags, though markup is written here as nothing.
+            JsonObject descriptor{{"defaultMessage", format_icu_v1_pattern(entry, {.reads_tags = true})}};
             if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
                 descriptor["description"] = comment;
             descriptors.insert(entry.key(), std::move(descriptor), entry);
