@@ -1,9 +1,12 @@
 #include "lattiq/history/remote_apply.h"
 
+#include "lattiq/history/change_order.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace lattiq {
@@ -202,38 +205,21 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     const OpSet& ops = doc.ops();
 
     // Sequence numbers, actors and start ops, before anything changes.
-    std::map<ActorId, uint64_t> next_seq;
-    std::unordered_map<ChangeHash, uint64_t> batch_max_op;
-    std::vector<ActorId> added;
+    TRY(check_change_order(ops, history, changes));
+    std::set<ActorId> new_actors;
     for (const Change& change : changes) {
-        auto [seq, fresh] = next_seq.try_emplace(change.actor(), 1);
-        if (fresh) {
-            const ActorLookup known = ops.lookup_actor(change.actor());
-            seq->second = known.found ? history.changes_of(known.index).size() + 1 : 1;
-            if (!known.found)
-                added.push_back(change.actor());
-        }
-        if (change.seq() != seq->second)
-            return fail(ErrorKind::InvalidSeq, change.seq());
-        ++seq->second;
-        uint64_t deps_max_op = 0;
-        for (const ChangeHash& dep : change.deps()) {
-            const auto node = history.node_of(dep);
-            deps_max_op = std::max(deps_max_op, node ? uint64_t{history.max_op_of(*node)} : batch_max_op.at(dep));
-        }
-        if (change.start_op() <= deps_max_op)
-            return refused("a change's start op is not above the max op of its dependencies");
-        batch_max_op.emplace(change.hash(), change.max_op());
+        if (!ops.lookup_actor(change.actor()).found)
+            new_actors.insert(change.actor());
     }
     for (const Change& change : changes) {
         for (const ActorId& other : change.other_actors()) {
-            if (!ops.lookup_actor(other).found && !next_seq.contains(other))
+            if (!ops.lookup_actor(other).found && !new_actors.contains(other))
                 return fail(ErrorKind::InvalidActorId, other.to_hex_string());
         }
     }
 
     // The operations, against the document and what the batch makes before them.
-    std::ranges::sort(added);
+    const std::vector<ActorId> added(new_actors.begin(), new_actors.end());
     doc.put_actors(added);
     std::vector<std::vector<ChangeOp>> imported;
     BatchChecker checker(doc.ops());

@@ -66,6 +66,10 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body) const {
         TRY_ASSIGN(const OpBuilder* op, ops.try_next());
         if (op == nullptr)
             break;
+        // A delete is kept only as the successor of what it deletes: anything else it carried would be lost, and
+        // the change could not be written again.
+        if (op->is_delete() && (op->value.type != ValueType::Null || op->expand || op->mark_name))
+            return malformed("a delete that carries a value");
         ++count;
     }
     if (start_op > UINT32_MAX || start_op + count - 1 > UINT32_MAX)

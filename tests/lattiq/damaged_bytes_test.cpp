@@ -1,0 +1,119 @@
+// Stored bytes that another process, a crash or a disk got wrong: each is refused where it enters, with the error
+// kinds of the engine, and whatever is accepted can be edited and saved, and its saves load again.
+
+#include "lattiq/autocommit.h"
+#include "lattiq/document.h"
+#include "lattiq/stored_bytes.h"
+
+#include <gmock/gmock.h>
+
+namespace lattiq::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+/// Edits the document and expects its saves, full and incremental, to load again.
+void expect_saves_load(AutoCommit& doc) {
+    must(doc.put({}, std::string("after"), int64_t{1}));
+    doc.commit();
+    const Bytes full = doc.save();
+    const auto reloaded = AutoCommit::load(full);
+    ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
+    AutoCommit rebuilt;
+    ASSERT_TRUE(rebuilt.load_incremental(doc.save_after({})).has_value());
+    EXPECT_EQ(rebuilt.get_heads(), doc.get_heads());
+}
+
+/// A document of actor aa with the root key "a" set to 1, and its head.
+AutoCommit document_of_aa() {
+    AutoCommit doc;
+    doc.set_actor(actor_from_hex("aa"));
+    must(doc.put({}, std::string("a"), int64_t{1}));
+    doc.commit();
+    return doc;
+}
+
+TEST(DamagedChanges, AuthorOnALaterChangeIsRefusedByEveryLoad) {
+    AutoCommit doc = document_of_aa();
+    const Bytes before = doc.save();
+    // Seq 2 of aa after its first change, with no operations and an author record: only a first change names one.
+    const Bytes change = chunk_of("01" + doc.get_heads()[0].to_hex_string() + "01aa 02 02 00 00 00 00 010161");
+    Bytes stream = before;
+    append_bytes(stream, change);
+    EXPECT_EQ(error_text(AutoCommit::load(stream)), "seq 2 is out of bounds");
+    EXPECT_EQ(error_text(doc.load_incremental(change)), "seq 2 is out of bounds");
+    EXPECT_EQ(doc.save(), before);
+    expect_saves_load(doc);
+}
+
+TEST(DamagedChanges, ChangeThatReusesItsActorsCountersIsRefused) {
+    AutoCommit doc = document_of_aa();
+    const Bytes before = doc.save();
+    // Seq 2 of aa, no dependencies, starting again at counter 1: a put of "k".
+    const Bytes change = chunk_of("00 01aa 02 01 00 00 00 06 1503 3401 4202 5602 5701 7002"
+                                  "7f016b 01 7f01 7f16 76 7f00");
+    EXPECT_FALSE(doc.load_incremental(change).has_value());
+    EXPECT_EQ(doc.save(), before);
+    expect_saves_load(doc);
+}
+
+TEST(DamagedChanges, DeleteThatCarriesAValueIsRefused) {
+    AutoCommit doc = document_of_aa();
+    const Bytes before = doc.save();
+    // Seq 2 of aa after the first change: a delete of "a" (1@aa) whose value is the string "v".
+    const Bytes change = chunk_of("01" + doc.get_heads()[0].to_hex_string() +
+                                  "01aa 02 02 00 00 00 08 1503 3401 4202 5602 5701 7002 7102 7302"
+                                  "7f0161 01 7f03 7f16 76 7f01 7f00 7f01");
+    EXPECT_THAT(error_text(Change::from_bytes(change)), HasSubstr("a delete that carries a value"));
+    // Unreadable, it ends the incremental load with a warning.
+    EXPECT_EQ(must(doc.load_incremental(change)), 0u);
+    EXPECT_EQ(doc.save(), before);
+    expect_saves_load(doc);
+}
+
+/// A document of two actors, aa and bb, that each made one change.
+Bytes document_of_two_actors() {
+    AutoCommit doc = document_of_aa();
+    AutoCommit other = must(AutoCommit::load(doc.save()));
+    other.set_actor(actor_from_hex("bb"));
+    must(other.put({}, std::string("b"), int64_t{2}));
+    other.commit();
+    return other.save(SaveOptions{false, true});
+}
+
+TEST(DamagedSnapshots, ActorTableOutOfOrderIsRefused) {
+    DocumentParts parts = parts_of(document_of_two_actors());
+    std::swap(parts.actors[0], parts.actors[1]);
+    const auto loaded = AutoCommit::load(document_with_derived_heads(parts));
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, ErrorKind::Load);
+    EXPECT_THAT(loaded.error().message, HasSubstr("the actor table is not sorted"));
+}
+
+TEST(DamagedStreams, IncrementalLoadIntoAnEmptyDocumentKeepsTheGoodChangeBeforeDamage) {
+    AutoCommit source = document_of_aa();
+    Bytes bytes = source.save();
+    must(source.put({}, std::string("b"), int64_t{2}));
+    source.commit();
+    append_bytes(bytes, source.save_incremental());
+    append_bytes(bytes, from_hex("856f4a83 00000000"));
+    AutoCommit target;
+    ASSERT_TRUE(target.load_incremental(bytes).has_value());
+    EXPECT_EQ(target.get_heads(), source.get_heads());
+}
+
+TEST(DamagedStreams, PatchLogOfAnotherDocumentIsAnErrorNotAStop) {
+    PatchLog log = PatchLog::active();
+    must(log.migrate_actors(std::vector{actor_from_hex("aa")}));
+    AutoCommit source;
+    source.set_actor(actor_from_hex("bb"));
+    must(source.put({}, std::string("b"), int64_t{2}));
+    source.commit();
+    Lattiq doc;
+    const auto added = doc.load_incremental(source.save(), &log);
+    ASSERT_FALSE(added.has_value());
+    EXPECT_EQ(added.error().kind, ErrorKind::PatchLogMismatch);
+}
+
+} // namespace
+} // namespace lattiq::test
