@@ -90,6 +90,25 @@ TEST(DamagedSnapshots, ActorTableOutOfOrderIsRefused) {
     EXPECT_THAT(loaded.error().message, HasSubstr("the actor table is not sorted"));
 }
 
+TEST(DamagedSnapshots, ListWhoseInsertColumnIsUnreadableIsRefused) {
+    AutoCommit source;
+    source.set_actor(actor_from_hex("aa"));
+    const ExId text = must(source.put_object({}, std::string("t"), ObjType::Text));
+    must(source.splice_text(text, 0, 0, "abc"));
+    source.commit();
+    DocumentParts parts = parts_of(source.save(SaveOptions{false, true}));
+    // The insert column's spec read with one bit wrong: a string column of that id, which no reader knows.
+    EncodedColumns renamed;
+    for (const RawColumn& column : parts.ops.meta.columns())
+        renamed.meta.add({column.spec.word == 0x34 ? 0x35u : column.spec.word},
+                         append_bytes(renamed.data, slice(parts.ops.data, column.range)));
+    parts.ops = std::move(renamed);
+    const auto loaded = AutoCommit::load(document_with_derived_heads(parts));
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, ErrorKind::Load);
+    EXPECT_THAT(loaded.error().message, HasSubstr("an operation away from its element"));
+}
+
 TEST(DamagedStreams, IncrementalLoadIntoAnEmptyDocumentKeepsTheGoodChangeBeforeDamage) {
     AutoCommit source = document_of_aa();
     Bytes bytes = source.save();

@@ -37,6 +37,9 @@ public:
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
             TRY(check_element(op.obj, op.key.elem.id));
         }
+        // The operations on an element follow the insert that made it, in id order.
+        if (!op.insert && !op.key.is_map() && op.id <= op.key.elem.id)
+            return refused("an operation on an element made after it");
         if (op.is_delete() && op.pred.empty())
             return refused("a delete without predecessors");
         // A new element overwrites nothing: its predecessors would never be recorded, and the change could not be
