@@ -57,6 +57,15 @@ TEST(DamagedChanges, ChangeThatReusesItsActorsCountersIsRefused) {
     expect_saves_load(doc);
 }
 
+TEST(DamagedChanges, ChangeThatDoesNotFollowItsActorsPreviousOneIsRefused) {
+    AutoCommit doc = document_of_aa();
+    const Bytes before = doc.save();
+    // Seq 2 of aa above its counters, with no operations, but with no dependency on aa's first change.
+    EXPECT_FALSE(doc.load_incremental(chunk_of("00 01aa 02 02 00 00 00 00")).has_value());
+    EXPECT_EQ(doc.save(), before);
+    expect_saves_load(doc);
+}
+
 TEST(DamagedChanges, DeleteThatCarriesAValueIsRefused) {
     AutoCommit doc = document_of_aa();
     const Bytes before = doc.save();
