@@ -3,6 +3,7 @@
 #include "lattiq/diff/document_diff.h"
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/document_chunk.h"
@@ -77,6 +78,9 @@ Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding) {
     // Actor indexes are positions in a sorted table: every actor the document adds later is put in its place.
     if (std::ranges::adjacent_find(doc.actors, std::greater_equal()) != doc.actors.end())
         return malformed("the actor table is not sorted");
+    if (std::max(Columns::claimed_rows(doc.op_meta, doc.op_data),
+                 ChangeGraph::claimed_rows(doc.change_meta, doc.change_data)) > row_budget(doc.stored_size))
+        return malformed("out of memory");
     TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
     TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
     std::vector<BuildChangeMetadata> metas;

@@ -118,6 +118,32 @@ TEST(DamagedSnapshots, ListWhoseInsertColumnIsUnreadableIsRefused) {
     EXPECT_THAT(loaded.error().message, HasSubstr("an operation away from its element"));
 }
 
+TEST(DamagedSnapshots, FewBytesThatClaimMillionsOfRowsAreRefused) {
+    AutoCommit source;
+    source.set_actor(actor_from_hex("aa"));
+    must(source.put({}, std::string("k"), int64_t{1}));
+    source.commit();
+    const DocumentParts put = parts_of(source.save(SaveOptions{false, true}));
+    // Runs of 4,194,303 rows (ffffff01), or one row with 2^25 successors (80808010).
+    const std::vector<std::pair<std::string, HexColumns>> cases = {
+        {"puts on one key",
+         {{0x15, "ffffff01 016b"},
+          {0x21, "ffffff01 00"},
+          {0x23, "ffffff01 01"},
+          {0x34, "ffffff01"},
+          {0x42, "ffffff01 01"},
+          {0x56, "ffffff01 00"},
+          {0x57, ""},
+          {0x80, "ffffff01 00"}}},
+        {"successors", {{0x80, "7f 80808010"}, {0x81, "80808010 00"}, {0x83, "80808010 02"}}},
+    };
+    for (const auto& [what, columns] : cases) {
+        DocumentParts parts = put;
+        parts.ops = encode_columns(hex_columns(put.ops), columns);
+        EXPECT_THAT(error_text(AutoCommit::load(document_of(parts))), HasSubstr("out of memory")) << what;
+    }
+}
+
 TEST(DamagedStreams, IncrementalLoadIntoAnEmptyDocumentKeepsTheGoodChangeBeforeDamage) {
     AutoCommit source = document_of_aa();
     Bytes bytes = source.save();
