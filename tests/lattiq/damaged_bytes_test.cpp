@@ -90,13 +90,18 @@ Bytes document_of_two_actors() {
     return other.save(SaveOptions{false, true});
 }
 
+/// Expects a snapshot to be refused with a load error that names `fault`.
+void expect_refused(const Bytes& snapshot, const std::string& fault) {
+    const auto loaded = AutoCommit::load(snapshot);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().kind, ErrorKind::Load);
+    EXPECT_THAT(loaded.error().message, HasSubstr(fault));
+}
+
 TEST(DamagedSnapshots, ActorTableOutOfOrderIsRefused) {
     DocumentParts parts = parts_of(document_of_two_actors());
     std::swap(parts.actors[0], parts.actors[1]);
-    const auto loaded = AutoCommit::load(document_with_derived_heads(parts));
-    ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error().kind, ErrorKind::Load);
-    EXPECT_THAT(loaded.error().message, HasSubstr("the actor table is not sorted"));
+    expect_refused(document_with_derived_heads(parts), "the actor table is not sorted");
 }
 
 TEST(DamagedSnapshots, ListWhoseInsertColumnIsUnreadableIsRefused) {
@@ -112,10 +117,7 @@ TEST(DamagedSnapshots, ListWhoseInsertColumnIsUnreadableIsRefused) {
         renamed.meta.add({column.spec.word == 0x34 ? 0x35u : column.spec.word},
                          append_bytes(renamed.data, slice(parts.ops.data, column.range)));
     parts.ops = std::move(renamed);
-    const auto loaded = AutoCommit::load(document_with_derived_heads(parts));
-    ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error().kind, ErrorKind::Load);
-    EXPECT_THAT(loaded.error().message, HasSubstr("an operation away from its element"));
+    expect_refused(document_with_derived_heads(parts), "an operation away from its element");
 }
 
 TEST(DamagedSnapshots, FewBytesThatClaimMillionsOfRowsAreRefused) {
@@ -140,7 +142,8 @@ TEST(DamagedSnapshots, FewBytesThatClaimMillionsOfRowsAreRefused) {
     for (const auto& [what, columns] : cases) {
         DocumentParts parts = put;
         parts.ops = encode_columns(hex_columns(put.ops), columns);
-        EXPECT_THAT(error_text(AutoCommit::load(document_of(parts))), HasSubstr("out of memory")) << what;
+        SCOPED_TRACE(what);
+        expect_refused(document_of(parts), "out of memory");
     }
 }
 
