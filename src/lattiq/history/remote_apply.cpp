@@ -170,6 +170,20 @@ size_t insert_position(const OpSet& ops, const ChangeOp& op, Range object) {
     return pos;
 }
 
+/// The first row of `key` whose id is above `id`. The rows of a key ascend by id.
+size_t first_row_after(const OpSet& ops, OpId id, Range key) {
+    size_t low = key.start;
+    size_t high = key.end;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (ops.iter_range({middle, middle + 1}).next()->id > id)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void apply_op(OpSet& ops, ChangeOp& op) {
     const Range object = ops.object_range(op.obj);
     Range key;
@@ -181,15 +195,18 @@ void apply_op(OpSet& ops, ChangeOp& op) {
         key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
                               : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
         const std::optional<int64_t> increment = op.increment();
+        // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
+        // cost the square of its rows.
         std::vector<SuccInsert> entries;
-        pos = key.end;
-        size_t row_pos = key.start;
-        for (OpIter rows = ops.iter_range(key); const Op* row = rows.next(); ++row_pos) {
-            if (std::ranges::find(op.pred, row->id) != op.pred.end())
-                entries.push_back(row->add_succ(op.id, increment));
-            if (pos == key.end && row->id > op.id)
-                pos = row_pos;
+        for (const OpId pred : op.pred) {
+            const auto at = ops.get_op_id_pos(pred);
+            if (at && *at >= key.start && *at < key.end)
+                entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
         }
+        std::ranges::sort(entries, {}, &SuccInsert::pos);
+        const auto repeated = std::ranges::unique(entries, {}, &SuccInsert::pos);
+        entries.erase(repeated.begin(), repeated.end());
+        pos = first_row_after(ops, op.id, key);
         ops.add_succ(entries);
     }
     op.succ.clear();
