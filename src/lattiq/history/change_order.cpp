@@ -11,12 +11,6 @@ tl::unexpected<LattiqError> refused(std::string text) {
     return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
 }
 
-/// Where an actor's changes stand: the seq and the last counter of its latest change.
-struct ActorState {
-    uint64_t seq = 0;
-    uint64_t max_op = 0;
-};
-
 /// The seq of each actor's latest change that a change has seen, itself included.
 using SeenSeqs = std::map<ActorId, uint64_t>;
 
@@ -39,19 +33,15 @@ SeenSeqs seen_in_history(const OpSet& ops, const ChangeGraph& history, NodeIdx n
 } // namespace
 
 Result<> check_change_order(const OpSet& ops, const ChangeGraph& history, std::span<const Change> changes) {
-    std::map<ActorId, ActorState> actors;
+    // The seq of each actor's latest change, in the history or before in the batch.
+    std::map<ActorId, uint64_t> actors;
     std::unordered_map<ChangeHash, uint64_t> batch_max_op;
     std::unordered_map<ChangeHash, SeenSeqs> batch_seen;
     for (const Change& change : changes) {
-        auto [state, fresh] = actors.try_emplace(change.actor());
-        if (fresh) {
-            if (const ActorLookup known = ops.lookup_actor(change.actor()); known.found) {
-                const std::span<const NodeIdx> nodes = history.changes_of(known.index);
-                state->second.seq = nodes.size();
-                state->second.max_op = nodes.empty() ? 0 : history.max_op_of(nodes.back());
-            }
-        }
-        if (change.seq() != state->second.seq + 1)
+        auto [latest, fresh] = actors.try_emplace(change.actor());
+        if (const ActorLookup known = ops.lookup_actor(change.actor()); fresh && known.found)
+            latest->second = history.changes_of(known.index).size();
+        if (change.seq() != latest->second + 1)
             return fail(ErrorKind::InvalidSeq, change.seq());
         if (change.author() && change.seq() != 1)
             return fail(ErrorKind::InvalidSeq, change.seq());
@@ -62,15 +52,13 @@ Result<> check_change_order(const OpSet& ops, const ChangeGraph& history, std::s
             deps_max_op = std::max(deps_max_op, node ? uint64_t{history.max_op_of(*node)} : batch_max_op.at(dep));
             merge_seen(seen, node ? seen_in_history(ops, history, *node) : batch_seen.at(dep));
         }
-        // An actor's changes form a line: each one has seen the one before, and a save rebuilds them so.
+        // An actor's changes form a line: each one has seen the one before, and a save rebuilds them so. As each
+        // starts above what it has seen, no counter of an actor is used twice.
         if (seen[change.actor()] != change.seq() - 1)
             return refused("a change that does not follow its actor's previous change");
         if (change.start_op() <= deps_max_op)
             return refused("a change's start op is not above the max op of its dependencies");
-        // An actor's counters only grow: a change that used them again would give two operations one id.
-        if (change.start_op() <= state->second.max_op)
-            return refused("a change's start op is not above the max op of its actor's previous change");
-        state->second = {change.seq(), std::max(state->second.max_op, change.max_op())};
+        latest->second = change.seq();
         batch_max_op.emplace(change.hash(), change.max_op());
         seen[change.actor()] = change.seq();
         batch_seen.emplace(change.hash(), std::move(seen));
