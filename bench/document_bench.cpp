@@ -82,8 +82,22 @@ void load_edit_save_rounds(benchmark::State& state) {
 
 } // namespace
 
+/// Another writer's change that sets one key 65,536 times, each value over the one before, applied to a new document.
+void apply_many_values_of_one_key(benchmark::State& state) {
+    AutoCommit writer;
+    for (int64_t value = 0; value < 65'536; ++value)
+        (void)writer.put({}, std::string("k"), value);
+    writer.commit();
+    const Bytes change = writer.save_incremental();
+    for (auto _ : state) {
+        AutoCommit doc;
+        benchmark::DoNotOptimize(doc.load_incremental(change));
+    }
+}
+
 BENCHMARK(build_and_commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_with_verification)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_edit_save_rounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(apply_many_values_of_one_key)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,11 +1,69 @@
 #include "lattiq/change.h"
 
 #include "colbin/leb128.h"
+#include "lattiq/history/change_writer.h"
+
+#include <algorithm>
 
 namespace lattiq {
 namespace {
 
 constexpr uint64_t kAuthorTag = 1;
+
+/// Refuses a change whose chunk is not the one this engine writes for what it holds. Every save writes a change
+/// again from its operations, so another form would be saved under another hash, and the save would not load.
+Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored) {
+    // The change's actors as a sorted table, the order in which a writer lists them.
+    std::vector<ActorId> table{stored.actor};
+    table.insert(table.end(), stored.other_actors.begin(), stored.other_actors.end());
+    std::vector<ActorId> sorted = table;
+    std::ranges::sort(sorted);
+    if (std::ranges::adjacent_find(sorted) != sorted.end())
+        return malformed("a change that lists an actor twice");
+    std::vector<ActorIdx> to_table;
+    for (const ActorId& actor : table)
+        to_table.push_back(static_cast<ActorIdx>(std::ranges::lower_bound(sorted, actor) - sorted.begin()));
+
+    std::vector<OpBuilder> ops;
+    ChangeOpsIter stored_ops = stored.iter_ops(chunk.body());
+    while (const OpBuilder* read = stored_ops.next()) {
+        OpBuilder op = *read;
+        bool inside = true;
+        const auto map = [&](ActorIdx& actor) {
+            inside = inside && actor < to_table.size();
+            actor = inside ? to_table[actor] : actor;
+        };
+        map(op.id.actor);
+        if (!op.obj.is_root())
+            map(op.obj.id.actor);
+        if (!op.key.is_map() && !op.key.elem.is_head())
+            map(op.key.elem.id.actor);
+        for (OpId& pred : op.pred)
+            map(pred.actor);
+        // An actor index outside the change is refused when the change is applied, with an error of its own.
+        if (!inside)
+            return {};
+        // The history gives predecessors back in id order.
+        std::ranges::sort(op.pred);
+        ops.push_back(std::move(op));
+    }
+    std::vector<ChangeOpView> views;
+    views.reserve(ops.size());
+    for (const OpBuilder& op : ops)
+        views.push_back({op, op.pred});
+
+    BuildChangeMetadata meta;
+    meta.extra_bytes = to_bytes(slice(chunk.body(), stored.extra_bytes));
+    meta.message = stored.message;
+    meta.actor = to_table[0];
+    meta.seq = stored.seq;
+    meta.start_op = stored.start_op;
+    meta.max_op = stored.start_op + ops.size() - 1;
+    meta.timestamp = stored.timestamp;
+    if (write_change(meta, stored.dependencies, views, sorted).hash != chunk.header().hash)
+        return malformed("a change that is not written as it would be written again");
+    return {};
+}
 
 } // namespace
 
@@ -33,6 +91,7 @@ Result<Change> Change::from_bytes(ByteView bytes) {
 
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
     TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
+    TRY(check_written_form(chunk, stored));
     return Change(chunk, std::move(stored), num_ops);
 }
 

@@ -65,8 +65,8 @@ public:
     /// Checks incoming changes, queues them, and applies those whose dependencies are known. On an error nothing
     /// is applied or queued. An active log receives what the applied changes did.
     Result<> apply_changes(std::vector<Change> changes, PatchLog* log = nullptr);
-    /// Logs the whole content as events.
-    void log_current_state(PatchLog& log) const;
+    /// Logs the whole content as events; a log of another document is refused.
+    Result<> log_current_state(PatchLog& log) const;
 
     /// Turns every string value of a map or list into a text object holding it, in one change.
     Result<> convert_scalar_strings_to_text();
@@ -120,6 +120,9 @@ private:
 
     static Lattiq from_parts(OpSet ops, ChangeGraph history, Authors authors);
     static Result<Lattiq> load_unlogged(ByteView bytes, const LoadOptions& options);
+    /// Applies the changes of a run of chunks and returns the rows they added; a chunk that cannot be read ends the
+    /// run with a warning.
+    Result<size_t> apply_stream(ByteView bytes, PatchLog* log);
     static Result<Lattiq> reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding);
     /// Applies `changes`, which passed `check_incoming`, and queues those still waiting.
     Result<> apply_checked(ChangeBatch batch, PatchLog* log);

@@ -3,6 +3,7 @@
 #include "lattiq/diff/document_diff.h"
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/document_chunk.h"
@@ -10,8 +11,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
-
+#include <functional>
 #include <map>
 #include <set>
 #include <variant>
@@ -73,6 +75,12 @@ struct Rebuilt {
 };
 
 Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding) {
+    // Actor indexes are positions in a sorted table: every actor the document adds later is put in its place.
+    if (std::ranges::adjacent_find(doc.actors, std::greater_equal()) != doc.actors.end())
+        return malformed("the actor table is not sorted");
+    if (std::max(Columns::claimed_rows(doc.op_meta, doc.op_data),
+                 ChangeGraph::claimed_rows(doc.change_meta, doc.change_data)) > row_budget(doc.stored_size))
+        return malformed("out of memory");
     TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
     TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
     std::vector<BuildChangeMetadata> metas;
@@ -263,14 +271,15 @@ Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options)
     if (options.string_migration == StringMigration::ConvertToText)
         TRY(doc.convert_scalar_strings_to_text());
     if (options.patch_log != nullptr && options.patch_log->is_active())
-        doc.log_current_state(*options.patch_log);
+        TRY(doc.log_current_state(*options.patch_log));
     doc.set_author(options.author);
     return doc;
 }
 
-void Lattiq::log_current_state(PatchLog& log) const {
-    colbin::require(log.migrate_actors(ops_.actors()).has_value(), "the patch log belongs to another document");
+Result<> Lattiq::log_current_state(PatchLog& log) const {
+    TRY(log.migrate_actors(ops_.actors()));
     log.set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{}, log));
+    return {};
 }
 
 Result<> Lattiq::convert_scalar_strings_to_text() {
@@ -323,18 +332,25 @@ Result<> Lattiq::convert_scalar_strings_to_text() {
 Result<size_t> Lattiq::load_incremental(ByteView bytes, PatchLog* log) {
     Input peek(bytes);
     const auto first = Chunk::parse(peek);
-    // Changes into an empty document are applied as into any other, so that a damaged tail keeps what came before.
     if (history_.empty() && queue_.empty() && (!first || first->type() == ChunkType::Document)) {
+        // Only the snapshot is loaded whole. What follows it is applied as into any other document, so that a
+        // damaged tail keeps the changes before it.
         const LoadOptions options{
             OnPartialLoad::Ignore, VerificationMode::Check, StringMigration::NoMigration, nullptr, text_encoding(),
             std::nullopt};
-        TRY_ASSIGN(Lattiq loaded, load(bytes, options));
+        TRY_ASSIGN(Lattiq loaded, load(first ? bytes.first(bytes.size() - peek.unread().size()) : bytes, options));
         loaded.set_actor(actor_id());
-        *this = std::move(loaded);
+        // A log of another document is refused before this one is replaced.
         if (log != nullptr && log->is_active())
-            log_current_state(*log);
+            TRY(loaded.log_current_state(*log));
+        TRY(loaded.apply_stream(peek.unread(), log));
+        *this = std::move(loaded);
         return ops_.len();
     }
+    return apply_stream(bytes, log);
+}
+
+Result<size_t> Lattiq::apply_stream(ByteView bytes, PatchLog* log) {
     StreamChanges read = load_changes(bytes, text_encoding(), history_);
     if (read.error)
         spdlog::warn("partial load: successful_chunks={} err={}", read.changes.size(), *read.error);

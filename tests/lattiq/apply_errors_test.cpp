@@ -15,19 +15,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-/// A change chunk around a body given in hex.
-Bytes chunk_of(const std::string& body_hex) {
-    const Bytes body = from_hex(body_hex);
-    Bytes chunk;
-    Header::for_body(ChunkType::Change, body).write(chunk);
-    append_bytes(chunk, body);
-    return chunk;
-}
-
-Change change_of(const std::string& body_hex) {
-    return must(Change::from_bytes(chunk_of(body_hex)));
-}
-
 // Parts of change bodies: no dependencies, actor aa, then seq, start op, time 0, no message.
 const std::string kFromAa = "00 01aa";
 // One put of "v" at root key "k" after the given object columns: their metadata and data.
@@ -101,6 +88,9 @@ TEST(ApplyChanges, RefusesWhatCouldNotBeWrittenAgain) {
         // A put that starts at counter 3, which the dependency already used.
         {"start op not above dependencies", after + "03 00 00 00 06 1503 3401 4202 5602 5701 7002"
                                                     "7f016b 01 7f01 7f16 76 7f00"},
+        // A put of bb's first change, at counter 1, on the element 2@aa: it would sort before the insert that made it.
+        {"element made later", "00 01bb 01 01 00 00 01 01aa 09 0102 0202 1102 1302 3401 4202 5602 5701 7002"
+                               "7f01 7f01 7f01 7f02 01 7f01 7f16 78 7f00"},
         // An insert after 9@aa, which is no element.
         {"unknown element", after + "04 00 00 00 09 0102 0202 1102 1302 3402 4202 5602 5701 7002"
                                     "7f00 7f01 7f00 7f09 0001 7f01 7f16 78 7f00"},
@@ -239,38 +229,15 @@ TEST(Load, DamagedSnapshotsNameTheirFault) {
 
 /// A saved document with one of its columns replaced, change columns if `changes`, else op columns.
 Bytes with_column(const Bytes& saved, bool changes, uint32_t spec, const std::string& hex) {
-    Input input(saved);
-    const DocumentChunk doc = must(DocumentChunk::parse(must(Chunk::parse(input))));
-    const auto rewrite = [&](const RawColumns& meta, ByteView data, bool target, Bytes& out) {
-        RawColumns written;
-        for (const RawColumn& column : meta.columns()) {
-            const Bytes bytes =
-                target && column.spec.word == spec ? from_hex(hex) : to_bytes(slice(data, column.range));
-            written.add(column.spec, append_bytes(out, bytes));
-        }
-        return written;
-    };
-    Bytes change_data;
-    Bytes op_data;
-    const RawColumns change_meta = rewrite(doc.change_meta, doc.change_data, changes, change_data);
-    const RawColumns op_meta = rewrite(doc.op_meta, doc.op_data, !changes, op_data);
-    Bytes body;
-    colbin::write_unsigned(body, doc.actors.size());
-    for (const ActorId& actor : doc.actors) {
-        colbin::write_unsigned(body, actor.bytes().size());
-        append_bytes(body, actor.bytes());
+    DocumentParts parts = parts_of(saved);
+    EncodedColumns& target = changes ? parts.changes : parts.ops;
+    EncodedColumns written;
+    for (const RawColumn& column : target.meta.columns()) {
+        const Bytes bytes = column.spec.word == spec ? from_hex(hex) : to_bytes(slice(target.data, column.range));
+        written.meta.add(column.spec, append_bytes(written.data, bytes));
     }
-    colbin::write_unsigned(body, doc.heads.size());
-    for (const ChangeHash& head : doc.heads)
-        append_bytes(body, head.bytes);
-    change_meta.write(body);
-    op_meta.write(body);
-    append_bytes(body, change_data);
-    append_bytes(body, op_data);
-    Bytes chunk;
-    Header::for_body(ChunkType::Document, body).write(chunk);
-    append_bytes(chunk, body);
-    return chunk;
+    target = std::move(written);
+    return document_of(parts);
 }
 
 TEST(Load, RebuildingRefusesWhatNoChangeCouldHold) {
@@ -380,12 +347,8 @@ TEST(ApplyChanges, DamagedChangesFailOrApplyButNeverStopTheProgram) {
             ++applied;
         (void)doc.text(text->id);
         (void)doc.length(list->id);
-        // A change whose runs are not written the way this engine writes them is rebuilt under another hash: the
-        // snapshot then no longer loads. That is a known limit.
         const auto reloaded = AutoCommit::load(doc.save());
-        if (!reloaded) {
-            ASSERT_EQ(reloaded.error().message, "error inflating document chunk ops: mismatching heads");
-        }
+        ASSERT_TRUE(reloaded.has_value()) << reloaded.error().message;
         (void)doc.save_incremental();
     }
     spdlog::set_level(level);

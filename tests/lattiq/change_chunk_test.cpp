@@ -21,15 +21,19 @@ Parsed<Change> read_change(ByteView bytes) {
     return Change::from_unverified(chunk, std::move(stored));
 }
 
-/// The put with some of its parts replaced.
-Parsed<Change> edited_put(const HexColumns& edits, const std::string& metadata = kPutMetadata,
-                          const std::string& extra = "") {
+/// The chunk of the put with some of its parts replaced.
+Chunk edited_chunk(const HexColumns& edits, const std::string& metadata = kPutMetadata, const std::string& extra = "") {
     const EncodedColumns columns = encode_columns(kPutColumns, edits);
     Bytes body = from_hex(metadata);
     columns.meta.write(body);
     append_bytes(body, columns.data);
     append_bytes(body, from_hex(extra));
-    return read_change(Chunk::make(ChunkType::Change, body).bytes());
+    return Chunk::make(ChunkType::Change, body);
+}
+
+Parsed<Change> edited_put(const HexColumns& edits, const std::string& metadata = kPutMetadata,
+                          const std::string& extra = "") {
+    return read_change(edited_chunk(edits, metadata, extra).bytes());
 }
 
 TEST(ChangeChunk, ReadsAPutAndOutlivesItsInput) {
@@ -49,20 +53,23 @@ TEST(ChangeChunk, ReadsAPutAndOutlivesItsInput) {
     EXPECT_EQ(ops.next(), nullptr);
 }
 
-TEST(ChangeChunk, ReadsEveryFieldFromLooselyEncodedColumns) {
+TEST(ChangeChunk, ReadsEveryFieldFromLooselyEncodedColumnsButTakesNoSuchChange) {
     // A mark at the head of an object, then a delete with two predecessors. The columns use an overlong number, an
     // empty null run, a repeat run of one and a column nobody knows.
     const HexColumns columns = {{0x01, "0201"},   {0x02, "028300"}, {0x11, "0000 0001 0101"}, {0x13, "7e0004"},
                                 {0x15, ""},       {0x21, "ff"},     {0x34, "000101"},         {0x42, "7e0703"},
                                 {0x56, "7e0200"}, {0x57, ""},       {0x70, "7e0002"},         {0x71, "7e0100"},
                                 {0x73, "7e0402"}, {0x94, "0001"},   {0xA5, "7f0162"}};
-    const Change change = must(edited_put(columns, "01" + std::string(64, 'c') + "01aa 02 07 7f 026869 01 01bb"));
-    EXPECT_EQ(change.deps().at(0).to_hex_string(), std::string(64, 'c'));
-    EXPECT_EQ(change.other_actors(), std::vector{actor_from_hex("bb")});
-    EXPECT_EQ(std::tuple(change.seq(), change.max_op(), change.timestamp()), std::tuple(2U, 8U, -1));
-    EXPECT_EQ(change.message(), "hi");
+    const std::string metadata = "01" + std::string(64, 'c') + "01aa 02 07 7f 026869 01 01bb";
+    const Chunk chunk = edited_chunk(columns, metadata);
+    const ChangeChunk stored = must(ChangeChunk::parse(chunk));
+    EXPECT_EQ(stored.dependencies.at(0).to_hex_string(), std::string(64, 'c'));
+    EXPECT_EQ(stored.other_actors, std::vector{actor_from_hex("bb")});
+    EXPECT_EQ(std::tuple(stored.seq, stored.start_op, stored.timestamp), std::tuple(2U, 7U, -1));
+    EXPECT_EQ(stored.message, "hi");
+    EXPECT_EQ(must(stored.verify_ops(chunk.body())), 2u);
 
-    auto ops = change.iter_ops();
+    auto ops = stored.iter_ops(chunk.body());
     const OpBuilder mark = *ops.next();
     EXPECT_EQ(mark.obj.id, (OpId{3, 1}));
     EXPECT_EQ(mark.key, KeyRef::seq({}));
@@ -71,6 +78,10 @@ TEST(ChangeChunk, ReadsEveryFieldFromLooselyEncodedColumns) {
     EXPECT_EQ(removal.key, KeyRef::seq({{4, 1}}));
     EXPECT_TRUE(removal.is_delete() && !removal.insert && !removal.expand && !removal.mark_name);
     EXPECT_EQ(removal.pred, (std::vector<OpId>{{4, 1}, {6, 0}}));
+
+    // Saving writes every change again, under the hash of what this engine writes: a change in another form would
+    // make a save that does not load.
+    EXPECT_EQ(error_text(edited_put(columns, metadata)), "a change that is not written as it would be written again");
 }
 
 TEST(ChangeChunk, CompressedFormHasThePlainHash) {
@@ -110,7 +121,8 @@ TEST(ChangeChunk, RefusesBadMetadata) {
 }
 
 TEST(ChangeChunk, NamesWhatIsWrongWithItsColumns) {
-    const std::string too_many = "attempted to allocate 2147483648 which is larger than the maximum of 33554432";
+    // The most that a body of this size may claim: 64 rows a byte above a floor of 65,536.
+    const std::string too_many = "attempted to allocate 2147483648 which is larger than the maximum of 67840";
     const std::vector<std::pair<HexColumns, std::string>> cases = {
         {{{0x42, ""}, {0x4A, "00"}}, "bad change chunk: change contained compressed columns"},
         {{{0x71, "7f00"}}, "bad change chunk: invalid change cols: mismatching column at 4."},

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "colbin/leb128.h"
+#include "lattiq/document.h"
+#include "lattiq/storage/chunk.h"
+#include "lattiq/storage/document_chunk.h"
 #include "lattiq/storage/raw_columns.h"
 #include "support/results.h"
 
@@ -41,6 +45,71 @@ inline HexColumns hex_columns(const EncodedColumns& encoded) {
     for (const RawColumn& column : encoded.meta.columns())
         columns[column.spec.word] = to_hex(slice(encoded.data, column.range));
     return columns;
+}
+
+/// A chunk of `type` around `body`, its checksum right.
+inline Bytes framed(ChunkType type, ByteView body) {
+    Bytes chunk;
+    Header::for_body(type, body).write(chunk);
+    append_bytes(chunk, body);
+    return chunk;
+}
+
+/// A change chunk around a body given in hex.
+inline Bytes chunk_of(const std::string& body_hex) {
+    return framed(ChunkType::Change, from_hex(body_hex));
+}
+
+inline Change change_of(const std::string& body_hex) {
+    return must(Change::from_bytes(chunk_of(body_hex)));
+}
+
+/// The fields of a document chunk, to be changed and written again.
+struct DocumentParts {
+    std::vector<ActorId> actors;
+    std::vector<ChangeHash> heads;
+    EncodedColumns changes;
+    EncodedColumns ops;
+};
+
+inline DocumentParts parts_of(ByteView saved) {
+    Input input(saved);
+    const DocumentChunk doc = must(DocumentChunk::parse(must(Chunk::parse(input))));
+    const auto copy = [](const RawColumns& meta, ByteView data) {
+        EncodedColumns columns;
+        for (const RawColumn& column : meta.columns())
+            columns.meta.add(column.spec, append_bytes(columns.data, slice(data, column.range)));
+        return columns;
+    };
+    return {doc.actors, doc.heads, copy(doc.change_meta, doc.change_data), copy(doc.op_meta, doc.op_data)};
+}
+
+/// A document chunk of the parts, without head indexes.
+inline Bytes document_of(const DocumentParts& parts) {
+    Bytes body;
+    colbin::write_unsigned(body, parts.actors.size());
+    for (const ActorId& actor : parts.actors) {
+        colbin::write_unsigned(body, actor.bytes().size());
+        append_bytes(body, actor.bytes());
+    }
+    colbin::write_unsigned(body, parts.heads.size());
+    for (const ChangeHash& head : parts.heads)
+        append_bytes(body, head.bytes);
+    parts.changes.meta.write(body);
+    parts.ops.meta.write(body);
+    append_bytes(body, parts.changes.data);
+    append_bytes(body, parts.ops.data);
+    return framed(ChunkType::Document, body);
+}
+
+/// A document chunk of the parts whose heads are those its history hashes to, as a writer that means harm would
+/// compute them. Parts that do not load keep their heads.
+inline Bytes document_with_derived_heads(DocumentParts parts) {
+    LoadOptions unchecked;
+    unchecked.verification_mode = VerificationMode::DontCheck;
+    if (const auto loaded = Lattiq::load(document_of(parts), unchecked))
+        parts.heads = loaded->get_heads();
+    return document_of(parts);
 }
 
 } // namespace lattiq::test

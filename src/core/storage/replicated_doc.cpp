@@ -244,20 +244,34 @@ Result<std::vector<ChangeRow>> change_rows_after(sql::Database& database, const 
                           });
 }
 
+/// The hash a change row names, when it has the length of one.
+std::optional<lattiq::ChangeHash> named_hash(const ChangeRow& row) {
+    lattiq::ChangeHash change;
+    if (row.hash.size() != change.bytes.size())
+        return std::nullopt;
+    std::memcpy(change.bytes.data(), row.hash.data(), row.hash.size());
+    return change;
+}
+
 Result<> apply_missing_changes(lattiq::AutoCommit& handle, const std::vector<ChangeRow>& rows,
                                std::string_view error_label) {
     std::vector<lattiq::Bytes> missing;
     for (const ChangeRow& row : rows) {
-        lattiq::ChangeHash change;
-        if (row.hash.size() == change.bytes.size())
-            std::memcpy(change.bytes.data(), row.hash.data(), row.hash.size());
-        if (row.hash.size() != change.bytes.size() || !handle.has_change(change))
+        const std::optional<lattiq::ChangeHash> change = named_hash(row);
+        if (!change || !handle.has_change(*change))
             missing.push_back(row.bytes);
     }
     if (missing.empty())
         return {};
     if (auto applied = handle.load_incremental_batch(missing); !applied)
         return fail(TarvelinError::storage(fmt::format("{}: {}", error_label, applied.error().message)));
+    // An unreadable row ends the incremental load with no more than a warning; a document without it would be
+    // saved over the rows it lost.
+    for (const ChangeRow& row : rows) {
+        if (const std::optional<lattiq::ChangeHash> change = named_hash(row); change && !handle.has_change(*change))
+            return fail(TarvelinError::storage(
+                fmt::format("{}: the stored change {} does not load", error_label, change->to_hex_string())));
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "lattiq/history/change_collector.h"
 
+#include "lattiq/op_set/row_check.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -126,11 +128,13 @@ void ChangeCollector::feed(const Op& op) {
 }
 
 Parsed<> ChangeCollector::process_ops(const OpSet& ops, IndexBuilder& indexes) {
+    RowCheck order;
     for (OpIter rows = ops.iter();;) {
         TRY_ASSIGN(const Op* op, rows.try_next());
         if (op == nullptr)
             break;
         TRY(op->check_increment());
+        TRY(order.check(*op));
         indexes.process_op(*op);
         feed(*op);
     }

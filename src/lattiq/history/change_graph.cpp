@@ -2,6 +2,7 @@
 
 #include "colbin/encoder.h"
 #include "colbin/encoding.h"
+#include "lattiq/columnar/decoders.h"
 #include "lattiq/size_limits.h"
 #include "lattiq/storage/column_layout.h"
 #include "lattiq/storage/column_spec.h"
@@ -371,6 +372,12 @@ RawColumns ChangeGraph::encode(Bytes& out) const {
     append_bytes(out, rows_.extra_bytes);
     columns.add(kExtra, {raw_start, out.size()});
     return columns;
+}
+
+uint64_t ChangeGraph::claimed_rows(const RawColumns& meta, ByteView data) {
+    using namespace history_column;
+    return std::max(columnar::run_totals(meta.find(kActor, data)).rows,
+                    columnar::run_totals(meta.find(kDepsCount, data)).sum);
 }
 
 Parsed<HistoryRows> ChangeGraph::decode(const RawColumns& meta, ByteView data, size_t actor_count) {

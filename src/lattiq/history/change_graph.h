@@ -121,6 +121,8 @@ public:
     RawColumns encode(Bytes& out) const;
     /// Decodes stored history columns. `actor_count` is the size of the document's actor table.
     static Parsed<HistoryRows> decode(const RawColumns& meta, ByteView data, size_t actor_count);
+    /// The changes or the dependencies that stored history columns claim, whichever are more, read from their runs.
+    static uint64_t claimed_rows(const RawColumns& meta, ByteView data);
 
 private:
     void walk(SeqClock& clock, std::set<NodeIdx>& to_visit, size_t limit) const;

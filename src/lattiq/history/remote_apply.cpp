@@ -1,9 +1,12 @@
 #include "lattiq/history/remote_apply.h"
 
+#include "lattiq/history/change_order.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace lattiq {
@@ -34,6 +37,9 @@ public:
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
             TRY(check_element(op.obj, op.key.elem.id));
         }
+        // The operations on an element follow the insert that made it, in id order.
+        if (!op.insert && !op.key.is_map() && op.id <= op.key.elem.id)
+            return refused("an operation on an element made after it");
         if (op.is_delete() && op.pred.empty())
             return refused("a delete without predecessors");
         // A new element overwrites nothing: its predecessors would never be recorded, and the change could not be
@@ -164,6 +170,20 @@ size_t insert_position(const OpSet& ops, const ChangeOp& op, Range object) {
     return pos;
 }
 
+/// The first row of `key` whose id is above `id`. The rows of a key ascend by id.
+size_t first_row_after(const OpSet& ops, OpId id, Range key) {
+    size_t low = key.start;
+    size_t high = key.end;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (ops.iter_range({middle, middle + 1}).next()->id > id)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void apply_op(OpSet& ops, ChangeOp& op) {
     const Range object = ops.object_range(op.obj);
     Range key;
@@ -175,15 +195,18 @@ void apply_op(OpSet& ops, ChangeOp& op) {
         key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
                               : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
         const std::optional<int64_t> increment = op.increment();
+        // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
+        // cost the square of its rows.
         std::vector<SuccInsert> entries;
-        pos = key.end;
-        size_t row_pos = key.start;
-        for (OpIter rows = ops.iter_range(key); const Op* row = rows.next(); ++row_pos) {
-            if (std::ranges::find(op.pred, row->id) != op.pred.end())
-                entries.push_back(row->add_succ(op.id, increment));
-            if (pos == key.end && row->id > op.id)
-                pos = row_pos;
+        for (const OpId pred : op.pred) {
+            const auto at = ops.get_op_id_pos(pred);
+            if (at && *at >= key.start && *at < key.end)
+                entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
         }
+        std::ranges::sort(entries, {}, &SuccInsert::pos);
+        const auto repeated = std::ranges::unique(entries, {}, &SuccInsert::pos);
+        entries.erase(repeated.begin(), repeated.end());
+        pos = first_row_after(ops, op.id, key);
         ops.add_succ(entries);
     }
     op.succ.clear();
@@ -202,38 +225,21 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     const OpSet& ops = doc.ops();
 
     // Sequence numbers, actors and start ops, before anything changes.
-    std::map<ActorId, uint64_t> next_seq;
-    std::unordered_map<ChangeHash, uint64_t> batch_max_op;
-    std::vector<ActorId> added;
+    TRY(check_change_order(ops, history, changes));
+    std::set<ActorId> new_actors;
     for (const Change& change : changes) {
-        auto [seq, fresh] = next_seq.try_emplace(change.actor(), 1);
-        if (fresh) {
-            const ActorLookup known = ops.lookup_actor(change.actor());
-            seq->second = known.found ? history.changes_of(known.index).size() + 1 : 1;
-            if (!known.found)
-                added.push_back(change.actor());
-        }
-        if (change.seq() != seq->second)
-            return fail(ErrorKind::InvalidSeq, change.seq());
-        ++seq->second;
-        uint64_t deps_max_op = 0;
-        for (const ChangeHash& dep : change.deps()) {
-            const auto node = history.node_of(dep);
-            deps_max_op = std::max(deps_max_op, node ? uint64_t{history.max_op_of(*node)} : batch_max_op.at(dep));
-        }
-        if (change.start_op() <= deps_max_op)
-            return refused("a change's start op is not above the max op of its dependencies");
-        batch_max_op.emplace(change.hash(), change.max_op());
+        if (!ops.lookup_actor(change.actor()).found)
+            new_actors.insert(change.actor());
     }
     for (const Change& change : changes) {
         for (const ActorId& other : change.other_actors()) {
-            if (!ops.lookup_actor(other).found && !next_seq.contains(other))
+            if (!ops.lookup_actor(other).found && !new_actors.contains(other))
                 return fail(ErrorKind::InvalidActorId, other.to_hex_string());
         }
     }
 
     // The operations, against the document and what the batch makes before them.
-    std::ranges::sort(added);
+    const std::vector<ActorId> added(new_actors.begin(), new_actors.end());
     doc.put_actors(added);
     std::vector<std::vector<ChangeOp>> imported;
     BatchChecker checker(doc.ops());

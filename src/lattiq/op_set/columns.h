@@ -84,6 +84,8 @@ struct Columns {
 
     /// Checks and loads stored columns, which must all be plain. The indexes are left empty.
     static Parsed<Columns> load(const RawColumns& meta, ByteView data, size_t actor_count);
+    /// The rows or the successors that stored columns claim, whichever are more, read from their runs alone.
+    static uint64_t claimed_rows(const RawColumns& meta, ByteView data);
     /// Leaves out the columns that hold nothing but their default.
     EncodedColumns encode() const;
 

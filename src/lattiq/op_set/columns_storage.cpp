@@ -1,6 +1,9 @@
 #include "lattiq/op_set/columns.h"
 
+#include "lattiq/columnar/decoders.h"
 #include "lattiq/size_limits.h"
+
+#include <algorithm>
 
 namespace lattiq {
 namespace {
@@ -84,6 +87,11 @@ PackResult<> check_content(const Columns& cols, size_t actor_count) {
 }
 
 } // namespace
+
+uint64_t Columns::claimed_rows(const RawColumns& meta, ByteView data) {
+    return std::max(columnar::run_totals(meta.find(kIdActor, data)).rows,
+                    columnar::run_totals(meta.find(kSuccCount, data)).sum);
+}
 
 Parsed<Columns> Columns::load(const RawColumns& meta, ByteView data, size_t actor_count) {
     Columns cols;

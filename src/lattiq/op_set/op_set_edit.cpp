@@ -105,7 +105,16 @@ std::vector<SuccUndo> OpSet::add_succ_with_undo(std::span<const SuccInsert> entr
 /// Makes the last visible row of one key its only winner.
 void OpSet::reset_top(Range rows) {
     bool has_winner = false;
+    const uint64_t tops_before = cols_.index.top.get_prefix(rows.start);
     for (size_t pos = rows.end; pos-- > rows.start;) {
+        // Below the winner only rows still marked top change; the top index leads to them past the others, so that a
+        // key of many overwritten values costs no walk over them.
+        if (has_winner) {
+            const uint64_t tops = cols_.index.top.get_prefix(pos + 1);
+            if (tops == tops_before)
+                return;
+            pos = cols_.index.top.get_index_for_prefix(tops) - 1;
+        }
         const RowState state = cols_.index.state_at(pos);
         const bool wins = state.visible && !has_winner;
         if (wins && !state.top)

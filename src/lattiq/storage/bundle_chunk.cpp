@@ -89,6 +89,7 @@ Parsed<std::vector<int64_t>> deltas(ByteView bytes, uint64_t limit) {
 Parsed<BundleChunk> BundleChunk::parse(const Chunk& chunk) {
     return chunk.read_body([](Input& input) -> Parsed<BundleChunk> {
         BundleChunk bundle;
+        bundle.max_rows_ = row_budget(input.unread().size());
         TRY_ASSIGN(bundle.dependencies_, input.list(&Input::change_hash));
         TRY_ASSIGN(bundle.actors_, input.list(&Input::actor_id));
         TRY_ASSIGN(const RawColumns change_meta, RawColumns::parse(input));
@@ -119,8 +120,8 @@ Parsed<std::vector<BuildChangeMetadata>> BundleChunk::changes() const {
     const auto column = [&](ColumnSpec spec) { return change_meta_.find(spec, change_data_); };
     const uint64_t rows = columnar::run_totals(column(kActor)).rows;
     const uint64_t deps_total = columnar::run_totals(column(kDepsCount)).sum;
-    if (rows > kMaxRows || deps_total > kMaxRows)
-        return columnar::oversized(std::max(rows, deps_total), kMaxRows);
+    if (rows > max_rows_ || deps_total > max_rows_)
+        return columnar::oversized(std::max(rows, deps_total), max_rows_);
 
     RleDecoder<uint64_t> actors(column(kActor)), dep_counts(column(kDepsCount)), extra_lengths(column(kExtraLength));
     DeltaDecoder seqs(column(kSeq)), start_ops(column(kStartOp)), max_ops(column(kMaxOp)), times(column(kTime)),
@@ -167,7 +168,7 @@ Parsed<> BundleChunk::extract_counters() {
     const ByteView inverse = op_meta_.find(bundle_op::kInverseIdCtr, op_data_);
     if (inverse.empty()) {
         const ByteView direct = op_meta_.find(op_column::kIdCtr, op_data_);
-        TRY_ASSIGN(const std::vector<int64_t> values, deltas(direct, kMaxRows));
+        TRY_ASSIGN(const std::vector<int64_t> values, deltas(direct, max_rows_));
         counters_.assign(values.begin(), values.end());
         return {};
     }
@@ -175,12 +176,12 @@ Parsed<> BundleChunk::extract_counters() {
     std::ranges::sort(changes, {}, [](const BuildChangeMetadata& meta) { return std::pair(meta.actor, meta.seq); });
     std::vector<uint64_t> enumerated;
     for (const BuildChangeMetadata& meta : changes) {
-        if (meta.max_op + 1 < meta.start_op || meta.max_op + 1 - meta.start_op > kMaxRows - enumerated.size())
+        if (meta.max_op + 1 < meta.start_op || meta.max_op + 1 - meta.start_op > max_rows_ - enumerated.size())
             return malformed("ID_CTR_INVERSE length does not match op count");
         for (uint64_t counter = meta.start_op; counter <= meta.max_op; ++counter)
             enumerated.push_back(counter);
     }
-    TRY_ASSIGN(const std::vector<int64_t> positions, deltas(inverse, kMaxRows));
+    TRY_ASSIGN(const std::vector<int64_t> positions, deltas(inverse, max_rows_));
     if (positions.size() != enumerated.size())
         return malformed("ID_CTR_INVERSE length does not match op count");
     counters_.assign(positions.size(), 0);
@@ -196,8 +197,8 @@ template <class Take>
 Parsed<> BundleChunk::for_each_op(Take take) const {
     const auto column = [&](ColumnSpec spec) { return op_meta_.find(spec, op_data_); };
     const uint64_t preds_total = columnar::run_totals(column(op_column::kPredCount)).sum;
-    if (preds_total > kMaxRows)
-        return columnar::oversized(preds_total, kMaxRows);
+    if (preds_total > max_rows_)
+        return columnar::oversized(preds_total, max_rows_);
     RleDecoder<uint64_t> obj_actor(column(op_column::kObjActor)), key_actor(column(op_column::kKeyActor)),
         id_actor(column(op_column::kIdActor)), action(column(op_column::kAction)),
         value_meta(column(op_column::kValueMeta)), pred_count(column(op_column::kPredCount)),

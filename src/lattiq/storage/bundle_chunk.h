@@ -35,6 +35,8 @@ private:
     Bytes change_data_;
     Bytes op_data_;
     std::vector<uint64_t> counters_;
+    /// The most rows that the bundle's stored size allows its columns to claim.
+    size_t max_rows_ = 0;
 };
 
 } // namespace lattiq

@@ -57,8 +57,8 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body) const {
     const ByteView data = slice(body, ops_data);
     const uint64_t claimed = std::max(columnar::run_totals(slice(data, ops_meta.action)).rows,
                                       columnar::run_totals(slice(data, ops_meta.pred_count)).sum);
-    if (claimed > kMaxRows)
-        return columnar::oversized(claimed, kMaxRows);
+    if (claimed > row_budget(body.size()))
+        return columnar::oversized(claimed, row_budget(body.size()));
 
     ChangeOpsIter ops = iter_ops(body);
     size_t count = 0;
@@ -66,6 +66,10 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body) const {
         TRY_ASSIGN(const OpBuilder* op, ops.try_next());
         if (op == nullptr)
             break;
+        // A delete is kept only as the successor of what it deletes: anything else it carried would be lost, and
+        // the change could not be written again.
+        if (op->is_delete() && (op->value.type != ValueType::Null || op->expand || op->mark_name))
+            return malformed("a delete that carries a value");
         ++count;
     }
     if (start_op > UINT32_MAX || start_op + count - 1 > UINT32_MAX)

@@ -28,6 +28,7 @@ void write_prefix(Bytes& body, const OpSet& ops, const ChangeGraph& history) {
 
 Parsed<DocumentChunk> parse_body(Input& input) {
     DocumentChunk doc;
+    doc.stored_size = input.unread().size();
     TRY_ASSIGN(doc.actors, input.list(&Input::actor_id));
     TRY_ASSIGN(doc.heads, input.list(&Input::change_hash));
     TRY_ASSIGN(doc.change_meta, RawColumns::parse(input));

@@ -23,6 +23,8 @@ struct DocumentChunk {
     ByteView change_data;
     ByteView op_data;
     Bytes inflated;
+    /// The size of the body as stored, before anything was inflated.
+    size_t stored_size = 0;
 
     /// Reads the body of a document chunk. Errors read "bad document chunk: ...".
     static Parsed<DocumentChunk> parse(const Chunk& chunk);

@@ -144,5 +144,21 @@ TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {
     EXPECT_EQ(count("SELECT count(*) FROM lattiq_docs"), 1);
 }
 
+TEST_F(LocaleDocuments, RefuseADamagedChangeRowWithoutReplacingIt) {
+    put("base", "Base");
+    put("two", "Deux");
+    // The last change's chunk cut short after its header, as a write that died would leave it, in a copy of the
+    // store that no document of this process was read from.
+    must(store.database().execute(fmt::format("VACUUM INTO '{}'", (dir / "copy.db").native())));
+    TranslationStore copy = must(TranslationStore::open_at(dir / "copy.db"));
+    must(copy.database().execute("UPDATE lattiq_changes SET change_bytes = substr(change_bytes, 1, 12) "
+                                 "WHERE id = (SELECT max(id) FROM lattiq_changes)"));
+    const auto loaded = load_or_create_locale_doc(copy.database(), project.id, "fr", SourceFormat::Fluent);
+    EXPECT_THAT(error_text(loaded), testing::HasSubstr("does not load"));
+    EXPECT_EQ(must(copy.database().query_optional("SELECT count(*) FROM lattiq_changes", {},
+                                                  [](sql::Row& row) { return row.integer(); })),
+              2);
+}
+
 } // namespace
 } // namespace tarvelin

@@ -1,3 +1,4 @@
+#include "colbin/leb128.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
@@ -5,7 +6,10 @@
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/tree_dialogs.h"
+#include "lattiq/stored_bytes.h"
 #include "support/gui/driver.h"
+
+#include <fmt/format.h>
 
 namespace tarvelin {
 namespace {
@@ -244,6 +248,90 @@ TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwh
     EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
     for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
         EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
+}
+
+TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
+    must(TranslationStore::open_default());
+    std::vector<Path> paths;
+    for (const char* name : {"a", "b"})
+        paths.push_back(write_project(name));
+    const auto add_extraneous_keys = [&] {
+        for (const char* name : {"a", "b"})
+            dir.write(fmt::format("{}/locales/de/main.ftl", name), "hello = Hallo\nold = Alt\n");
+    };
+    add_extraneous_keys();
+    open_window(paths);
+    window->open_project_folder(dir / "a");
+    const auto stored_extraneous_keys = [] {
+        TranslationStore store = must(TranslationStore::open_default());
+        return must(store.database().query_optional("SELECT count(*) FROM entries WHERE entry_key = 'old'", {},
+                                                    [](sql::Row& row) { return row.integer(); }));
+    };
+    ASSERT_TRUE(gui->wait_until([&] { return stored_extraneous_keys() == 2; }));
+    // Syncing the keys of a project mirrors it into the store first, and removing a key reads its German document.
+    const auto sync_keys = [&](const std::string& project) {
+        notes.clear();
+        // The palette offers the command once every project's status is known again after its files changed.
+        EXPECT_TRUE(gui->wait_until([&] {
+            return std::ranges::all_of(window->state().workspace.projects(),
+                                       [](const LoadedProject& project) { return project.status_summary != nullptr; });
+        }));
+        gui->press("Ctrl+Shift+P");
+        gui->type("sync missing");
+        gui->press("Return");
+        EXPECT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.project.1"); }));
+        const std::vector<std::string> rows = gui->ids("project-action-modal.project.");
+        const auto row =
+            std::ranges::find_if(rows, [&](const std::string& id) { return gui->text(id).starts_with(project); });
+        ASSERT_NE(row, rows.end());
+        gui->click(*row);
+        EXPECT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
+        gui->click("project-action-modal.sync-keys.confirm");
+        EXPECT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    };
+    sync_keys("a");
+    sync_keys("b");
+    ASSERT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
+
+    // Another writer's change to the German document of a, whole and with a valid checksum, that names an author
+    // although it is not its actor's first change.
+    {
+        TranslationStore store = must(TranslationStore::open_default());
+        const std::string last_change = "FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id JOIN projects p "
+                                        "ON p.id = d.project_id WHERE p.name = 'a' AND d.locale = 'de' "
+                                        "ORDER BY c.id DESC LIMIT 1";
+        const sql::Blob stored = *must(store.database().query_optional("SELECT c.change_bytes " + last_change, {},
+                                                                       [](sql::Row& row) { return row.blob(); }));
+        const lattiq::Change previous = must(lattiq::Change::from_bytes(stored));
+        lattiq::Bytes body;
+        colbin::write_unsigned(body, 1);
+        lattiq::append_bytes(body, previous.hash().bytes);
+        colbin::write_unsigned(body, previous.actor().bytes().size());
+        lattiq::append_bytes(body, previous.actor().bytes());
+        colbin::write_unsigned(body, previous.seq() + 1);
+        colbin::write_unsigned(body, previous.max_op() + 1);
+        lattiq::append_bytes(body, lattiq::test::from_hex("00 00 00 00 010161"));
+        const lattiq::Change hostile =
+            must(lattiq::Change::from_bytes(lattiq::test::framed(lattiq::ChunkType::Change, body)));
+        must(store.database().execute(
+            "INSERT INTO lattiq_changes (doc_id, change_hash, change_bytes, actor_id, created_at) "
+            "SELECT c.doc_id, ?1, ?2, ?3, 0 " +
+                last_change,
+            {sql::Blob(hostile.hash().bytes.begin(), hostile.hash().bytes.end()), lattiq::to_bytes(hostile.raw_bytes()),
+             previous.actor().to_hex_string()}));
+    }
+    add_extraneous_keys();
+    // The window mirrors b again by itself; a it cannot.
+    ASSERT_TRUE(gui->wait_until([&] { return stored_extraneous_keys() == 1; }));
+    sync_keys("a");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_THAT(notes[0], HasSubstr("Sync Missing Keys: Failed to sync keys: "));
+    EXPECT_THAT(notes[0], HasSubstr("is out of bounds"));
+    EXPECT_EQ(dir.read("a/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
+
+    sync_keys("b");
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous keys across 1 locales."));
+    EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
 }
 
 TEST_F(TreeActions, SearchingFromTheToolbarOpensTheHitsFileInItsOwnTab) {
