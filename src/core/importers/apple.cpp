@@ -483,8 +483,13 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
             localizations && localizations->is_object()) {
             for (const auto& localization : localizations->get_object()) {
                 std::optional<Pattern> value = catalog_value(context, key, localization.value());
-                if (!value)
+                if (!value) {
+                    // Without a string unit a localization holds no text, unless by device or other variations.
+                    if (json_member(localization.value(), "variations"))
+                        context.warn_skipped(key, fmt::format("varies in '{}' by other than plural forms",
+                                                              std::string_view(localization.key())));
                     continue;
+                }
                 LocaleResource* resource = locales.get(localization.key());
                 if (!resource) {
                     context.diagnostics().push_back(

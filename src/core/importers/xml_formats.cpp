@@ -473,8 +473,14 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             pending.see(node);
             return false;
         }
+        if (is_element(node, "string-array")) {
+            // Arrays are not imported: their texts are named, not lost unseen.
+            if (node.child("item"))
+                context.warn_skipped(attr_value(node, "name").value_or(""), "is a string array");
+            return false;
+        }
         if (is_element(node, "item"))
-            return false; // of an array: not imported
+            return false; // of another array: not imported
         if (is_element(node, "string")) {
             const auto name = attr_value(node, "name");
             if (written_self_closing(node, context.text()))

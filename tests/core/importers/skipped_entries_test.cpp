@@ -23,9 +23,14 @@ struct Skipped {
     std::string_view kept_key = "kept";
     std::string_view kept_text = "Hi";
     std::string_view path = "messages.txt";
+    std::size_t messages = 1;
 };
 
 const Skipped kSkipped[] = {
+    {"xcstrings_device_variation", TargetFormat::AppleXcstrings,
+     R"({"sourceLanguage": "en", "strings": {"kept": {"localizations": {"en": {"stringUnit": {"value": "Hi"}}}},
+         "tap": {"localizations": {"de": {"variations": {"device": {"iphone": {"stringUnit": {"value": "Tippen"}}}}}}}}})",
+     "entry 'tap' varies in 'de' by other than plural forms and was skipped", "kept", "Hi", "Localizable.xcstrings", 2},
     {"i18next_number", TargetFormat::I18next, R"({"kept": "Hi", "count": 5})",
      "entry 'count' holds a number rather than text and was skipped"},
     {"vue_array", TargetFormat::VueI18nJson, R"({"kept": "Hi", "days": ["Mo", "Tu"]})",
@@ -71,6 +76,10 @@ const Skipped kSkipped[] = {
      "<dict><key>other</key><string>Hi</string></dict></dict><key>lost</key><string>Hi</string></dict></plist>",
      "entry 'lost' holds <string> rather than a plural rule and was skipped", "kept", "{NUMBER $n ? other*: Hi}",
      "Localizable.stringsdict"},
+    {"android_string_array", TargetFormat::AndroidXml,
+     "<resources><string name=\"kept\">Hi</string><string-array name=\"days\"><item>Mo</item></string-array>"
+     "</resources>",
+     "entry 'days' is a string array and was skipped"},
     {"android_without_name", TargetFormat::AndroidXml,
      "<resources>\n<string name=\"kept\">Hi</string>\n<string>lost</string>\n</resources>",
      "the entry on line 3 is a <string> without \"name\" and was skipped"},
@@ -105,7 +114,7 @@ TEST_P(SkippedEntries, AreNamedAndTheRestImports) {
         warnings.push_back(diagnostic.message);
     EXPECT_EQ(warnings, std::vector<std::string>{std::string(row.warning)});
     EXPECT_EQ(file.text("en", row.kept_key), row.kept_text);
-    EXPECT_EQ(file.messages("en").size(), 1U);
+    EXPECT_EQ(file.messages("en").size(), row.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, SkippedEntries, testing::ValuesIn(kSkipped),
