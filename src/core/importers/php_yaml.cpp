@@ -112,8 +112,9 @@ struct PhpEntry {
     std::string key;
     std::string value;
     std::optional<std::string> comment;
-    /// A value that is no string literal (a constant, a number, a call) gives no text: the entry is only reported.
-    bool skipped = false;
+    /// Why the entry gives no text and is only reported: its value is no string literal (a constant, a number, a
+    /// call), or it is a list. Empty for an entry that is read.
+    std::string_view skipped{};
 };
 
 constexpr std::size_t kMaxArrayDepth = 64;
@@ -204,6 +205,8 @@ private:
         const PhpKind close = is(pos_, PhpKind::OpenBracket) ? PhpKind::CloseBracket : PhpKind::CloseParen;
         pos_ += close == PhpKind::CloseBracket ? 1 : 2;
         std::optional<std::string> pending;
+        // Strings without keys make the array a list, whose texts are not read: reported once.
+        bool list_reported = false;
         while (pos_ < tokens_.size()) {
             const PhpToken& token = tokens_[pos_];
             if (token.kind == close) {
@@ -215,7 +218,7 @@ private:
                     pending = pending ? *pending + "\n" + *comment : *comment;
                 ++pos_;
             } else if (token.kind == PhpKind::String) {
-                read_entry(close, depth, pending);
+                read_entry(close, depth, pending, list_reported);
             } else {
                 pending.reset();
                 ++pos_;
@@ -223,11 +226,14 @@ private:
         }
     }
 
-    void read_entry(PhpKind close, std::size_t depth, std::optional<std::string>& pending) {
+    void read_entry(PhpKind close, std::size_t depth, std::optional<std::string>& pending, bool& list_reported) {
         std::string key = tokens_[pos_++].text;
         skip_comments();
         if (!is(pos_, PhpKind::Arrow)) {
             pending.reset();
+            if (!std::exchange(list_reported, true))
+                entries_.push_back(
+                    {.key = join(prefixes_, "."), .value = {}, .comment = std::nullopt, .skipped = "is a list"});
             return;
         }
         ++pos_;
@@ -241,7 +247,10 @@ private:
             prefixes_.pop_back();
         } else {
             pending.reset();
-            entries_.push_back({.key = full_key(key), .value = {}, .comment = std::nullopt, .skipped = true});
+            entries_.push_back({.key = full_key(key),
+                                .value = {},
+                                .comment = std::nullopt,
+                                .skipped = "has a value that is no string"});
             skip_operand(close);
         }
     }
@@ -533,8 +542,8 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
         return ReaderOutcome{};
     const std::vector<PhpToken> tokens = tokenize_php(context.text());
     for (PhpEntry& entry : PhpArrayReader(tokens).read_returned_array()) {
-        if (entry.skipped) {
-            context.warn_skipped(entry.key, "has a value that is no string");
+        if (!entry.skipped.empty()) {
+            context.warn_skipped(entry.key, entry.skipped);
             continue;
         }
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.

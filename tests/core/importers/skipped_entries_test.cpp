@@ -53,6 +53,8 @@ const Skipped kSkipped[] = {
      "entry 'empty' has no plural form and was skipped"},
     {"php_constant", TargetFormat::PhpArray, "<?php return ['kept' => 'Hi', 'title' => APP_NAME];",
      "entry 'title' has a value that is no string and was skipped"},
+    {"php_list", TargetFormat::PhpArray, "<?php return ['kept' => 'Hi', 'days' => ['Mo', 'Tu']];",
+     "entry 'days' is a list and was skipped"},
     {"yaml_list", TargetFormat::Yaml, "kept: Hi\ndays:\n  - Mo\n  - Tu\n", "entry 'days' is a list and was skipped"},
     {"neon_alias", TargetFormat::NetteNeon, "kept: &k Hi\ncopy: *k\n", "entry 'copy' is an alias and was skipped"},
     {"vue_yaml_bare_line", TargetFormat::VueI18nYaml, "kept: Hi\njust some words\n",
