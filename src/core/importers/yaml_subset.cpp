@@ -5,6 +5,7 @@
 #include "core/importers/reader.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tarvelin {
@@ -280,7 +281,7 @@ struct Parent {
     std::size_t indent;
 };
 
-std::string dotted_key(const std::vector<Parent>& parents, std::string_view key) {
+std::string dotted_key(std::span<const Parent> parents, std::string_view key) {
     std::string dotted;
     for (const Parent& parent : parents) {
         dotted += parent.key;
@@ -321,10 +322,19 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
             continue;
         }
         const std::size_t indent = indentation_of(raw);
+        const bool list_item = line.starts_with("- ") || line == "-";
+        // A list may stand at its key's own indentation, so the key it belongs to is found before that key is left.
+        std::optional<std::string> list_key;
+        if (list_item) {
+            std::size_t owners = parents.size();
+            while (owners > 0 && parents[owners - 1].indent > indent)
+                --owners;
+            if (owners > 0)
+                list_key = dotted_key(std::span(parents).first(owners - 1), parents[owners - 1].key);
+        }
         while (!parents.empty() && parents.back().indent >= indent)
             parents.pop_back();
 
-        const bool list_item = line.starts_with("- ") || line == "-";
         if (!list_item || list_indent != indent)
             list_indent.reset();
         const std::size_t separator = list_item ? std::string_view::npos : find_separator(line, rules);
@@ -332,10 +342,10 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
             pending_comment.reset();
             if (list_item && !list_indent) {
                 list_indent = indent;
-                if (parents.empty())
-                    skip({}, "is a list item", index);
+                if (list_key)
+                    skip(std::move(*list_key), "is a list", index);
                 else
-                    skip(dotted_key({parents.begin(), parents.end() - 1}, parents.back().key), "is a list", index);
+                    skip({}, "is a list item", index);
             } else if (!list_item && !line.starts_with('%')) { // a directive holds no text
                 skip({}, "is not a key with a value", index);
             }

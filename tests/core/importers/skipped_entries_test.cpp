@@ -56,6 +56,8 @@ const Skipped kSkipped[] = {
     {"php_list", TargetFormat::PhpArray, "<?php return ['kept' => 'Hi', 'days' => ['Mo', 'Tu']];",
      "entry 'days' is a list and was skipped"},
     {"yaml_list", TargetFormat::Yaml, "kept: Hi\ndays:\n  - Mo\n  - Tu\n", "entry 'days' is a list and was skipped"},
+    {"ruby_list_beside_its_key", TargetFormat::RubyI18n, "en:\n  kept: Hi\n  days:\n  - Mo\n  - Tu\n",
+     "entry 'en.days' is a list and was skipped"},
     {"neon_alias", TargetFormat::NetteNeon, "kept: &k Hi\ncopy: *k\n", "entry 'copy' is an alias and was skipped"},
     {"vue_yaml_bare_line", TargetFormat::VueI18nYaml, "kept: Hi\njust some words\n",
      "the entry on line 2 is not a key with a value and was skipped"},
