@@ -32,6 +32,8 @@ struct StringsEntry {
     std::string value;
     std::optional<std::string> comment;
     std::size_t line;
+    /// A key without `= "value"`: only reported.
+    bool malformed = false;
 };
 
 /// Reads the literal whose opening quote is at `i`; leaves `i` past its closing quote.
@@ -111,6 +113,7 @@ std::vector<StringsEntry> parse_dot_strings(std::string_view text) {
                     continue;
                 }
             }
+            entries.push_back({.key = std::move(key), .value = {}, .comment = {}, .line = key_line, .malformed = true});
             pending.reset();
         } else if (rest.starts_with("//")) {
             const std::size_t end = std::min(text.find('\n', i), text.size());
@@ -271,6 +274,11 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
     return {std::move(plural), std::move(unselected)};
 }
 
+/// Reports a property-list value of another kind than the one the reader takes text from.
+void warn_plist_kind(ReaderContext& context, std::string_view key, pugi::xml_node value, std::string_view expected) {
+    context.warn_skipped(key, fmt::format("holds <{}> rather than {}", value.name(), expected));
+}
+
 void warn_unselected(ReaderContext& context, std::string_view key, const std::vector<std::string>& names) {
     for (const std::string& name : names)
         context.warn(WarningCode::NestedSelector,
@@ -284,6 +292,10 @@ Result<> import_stringsdict_into(ReaderContext& context, std::string_view text, 
     TRY_ASSIGN(const pugi::xml_node root, plist_root(document));
     const StringMap<std::string> comments = scan_xml_plist_comments(document);
     for (const auto& [key, value] : dict_entries(root)) {
+        if (!is_plist(value, "dict")) {
+            warn_plist_kind(context, key, value, "a plural rule");
+            continue;
+        }
         const PlistEntries message = dict_entries(value);
         std::optional<std::string> format;
         StringMap<std::vector<std::pair<std::string, std::string>>> variables;
@@ -305,14 +317,18 @@ Result<> import_stringsdict_into(ReaderContext& context, std::string_view text, 
             if (!first)
                 first = name;
         }
-        if (!first)
+        if (!first) {
+            context.warn_skipped(key, "has no plural variable");
             continue;
+        }
         SplicedPlural plural = splice_plural(format, *first, [&](std::string_view name) {
             const auto* forms = find_value(variables, name);
             return forms ? *forms : std::vector<std::pair<std::string, std::string>>();
         });
-        if (!plural.select)
+        if (!plural.select) {
+            context.warn_skipped(key, "has no plural form");
             continue;
+        }
         warn_unselected(context, key, plural.unselected);
         const std::string* comment = find_value(comments, key);
         context.insert_imported_message(resource, key, Pattern{{std::move(*plural.select)}},
@@ -405,9 +421,13 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
         TRY(import_stringsdict_into(context, context.text(), *resource));
         return ReaderOutcome{};
     }
-    for (StringsEntry& entry : parse_dot_strings(context.text()))
-        context.insert_imported_message(*resource, std::move(entry.key), parse_printf_pattern(entry.value),
-                                        std::move(entry.comment), entry.line);
+    for (StringsEntry& entry : parse_dot_strings(context.text())) {
+        if (entry.malformed)
+            context.warn_skipped(entry.key, "has no quoted value after '='", entry.line);
+        else
+            context.insert_imported_message(*resource, std::move(entry.key), parse_printf_pattern(entry.value),
+                                            std::move(entry.comment), entry.line);
+    }
 
     // The plurals of a .strings file live beside it; what they hold replaces the plain texts quietly.
     Path companion = context.path();
@@ -436,6 +456,8 @@ Result<ReaderOutcome> import_apple_plist(ReaderContext& context) {
             const std::string* comment = find_value(comments, key);
             context.insert_imported_message(*resource, key, parse_printf_pattern(*text),
                                             comment ? std::optional(*comment) : std::nullopt);
+        } else {
+            warn_plist_kind(context, key, value, "text");
         }
     }
     return ReaderOutcome{};
@@ -461,8 +483,13 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
             localizations && localizations->is_object()) {
             for (const auto& localization : localizations->get_object()) {
                 std::optional<Pattern> value = catalog_value(context, key, localization.value());
-                if (!value)
+                if (!value) {
+                    // Without a string unit a localization holds no text, unless by device or other variations.
+                    if (json_member(localization.value(), "variations"))
+                        context.warn_skipped(key, fmt::format("varies in '{}' by other than plural forms",
+                                                              std::string_view(localization.key())));
                     continue;
+                }
                 LocaleResource* resource = locales.get(localization.key());
                 if (!resource) {
                     context.diagnostics().push_back(

@@ -4,6 +4,8 @@
 #include "core/importers/placeholders.h"
 #include "core/parser/icu_mf2.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
 
@@ -43,7 +45,7 @@ Result<ReaderOutcome> import_flattened(ReaderContext& context, const Parse& pars
     auto& [root, resource] = read;
     if (!resource)
         return ReaderOutcome{};
-    for (auto& [key, text] : flatten_json_strings(root, true)) {
+    for (auto& [key, text] : flatten_json_strings(context, root, true)) {
         Pattern pattern = parse(key, text);
         context.insert_imported_message(*resource, std::move(key), std::move(pattern), std::nullopt);
     }
@@ -127,14 +129,31 @@ Result<JsonObject> parse_json_object(std::string_view text) {
     return std::move(root.get_object());
 }
 
-Entries flatten_json_strings(const JsonObject& root, bool skip_locale_keys) {
+void warn_not_text(ReaderContext& context, std::string_view key, const Json& value) {
+    // Null says that there is no text yet (an untranslated ARB entry): nothing is lost.
+    if (value.is_null())
+        return;
+    std::string_view kind = "an object";
+    if (value.is_array())
+        kind = "an array";
+    else if (value.is_bool())
+        kind = "a boolean";
+    else if (value.is_number())
+        kind = "a number";
+    context.warn_skipped(key, fmt::format("holds {} rather than text", kind));
+}
+
+Entries flatten_json_strings(ReaderContext& context, const JsonObject& root, bool skip_locale_keys) {
     Entries entries;
     const auto skip = [&](std::string_view name) {
         return name == "$comment" || (skip_locale_keys && name.starts_with("@@"));
     };
-    for (JsonLeaf& leaf : flatten_json_object(root, '.', skip))
+    for (JsonLeaf& leaf : flatten_json_object(root, '.', skip)) {
         if (leaf.value->is_string())
             entries.emplace_back(std::move(leaf.key), std::string(leaf.value->get_string()));
+        else
+            warn_not_text(context, leaf.key, *leaf.value);
+    }
     return entries;
 }
 
@@ -155,7 +174,7 @@ Result<ReaderOutcome> import_i18next_json(ReaderContext& context) {
     auto& [root, resource] = read;
     if (!resource)
         return ReaderOutcome{};
-    const Entries entries = flatten_json_strings(root, true);
+    const Entries entries = flatten_json_strings(context, root, true);
 
     StringSet keys;
     for (const auto& entry : entries)
@@ -228,7 +247,7 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
         return ReaderOutcome{};
     }
     TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
-    for (auto& [key, text] : flatten_json_strings(root, true)) {
+    for (auto& [key, text] : flatten_json_strings(context, root, true)) {
         // The body is parsed under a fixed key, so that keys which are no MessageFormat 2 names still read.
         std::string source;
         if (!contains(text, '\n')) {
@@ -268,8 +287,12 @@ Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
         return ReaderOutcome{.locale = tag};
     for (const auto& member : root) {
         const std::string_view key = member.key();
-        if ((!key.empty() && key.starts_with('@')) || key == "$comment" || !member.value().is_string())
+        if ((!key.empty() && key.starts_with('@')) || key == "$comment")
             continue;
+        if (!member.value().is_string()) {
+            warn_not_text(context, key, member.value());
+            continue;
+        }
         std::optional<std::string> comment;
         if (const Json* metadata = root.if_contains("@" + std::string(key)))
             if (const auto description = json_string(*metadata, "description"))
@@ -288,16 +311,20 @@ Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context) {
     const auto insert = [&](std::string key, const Json& value) {
         if (auto read = parse_go_i18n_value(value))
             context.insert_imported_message(*resource, std::move(key), std::move(read->first), std::move(read->second));
+        else if (value.is_object())
+            context.warn_skipped(key, "has neither a translation nor a plural form");
+        else
+            warn_not_text(context, key, value);
     };
     if (root.is_array()) {
         for (const Json& item : root.get_array()) {
-            if (!item.is_object())
-                continue;
             const Json* id = json_member(item, "id");
             if (!id)
                 id = json_member(item, "ID");
             if (id && id->is_string())
                 insert(std::string(id->get_string()), item);
+            else
+                context.warn_skipped({}, "has no string \"id\"");
         }
     } else if (root.is_object()) {
         for (const auto& member : root.get_object())
@@ -314,8 +341,12 @@ Result<ReaderOutcome> import_windows_resjson(ReaderContext& context) {
         return ReaderOutcome{};
     for (const auto& member : root) {
         const std::string_view key = member.key();
-        if ((!key.empty() && key.starts_with('_')) || key == "$comment" || !member.value().is_string())
+        if ((!key.empty() && key.starts_with('_')) || key == "$comment")
             continue;
+        if (!member.value().is_string()) {
+            warn_not_text(context, key, member.value());
+            continue;
+        }
         context.insert_imported_message(*resource, std::string(key), parse_brace_pattern(member.value().get_string()),
                                         string_member(root, "_" + std::string(key) + ".comment"));
     }

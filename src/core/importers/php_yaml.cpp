@@ -112,6 +112,9 @@ struct PhpEntry {
     std::string key;
     std::string value;
     std::optional<std::string> comment;
+    /// Why the entry gives no text and is only reported: its value is no string literal (a constant, a number, a
+    /// call), or it is a list. Empty for an entry that is read.
+    std::string_view skipped{};
 };
 
 constexpr std::size_t kMaxArrayDepth = 64;
@@ -202,6 +205,8 @@ private:
         const PhpKind close = is(pos_, PhpKind::OpenBracket) ? PhpKind::CloseBracket : PhpKind::CloseParen;
         pos_ += close == PhpKind::CloseBracket ? 1 : 2;
         std::optional<std::string> pending;
+        // Strings without keys make the array a list, whose texts are not read: reported once.
+        bool list_reported = false;
         while (pos_ < tokens_.size()) {
             const PhpToken& token = tokens_[pos_];
             if (token.kind == close) {
@@ -213,7 +218,7 @@ private:
                     pending = pending ? *pending + "\n" + *comment : *comment;
                 ++pos_;
             } else if (token.kind == PhpKind::String) {
-                read_entry(close, depth, pending);
+                read_entry(close, depth, pending, list_reported);
             } else {
                 pending.reset();
                 ++pos_;
@@ -221,11 +226,14 @@ private:
         }
     }
 
-    void read_entry(PhpKind close, std::size_t depth, std::optional<std::string>& pending) {
+    void read_entry(PhpKind close, std::size_t depth, std::optional<std::string>& pending, bool& list_reported) {
         std::string key = tokens_[pos_++].text;
         skip_comments();
         if (!is(pos_, PhpKind::Arrow)) {
             pending.reset();
+            if (!std::exchange(list_reported, true))
+                entries_.push_back(
+                    {.key = join(prefixes_, "."), .value = {}, .comment = std::nullopt, .skipped = "is a list"});
             return;
         }
         ++pos_;
@@ -239,6 +247,10 @@ private:
             prefixes_.pop_back();
         } else {
             pending.reset();
+            entries_.push_back({.key = full_key(key),
+                                .value = {},
+                                .comment = std::nullopt,
+                                .skipped = "has a value that is no string"});
             skip_operand(close);
         }
     }
@@ -375,6 +387,11 @@ std::vector<LocaleGroup> group_by_locale(std::vector<YamlEntry> entries, const s
     return groups;
 }
 
+void warn_yaml_skipped(ReaderContext& context, const std::vector<YamlSkipped>& skipped) {
+    for (const YamlSkipped& entry : skipped)
+        context.warn_skipped(entry.key, entry.why, entry.line);
+}
+
 void import_yaml_group(ReaderContext& context, LocaleResource& resource, std::vector<YamlEntry>& entries, bool ruby) {
     const auto parent_of = [](std::string_view key) { return key.substr(0, key.rfind('.')); };
     const auto last_segment = [](std::string_view key) { return key.substr(key.rfind('.') + 1); };
@@ -436,7 +453,9 @@ void import_yaml_group(ReaderContext& context, LocaleResource& resource, std::ve
 } // namespace
 
 Result<ReaderOutcome> import_yaml_text(ReaderContext& context, std::string_view text, bool ruby) {
-    std::vector<LocaleGroup> groups = group_by_locale(read_yaml_leaves(text), context.locale(), ruby);
+    std::vector<YamlSkipped> skipped;
+    std::vector<LocaleGroup> groups = group_by_locale(read_yaml_leaves(text, &skipped), context.locale(), ruby);
+    warn_yaml_skipped(context, skipped);
     for (LocaleGroup& group : groups)
         if (LocaleResource* resource = context.get_or_create_locale(group.locale))
             import_yaml_group(context, *resource, group.entries, ruby);
@@ -523,6 +542,10 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
         return ReaderOutcome{};
     const std::vector<PhpToken> tokens = tokenize_php(context.text());
     for (PhpEntry& entry : PhpArrayReader(tokens).read_returned_array()) {
+        if (!entry.skipped.empty()) {
+            context.warn_skipped(entry.key, entry.skipped);
+            continue;
+        }
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.
         Pattern pattern = parse_laravel_pattern(entry.value);
         expand_marked_placeholders(pattern);
@@ -536,10 +559,15 @@ Result<ReaderOutcome> import_laravel_json(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource || !root.is_object())
         return ReaderOutcome{};
-    for (const auto& member : root.get_object())
-        if (member.key() != "$comment" && member.value().is_string())
+    for (const auto& member : root.get_object()) {
+        if (member.key() == "$comment")
+            continue;
+        if (member.value().is_string())
             context.insert_imported_message(*resource, std::string(member.key()),
                                             parse_laravel_pattern(member.value().get_string()), std::nullopt);
+        else
+            warn_not_text(context, member.key(), member.value());
+    }
     return ReaderOutcome{};
 }
 
@@ -551,7 +579,10 @@ Result<ReaderOutcome> import_vue_i18n_yaml(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};
-    for (YamlEntry& entry : read_yaml_mappings(context.text()))
+    std::vector<YamlSkipped> skipped;
+    std::vector<YamlEntry> entries = read_yaml_mappings(context.text(), &skipped);
+    warn_yaml_skipped(context, skipped);
+    for (YamlEntry& entry : entries)
         context.insert_imported_message(*resource, std::move(entry.key), parse_vue_pattern(entry.value),
                                         std::move(entry.comment), entry.line);
     return ReaderOutcome{};

@@ -191,6 +191,13 @@ Pattern ReaderContext::parse_dotnet(std::string_view key, std::string_view text)
     return pattern;
 }
 
+void ReaderContext::warn_skipped(std::string_view key, std::string_view why, std::optional<std::size_t> line) {
+    const std::string entry = !key.empty() ? fmt::format("entry '{}'", key)
+                              : line       ? fmt::format("the entry on line {}", *line)
+                                           : std::string("an entry");
+    warn(WarningCode::SyntaxError, fmt::format("{} {} and was skipped", entry, why), key, line);
+}
+
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {
     auto diagnostic =
         CompilerDiagnostic::warning(code, std::move(message))

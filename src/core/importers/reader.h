@@ -94,6 +94,9 @@ public:
     /// Reports a problem of one message of this file.
     void warn(WarningCode code, std::string message, std::string_view key = {},
               std::optional<std::size_t> line = std::nullopt);
+    /// Reports an entry that holds or may hold text and was not imported, so that no text is lost unseen. `why`
+    /// completes "entry 'key' … and was skipped"; an entry without a key is named by its line.
+    void warn_skipped(std::string_view key, std::string_view why, std::optional<std::size_t> line = std::nullopt);
 
     /// Names the part of the file the next messages come from, such as an XLIFF `<file>`; empty for the whole file.
     void set_part(std::string part) { part_ = std::move(part); }

@@ -4,6 +4,9 @@
 #include "core/importers/placeholders.h"
 #include "core/importers/readers.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,11 +63,15 @@ Result<ReaderOutcome> import_tabular(ReaderContext& context) {
     }
     for (std::size_t row = 1; row < records.size(); ++row) {
         const CsvRecord& record = records[row];
-        if (key_column >= record.size())
+        const std::string_view key = key_column < record.size() ? trim(record[key_column]) : std::string_view();
+        if (key.empty()) {
+            const bool has_text = std::ranges::any_of(locale_columns, [&](const auto& column) {
+                return column.first < record.size() && !record[column.first].empty();
+            });
+            if (has_text)
+                context.warn_skipped({}, fmt::format("in row {} has no key", row + 1));
             continue;
-        const std::string_view key = trim(record[key_column]);
-        if (key.empty())
-            continue;
+        }
         std::optional<std::string> comment;
         if (comment_column && *comment_column < record.size())
             comment = record[*comment_column];

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,20 +28,31 @@ bool is_properties_comment(std::string_view line) {
     return line.starts_with('#') || line.starts_with('!');
 }
 
+/// One logical line of a properties file and the number of the physical line it starts on.
+struct PropertiesLine {
+    std::string text;
+    std::size_t number;
+};
+
 /// The logical lines of a properties file: a line ending in an odd number of backslashes goes on in the next one.
-std::vector<std::string> properties_lines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<PropertiesLine> properties_lines(std::string_view text) {
+    std::vector<PropertiesLine> lines;
     std::string buffer;
     bool continued = false;
+    std::size_t number = 0;
+    std::size_t first = 0;
     for (std::string_view line : split(text, '\n')) {
+        ++number;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (continued)
+        if (continued) {
             buffer += skip_properties_blank(line);
-        else
+        } else {
             buffer = line;
+            first = number;
+        }
         if (continued || !is_properties_comment(buffer)) {
             const auto last = buffer.find_last_not_of('\\');
             const std::size_t backslashes = buffer.size() - (last == std::string::npos ? 0 : last + 1);
@@ -50,12 +62,12 @@ std::vector<std::string> properties_lines(std::string_view text) {
                 continue;
             }
         }
-        lines.push_back(std::move(buffer));
+        lines.push_back({std::move(buffer), first});
         buffer.clear();
         continued = false;
     }
     if (continued)
-        lines.push_back(std::move(buffer));
+        lines.push_back({std::move(buffer), first});
     return lines;
 }
 
@@ -215,7 +227,7 @@ Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     std::vector<std::string> pending;
-    for (const std::string& logical : properties_lines(context.text())) {
+    for (const auto& [logical, number] : properties_lines(context.text())) {
         const std::string_view line = skip_properties_blank(logical);
         if (is_blank(line)) {
             pending.clear();
@@ -231,14 +243,15 @@ Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
             comment = join(pending, "\n");
         pending.clear();
         const std::size_t key_end = properties_key_end(line);
-        if (key_end == 0)
-            continue;
         std::string_view rest = skip_properties_blank(line.substr(key_end));
         if (rest.starts_with(':') || rest.starts_with('='))
             rest = skip_properties_blank(rest.substr(1));
         std::string key = unescape_properties(line.substr(0, key_end));
-        if (key.empty())
+        if (key.empty()) {
+            if (!rest.empty())
+                context.warn_skipped({}, "has no key", number);
             continue;
+        }
         Pattern value = context.parse_icu_v1(key, unescape_properties(rest));
         context.insert_imported_message(*resource, std::move(key), std::move(value), std::move(comment));
     }
@@ -319,8 +332,10 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
             if (id.empty() && lone_id)
                 id = *lone_id;
             lone_id.reset();
-            if (id.empty())
+            if (id.empty()) {
+                context.warn_skipped({}, "has no identifier", number);
                 continue;
+            }
             context.insert_imported_message(*resource, std::move(id), parse_printf_pattern(read_rc_string(line, quote)),
                                             std::exchange(pending, std::nullopt), number);
         }
@@ -335,6 +350,9 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
     const std::string_view text = context.text();
     std::optional<std::string> pending;
     std::size_t at = 0;
+    // The line of `counted`, advanced as the declarations are reached.
+    std::size_t line = 1;
+    std::size_t counted = 0;
     while ((at = text.find('<', at)) != std::string_view::npos) {
         const std::string_view rest = text.substr(at);
         if (rest.starts_with("<!--")) {
@@ -363,8 +381,13 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
                 break;
             }
         }
-        if (end >= text.size())
+        line += static_cast<std::size_t>(std::count(text.begin() + counted, text.begin() + at, '\n'));
+        counted = at;
+        if (end >= text.size()) {
+            const auto words = split_whitespace(text.substr(at + 8));
+            context.warn_skipped(words.empty() ? std::string_view() : words.front(), "is not closed", line);
             break;
+        }
         const std::string_view declaration = trim(text.substr(at + 8, end - at - 8));
         at = end + 1;
         const std::size_t blank = declaration.find_first_of(" \t\n\f\r");
@@ -372,8 +395,13 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
             continue;
         const std::string_view name = declaration.substr(0, blank);
         const std::string_view value = trim(declaration.substr(blank));
-        if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front())
+        if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front()) {
+            // Parameter and external entities hold no text of their own.
+            const bool external = value.starts_with("SYSTEM") || value.starts_with("PUBLIC");
+            if (name != "%" && !external)
+                context.warn_skipped(name, "has no quoted value", line);
             continue;
+        }
         context.insert_imported_message(*resource, std::string(name),
                                         parse_printf_pattern(decode_dtd_value(value.substr(1, value.size() - 2))),
                                         std::exchange(pending, std::nullopt));

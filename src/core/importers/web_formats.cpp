@@ -65,9 +65,7 @@ Result<ReaderOutcome> import_described_members(ReaderContext& context, std::stri
             continue;
         const auto text = json_string(member.value(), field);
         if (!text) {
-            context.warn(WarningCode::SyntaxError,
-                         fmt::format("entry '{}' has no text \"{}\" and was skipped", member.key(), field),
-                         member.key());
+            context.warn_skipped(member.key(), fmt::format("has no text \"{}\"", field));
             continue;
         }
         context.insert_imported_message(*resource, std::string(member.key()), read(member.key(), *text),
@@ -76,7 +74,26 @@ Result<ReaderOutcome> import_described_members(ReaderContext& context, std::stri
     return ReaderOutcome{};
 }
 
-void flatten_toml_table(const toml::table& root, std::vector<std::pair<std::string, std::string>>& out) {
+/// Reports a TOML value of a kind that the reader takes no text from.
+void warn_toml_not_text(ReaderContext& context, std::string_view key, const toml::node& value) {
+    std::string_view kind = "a value";
+    if (value.is_array())
+        kind = "an array";
+    else if (value.is_boolean())
+        kind = "a boolean";
+    else if (value.is_number())
+        kind = "a number";
+    else if (value.is_date() || value.is_time() || value.is_date_time())
+        kind = "a date or time";
+    else if (value.is_table())
+        kind = "a table";
+    const auto line = value.source().begin.line;
+    context.warn_skipped(key, fmt::format("holds {} rather than text", kind),
+                         line > 0 ? std::optional<std::size_t>(line) : std::nullopt);
+}
+
+void flatten_toml_table(ReaderContext& context, const toml::table& root,
+                        std::vector<std::pair<std::string, std::string>>& out) {
     struct Level {
         const toml::table* table;
         toml::table::const_iterator next;
@@ -97,6 +114,8 @@ void flatten_toml_table(const toml::table& root, std::vector<std::pair<std::stri
             out.emplace_back(std::move(key), text->get());
         else if (const auto* table = entry.second.as_table())
             stack.push_back({table, table->begin(), std::move(key)});
+        else
+            warn_toml_not_text(context, key, entry.second);
     }
 }
 
@@ -145,7 +164,7 @@ Result<ReaderOutcome> import_angular_translate_json(ReaderContext& context) {
     auto& [root, resource] = parsed;
     if (!resource)
         return ReaderOutcome{};
-    for (auto& [key, text] : flatten_json_strings(root.get_object(), false)) {
+    for (auto& [key, text] : flatten_json_strings(context, root.get_object(), false)) {
         Pattern pattern = parse_mustache_pattern(text);
         context.insert_imported_message(*resource, std::move(key), std::move(pattern), std::nullopt);
     }
@@ -164,7 +183,7 @@ Result<ReaderOutcome> import_generic_toml(ReaderContext& context) {
         return ReaderOutcome{};
     const StringMap<std::string> comments = scan_toml_comments(context.text());
     std::vector<std::pair<std::string, std::string>> entries;
-    flatten_toml_table(*root, entries);
+    flatten_toml_table(context, *root, entries);
     for (auto& [key, text] : entries) {
         const std::string* comment = find_value(comments, key);
         if (!comment && contains(key, '.'))
@@ -190,8 +209,10 @@ Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context) {
             continue;
         }
         const auto* table = node.as_table();
-        if (!table)
+        if (!table) {
+            warn_toml_not_text(context, key, node);
             continue;
+        }
         std::optional<std::string> comment;
         if (const auto description = (*table)["description"].value<std::string>())
             comment = *description;
@@ -200,8 +221,10 @@ Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context) {
             if (const auto form = (*table)[category].value<std::string>())
                 plural.variants.push_back({VariantKey::identifier(std::string(category)), category == "other",
                                            parse_mustache_pattern(*form)});
-        if (plural.variants.empty())
+        if (plural.variants.empty()) {
+            context.warn_skipped(key, "has no plural form");
             continue;
+        }
         Pattern pattern = plural.variants.size() == 1 && plural.variants.front().key.text == "other"
                               ? std::move(plural.variants.front().value)
                               : Pattern{{std::move(plural)}};

@@ -9,6 +9,7 @@
 #include "core/importers/locale_cache.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
+#include "core/parser/line_index.h"
 
 #include <fmt/format.h>
 
@@ -55,6 +56,27 @@ bool written_self_closing(pugi::xml_node element, std::string_view text) {
     }
     return false;
 }
+
+/// Reports elements that hold text but name no key, by their line; the lines are counted only when one is reported.
+class KeylessElements {
+public:
+    KeylessElements(ReaderContext& context, std::string_view text) : context_(context), text_(text) {}
+
+    void report(pugi::xml_node element, std::string_view attribute) {
+        std::optional<std::size_t> line;
+        if (const auto offset = element.offset_debug(); offset >= 0) {
+            if (!lines_)
+                lines_.emplace(text_);
+            line = lines_->byte_offset_to_line_col(static_cast<std::size_t>(offset)).line;
+        }
+        context_.warn_skipped({}, fmt::format("is a <{}> without \"{}\"", element.name(), attribute), line);
+    }
+
+private:
+    ReaderContext& context_;
+    std::string_view text_;
+    std::optional<LineIndex> lines_;
+};
 
 /// Keeps the last comment that cleans to something, until a message takes it.
 struct PendingComment {
@@ -445,18 +467,29 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         return ReaderOutcome{};
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
+    KeylessElements keyless(context, context.text());
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment) {
             pending.see(node);
             return false;
         }
+        if (is_element(node, "string-array")) {
+            // Arrays are not imported: their texts are named, not lost unseen.
+            if (node.child("item"))
+                context.warn_skipped(attr_value(node, "name").value_or(""), "is a string array");
+            return false;
+        }
         if (is_element(node, "item"))
-            return false; // of an array: not imported
+            return false; // of another array: not imported
         if (is_element(node, "string")) {
             const auto name = attr_value(node, "name");
-            if (name && !written_self_closing(node, context.text())) {
+            if (written_self_closing(node, context.text()))
+                return false;
+            if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
                 context.insert_imported_message(*resource, *name, std::move(value), pending.take());
+            } else {
+                keyless.report(node, "name");
             }
             return false;
         }
@@ -480,6 +513,8 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
             name_count_like_selector(plural);
             context.insert_imported_message(*resource, *name, Pattern{{std::move(plural)}}, std::move(comment));
+        } else if (!name && node.child("item")) {
+            keyless.report(node, "name");
         }
         return false;
     });
@@ -548,6 +583,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
     std::optional<std::string> source_language;
     std::optional<std::string> target_language = std::move(locale);
     LocaleCache locales(context);
+    KeylessElements keyless(context, text);
     std::size_t files = 0;
     const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
         if (auto value = attr_value(node, name))
@@ -577,9 +613,12 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             auto key = attr_value(node, "id");
             if (!key)
                 key = attr_value(node, "resname");
-            if (!key)
-                return false;
             XliffUnit unit = read_xliff_unit(node);
+            if (!key) {
+                if (!unit.source.empty() || !unit.target.empty())
+                    keyless.report(node, "id");
+                return false;
+            }
             std::optional<std::string> comment;
             if (!unit.notes.empty())
                 comment = join(unit.notes, "\n");
@@ -608,14 +647,23 @@ Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
+    KeylessElements keyless(context, context.text());
     walk_xml(document, [&](pugi::xml_node node) {
         if (!is_local_element(node, "data"))
             return node.type() == pugi::node_element;
         const auto name = attr_value(node, "name");
         // Resources of other types (files, images) and the form designer's own entries (">>button.Name") are no
         // translatable text.
-        if (node.attribute("type") || node.attribute("mimetype") || !name || is_blank(*name) || name->starts_with(">>"))
+        if (node.attribute("type") || node.attribute("mimetype") || (name && name->starts_with(">>")))
             return false;
+        if (!name || is_blank(*name)) {
+            for (pugi::xml_node child : node.children())
+                if (is_local_element(child, "value")) {
+                    keyless.report(node, "name");
+                    break;
+                }
+            return false;
+        }
         std::optional<std::string> value;
         std::optional<std::string> comment;
         for (pugi::xml_node child : node.children()) {
@@ -641,6 +689,7 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     };
     std::vector<Entry> entries;
     PendingComment pending;
+    KeylessElements keyless(context, context.text());
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment)
             pending.see(node);
@@ -656,6 +705,8 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
         if (auto id = attr_value(node, "Id")) {
             std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
             entries.push_back({std::move(*id), std::move(text), pending.take()});
+        } else if (node.first_child() || node.attribute("Value")) {
+            keyless.report(node, "Id");
         }
         return false;
     });
@@ -673,6 +724,7 @@ Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context) {
         return ReaderOutcome{};
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
+    KeylessElements keyless(context, context.text());
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment)
             pending.see(node);
@@ -681,14 +733,18 @@ Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context) {
         auto key = attr_value(node, "x:Key");
         if (!key)
             key = attr_value(node, "Key");
-        if (key && !written_self_closing(node, context.text())) {
-            std::string text = xml_inner_text(node);
-            // "{}" escapes a text that begins with a brace.
-            if (text.starts_with("{}"))
-                text.erase(0, 2);
-            Pattern pattern = context.parse_dotnet(*key, text);
-            context.insert_imported_message(*resource, std::move(*key), std::move(pattern), pending.take());
+        if (written_self_closing(node, context.text()))
+            return false;
+        if (!key) {
+            keyless.report(node, "x:Key");
+            return false;
         }
+        std::string text = xml_inner_text(node);
+        // "{}" escapes a text that begins with a brace.
+        if (text.starts_with("{}"))
+            text.erase(0, 2);
+        Pattern pattern = context.parse_dotnet(*key, text);
+        context.insert_imported_message(*resource, std::move(*key), std::move(pattern), pending.take());
         return false;
     });
     return ReaderOutcome{};

@@ -5,6 +5,7 @@
 #include "core/importers/reader.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tarvelin {
@@ -280,7 +281,24 @@ struct Parent {
     std::size_t indent;
 };
 
-std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& rules) {
+std::string dotted_key(std::span<const Parent> parents, std::string_view key) {
+    std::string dotted;
+    for (const Parent& parent : parents) {
+        dotted += parent.key;
+        dotted += '.';
+    }
+    dotted += key;
+    return dotted;
+}
+
+std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& rules,
+                                    std::vector<YamlSkipped>* skipped) {
+    const auto skip = [&](std::string key, std::string_view why, std::size_t index) {
+        if (skipped)
+            skipped->push_back({std::move(key), why, index + 1});
+    };
+    // The indentation of the list being passed over, reported at its first item.
+    std::optional<std::size_t> list_indent;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
     const std::vector<std::string_view> lines = split_lines(text);
@@ -304,17 +322,40 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
             continue;
         }
         const std::size_t indent = indentation_of(raw);
+        const bool list_item = line.starts_with("- ") || line == "-";
+        // A list may stand at its key's own indentation, so the key it belongs to is found before that key is left.
+        std::optional<std::string> list_key;
+        if (list_item) {
+            std::size_t owners = parents.size();
+            while (owners > 0 && parents[owners - 1].indent > indent)
+                --owners;
+            if (owners > 0)
+                list_key = dotted_key(std::span(parents).first(owners - 1), parents[owners - 1].key);
+        }
         while (!parents.empty() && parents.back().indent >= indent)
             parents.pop_back();
 
-        const std::size_t separator = find_separator(line, rules);
+        if (!list_item || list_indent != indent)
+            list_indent.reset();
+        const std::size_t separator = list_item ? std::string_view::npos : find_separator(line, rules);
         if (separator == std::string_view::npos) {
             pending_comment.reset();
+            if (list_item && !list_indent) {
+                list_indent = indent;
+                if (list_key)
+                    skip(std::move(*list_key), "is a list", index);
+                else
+                    skip({}, "is a list item", index);
+            } else if (!list_item && !line.starts_with('%')) { // a directive holds no text
+                skip({}, "is not a key with a value", index);
+            }
             continue;
         }
         const std::string key = unquote_yaml_scalar(line.substr(0, separator));
         if (key.empty() && !rules.keep_empty_keys) {
             pending_comment.reset();
+            if (!is_blank(line.substr(separator + 1)))
+                skip({}, "has no key", index);
             continue;
         }
         std::string_view value = strip_anchor(trim(line.substr(separator + 1)));
@@ -339,16 +380,13 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
         }
         if (value.starts_with('*') && !rules.read_aliases_as_text) {
             pending_comment.reset();
+            skip(dotted_key(parents, key), "is an alias", index);
             continue;
         }
 
         YamlEntry entry;
         entry.line = index + 1;
-        for (const Parent& parent : parents) {
-            entry.key += parent.key;
-            entry.key += '.';
-        }
-        entry.key += key;
+        entry.key = dotted_key(parents, key);
         if (const auto header = block_header(value)) {
             entry.value = read_block_scalar(*header, lines, index, indent);
         } else if (quoted) {
@@ -391,12 +429,12 @@ std::string unquote_yaml_scalar(std::string_view text) {
     return out;
 }
 
-std::vector<YamlEntry> read_yaml_leaves(std::string_view text) {
-    return read_entries(text, kFlatRules);
+std::vector<YamlEntry> read_yaml_leaves(std::string_view text, std::vector<YamlSkipped>* skipped) {
+    return read_entries(text, kFlatRules, skipped);
 }
 
-std::vector<YamlEntry> read_yaml_mappings(std::string_view text) {
-    return read_entries(text, kMappingRules);
+std::vector<YamlEntry> read_yaml_mappings(std::string_view text, std::vector<YamlSkipped>* skipped) {
+    return read_entries(text, kMappingRules, skipped);
 }
 
 std::vector<std::pair<std::string, std::string>> parse_yaml_flat_entries(std::string_view text) {

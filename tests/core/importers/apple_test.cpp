@@ -118,8 +118,10 @@ TEST(StringsReader, TakesThePluralsOfTheStringsdictBeside) {
     EXPECT_EQ(file.text("en", "bare"), "{NUMBER $n ? zero: none | one*: {NUMBER $n}}");
     EXPECT_FALSE(messages.contains("none"));
     EXPECT_EQ(file.text("en", "two"), "{NUMBER $a ? one: one a and bs | other*: {NUMBER $a} as and bs}");
-    ASSERT_EQ(file.diagnostics.size(), 1U);
-    EXPECT_EQ(file.diagnostics[0].code, WarningCode::NestedSelector);
+    // "none" has a text but no plural variable to read it by.
+    ASSERT_EQ(file.diagnostics.size(), 2U);
+    EXPECT_EQ(file.diagnostics[0].message, "entry 'none' has no plural variable and was skipped");
+    EXPECT_EQ(file.diagnostics[1].code, WarningCode::NestedSelector);
 
     folder.write("en.lproj/Localizable.stringsdict", "<plist><dict>");
     const auto broken = read_as(TargetFormat::AppleStrings, "\"a\" = \"b\";", "en", strings.string());
@@ -138,9 +140,10 @@ TEST(StringsReader, AFileInTheFallbackLocaleReplacesLikeAnyOther) {
     const MessageMap& messages = loaded.resources.at("localizable").resources().begin()->second.messages;
     EXPECT_TRUE(test::notation(*messages.at("files_left").value).starts_with("{NUMBER $files ?"));
     EXPECT_EQ(test::notation(*messages.at("again").value), "second");
-    // Only the catalogue's own nested plural is reported.
-    ASSERT_EQ(loaded.diagnostics.size(), 1U);
-    EXPECT_EQ(loaded.diagnostics[0].code, WarningCode::NestedSelector);
+    // Only what the catalogue itself cannot hold is reported, not a replacement.
+    ASSERT_EQ(loaded.diagnostics.size(), 2U);
+    EXPECT_EQ(loaded.diagnostics[0].message_id, "none");
+    EXPECT_EQ(loaded.diagnostics[1].code, WarningCode::NestedSelector);
 }
 
 TEST(StringsdictReader, SelectedOnItsOwn) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace tarvelin {
 namespace {
 
@@ -259,8 +261,11 @@ TEST(ResxReader, TextResourcesOnly) {
               "{NUMBER $arg0 minimumFractionDigits=2 maximumFractionDigits=2}, {NUMBER $arg1 minimumIntegerDigits=3}, "
               "{NUMBER $arg2}|{$arg3}|{$arg4}|{NUMBER $arg5 minimumFractionDigits=1 maximumFractionDigits=1}|{$arg6}|"
               "{7,x}");
+    // The text of the blank name is reported as skipped; the resources that are no text are not.
+    ASSERT_FALSE(file.diagnostics.empty());
+    EXPECT_EQ(file.diagnostics.front().message, "the entry on line 10 is a <data> without \"name\" and was skipped");
     std::vector<std::string> warnings;
-    for (const CompilerDiagnostic& diagnostic : file.diagnostics) {
+    for (const CompilerDiagnostic& diagnostic : std::span(file.diagnostics).subspan(1)) {
         EXPECT_EQ(diagnostic.message_id, "Total");
         warnings.push_back(diagnostic.message);
     }
