@@ -171,6 +171,7 @@ bool LoadedProject::mark_missing() {
     last_source_path.reset();
     last_source_locale.reset();
     last_error.reset();
+    refused_targets = 0;
     status = CompileStatus::failed();
     return true;
 }
@@ -183,6 +184,7 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
         sources = std::move(*listed);
     status = CompileStatus::from_counts(report->error_count(), report->warning_count());
     last_error.reset();
+    refused_targets = 0;
     status_summary = {report, &report->status};
     build_report = std::move(report);
 

@@ -108,6 +108,8 @@ struct LoadedProject {
     OutputDocument last_output{};
     /// The latest failure to load, compile or save.
     std::optional<std::string> last_error{};
+    /// The targets of the last compile that were refused as a whole, each an error beside the report's own.
+    std::size_t refused_targets = 0;
     bool config_loaded = false;
     bool missing = false;
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file

@@ -119,9 +119,9 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
     // The diagnostics panel shows a refused target above the report's own diagnostics.
     if (std::optional<std::string> refusals = result->refusals()) {
         project->last_error = std::move(refusals);
-        project->status =
-            CompileStatus::from_counts(project->build_report->error_count() + result->refused_targets.size(),
-                                       project->build_report->warning_count());
+        project->refused_targets = result->refused_targets.size();
+        project->status = CompileStatus::from_counts(project->build_report->error_count() + project->refused_targets,
+                                                     project->build_report->warning_count());
     }
     if (const auto pending = state_.pending_output_docs.extract(key); !pending.empty() && project->build_report) {
         const SavedOutputDocument& wanted = pending.mapped();

@@ -14,6 +14,8 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     rows.error_text = project->last_error;
     rows.report = project->build_report;
     rows.root = project->root;
+    // Counted as the status counts them, so that the panel and the toolbar agree.
+    rows.errors = project->refused_targets;
     if (rows.report) {
         for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics()) {
             rows.diagnostics.push_back(&diagnostic);

@@ -219,6 +219,14 @@ TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
     EXPECT_FALSE(path_exists(dir / "gone"));
 }
 
+TEST_F(StudioWindow, ARefusedTargetIsCountedInThePanelAsInTheToolbar) {
+    write_project("app", target_toml("web", "icu_v1", "out") + target_toml("up", "csv", "../../notes.txt"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("target 'up' would write outside the project"));
+}
+
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
