@@ -271,10 +271,12 @@ TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     // Syncing the keys of a project mirrors it into the store first, and removing a key reads its German document.
     const auto sync_keys = [&](const std::string& project) {
         notes.clear();
-        // The palette offers the command once every project's status is known again after its files changed.
+        // The palette offers the command once every project's status is known again after its files changed, and
+        // no compile that the change asked for is still to come.
         EXPECT_TRUE(gui->wait_until([&] {
-            return std::ranges::all_of(window->state().workspace.projects(),
-                                       [](const LoadedProject& project) { return project.status_summary != nullptr; });
+            return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& project) {
+                return project.status_summary != nullptr && !window->compiles().is_waiting(project.key);
+            });
         }));
         gui->press("Ctrl+Shift+P");
         gui->type("sync missing");
