@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/hostile_rows.h"
 #include "e2e/desktop.h"
 #include "support/results.h"
 
@@ -126,6 +127,57 @@ TEST(Faults, KillingTheProgramWhileItSavesAndCompilesLeavesWholeFiles) {
     const auto program = desktop.launch(home.path());
     desktop.window("app — Tarvelin", *program);
     expect_caught_up(home.path(), {{"de.json", "Feier" + typed}});
+}
+
+TEST(Faults, AStoredChangeThatOnceStoppedTheProgramFailsOnlyItsLanguage) {
+    REQUIRE_DESKTOP();
+    REQUIRE_TOOL("sqlite3");
+    const TempDir home;
+    const ScopedEnv home_variable{"HOME", home.path()};
+    const ScopedEnv data_dir{"TARVELIN_DATA_DIR", (home / "data").native()};
+    const ScopedEnv warnings{"SPDLOG_LEVEL", "warn"};
+    write_german_session(home);
+    std::string blog = std::string(kAppConfig);
+    blog.replace(blog.find("\"app\""), 5, "\"blog\"");
+    home.write("blog/tarvelin.toml", blog);
+    home.write("blog/locales/en/main.ftl", "title = Blog\n");
+    home.write("blog/locales/de/main.ftl", "title = Tagebuch\n");
+    const Path database = home / "data/tarvelin.db";
+    const auto changes_of = [&](const std::string& project) {
+        return run({"sqlite3", "-cmd", ".timeout 5000", database.native(),
+                    "SELECT count(*) FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id JOIN projects p ON "
+                    "p.id = d.project_id WHERE p.name = '" +
+                        project + "' AND d.locale = 'de'"})
+            .out;
+    };
+    const auto append = [&](const std::string& file, const std::string& line) {
+        std::ofstream(home / file, std::ios::app) << line;
+    };
+
+    const Desktop desktop;
+    auto program = desktop.launch(home.path(), {(home / "blog").native()});
+    desktop.window("blog — Tarvelin", *program);
+    ASSERT_TRUE(eventually([&] { return !changes_of("app").empty() && !changes_of("blog").empty(); }));
+    // A change logged by this program, then another writer's after it.
+    append("app/locales/de/main.ftl", "bye = Tschüss\n");
+    ASSERT_TRUE(eventually([&] { return trim(changes_of("app")) == "1"; })) << changes_of("app");
+    log_change_naming_a_late_author(database, "app", "de");
+
+    // Syncing the German file of app reads its document again; the other project goes on.
+    append("app/locales/de/main.ftl", "thanks = Danke\n");
+    std::this_thread::sleep_for(1500ms);
+    append("blog/locales/de/main.ftl", "more = Mehr\n");
+    EXPECT_TRUE(eventually([&] { return contains(home.read("blog/out/de.json"), "Mehr"); }));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(program->is_running()) << program->err();
+    const std::string window = desktop.window("blog — Tarvelin", *program);
+    desktop.press(window, "super+q");
+    ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
+    const ProcessResult ended = program->wait();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    // A failed background sync is logged, not shown.
+    EXPECT_TRUE(contains(ended.out + ended.err, "background database sync failed")) << ended.out << ended.err;
+    EXPECT_TRUE(contains(ended.out + ended.err, "is out of bounds")) << ended.out << ended.err;
 }
 
 TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colbin/leb128.h"
+#include "lattiq/change.h"
 #include "lattiq/document.h"
 #include "lattiq/storage/chunk.h"
 #include "lattiq/storage/document_chunk.h"
@@ -62,6 +63,20 @@ inline Bytes chunk_of(const std::string& body_hex) {
 
 inline Change change_of(const std::string& body_hex) {
     return must(Change::from_bytes(chunk_of(body_hex)));
+}
+
+/// The next change of `previous`'s actor, without operations, that names an author although only an actor's first
+/// change may: whole, with a valid checksum, and in the form this engine writes.
+inline Change author_after(const Change& previous) {
+    Bytes body;
+    colbin::write_unsigned(body, 1);
+    append_bytes(body, previous.hash().bytes);
+    colbin::write_unsigned(body, previous.actor().bytes().size());
+    append_bytes(body, previous.actor().bytes());
+    colbin::write_unsigned(body, previous.seq() + 1);
+    colbin::write_unsigned(body, previous.max_op() + 1);
+    append_bytes(body, from_hex("00 00 00 00 010161"));
+    return must(Change::from_bytes(framed(ChunkType::Change, body)));
 }
 
 /// The fields of a document chunk, to be changed and written again.

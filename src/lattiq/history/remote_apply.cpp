@@ -204,8 +204,8 @@ void apply_op(OpSet& ops, ChangeOp& op) {
                 entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
         }
         std::ranges::sort(entries, {}, &SuccInsert::pos);
-        const auto repeated = std::ranges::unique(entries, {}, &SuccInsert::pos);
-        entries.erase(repeated.begin(), repeated.end());
+        const auto same_row = [](const SuccInsert& a, const SuccInsert& b) { return a.pos == b.pos; };
+        entries.erase(std::unique(entries.begin(), entries.end(), same_row), entries.end());
         pos = first_row_after(ops, op.id, key);
         ops.add_succ(entries);
     }

@@ -1,12 +1,11 @@
-#include "colbin/leb128.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/hostile_rows.h"
 #include "core/storage/store.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/tree_dialogs.h"
-#include "lattiq/stored_bytes.h"
 #include "support/gui/driver.h"
 
 #include <fmt/format.h>
@@ -271,17 +270,15 @@ TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     // Syncing the keys of a project mirrors it into the store first, and removing a key reads its German document.
     const auto sync_keys = [&](const std::string& project) {
         notes.clear();
-        // The palette offers the command once every project's status is known again after its files changed, and
-        // no compile that the change asked for is still to come.
-        EXPECT_TRUE(gui->wait_until([&] {
-            return std::ranges::all_of(window->state().workspace.projects(), [&](const LoadedProject& project) {
-                return project.status_summary != nullptr && !window->compiles().is_waiting(project.key);
-            });
-        }));
-        gui->press("Ctrl+Shift+P");
-        gui->type("sync missing");
-        gui->press("Return");
-        EXPECT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.project.1"); }));
+        // The palette offers the command only while a project may take it, which the compile after a change of its
+        // files defers for a moment: it is asked for again until it shows.
+        for (int attempt = 0; attempt < 40 && !gui->has("project-action-modal.project.1"); ++attempt) {
+            gui->press("Ctrl+Shift+P");
+            gui->type("sync missing");
+            gui->press("Return");
+            (void)gui->wait_until([&] { return gui->has("project-action-modal.project.1"); },
+                                  std::chrono::milliseconds(500));
+        }
         const std::vector<std::string> rows = gui->ids("project-action-modal.project.");
         const auto row =
             std::ranges::find_if(rows, [&](const std::string& id) { return gui->text(id).starts_with(project); });
@@ -295,33 +292,7 @@ TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     sync_keys("b");
     ASSERT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
 
-    // Another writer's change to the German document of a, whole and with a valid checksum, that names an author
-    // although it is not its actor's first change.
-    {
-        TranslationStore store = must(TranslationStore::open_default());
-        const std::string last_change = "FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id JOIN projects p "
-                                        "ON p.id = d.project_id WHERE p.name = 'a' AND d.locale = 'de' "
-                                        "ORDER BY c.id DESC LIMIT 1";
-        const sql::Blob stored = *must(store.database().query_optional("SELECT c.change_bytes " + last_change, {},
-                                                                       [](sql::Row& row) { return row.blob(); }));
-        const lattiq::Change previous = must(lattiq::Change::from_bytes(stored));
-        lattiq::Bytes body;
-        colbin::write_unsigned(body, 1);
-        lattiq::append_bytes(body, previous.hash().bytes);
-        colbin::write_unsigned(body, previous.actor().bytes().size());
-        lattiq::append_bytes(body, previous.actor().bytes());
-        colbin::write_unsigned(body, previous.seq() + 1);
-        colbin::write_unsigned(body, previous.max_op() + 1);
-        lattiq::append_bytes(body, lattiq::test::from_hex("00 00 00 00 010161"));
-        const lattiq::Change hostile =
-            must(lattiq::Change::from_bytes(lattiq::test::framed(lattiq::ChunkType::Change, body)));
-        must(store.database().execute(
-            "INSERT INTO lattiq_changes (doc_id, change_hash, change_bytes, actor_id, created_at) "
-            "SELECT c.doc_id, ?1, ?2, ?3, 0 " +
-                last_change,
-            {sql::Blob(hostile.hash().bytes.begin(), hostile.hash().bytes.end()), lattiq::to_bytes(hostile.raw_bytes()),
-             previous.actor().to_hex_string()}));
-    }
+    log_change_naming_a_late_author(must(default_db_path()), "a", "de");
     add_extraneous_keys();
     // The window mirrors b again by itself; a it cannot.
     ASSERT_TRUE(gui->wait_until([&] { return stored_extraneous_keys() == 1; }));
