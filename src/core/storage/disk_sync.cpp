@@ -21,6 +21,9 @@
 namespace tarvelin {
 namespace {
 
+/// The documents a sync holds at once: the one being stored and those edited ahead of it.
+constexpr std::size_t kDocsAhead = 4;
+
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
         return fail(sync_stopped_error());
@@ -525,7 +528,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         edited[i].reset();
         return true;
     };
-    parallel_for_in_order(end, edit, store_next);
+    // Storing is the slower side, so edits that run further ahead only wait, each holding its transaction's
+    // operations: some 200 MB for a locale of 10,000 entries on a first sync.
+    parallel_for_in_order(end, edit, store_next, kDocsAhead);
     TRY(check_stop(stop));
     if (store_failure)
         return fail(*store_failure);
