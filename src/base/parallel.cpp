@@ -1,5 +1,7 @@
 #include "base/parallel.h"
 
+#include "base/heap.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +24,7 @@ struct Loop {
 class Pool {
 public:
     Pool() {
+        bound_heap_arenas();
         for (unsigned i = 1; i < std::thread::hardware_concurrency(); ++i)
             std::thread([this] { help_forever(); }).detach();
     }
