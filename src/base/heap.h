@@ -2,13 +2,13 @@
 
 namespace tarvelin {
 
-/// Caps the allocator's arenas at a few for the whole process. Each thread that allocates at the same time as
-/// another gets an arena of its own, and an arena keeps what its thread freed: after a first sync of a large project
-/// the pool's threads held some 600 MB that nobody used.
-void bound_heap_arenas();
+/// Sets the allocator up for work that allocates much on many threads for a while and then goes idle, process-wide.
+/// Called before the threads start, and again by the first parallel loop for programs that never call it.
+void tune_heap();
 
-/// Hands the pages that the allocator holds free back to the system, as after a large piece of transient work, so
-/// that an idle window does not keep the size of its busiest moment.
+/// Hands the pages that the allocator holds free back to the system, as once a large piece of transient work is
+/// over, so that an idle window does not keep the size of its busiest moment. It takes some 80 ms on the heap of a
+/// large project: not for every small step.
 void return_free_memory();
 
 } // namespace tarvelin

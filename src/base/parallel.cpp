@@ -24,7 +24,7 @@ struct Loop {
 class Pool {
 public:
     Pool() {
-        bound_heap_arenas();
+        tune_heap();
         for (unsigned i = 1; i < std::thread::hardware_concurrency(); ++i)
             std::thread([this] { help_forever(); }).detach();
     }

@@ -1,7 +1,6 @@
 #include "core/storage/disk_sync.h"
 
 #include "base/files.h"
-#include "base/heap.h"
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -24,7 +23,6 @@ namespace {
 
 /// The documents a sync holds at once: the one being stored and those edited ahead of it.
 constexpr std::size_t kDocsAhead = 4;
-constexpr std::size_t kEntriesWorthReturningMemory = 1000;
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -538,10 +536,6 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         return fail(*store_failure);
     if (failure)
         return fail(*failure);
-    // A large sync frees far more than the program keeps. Handing it back costs some 80 ms on the heap of a large
-    // project, too much after every edit, which frees little.
-    if (report.entries_upserted >= kEntriesWorthReturningMemory)
-        return_free_memory();
     return report;
 }
 
