@@ -179,6 +179,7 @@ TARGETS = [
     ("op_set", "load_and_index", below(100)),
     ("document", "build_and_commit", below(1000)),
     ("document", "load_with_verification", below(300)),
+    ("document", "apply_one_large_change", below(300)),
     ("document", "load_edit_save_rounds", flat("first_20_ms", "last_20_ms")),
     ("store", "first_sync/keys:10000", below(20_000)),
     ("store", "later_syncs/unchanged/keys:10000", below(50)),
