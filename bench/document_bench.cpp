@@ -51,6 +51,17 @@ void load_with_verification(benchmark::State& state) {
         benchmark::DoNotOptimize(AutoCommit::load(saved).value());
 }
 
+/// The same content as one change of 410,000 operations, applied to an empty document, as a catch-up of a kept
+/// document or an incremental load applies what another process logged.
+void apply_one_large_change(benchmark::State& state) {
+    const Bytes change = written_entries().save_incremental();
+    state.counters["bytes"] = static_cast<double>(change.size());
+    for (auto _ : state) {
+        AutoCommit doc;
+        benchmark::DoNotOptimize(doc.load_incremental(change).value());
+    }
+}
+
 /// What the store does for one edit: load, change one text, save the change and the whole document. Each round
 /// writes with a new actor, so the actor table grows.
 void load_edit_save_rounds(benchmark::State& state) {
@@ -98,6 +109,7 @@ void apply_many_values_of_one_key(benchmark::State& state) {
 BENCHMARK(build_and_commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_with_verification)->Unit(benchmark::kMillisecond);
+BENCHMARK(apply_one_large_change)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_edit_save_rounds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(apply_many_values_of_one_key)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 // Writes the catalogues that scripts/bench times the reference tools on, the same bytes the benchmarks read:
 //   <folder>/import/<locale>.po   the 20 catalogues of 10,000 messages that importers_bench imports
 //   <folder>/large/<locale>.po    the large project's 20 locales as the gettext_po target writes them
+//   <folder>/project/             the large project itself, which program_bench.py opens in the real program
 #include "core/model/formats.h"
 #include "support/large_catalog.h"
+#include "support/large_project.h"
 #include "support/po_catalogue.h"
 
 #include <fmt/format.h>
@@ -15,8 +17,10 @@ int main(int argc, char** argv) {
     }
     const Path folder = argv[1];
     const auto imported = write_po_catalogues(folder / "import", 20, 10'000);
-    const Result<> outcome =
+    Result<> outcome =
         imported ? write_large_target(TargetFormat::GettextPo, folder / "large") : fail(imported.error());
+    if (outcome)
+        outcome = LargeProject{}.write(folder / "project");
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
         return 1;

@@ -64,7 +64,7 @@ def short_name(name):
 
 # The programs in the order the table lists them, that of the layers; any other follows.
 PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
-            "editor", "overview", "glossary", "studio", "tools"]
+            "editor", "overview", "glossary", "studio", "tools", "program"]
 
 
 def program_order(path):
@@ -138,6 +138,16 @@ def counter_at_most(counter, limit, unit, why):
     return check
 
 
+def memory_at_most(counter, limit_mb, why):
+    def check(_ms, run, _context):
+        value = run.get(counter)
+        if value is None:
+            return "–", why, None
+        return f"{value / 2**20:,.0f} MB", f"≤ {limit_mb:,} MB: {why}", value <= limit_mb * 2**20
+
+    return check
+
+
 def flat(first, last):
     def check(_ms, run, _context):
         if first not in run or last not in run:
@@ -169,22 +179,34 @@ TARGETS = [
     ("op_set", "load_and_index", below(100)),
     ("document", "build_and_commit", below(1000)),
     ("document", "load_with_verification", below(300)),
+    ("document", "apply_one_large_change", below(300)),
     ("document", "load_edit_save_rounds", flat("first_20_ms", "last_20_ms")),
     ("store", "first_sync/keys:10000", below(20_000)),
     ("store", "later_syncs/unchanged/keys:10000", below(50)),
-    ("store", "later_syncs/one_key_edit/keys:10000", below(1000)),
+    ("store", "later_syncs/one_key_edit/keys:10000", below(150)),
     ("store", "search/trigram/keys:10000", below(20)),
     ("editor", "keystroke/*", below(4, ", repaint included")),
     ("overview", "show_new_summary", below(50)),
     ("overview", "search_keystroke", below(16)),
     ("overview", "rebuild_rows", below(16, " (a filter click)")),
     ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
+    ("program", "first_sync/keys:10000", below(8000, " on 8 cores, the start of the window included")),
+    ("program", "one_edit/keys:10000", below(150, ": a sync after a one-key edit; here from the keystroke, with the "
+                                                   "250 ms wait, the save and the compile before it")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).
 EXTRA_ROWS = [
     ("store", "later_syncs/one_key_edit/keys:10000", "growth of the database an edit",
      counter_at_most("db_bytes_per_edit", 10_000, "bytes", "a few KB")),
+    ("store", "later_syncs/one_key_edit/keys:10000", "growth of the database an edit, after the first ten",
+     counter_at_most("db_bytes_per_edit_after_10", 2_000, "bytes", "small")),
+    ("program", "first_sync/keys:10000", "peak memory of the process until then",
+     memory_at_most("peak_memory_bytes", 600, "VmHWM")),
+    ("program", "first_sync/keys:10000", "memory once synced and idle",
+     memory_at_most("idle_memory_bytes", 350, "VmRSS after 10 s")),
+    ("program", "one_edit/keys:10000", "memory idle after the edits",
+     memory_at_most("idle_memory_bytes", 350, "VmRSS")),
 ]
 
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).

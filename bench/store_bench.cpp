@@ -68,8 +68,16 @@ void later_syncs(benchmark::State& state, bool edit) {
     }
     const auto size = [&] { return std::filesystem::file_size(fixture.root / "store" / "tarvelin.db"); };
     const std::uintmax_t before = size();
+    // The first edits fill the pages that the first sync left half full; what an edit costs shows after them.
+    constexpr std::size_t kSettling = 10;
+    std::uintmax_t settled = before;
     std::size_t round = 0;
     for (auto _ : state) {
+        if (round == kSettling) {
+            state.PauseTiming();
+            settled = size();
+            state.ResumeTiming();
+        }
         if (edit) {
             state.PauseTiming();
             Result<> edited = fixture.edit(round++);
@@ -82,6 +90,10 @@ void later_syncs(benchmark::State& state, bool edit) {
     }
     if (edit && round > 0)
         state.counters["db_bytes_per_edit"] = static_cast<double>(size() - before) / static_cast<double>(round);
+    if (edit && round > kSettling) {
+        state.counters["db_bytes_per_edit_after_10"] =
+            static_cast<double>(size() - settled) / static_cast<double>(round - kSettling);
+    }
 }
 
 /// A query of three characters or more goes through the trigram index; a shorter one reads every document.

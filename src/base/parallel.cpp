@@ -1,5 +1,7 @@
 #include "base/parallel.h"
 
+#include "base/heap.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -24,6 +26,7 @@ struct Loop {
 class Pool {
 public:
     Pool() {
+        tune_heap();
         // A process confined to a few cores gains nothing from more threads than it may run.
         for (std::size_t i = 1; i < usable_cores(); ++i)
             std::thread([this] { help_forever(); }).detach();
@@ -87,30 +90,51 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 }
 
 void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,
-                           const std::function<bool(std::size_t)>& consume) {
+                           const std::function<bool(std::size_t)>& consume, std::size_t ahead) {
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable changed;
     std::vector<bool> done(count);
+    // The first index not yet consumed. Steps start in order, so the body it waits for never waits itself.
+    std::size_t next = 0;
+    bool stopped = false;
     // The bodies start from a thread of their own, which leaves this one free to consume.
     std::thread bodies([&] {
         parallel_for(count, [&](std::size_t i) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopped || i - next < ahead; });
+            }
             body(i);
             const std::lock_guard lock(mutex);
             done[i] = true;
-            finished.notify_all();
+            changed.notify_all();
         });
     });
+    // However consuming ends, the bodies still waiting to start are let go.
     struct Join {
         std::thread& thread;
-        ~Join() { thread.join(); }
-    } join{bodies};
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stopped;
+        ~Join() {
+            {
+                const std::lock_guard lock(mutex);
+                stopped = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+    } join{bodies, mutex, changed, stopped};
     for (std::size_t i = 0; i < count; ++i) {
         {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return done[i]; });
+            changed.wait(lock, [&] { return done[i]; });
         }
         if (!consume(i))
             break;
+        const std::lock_guard lock(mutex);
+        next = i + 1;
+        changed.notify_all();
     }
 }
 

@@ -20,9 +20,12 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 
 /// Calls the bodies as `parallel_for` does while the calling thread hands each index, in order, to `consume` as soon
 /// as its body is done, so that serial work on the first results overlaps the rest. Once `consume` returns false it
-/// is called no more; the function still returns only when every body is done.
+/// is called no more; the function still returns only when every body is done. A body starts only while fewer than
+/// `ahead` results, the one being consumed included, wait for `consume`, which bounds the memory that waiting results
+/// hold when consuming is the slower side.
 void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,
-                           const std::function<bool(std::size_t)>& consume);
+                           const std::function<bool(std::size_t)>& consume,
+                           std::size_t ahead = static_cast<std::size_t>(-1));
 
 /// `transform` of every item, computed in parallel, in the items' order.
 template <class Items, class Transform>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -45,7 +46,31 @@ TEST(Parallel, InOrderConsumesEachResultInTurnAndStopsWhenAsked) {
     EXPECT_TRUE(std::ranges::all_of(finished, [](const std::atomic<bool>& flag) { return flag.load(); }));
 }
 
-} // namespace
+TEST(Parallel, InOrderStartsNoBodyFurtherAheadOfTheConsumerThanAllowed) {
+    constexpr std::size_t kCount = 24;
+    constexpr std::size_t kAhead = 3;
+    std::atomic<std::size_t> consumed = 0;
+    std::atomic<std::size_t> furthest = 0;
+    parallel_for_in_order(
+        kCount,
+        [&](std::size_t i) {
+            const std::size_t lead = i - consumed.load();
+            for (std::size_t seen = furthest.load(); lead > seen && !furthest.compare_exchange_weak(seen, lead);) {
+            }
+        },
+        [&](std::size_t) {
+            // A slow consumer, as storing is: unbounded bodies would all have run by the first return.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++consumed;
+            return true;
+        },
+        kAhead);
+
+    EXPECT_EQ(consumed.load(), kCount);
+    // The one being consumed counts as one of them.
+    EXPECT_LT(furthest.load(), kAhead);
+}
+
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -65,4 +90,5 @@ TEST(Parallel, UsableCoresFollowTheAffinityMask) {
     }).join();
 }
 
+} // namespace
 } // namespace tarvelin

@@ -21,6 +21,9 @@
 namespace tarvelin {
 namespace {
 
+/// The documents a sync holds at once: the one being stored and those edited ahead of it.
+constexpr std::size_t kDocsAhead = 4;
+
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
         return fail(sync_stopped_error());
@@ -506,8 +509,6 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             return false;
         }
         LocalePlan& plan = plans[i];
-        if (!plan.changes() && plan.touched.empty())
-            return true;
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
@@ -522,7 +523,17 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         edited[i].reset();
         return true;
     };
-    parallel_for_in_order(end, edit, store_next);
+    // Only the locales with something to store take part: the bound would make the others wait in step too.
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (plans[i].changes() || !plans[i].touched.empty())
+            due.push_back(i);
+    }
+    // Storing is the slower side, so edits that run further ahead only wait, each holding its transaction's
+    // operations: some 200 MB for a locale of 10,000 entries on a first sync.
+    parallel_for_in_order(
+        due.size(), [&](std::size_t k) { edit(due[k]); }, [&](std::size_t k) { return store_next(due[k]); },
+        kDocsAhead);
     TRY(check_stop(stop));
     if (store_failure)
         return fail(*store_failure);

@@ -1,3 +1,4 @@
+#include "base/heap.h"
 #include "base/log.h"
 #include "gui/ai/turn_worker.h"
 #include "gui/i18n/i18n.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     using namespace tarvelin;
 
+    tune_heap();
     if (!install_logging()) {
         std::fputs("Unable to install global subscriber\n", stderr);
         return EXIT_FAILURE;

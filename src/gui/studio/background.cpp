@@ -1,5 +1,7 @@
 #include "gui/studio/background.h"
 
+#include "base/heap.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThreadPool>
@@ -16,6 +18,7 @@ using Queue = std::deque<std::function<void()>>;
 std::mutex& queues_mutex = *new std::mutex;
 Queue& waiting_work = *new Queue;
 Queue& waiting_continuations = *new Queue;
+std::size_t& running_work = *new std::size_t(0);
 
 std::function<void()> take(Queue& queue) {
     const std::lock_guard lock(queues_mutex);
@@ -52,7 +55,21 @@ void background::start(std::function<void()> work) {
         waiting_work.push_back(std::move(work));
     }
     // Each wake-up runs whichever work waits first; all of it runs, in some order.
-    QThreadPool::globalInstance()->start([] { take(waiting_work)(); });
+    QThreadPool::globalInstance()->start([] {
+        {
+            const std::lock_guard lock(queues_mutex);
+            ++running_work;
+        }
+        take(waiting_work)();
+        bool idle = false;
+        {
+            const std::lock_guard lock(queues_mutex);
+            idle = --running_work == 0 && waiting_work.empty();
+        }
+        // The last work of a burst, such as the sync after a compile, hands back what the burst freed.
+        if (idle)
+            return_free_memory();
+    });
 }
 
 void background::post(std::function<void()> continuation) {
