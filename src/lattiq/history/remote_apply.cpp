@@ -184,36 +184,85 @@ size_t first_row_after(const OpSet& ops, OpId id, Range key) {
     return low;
 }
 
+/// Applies an operation that makes no element.
 void apply_op(OpSet& ops, ChangeOp& op) {
     const Range object = ops.object_range(op.obj);
-    Range key;
-    size_t pos = 0;
-    if (op.insert) {
-        pos = insert_position(ops, op, object);
-        key = {pos, pos};
-    } else {
-        key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
-                              : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
-        const std::optional<int64_t> increment = op.increment();
-        // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
-        // cost the square of its rows.
-        std::vector<SuccInsert> entries;
-        for (const OpId pred : op.pred) {
-            const auto at = ops.get_op_id_pos(pred);
-            if (at && *at >= key.start && *at < key.end)
-                entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
-        }
-        std::ranges::sort(entries, {}, &SuccInsert::pos);
-        const auto same_row = [](const SuccInsert& a, const SuccInsert& b) { return a.pos == b.pos; };
-        entries.erase(std::unique(entries.begin(), entries.end(), same_row), entries.end());
-        pos = first_row_after(ops, op.id, key);
-        ops.add_succ(entries);
+    const Range key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
+                                      : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
+    const std::optional<int64_t> increment = op.increment();
+    // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
+    // cost the square of its rows.
+    std::vector<SuccInsert> entries;
+    for (const OpId pred : op.pred) {
+        const auto at = ops.get_op_id_pos(pred);
+        if (at && *at >= key.start && *at < key.end)
+            entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
     }
+    std::ranges::sort(entries, {}, &SuccInsert::pos);
+    const auto same_row = [](const SuccInsert& a, const SuccInsert& b) { return a.pos == b.pos; };
+    entries.erase(std::unique(entries.begin(), entries.end(), same_row), entries.end());
+    const size_t pos = first_row_after(ops, op.id, key);
+    ops.add_succ(entries);
     op.succ.clear();
     op.conflict = false;
     const size_t added = ops.splice(pos, std::span<const ChangeOp>(&op, 1));
-    if (!op.insert)
-        ops.reset_top({key.start, key.end + added});
+    ops.reset_top({key.start, key.end + added});
+}
+
+/// New elements of one change that each follow the element made by the one before, as typed text arrives. Each
+/// goes into the row after the one before it: the row that stopped the first of them holds an older element, and
+/// their ids ascend. So they are placed once and spliced together.
+class InsertRun {
+public:
+    explicit InsertRun(std::span<ChangeOp> ops) : ops_(ops) {}
+
+    /// Whether the operation at `index` goes straight after the run.
+    bool continues(size_t index) const {
+        const ChangeOp& op = ops_[index];
+        const ChangeOp& last = ops_[index - 1];
+        return end_ == index && op.insert && op.obj == last.obj && !op.key.elem.is_head() && op.key.elem.id == last.id;
+    }
+
+    void add() { ++end_; }
+
+    void start(OpSet& ops, size_t index) {
+        first_ = index;
+        end_ = index + 1;
+        pos_ = insert_position(ops, ops_[index], ops.object_range(ops_[index].obj));
+    }
+
+    void flush(OpSet& ops) {
+        const std::span<ChangeOp> run = ops_.subspan(first_, end_ - first_);
+        for (ChangeOp& op : run) {
+            op.succ.clear();
+            op.conflict = false;
+        }
+        ops.splice(pos_, std::span<const ChangeOp>(run));
+        first_ = end_;
+    }
+
+private:
+    std::span<ChangeOp> ops_;
+    size_t first_ = 0;
+    size_t end_ = 0;
+    size_t pos_ = 0;
+};
+
+/// Applies the operations of one change in order.
+void apply_ops(OpSet& ops, std::span<ChangeOp> change) {
+    InsertRun run(change);
+    for (size_t i = 0; i < change.size(); ++i) {
+        if (i > 0 && run.continues(i)) {
+            run.add();
+            continue;
+        }
+        run.flush(ops);
+        if (change[i].insert)
+            run.start(ops, i);
+        else
+            apply_op(ops, change[i]);
+    }
+    run.flush(ops);
 }
 
 } // namespace
@@ -257,8 +306,7 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
 
     for (size_t i = 0; i < changes.size(); ++i) {
         doc.update_history(changes[i]);
-        for (ChangeOp& op : imported[i])
-            apply_op(doc.ops(), op);
+        apply_ops(doc.ops(), imported[i]);
     }
     doc.remove_unused_actors();
     return {};
