@@ -12,7 +12,7 @@ constexpr uint64_t kAuthorTag = 1;
 
 /// Refuses a change whose chunk is not the one this engine writes for what it holds. Every save writes a change
 /// again from its operations, so another form would be saved under another hash, and the save would not load.
-Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored) {
+Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_t num_ops) {
     // The change's actors as a sorted table, the order in which a writer lists them.
     std::vector<ActorId> table{stored.actor};
     table.insert(table.end(), stored.other_actors.begin(), stored.other_actors.end());
@@ -25,6 +25,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored) {
         to_table.push_back(static_cast<ActorIdx>(std::ranges::lower_bound(sorted, actor) - sorted.begin()));
 
     std::vector<OpBuilder> ops;
+    ops.reserve(num_ops);
     ChangeOpsIter stored_ops = stored.iter_ops(chunk.body());
     while (const OpBuilder* read = stored_ops.next()) {
         OpBuilder op = *read;
@@ -91,7 +92,7 @@ Result<Change> Change::from_bytes(ByteView bytes) {
 
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
     TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
-    TRY(check_written_form(chunk, stored));
+    TRY(check_written_form(chunk, stored, num_ops));
     return Change(chunk, std::move(stored), num_ops);
 }
 

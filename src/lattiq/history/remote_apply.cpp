@@ -139,6 +139,7 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
 Result<std::vector<ChangeOp>> import_ops(const OpSet& ops, const Change& change) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
     std::vector<ChangeOp> imported;
+    imported.reserve(change.num_ops());
     ChangeOpsIter stored = change.iter_ops();
     while (const OpBuilder* op = stored.next()) {
         ChangeOp converted{*op};
