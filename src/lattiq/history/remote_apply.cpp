@@ -27,7 +27,7 @@ struct MadeInBatch {
 /// refer to them before anything is applied.
 class BatchChecker {
 public:
-    explicit BatchChecker(const OpSet& ops) : ops_(ops) {}
+    BatchChecker(const OpSet& ops, size_t num_ops) : ops_(ops) { ops_made_.reserve(num_ops); }
 
     Result<> check(const ChangeOp& op) {
         TRY_ASSIGN(const ObjType type, object_type(op.obj));
@@ -292,7 +292,10 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     const std::vector<ActorId> added(new_actors.begin(), new_actors.end());
     doc.put_actors(added);
     std::vector<std::vector<ChangeOp>> imported;
-    BatchChecker checker(doc.ops());
+    size_t num_ops = 0;
+    for (const Change& change : changes)
+        num_ops += change.num_ops();
+    BatchChecker checker(doc.ops(), num_ops);
     for (const Change& change : changes) {
         auto converted = import_ops(doc.ops(), change);
         Result<> checked = converted ? Result<>() : tl::unexpected(converted.error());
