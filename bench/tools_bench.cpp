@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "core/storage/store.h"
 #include "gui/ai/tools.h"
 #include "support/large_project.h"
 
@@ -19,6 +20,9 @@ public:
         setenv("TARVELIN_DATA_DIR", (root_ / "store").c_str(), 1);
         const LargeProject project{.targets = {TargetFormat::IcuV1}};
         status_ = project.write(root_ / "project");
+        // The window creates the store as it starts; the tools only open it.
+        if (status_)
+            status_ = TranslationStore::open_default().map([](TranslationStore&&) {});
         if (status_)
             call("get_translation_diff", R"({"locale":"de","limit":1})"); // the first sync
     }
