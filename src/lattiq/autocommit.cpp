@@ -127,6 +127,11 @@ std::vector<std::string> AutoCommit::keys(const ExId& obj) const {
     return state_->doc.keys(obj, scope ? &*scope : nullptr);
 }
 
+Result<std::vector<MapEntry>> AutoCommit::map_entries(const ExId& obj) const {
+    const auto scope = state_->scope();
+    return state_->doc.map_entries(obj, scope ? &*scope : nullptr);
+}
+
 Result<std::string> AutoCommit::text(const ExId& obj) const {
     const auto scope = state_->scope();
     return state_->doc.text(obj, scope ? &*scope : nullptr);

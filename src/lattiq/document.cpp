@@ -130,6 +130,19 @@ std::vector<std::string> Lattiq::keys(const ExId& obj, const Clock* clock) const
     return meta ? ops_.keys(meta->id, clock) : std::vector<std::string>();
 }
 
+Result<std::vector<MapEntry>> Lattiq::map_entries(const ExId& obj, const Clock* clock) const {
+    TRY_ASSIGN(const ObjMeta meta, exid_to_obj(obj));
+    if (meta.type == ObjType::List || meta.type == ObjType::Text)
+        return fail(ErrorKind::InvalidOp, to_string(meta.type));
+    std::vector<MapEntry> entries;
+    for (auto tops = ops_.top_ops(meta.id, clock); const Op* top = tops.next();) {
+        const KeyRef key = top->target();
+        if (key.is_map())
+            entries.push_back({std::string(*key.map_key), TaggedValue{top->to_value(), ops_.id_to_exid(top->id)}});
+    }
+    return entries;
+}
+
 Result<std::string> Lattiq::text(const ExId& obj, const Clock* clock) const {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(obj));
     return ops_.text(meta.id, clock);

@@ -61,6 +61,12 @@ struct TaggedValue {
     ExId id;
 };
 
+/// A key of a map and its winning value.
+struct MapEntry {
+    std::string key;
+    TaggedValue value;
+};
+
 /// The formatting that a mark applies. A null value removes the mark of that name.
 struct MarkData {
     std::string name;

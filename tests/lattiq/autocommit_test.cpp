@@ -292,6 +292,41 @@ TEST(AutoCommit, ChangesOfAnotherReplicaMerge) {
     EXPECT_EQ(left.document().ops().export_columns().data, right.document().ops().export_columns().data);
 }
 
+TEST(AutoCommit, MapEntriesHoldEachKeysWinnerAsGetFindsIt) {
+    AutoCommit left = with_actor("aa");
+    must(left.put({}, std::string("gone"), std::string("x")));
+    must(left.put({}, std::string("k"), std::string("first")));
+    const ExId text = must(left.put_object({}, std::string("t"), ObjType::Text));
+    left.commit();
+    const std::vector<ChangeHash> earlier = left.get_heads();
+    AutoCommit right = must(AutoCommit::load(left.save()));
+    right.set_actor(actor_from_hex("bb"));
+    must(left.put({}, std::string("k"), std::string("left")));
+    must(right.put({}, std::string("k"), std::string("right")));
+    must(right.remove({}, std::string("gone")));
+    must(left.put({}, std::string("a"), int64_t{1}));
+    must(left.merge(right));
+
+    const auto entries_as_get_finds_them = [](const AutoCommit& doc) {
+        const std::vector<MapEntry> entries = must(doc.map_entries({}));
+        std::vector<std::string> keys;
+        for (const MapEntry& entry : entries) {
+            keys.push_back(entry.key);
+            const std::optional<TaggedValue> found = must(doc.get({}, entry.key));
+            EXPECT_TRUE(found && found->value == entry.value.value && found->id == entry.value.id) << entry.key;
+        }
+        EXPECT_EQ(keys, doc.keys({}));
+        return entries;
+    };
+    const std::vector<MapEntry> now = entries_as_get_finds_them(left);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(text_of(std::optional(now[1].value)), "right");
+    EXPECT_EQ(now[2].value.id, text);
+    left.set_isolation(earlier);
+    EXPECT_EQ(entries_as_get_finds_them(left).size(), 3u);
+    EXPECT_FALSE(left.map_entries(text).has_value());
+}
+
 TEST(AutoCommit, LoadsAndCommitsGiveTheirArgumentsToTheEventsALogShows) {
     std::ostringstream out;
     const auto previous = spdlog::default_logger();

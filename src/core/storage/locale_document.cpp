@@ -1,10 +1,22 @@
 #include "core/storage/locale_document.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 namespace {
 
 std::string collection_name(EntryCollection collection) {
     return collection == EntryCollection::Messages ? "messages" : "terms";
+}
+
+std::optional<lattiq::ObjType> object_type(const lattiq::TaggedValue& value) {
+    const auto* type = std::get_if<lattiq::ObjType>(&value.value);
+    return type ? std::optional(*type) : std::nullopt;
+}
+
+const std::string* string_of(const lattiq::TaggedValue& value) {
+    const auto* scalar = std::get_if<lattiq::ScalarValue>(&value.value);
+    return scalar ? std::get_if<std::string>(scalar) : nullptr;
 }
 
 } // namespace
@@ -84,10 +96,11 @@ Result<> LocaleDoc::for_each_entry(EntryCollection collection, Read read) const 
     TRY_ASSIGN(const std::optional<ExId> map, child(ExId{}, collection_name(collection), lattiq::ObjType::Map));
     if (!map)
         return {};
-    for (const std::string& key : handle_.keys(*map)) {
-        TRY_ASSIGN(const std::optional<ExId> entry, child(*map, key, lattiq::ObjType::Map));
-        if (entry)
-            TRY(read(key, *entry));
+    // One pass over the collection: a lookup of each key would seek through the whole map again.
+    TRY_ASSIGN(const std::vector<lattiq::MapEntry> entries, checked(handle_.map_entries(*map)));
+    for (const lattiq::MapEntry& entry : entries) {
+        if (object_type(entry.value) == lattiq::ObjType::Map)
+            TRY(read(entry.key, entry.value.id));
     }
     return {};
 }
@@ -126,46 +139,47 @@ Result<OrderedMap<std::string, std::string>> LocaleDoc::read_entry_files(EntryCo
 Result<OrderedMap<std::string, StoredEntryDoc>> LocaleDoc::read_stored_entries(EntryCollection collection) const {
     OrderedMap<std::string, StoredEntryDoc> entries;
     TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {
-        StoredEntryDoc stored;
-        std::optional<std::string> file = read_string(entry, "file");
-        stored.file = file.value_or("");
-        TRY_ASSIGN(stored.value, read_exact_entry(entry, std::move(file)));
+        TRY_ASSIGN(const std::vector<lattiq::MapEntry> fields, checked(handle_.map_entries(entry)));
+        TRY_ASSIGN(StoredEntryDoc stored, read_exact_entry(fields));
         entries.emplace(key, std::move(stored));
         return {};
     }));
     return entries;
 }
 
-Result<std::optional<EntryDocValue>> LocaleDoc::read_exact_entry(const ExId& entry,
-                                                                 std::optional<std::string> file) const {
+Result<StoredEntryDoc> LocaleDoc::read_exact_entry(const std::vector<lattiq::MapEntry>& fields) const {
+    const auto field = [&](std::string_view name) -> const lattiq::TaggedValue* {
+        const auto found = std::ranges::lower_bound(fields, name, {}, &lattiq::MapEntry::key);
+        return found != fields.end() && found->key == name ? &found->value : nullptr;
+    };
+    const lattiq::TaggedValue* const file = field("file");
+    const std::string* const file_name = file ? string_of(*file) : nullptr;
+    StoredEntryDoc stored{.file = file_name ? *file_name : std::string()};
     // What `upsert_entry` writes: the file as a string, texts as text objects, the attributes in their own map, and
     // no comment as null.
-    const std::optional<EntryDocValue> inexact;
-    if (!file)
-        return inexact;
-    EntryDocValue value{.file = std::move(*file)};
-    TRY_ASSIGN(const std::optional<ExId> body, child(entry, "body", lattiq::ObjType::Text));
-    TRY_ASSIGN(const std::optional<ExId> attributes, child(entry, "attributes", lattiq::ObjType::Map));
-    if (!body || !attributes)
-        return inexact;
-    TRY_ASSIGN(value.body, checked(handle_.text(*body)));
-    for (const std::string& name : handle_.keys(*attributes)) {
-        TRY_ASSIGN(const std::optional<ExId> text, child(*attributes, name, lattiq::ObjType::Text));
-        if (!text)
-            return inexact;
-        TRY_ASSIGN(std::string content, checked(handle_.text(*text)));
-        value.attributes.emplace(name, std::move(content));
+    const lattiq::TaggedValue* const body = field("body");
+    const lattiq::TaggedValue* const attributes = field("attributes");
+    const lattiq::TaggedValue* const comment = field("comment");
+    if (!file_name || !body || object_type(*body) != lattiq::ObjType::Text || !attributes ||
+        object_type(*attributes) != lattiq::ObjType::Map || !comment)
+        return stored;
+    EntryDocValue value{.file = *file_name};
+    TRY_ASSIGN(value.body, checked(handle_.text(body->id)));
+    TRY_ASSIGN(const std::vector<lattiq::MapEntry> texts, checked(handle_.map_entries(attributes->id)));
+    for (const lattiq::MapEntry& text : texts) {
+        if (object_type(text.value) != lattiq::ObjType::Text)
+            return stored;
+        TRY_ASSIGN(std::string content, checked(handle_.text(text.value.id)));
+        value.attributes.emplace(text.key, std::move(content));
     }
-    TRY_ASSIGN(const std::optional<lattiq::TaggedValue> comment, checked(handle_.get(entry, std::string("comment"))));
-    if (!comment)
-        return inexact;
-    if (const auto* type = std::get_if<lattiq::ObjType>(&comment->value); type && *type == lattiq::ObjType::Text) {
+    if (object_type(*comment) == lattiq::ObjType::Text) {
         TRY_ASSIGN(value.comment, checked(handle_.text(comment->id)));
     } else if (const auto* scalar = std::get_if<lattiq::ScalarValue>(&comment->value);
                !scalar || !std::holds_alternative<lattiq::Null>(*scalar)) {
-        return inexact;
+        return stored;
     }
-    return std::optional<EntryDocValue>(std::move(value));
+    stored.value = std::move(value);
+    return stored;
 }
 
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,

@@ -71,7 +71,8 @@ private:
     /// Calls `read(key, entry)` for each entry map of the collection, in the document's order.
     template <class Read>
     Result<> for_each_entry(EntryCollection collection, Read read) const;
-    Result<std::optional<EntryDocValue>> read_exact_entry(const ExId& entry, std::optional<std::string> file) const;
+    /// The entry whose fields, in byte order, are `fields`.
+    Result<StoredEntryDoc> read_exact_entry(const std::vector<lattiq::MapEntry>& fields) const;
 };
 
 struct LoadedLocaleDoc {
