@@ -18,12 +18,12 @@ struct AutoCommit::State {
         return *transaction;
     }
 
-    std::optional<ChangeHash> close(const CommitOptions& options = {}) {
+    std::optional<ChangeHash> close(const CommitOptions& options = {}, Bytes* bytes = nullptr) {
         if (!transaction)
             return std::nullopt;
         TransactionInner open = std::move(*transaction);
         transaction.reset();
-        const std::optional<ChangeHash> hash = std::move(open).commit(doc, options);
+        const std::optional<ChangeHash> hash = std::move(open).commit(doc, options, bytes);
         if (hash && isolation)
             isolation = std::vector{*hash};
         return hash;
@@ -92,6 +92,14 @@ Bytes AutoCommit::save_after(std::span<const ChangeHash> heads) {
 std::optional<ChangeHash> AutoCommit::commit_with(const CommitOptions& options) {
     // With nothing open there is nothing to commit, and opening would enter the actor only to remove it again.
     return state_->close(options);
+}
+
+std::optional<AutoCommit::CommittedChange> AutoCommit::commit_change(const CommitOptions& options) {
+    Bytes bytes;
+    const std::optional<ChangeHash> hash = state_->close(options, &bytes);
+    if (!hash)
+        return std::nullopt;
+    return CommittedChange{*hash, std::move(bytes)};
 }
 
 std::vector<ChangeHash> AutoCommit::get_heads() {

@@ -50,6 +50,13 @@ public:
     /// The hash of the new change; nothing if there were no edits.
     std::optional<ChangeHash> commit() { return commit_with({}); }
     std::optional<ChangeHash> commit_with(const CommitOptions& options);
+    struct CommittedChange {
+        ChangeHash hash;
+        /// The change's chunk, which `save_after` the heads before the commit gives too.
+        Bytes bytes;
+    };
+    /// Commits as `commit_with` does, and keeps the chunk that the commit wrote rather than writing it again.
+    std::optional<CommittedChange> commit_change(const CommitOptions& options);
 
     /// Ascending.
     std::vector<ChangeHash> get_heads();

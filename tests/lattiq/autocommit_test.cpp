@@ -133,6 +133,47 @@ TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
     EXPECT_EQ(rebuilt, committed);
 }
 
+TEST(AutoCommit, ChangesTypedCharacterByCharacterKeepTheirKnownBytes) {
+    // Runs of characters in two texts and a list, broken by other edits, by characters of several code points and by
+    // a rollback: the hashes are those of the changes before a transaction kept its characters as runs.
+    AutoCommit doc = with_actor("aa");
+    const ExId a = must(doc.put_object({}, std::string("a"), ObjType::Text));
+    const ExId b = must(doc.put_object({}, std::string("b"), ObjType::Text));
+    must(doc.update_text(a, "hello wörld 語"));
+    must(doc.splice_text(b, 0, 0, "xy"));
+    must(doc.splice_text(a, 3, 0, "ab"));
+    must(doc.splice_text(b, 1, 0, "🇫🇷e\u0301z"));
+    must(doc.put({}, std::string("n"), int64_t{5}));
+    must(doc.update_text(a, "help world! 語"));
+    const ExId list = must(doc.put_object({}, std::string("l"), ObjType::List));
+    must(doc.insert(list, 0, std::string("q")));
+    must(doc.splice_text(list, 1, 0, "rs"));
+    must(doc.put({}, std::string("c"), Counter{1, 1}));
+    must(doc.increment({}, std::string("c"), 2));
+    must(doc.remove({}, std::string("n")));
+    must(doc.splice_text(a, 0, 0, "-"));
+    const auto first = doc.commit_change({});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->bytes, doc.save_after({}));
+
+    must(doc.splice_text(a, 0, 2, "XYZ"));
+    must(doc.splice_text(b, 0, 0, "rolled"));
+    EXPECT_EQ(doc.rollback(), 11u);
+    EXPECT_EQ(must(doc.text(b)), "x🇫🇷e\u0301zy");
+    must(doc.splice_text(a, 2, 1, "mn"));
+    const ExId map = must(doc.put_object({}, std::string("m"), ObjType::Map));
+    must(doc.put(map, std::string("k"), std::string("v")));
+    must(doc.update_text(must(doc.put_object(map, std::string("t"), ObjType::Text)), "inner text"));
+    const auto second = doc.commit_change({});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->bytes, doc.save_after(std::vector{first->hash}));
+    EXPECT_EQ(first->hash.to_hex_string(), "cfa8a4805a9963457f1f13800aa2aa096d33270f1efcbf1693f65eda4bca688b");
+    EXPECT_EQ(second->hash.to_hex_string(), "3a1096cd9f0a59412d1920f678ede19c114c958a51eef94f0928a2fbc367544e");
+    EXPECT_EQ(must(doc.text(a)), "-hmnlp world! 語");
+    AutoCommit loaded = must(AutoCommit::load(doc.save()));
+    EXPECT_EQ(loaded.save_after({}), doc.save_after({}));
+}
+
 TEST(Load, StringsBecomeTextsWhenAsked) {
     AutoCommit doc;
     must(doc.put({}, std::string("title"), std::string("abc")));

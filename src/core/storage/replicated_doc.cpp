@@ -1,5 +1,7 @@
 #include "core/storage/replicated_doc.h"
 
+#include "lattiq/document.h"
+
 #include <fmt/format.h>
 
 #include <sys/stat.h>
@@ -61,14 +63,19 @@ DocSnapshot ReplicatedDoc::save_snapshot() {
 }
 
 std::optional<IncrementalCommit> ReplicatedDoc::commit_incremental(const std::optional<std::string>& message) {
-    const std::optional<lattiq::ChangeHash> hash =
-        message ? handle_.commit_with({.message = *message}) : handle_.commit();
-    if (!hash)
+    std::vector<lattiq::ChangeHash> before = handle_.document().get_heads();
+    std::optional<lattiq::AutoCommit::CommittedChange> committed =
+        handle_.commit_change(message ? lattiq::CommitOptions{.message = *message} : lattiq::CommitOptions{});
+    if (!committed)
         return std::nullopt;
     IncrementalCommit commit;
-    commit.change_hash = *hash;
-    // Only what this handle added: a log row that carried the whole history would grow the store without end.
-    commit.change_bytes = handle_.save_after(saved_heads_);
+    commit.change_hash = committed->hash;
+    // Only what this handle added: a log row that carried the whole history would grow the store without end. When
+    // nothing came in since the last save, that is the new change alone, whose chunk the commit has just written.
+    std::vector<lattiq::ChangeHash> saved = saved_heads_;
+    std::ranges::sort(before);
+    std::ranges::sort(saved);
+    commit.change_bytes = before == saved ? std::move(committed->bytes) : handle_.save_after(saved_heads_);
     saved_heads_ = handle_.get_heads();
     commit.heads = encode_heads(saved_heads_);
     commit.actor_id = handle_.actor().to_hex_string();

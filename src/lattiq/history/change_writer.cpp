@@ -49,7 +49,7 @@ void write_length_prefixed(Bytes& out, ByteView bytes) {
     append_bytes(out, bytes);
 }
 
-RawColumns write_ops(std::span<const ChangeOpView> ops, const ActorMapper& map, Bytes& data) {
+RawColumns write_ops(const ChangeOpSource& ops, const ActorMapper& map, Bytes& data) {
     using namespace op_column;
     using OptionalU64 = std::optional<uint64_t>;
     using OptionalText = std::optional<std::string_view>;
@@ -60,7 +60,8 @@ RawColumns write_ops(std::span<const ChangeOpView> ops, const ActorMapper& map, 
     colbin::Encoder<uint64_t> action, value_meta, pred_count, pred_actor;
     Bytes values;
 
-    for (const auto& [op, preds] : ops) {
+    ops([&](const ChangeOpView& view) {
+        const auto& [op, preds] = view;
         obj_actor.append(op.obj.is_root() ? OptionalU64() : map(op.obj.id.actor));
         obj_ctr.append(op.obj.is_root() ? OptionalU64() : op.obj.id.counter);
         if (op.key.map_key) {
@@ -83,7 +84,7 @@ RawColumns write_ops(std::span<const ChangeOpView> ops, const ActorMapper& map, 
         }
         expand.append(op.expand);
         mark_name.append(op.mark_name);
-    }
+    });
 
     RawColumns columns;
     columns.add(kObjActor, obj_actor.save_to_unless(data, std::nullopt));
@@ -109,20 +110,35 @@ RawColumns write_ops(std::span<const ChangeOpView> ops, const ActorMapper& map, 
 
 WrittenChange write_change(const BuildChangeMetadata& meta, std::span<const ChangeHash> deps,
                            std::span<const ChangeOpView> ops, std::span<const ActorId> actors) {
+    const ChangeOpSource source = [ops](const std::function<void(const ChangeOpView&)>& visit) {
+        for (const ChangeOpView& op : ops)
+            visit(op);
+    };
+    return write_change_from(meta, deps, source, actors);
+}
+
+WrittenChange write_change_from(const BuildChangeMetadata& meta, std::span<const ChangeHash> deps,
+                                const ChangeOpSource& ops, std::span<const ActorId> actors) {
     colbin::require(meta.actor < actors.size(), "a change's actor is outside the table");
     ActorMapper map(actors.size(), meta.actor);
-    for (const auto& [op, preds] : ops) {
+    size_t num_ops = 0;
+    std::optional<uint64_t> first_counter;
+    ops([&](const ChangeOpView& view) {
+        const auto& [op, preds] = view;
+        if (!first_counter)
+            first_counter = op.id.counter;
+        ++num_ops;
         map.see(op.obj);
         if (!op.key.is_map() && !op.key.elem.is_head())
             map.see(op.key.elem.id.actor);
         for (const OpId pred : preds)
             map.see(pred.actor);
-    }
+    });
     const std::vector<ActorIdx> others = map.build();
 
     Bytes data;
     const RawColumns columns = write_ops(ops, map, data);
-    const uint64_t start_op = ops.empty() ? meta.max_op + 1 : ops.front().op.id.counter;
+    const uint64_t start_op = first_counter.value_or(meta.max_op + 1);
     colbin::require(start_op != 0, "a change cannot start at counter 0");
 
     Bytes body;
@@ -142,9 +158,10 @@ WrittenChange write_change(const BuildChangeMetadata& meta, std::span<const Chan
     append_bytes(body, meta.extra_bytes);
 
     const Header header = Header::for_body(ChunkType::Change, body);
-    WrittenChange written{{}, header.hash, ops.size()};
+    WrittenChange written{{}, header.hash, num_ops};
     written.bytes.reserve(body.size() + 19);
     header.write(written.bytes);
+    written.body_start = written.bytes.size();
     append_bytes(written.bytes, body);
     return written;
 }

@@ -1,5 +1,6 @@
 #include "lattiq/transaction/transaction.h"
 
+#include "base/utf8.h"
 #include "colbin/wrapping.h"
 #include "lattiq/history/change_writer.h"
 
@@ -28,17 +29,75 @@ Result<ElemId> element_of(const OpsFound& found, size_t index) {
 } // namespace
 
 Result<OpId> TransactionInner::next_id(size_t ahead) const {
-    const uint64_t counter = args_.start_op + ops_.size() + ahead;
+    const uint64_t counter = args_.start_op + op_count_ + ahead;
     if (counter > UINT32_MAX)
         return tl::unexpected(LattiqError{ErrorKind::EncodingError, "counter too large"});
     return OpId{static_cast<uint32_t>(counter), args_.actor};
+}
+
+void TransactionInner::keep(TxOp op) {
+    ++op_count_;
+    const auto* text = std::get_if<std::string>(&op.value);
+    const bool character = op.is_insert && op.action == Action::Set && !op.noop && !op.expand && !op.map_key &&
+                           !op.mark_name && op.pred.empty() && op.undo.empty() && !op.reset_range && text != nullptr &&
+                           !text->empty() && tarvelin::take_chars(*text, 1).size() == text->size();
+    if (!character) {
+        ops_.push_back(std::move(op));
+        return;
+    }
+    if (!runs_.empty()) {
+        CharRun& run = runs_.back();
+        const OpId last{static_cast<uint32_t>(run.first.counter + run.count - 1), run.first.actor};
+        if (run.obj.id == op.obj.id && run.obj.type == op.obj.type && op.id.actor == last.actor &&
+            op.id.counter == last.counter + 1 && op.elem == ElemId{last} && op.pos == run.pos + run.count) {
+            run_text_ += *text;
+            run.text_len += text->size();
+            ++run.count;
+            return;
+        }
+    }
+    runs_.push_back({op.id, op.obj, op.pos, op.elem, run_text_.size(), text->size(), 1});
+    run_text_ += *text;
+}
+
+template <class Whole, class Character>
+void TransactionInner::for_each_op(bool reverse, Whole whole, Character character) const {
+    std::vector<std::string_view> pieces;
+    const auto take_run = [&](const CharRun& run) {
+        pieces.clear();
+        for (std::string_view text = std::string_view(run_text_).substr(run.text_start, run.text_len); !text.empty();
+             text.remove_prefix(pieces.back().size()))
+            pieces.push_back(tarvelin::take_chars(text, 1));
+        const auto at = [&](size_t i) {
+            const OpId id{static_cast<uint32_t>(run.first.counter + i), run.first.actor};
+            const ElemId after = i == 0 ? run.after : ElemId{OpId{id.counter - 1, id.actor}};
+            character(run, id, run.pos + i, after, pieces[i]);
+        };
+        for (size_t i = 0; i < pieces.size(); ++i)
+            at(reverse ? pieces.size() - 1 - i : i);
+    };
+    // Both lists ascend by id; they are merged.
+    size_t whole_left = ops_.size();
+    size_t runs_left = runs_.size();
+    while (whole_left > 0 || runs_left > 0) {
+        const TxOp* op = whole_left > 0 ? &ops_[reverse ? whole_left - 1 : ops_.size() - whole_left] : nullptr;
+        const CharRun* run = runs_left > 0 ? &runs_[reverse ? runs_left - 1 : runs_.size() - runs_left] : nullptr;
+        const bool run_first = op == nullptr || (run != nullptr && (run->first.counter < op->id.counter) != reverse);
+        if (run_first) {
+            take_run(*run);
+            --runs_left;
+        } else {
+            whole(*op);
+            --whole_left;
+        }
+    }
 }
 
 Result<ObjMeta> TransactionInner::exid_to_obj(const Lattiq& doc, const ExId& id) const {
     TRY_ASSIGN(const ObjMeta obj, doc.exid_to_obj(id));
     const OpId made = obj.id.id;
     const bool own =
-        made.actor == args_.actor && made.counter >= args_.start_op && made.counter < args_.start_op + ops_.size();
+        made.actor == args_.actor && made.counter >= args_.start_op && made.counter < args_.start_op + op_count_;
     if (args_.scope && !obj.id.is_root() && !own && !args_.scope->covers(made))
         return fail(ErrorKind::InvalidObjId, to_string(id));
     return obj;
@@ -88,7 +147,7 @@ Result<std::optional<OpId>> TransactionInner::local_op(Lattiq& doc, ObjMeta obj,
     op.noop = resolved == ResolvedAction::DeleteConflicts;
     ops.overwrite(op, found, scope());
     log_op(doc, op, patch ? &*patch : nullptr);
-    ops_.push_back(std::move(op));
+    keep(std::move(op));
     return std::optional(id);
 }
 
@@ -135,7 +194,7 @@ Result<OpId> TransactionInner::do_insert(Lattiq& doc, ObjMeta obj, size_t index,
     TxOp op = TxOp::insert(id, obj, place.pos, place.index, place.after, std::move(type));
     doc.ops().splice(place.pos, {&op, 1});
     log_insert(doc, op, place.marks);
-    ops_.push_back(std::move(op));
+    keep(std::move(op));
     return id;
 }
 
@@ -214,7 +273,7 @@ Result<> TransactionInner::delete_units(Lattiq& doc, ObjMeta obj, size_t index, 
             start = index;
         TxOp op = TxOp::element(id, obj, index, elem, op::Delete{});
         ops.overwrite(op, found, scope());
-        ops_.push_back(std::move(op));
+        keep(std::move(op));
         deleted += width;
     }
     if (PatchLog* log = active_log(); log != nullptr && deleted > 0)
@@ -263,7 +322,8 @@ Result<> TransactionInner::splice_text(Lattiq& doc, const ExId& obj, size_t inde
         if (PatchLog* log = active_log())
             log->splice(meta.id, place.index, text, place.marks);
         index = place.index;
-        std::ranges::move(batch, std::back_inserter(ops_));
+        for (TxOp& op : batch)
+            keep(std::move(op));
     }
     return delete_units(doc, meta, index + inserted, static_cast<size_t>(deleted));
 }
@@ -303,7 +363,7 @@ Result<> TransactionInner::splice(Lattiq& doc, const ExId& obj, size_t index, in
         doc.ops().splice(place.pos, batch);
         for (TxOp& op : batch) {
             log_insert(doc, op, place.marks);
-            ops_.push_back(std::move(op));
+            keep(std::move(op));
         }
         TRY(fill_objects(doc, std::move(queue)));
         index = place.index + values.size();
@@ -375,12 +435,13 @@ Result<> TransactionInner::fill_objects(Lattiq& doc, std::vector<NewObject> queu
     }
     // What was made before an error stays, as after any failed edit.
     doc.ops().splice(pos, made);
-    std::ranges::move(made, std::back_inserter(ops_));
+    for (TxOp& op : made)
+        keep(std::move(op));
     return filled;
 }
 
-std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOptions& options) && {
-    if (ops_.empty()) {
+std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOptions& options, Bytes* bytes) && {
+    if (op_count_ == 0) {
         doc.remove_unused_actors();
         return std::nullopt;
     }
@@ -399,15 +460,26 @@ std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOpti
     meta.actor = args_.actor;
     meta.seq = args_.seq;
     meta.start_op = args_.start_op;
-    meta.max_op = args_.start_op + ops_.size() - 1;
+    meta.max_op = args_.start_op + op_count_ - 1;
     meta.timestamp = options.time;
 
-    std::vector<ChangeOpView> records;
-    records.reserve(ops_.size());
-    for (const TxOp& op : ops_)
-        records.push_back({op.fields(), op.pred});
-    const WrittenChange written = write_change(meta, deps, records, doc.ops().actors());
-    auto change = Change::from_bytes(written.bytes);
+    // Straight from the kept operations: a view of each would take as much again as the runs save.
+    const ChangeOpSource source = [this](const std::function<void(const ChangeOpView&)>& visit) {
+        for_each_op(
+            false,
+            [&](const TxOp& op) {
+                visit({op.fields(), op.pred});
+            },
+            [&](const CharRun& run, OpId id, size_t, ElemId after, std::string_view text) {
+                visit({OpFields{id, run.obj.id, KeyRef::seq(after), ScalarRef::text(text), std::nullopt, Action::Set,
+                                true, false},
+                       {}});
+            });
+    };
+    WrittenChange written = write_change_from(meta, deps, source, doc.ops().actors());
+    // Not read back and checked as a change from elsewhere is: that decoded and wrote it again, which for a large
+    // commit took longer than writing it.
+    auto change = Change::from_written(written.body(), written.num_ops);
     colbin::require(change.has_value(), "a change this engine wrote does not read back");
     if (spdlog::should_log(spdlog::level::trace)) {
         std::vector<std::string> listed;
@@ -420,14 +492,19 @@ std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOpti
     }
     doc.update_history(*change);
     doc.remove_unused_actors();
+    if (bytes != nullptr)
+        *bytes = std::move(written.bytes);
     return written.hash;
 }
 
 size_t TransactionInner::rollback(Lattiq& doc) && {
-    for (auto op = ops_.rbegin(); op != ops_.rend(); ++op)
-        doc.ops().undo_op(*op);
+    for_each_op(
+        true, [&](const TxOp& op) { doc.ops().undo_op(op); },
+        [&](const CharRun& run, OpId id, size_t pos, ElemId after, std::string_view text) {
+            doc.ops().undo_op(TxOp::insert(id, run.obj, pos, 0, after, op::Put{std::string(text)}));
+        });
     doc.remove_unused_actors();
-    return ops_.size();
+    return op_count_;
 }
 
 std::optional<ChangeHash> commit_transaction(TransactionInner tx, Lattiq& doc, PatchLog& log,

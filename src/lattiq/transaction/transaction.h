@@ -33,11 +33,12 @@ public:
     /// The object as this transaction sees it.
     Result<ObjMeta> exid_to_obj(const Lattiq& doc, const ExId& id) const;
     const Clock* scope() const { return args_.scope ? &*args_.scope : nullptr; }
-    size_t pending_ops() const { return ops_.size(); }
+    size_t pending_ops() const { return op_count_; }
     const TransactionArgs& args() const { return args_; }
 
-    /// The hash of the new change; nothing, and no change, if the transaction made no operation.
-    std::optional<ChangeHash> commit(Lattiq& doc, const CommitOptions& options) &&;
+    /// The hash of the new change; nothing, and no change, if the transaction made no operation. `bytes`, when
+    /// given, receives the change's chunk.
+    std::optional<ChangeHash> commit(Lattiq& doc, const CommitOptions& options, Bytes* bytes = nullptr) &&;
     /// Returns the number of operations undone.
     size_t rollback(Lattiq& doc) &&;
 
@@ -64,9 +65,35 @@ private:
     void log_insert(const Lattiq& doc, const TxOp& op, const SharedMarks& marks);
     PatchLog* active_log() const { return log_ != nullptr && log_->is_active() ? log_ : nullptr; }
 
+    /// Characters inserted one after another into one sequence, each after the one before. A sync that fills a
+    /// document types every text so, one operation a character, and a `TxOp` of each took some 250 bytes a
+    /// character; a run keeps only the characters.
+    struct CharRun {
+        OpId first;
+        ObjMeta obj;
+        /// The row of the first character; the others follow it.
+        size_t pos = 0;
+        /// What the first character goes after.
+        ElemId after;
+        /// Where the characters lie in `run_text_`, one code point each.
+        size_t text_start = 0;
+        size_t text_len = 0;
+        size_t count = 0;
+    };
+    /// Keeps an operation that has been applied. Operations come in the order of their ids.
+    void keep(TxOp op);
+    /// Calls `whole` with each operation kept whole and `character` with each character of a run, as the
+    /// character's id, row, the element it goes after and its text, in the order of ids, or its reverse.
+    template <class Whole, class Character>
+    void for_each_op(bool reverse, Whole whole, Character character) const;
+
     TransactionArgs args_;
     PatchLog* log_;
+    /// The operations that are not in runs.
     std::vector<TxOp> ops_;
+    std::vector<CharRun> runs_;
+    std::string run_text_;
+    size_t op_count_ = 0;
 };
 
 /// Commits `tx` and tells `log` how the transaction ended: the actor table it left and, for an isolated
