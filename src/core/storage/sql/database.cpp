@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <bit>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -13,6 +14,8 @@ namespace tarvelin::sql {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kMaxParameters = 32766;
+constexpr std::size_t kMaxRowsPerInsert = 4096;
 
 void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -171,30 +174,45 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     if (rows.empty())
         return {};
     const std::size_t width = rows.front().size();
-    // SQLite takes at most 32766 parameters a statement.
-    const std::size_t per_statement =
-        std::max<std::size_t>(1, std::min<std::size_t>(500, 32766 / std::max<std::size_t>(width, 1)));
+    // SQLite takes at most 32766 parameters a statement. Past some thousand rows a statement gains little and its
+    // program, which stays prepared, only grows.
+    const std::size_t most = std::max<std::size_t>(
+        1, std::min<std::size_t>(kMaxRowsPerInsert, kMaxParameters / std::max<std::size_t>(width, 1)));
     const auto statement_for = [&](std::size_t count) {
+        std::string row = "(";
+        for (std::size_t column = 0; column < width; ++column)
+            row += column == 0 ? "?" : ",?";
+        row += ')';
         std::string values;
-        int parameter = 1;
-        for (std::size_t row = 0; row < count; ++row) {
-            values += row == 0 ? "(" : ",(";
-            for (std::size_t column = 0; column < width; ++column)
-                values += fmt::format("{}?{}", column == 0 ? "" : ",", parameter++);
-            values += ')';
+        values.reserve(count * (row.size() + 1));
+        for (std::size_t index = 0; index < count; ++index) {
+            if (index > 0)
+                values += ',';
+            values += row;
         }
         return fmt::format(fmt::runtime(statement), values);
     };
-    for (std::size_t start = 0; start < rows.size(); start += per_statement) {
-        const std::size_t count = std::min(per_statement, rows.size() - start);
-        Values parameters;
-        parameters.reserve(count * width);
+    std::string full;
+    for (std::size_t start = 0; start < rows.size();) {
+        // What is left after the full statements goes in powers of two, so that few statements stay prepared.
+        const std::size_t left = rows.size() - start;
+        const std::size_t count = left >= most ? most : std::bit_floor(left);
+        if (count == most && full.empty())
+            full = statement_for(count);
+        TRY_ASSIGN(sqlite3_stmt* const prepared, prepare(count == most ? full : statement_for(count)));
+        const ResetOnExit reset{prepared};
+        int parameter = 1;
         for (const Values& row : rows.subspan(start, count)) {
             if (row.size() != width)
                 return fail(TarvelinError::database("rows of different widths in one insert"));
-            parameters.insert(parameters.end(), row.begin(), row.end());
+            for (const Value& value : row)
+                TRY(bind(prepared, parameter++, value));
         }
-        TRY(execute(statement_for(count), parameters));
+        for (int code = sqlite3_step(prepared); code != SQLITE_DONE; code = sqlite3_step(prepared)) {
+            if (code != SQLITE_ROW)
+                return fail(last_error());
+        }
+        start += count;
     }
     return {};
 }

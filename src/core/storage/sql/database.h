@@ -34,7 +34,8 @@ public:
     Result<> execute_script(const char* script);
     Result<> execute(std::string_view statement, const Values& parameters = {});
     /// Runs an INSERT whose "{}" stands for its VALUES, many rows at a time: a full-text index is flushed after
-    /// every statement, which costs several times more than the indexing.
+    /// every statement, which costs several times more than the indexing. A first sync of the large project spent
+    /// 1.5 s less in SQLite with some thousand rows a statement than with 500.
     Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
 
     /// `visit` must not use the database.
