@@ -21,8 +21,10 @@
 namespace tarvelin {
 namespace {
 
-/// The documents a sync holds at once: the one being stored and those edited ahead of it.
-constexpr std::size_t kDocsAhead = 4;
+/// The documents a sync holds at once: the one being stored and those edited ahead of it. An edit of a locale of
+/// 10,000 entries takes about twice as long as storing it; with four, storing waited for edits for some 2.5 s of a
+/// first sync of the large project, and six cost no more memory, now that a transaction keeps its characters as runs.
+constexpr std::size_t kDocsAhead = 6;
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -75,12 +77,12 @@ bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::ui
            stored.is_flat_file == file.is_flat_file;
 }
 
-Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
-                               std::string locale, const std::vector<Path>& files, bool configured, ChangeCheck check,
-                               const std::stop_token& stop, SyncReport& report) {
+/// Reads and parses what changed; touches no database, so that the locales are planned side by side.
+Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files, const ProjectRecord& project,
+                               const Path& source_dir, std::string locale, const std::vector<Path>& files,
+                               bool configured, ChangeCheck check, const std::stop_token& stop,
+                               std::size_t& files_scanned) {
     LocalePlan plan{.locale = std::move(locale), .configured = configured};
-    TRY_ASSIGN(const std::vector<StoredSourceFile> stored_files,
-               load_all_source_files(database, project.id, plan.locale));
     StringMap<const StoredSourceFile*> stored;
     for (const StoredSourceFile& file : stored_files)
         stored.emplace(file.rel_path, &file);
@@ -95,7 +97,7 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         seen.insert(file.rel_path);
         const std::int64_t mtime = file_mtime_ms(path);
-        ++report.files_scanned;
+        ++files_scanned;
         const auto found = stored.find(file.rel_path);
         const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
@@ -452,10 +454,28 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
     std::optional<TarvelinError> failure;
-    std::vector<LocalePlan> plans;
+    std::vector<std::vector<StoredSourceFile>> stored_files;
     for (const LocaleFiles& entry : locales) {
-        Result<LocalePlan> plan = plan_locale(database, project, source_dir, entry.locale, *entry.files,
-                                              entry.configured, check, stop, report);
+        Result<std::vector<StoredSourceFile>> stored = load_all_source_files(database, project.id, entry.locale);
+        if (!stored) {
+            failure = stored.error();
+            break;
+        }
+        stored_files.push_back(std::move(*stored));
+    }
+    // Side by side: a locale's files are one or a few, so parsing them in parallel left most cores idle while the
+    // first sync of the large project read and parsed its 20 locales one after another.
+    std::vector<std::optional<Result<LocalePlan>>> planned(stored_files.size());
+    std::vector<std::size_t> scanned(stored_files.size());
+    parallel_for(stored_files.size(), [&](std::size_t i) {
+        const LocaleFiles& entry = locales[i];
+        planned[i] = plan_locale(stored_files[i], project, source_dir, entry.locale, *entry.files, entry.configured,
+                                 check, stop, scanned[i]);
+    });
+    std::vector<LocalePlan> plans;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        report.files_scanned += scanned[i];
+        Result<LocalePlan>& plan = *planned[i];
         if (!plan) {
             TRY(check_stop(stop));
             failure = plan.error();
@@ -529,8 +549,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (plans[i].changes() || !plans[i].touched.empty())
             due.push_back(i);
     }
-    // Storing is the slower side, so edits that run further ahead only wait, each holding its transaction's
-    // operations: some 200 MB for a locale of 10,000 entries on a first sync.
+    // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
+    // transaction's operations.
     parallel_for_in_order(
         due.size(), [&](std::size_t k) { edit(due[k]); }, [&](std::size_t k) { return store_next(due[k]); },
         kDocsAhead);
