@@ -120,6 +120,8 @@ Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files
         if (stop.stop_requested())
             return;
         file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
+        // The bundle owns all it needs, and a sync plans every locale before it stores the first.
+        file.text = std::string();
     };
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
     TRY(check_stop(stop));
@@ -539,8 +541,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             return false;
         }
         report.stale_keys += *stale;
-        // Stored: its memory is free for the documents still to come.
+        // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
         edited[i].reset();
+        plan.pending = std::vector<PendingFile>();
         return true;
     };
     // Only the locales with something to store take part: the bound would make the others wait in step too.
