@@ -16,7 +16,10 @@
 
 #include <array>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -31,6 +34,73 @@ Result<> check_stop(const std::stop_token& stop) {
         return fail(sync_stopped_error());
     return {};
 }
+
+/// Copies the write-ahead log into the database on a connection and a thread of its own while a sync stores its
+/// locales. SQLite otherwise does it at the commit that fills the log, on the thread that stores, which is the
+/// slower side of a first sync: there it took some 1 s of the large project's. What is stored is the same.
+class LogCheckpointer {
+public:
+    explicit LogCheckpointer(sql::Database& writer) : writer_(writer) {
+        const std::string file = writer.file_name();
+        if (file.empty())
+            return;
+        Result<sql::Database> own = sql::Database::open(Path(file), sql::IfMissing::Fail);
+        const Result<std::int64_t> pages =
+            writer.query_one("PRAGMA wal_autocheckpoint", {}, [](sql::Row& row) { return row.integer(); });
+        if (!own || !pages || !writer.execute_script("PRAGMA wal_autocheckpoint = 0"))
+            return;
+        pages_ = *pages;
+        own_.emplace(std::move(*own));
+        thread_ = std::thread([this] { run(); });
+    }
+    LogCheckpointer(const LogCheckpointer&) = delete;
+    LogCheckpointer& operator=(const LogCheckpointer&) = delete;
+
+    ~LogCheckpointer() {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        // A failure leaves the connection checkpointing less often, never storing anything else.
+        (void)writer_.execute_script(fmt::format("PRAGMA wal_autocheckpoint = {}", pages_).c_str());
+    }
+
+    /// A transaction was committed, so the log has grown.
+    void committed() {
+        {
+            const std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (bool last = false; !last;) {
+            wake_.wait(lock, [&] { return due_ || stopping_; });
+            last = stopping_;
+            due_ = false;
+            lock.unlock();
+            // Passive: it copies what it can and never waits for the writer, nor makes it wait.
+            (void)own_->execute_script("PRAGMA wal_checkpoint(PASSIVE)");
+            lock.lock();
+        }
+    }
+
+    sql::Database& writer_;
+    std::optional<sql::Database> own_;
+    std::int64_t pages_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 struct FoundFile {
     Path path;
@@ -516,6 +586,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         }
     }
     std::vector<std::optional<TarvelinError>> failures(end);
+    // Made before the loop, used by `store_next`, and ended, with its thread, once every locale is stored.
+    std::optional<LogCheckpointer> checkpointer;
     std::optional<TarvelinError> store_failure;
     const auto edit = [&](std::size_t i) {
         if (edited[i]) {
@@ -541,6 +613,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             return false;
         }
         report.stale_keys += *stale;
+        if (checkpointer)
+            checkpointer->committed();
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
         edited[i].reset();
         plan.pending = std::vector<PendingFile>();
@@ -552,11 +626,15 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (plans[i].changes() || !plans[i].touched.empty())
             due.push_back(i);
     }
+    // A sync of one edited locale writes too little for a second connection to pay.
+    if (due.size() > 1)
+        checkpointer.emplace(database);
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
     // transaction's operations.
     parallel_for_in_order(
         due.size(), [&](std::size_t k) { edit(due[k]); }, [&](std::size_t k) { return store_next(due[k]); },
         kDocsAhead);
+    checkpointer.reset();
     TRY(check_stop(stop));
     if (store_failure)
         return fail(*store_failure);
