@@ -377,6 +377,7 @@ TEST_F(StudioWindow, NewProjectOnAFolderAnotherWindowOwnsOpensNothingHere) {
     driver.press("Ctrl+Shift+N");
     ASSERT_EQ(second_notes.notes.size(), 1U) << "the owner is brought forward instead";
     EXPECT_EQ(second.state().workspace.projects().size(), 1U);
+    EXPECT_TRUE(second.state().new_project_configs.empty()) << "nor is it marked new here";
     EXPECT_EQ(*second.state().workspace.active_project()->active_document, shown);
     // Whatever this window shows now, the user switches it to TOML, if it is a configuration, and types into it.
     if (driver.has("editor.config-mode.toml"))
