@@ -51,6 +51,11 @@ public:
     void write(bool flag) { bytes.push_back(flag); }
     void write(OneOf<MarkupKind, VariantKey::Kind> auto kind) { write(static_cast<std::size_t>(kind)); }
     void write(const Attributes& attributes) { write(attributes.values_container()); }
+    void write(const FileName& file) {
+        write(file.has_value());
+        if (file)
+            write(*file);
+    }
 
     void write(const std::string& text) {
         write(text.size());
@@ -152,6 +157,14 @@ private:
     bool read(std::optional<Value>& value) {
         bool present = false;
         return read(present) && (!present || read(value.emplace()));
+    }
+
+    bool read(FileName& file) {
+        std::optional<std::string> name;
+        if (!read(name))
+            return false;
+        file = std::move(name);
+        return true;
     }
 
     template <class... Kinds>

@@ -67,7 +67,7 @@ private:
             .with_span({file_, position.line, position.column});
     }
 
-    std::string file_;
+    FileName file_;
     std::string_view locale_;
     ParsedSourceFile parsed_;
 };
