@@ -39,21 +39,36 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
+        std::optional<Pattern> value = mf2::is_plain_text(entry.body) ? text_pattern(entry.body) : parse_body(entry);
+        if (!value)
+            return;
+        parsed_.add_message({.id = std::string(entry.key),
+                             .comment = std::move(entry.comment),
+                             .value = std::move(value),
+                             .span = {file_, entry.line, 1}});
+    }
+
+    /// What parsing and lowering text alone would give, without building its syntax tree.
+    static Pattern text_pattern(std::string_view text) {
+        Pattern pattern;
+        if (!text.empty())
+            pattern.elements.emplace_back(Text{std::string(text)});
+        return pattern;
+    }
+
+    /// Reports what is wrong with the body; nothing when it does not parse or nests too deeply.
+    std::optional<Pattern> parse_body(const RawContainerEntry& entry) {
         mf2::ParseResult result = mf2::parse_message(entry.body);
         for (const mf2::Error& error : result.errors) {
             const auto code = error.is_syntax_error() ? WarningCode::SyntaxError : WarningCode::InvalidDeclaration;
             report(entry, entry.position_of(error.offset), code, error.text());
         }
         if (!result.message)
-            return;
-
+            return std::nullopt;
         std::optional<Pattern> value = lower_mf2_message(std::move(*result.message), entry.body.size());
         if (!value)
-            return report(entry, {entry.line, 1}, WarningCode::SyntaxError, "declarations are nested too deeply");
-        parsed_.add_message({.id = std::string(entry.key),
-                             .comment = std::move(entry.comment),
-                             .value = std::move(value),
-                             .span = {file_, entry.line, 1}});
+            report(entry, {entry.line, 1}, WarningCode::SyntaxError, "declarations are nested too deeply");
+        return value;
     }
 
     void report(const RawContainerEntry& entry, LineColumn position, WarningCode code, std::string_view problem) {

@@ -6,6 +6,8 @@
 #include "syntax/mf2/scanner.h"
 #include "syntax/mf2/validation.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace tarvelin::mf2 {
@@ -274,6 +276,27 @@ ParseResult parse_as(bool (Parser::*rule)(Message&), std::string_view source) {
 }
 
 } // namespace
+
+bool is_plain_text(std::string_view source) {
+    // Whitespace, a direction mark or a dot at the start could begin a complex message.
+    if (source.empty())
+        return true;
+    if (const auto first = static_cast<unsigned char>(source.front()); first >= 0x80 || first == '.' || is_space(first))
+        return false;
+    // Eight bytes at a time, as text runs long.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const auto holds = [](std::uint64_t word, char byte) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+    };
+    std::size_t at = 0;
+    for (std::uint64_t word; at + sizeof word <= source.size(); at += sizeof word) {
+        std::memcpy(&word, source.data() + at, sizeof word);
+        if (holds(word, '{') || holds(word, '}') || holds(word, '\\') || holds(word, '\0'))
+            return false;
+    }
+    return source.find_first_of(std::string_view("{}\\\0", 4), at) == std::string_view::npos;
+}
 
 ParseResult parse_message(std::string_view source) {
     if (const std::size_t nul = source.find('\0'); nul != std::string_view::npos)

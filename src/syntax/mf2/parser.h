@@ -18,4 +18,8 @@ struct ParseResult {
 /// Parses and validates the UTF-8 source of one message.
 ParseResult parse_message(std::string_view source);
 
+/// Whether the source is a simple message of text alone, with neither braces nor escapes: it parses without error
+/// into a pattern that holds the source as its one text, or nothing when the source is empty. Most messages are.
+bool is_plain_text(std::string_view source);
+
 } // namespace tarvelin::mf2

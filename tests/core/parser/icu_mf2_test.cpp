@@ -1,4 +1,5 @@
 #include "core/parser/icu_mf2.h"
+#include "syntax/mf2/parser.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -44,6 +45,39 @@ TEST(Mf2Reader, JoinsContinuationLinesLessTheirCommonIndentation) {
     };
     for (const auto& [source, value] : cases)
         EXPECT_EQ(parse(source).messages.at("k").value, value) << source;
+}
+
+TEST(Mf2Reader, TakesTextAloneAsTheParserWould) {
+    // The reader skips the parser for text alone, so the parser must read each such source as that text.
+    const std::pair<std::string_view, bool> cases[] = {
+        {"", true},
+        {"plain words that run past eight bytes.", true},
+        {"a | b @ c $d * e # f .g", true},
+        {"caf\xC3\xA9 \xE8\xAA\x9E", true},
+        {"a.", true},
+        {".local $x = {1} {{{$x}}}", false},
+        {" spaced", false},
+        {"\xE2\x80\x8F.match", false},
+        {"a run of text past eight bytes {$x}", false},
+        {"a } b", false},
+        {"escaped \\{", false},
+        {"{{quoted}}", false},
+        {std::string_view("nul\0 within", 11), false},
+        {"a long run of plain text whose last byte is a brace}", false},
+    };
+    for (const auto& [source, is_text] : cases) {
+        EXPECT_EQ(mf2::is_plain_text(source), is_text) << source;
+        if (!is_text)
+            continue;
+        const mf2::ParseResult parsed = mf2::parse_message(source);
+        ASSERT_TRUE(parsed.message) << source;
+        EXPECT_THAT(parsed.errors, IsEmpty());
+        const auto& parts = std::get<mf2::Pattern>(parsed.message->body);
+        ASSERT_EQ(parts.size(), source.empty() ? 0 : 1) << source;
+        if (!source.empty()) {
+            EXPECT_EQ(std::get<std::string>(parts[0]), source);
+        }
+    }
 }
 
 TEST(Mf2Reader, ReportsLinesThatAreNoEntryAndReadsOn) {
