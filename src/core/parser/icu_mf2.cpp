@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace tarvelin {
@@ -39,7 +41,9 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
-        std::optional<Pattern> value = mf2::is_plain_text(entry.body) ? text_pattern(entry.body) : parse_body(entry);
+        std::array<mf2::PlainPart, 8> parts;
+        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, parts);
+        std::optional<Pattern> value = count ? plain_pattern(std::span(parts).first(*count)) : parse_body(entry);
         if (!value)
             return;
         parsed_.add_message({.id = std::string(entry.key),
@@ -48,11 +52,16 @@ private:
                              .span = {file_, entry.line, 1}});
     }
 
-    /// What parsing and lowering text alone would give, without building its syntax tree.
-    static Pattern text_pattern(std::string_view text) {
+    /// What parsing and lowering text and variables alone would give, without building their syntax tree.
+    static Pattern plain_pattern(std::span<const mf2::PlainPart> parts) {
         Pattern pattern;
-        if (!text.empty())
-            pattern.elements.emplace_back(Text{std::string(text)});
+        pattern.elements.reserve(parts.size());
+        for (const mf2::PlainPart& part : parts) {
+            if (part.is_variable)
+                pattern.elements.emplace_back(Variable{std::string(part.text)});
+            else
+                pattern.elements.emplace_back(Text{std::string(part.text)});
+        }
         return pattern;
     }
 

@@ -275,27 +275,62 @@ ParseResult parse_as(bool (Parser::*rule)(Message&), std::string_view source) {
     return {std::move(message), std::move(errors)};
 }
 
-} // namespace
-
-bool is_plain_text(std::string_view source) {
-    // Whitespace, a direction mark or a dot at the start could begin a complex message.
-    if (source.empty())
-        return true;
-    if (const auto first = static_cast<unsigned char>(source.front()); first >= 0x80 || first == '.' || is_space(first))
-        return false;
+/// The offset of the first byte from `from` on that ends text: a brace, a backslash or a NUL; else the size.
+std::size_t find_text_end(std::string_view source, std::size_t from) {
     // Eight bytes at a time, as text runs long.
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     const auto holds = [](std::uint64_t word, char byte) {
         const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
         return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
     };
-    std::size_t at = 0;
-    for (std::uint64_t word; at + sizeof word <= source.size(); at += sizeof word) {
-        std::memcpy(&word, source.data() + at, sizeof word);
+    for (std::uint64_t word; from + sizeof word <= source.size(); from += sizeof word) {
+        std::memcpy(&word, source.data() + from, sizeof word);
         if (holds(word, '{') || holds(word, '}') || holds(word, '\\') || holds(word, '\0'))
-            return false;
+            break;
     }
-    return source.find_first_of(std::string_view("{}\\\0", 4), at) == std::string_view::npos;
+    for (; from < source.size(); ++from) {
+        if (const char c = source[from]; c == '{' || c == '}' || c == '\\' || c == '\0')
+            break;
+    }
+    return from;
+}
+
+constexpr bool is_ascii_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+constexpr bool is_ascii_name_char(char c) {
+    return is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+} // namespace
+
+std::optional<std::size_t> split_plain_message(std::string_view source, std::span<PlainPart> parts) {
+    // Whitespace, a direction mark or a dot at the start could begin a complex message.
+    if (const auto first = static_cast<unsigned char>(source.empty() ? 'x' : source.front());
+        first >= 0x80 || first == '.' || is_space(first))
+        return std::nullopt;
+    std::size_t count = 0;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = find_text_end(source, at);
+        if (end > at) {
+            if (count == parts.size())
+                return std::nullopt;
+            parts[count++] = {source.substr(at, end - at), false};
+        }
+        if (end == source.size())
+            return count;
+        // Only `{$name}` goes on.
+        std::size_t name_end = end + 2;
+        if (source.substr(end, 2) != "{$" || name_end == source.size() || !is_ascii_name_start(source[name_end]))
+            return std::nullopt;
+        while (name_end < source.size() && is_ascii_name_char(source[name_end]))
+            ++name_end;
+        if (name_end == source.size() || source[name_end] != '}' || count == parts.size())
+            return std::nullopt;
+        parts[count++] = {source.substr(end + 2, name_end - end - 2), true};
+        at = name_end + 1;
+    }
 }
 
 ParseResult parse_message(std::string_view source) {
