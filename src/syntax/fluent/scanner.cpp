@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace tarvelin::ftl {
@@ -58,8 +60,25 @@ bool Scanner::skip_blank_lines() {
 }
 
 void Scanner::skip_text() {
-    while (!at('{') && !at('}') && !at_line_end())
+    // Eight bytes at a time to the next byte that may end the text, since text runs long between them.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const auto holds = [](std::uint64_t word, char byte) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+    };
+    while (true) {
+        for (std::uint64_t word; offset_ + sizeof word <= source_.size(); offset_ += sizeof word) {
+            std::memcpy(&word, source_.data() + offset_, sizeof word);
+            if (holds(word, '{') || holds(word, '}') || holds(word, '\n') || holds(word, '\r'))
+                break;
+        }
+        while (!at_end() && !at('{') && !at('}') && !at('\n') && !at('\r'))
+            ++offset_;
+        // A carriage return ends a line only before a line feed.
+        if (!at('\r') || at_line_end())
+            return;
         ++offset_;
+    }
 }
 
 std::string_view Scanner::take_line() {
@@ -75,8 +94,8 @@ bool Scanner::read_identifier(std::string& identifier) {
     if (!at_identifier())
         return fail("Expected one of \"a-zA-Z\"");
     const std::size_t start = offset_;
-    while (is_ascii_alnum(peek()) || at('_') || at('-'))
-        ++offset_;
+    const auto is_identifier_char = [](char c) { return is_ascii_alnum(c) || c == '_' || c == '-'; };
+    offset_ = std::find_if_not(source_.begin() + offset_, source_.end(), is_identifier_char) - source_.begin();
     identifier = text_since(start);
     return true;
 }
