@@ -66,19 +66,24 @@ void Scanner::skip_text() {
         const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
         return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
     };
+    const auto ends_text = [](char c) { return c == '{' || c == '}' || c == '\n' || c == '\r'; };
+    const std::size_t size = source_.size();
+    std::size_t at = offset_;
     while (true) {
-        for (std::uint64_t word; offset_ + sizeof word <= source_.size(); offset_ += sizeof word) {
-            std::memcpy(&word, source_.data() + offset_, sizeof word);
+        for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
+            std::memcpy(&word, source_.data() + at, sizeof word);
             if (holds(word, '{') || holds(word, '}') || holds(word, '\n') || holds(word, '\r'))
                 break;
         }
-        while (!at_end() && !at('{') && !at('}') && !at('\n') && !at('\r'))
-            ++offset_;
+        while (at < size && !ends_text(source_[at]))
+            ++at;
         // A carriage return ends a line only before a line feed.
-        if (!at('\r') || at_line_end())
-            return;
-        ++offset_;
+        const bool lone_return = at < size && source_[at] == '\r' && (at + 1 == size || source_[at + 1] != '\n');
+        if (!lone_return)
+            break;
+        ++at;
     }
+    offset_ = at;
 }
 
 std::string_view Scanner::take_line() {
