@@ -41,9 +41,8 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
-        std::array<mf2::PlainPart, 8> parts;
-        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, parts);
-        std::optional<Pattern> value = count ? plain_pattern(std::span(parts).first(*count)) : parse_body(entry);
+        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_);
+        std::optional<Pattern> value = count ? plain_pattern(std::span(plain_parts_).first(*count)) : parse_body(entry);
         if (!value)
             return;
         parsed_.add_message({.id = std::string(entry.key),
@@ -94,6 +93,8 @@ private:
     FileName file_;
     std::string_view locale_;
     ParsedSourceFile parsed_;
+    /// Filled again for every entry, which spares clearing it each time.
+    std::array<mf2::PlainPart, 8> plain_parts_;
 };
 
 } // namespace

@@ -307,8 +307,8 @@ constexpr bool is_ascii_name_char(char c) {
 
 std::optional<std::size_t> split_plain_message(std::string_view source, std::span<PlainPart> parts) {
     // Whitespace, a direction mark or a dot at the start could begin a complex message.
-    if (const auto first = static_cast<unsigned char>(source.empty() ? 'x' : source.front());
-        first >= 0x80 || first == '.' || is_space(first))
+    if (const char32_t first = source.empty() ? U'x' : first_char(source).code;
+        first == '.' || is_space(first) || is_bidi_mark(first))
         return std::nullopt;
     std::size_t count = 0;
     for (std::size_t at = 0;;) {

@@ -63,7 +63,7 @@ TEST(Mf2Reader, SplitsTextAndVariablesAloneAsTheParserWould) {
         {"", {}},
         {"plain words that run past eight bytes.", {{"plain words that run past eight bytes."}}},
         {"a | b @ c $d * e # f .g", {{"a | b @ c $d * e # f .g"}}},
-        {"caf\xC3\xA9 \xE8\xAA\x9E", {{"caf\xC3\xA9 \xE8\xAA\x9E"}}},
+        {"\xC3\xA9t\xC3\xA9 \xE8\xAA\x9E {$x}", {{"\xC3\xA9t\xC3\xA9 \xE8\xAA\x9E "}, {"x", true}}},
         {"Hello {$name}, you have {$count-of.items}",
          {{"Hello "}, {"name", true}, {", you have "}, {"count-of.items", true}}},
         {"{$a}{$b_2}", {{"a", true}, {"b_2", true}}},
@@ -88,8 +88,8 @@ TEST(Mf2Reader, SplitsTextAndVariablesAloneAsTheParserWould) {
 
     // Anything else is left to the parser.
     for (const std::string_view source :
-         {".local $x = {1} {{{$x}}}", " spaced", "\xE2\x80\x8F.match", "{{quoted}}", "a } b", "escaped \\{",
-          "{$x :number}", "{ $x}", "{$x }", "{|x|}", "{$}", "{$9}", "{$+x}", "{$x", "text and then {$",
+         {".local $x = {1} {{{$x}}}", " spaced", "\xE3\x80\x80spaced", "\xE2\x80\x8F.match", "{{quoted}}", "a } b",
+          "escaped \\{", "{$x :number}", "{ $x}", "{$x }", "{|x|}", "{$}", "{$9}", "{$+x}", "{$x", "text and then {$",
           "a long run of plain text whose last byte is a brace}"}) {
         EXPECT_EQ(split_plain(source), std::nullopt) << source;
     }
