@@ -1,12 +1,11 @@
 #include "syntax/fluent/scanner.h"
 
+#include "base/byte_search.h"
 #include "base/text.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace tarvelin::ftl {
@@ -60,23 +59,12 @@ bool Scanner::skip_blank_lines() {
 }
 
 void Scanner::skip_text() {
-    // Eight bytes at a time to the next byte that may end the text, since text runs long between them.
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const auto holds = [](std::uint64_t word, char byte) {
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
-    };
-    const auto ends_text = [](char c) { return c == '{' || c == '}' || c == '\n' || c == '\r'; };
+    if (at_end())
+        return;
     const std::size_t size = source_.size();
     std::size_t at = offset_;
     while (true) {
-        for (std::uint64_t word; at + sizeof word <= size; at += sizeof word) {
-            std::memcpy(&word, source_.data() + at, sizeof word);
-            if (holds(word, '{') || holds(word, '}') || holds(word, '\n') || holds(word, '\r'))
-                break;
-        }
-        while (at < size && !ends_text(source_[at]))
-            ++at;
+        at = find_first_byte<'{', '}', '\n', '\r'>(source_, at);
         // A carriage return ends a line only before a line feed.
         const bool lone_return = at < size && source_[at] == '\r' && (at + 1 == size || source_[at + 1] != '\n');
         if (!lone_return)

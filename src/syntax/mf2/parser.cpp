@@ -1,13 +1,12 @@
 #include "syntax/mf2/parser.h"
 
+#include "base/byte_search.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "syntax/mf2/characters.h"
 #include "syntax/mf2/scanner.h"
 #include "syntax/mf2/validation.h"
 
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace tarvelin::mf2 {
@@ -277,22 +276,7 @@ ParseResult parse_as(bool (Parser::*rule)(Message&), std::string_view source) {
 
 /// The offset of the first byte from `from` on that ends text: a brace, a backslash or a NUL; else the size.
 std::size_t find_text_end(std::string_view source, std::size_t from) {
-    // Eight bytes at a time, as text runs long.
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const auto holds = [](std::uint64_t word, char byte) {
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
-    };
-    for (std::uint64_t word; from + sizeof word <= source.size(); from += sizeof word) {
-        std::memcpy(&word, source.data() + from, sizeof word);
-        if (holds(word, '{') || holds(word, '}') || holds(word, '\\') || holds(word, '\0'))
-            break;
-    }
-    for (; from < source.size(); ++from) {
-        if (const char c = source[from]; c == '{' || c == '}' || c == '\\' || c == '\0')
-            break;
-    }
-    return from;
+    return find_first_byte<'{', '}', '\\', '\0'>(source, from);
 }
 
 constexpr bool is_ascii_name_start(char c) {
