@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tarvelin::ftl {
@@ -36,9 +37,8 @@ bool Scanner::take_line_break() {
 }
 
 std::size_t Scanner::skip_spaces() {
-    const std::size_t start = offset_;
-    while (at(' '))
-        ++offset_;
+    const std::size_t start = std::min(offset_, source_.size());
+    offset_ = std::min(source_.find_first_not_of(' ', start), source_.size());
     return offset_ - start;
 }
 
@@ -87,7 +87,14 @@ bool Scanner::read_identifier(std::string& identifier) {
     if (!at_identifier())
         return fail("Expected one of \"a-zA-Z\"");
     const std::size_t start = offset_;
-    const auto is_identifier_char = [](char c) { return is_ascii_alnum(c) || c == '_' || c == '-'; };
+    // A table, as every key of every file passes through here.
+    static constexpr auto kIdentifierChars = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = is_ascii_alnum(static_cast<char32_t>(c)) || c == '_' || c == '-';
+        return table;
+    }();
+    const auto is_identifier_char = [](char c) { return kIdentifierChars[static_cast<unsigned char>(c)]; };
     offset_ = std::find_if_not(source_.begin() + offset_, source_.end(), is_identifier_char) - source_.begin();
     identifier = text_since(start);
     return true;
