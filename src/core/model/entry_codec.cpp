@@ -160,10 +160,25 @@ private:
     }
 
     bool read(FileName& file) {
-        std::optional<std::string> name;
-        if (!read(name))
+        bool present = false;
+        std::size_t size = 0;
+        if (!read(present) || (present && !read_count(size)))
             return false;
-        file = std::move(name);
+        if (!present) {
+            file = std::nullopt;
+            return true;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(rest_.data()), size);
+        rest_ = rest_.subspan(size);
+        // Entries are decoded one after another, those of a file together: their spans share the name again, as
+        // when they were parsed.
+        thread_local FileName last;
+        if (!last || *last != name) {
+            if (!is_valid_utf8(name))
+                return false;
+            last = FileName(name);
+        }
+        file = last;
         return true;
     }
 
