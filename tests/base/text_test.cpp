@@ -19,6 +19,11 @@ TEST(Utf8, EveryEncodedLengthRoundTrips) {
         EXPECT_EQ(first_char(text.substr(1)).code, code);
         EXPECT_EQ(last_char(text).code, code);
         EXPECT_EQ(char_count(text), 2U);
+        // Long enough to be counted in blocks, each character at every place in a block.
+        std::string run;
+        for (std::size_t repeat = 0; repeat < 20; ++repeat)
+            run += text;
+        EXPECT_EQ(char_count(run), 40U);
     }
 }
 
@@ -31,6 +36,7 @@ TEST(Utf8, RejectsOverlongSurrogateAndCutSequences) {
 
 TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {
     EXPECT_EQ(trim("\u00A0\t é\u200B\u3000\n"), "é\u200B");
+    EXPECT_EQ(trim(" \t\u3000 x \u00A0\u2003 "), "x");
     EXPECT_THAT(split_whitespace(" a\u2003à  b "), ElementsAre("a", "à", "b"));
 }
 
