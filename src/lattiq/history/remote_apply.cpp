@@ -1,5 +1,6 @@
 #include "lattiq/history/remote_apply.h"
 
+#include "lattiq/history/batch_apply.h"
 #include "lattiq/history/change_order.h"
 
 #include <fmt/format.h>
@@ -37,8 +38,8 @@ public:
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
             TRY(check_element(op.obj, op.key.elem.id));
         }
-        // The operations on an element follow the insert that made it, in id order.
-        if (!op.insert && !op.key.is_map() && op.id <= op.key.elem.id)
+        // The operations on an element and the elements after it follow the insert that made it, in id order.
+        if (!op.key.is_map() && op.id <= op.key.elem.id)
             return refused("an operation on an element made after it");
         if (op.is_delete() && op.pred.empty())
             return refused("a delete without predecessors");
@@ -135,11 +136,9 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
     return map[local];
 }
 
-/// The operations of a change, renumbered into the document's actor table.
-Result<std::vector<ChangeOp>> import_ops(const OpSet& ops, const Change& change) {
+/// Appends the operations of a change, renumbered into the document's actor table.
+Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp>& imported) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
-    std::vector<ChangeOp> imported;
-    imported.reserve(change.num_ops());
     ChangeOpsIter stored = change.iter_ops();
     while (const OpBuilder* op = stored.next()) {
         ChangeOp converted{*op};
@@ -155,120 +154,12 @@ Result<std::vector<ChangeOp>> import_ops(const OpSet& ops, const Change& change)
         }
         imported.push_back(std::move(converted));
     }
-    return imported;
-}
-
-/// Where a remote insert goes: after its reference element and every later element with a greater id, which
-/// are the concurrent inserts that sort first and the elements that follow them.
-size_t insert_position(const OpSet& ops, const ChangeOp& op, Range object) {
-    size_t pos = object.start;
-    if (!op.key.elem.is_head())
-        pos = ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object).end;
-    for (OpIter rows = ops.iter_range({pos, object.end}); const Op* row = rows.next(); ++pos) {
-        if (row->insert && row->id < op.id)
-            break;
-    }
-    return pos;
-}
-
-/// The first row of `key` whose id is above `id`. The rows of a key ascend by id.
-size_t first_row_after(const OpSet& ops, OpId id, Range key) {
-    size_t low = key.start;
-    size_t high = key.end;
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (ops.iter_range({middle, middle + 1}).next()->id > id)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
-}
-
-/// Applies an operation that makes no element.
-void apply_op(OpSet& ops, ChangeOp& op) {
-    const Range object = ops.object_range(op.obj);
-    const Range key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
-                                      : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
-    const std::optional<int64_t> increment = op.increment();
-    // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
-    // cost the square of its rows.
-    std::vector<SuccInsert> entries;
-    for (const OpId pred : op.pred) {
-        const auto at = ops.get_op_id_pos(pred);
-        if (at && *at >= key.start && *at < key.end)
-            entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
-    }
-    std::ranges::sort(entries, {}, &SuccInsert::pos);
-    const auto same_row = [](const SuccInsert& a, const SuccInsert& b) { return a.pos == b.pos; };
-    entries.erase(std::unique(entries.begin(), entries.end(), same_row), entries.end());
-    const size_t pos = first_row_after(ops, op.id, key);
-    ops.add_succ(entries);
-    op.succ.clear();
-    op.conflict = false;
-    const size_t added = ops.splice(pos, std::span<const ChangeOp>(&op, 1));
-    ops.reset_top({key.start, key.end + added});
-}
-
-/// New elements of one change that each follow the element made by the one before, as typed text arrives. Each
-/// goes into the row after the one before it: the row that stopped the first of them holds an older element, and
-/// their ids ascend. So they are placed once and spliced together.
-class InsertRun {
-public:
-    explicit InsertRun(std::span<ChangeOp> ops) : ops_(ops) {}
-
-    /// Whether the operation at `index` goes straight after the run.
-    bool continues(size_t index) const {
-        const ChangeOp& op = ops_[index];
-        const ChangeOp& last = ops_[index - 1];
-        return end_ == index && op.insert && op.obj == last.obj && !op.key.elem.is_head() && op.key.elem.id == last.id;
-    }
-
-    void add() { ++end_; }
-
-    void start(OpSet& ops, size_t index) {
-        first_ = index;
-        end_ = index + 1;
-        pos_ = insert_position(ops, ops_[index], ops.object_range(ops_[index].obj));
-    }
-
-    void flush(OpSet& ops) {
-        const std::span<ChangeOp> run = ops_.subspan(first_, end_ - first_);
-        for (ChangeOp& op : run) {
-            op.succ.clear();
-            op.conflict = false;
-        }
-        ops.splice(pos_, std::span<const ChangeOp>(run));
-        first_ = end_;
-    }
-
-private:
-    std::span<ChangeOp> ops_;
-    size_t first_ = 0;
-    size_t end_ = 0;
-    size_t pos_ = 0;
-};
-
-/// Applies the operations of one change in order.
-void apply_ops(OpSet& ops, std::span<ChangeOp> change) {
-    InsertRun run(change);
-    for (size_t i = 0; i < change.size(); ++i) {
-        if (i > 0 && run.continues(i)) {
-            run.add();
-            continue;
-        }
-        run.flush(ops);
-        if (change[i].insert)
-            run.start(ops, i);
-        else
-            apply_op(ops, change[i]);
-    }
-    run.flush(ops);
+    return {};
 }
 
 } // namespace
 
-Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* log) {
     if (changes.empty())
         return {};
     const ChangeGraph& history = doc.history();
@@ -291,27 +182,33 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     // The operations, against the document and what the batch makes before them.
     const std::vector<ActorId> added(new_actors.begin(), new_actors.end());
     doc.put_actors(added);
-    std::vector<std::vector<ChangeOp>> imported;
     size_t num_ops = 0;
     for (const Change& change : changes)
         num_ops += change.num_ops();
+    std::vector<ChangeOp> imported;
+    imported.reserve(num_ops);
     BatchChecker checker(doc.ops(), num_ops);
-    for (const Change& change : changes) {
-        auto converted = import_ops(doc.ops(), change);
-        Result<> checked = converted ? Result<>() : tl::unexpected(converted.error());
-        for (size_t i = 0; checked && i < converted->size(); ++i)
-            checked = checker.check((*converted)[i]);
-        if (!checked) {
-            doc.remove_unused_actors();
-            return checked;
+    auto checked = [&]() -> Result<> {
+        for (const Change& change : changes) {
+            const size_t first = imported.size();
+            TRY(import_ops(doc.ops(), change, imported));
+            for (size_t i = first; i < imported.size(); ++i)
+                TRY(checker.check(imported[i]));
         }
-        imported.push_back(std::move(*converted));
+        return {};
+    }();
+    // Everything is placed before anything is written, so that an operation the walk cannot place leaves the
+    // document as it was.
+    BatchApply batch(doc.ops(), std::move(imported), log);
+    if (checked)
+        checked = batch.plan();
+    if (!checked) {
+        doc.remove_unused_actors();
+        return checked;
     }
-
-    for (size_t i = 0; i < changes.size(); ++i) {
-        doc.update_history(changes[i]);
-        apply_ops(doc.ops(), imported[i]);
-    }
+    for (const Change& change : changes)
+        doc.update_history(change);
+    batch.write();
     doc.remove_unused_actors();
     return {};
 }

@@ -1,0 +1,420 @@
+#include "lattiq/history/batch_apply.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace lattiq {
+namespace {
+
+tl::unexpected<LattiqError> unplaceable(std::string text) {
+    return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
+}
+
+/// What an operation is sorted by within its object: the element it creates or targets, or its map key.
+struct SortKey {
+    std::optional<std::string_view> map_key;
+    OpId elem;
+};
+
+SortKey sort_key(const ChangeOp& op) {
+    if (op.insert)
+        return {std::nullopt, op.id};
+    if (op.key.is_map())
+        return {op.key.map_key, {}};
+    return {std::nullopt, op.key.elem.id};
+}
+
+/// An element id and a map key compare equal: one object holds only one kind.
+std::weak_ordering compare(const SortKey& a, const SortKey& b) {
+    if (a.map_key && b.map_key)
+        return a.map_key->compare(*b.map_key) <=> 0;
+    if (!a.map_key && !b.map_key)
+        return a.elem <=> b.elem;
+    return std::weak_ordering::equivalent;
+}
+
+bool sorts_before(const ChangeOp& a, const ChangeOp& b) {
+    if (a.obj != b.obj)
+        return a.obj < b.obj;
+    if (const auto order = compare(sort_key(a), sort_key(b)); order != 0)
+        return order < 0;
+    return a.id < b.id;
+}
+
+/// The successors from the batch, as the operation keeps them: an increment of what is no counter overwrites it.
+std::vector<Successor> as_kept(std::vector<Successor> successors, const ChangeOp& op) {
+    if (!op.value.is_counter()) {
+        for (Successor& successor : successors)
+            successor.increment.reset();
+    }
+    return successors;
+}
+
+bool is_value(Action action) {
+    return action == Action::Set || made_type(action).has_value();
+}
+
+} // namespace
+
+BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log)
+    : op_set_(op_set), ops_(std::move(ops)), log_(log) {}
+
+void BatchApply::order_ops_for_doc(std::vector<ChangeOp>& ops) {
+    // Already in order is common: one change typing into one object after another.
+    if (std::ranges::is_sorted(ops, sorts_before))
+        return;
+    std::vector<uint32_t> order(ops.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, [&](uint32_t a, uint32_t b) { return sorts_before(ops[a], ops[b]); });
+    std::vector<ChangeOp> sorted;
+    sorted.reserve(ops.size());
+    for (const uint32_t index : order)
+        sorted.push_back(std::move(ops[index]));
+    ops = std::move(sorted);
+}
+
+/// The walk of one object's key or element: which operation wins it, and what that changes for the stored rows.
+class KeyWalk {
+public:
+    KeyWalk(std::vector<ChangeOp>& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records,
+            std::vector<Adjust>& adjusts)
+        : ops_(ops), succ_(succ), records_(records), adjusts_(adjusts) {}
+
+    /// What a stored row was and becomes.
+    struct Stored {
+        bool visible = false;
+        bool overwritten = false;
+    };
+
+    /// Gives a new operation its successors from the batch.
+    void take_successors(ChangeOp& op) {
+        if (const auto found = succ_.find(op.id); found != succ_.end()) {
+            op.succ = as_kept(std::move(found->second), op);
+            succ_.erase(found);
+        }
+    }
+
+    /// Records the batch's successors of a stored row and follows the winner past it.
+    Stored pass_stored(const Op& row) {
+        Stored stored{row.visible_at(nullptr), false};
+        if (const auto found = succ_.find(row.id); found != succ_.end()) {
+            for (const Successor& successor : found->second) {
+                records_.push_back(row.add_succ(successor.id, successor.increment));
+                stored.overwritten = stored.overwritten || !records_.back().successor.increment;
+            }
+            succ_.erase(found);
+        }
+        if (!stored.visible)
+            return stored;
+        if (stored.overwritten) {
+            if (top_.kind == Top::Kind::Doc)
+                top_.kind = Top::Kind::Expose;
+        } else {
+            if (top_.kind == Top::Kind::ChangeIndex)
+                ops_[top_.at].conflict = true;
+            top_ = {Top::Kind::Doc, row.pos};
+        }
+        return stored;
+    }
+
+    /// Follows the winner past a new operation that has its successors.
+    void pass_new(size_t index) {
+        if (!ops_[index].visible())
+            return;
+        if (top_.kind == Top::Kind::ChangeIndex)
+            ops_[top_.at].conflict = true;
+        else if (top_.kind == Top::Kind::Doc)
+            adjusts_.push_back({Adjust::Kind::Clear, top_.at});
+        top_ = {Top::Kind::ChangeIndex, index};
+    }
+
+    void end_key() {
+        if (top_.kind == Top::Kind::Expose)
+            adjusts_.push_back({Adjust::Kind::Expose, top_.at});
+        top_ = {};
+    }
+
+    bool at_rest() const { return top_.kind == Top::Kind::Nothing; }
+
+private:
+    std::vector<ChangeOp>& ops_;
+    BatchApply::SuccMap& succ_;
+    std::vector<SuccInsert>& records_;
+    std::vector<Adjust>& adjusts_;
+    Top top_;
+};
+
+Result<> BatchApply::plan() {
+    order_ops_for_doc(ops_);
+
+    // Successors by the operation they follow, and the objects that the batch makes.
+    std::unordered_map<ObjId, ObjType> made;
+    for (const ChangeOp& op : ops_) {
+        const std::optional<int64_t> amount = op.increment();
+        for (const OpId pred : op.pred) {
+            std::vector<Successor>& successors = succ_[pred];
+            // A predecessor named twice is one successor.
+            if (successors.empty() || successors.back().id != op.id)
+                successors.push_back({op.id, amount});
+        }
+        if (const auto type = made_type(op.action); type && *type != ObjType::Table)
+            made.emplace(ObjId{op.id}, *type);
+    }
+
+    for (size_t first = 0; first < ops_.size();) {
+        const ObjId obj = ops_[first].obj;
+        size_t end = first + 1;
+        while (end < ops_.size() && ops_[end].obj == obj)
+            ++end;
+        std::optional<ObjType> type = op_set_.objects().type_of(obj);
+        if (const auto found = made.find(obj); !type && found != made.end())
+            type = found->second;
+        if (!type || *type == ObjType::Table)
+            return unplaceable(fmt::format("Obj {} Missing from Index", debug_string(obj.id)));
+        const Range object = op_set_.object_range(obj);
+        if (*type == ObjType::Map) {
+            TRY(plan_map(first, end, object));
+        } else {
+            TRY(plan_sequence(first, end, object, *type));
+        }
+        first = end;
+    }
+
+    if (!succ_.empty())
+        return unplaceable(
+            fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
+    const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.pos; });
+    if (unplaced != ops_.end())
+        return unplaceable(fmt::format("operation {} has no place", debug_string(unplaced->id)));
+    return {};
+}
+
+Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
+    KeyWalk walk(ops_, succ_, records_, adjusts_);
+    for (size_t key_first = first; key_first < end;) {
+        if (!ops_[key_first].key.is_map())
+            return unplaceable(fmt::format("operation {} has no map key", debug_string(ops_[key_first].id)));
+        const std::string_view key = *ops_[key_first].key.map_key;
+        size_t key_end = key_first + 1;
+        while (key_end < end && ops_[key_end].key.map_key == key)
+            ++key_end;
+
+        // Only the rows of this key are read: the object's other keys are untouched.
+        const Range rows = op_set_.key_range(object, key);
+        OpIter stored = op_set_.iter_range(rows);
+        const Op* row = rows.empty() ? nullptr : stored.next();
+        size_t pos = rows.start;
+        const auto pass_row = [&] {
+            walk.pass_stored(*row);
+            pos = row->pos + 1;
+            row = pos < rows.end ? stored.next() : nullptr;
+        };
+        for (size_t index = key_first; index < key_end; ++index) {
+            ChangeOp& op = ops_[index];
+            walk.take_successors(op);
+            while (row != nullptr && row->id < op.id)
+                pass_row();
+            op.pos = pos;
+            walk.pass_new(index);
+        }
+        while (row != nullptr)
+            pass_row();
+        walk.end_key();
+        key_first = key_end;
+    }
+    return {};
+}
+
+/// Places the new operations of one list or text among its stored rows, in one walk over them.
+class Untangler {
+public:
+    Untangler(std::vector<ChangeOp>& ops, size_t first, size_t end, KeyWalk& walk)
+        : ops_(ops),
+          first_(first),
+          end_(end),
+          walk_(walk),
+          first_child_(end - first, kNone),
+          last_child_(end - first, kNone),
+          next_sibling_(end - first, kNone) {}
+
+    /// Sorts the run's operations into the stacks and lists that the walk takes them from.
+    Result<> prepare() {
+        std::optional<size_t> last_insert;
+        for (size_t index = first_; index < end_; ++index) {
+            ChangeOp& op = ops_[index];
+            walk_.take_successors(op);
+            if (op.key.is_map())
+                return unplaceable(fmt::format("operation {} has a map key in a sequence", debug_string(op.id)));
+            const OpId target = op.key.elem.id;
+            if (!op.insert) {
+                if (!last_insert || ops_[*last_insert].id != target)
+                    updates_[target].push_back(index);
+                continue;
+            }
+            if (const auto parent = made_here(target, index))
+                add_child(*parent, index);
+            else if (op.key.elem.is_head())
+                stack_.push_back(index);
+            else
+                entry_[target].push_back(index);
+            last_insert = index;
+        }
+        return {};
+    }
+
+    Result<> walk(const OpSet& op_set, Range object) {
+        OpIter rows = op_set.iter_range(object);
+        for (size_t left = object.len(); left > 0; --left) {
+            const Op& row = *rows.next();
+            if (row.insert) {
+                while (!pending_.empty())
+                    place_pending(row.pos);
+                walk_.end_key();
+                const auto cut =
+                    std::ranges::upper_bound(stack_, row.id, {}, [&](size_t index) { return ops_[index].id; });
+                const auto keep = static_cast<size_t>(cut - stack_.begin());
+                while (stack_.size() > keep)
+                    TRY(untangle_inner(row.pos));
+                if (const auto found = entry_.find(row.id); found != entry_.end()) {
+                    stack_.insert(stack_.end(), found->second.begin(), found->second.end());
+                    entry_.erase(found);
+                }
+                if (const auto found = updates_.find(row.id); found != updates_.end()) {
+                    pending_.insert(pending_.end(), found->second.rbegin(), found->second.rend());
+                    updates_.erase(found);
+                }
+            } else {
+                while (!pending_.empty() && ops_[pending_.back()].id < row.id)
+                    place_pending(row.pos);
+            }
+            walk_.pass_stored(row);
+        }
+        while (!pending_.empty())
+            place_pending(object.end);
+        walk_.end_key();
+        if (!entry_.empty())
+            return unplaceable(fmt::format("no element {} in that object", debug_string(entry_.begin()->first)));
+        if (!updates_.empty())
+            return unplaceable(fmt::format("no element {} in that object", debug_string(updates_.begin()->first)));
+        while (!stack_.empty())
+            TRY(untangle_inner(object.end));
+        walk_.end_key();
+        finish();
+        return {};
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    /// The run index of the insert of this run, before `before`, that makes `elem`.
+    std::optional<size_t> made_here(OpId elem, size_t before) const {
+        const auto begin = ops_.begin() + static_cast<ptrdiff_t>(first_);
+        const auto found = std::lower_bound(begin, ops_.begin() + static_cast<ptrdiff_t>(before), elem,
+                                            [](const ChangeOp& op, OpId id) { return sort_key(op).elem < id; });
+        if (found == ops_.begin() + static_cast<ptrdiff_t>(before) || !found->insert || found->id != elem)
+            return std::nullopt;
+        return static_cast<size_t>(found - ops_.begin());
+    }
+
+    void add_child(size_t parent, size_t child) {
+        const size_t p = parent - first_;
+        const auto c = static_cast<uint32_t>(child - first_);
+        if (last_child_[p] == kNone)
+            first_child_[p] = c;
+        else
+            next_sibling_[last_child_[p]] = c;
+        last_child_[p] = c;
+    }
+
+    void place(ChangeOp& op, size_t pos) {
+        op.pos = pos;
+        op.subsort = next_subsort_++;
+    }
+
+    void place_pending(size_t pos) {
+        const size_t index = pending_.back();
+        pending_.pop_back();
+        place(ops_[index], pos);
+        walk_.pass_new(index);
+    }
+
+    /// Places the new element on top of the stack, its own operations after it, and stacks its children.
+    Result<> untangle_inner(size_t pos) {
+        const size_t created = stack_.back();
+        stack_.pop_back();
+        ChangeOp& op = ops_[created];
+        if (op.pos)
+            return unplaceable(fmt::format("element {} is placed twice", debug_string(op.id)));
+        place(op, pos);
+        std::optional<size_t> winner;
+        if (is_value(op.action) && op.visible())
+            winner = created;
+        for (uint32_t child = first_child_[created - first_]; child != kNone; child = next_sibling_[child])
+            stack_.push_back(first_ + child);
+        for (size_t index = created + 1; index < end_ && !ops_[index].insert && ops_[index].key.elem.id == op.id;
+             ++index) {
+            ChangeOp& update = ops_[index];
+            place(update, pos);
+            if (is_value(update.action) && update.visible()) {
+                if (winner)
+                    ops_[*winner].conflict = true;
+                winner = index;
+            }
+        }
+        return {};
+    }
+
+    void finish() {
+        const auto begin = ops_.begin() + static_cast<ptrdiff_t>(first_);
+        std::stable_sort(begin, ops_.begin() + static_cast<ptrdiff_t>(end_), [](const ChangeOp& a, const ChangeOp& b) {
+            return std::tie(*a.pos, a.subsort) < std::tie(*b.pos, b.subsort);
+        });
+    }
+
+    std::vector<ChangeOp>& ops_;
+    size_t first_;
+    size_t end_;
+    KeyWalk& walk_;
+    /// New inserts waiting to be placed, ascending by id; the last is placed first.
+    std::vector<size_t> stack_;
+    /// New operations on the current stored element that are no inserts, descending by id.
+    std::vector<size_t> pending_;
+    /// The new inserts after each stored element, and the new other operations on it, ascending by id.
+    std::unordered_map<OpId, std::vector<size_t>> entry_;
+    std::unordered_map<OpId, std::vector<size_t>> updates_;
+    /// The new inserts after each new insert, as lists by offset in the run, ascending by id.
+    std::vector<uint32_t> first_child_;
+    std::vector<uint32_t> last_child_;
+    std::vector<uint32_t> next_sibling_;
+    size_t next_subsort_ = 0;
+};
+
+Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType /*type*/) {
+    KeyWalk walk(ops_, succ_, records_, adjusts_);
+    Untangler untangler(ops_, first, end, walk);
+    TRY(untangler.prepare());
+    return untangler.walk(op_set_, object);
+}
+
+void BatchApply::write() {
+    for (const Adjust& adjust : adjusts_) {
+        if (adjust.kind == Adjust::Kind::Expose)
+            op_set_.expose(adjust.pos);
+        else
+            op_set_.clear_top(adjust.pos);
+    }
+    op_set_.add_succ(records_);
+    size_t grown = 0;
+    for (size_t first = 0; first < ops_.size();) {
+        const size_t pos = *ops_[first].pos;
+        size_t end = first + 1;
+        while (end < ops_.size() && *ops_[end].pos == pos)
+            ++end;
+        grown += op_set_.splice(pos + grown, std::span<const ChangeOp>(ops_).subspan(first, end - first));
+        first = end;
+    }
+}
+
+} // namespace lattiq
