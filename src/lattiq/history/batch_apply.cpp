@@ -59,27 +59,38 @@ bool is_value(Action action) {
 } // namespace
 
 BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log)
-    : op_set_(op_set), ops_(std::move(ops)), log_(log) {}
+    : op_set_(op_set), ops_(std::move(ops)), sorted_(ops_, order_), log_(log) {}
 
-void BatchApply::order_ops_for_doc(std::vector<ChangeOp>& ops) {
-    // Already in order is common: one change typing into one object after another.
-    if (std::ranges::is_sorted(ops, sorts_before))
-        return;
+std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>& ops) {
     std::vector<uint32_t> order(ops.size());
     std::iota(order.begin(), order.end(), 0);
-    std::ranges::stable_sort(order, [&](uint32_t a, uint32_t b) { return sorts_before(ops[a], ops[b]); });
-    std::vector<ChangeOp> sorted;
-    sorted.reserve(ops.size());
-    for (const uint32_t index : order)
-        sorted.push_back(std::move(ops[index]));
-    ops = std::move(sorted);
+    if (std::ranges::is_sorted(ops, sorts_before))
+        return order;
+    // By object first, on a small key, then each object's run by key and id, which is often in order already:
+    // one change typing into one object after another.
+    std::vector<std::pair<ObjId, uint32_t>> by_object(ops.size());
+    for (uint32_t index = 0; index < ops.size(); ++index)
+        by_object[index] = {ops[index].obj, index};
+    std::ranges::sort(by_object);
+    for (size_t index = 0; index < ops.size(); ++index)
+        order[index] = by_object[index].second;
+    const auto before = [&](uint32_t a, uint32_t b) { return sorts_before(ops[a], ops[b]); };
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && by_object[end].first == by_object[first].first)
+            ++end;
+        const auto run = std::span(order).subspan(first, end - first);
+        if (!std::ranges::is_sorted(run, before))
+            std::ranges::stable_sort(run, before);
+        first = end;
+    }
+    return order;
 }
 
 /// The walk of one object's key or element: which operation wins it, and what that changes for the stored rows.
 class KeyWalk {
 public:
-    KeyWalk(std::vector<ChangeOp>& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records,
-            std::vector<Adjust>& adjusts)
+    KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
         : ops_(ops), succ_(succ), records_(records), adjusts_(adjusts) {}
 
     /// What a stored row was and becomes.
@@ -139,7 +150,7 @@ public:
     bool at_rest() const { return top_.kind == Top::Kind::Nothing; }
 
 private:
-    std::vector<ChangeOp>& ops_;
+    SortedOps& ops_;
     BatchApply::SuccMap& succ_;
     std::vector<SuccInsert>& records_;
     std::vector<Adjust>& adjusts_;
@@ -147,11 +158,12 @@ private:
 };
 
 Result<> BatchApply::plan() {
-    order_ops_for_doc(ops_);
+    order_ = order_ops_for_doc(ops_);
 
     // Successors by the operation they follow, and the objects that the batch makes.
     std::unordered_map<ObjId, ObjType> made;
-    for (const ChangeOp& op : ops_) {
+    for (size_t index = 0; index < sorted_.size(); ++index) {
+        const ChangeOp& op = sorted_[index];
         const std::optional<int64_t> amount = op.increment();
         for (const OpId pred : op.pred) {
             std::vector<Successor>& successors = succ_[pred];
@@ -163,10 +175,10 @@ Result<> BatchApply::plan() {
             made.emplace(ObjId{op.id}, *type);
     }
 
-    for (size_t first = 0; first < ops_.size();) {
-        const ObjId obj = ops_[first].obj;
+    for (size_t first = 0; first < sorted_.size();) {
+        const ObjId obj = sorted_[first].obj;
         size_t end = first + 1;
-        while (end < ops_.size() && ops_[end].obj == obj)
+        while (end < sorted_.size() && sorted_[end].obj == obj)
             ++end;
         std::optional<ObjType> type = op_set_.objects().type_of(obj);
         if (const auto found = made.find(obj); !type && found != made.end())
@@ -192,13 +204,13 @@ Result<> BatchApply::plan() {
 }
 
 Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
-    KeyWalk walk(ops_, succ_, records_, adjusts_);
+    KeyWalk walk(sorted_, succ_, records_, adjusts_);
     for (size_t key_first = first; key_first < end;) {
-        if (!ops_[key_first].key.is_map())
-            return unplaceable(fmt::format("operation {} has no map key", debug_string(ops_[key_first].id)));
-        const std::string_view key = *ops_[key_first].key.map_key;
+        if (!sorted_[key_first].key.is_map())
+            return unplaceable(fmt::format("operation {} has no map key", debug_string(sorted_[key_first].id)));
+        const std::string_view key = *sorted_[key_first].key.map_key;
         size_t key_end = key_first + 1;
-        while (key_end < end && ops_[key_end].key.map_key == key)
+        while (key_end < end && sorted_[key_end].key.map_key == key)
             ++key_end;
 
         // Only the rows of this key are read: the object's other keys are untouched.
@@ -212,7 +224,7 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
             row = pos < rows.end ? stored.next() : nullptr;
         };
         for (size_t index = key_first; index < key_end; ++index) {
-            ChangeOp& op = ops_[index];
+            ChangeOp& op = sorted_[index];
             walk.take_successors(op);
             while (row != nullptr && row->id < op.id)
                 pass_row();
@@ -230,7 +242,7 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
 /// Places the new operations of one list or text among its stored rows, in one walk over them.
 class Untangler {
 public:
-    Untangler(std::vector<ChangeOp>& ops, size_t first, size_t end, KeyWalk& walk)
+    Untangler(SortedOps& ops, size_t first, size_t end, KeyWalk& walk)
         : ops_(ops),
           first_(first),
           end_(end),
@@ -310,12 +322,18 @@ private:
 
     /// The run index of the insert of this run, before `before`, that makes `elem`.
     std::optional<size_t> made_here(OpId elem, size_t before) const {
-        const auto begin = ops_.begin() + static_cast<ptrdiff_t>(first_);
-        const auto found = std::lower_bound(begin, ops_.begin() + static_cast<ptrdiff_t>(before), elem,
-                                            [](const ChangeOp& op, OpId id) { return sort_key(op).elem < id; });
-        if (found == ops_.begin() + static_cast<ptrdiff_t>(before) || !found->insert || found->id != elem)
+        size_t low = first_;
+        size_t high = before;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (sort_key(ops_[middle]).elem < elem)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low == before || !ops_[low].insert || ops_[low].id != elem)
             return std::nullopt;
-        return static_cast<size_t>(found - ops_.begin());
+        return low;
     }
 
     void add_child(size_t parent, size_t child) {
@@ -367,13 +385,15 @@ private:
     }
 
     void finish() {
-        const auto begin = ops_.begin() + static_cast<ptrdiff_t>(first_);
-        std::stable_sort(begin, ops_.begin() + static_cast<ptrdiff_t>(end_), [](const ChangeOp& a, const ChangeOp& b) {
-            return std::tie(*a.pos, a.subsort) < std::tie(*b.pos, b.subsort);
+        const auto run = std::span(ops_.order()).subspan(first_, end_ - first_);
+        std::ranges::stable_sort(run, [&](uint32_t a, uint32_t b) {
+            const ChangeOp& x = ops_.ops()[a];
+            const ChangeOp& y = ops_.ops()[b];
+            return std::tie(*x.pos, x.subsort) < std::tie(*y.pos, y.subsort);
         });
     }
 
-    std::vector<ChangeOp>& ops_;
+    SortedOps& ops_;
     size_t first_;
     size_t end_;
     KeyWalk& walk_;
@@ -392,8 +412,8 @@ private:
 };
 
 Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType /*type*/) {
-    KeyWalk walk(ops_, succ_, records_, adjusts_);
-    Untangler untangler(ops_, first, end, walk);
+    KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    Untangler untangler(sorted_, first, end, walk);
     TRY(untangler.prepare());
     return untangler.walk(op_set_, object);
 }
@@ -406,14 +426,15 @@ void BatchApply::write() {
             op_set_.clear_top(adjust.pos);
     }
     op_set_.add_succ(records_);
+    std::vector<const ChangeOp*> group;
     size_t grown = 0;
-    for (size_t first = 0; first < ops_.size();) {
-        const size_t pos = *ops_[first].pos;
-        size_t end = first + 1;
-        while (end < ops_.size() && *ops_[end].pos == pos)
-            ++end;
-        grown += op_set_.splice(pos + grown, std::span<const ChangeOp>(ops_).subspan(first, end - first));
-        first = end;
+    for (size_t first = 0; first < sorted_.size();) {
+        const size_t pos = *sorted_[first].pos;
+        group.clear();
+        for (size_t end = first; end < sorted_.size() && *sorted_[end].pos == pos; ++end)
+            group.push_back(&sorted_[end]);
+        grown += op_set_.splice(pos + grown, group);
+        first += group.size();
     }
 }
 

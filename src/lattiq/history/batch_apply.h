@@ -31,6 +31,22 @@ struct Adjust {
     size_t pos;
 };
 
+/// The batch's operations in sorted order, without moving them.
+class SortedOps {
+public:
+    SortedOps(std::vector<ChangeOp>& ops, std::vector<uint32_t>& order) : ops_(ops), order_(order) {}
+
+    ChangeOp& operator[](size_t index) { return ops_[order_[index]]; }
+    const ChangeOp& operator[](size_t index) const { return ops_[order_[index]]; }
+    size_t size() const { return order_.size(); }
+    std::vector<uint32_t>& order() { return order_; }
+    std::vector<ChangeOp>& ops() { return ops_; }
+
+private:
+    std::vector<ChangeOp>& ops_;
+    std::vector<uint32_t>& order_;
+};
+
 /// Merges the operations of remote changes into an op set in one pass: they are sorted by object, key and id, and
 /// each touched object is walked once beside its stored rows. Nothing is written before every object is walked,
 /// and then the successors and the new rows go in at once, rows grouped by where they go.
@@ -38,6 +54,8 @@ class BatchApply {
 public:
     /// `ops` were checked against the op set and carry its actor indexes. An active `log` receives the patches.
     BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log);
+    BatchApply(const BatchApply&) = delete;
+    BatchApply& operator=(const BatchApply&) = delete;
 
     /// Works out where everything goes without changing the op set. Fails on operations that it cannot place;
     /// checked changes have none.
@@ -45,8 +63,8 @@ public:
     /// Writes what `plan` decided.
     void write();
 
-    /// Sorts by object, then key (an element id and a map key compare equal), then id; stable.
-    static void order_ops_for_doc(std::vector<ChangeOp>& ops);
+    /// The order of `ops` by object, then key (an element id and a map key compare equal), then id; stable.
+    static std::vector<uint32_t> order_ops_for_doc(const std::vector<ChangeOp>& ops);
 
     /// The successors that the batch gives one operation, in sorted order, and the records for stored rows.
     using SuccMap = std::unordered_map<OpId, std::vector<Successor>>;
@@ -57,6 +75,8 @@ private:
 
     OpSet& op_set_;
     std::vector<ChangeOp> ops_;
+    std::vector<uint32_t> order_;
+    SortedOps sorted_;
     PatchLog* log_;
     SuccMap succ_;
     std::vector<SuccInsert> records_;

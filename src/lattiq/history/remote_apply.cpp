@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 namespace lattiq {
 namespace {
@@ -17,20 +16,31 @@ tl::unexpected<LattiqError> refused(std::string text) {
     return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
 }
 
-/// What the checks know of one object or element made by the batch itself.
-struct MadeInBatch {
-    ObjId obj;
-    KeyRef key;
-    std::string key_text;
-};
-
 /// Follows the objects, elements and operations that the batch adds, so that later operations of the batch may
-/// refer to them before anything is applied.
+/// refer to them before anything is applied. The operations of one change have consecutive counters, so one made
+/// by the batch is found by its change's range of ids, not by a table of every operation.
 class BatchChecker {
 public:
-    BatchChecker(const OpSet& ops, size_t num_ops) : ops_(ops) { ops_made_.reserve(num_ops); }
+    BatchChecker(const OpSet& ops, const std::vector<ChangeOp>& imported) : ops_(ops), imported_(imported) {}
 
-    Result<> check(const ChangeOp& op) {
+    /// Checks the operations that the last change appended to the batch.
+    Result<> check_change(size_t first) {
+        if (first < imported_.size()) {
+            const OpId start = imported_[first].id;
+            changes_[{start.actor, start.counter}] = {first, imported_.size()};
+        }
+        for (checked_ = first; checked_ < imported_.size(); ++checked_)
+            TRY(check(imported_[checked_]));
+        return {};
+    }
+
+private:
+    struct Span {
+        size_t first = 0;
+        size_t end = 0;
+    };
+
+    Result<> check(const ChangeOp& op) const {
         TRY_ASSIGN(const ObjType type, object_type(op.obj));
         const bool sequence = type == ObjType::List || type == ObjType::Text;
         if (op.key.is_map() == sequence || (op.insert && op.key.is_map()))
@@ -54,34 +64,39 @@ public:
         // The end of a mark names its begin, which must open the mark in the same object.
         if (op.is_mark() && !op.mark_name && !opens_mark(op.id.previous(), op.obj))
             return refused(fmt::format("mark end {} has no mark begin", debug_string(op.id)));
-        if (op.is_mark() && op.mark_name)
-            mark_begins_.emplace(op.id, op.obj);
-        if (const auto made = made_type(op.action); made && *made != ObjType::Table)
-            objects_.emplace(op.id, *made);
-        if (!op.is_delete()) {
-            MadeInBatch entry{op.obj, op.target(), {}};
-            if (entry.key.map_key) {
-                entry.key_text = std::string(*entry.key.map_key);
-            }
-            ops_made_.emplace(op.id, std::move(entry));
-        }
         return {};
     }
 
-private:
+    /// The operation of the batch, checked before the current one, that has `id` and makes a row.
+    const ChangeOp* made(OpId id) const {
+        auto change = changes_.upper_bound({id.actor, id.counter});
+        if (change == changes_.begin())
+            return nullptr;
+        --change;
+        if (change->first.first != id.actor)
+            return nullptr;
+        const size_t index = change->second.first + (id.counter - change->first.second);
+        if (index >= change->second.end || index >= checked_)
+            return nullptr;
+        const ChangeOp& op = imported_[index];
+        return op.id == id && !op.is_delete() ? &op : nullptr;
+    }
+
     Result<ObjType> object_type(ObjId obj) const {
         if (obj.is_root())
             return ObjType::Map;
-        if (const auto made = objects_.find(obj.id); made != objects_.end())
-            return made->second;
+        if (const ChangeOp* op = made(obj.id)) {
+            if (const auto type = made_type(op->action); type && *type != ObjType::Table)
+                return *type;
+        }
         if (const auto type = ops_.objects().type_of(obj))
             return *type;
         return fail(ErrorKind::NotAnObject);
     }
 
     Result<> check_element(ObjId obj, OpId elem) const {
-        if (const auto made = ops_made_.find(elem); made != ops_made_.end()) {
-            if (made->second.obj == obj && !made->second.key.is_map() && made->second.key.elem == ElemId{elem})
+        if (const ChangeOp* op = made(elem)) {
+            if (op->obj == obj && op->insert)
                 return {};
         } else if (const auto pos = ops_.get_op_id_pos(elem)) {
             OpIter rows = ops_.iter_range({*pos, *pos + 1});
@@ -93,8 +108,8 @@ private:
     }
 
     bool opens_mark(OpId begin, ObjId obj) const {
-        if (const auto made = mark_begins_.find(begin); made != mark_begins_.end())
-            return made->second == obj;
+        if (const ChangeOp* op = made(begin); op != nullptr && op->is_mark() && op->mark_name)
+            return op->obj == obj;
         const auto pos = ops_.get_op_id_pos(begin);
         if (!pos)
             return false;
@@ -104,10 +119,8 @@ private:
     }
 
     bool competes_for(OpId pred, ObjId obj, const KeyRef& key) const {
-        if (const auto made = ops_made_.find(pred); made != ops_made_.end()) {
-            const KeyRef target = made->second.key.map_key ? KeyRef::map(made->second.key_text) : made->second.key;
-            return made->second.obj == obj && target == key;
-        }
+        if (const ChangeOp* op = made(pred))
+            return op->obj == obj && op->target() == key;
         const auto pos = ops_.get_op_id_pos(pred);
         if (!pos)
             return false;
@@ -117,9 +130,10 @@ private:
     }
 
     const OpSet& ops_;
-    std::unordered_map<OpId, ObjType> objects_;
-    std::unordered_map<OpId, MadeInBatch> ops_made_;
-    std::unordered_map<OpId, ObjId> mark_begins_;
+    const std::vector<ChangeOp>& imported_;
+    /// The range of the batch that holds each change's operations, by its actor and first counter.
+    std::map<std::pair<ActorIdx, uint32_t>, Span> changes_;
+    size_t checked_ = 0;
 };
 
 /// The document index of each of the change's actors: its own first, then the others.
@@ -187,13 +201,12 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* l
         num_ops += change.num_ops();
     std::vector<ChangeOp> imported;
     imported.reserve(num_ops);
-    BatchChecker checker(doc.ops(), num_ops);
+    BatchChecker checker(doc.ops(), imported);
     auto checked = [&]() -> Result<> {
         for (const Change& change : changes) {
             const size_t first = imported.size();
             TRY(import_ops(doc.ops(), change, imported));
-            for (size_t i = first; i < imported.size(); ++i)
-                TRY(checker.check(imported[i]));
+            TRY(checker.check_change(first));
         }
         return {};
     }();

@@ -14,13 +14,13 @@ size_t OpSet::splice(size_t pos, std::span<const TxOp> ops) {
     return insert_rows(pos, rows);
 }
 
-size_t OpSet::splice(size_t pos, std::span<const ChangeOp> ops) {
+size_t OpSet::splice(size_t pos, std::span<const ChangeOp* const> ops) {
     std::vector<NewRow> rows;
     rows.reserve(ops.size());
-    for (const ChangeOp& op : ops) {
-        const bool visible = op.visible();
-        if (!op.is_delete())
-            rows.push_back({op, op.succ, row_state(op, visible, visible && !op.conflict)});
+    for (const ChangeOp* op : ops) {
+        const bool visible = op->visible();
+        if (!op->is_delete())
+            rows.push_back({*op, op->succ, row_state(*op, visible, visible && !op->conflict)});
     }
     return insert_rows(pos, rows);
 }
