@@ -12,7 +12,7 @@ constexpr uint64_t kAuthorTag = 1;
 
 /// Refuses a change whose chunk is not the one this engine writes for what it holds. Every save writes a change
 /// again from its operations, so another form would be saved under another hash, and the save would not load.
-Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_t num_ops) {
+Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, std::vector<OpBuilder> ops) {
     // The change's actors as a sorted table, the order in which a writer lists them.
     std::vector<ActorId> table{stored.actor};
     table.insert(table.end(), stored.other_actors.begin(), stored.other_actors.end());
@@ -24,11 +24,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_
     for (const ActorId& actor : table)
         to_table.push_back(static_cast<ActorIdx>(std::ranges::lower_bound(sorted, actor) - sorted.begin()));
 
-    std::vector<OpBuilder> ops;
-    ops.reserve(num_ops);
-    ChangeOpsIter stored_ops = stored.iter_ops(chunk.body());
-    while (const OpBuilder* read = stored_ops.next()) {
-        OpBuilder op = *read;
+    for (OpBuilder& op : ops) {
         bool inside = true;
         const auto map = [&](ActorIdx& actor) {
             inside = inside && actor < to_table.size();
@@ -46,7 +42,6 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_
             return {};
         // The history gives predecessors back in id order.
         std::ranges::sort(op.pred);
-        ops.push_back(std::move(op));
     }
     std::vector<ChangeOpView> views;
     views.reserve(ops.size());
@@ -91,8 +86,10 @@ Result<Change> Change::from_bytes(ByteView bytes) {
 }
 
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
-    TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
-    TRY(check_written_form(chunk, stored, num_ops));
+    // One decoding serves both checks.
+    std::vector<OpBuilder> ops;
+    TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body(), &ops));
+    TRY(check_written_form(chunk, stored, std::move(ops)));
     return Change(chunk, std::move(stored), num_ops);
 }
 
