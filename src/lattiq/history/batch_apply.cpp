@@ -66,23 +66,35 @@ std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>&
     std::iota(order.begin(), order.end(), 0);
     if (std::ranges::is_sorted(ops, sorts_before))
         return order;
-    // By object first, on a small key, then each object's run by key and id, which is often in order already:
-    // one change typing into one object after another.
-    std::vector<std::pair<ObjId, uint32_t>> by_object(ops.size());
-    for (uint32_t index = 0; index < ops.size(); ++index)
-        by_object[index] = {ops[index].obj, index};
-    std::ranges::sort(by_object);
-    for (size_t index = 0; index < ops.size(); ++index)
-        order[index] = by_object[index].second;
+    // By object first, moving whole runs of one object, which is how changes hold their ops; then each object's
+    // ops by key and id, which are often in order already: one change types into one object after another.
+    struct Run {
+        ObjId obj;
+        uint32_t first;
+        uint32_t end;
+    };
+    std::vector<Run> runs;
+    for (uint32_t index = 0; index < ops.size(); ++index) {
+        if (runs.empty() || runs.back().obj != ops[index].obj)
+            runs.push_back({ops[index].obj, index, index});
+        runs.back().end = index + 1;
+    }
+    std::ranges::stable_sort(runs, {}, &Run::obj);
+    std::vector<std::pair<ObjId, size_t>> objects;
+    size_t next = 0;
+    for (const Run& run : runs) {
+        if (objects.empty() || objects.back().first != run.obj)
+            objects.emplace_back(run.obj, next);
+        for (uint32_t index = run.first; index < run.end; ++index)
+            order[next++] = index;
+    }
+    objects.emplace_back(ObjId{}, next);
     const auto before = [&](uint32_t a, uint32_t b) { return sorts_before(ops[a], ops[b]); };
-    for (size_t first = 0; first < order.size();) {
-        size_t end = first + 1;
-        while (end < order.size() && by_object[end].first == by_object[first].first)
-            ++end;
-        const auto run = std::span(order).subspan(first, end - first);
+    for (size_t object = 0; object + 1 < objects.size(); ++object) {
+        const size_t first = objects[object].second;
+        const auto run = std::span(order).subspan(first, objects[object + 1].second - first);
         if (!std::ranges::is_sorted(run, before))
             std::ranges::stable_sort(run, before);
-        first = end;
     }
     return order;
 }
