@@ -5,7 +5,9 @@
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/chunk.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace lattiq {
 
@@ -35,6 +37,8 @@ public:
     /// One below `start_op()` for a change without operations.
     uint64_t max_op() const { return start_op() + num_ops_ - 1; }
     ChangeOpsIter iter_ops() const { return stored_.iter_ops(chunk_.body()); }
+    /// The operations as the checks of a stored change decoded them; null for a change this engine wrote.
+    const std::vector<OpBuilder>* decoded_ops() const { return decoded_.get(); }
 
     ByteView extra_bytes() const { return slice(chunk_.body(), stored_.extra_bytes); }
     /// The author that the extra bytes name. Anything unexpected there reads as none.
@@ -50,12 +54,15 @@ public:
     ByteView compressed_bytes() const { return compressed_; }
 
 private:
-    Change(const Chunk& chunk, ChangeChunk stored, size_t num_ops);
+    Change(const Chunk& chunk, ByteView compressed, ChangeChunk stored, size_t num_ops,
+           std::shared_ptr<const std::vector<OpBuilder>> ops);
 
     Chunk chunk_;
     ChangeChunk stored_;
     Bytes compressed_;
     size_t num_ops_;
+    /// Borrows from `chunk_`, whose bytes copies share.
+    std::shared_ptr<const std::vector<OpBuilder>> decoded_;
 };
 
 /// The error for a change that names an author when its actor already has one.

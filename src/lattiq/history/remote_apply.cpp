@@ -153,9 +153,8 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
 /// Appends the operations of a change, renumbered into the document's actor table.
 Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp>& imported) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
-    ChangeOpsIter stored = change.iter_ops();
-    while (const OpBuilder* op = stored.next()) {
-        ChangeOp converted{*op};
+    const auto import = [&](const OpBuilder* op) -> Result<> {
+        ChangeOp& converted = imported.emplace_back(ChangeOp{*op});
         converted.id.actor = map[0];
         if (!converted.obj.is_root()) {
             TRY_ASSIGN(converted.obj.id.actor, mapped(map, op->obj.id.actor));
@@ -166,8 +165,17 @@ Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp
         for (OpId& pred : converted.pred) {
             TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
         }
-        imported.push_back(std::move(converted));
+        return {};
+    };
+    // A change read from bytes comes with its ops decoded by its checks.
+    if (const std::vector<OpBuilder>* decoded = change.decoded_ops()) {
+        for (const OpBuilder& op : *decoded)
+            TRY(import(&op));
+        return {};
     }
+    ChangeOpsIter stored = change.iter_ops();
+    while (const OpBuilder* op = stored.next())
+        TRY(import(op));
     return {};
 }
 
