@@ -226,14 +226,16 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
             ++key_end;
 
         // Only the rows of this key are read: the object's other keys are untouched.
-        const Range rows = op_set_.key_range(object, key);
-        OpIter stored = op_set_.iter_range(rows);
-        const Op* row = rows.empty() ? nullptr : stored.next();
+        const Range rows = object.empty() ? object : op_set_.key_range(object, key);
+        std::optional<OpIter> stored;
+        if (!rows.empty())
+            stored.emplace(op_set_.iter_range(rows));
+        const Op* row = stored ? stored->next() : nullptr;
         size_t pos = rows.start;
         const auto pass_row = [&] {
             walk.pass_stored(*row);
             pos = row->pos + 1;
-            row = pos < rows.end ? stored.next() : nullptr;
+            row = pos < rows.end ? stored->next() : nullptr;
         };
         for (size_t index = key_first; index < key_end; ++index) {
             ChangeOp& op = sorted_[index];
@@ -289,9 +291,12 @@ public:
     }
 
     Result<> walk(const OpSet& op_set, Range object) {
-        OpIter rows = op_set.iter_range(object);
+        // An object that the batch makes has no rows to read.
+        std::optional<OpIter> rows;
+        if (!object.empty())
+            rows.emplace(op_set.iter_range(object));
         for (size_t left = object.len(); left > 0; --left) {
-            const Op& row = *rows.next();
+            const Op& row = *rows->next();
             if (row.insert) {
                 while (!pending_.empty())
                     place_pending(row.pos);
