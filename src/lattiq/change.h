@@ -39,6 +39,8 @@ public:
     ChangeOpsIter iter_ops() const { return stored_.iter_ops(chunk_.body()); }
     /// The operations as the checks of a stored change decoded them; null for a change this engine wrote.
     const std::vector<OpBuilder>* decoded_ops() const { return decoded_.get(); }
+    /// For a change that waits: its ops take many times the room of its bytes.
+    void drop_decoded_ops() { decoded_.reset(); }
 
     ByteView extra_bytes() const { return slice(chunk_.body(), stored_.extra_bytes); }
     /// The author that the extra bytes name. Anything unexpected there reads as none.
