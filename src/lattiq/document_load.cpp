@@ -404,7 +404,7 @@ Result<> Lattiq::apply_checked(ChangeBatch batch, PatchLog* log) {
     const std::vector<ChangeHash> old_heads = get_heads();
     queue_.extend(std::move(batch));
     const std::vector<Change> ready = queue_.pop_topo_sorted_ready(history_);
-    if (auto merged = merge_changes(*this, ready, nullptr); !merged) {
+    if (auto merged = merge_changes(*this, ready); !merged) {
         queue_ = std::move(before);
         return merged;
     }

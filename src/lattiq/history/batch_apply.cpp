@@ -58,8 +58,8 @@ bool is_value(Action action) {
 
 } // namespace
 
-BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log)
-    : op_set_(op_set), ops_(std::move(ops)), sorted_(ops_, order_), log_(log) {}
+BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops)
+    : op_set_(op_set), ops_(std::move(ops)), sorted_(ops_, order_) {}
 
 std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>& ops) {
     std::vector<uint32_t> order(ops.size());
@@ -105,12 +105,6 @@ public:
     KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
         : ops_(ops), succ_(succ), records_(records), adjusts_(adjusts) {}
 
-    /// What a stored row was and becomes.
-    struct Stored {
-        bool visible = false;
-        bool overwritten = false;
-    };
-
     /// Gives a new operation its successors from the batch.
     void take_successors(ChangeOp& op) {
         if (const auto found = succ_.find(op.id); found != succ_.end()) {
@@ -120,18 +114,19 @@ public:
     }
 
     /// Records the batch's successors of a stored row and follows the winner past it.
-    Stored pass_stored(const Op& row) {
-        Stored stored{row.visible_at(nullptr), false};
+    void pass_stored(const Op& row) {
+        // An increment of what is no counter comes back from `add_succ` without its amount: it overwrites.
+        bool overwritten = false;
         if (const auto found = succ_.find(row.id); found != succ_.end()) {
             for (const Successor& successor : found->second) {
                 records_.push_back(row.add_succ(successor.id, successor.increment));
-                stored.overwritten = stored.overwritten || !records_.back().successor.increment;
+                overwritten = overwritten || !records_.back().successor.increment;
             }
             succ_.erase(found);
         }
-        if (!stored.visible)
-            return stored;
-        if (stored.overwritten) {
+        if (!row.visible_at(nullptr))
+            return;
+        if (overwritten) {
             if (top_.kind == Top::Kind::Doc)
                 top_.kind = Top::Kind::Expose;
         } else {
@@ -139,7 +134,6 @@ public:
                 ops_[top_.at].conflict = true;
             top_ = {Top::Kind::Doc, row.pos};
         }
-        return stored;
     }
 
     /// Follows the winner past a new operation that has its successors.
@@ -158,8 +152,6 @@ public:
             adjusts_.push_back({Adjust::Kind::Expose, top_.at});
         top_ = {};
     }
-
-    bool at_rest() const { return top_.kind == Top::Kind::Nothing; }
 
 private:
     SortedOps& ops_;
@@ -201,7 +193,7 @@ Result<> BatchApply::plan() {
         if (*type == ObjType::Map) {
             TRY(plan_map(first, end, object));
         } else {
-            TRY(plan_sequence(first, end, object, *type));
+            TRY(plan_sequence(first, end, object));
         }
         first = end;
     }
@@ -428,7 +420,7 @@ private:
     size_t next_subsort_ = 0;
 };
 
-Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType /*type*/) {
+Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object) {
     KeyWalk walk(sorted_, succ_, records_, adjusts_);
     Untangler untangler(sorted_, first, end, walk);
     TRY(untangler.prepare());

@@ -181,7 +181,7 @@ Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp
 
 } // namespace
 
-Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* log) {
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     if (changes.empty())
         return {};
     const ChangeGraph& history = doc.history();
@@ -220,7 +220,7 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* l
     }();
     // Everything is placed before anything is written, so that an operation the walk cannot place leaves the
     // document as it was.
-    BatchApply batch(doc.ops(), std::move(imported), log);
+    BatchApply batch(doc.ops(), std::move(imported));
     if (checked)
         checked = batch.plan();
     if (!checked) {
