@@ -12,7 +12,7 @@ constexpr uint64_t kAuthorTag = 1;
 
 /// Refuses a change whose chunk is not the one this engine writes for what it holds. Every save writes a change
 /// again from its operations, so another form would be saved under another hash, and the save would not load.
-Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const std::vector<OpBuilder>& decoded) {
+Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const std::vector<ChangeOp>& decoded) {
     // The change's actors as a sorted table, the order in which a writer lists them.
     std::vector<ActorId> table{stored.actor};
     table.insert(table.end(), stored.other_actors.begin(), stored.other_actors.end());
@@ -39,7 +39,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
     // Most changes list their actors sorted and their predecessors in order: they are written as they are.
     std::vector<OpBuilder> copied;
     if (renumbered) {
-        copied = decoded;
+        copied.assign(decoded.begin(), decoded.end());
         for (OpBuilder& op : copied) {
             const auto map = [&](ActorIdx& actor) { actor = to_table[actor]; };
             map(op.id.actor);
@@ -52,11 +52,12 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
             std::ranges::sort(op.pred);
         }
     }
-    const std::vector<OpBuilder>& ops = renumbered ? copied : decoded;
     std::vector<ChangeOpView> views;
-    views.reserve(ops.size());
-    for (const OpBuilder& op : ops)
+    views.reserve(decoded.size());
+    for (size_t index = 0; index < decoded.size(); ++index) {
+        const OpBuilder& op = renumbered ? copied[index] : static_cast<const OpBuilder&>(decoded[index]);
         views.push_back({op, op.pred});
+    }
 
     BuildChangeMetadata meta;
     meta.extra_bytes = to_bytes(slice(chunk.body(), stored.extra_bytes));
@@ -64,7 +65,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
     meta.actor = to_table[0];
     meta.seq = stored.seq;
     meta.start_op = stored.start_op;
-    meta.max_op = stored.start_op + ops.size() - 1;
+    meta.max_op = stored.start_op + decoded.size() - 1;
     meta.timestamp = stored.timestamp;
     if (write_change(meta, stored.dependencies, views, sorted).hash != chunk.header().hash)
         return malformed("a change that is not written as it would be written again");
@@ -74,7 +75,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
 } // namespace
 
 Change::Change(const Chunk& chunk, ByteView compressed, ChangeChunk stored, size_t num_ops,
-               std::shared_ptr<const std::vector<OpBuilder>> ops)
+               std::shared_ptr<std::vector<ChangeOp>> ops)
     : chunk_(chunk.into_owned()),
       stored_(std::move(stored)),
       compressed_(to_bytes(compressed)),
@@ -100,7 +101,7 @@ Result<Change> Change::from_bytes(ByteView bytes) {
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
     // One decoding serves both checks and the apply, which borrows from the bytes that the change keeps.
     const Chunk owned = chunk.into_owned();
-    auto ops = std::make_shared<std::vector<OpBuilder>>();
+    auto ops = std::make_shared<std::vector<ChangeOp>>();
     TRY_ASSIGN(const size_t num_ops, stored.verify_ops(owned.body(), ops.get()));
     TRY(check_written_form(owned, stored, *ops));
     return Change(owned, chunk.compressed_bytes(), std::move(stored), num_ops, std::move(ops));
@@ -110,6 +111,14 @@ Parsed<Change> Change::from_written(ByteView body, size_t num_ops) {
     const Chunk chunk = Chunk::make(ChunkType::Change, body);
     TRY_ASSIGN(ChangeChunk stored, ChangeChunk::parse(chunk));
     return Change(chunk, {}, std::move(stored), num_ops, nullptr);
+}
+
+std::optional<std::vector<ChangeOp>> Change::take_decoded_ops() const {
+    if (!decoded_)
+        return std::nullopt;
+    std::vector<ChangeOp> ops = decoded_.use_count() == 1 ? std::move(*decoded_) : *decoded_;
+    decoded_.reset();
+    return ops;
 }
 
 std::optional<Author> Change::author_in(ByteView extra_bytes) {

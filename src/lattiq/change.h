@@ -37,8 +37,10 @@ public:
     /// One below `start_op()` for a change without operations.
     uint64_t max_op() const { return start_op() + num_ops_ - 1; }
     ChangeOpsIter iter_ops() const { return stored_.iter_ops(chunk_.body()); }
-    /// The operations as the checks of a stored change decoded them; null for a change this engine wrote.
-    const std::vector<OpBuilder>* decoded_ops() const { return decoded_.get(); }
+    /// The operations as the checks of a stored change decoded them, with the change's own actor indexes, for the
+    /// one apply of the change: they are handed over, or copied if a copy of the change shares them. Nothing for a
+    /// change this engine wrote, or after they were taken.
+    std::optional<std::vector<ChangeOp>> take_decoded_ops() const;
     /// For a change that waits: its ops take many times the room of its bytes.
     void drop_decoded_ops() { decoded_.reset(); }
 
@@ -57,14 +59,14 @@ public:
 
 private:
     Change(const Chunk& chunk, ByteView compressed, ChangeChunk stored, size_t num_ops,
-           std::shared_ptr<const std::vector<OpBuilder>> ops);
+           std::shared_ptr<std::vector<ChangeOp>> ops);
 
     Chunk chunk_;
     ChangeChunk stored_;
     Bytes compressed_;
     size_t num_ops_;
-    /// Borrows from `chunk_`, whose bytes copies share.
-    std::shared_ptr<const std::vector<OpBuilder>> decoded_;
+    /// Borrows from `chunk_`, whose bytes copies share. Taking them is no change of the change's content.
+    mutable std::shared_ptr<std::vector<ChangeOp>> decoded_;
 };
 
 /// The error for a change that names an author when its actor already has one.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -150,32 +151,38 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
     return map[local];
 }
 
+/// Renumbers an operation of a change into the document's actor table.
+Result<> import_op(std::span<const ActorIdx> map, ChangeOp& op) {
+    op.id.actor = map[0];
+    if (!op.obj.is_root()) {
+        TRY_ASSIGN(op.obj.id.actor, mapped(map, op.obj.id.actor));
+    }
+    if (!op.key.is_map() && !op.key.elem.is_head()) {
+        TRY_ASSIGN(op.key.elem.id.actor, mapped(map, op.key.elem.id.actor));
+    }
+    for (OpId& pred : op.pred) {
+        TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
+    }
+    return {};
+}
+
 /// Appends the operations of a change, renumbered into the document's actor table.
 Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp>& imported) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
-    const auto import = [&](const OpBuilder* op) -> Result<> {
-        ChangeOp& converted = imported.emplace_back(ChangeOp{*op});
-        converted.id.actor = map[0];
-        if (!converted.obj.is_root()) {
-            TRY_ASSIGN(converted.obj.id.actor, mapped(map, op->obj.id.actor));
-        }
-        if (!converted.key.is_map() && !converted.key.elem.is_head()) {
-            TRY_ASSIGN(converted.key.elem.id.actor, mapped(map, op->key.elem.id.actor));
-        }
-        for (OpId& pred : converted.pred) {
-            TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
-        }
-        return {};
-    };
-    // A change read from bytes comes with its ops decoded by its checks.
-    if (const std::vector<OpBuilder>* decoded = change.decoded_ops()) {
-        for (const OpBuilder& op : *decoded)
-            TRY(import(&op));
-        return {};
+    const size_t first = imported.size();
+    // A change read from bytes comes with its ops decoded by its checks; the first of a batch gives its vector.
+    if (auto decoded = change.take_decoded_ops()) {
+        if (imported.empty())
+            imported = std::move(*decoded);
+        else
+            std::ranges::move(*decoded, std::back_inserter(imported));
+    } else {
+        ChangeOpsIter stored = change.iter_ops();
+        while (const OpBuilder* op = stored.next())
+            imported.push_back(ChangeOp{*op});
     }
-    ChangeOpsIter stored = change.iter_ops();
-    while (const OpBuilder* op = stored.next())
-        TRY(import(op));
+    for (size_t index = first; index < imported.size(); ++index)
+        TRY(import_op(map, imported[index]));
     return {};
 }
 
@@ -208,7 +215,9 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     for (const Change& change : changes)
         num_ops += change.num_ops();
     std::vector<ChangeOp> imported;
-    imported.reserve(num_ops);
+    // One change hands over its decoded ops as they are.
+    if (changes.size() > 1)
+        imported.reserve(num_ops);
     BatchChecker checker(doc.ops(), imported);
     auto checked = [&]() -> Result<> {
         for (const Change& change : changes) {

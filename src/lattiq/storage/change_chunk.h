@@ -34,7 +34,7 @@ struct ChangeChunk {
     ChangeOpsIter iter_ops(ByteView body) const;
 
     /// Decodes every operation once and counts them; keeps a copy of each in `decoded` if given.
-    Parsed<size_t> verify_ops(ByteView body, std::vector<OpBuilder>* decoded = nullptr) const;
+    Parsed<size_t> verify_ops(ByteView body, std::vector<ChangeOp>* decoded = nullptr) const;
 };
 
 } // namespace lattiq
