@@ -1,5 +1,7 @@
 #include "lattiq/history/batch_apply.h"
 
+#include "lattiq/history/value_state.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -56,10 +58,29 @@ bool is_value(Action action) {
     return action == Action::Set || made_type(action).has_value();
 }
 
+/// A stored row's value as a reader saw it before the batch, a counter with its increments.
+hydrate::Value value_before(const Op& row, TextEncoding encoding) {
+    Op counted = row;
+    counted.fix_counter(nullptr);
+    return counted.hydrate_value(encoding);
+}
+
+/// Feeds a stored row that is no increment to the value state of its key.
+void record_stored(ValueState& state, const Op& row, bool overwritten, TextEncoding encoding) {
+    if (row.action == Action::Increment)
+        return;
+    if (row.is_mark()) {
+        state.marks.before.process(row);
+        state.marks.after.process(row);
+    } else if (row.visible_at(nullptr)) {
+        state.before.set(value_before(row, encoding), row.id, overwritten);
+    }
+}
+
 } // namespace
 
-BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops)
-    : op_set_(op_set), ops_(std::move(ops)), sorted_(ops_, order_) {}
+BatchApply::BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log)
+    : op_set_(op_set), ops_(std::move(ops)), sorted_(ops_, order_), log_(log) {}
 
 std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>& ops) {
     std::vector<uint32_t> order(ops.size());
@@ -113,8 +134,9 @@ public:
         }
     }
 
-    /// Records the batch's successors of a stored row and follows the winner past it.
-    void pass_stored(const Op& row) {
+    /// Records the batch's successors of a stored row and follows the winner past it. Returns whether the batch
+    /// overwrites the row.
+    bool pass_stored(const Op& row) {
         // An increment of what is no counter comes back from `add_succ` without its amount: it overwrites.
         bool overwritten = false;
         if (const auto found = succ_.find(row.id); found != succ_.end()) {
@@ -125,7 +147,7 @@ public:
             succ_.erase(found);
         }
         if (!row.visible_at(nullptr))
-            return;
+            return overwritten;
         if (overwritten) {
             if (top_.kind == Top::Kind::Doc)
                 top_.kind = Top::Kind::Expose;
@@ -134,6 +156,7 @@ public:
                 ops_[top_.at].conflict = true;
             top_ = {Top::Kind::Doc, row.pos};
         }
+        return overwritten;
     }
 
     /// Follows the winner past a new operation that has its successors.
@@ -193,7 +216,7 @@ Result<> BatchApply::plan() {
         if (*type == ObjType::Map) {
             TRY(plan_map(first, end, object));
         } else {
-            TRY(plan_sequence(first, end, object));
+            TRY(plan_sequence(first, end, object, *type));
         }
         first = end;
     }
@@ -209,6 +232,10 @@ Result<> BatchApply::plan() {
 
 Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
     KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    const TextEncoding encoding = op_set_.text_encoding();
+    std::optional<ValueState> state;
+    if (log_ != nullptr)
+        state.emplace(ObjMeta{sorted_[first].obj, ObjType::Map}, encoding);
     for (size_t key_first = first; key_first < end;) {
         if (!sorted_[key_first].key.is_map())
             return unplaceable(fmt::format("operation {} has no map key", debug_string(sorted_[key_first].id)));
@@ -224,8 +251,12 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
             stored.emplace(op_set_.iter_range(rows));
         const Op* row = stored ? stored->next() : nullptr;
         size_t pos = rows.start;
+        if (state)
+            state->set_key(key);
         const auto pass_row = [&] {
-            walk.pass_stored(*row);
+            const bool overwritten = walk.pass_stored(*row);
+            if (state)
+                record_stored(*state, *row, overwritten, encoding);
             pos = row->pos + 1;
             row = pos < rows.end ? stored->next() : nullptr;
         };
@@ -234,12 +265,16 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
             walk.take_successors(op);
             while (row != nullptr && row->id < op.id)
                 pass_row();
+            if (state)
+                state->process_change_op(op);
             op.pos = pos;
             walk.pass_new(index);
         }
         while (row != nullptr)
             pass_row();
         walk.end_key();
+        if (state)
+            state->map_flush(*log_);
         key_first = key_end;
     }
     return {};
@@ -248,14 +283,21 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
 /// Places the new operations of one list or text among its stored rows, in one walk over them.
 class Untangler {
 public:
-    Untangler(SortedOps& ops, size_t first, size_t end, KeyWalk& walk)
+    Untangler(SortedOps& ops, size_t first, size_t end, KeyWalk& walk, ObjMeta obj, TextEncoding encoding,
+              PatchLog* log)
         : ops_(ops),
           first_(first),
           end_(end),
           walk_(walk),
           first_child_(end - first, kNone),
           last_child_(end - first, kNone),
-          next_sibling_(end - first, kNone) {}
+          next_sibling_(end - first, kNone),
+          encoding_(encoding),
+          log_(log),
+          text_(obj.type == ObjType::Text) {
+        if (log != nullptr)
+            state_.emplace(obj, encoding);
+    }
 
     /// Sorts the run's operations into the stacks and lists that the walk takes them from.
     Result<> prepare() {
@@ -292,7 +334,7 @@ public:
             if (row.insert) {
                 while (!pending_.empty())
                     place_pending(row.pos);
-                walk_.end_key();
+                flush();
                 const auto cut =
                     std::ranges::upper_bound(stack_, row.id, {}, [&](size_t index) { return ops_[index].id; });
                 const auto keep = static_cast<size_t>(cut - stack_.begin());
@@ -310,18 +352,18 @@ public:
                 while (!pending_.empty() && ops_[pending_.back()].id < row.id)
                     place_pending(row.pos);
             }
-            walk_.pass_stored(row);
+            pass_stored(row);
         }
         while (!pending_.empty())
             place_pending(object.end);
-        walk_.end_key();
+        flush();
         if (!entry_.empty())
             return unplaceable(fmt::format("no element {} in that object", debug_string(entry_.begin()->first)));
         if (!updates_.empty())
             return unplaceable(fmt::format("no element {} in that object", debug_string(updates_.begin()->first)));
         while (!stack_.empty())
             TRY(untangle_inner(object.end));
-        walk_.end_key();
+        flush();
         finish();
         return {};
     }
@@ -360,11 +402,55 @@ private:
         op.subsort = next_subsort_++;
     }
 
+    size_t width_of(const OpFields& op) const {
+        return op.is_mark() ? 0 : op.width(text_ ? ObjType::Text : ObjType::List, encoding_);
+    }
+
     void place_pending(size_t pos) {
         const size_t index = pending_.back();
         pending_.pop_back();
-        place(ops_[index], pos);
+        ChangeOp& op = ops_[index];
+        place(op, pos);
+        if (state_) {
+            if (op.visible())
+                width_ = width_of(op);
+            state_->process_change_op(op);
+        }
         walk_.pass_new(index);
+    }
+
+    /// Follows a stored row of the element being walked.
+    void pass_stored(const Op& row) {
+        const bool overwritten = walk_.pass_stored(row);
+        if (!state_)
+            return;
+        if (row.insert)
+            state_->set_key(ElemId{row.id});
+        record_stored(*state_, row, overwritten, encoding_);
+        if (row.action != Action::Increment && row.visible_at(nullptr) && !overwritten)
+            width_ = width_of(row);
+    }
+
+    /// Ends the element being walked.
+    void flush() {
+        if (state_ && state_->has_key())
+            state_->seq_flush(*log_, index_);
+        walk_.end_key();
+        index_ += std::exchange(width_, 0);
+    }
+
+    /// Logs a new element with its winning operation.
+    void log_new(const ChangeOp& winner, bool conflict) {
+        if (!text_) {
+            log_->insert(winner.obj, index_, {winner.hydrate_value_and_fix_counters(encoding_), winner.id, conflict});
+            ++index_;
+            return;
+        }
+        if (winner.action == Action::MakeMap)
+            log_->insert(winner.obj, index_, {winner.hydrate_value(encoding_), winner.id, winner.conflict});
+        else
+            log_->splice(winner.obj, index_, winner.as_text(), state_->marks.after.in_force());
+        index_ += width(encoding_, winner.as_text());
     }
 
     /// Places the new element on top of the stack, its own operations after it, and stacks its children.
@@ -376,8 +462,15 @@ private:
             return unplaceable(fmt::format("element {} is placed twice", debug_string(op.id)));
         place(op, pos);
         std::optional<size_t> winner;
+        bool conflict = false;
         if (is_value(op.action) && op.visible())
             winner = created;
+        if (state_ && op.is_mark()) {
+            if (op.mark_name)
+                state_->marks.after.mark_begin(op.id, op.mark_data());
+            else
+                state_->marks.after.mark_end(op.id);
+        }
         for (uint32_t child = first_child_[created - first_]; child != kNone; child = next_sibling_[child])
             stack_.push_back(first_ + child);
         for (size_t index = created + 1; index < end_ && !ops_[index].insert && ops_[index].key.elem.id == op.id;
@@ -385,11 +478,15 @@ private:
             ChangeOp& update = ops_[index];
             place(update, pos);
             if (is_value(update.action) && update.visible()) {
-                if (winner)
+                if (winner) {
                     ops_[*winner].conflict = true;
+                    conflict = true;
+                }
                 winner = index;
             }
         }
+        if (state_ && winner)
+            log_new(ops_[*winner], conflict);
         return {};
     }
 
@@ -418,11 +515,19 @@ private:
     std::vector<uint32_t> last_child_;
     std::vector<uint32_t> next_sibling_;
     size_t next_subsort_ = 0;
+    TextEncoding encoding_;
+    /// Null, and no state, when nothing is logged.
+    PatchLog* log_;
+    std::optional<ValueState> state_;
+    bool text_ = false;
+    /// Where the element being walked starts after the batch, and how wide it is then.
+    size_t index_ = 0;
+    size_t width_ = 0;
 };
 
-Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object) {
+Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType type) {
     KeyWalk walk(sorted_, succ_, records_, adjusts_);
-    Untangler untangler(sorted_, first, end, walk);
+    Untangler untangler(sorted_, first, end, walk, {sorted_[first].obj, type}, op_set_.text_encoding(), log_);
     TRY(untangler.prepare());
     return untangler.walk(op_set_, object);
 }

@@ -2,6 +2,7 @@
 
 #include "lattiq/error.h"
 #include "lattiq/op_set/op_set.h"
+#include "lattiq/patch_log.h"
 
 #include <unordered_map>
 #include <vector>
@@ -51,8 +52,9 @@ private:
 /// and then the successors and the new rows go in at once, rows grouped by where they go.
 class BatchApply {
 public:
-    /// `ops` were checked against the op set and carry its actor indexes.
-    BatchApply(OpSet& op_set, std::vector<ChangeOp> ops);
+    /// `ops` were checked against the op set and carry its actor indexes. A non-null `log` receives the patches,
+    /// key by key and element by element as the walks end them.
+    BatchApply(OpSet& op_set, std::vector<ChangeOp> ops, PatchLog* log);
     BatchApply(const BatchApply&) = delete;
     BatchApply& operator=(const BatchApply&) = delete;
 
@@ -70,12 +72,13 @@ public:
 
 private:
     Result<> plan_map(size_t first, size_t end, Range object);
-    Result<> plan_sequence(size_t first, size_t end, Range object);
+    Result<> plan_sequence(size_t first, size_t end, Range object, ObjType type);
 
     OpSet& op_set_;
     std::vector<ChangeOp> ops_;
     std::vector<uint32_t> order_;
     SortedOps sorted_;
+    PatchLog* log_;
     SuccMap succ_;
     std::vector<SuccInsert> records_;
     std::vector<Adjust> adjusts_;

@@ -188,7 +188,7 @@ Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp
 
 } // namespace
 
-Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* log) {
     if (changes.empty())
         return {};
     const ChangeGraph& history = doc.history();
@@ -229,7 +229,14 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     }();
     // Everything is placed before anything is written, so that an operation the walk cannot place leaves the
     // document as it was.
-    BatchApply batch(doc.ops(), std::move(imported));
+    // The patches go to a branch of the log that follows the renumbered actors, and reach the log only with
+    // the batch itself.
+    std::optional<PatchLog> events;
+    if (log != nullptr && log->is_active()) {
+        events.emplace(log->branch());
+        TRY(events->migrate_actors(doc.ops().actors()));
+    }
+    BatchApply batch(doc.ops(), std::move(imported), events ? &*events : nullptr);
     if (checked)
         checked = batch.plan();
     if (!checked) {
@@ -240,6 +247,10 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
         doc.update_history(change);
     batch.write();
     doc.remove_unused_actors();
+    if (events) {
+        TRY(log->migrate_actors(doc.ops().actors()));
+        log->merge(std::move(*events));
+    }
     return {};
 }
 
