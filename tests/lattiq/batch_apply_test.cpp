@@ -274,5 +274,90 @@ TEST_P(BatchApplyDifferential, OneAtATimeInOneBatchAndLoadedAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BatchApplyDifferential, ::testing::Range(1u, 13u));
 
+AutoCommit writer(const std::string& actor, const Bytes& base = {}) {
+    AutoCommit doc = base.empty() ? AutoCommit() : must(AutoCommit::load(base));
+    doc.set_actor(actor_from_hex(actor));
+    return doc;
+}
+
+/// The events of applying the changes that `writers` made after `base`, as one batch.
+std::vector<PatchLog::Entry> events_of(const Bytes& base, std::vector<AutoCommit*> writers,
+                                       TextEncoding encoding = TextEncoding::UnicodeCodePoint) {
+    LoadOptions options;
+    options.text_encoding = encoding;
+    Lattiq doc = must(Lattiq::load(base, options));
+    std::vector<Change> batch;
+    for (AutoCommit* source : writers)
+        std::ranges::move(changes_in(source->save_after(doc.get_heads())), std::back_inserter(batch));
+    PatchLog log = PatchLog::active();
+    must(doc.apply_changes(std::move(batch), &log));
+    return log.events();
+}
+
+TEST(BatchPatches, TellWhatEachKeyAndElementCameTo) {
+    // Concurrent puts of one key: the greater id is put, with the conflict flag.
+    AutoCommit lower = writer("bb");
+    AutoCommit higher = writer("cc");
+    must(lower.put({}, std::string("k"), std::string("low")));
+    must(higher.put({}, std::string("k"), std::string("high")));
+    lower.commit();
+    higher.commit();
+    auto events = events_of({}, {&lower, &higher});
+    ASSERT_EQ(events.size(), 1u);
+    const auto& put = std::get<event::PutMap>(events[0].event);
+    EXPECT_EQ(*put.value.scalar(), ScalarValue(std::string("high")));
+    EXPECT_TRUE(put.conflict);
+
+    // Two increments of one counter in one batch are one increment.
+    AutoCommit counting = writer("aa");
+    must(counting.put({}, std::string("n"), Counter{1, 1}));
+    counting.commit();
+    const Bytes counted = counting.save();
+    AutoCommit three = writer("bb", counting.save());
+    AutoCommit four = writer("cc", counting.save());
+    must(three.increment({}, std::string("n"), 3));
+    must(four.increment({}, std::string("n"), 4));
+    three.commit();
+    four.commit();
+    events = events_of(counted, {&three, &four});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(std::get<event::IncrementMap>(events[0].event).n, 7);
+
+    // The winner of two visible values is deleted: the other one is put again, exposed.
+    AutoCommit both = writer("aa");
+    AutoCommit winning = writer("bb");
+    must(both.put({}, std::string("k"), std::string("x")));
+    must(winning.put({}, std::string("k"), std::string("y")));
+    both.commit();
+    winning.commit();
+    AutoCommit deleting = writer("cc", winning.save());
+    must(deleting.remove({}, std::string("k")));
+    deleting.commit();
+    must(both.merge(winning));
+    events = events_of(both.save(), {&deleting});
+    ASSERT_EQ(events.size(), 1u);
+    const auto& exposed = std::get<event::PutMap>(events[0].event);
+    EXPECT_EQ(*exposed.value.scalar(), ScalarValue(std::string("x")));
+    EXPECT_FALSE(exposed.conflict);
+
+    // A list element that the batch inserts and deletes logs nothing; a deleted character outside the basic plane
+    // is two units of UTF-16.
+    AutoCommit sequences = writer("aa");
+    const ExId list = must(sequences.put_object({}, std::string("l"), ObjType::List));
+    const ExId text = must(sequences.put_object({}, std::string("t"), ObjType::Text));
+    must(sequences.splice_text(text, 0, 0, "a\U0001F600b"));
+    sequences.commit();
+    const Bytes made = sequences.save();
+    AutoCommit editing = writer("bb", made);
+    must(editing.insert(list, 0, int64_t{1}));
+    must(editing.remove(list, size_t{0}));
+    must(editing.splice_text(text, 1, 1, ""));
+    editing.commit();
+    events = events_of(made, {&editing}, TextEncoding::Utf16CodeUnit);
+    ASSERT_EQ(events.size(), 1u);
+    const auto& removal = std::get<event::DeleteSeq>(events[0].event);
+    EXPECT_EQ(std::tuple(removal.index, removal.num), std::tuple(size_t{1}, size_t{2}));
+}
+
 } // namespace
 } // namespace lattiq::test
