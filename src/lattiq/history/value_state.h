@@ -48,7 +48,7 @@ public:
 
     /// Ends a map key.
     void map_flush(PatchLog& log);
-    /// Ends a list or text element that starts at `index` after the batch and is `width` wide before it.
+    /// Ends a list or text element that starts at `index` after the batch.
     void seq_flush(PatchLog& log, size_t index);
 
 private:
