@@ -12,8 +12,10 @@ namespace {
 
 /// A column as errors name it, `key:counter` for one within another.
 struct ColumnPath {
+    ColumnPath(std::string_view outer, std::string_view inner = {}) : outer(outer), inner(inner) {}
+
     std::string_view outer;
-    std::string_view inner = {};
+    std::string_view inner;
 
     std::string to_string() const { return fmt::format("{}{}{}", outer, inner.empty() ? "" : ":", inner); }
 };
