@@ -99,6 +99,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             continue;
         TRY_ASSIGN(const StringMap<EntryHashRow> translations, load_locale_entry_hashes(database, project.id, locale));
         StringMap<StoredState> stored;
+        stored.reserve(sources.size());
         TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
                                   "target_hash, state, source_change_hash, target_change_hash FROM translation_state "
                                   "WHERE project_id = ?1 AND locale = ?2",
