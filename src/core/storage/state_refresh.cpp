@@ -86,8 +86,12 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
     TRY_ASSIGN(const StringMap<EntryHashRow> sources,
                load_locale_entry_hashes(database, project.id, project.source_locale));
     TRY_ASSIGN(const std::vector<std::string> targets,
-               database.query("SELECT DISTINCT locale FROM entries WHERE project_id = ?1 AND locale != ?2 "
-                              "ORDER BY locale",
+               // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
+               // every row: 20 ms of a one-key edit's sync of the large project.
+               database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                              "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                              "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
+                              "SELECT locale FROM found WHERE locale IS NOT NULL AND locale != ?2 ORDER BY locale",
                               {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
     const std::int64_t now = now_epoch_ms();
     const std::string_view format = format_info(project.source_format).name;
