@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <set>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -134,7 +135,7 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
 
     // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
     // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
-    std::set<std::string> contested;
+    StringSet contested;
     std::set<std::string> read_again;
     const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
     for (const PendingFile& file : plan.pending) {
@@ -186,7 +187,8 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
                                    LocaleDocDigest& digest) {
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
-        std::set<std::string_view> keys;
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
             if (record.kind == kind)
                 keys.insert(record.key);
