@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/entry_upsert.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
 #include "project_fixture.h"
@@ -187,6 +188,24 @@ TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
     EXPECT_EQ(once.at("fr:Hello>Salut"), 1);
     std::erase_if(once, [&](const auto& pair) { return used.contains(pair.first); });
     EXPECT_THAT(once, ElementsAre(Pair("de:Farewell>Tschüss", 1)));
+}
+
+TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {
+    write("en/main.ftl", "a = A\nb = B\n");
+    write("fr/main.ftl", "a = A fr\nb = B fr\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    write("fr/main.ftl", "a = A fr\nb = B changed\n");
+    sync(config);
+    // The document moves on without the sync; the file then goes back to what the sync last stored.
+    must(upsert_entries(store, root, config, {.locale = "fr", .entries = {{.key = "a", .body = "A written"}}}));
+    write("fr/main.ftl", "a = A fr\nb = B changed\n");
+    sync(config);
+
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+    EXPECT_EQ(documents(store), documents(fresh));
+    EXPECT_EQ(entries(store), entries(fresh));
 }
 
 TEST_F(EditSync, RecordsAPairThatTwoKeysShareOnceForEach) {
