@@ -195,7 +195,7 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         }
         StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
         for (auto entry = known.begin(); entry != known.end();) {
-            if (entry->second.file == rel_path && !keys.contains(entry->first)) {
+            if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
                 TRY(doc.delete_entry(collection, entry->first));
                 entry = known.erase(entry);
             } else {
@@ -209,10 +209,10 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
         const std::uint64_t written = digest_of(value);
         LocaleDocDigest::Entry& known = digest.of(collection)[record.key];
-        if (known.value == written)
+        if (known.exact && known.value == written)
             continue;
         TRY(doc.upsert_entry(collection, record.key, value));
-        known = {std::move(value.file), written};
+        known = digest.entry(rel_path, written);
     }
     return {};
 }
@@ -237,7 +237,7 @@ Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, 
         const EntryCollection collection = row.kind == "term" ? EntryCollection::Terms : EntryCollection::Messages;
         StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
         // A renamed file has given its keys to the new one already.
-        if (auto found = known.find(row.key); found != known.end() && found->second.file == file.rel_path) {
+        if (auto found = known.find(row.key); found != known.end() && digest.in_file(found->second, file.rel_path)) {
             TRY(doc.delete_entry(collection, row.key));
             known.erase(found);
         }

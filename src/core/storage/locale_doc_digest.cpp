@@ -67,6 +67,13 @@ private:
 
 } // namespace
 
+LocaleDocDigest::Entry LocaleDocDigest::entry(std::string_view file, std::optional<std::uint64_t> value) {
+    auto [id, added] = file_ids_.try_emplace(std::string(file), static_cast<std::uint32_t>(file_names_.size()));
+    if (added)
+        file_names_.emplace_back(file);
+    return {id->second, value.has_value(), value.value_or(0)};
+}
+
 Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
     LocaleDocDigest digest;
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
@@ -77,7 +84,7 @@ Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
         for (auto& [key, entry] : stored) {
             const std::optional<std::uint64_t> value =
                 entry.value ? std::optional(digest_of(*entry.value)) : std::nullopt;
-            entries.emplace(key, Entry{std::move(entry.file), value});
+            entries.emplace(key, digest.entry(entry.file, value));
         }
     }
     return digest;
