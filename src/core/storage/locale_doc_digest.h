@@ -21,7 +21,7 @@ namespace tarvelin {
 struct LocaleDocDigest {
     /// Small, as one is kept for each of many documents of 10,000 entries.
     struct Entry {
-        /// Into `file_names`.
+        /// Into the names of the files that the digest has met.
         std::uint32_t file = 0;
         /// Whether the document holds the value just as `upsert_entry` writes it, and the digest of that value.
         bool exact = false;
