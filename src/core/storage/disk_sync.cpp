@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/storage/entry_rows.h"
+#include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
 #include "core/storage/search_documents.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <set>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -79,11 +81,15 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
                                std::string locale, const std::vector<Path>& files, bool configured, ChangeCheck check,
                                const std::stop_token& stop, SyncReport& report) {
     LocalePlan plan{.locale = std::move(locale), .configured = configured};
-    TRY_ASSIGN(const std::vector<StoredSourceFile> stored_files,
-               load_all_source_files(database, project.id, plan.locale));
+    // The files' key lists are read only for a locale with changes: most of a sync finds none.
+    TRY_ASSIGN(std::vector<StoredSourceFile> stored_files, load_source_file_stamps(database, project.id, plan.locale));
     StringMap<const StoredSourceFile*> stored;
-    for (const StoredSourceFile& file : stored_files)
-        stored.emplace(file.rel_path, &file);
+    const auto index_stored = [&] {
+        stored.clear();
+        for (const StoredSourceFile& file : stored_files)
+            stored.emplace(file.rel_path, &file);
+    };
+    index_stored();
 
     const std::string_view extension = format_info(project.source_format).extension;
     const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
@@ -109,8 +115,13 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
         }
         plan.pending.push_back(std::move(pending));
     }
+    const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
+    if (plan.pending.empty() && std::ranges::none_of(stored_files, vanished))
+        return plan;
+    TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+    index_stored();
     for (const StoredSourceFile& file : stored_files) {
-        if (!seen.contains(file.rel_path))
+        if (vanished(file))
             plan.vanished.push_back(file);
     }
     // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
@@ -124,7 +135,7 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
 
     // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
     // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
-    std::set<std::string> contested;
+    StringSet contested;
     std::set<std::string> read_again;
     const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
     for (const PendingFile& file : plan.pending) {
@@ -172,30 +183,36 @@ Result<LocalePlan> plan_locale(sql::Database& database, const ProjectRecord& pro
     return plan;
 }
 
-Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
-    // Read once, so that the entries that did not change, most of a file after an edit, cost no more than that.
-    std::array<OrderedMap<std::string, StoredEntryDoc>, 2> stored;
+Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
+                                   LocaleDocDigest& digest) {
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
-        std::set<std::string_view> keys;
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
             if (record.kind == kind)
                 keys.insert(record.key);
         }
-        TRY_ASSIGN(stored[static_cast<std::size_t>(collection)], doc.read_stored_entries(collection));
-        for (const auto& [key, entry] : stored[static_cast<std::size_t>(collection)]) {
-            if (entry.file == rel_path && !keys.contains(key))
-                TRY(doc.delete_entry(collection, key));
+        StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
+        for (auto entry = known.begin(); entry != known.end();) {
+            if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
+                TRY(doc.delete_entry(collection, entry->first));
+                entry = known.erase(entry);
+            } else {
+                ++entry;
+            }
         }
     }
     for (const ParsedEntryRecord& record : bundle.entries) {
         const EntryCollection collection =
             record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
         EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
-        const auto& known = stored[static_cast<std::size_t>(collection)];
-        if (const auto found = known.find(record.key); found != known.end() && found->second.value == value)
+        const std::uint64_t written = digest_of(value);
+        LocaleDocDigest::Entry& known = digest.of(collection)[record.key];
+        if (known.exact && known.value == written)
             continue;
         TRY(doc.upsert_entry(collection, record.key, value));
+        known = digest.entry(rel_path, written);
     }
     return {};
 }
@@ -214,15 +231,16 @@ Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::i
                           });
 }
 
-Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows) {
-    TRY_ASSIGN(const auto message_files, doc.read_entry_files(EntryCollection::Messages));
-    TRY_ASSIGN(const auto term_files, doc.read_entry_files(EntryCollection::Terms));
+Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows,
+                                  LocaleDocDigest& digest) {
     for (const EntryRowRef& row : rows) {
-        const bool is_term = row.kind == "term";
-        const auto& files = is_term ? term_files : message_files;
+        const EntryCollection collection = row.kind == "term" ? EntryCollection::Terms : EntryCollection::Messages;
+        StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
         // A renamed file has given its keys to the new one already.
-        if (auto found = files.find(row.key); found != files.end() && found->second == file.rel_path)
-            TRY(doc.delete_entry(is_term ? EntryCollection::Terms : EntryCollection::Messages, row.key));
+        if (auto found = known.find(row.key); found != known.end() && digest.in_file(found->second, file.rel_path)) {
+            TRY(doc.delete_entry(collection, row.key));
+            known.erase(found);
+        }
     }
     return {};
 }
@@ -255,16 +273,31 @@ std::string sync_message(const LocalePlan& plan) {
     return fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale);
 }
 
+/// What the document holds, from the last sync that left it at its heads, else read from it.
+Result<LocaleDocDigest> digest_doc(LocaleDoc& doc) {
+    if (doc.handle().pending_ops() == 0) {
+        if (std::optional<LocaleDocDigest> kept = take_doc_digest(doc.handle().get_heads()))
+            return std::move(*kept);
+    }
+    return LocaleDocDigest::read(doc);
+}
+
 Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
-                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, const std::stop_token& stop) {
+                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, LocaleDocDigest& digest,
+                           const std::stop_token& stop) {
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
-        TRY(doc.upsert_file_meta(file.file.rel_path,
-                                 {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
-        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle));
+        const FileDocMeta meta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order};
+        const std::uint64_t layout = digest_of(meta);
+        if (const auto known = digest.files.find(file.file.rel_path);
+            known == digest.files.end() || known->second != layout) {
+            TRY(doc.upsert_file_meta(file.file.rel_path, meta));
+            digest.files.insert_or_assign(file.file.rel_path, layout);
+        }
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest));
     }
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
-        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i]));
+        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i], digest));
     return {};
 }
 
@@ -304,8 +337,10 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
 }
 
 Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_token& stop) {
-    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, stop));
+    TRY_ASSIGN(LocaleDocDigest digest, digest_doc(edited.doc));
+    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, digest, stop));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
+    keep_doc_digest(edited.doc.handle().get_heads(), std::move(digest));
     // Taken here, side by side with the other locales, rather than under the write lock.
     if (edited.commit && snapshot_due(edited.change_count, *edited.commit))
         edited.commit->snapshot = edited.doc.save_snapshot();
