@@ -62,6 +62,13 @@ void apply_one_large_change(benchmark::State& state) {
     }
 }
 
+/// The reading and checking of that change alone, which the apply above includes.
+void read_one_large_change(benchmark::State& state) {
+    const Bytes change = written_entries().save_incremental();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Change::from_bytes(change).value());
+}
+
 /// What the store does for one edit: load, change one text, save the change and the whole document. Each round
 /// writes with a new actor, so the actor table grows.
 void load_edit_save_rounds(benchmark::State& state) {
@@ -110,6 +117,7 @@ BENCHMARK(build_and_commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_with_verification)->Unit(benchmark::kMillisecond);
 BENCHMARK(apply_one_large_change)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_one_large_change)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_edit_save_rounds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(apply_many_values_of_one_key)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

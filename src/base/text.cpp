@@ -34,7 +34,9 @@ bool is_whitespace(char32_t c) {
 
 std::string_view trim_start(std::string_view text) {
     while (!text.empty()) {
-        const Utf8Char first = first_char(text);
+        // Most text is ASCII, which needs no decoding.
+        const auto byte = static_cast<unsigned char>(text.front());
+        const Utf8Char first = byte < 0x80 ? Utf8Char{byte, 1} : first_char(text);
         if (!is_whitespace(first.code))
             break;
         text.remove_prefix(first.size);
@@ -44,7 +46,8 @@ std::string_view trim_start(std::string_view text) {
 
 std::string_view trim_end(std::string_view text) {
     while (!text.empty()) {
-        const Utf8Char last = last_char(text);
+        const auto byte = static_cast<unsigned char>(text.back());
+        const Utf8Char last = byte < 0x80 ? Utf8Char{byte, 1} : last_char(text);
         if (!is_whitespace(last.code))
             break;
         text.remove_suffix(last.size);

@@ -1,9 +1,14 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelin {
 namespace {
@@ -128,7 +133,18 @@ std::string to_utf8_lossy(std::string_view bytes) {
 }
 
 std::size_t char_count(std::string_view text) {
-    return text.size() - std::ranges::count_if(text, is_utf8_continuation);
+    std::size_t continuations = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a continuation byte is below 0xC0 as a signed byte, that is below -64.
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+        continuations += std::popcount(mask);
+    }
+#endif
+    continuations += std::ranges::count_if(text.substr(at), is_utf8_continuation);
+    return text.size() - continuations;
 }
 
 std::string_view take_chars(std::string_view text, std::size_t count) {

@@ -12,7 +12,7 @@ constexpr uint64_t kAuthorTag = 1;
 
 /// Refuses a change whose chunk is not the one this engine writes for what it holds. Every save writes a change
 /// again from its operations, so another form would be saved under another hash, and the save would not load.
-Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_t num_ops) {
+Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const std::vector<ChangeOp>& decoded) {
     // The change's actors as a sorted table, the order in which a writer lists them.
     std::vector<ActorId> table{stored.actor};
     table.insert(table.end(), stored.other_actors.begin(), stored.other_actors.end());
@@ -24,34 +24,40 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_
     for (const ActorId& actor : table)
         to_table.push_back(static_cast<ActorIdx>(std::ranges::lower_bound(sorted, actor) - sorted.begin()));
 
-    std::vector<OpBuilder> ops;
-    ops.reserve(num_ops);
-    ChangeOpsIter stored_ops = stored.iter_ops(chunk.body());
-    while (const OpBuilder* read = stored_ops.next()) {
-        OpBuilder op = *read;
-        bool inside = true;
-        const auto map = [&](ActorIdx& actor) {
-            inside = inside && actor < to_table.size();
-            actor = inside ? to_table[actor] : actor;
-        };
-        map(op.id.actor);
-        if (!op.obj.is_root())
-            map(op.obj.id.actor);
-        if (!op.key.is_map() && !op.key.elem.is_head())
-            map(op.key.elem.id.actor);
-        for (OpId& pred : op.pred)
-            map(pred.actor);
-        // An actor index outside the change is refused when the change is applied, with an error of its own.
+    // An actor index outside the change is refused when the change is applied, with an error of its own.
+    bool renumbered = table != sorted;
+    for (const OpBuilder& op : decoded) {
+        bool inside = op.id.actor < to_table.size() && (op.obj.is_root() || op.obj.id.actor < to_table.size()) &&
+                      (op.key.is_map() || op.key.elem.is_head() || op.key.elem.id.actor < to_table.size());
+        for (const OpId pred : op.pred)
+            inside = inside && pred.actor < to_table.size();
         if (!inside)
             return {};
         // The history gives predecessors back in id order.
-        std::ranges::sort(op.pred);
-        ops.push_back(std::move(op));
+        renumbered = renumbered || !std::ranges::is_sorted(op.pred);
+    }
+    // Most changes list their actors sorted and their predecessors in order: they are written as they are.
+    std::vector<OpBuilder> copied;
+    if (renumbered) {
+        copied.assign(decoded.begin(), decoded.end());
+        for (OpBuilder& op : copied) {
+            const auto map = [&](ActorIdx& actor) { actor = to_table[actor]; };
+            map(op.id.actor);
+            if (!op.obj.is_root())
+                map(op.obj.id.actor);
+            if (!op.key.is_map() && !op.key.elem.is_head())
+                map(op.key.elem.id.actor);
+            for (OpId& pred : op.pred)
+                map(pred.actor);
+            std::ranges::sort(op.pred);
+        }
     }
     std::vector<ChangeOpView> views;
-    views.reserve(ops.size());
-    for (const OpBuilder& op : ops)
+    views.reserve(decoded.size());
+    for (size_t index = 0; index < decoded.size(); ++index) {
+        const OpBuilder& op = renumbered ? copied[index] : static_cast<const OpBuilder&>(decoded[index]);
         views.push_back({op, op.pred});
+    }
 
     BuildChangeMetadata meta;
     meta.extra_bytes = to_bytes(slice(chunk.body(), stored.extra_bytes));
@@ -59,7 +65,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_
     meta.actor = to_table[0];
     meta.seq = stored.seq;
     meta.start_op = stored.start_op;
-    meta.max_op = stored.start_op + ops.size() - 1;
+    meta.max_op = stored.start_op + decoded.size() - 1;
     meta.timestamp = stored.timestamp;
     if (write_change(meta, stored.dependencies, views, sorted).hash != chunk.header().hash)
         return malformed("a change that is not written as it would be written again");
@@ -68,11 +74,13 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, size_
 
 } // namespace
 
-Change::Change(const Chunk& chunk, ChangeChunk stored, size_t num_ops)
+Change::Change(const Chunk& chunk, ByteView compressed, ChangeChunk stored, size_t num_ops,
+               std::shared_ptr<std::vector<ChangeOp>> ops)
     : chunk_(chunk.into_owned()),
       stored_(std::move(stored)),
-      compressed_(to_bytes(chunk.compressed_bytes())),
-      num_ops_(num_ops) {}
+      compressed_(to_bytes(compressed)),
+      num_ops_(num_ops),
+      decoded_(std::move(ops)) {}
 
 Result<Change> Change::from_bytes(ByteView bytes) {
     const auto unparsable = [](const ParseError& error) {
@@ -91,15 +99,26 @@ Result<Change> Change::from_bytes(ByteView bytes) {
 }
 
 Parsed<Change> Change::from_unverified(const Chunk& chunk, ChangeChunk stored) {
-    TRY_ASSIGN(const size_t num_ops, stored.verify_ops(chunk.body()));
-    TRY(check_written_form(chunk, stored, num_ops));
-    return Change(chunk, std::move(stored), num_ops);
+    // One decoding serves both checks and the apply, which borrows from the bytes that the change keeps.
+    const Chunk owned = chunk.into_owned();
+    auto ops = std::make_shared<std::vector<ChangeOp>>();
+    TRY_ASSIGN(const size_t num_ops, stored.verify_ops(owned.body(), ops.get()));
+    TRY(check_written_form(owned, stored, *ops));
+    return Change(owned, chunk.compressed_bytes(), std::move(stored), num_ops, std::move(ops));
 }
 
 Parsed<Change> Change::from_written(ByteView body, size_t num_ops) {
     const Chunk chunk = Chunk::make(ChunkType::Change, body);
     TRY_ASSIGN(ChangeChunk stored, ChangeChunk::parse(chunk));
-    return Change(chunk, std::move(stored), num_ops);
+    return Change(chunk, {}, std::move(stored), num_ops, nullptr);
+}
+
+std::optional<std::vector<ChangeOp>> Change::take_decoded_ops() const {
+    if (!decoded_)
+        return std::nullopt;
+    std::vector<ChangeOp> ops = decoded_.use_count() == 1 ? std::move(*decoded_) : *decoded_;
+    decoded_.reset();
+    return ops;
 }
 
 std::optional<Author> Change::author_in(ByteView extra_bytes) {

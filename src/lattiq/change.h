@@ -5,7 +5,9 @@
 #include "lattiq/storage/change_chunk.h"
 #include "lattiq/storage/chunk.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace lattiq {
 
@@ -35,6 +37,12 @@ public:
     /// One below `start_op()` for a change without operations.
     uint64_t max_op() const { return start_op() + num_ops_ - 1; }
     ChangeOpsIter iter_ops() const { return stored_.iter_ops(chunk_.body()); }
+    /// The operations as the checks of a stored change decoded them, with the change's own actor indexes, for the
+    /// one apply of the change: they are handed over, or copied if a copy of the change shares them. Nothing for a
+    /// change this engine wrote, or after they were taken.
+    std::optional<std::vector<ChangeOp>> take_decoded_ops() const;
+    /// For a change that waits: its ops take many times the room of its bytes.
+    void drop_decoded_ops() { decoded_.reset(); }
 
     ByteView extra_bytes() const { return slice(chunk_.body(), stored_.extra_bytes); }
     /// The author that the extra bytes name. Anything unexpected there reads as none.
@@ -50,12 +58,15 @@ public:
     ByteView compressed_bytes() const { return compressed_; }
 
 private:
-    Change(const Chunk& chunk, ChangeChunk stored, size_t num_ops);
+    Change(const Chunk& chunk, ByteView compressed, ChangeChunk stored, size_t num_ops,
+           std::shared_ptr<std::vector<ChangeOp>> ops);
 
     Chunk chunk_;
     ChangeChunk stored_;
     Bytes compressed_;
     size_t num_ops_;
+    /// Borrows from `chunk_`, whose bytes copies share. Taking them is no change of the change's content.
+    mutable std::shared_ptr<std::vector<ChangeOp>> decoded_;
 };
 
 /// The error for a change that names an author when its actor already has one.

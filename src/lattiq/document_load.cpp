@@ -401,21 +401,14 @@ Result<> Lattiq::apply_changes(std::vector<Change> changes, PatchLog* log) {
 
 Result<> Lattiq::apply_checked(ChangeBatch batch, PatchLog* log) {
     ChangeQueue before = queue_;
-    const std::vector<ChangeHash> old_heads = get_heads();
     queue_.extend(std::move(batch));
     const std::vector<Change> ready = queue_.pop_topo_sorted_ready(history_);
-    if (auto merged = merge_changes(*this, ready); !merged) {
+    if (auto merged = merge_changes(*this, ready, log); !merged) {
         queue_ = std::move(before);
         return merged;
     }
-    if (log != nullptr) {
+    if (log != nullptr)
         TRY(log->migrate_actors(ops_.actors()));
-        if (log->is_active() && !ready.empty()) {
-            // What the old heads saw, against the state now.
-            const Clock seen = history_.clock_at(old_heads);
-            log->set_path_hint(log_diff(ops_, ObjMeta{}, ClockRange{&seen, nullptr}, *log));
-        }
-    }
     return {};
 }
 

@@ -1,3 +1,4 @@
+#include "base/byte_search.h"
 #include "base/clock.h"
 #include "base/text.h"
 #include "base/unicode.h"
@@ -18,6 +19,11 @@ TEST(Utf8, EveryEncodedLengthRoundTrips) {
         EXPECT_EQ(first_char(text.substr(1)).code, code);
         EXPECT_EQ(last_char(text).code, code);
         EXPECT_EQ(char_count(text), 2U);
+        // Long enough to be counted in blocks, each character at every place in a block.
+        std::string run;
+        for (std::size_t repeat = 0; repeat < 20; ++repeat)
+            run += text;
+        EXPECT_EQ(char_count(run), 40U);
     }
 }
 
@@ -30,6 +36,7 @@ TEST(Utf8, RejectsOverlongSurrogateAndCutSequences) {
 
 TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {
     EXPECT_EQ(trim("\u00A0\t é\u200B\u3000\n"), "é\u200B");
+    EXPECT_EQ(trim(" \t\u3000 x \u00A0\u2003 "), "x");
     EXPECT_THAT(split_whitespace(" a\u2003à  b "), ElementsAre("a", "à", "b"));
 }
 
@@ -44,6 +51,21 @@ TEST(Text, NumbersMustFillTheWholeText) {
     EXPECT_EQ(parse_number<unsigned>("ff", 16), 255U);
     for (const char* text : {"", "+", "+-1", "1x", " 1", "99999999999"})
         EXPECT_EQ(parse_number<int>(text), std::nullopt) << text;
+}
+
+TEST(Text, FindsTheFirstOfSomeBytesInEveryStretchOfTheScan) {
+    // Sixteen bytes at a time, then eight, then one: a hit at each place, one among several, none.
+    const std::string text = std::string(40, 'a') + '\0' + std::string(3, 'a') + '{';
+    for (const std::size_t at : {0, 7, 15, 16, 31, 32, 39, 41, 43}) {
+        std::string hit = text;
+        hit[at] = '}';
+        EXPECT_EQ((find_first_byte<'{', '}', '\0'>(hit, 0)), std::min<std::size_t>(at, 40)) << at;
+        EXPECT_EQ((find_first_byte<'}'>(hit, 0)), at);
+    }
+    EXPECT_EQ((find_first_byte<'{'>(text, 0)), 44u);
+    EXPECT_EQ((find_first_byte<'{'>(text, 44)), 44u);
+    EXPECT_EQ((find_first_byte<'}'>(text, 3)), text.size());
+    EXPECT_EQ((find_first_byte<'\xA9'>("caf\xC3\xA9", 0)), 4u);
 }
 
 TEST(Unicode, CaseNormalizationAndGraphemes) {

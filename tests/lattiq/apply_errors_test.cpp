@@ -91,6 +91,9 @@ TEST(ApplyChanges, RefusesWhatCouldNotBeWrittenAgain) {
         // A put of bb's first change, at counter 1, on the element 2@aa: it would sort before the insert that made it.
         {"element made later", "00 01bb 01 01 00 00 01 01aa 09 0102 0202 1102 1302 3401 4202 5602 5701 7002"
                                "7f01 7f01 7f01 7f02 01 7f01 7f16 78 7f00"},
+        // The same as an insert after 2@aa: the new element would sort among the ones before it.
+        {"element inserted after a later one", "00 01bb 01 01 00 00 01 01aa 09 0102 0202 1102 1302 3402 4202 5602 5701"
+                                               "7002 7f01 7f01 7f01 7f02 0001 7f01 7f16 78 7f00"},
         // An insert after 9@aa, which is no element.
         {"unknown element", after + "04 00 00 00 09 0102 0202 1102 1302 3402 4202 5602 5701 7002"
                                     "7f00 7f01 7f00 7f09 0001 7f01 7f16 78 7f00"},

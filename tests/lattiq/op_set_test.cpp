@@ -165,7 +165,8 @@ TEST(OpSet, TakesARemoteBatchAsIfItWereLocal) {
     remote.expose(0);
     remote.clear_top(2);
     remote.add_succ({&deleted, 1});
-    EXPECT_EQ(remote.splice(3, batch), 2U);
+    const std::vector<const ChangeOp*> rows{&batch[0], &batch[1], &batch[2]};
+    EXPECT_EQ(remote.splice(3, rows), 2U);
     expect_same(remote, local.ops);
 }
 

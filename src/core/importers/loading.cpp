@@ -131,7 +131,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_st
     OrderedMap<std::string, Definers> definers_by_key;
     for (const auto& [stem, locales] : loaded.resources) {
         StringSet seen;
-        const auto add = [&](std::string key, bool as_message) {
+        const auto add = [&, &stem = stem](std::string key, bool as_message) {
             Definers& definers = definers_by_key[key];
             definers.as_message |= as_message;
             if (seen.insert(std::move(key)).second)

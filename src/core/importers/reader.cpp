@@ -66,6 +66,7 @@ ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std
                              std::vector<CompilerDiagnostic>& diagnostics)
     : path_(std::move(path)),
       shown_path_(display_path(path_)),
+      span_file_(shown_path_),
       text_(text),
       locale_(std::move(locale)),
       format_(format),
@@ -115,7 +116,7 @@ void ReaderContext::insert_imported_message(LocaleResource& resource, std::strin
     comment = clean_comment(comment);
     auto found = resource.messages.find(key);
     if (found == resource.messages.end()) {
-        SpanInfo span{.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
+        SpanInfo span{.file = span_file_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt};
         record_new(resource, key);
         resource.messages.emplace(
             key,
@@ -202,7 +203,7 @@ void ReaderContext::warn(WarningCode code, std::string message, std::string_view
     auto diagnostic =
         CompilerDiagnostic::warning(code, std::move(message))
             .with_span(
-                {.file = shown_path_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt});
+                {.file = span_file_, .line = line, .column = line ? std::optional<std::size_t>(1) : std::nullopt});
     if (!key.empty())
         diagnostic = std::move(diagnostic).with_message_id(key);
     diagnostics_.push_back(std::move(diagnostic));

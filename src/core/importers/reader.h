@@ -119,6 +119,8 @@ private:
     Path path_;
     /// `path_` as messages and warnings name it.
     std::string shown_path_;
+    /// The same, shared by the spans of every entry read.
+    FileName span_file_;
     std::string_view text_;
     std::optional<std::string> locale_;
     TargetFormat format_;

@@ -117,7 +117,7 @@ CompilerDiagnostic CompilerDiagnostic::with_message_id(std::string_view id) && {
 }
 
 CompilerDiagnostic CompilerDiagnostic::with_span(SpanInfo span) && {
-    file = std::move(span.file);
+    file = span.file.to_optional();
     line = span.line;
     column = span.column;
     return std::move(*this);

@@ -51,6 +51,11 @@ public:
     void write(bool flag) { bytes.push_back(flag); }
     void write(OneOf<MarkupKind, VariantKey::Kind> auto kind) { write(static_cast<std::size_t>(kind)); }
     void write(const Attributes& attributes) { write(attributes.values_container()); }
+    void write(const FileName& file) {
+        write(file.has_value());
+        if (file)
+            write(*file);
+    }
 
     void write(const std::string& text) {
         write(text.size());
@@ -152,6 +157,29 @@ private:
     bool read(std::optional<Value>& value) {
         bool present = false;
         return read(present) && (!present || read(value.emplace()));
+    }
+
+    bool read(FileName& file) {
+        bool present = false;
+        std::size_t size = 0;
+        if (!read(present) || (present && !read_count(size)))
+            return false;
+        if (!present) {
+            file = std::nullopt;
+            return true;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(rest_.data()), size);
+        rest_ = rest_.subspan(size);
+        // Entries are decoded one after another, those of a file together: their spans share the name again, as
+        // when they were parsed.
+        thread_local FileName last;
+        if (!last || *last != name) {
+            if (!is_valid_utf8(name))
+                return false;
+            last = FileName(name);
+        }
+        file = last;
+        return true;
     }
 
     template <class... Kinds>

@@ -26,9 +26,8 @@ const SupportedLocale* find_broader(const LanguageId& id) {
     return find_supported_locale(id.language());
 }
 
-/// The user's locales, the best first: the list in `LANGUAGE`, then the locale that is set for messages.
-/// The locale messages are shown in (the first of LC_ALL, LC_MESSAGES and LANG that is set) comes first, then the
-/// user's list of preferred languages.
+/// The user's locales, the best first: the locale messages are shown in (the first of LC_ALL, LC_MESSAGES and LANG
+/// that is set), then the user's list of preferred languages in `LANGUAGE`.
 std::vector<std::string> preferred_locales() {
     std::vector<std::string> locales;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

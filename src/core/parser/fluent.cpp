@@ -128,9 +128,10 @@ CompilerDiagnostic overriding_error(const ftl::Definition& definition, const Lan
 
 ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& path, std::string_view locale) {
     LineIndex lines(text);
+    const FileName file(path.native());
     const auto span_at = [&](std::size_t offset) {
         const LineColumn position = lines.byte_offset_to_line_col(offset);
-        return SpanInfo{path.native(), position.line, position.column};
+        return SpanInfo{file, position.line, position.column};
     };
 
     ParsedSourceFile parsed;

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace tarvelin {
@@ -39,21 +41,42 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
+        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_);
+        std::optional<Pattern> value = count ? plain_pattern(std::span(plain_parts_).first(*count)) : parse_body(entry);
+        if (!value)
+            return;
+        parsed_.add_message({.id = std::string(entry.key),
+                             .comment = std::move(entry.comment),
+                             .value = std::move(value),
+                             .span = {file_, entry.line, 1}});
+    }
+
+    /// What parsing and lowering text and variables alone would give, without building their syntax tree.
+    static Pattern plain_pattern(std::span<const mf2::PlainPart> parts) {
+        Pattern pattern;
+        pattern.elements.reserve(parts.size());
+        for (const mf2::PlainPart& part : parts) {
+            if (part.is_variable)
+                pattern.elements.emplace_back(Variable{std::string(part.text)});
+            else
+                pattern.elements.emplace_back(Text{std::string(part.text)});
+        }
+        return pattern;
+    }
+
+    /// Reports what is wrong with the body; nothing when it does not parse or nests too deeply.
+    std::optional<Pattern> parse_body(const RawContainerEntry& entry) {
         mf2::ParseResult result = mf2::parse_message(entry.body);
         for (const mf2::Error& error : result.errors) {
             const auto code = error.is_syntax_error() ? WarningCode::SyntaxError : WarningCode::InvalidDeclaration;
             report(entry, entry.position_of(error.offset), code, error.text());
         }
         if (!result.message)
-            return;
-
+            return std::nullopt;
         std::optional<Pattern> value = lower_mf2_message(std::move(*result.message), entry.body.size());
         if (!value)
-            return report(entry, {entry.line, 1}, WarningCode::SyntaxError, "declarations are nested too deeply");
-        parsed_.add_message({.id = std::string(entry.key),
-                             .comment = std::move(entry.comment),
-                             .value = std::move(value),
-                             .span = {file_, entry.line, 1}});
+            report(entry, {entry.line, 1}, WarningCode::SyntaxError, "declarations are nested too deeply");
+        return value;
     }
 
     void report(const RawContainerEntry& entry, LineColumn position, WarningCode code, std::string_view problem) {
@@ -67,9 +90,11 @@ private:
             .with_span({file_, position.line, position.column});
     }
 
-    std::string file_;
+    FileName file_;
     std::string_view locale_;
     ParsedSourceFile parsed_;
+    /// Filled again for every entry, which spares clearing it each time.
+    std::array<mf2::PlainPart, 8> plain_parts_;
 };
 
 } // namespace

@@ -8,9 +8,11 @@
 namespace tarvelin {
 
 void ParsedSourceFile::add_message(MessageEntry message) {
-    auto [slot, is_new] = messages.try_emplace(message.id);
-    if (!is_new)
-        duplicate_keys.push_back({message.id, slot->second.span, message.span});
+    // The key is copied from the id before the entry is moved into its slot, and nothing is moved for a known key.
+    auto [slot, is_new] = messages.try_emplace(message.id, std::move(message));
+    if (is_new)
+        return;
+    duplicate_keys.push_back({message.id, slot->second.span, message.span});
     slot.value() = std::move(message);
 }
 

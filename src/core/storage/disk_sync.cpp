@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/storage/entry_rows.h"
+#include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
 #include "core/storage/search_documents.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -147,12 +149,25 @@ bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::ui
            stored.is_flat_file == file.is_flat_file;
 }
 
-/// Reads and parses what changed; touches no database, so that the locales are planned side by side.
-Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files, const ProjectRecord& project,
-                               const Path& source_dir, std::string locale, const std::vector<Path>& files,
-                               bool configured, ChangeCheck check, const std::stop_token& stop,
-                               std::size_t& files_scanned) {
-    LocalePlan plan{.locale = std::move(locale), .configured = configured};
+/// A locale's plan once its files are scanned, before they are parsed.
+struct ScannedLocale {
+    LocalePlan plan;
+    std::vector<StoredSourceFile> stored_files;
+    std::set<std::string> seen;
+    /// Nothing to parse: no file changed or vanished.
+    bool unchanged = false;
+};
+
+/// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
+/// locales are parsed side by side.
+Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
+                                  std::string locale, const std::vector<Path>& files, bool configured,
+                                  ChangeCheck check, const std::stop_token& stop, std::size_t& files_scanned) {
+    ScannedLocale scanned{.plan = {.locale = std::move(locale), .configured = configured}};
+    LocalePlan& plan = scanned.plan;
+    std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
+    // The files' key lists are read only for a locale with changes: most of a sync finds none.
+    TRY_ASSIGN(stored_files, load_source_file_stamps(database, project.id, plan.locale));
     StringMap<const StoredSourceFile*> stored;
     for (const StoredSourceFile& file : stored_files)
         stored.emplace(file.rel_path, &file);
@@ -161,7 +176,7 @@ Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files
     const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
         return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
     });
-    std::set<std::string> seen;
+    std::set<std::string>& seen = scanned.seen;
     for (const Path& path : files) {
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
@@ -181,10 +196,33 @@ Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files
         }
         plan.pending.push_back(std::move(pending));
     }
+    const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
+    if (plan.pending.empty() && std::ranges::none_of(stored_files, vanished)) {
+        scanned.unchanged = true;
+        return scanned;
+    }
+    TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
     for (const StoredSourceFile& file : stored_files) {
-        if (!seen.contains(file.rel_path))
+        if (vanished(file))
             plan.vanished.push_back(file);
     }
+    return scanned;
+}
+
+Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& project, const Path& source_dir,
+                                const std::vector<Path>& files, const std::stop_token& stop) {
+    LocalePlan plan = std::move(scanned.plan);
+    if (scanned.unchanged)
+        return plan;
+    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
+    const std::set<std::string>& seen = scanned.seen;
+    StringMap<const StoredSourceFile*> stored;
+    for (const StoredSourceFile& file : stored_files)
+        stored.emplace(file.rel_path, &file);
+    const std::string_view extension = format_info(project.source_format).extension;
+    const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
+        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
+    });
     // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
     const auto parse = [&](PendingFile& file) {
         if (stop.stop_requested())
@@ -198,7 +236,7 @@ Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files
 
     // A key defined in two files belongs to the last of them, as a sync of every file would find. So a file that
     // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
-    std::set<std::string> contested;
+    StringSet contested;
     std::set<std::string> read_again;
     const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
     for (const PendingFile& file : plan.pending) {
@@ -246,30 +284,36 @@ Result<LocalePlan> plan_locale(const std::vector<StoredSourceFile>& stored_files
     return plan;
 }
 
-Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle) {
-    // Read once, so that the entries that did not change, most of a file after an edit, cost no more than that.
-    std::array<OrderedMap<std::string, StoredEntryDoc>, 2> stored;
+Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
+                                   LocaleDocDigest& digest) {
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
-        std::set<std::string_view> keys;
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
             if (record.kind == kind)
                 keys.insert(record.key);
         }
-        TRY_ASSIGN(stored[static_cast<std::size_t>(collection)], doc.read_stored_entries(collection));
-        for (const auto& [key, entry] : stored[static_cast<std::size_t>(collection)]) {
-            if (entry.file == rel_path && !keys.contains(key))
-                TRY(doc.delete_entry(collection, key));
+        StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
+        for (auto entry = known.begin(); entry != known.end();) {
+            if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
+                TRY(doc.delete_entry(collection, entry->first));
+                entry = known.erase(entry);
+            } else {
+                ++entry;
+            }
         }
     }
     for (const ParsedEntryRecord& record : bundle.entries) {
         const EntryCollection collection =
             record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
         EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
-        const auto& known = stored[static_cast<std::size_t>(collection)];
-        if (const auto found = known.find(record.key); found != known.end() && found->second.value == value)
+        const std::uint64_t written = digest_of(value);
+        LocaleDocDigest::Entry& known = digest.of(collection)[record.key];
+        if (known.exact && known.value == written)
             continue;
         TRY(doc.upsert_entry(collection, record.key, value));
+        known = digest.entry(rel_path, written);
     }
     return {};
 }
@@ -288,15 +332,16 @@ Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::i
                           });
 }
 
-Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows) {
-    TRY_ASSIGN(const auto message_files, doc.read_entry_files(EntryCollection::Messages));
-    TRY_ASSIGN(const auto term_files, doc.read_entry_files(EntryCollection::Terms));
+Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows,
+                                  LocaleDocDigest& digest) {
     for (const EntryRowRef& row : rows) {
-        const bool is_term = row.kind == "term";
-        const auto& files = is_term ? term_files : message_files;
+        const EntryCollection collection = row.kind == "term" ? EntryCollection::Terms : EntryCollection::Messages;
+        StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
         // A renamed file has given its keys to the new one already.
-        if (auto found = files.find(row.key); found != files.end() && found->second == file.rel_path)
-            TRY(doc.delete_entry(is_term ? EntryCollection::Terms : EntryCollection::Messages, row.key));
+        if (auto found = known.find(row.key); found != known.end() && digest.in_file(found->second, file.rel_path)) {
+            TRY(doc.delete_entry(collection, row.key));
+            known.erase(found);
+        }
     }
     return {};
 }
@@ -329,16 +374,31 @@ std::string sync_message(const LocalePlan& plan) {
     return fmt::format("Sync {} file(s) from disk ({})", plan.pending.size(), plan.locale);
 }
 
+/// What the document holds, from the last sync that left it at its heads, else read from it.
+Result<LocaleDocDigest> digest_doc(LocaleDoc& doc) {
+    if (doc.handle().pending_ops() == 0) {
+        if (std::optional<LocaleDocDigest> kept = take_doc_digest(doc.handle().get_heads()))
+            return std::move(*kept);
+    }
+    return LocaleDocDigest::read(doc);
+}
+
 Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
-                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, const std::stop_token& stop) {
+                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, LocaleDocDigest& digest,
+                           const std::stop_token& stop) {
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
-        TRY(doc.upsert_file_meta(file.file.rel_path,
-                                 {file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
-        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle));
+        const FileDocMeta meta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order};
+        const std::uint64_t layout = digest_of(meta);
+        if (const auto known = digest.files.find(file.file.rel_path);
+            known == digest.files.end() || known->second != layout) {
+            TRY(doc.upsert_file_meta(file.file.rel_path, meta));
+            digest.files.insert_or_assign(file.file.rel_path, layout);
+        }
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest));
     }
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
-        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i]));
+        TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i], digest));
     return {};
 }
 
@@ -378,8 +438,10 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
 }
 
 Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_token& stop) {
-    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, stop));
+    TRY_ASSIGN(LocaleDocDigest digest, digest_doc(edited.doc));
+    TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, digest, stop));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
+    keep_doc_digest(edited.doc.handle().get_heads(), std::move(digest));
     // Taken here, side by side with the other locales, rather than under the write lock.
     if (edited.commit && snapshot_due(edited.change_count, *edited.commit))
         edited.commit->snapshot = edited.doc.save_snapshot();
@@ -526,34 +588,31 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
     std::optional<TarvelinError> failure;
-    std::vector<std::vector<StoredSourceFile>> stored_files;
+    std::vector<ScannedLocale> scanned;
     for (const LocaleFiles& entry : locales) {
-        Result<std::vector<StoredSourceFile>> stored = load_all_source_files(database, project.id, entry.locale);
-        if (!stored) {
-            failure = stored.error();
+        Result<ScannedLocale> locale = scan_locale(database, project, source_dir, entry.locale, *entry.files,
+                                                   entry.configured, check, stop, report.files_scanned);
+        if (!locale) {
+            TRY(check_stop(stop));
+            failure = locale.error();
             break;
         }
-        stored_files.push_back(std::move(*stored));
+        scanned.push_back(std::move(*locale));
     }
     // Side by side: a locale's files are one or a few, so parsing them in parallel left most cores idle while the
-    // first sync of the large project read and parsed its 20 locales one after another.
-    std::vector<std::optional<Result<LocalePlan>>> planned(stored_files.size());
-    std::vector<std::size_t> scanned(stored_files.size());
-    parallel_for(stored_files.size(), [&](std::size_t i) {
-        const LocaleFiles& entry = locales[i];
-        planned[i] = plan_locale(stored_files[i], project, source_dir, entry.locale, *entry.files, entry.configured,
-                                 check, stop, scanned[i]);
+    // first sync of the large project parsed its 20 locales one after another.
+    std::vector<std::optional<Result<LocalePlan>>> planned(scanned.size());
+    parallel_for(scanned.size(), [&](std::size_t i) {
+        planned[i] = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
     });
     std::vector<LocalePlan> plans;
-    for (std::size_t i = 0; i < planned.size(); ++i) {
-        report.files_scanned += scanned[i];
-        Result<LocalePlan>& plan = *planned[i];
-        if (!plan) {
+    for (std::optional<Result<LocalePlan>>& plan : planned) {
+        if (!*plan) {
             TRY(check_stop(stop));
-            failure = plan.error();
+            failure = plan->error();
             break;
         }
-        plans.push_back(std::move(*plan));
+        plans.push_back(std::move(**plan));
     }
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <bit>
-#include <map>
 #include <set>
 
 namespace tarvelin {
@@ -166,9 +165,17 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
 Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                           std::int64_t file_id, const ParsedDiskBundle& bundle,
                                           const std::optional<sql::Blob>& change_hash) {
-    std::set<std::pair<std::string, std::string>> keys;
+    // Hashed, not ordered: a file of ten thousand keys is looked up three times over.
+    const auto row_key = [](std::string_view kind, std::string_view key) {
+        std::string joined(kind);
+        joined += '\0';
+        joined += key;
+        return joined;
+    };
+    StringSet keys;
+    keys.reserve(bundle.entries.size());
     for (const ParsedEntryRecord& record : bundle.entries)
-        keys.emplace(entry_kind_name(record.kind), record.key);
+        keys.insert(row_key(entry_kind_name(record.kind), record.key));
     struct Old {
         std::int64_t id;
         std::string kind, key;
@@ -180,7 +187,7 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
                                   return Old{row.integer(), row.text(), row.text()};
                               }));
     for (const Old& row : old) {
-        if (keys.contains({row.kind, row.key}))
+        if (keys.contains(row_key(row.kind, row.key)))
             continue;
         TRY(delete_entry_search_docs(database, project_id, row.id));
         TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
@@ -196,7 +203,8 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
         bool is_empty = false;
         std::optional<sql::Blob> ir_cache;
     };
-    std::map<std::pair<std::string, std::string>, Stored> existing;
+    StringMap<Stored> existing;
+    existing.reserve(bundle.entries.size());
     TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, raw_body, attributes_json, preview, "
                               "diagnostics_json, comment, semantic_hash, is_empty, ir_cache FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2",
@@ -214,14 +222,14 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
                                   stored.hash = row.integer();
                                   stored.is_empty = row.flag();
                                   stored.ir_cache = row.optional_blob();
-                                  existing.emplace(std::pair(std::move(kind), std::move(key)), std::move(stored));
+                                  existing.emplace(row_key(kind, key), std::move(stored));
                               }));
     const std::int64_t now = now_epoch_ms();
     // Rows new to the locale, such as all of a first sync's, are written many a statement.
     std::vector<const ParsedEntryRecord*> fresh;
     std::vector<sql::Values> fresh_rows;
     for (const ParsedEntryRecord& record : bundle.entries) {
-        const auto found = existing.find({std::string(entry_kind_name(record.kind)), record.key});
+        const auto found = existing.find(row_key(entry_kind_name(record.kind), record.key));
         if (found == existing.end()) {
             TRY_ASSIGN(fresh_rows.emplace_back(),
                        entry_row_values(project_id, locale, record, file_id, change_hash, now));
@@ -243,19 +251,19 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
         TRY(write_entry_search_docs(database, project_id, locale, id, record));
     }
     TRY(database.insert_rows(kEntryUpsert, fresh_rows));
-    std::map<std::pair<std::string, std::string>, std::int64_t> fresh_ids;
+    StringMap<std::int64_t> fresh_ids;
     if (!fresh.empty()) {
         TRY(database.for_each_row(
             "SELECT entry_kind, entry_key, id FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
             {project_id, locale, file_id}, [&](sql::Row& row) {
                 std::string kind = row.text();
                 std::string key = row.text();
-                fresh_ids.emplace(std::pair(std::move(kind), std::move(key)), row.integer());
+                fresh_ids.emplace(row_key(kind, key), row.integer());
             }));
     }
     std::vector<sql::Values> new_docs;
     for (const ParsedEntryRecord* record : fresh) {
-        const auto id = fresh_ids.find({std::string(entry_kind_name(record->kind)), record->key});
+        const auto id = fresh_ids.find(row_key(entry_kind_name(record->kind), record->key));
         if (id == fresh_ids.end())
             return fail(TarvelinError::storage(fmt::format("the row of '{}' was not written", record->key)));
         add_new_search_docs(new_docs, project_id, locale, id->second, *record, now);

@@ -44,6 +44,22 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
         });
 }
 
+Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& database, std::int64_t project_id,
+                                                              const std::string& locale) {
+    return database.query("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "
+                          "WHERE project_id = ?1 AND locale = ?2 ORDER BY rel_path",
+                          {project_id, locale}, [](sql::Row& row) {
+                              StoredSourceFile file;
+                              file.id = row.integer();
+                              file.locale = row.text();
+                              file.rel_path = row.text();
+                              file.is_flat_file = row.flag();
+                              file.disk_hash = row.optional_integer();
+                              file.disk_mtime_ms = row.optional_integer();
+                              return file;
+                          });
+}
+
 SourceFileName name_found_file(const Path& source_dir, std::string_view locale, const Path& path, bool beside_flat_file,
                                std::string_view extension) {
     if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {

@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "core/storage/entry_rows.h"
 
+#include <unordered_map>
+
 namespace tarvelin {
 namespace {
 
@@ -15,6 +17,68 @@ struct StoredState {
     std::optional<sql::Blob> target_change;
 };
 
+/// A translated pair of a source text and its translation, as the memory keeps it.
+struct MemoryPair {
+    std::int64_t source_hash;
+    std::string_view source_text;
+    std::string_view target_text;
+};
+
+std::string pair_key(std::int64_t source_hash, std::string_view target_text) {
+    std::string key(reinterpret_cast<const char*>(&source_hash), sizeof source_hash);
+    key += target_text;
+    return key;
+}
+
+/// Records each pair in the memory again, as one more use of a pair it holds and a new row otherwise. After the
+/// first refresh it holds nearly all of them, and those are raised by their ids in one statement rather than each
+/// found through the memory's unique index by an insert that conflicts.
+Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std::string_view locale,
+                      std::string_view format, const std::vector<MemoryPair>& pairs, std::int64_t now) {
+    if (pairs.empty())
+        return {};
+    StringMap<std::int64_t> stored;
+    TRY(database.for_each_row("SELECT id, source_hash, target_text FROM tm_segments WHERE source_locale = ?1 "
+                              "AND target_locale = ?2 AND source_format = ?3",
+                              {project.source_locale, locale, format}, [&](sql::Row& row) {
+                                  const std::int64_t id = row.integer();
+                                  const std::int64_t hash = row.integer();
+                                  stored.emplace(pair_key(hash, row.text()), id);
+                              }));
+    std::unordered_map<std::int64_t, std::int64_t> uses;
+    std::vector<sql::Values> fresh;
+    for (const MemoryPair& pair : pairs) {
+        if (const auto found = stored.find(pair_key(pair.source_hash, pair.target_text)); found != stored.end()) {
+            ++uses[found->second];
+            continue;
+        }
+        fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
+                         pair.target_text, "import", project.id, now});
+    }
+    // In the order of the pairs, as they would have been inserted one after another.
+    TRY(database.insert_rows(
+        "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
+        "target_text, origin, project_id, last_used_at) VALUES {} "
+        "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
+        "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
+        fresh));
+    std::string once = "[";
+    for (const auto& [id, count] : uses) {
+        if (count == 1) {
+            once += once.size() == 1 ? "" : ",";
+            once += std::to_string(id);
+        } else {
+            TRY(database.execute(
+                "UPDATE tm_segments SET usage_count = usage_count + ?2, last_used_at = ?3 WHERE id = ?1",
+                {id, count, now}));
+        }
+    }
+    once += ']';
+    return database.execute("UPDATE tm_segments SET usage_count = usage_count + 1, last_used_at = ?2 "
+                            "WHERE id IN (SELECT value FROM json_each(?1))",
+                            {once, now});
+}
+
 } // namespace
 
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
@@ -22,8 +86,12 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
     TRY_ASSIGN(const StringMap<EntryHashRow> sources,
                load_locale_entry_hashes(database, project.id, project.source_locale));
     TRY_ASSIGN(const std::vector<std::string> targets,
-               database.query("SELECT DISTINCT locale FROM entries WHERE project_id = ?1 AND locale != ?2 "
-                              "ORDER BY locale",
+               // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
+               // every row: 20 ms of a one-key edit's sync of the large project.
+               database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                              "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                              "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
+                              "SELECT locale FROM found WHERE locale IS NOT NULL AND locale != ?2 ORDER BY locale",
                               {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
     const std::int64_t now = now_epoch_ms();
     const std::string_view format = format_info(project.source_format).name;
@@ -35,6 +103,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             continue;
         TRY_ASSIGN(const StringMap<EntryHashRow> translations, load_locale_entry_hashes(database, project.id, locale));
         StringMap<StoredState> stored;
+        stored.reserve(sources.size());
         TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
                                   "target_hash, state, source_change_hash, target_change_hash FROM translation_state "
                                   "WHERE project_id = ?1 AND locale = ?2",
@@ -50,7 +119,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       stored.insert_or_assign(std::move(key), std::move(state));
                                   }));
         std::vector<sql::Values> states;
-        std::vector<sql::Values> memory;
+        std::vector<MemoryPair> memory;
         for (const auto& [key, source] : sources) {
             const auto target = translations.find(key);
             if (target == translations.end()) {
@@ -83,8 +152,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                 states.push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
                                   source.last_change_hash, translation.last_change_hash, now});
             if (state == "translated" && !is_blank(source.raw_body))
-                memory.push_back({project.source_locale, locale, format, source.semantic_hash, source.raw_body,
-                                  translation.raw_body, "import", project.id, now});
+                memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
         }
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
         TRY(database.insert_rows(
@@ -96,12 +164,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
             "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
             states));
-        TRY(database.insert_rows(
-            "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
-            "target_text, origin, project_id, last_used_at) VALUES {} "
-            "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
-            "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
-            memory));
+        TRY(record_pairs(database, project, locale, format, memory, now));
     }
     return stale;
 }

@@ -65,6 +65,32 @@ bool history_exists(sql::Database& database) {
     return found && *found;
 }
 
+/// The full-text indexes merge their segments only when a level holds sixteen of them, all at once. Merging
+/// automatically, a few pages on each write, made every edit now and then carry on a merge of megabytes that a large
+/// write had left, and the file grew by it. Queries read at most fifteen segments a level; what they find is the same.
+constexpr const char* kIndexMerges = R"sql(
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('automerge', 0);
+)sql";
+
+Result<bool> merges_automatic(sql::Database& database) {
+    TRY_ASSIGN(const std::vector<std::int64_t> settings,
+               database.query("SELECT v FROM search_index_fts_config WHERE k = 'automerge' UNION ALL "
+                              "SELECT v FROM tm_segments_fts_config WHERE k = 'automerge'",
+                              {}, [](sql::Row& row) { return row.integer(); }));
+    return settings.size() != 2 || std::ranges::any_of(settings, [](std::int64_t value) { return value != 0; });
+}
+
+/// A database made before the setting gets it once; one that cannot be written now gets it on a later open.
+void settle_index_merges(sql::Database& database) {
+    if (const Result<bool> automatic = merges_automatic(database); !automatic || !*automatic)
+        return;
+    (void)database.transaction([&]() -> Result<> {
+        TRY_ASSIGN(const bool automatic, merges_automatic(database));
+        return automatic ? database.execute_script(kIndexMerges) : Result<>();
+    });
+}
+
 /// A ready database is only read; a new one is migrated holding the write lock, and looked at again under it,
 /// because another process may have migrated it meanwhile.
 Result<> migrate(sql::Database& database) {
@@ -81,6 +107,8 @@ Result<> migrate(sql::Database& database) {
             return {};
         if (auto created = database.execute_script(kInitialSchemaSql); !created)
             return fail(migration_error(created.error().text()));
+        if (auto settled = database.execute_script(kIndexMerges); !settled)
+            return fail(migration_error(settled.error().text()));
         auto recorded =
             database.execute("INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
                              {kInitialSchemaVersion, kInitialSchemaName, now_epoch_ms(), kInitialSchemaChecksum});
@@ -193,6 +221,7 @@ Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing i
         TRY(create_folders(path.parent_path()));
     TRY_ASSIGN(sql::Database database, sql::Database::open(path, if_missing));
     TRY(migrate(database));
+    settle_index_merges(database);
     TRY_ASSIGN(PersonRecord person, ensure_local_person(database));
     return TranslationStore(std::move(database), path, std::move(person));
 }

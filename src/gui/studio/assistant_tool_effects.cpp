@@ -47,7 +47,7 @@ void AssistantController::apply_effect(const ToolUiEffect& effect) {
                               const LoadedProject* project = state_.project_by_key(compiled.config_path);
                               if (!project || !compiled.config)
                                   return;
-                              wiring_->compiles.apply_compile_task_result(
+                              wiring_->compiles.apply_newest_result(
                                   ProjectKey(project->key),
                                   CompileOutcome{*compiled.config, compiled.report, compiled.refused_targets});
                           },

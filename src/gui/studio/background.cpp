@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QThreadPool>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -19,6 +20,13 @@ std::mutex& queues_mutex = *new std::mutex;
 Queue& waiting_work = *new Queue;
 Queue& waiting_continuations = *new Queue;
 std::size_t& running_work = *new std::size_t(0);
+// What the work has cost the pool's threads since the free pages were last handed back.
+std::chrono::steady_clock::duration& busy_since_trim = *new std::chrono::steady_clock::duration{};
+
+/// Handing the free pages back takes some 80 ms on the heap of a large project, so it waits for a fifth of a second
+/// of work: a sync of a large project hands back as soon as it ends, the compiles and searches of a small one every
+/// so often rather than after each keystroke.
+constexpr auto trim_after_work = std::chrono::milliseconds(200);
 
 std::function<void()> take(Queue& queue) {
     const std::lock_guard lock(queues_mutex);
@@ -60,14 +68,18 @@ void background::start(std::function<void()> work) {
             const std::lock_guard lock(queues_mutex);
             ++running_work;
         }
+        const auto began = std::chrono::steady_clock::now();
         take(waiting_work)();
-        bool idle = false;
+        bool trim = false;
         {
             const std::lock_guard lock(queues_mutex);
-            idle = --running_work == 0 && waiting_work.empty();
+            busy_since_trim += std::chrono::steady_clock::now() - began;
+            // The last work of a burst, such as the sync after a compile, hands back what the bursts freed.
+            trim = --running_work == 0 && waiting_work.empty() && busy_since_trim >= trim_after_work;
+            if (trim)
+                busy_since_trim = {};
         }
-        // The last work of a burst, such as the sync after a compile, hands back what the burst freed.
-        if (idle)
+        if (trim)
             return_free_memory();
     });
 }

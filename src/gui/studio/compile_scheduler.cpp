@@ -73,6 +73,11 @@ void CompileScheduler::settle(const ProjectKey& key, const Stamp& stamp, Result<
     apply_compile_task_result(key, std::move(result));
 }
 
+void CompileScheduler::apply_newest_result(const ProjectKey& key, Result<CompileOutcome> result) {
+    if (const LoadedProject* project = state_.project(key))
+        settle(key, request(*project), std::move(result));
+}
+
 void CompileScheduler::start(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
     if (!project)

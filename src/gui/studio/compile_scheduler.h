@@ -48,8 +48,9 @@ public:
     /// Requests made, for tests and benchmarks.
     std::size_t compiles_started() const { return started_; }
 
-    /// What `apply_compile_task_result` does with a result, also for a result of another origin.
-    void apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result);
+    /// A result made elsewhere, such as by the assistant's compile tool while its turn held the project. It is the
+    /// newest: a compile of this window that began before it is dropped when it ends.
+    void apply_newest_result(const ProjectKey& key, Result<CompileOutcome> result);
 
 signals:
     /// Before a compile of a project whose folder or configuration may have gone; the handler settles that.
@@ -85,6 +86,7 @@ private:
     Stamp request(const LoadedProject& project);
     /// The one way a result reaches the project: applied unless something newer than its stamp exists.
     void settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result);
+    void apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result);
 
     StudioState& state_;
     const ProjectHolds& holds_;

@@ -477,8 +477,12 @@ void TarvelinStudio::on_new_project_click() {
             }
             log_info("created new Tarvelin project dir={}", display_path(*folder));
         }
-        window->state_.new_project_configs.push_back(canonical_or_given(config_path));
+        // Known before the project opens, so that its first showing is the new project's.
+        const Path marked = canonical_or_given(config_path);
+        window->state_.new_project_configs.push_back(marked);
         const Result<bool> opened = window->lifecycle_.open_project_path(*folder);
+        if (!opened || !*opened)
+            std::erase(window->state_.new_project_configs, marked);
         if (!opened) {
             log_warning("failed to open new project error={} dir={}", opened.error().text(), display_path(*folder));
             window->services_.notifier->show_error(t("dialog-new-project-error-title"), opened.error().text());

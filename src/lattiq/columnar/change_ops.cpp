@@ -12,8 +12,10 @@ namespace {
 
 /// A column as errors name it, `key:counter` for one within another.
 struct ColumnPath {
+    ColumnPath(std::string_view outer, std::string_view inner = {}) : outer(outer), inner(inner) {}
+
     std::string_view outer;
-    std::string_view inner = {};
+    std::string_view inner;
 
     std::string to_string() const { return fmt::format("{}{}{}", outer, inner.empty() ? "" : ":", inner); }
 };
@@ -32,6 +34,14 @@ Parsed<T> in_column(ColumnPath path, Parsed<T> result) {
         return invalid_value(path, result.error().message);
     return result;
 }
+
+/// `TRY_ASSIGN(target, in_column(path, expression))` without copying the row about: this runs for every cell.
+#define COLUMN_ASSIGN(target, path, ...) COLUMN_ASSIGN_AS(TARVELIN_PASTE(cell_, __COUNTER__), target, path, __VA_ARGS__)
+#define COLUMN_ASSIGN_AS(cell, target, path, ...)                                                                      \
+    auto cell = (__VA_ARGS__);                                                                                         \
+    if (!cell) [[unlikely]]                                                                                            \
+        return invalid_value(ColumnPath path, cell.error().message);                                                   \
+    target = *std::move(cell)
 
 /// The id in a row of the `actor` and `counter` columns within `column`.
 template <class Number>
@@ -168,8 +178,8 @@ const OpBuilder* ChangeOpsIter::next() {
 }
 
 Parsed<> ChangeOpsIter::read_obj() {
-    TRY_ASSIGN(const auto actor, in_column({"obj", "actor"}, obj_actor_.next()));
-    TRY_ASSIGN(const auto counter, in_column({"obj", "counter"}, obj_ctr_.next()));
+    COLUMN_ASSIGN(const auto actor, ("obj", "actor"), obj_actor_.next());
+    COLUMN_ASSIGN(const auto counter, ("obj", "counter"), obj_ctr_.next());
     op_.obj = {};
     if (counter == 0U || (!actor && !counter))
         return {};
@@ -178,9 +188,9 @@ Parsed<> ChangeOpsIter::read_obj() {
 }
 
 Parsed<> ChangeOpsIter::read_key() {
-    TRY_ASSIGN(const auto actor, in_column({"key", "actor"}, key_actor_.next()));
-    TRY_ASSIGN(const auto counter, in_column({"key", "counter"}, key_ctr_.next()));
-    TRY_ASSIGN(const auto text, in_column({"key", "string"}, key_str_.next()));
+    COLUMN_ASSIGN(const auto actor, ("key", "actor"), key_actor_.next());
+    COLUMN_ASSIGN(const auto counter, ("key", "counter"), key_ctr_.next());
+    COLUMN_ASSIGN(const auto text, ("key", "string"), key_str_.next());
     op_.key = {text, {}};
     if (!actor && !counter)
         return text ? Parsed<>() : unexpected_null({"key"});
@@ -195,7 +205,7 @@ Parsed<> ChangeOpsIter::read_key() {
 }
 
 Parsed<> ChangeOpsIter::read_insert() {
-    TRY_ASSIGN(const auto insert, in_column({"insert"}, insert_.next()));
+    COLUMN_ASSIGN(const auto insert, ("insert"), insert_.next());
     if (!insert)
         return unexpected_null({"insert"});
     op_.insert = *insert;
@@ -203,21 +213,21 @@ Parsed<> ChangeOpsIter::read_insert() {
 }
 
 Parsed<> ChangeOpsIter::read_value() {
-    TRY_ASSIGN(const auto meta, in_column({"value", "meta"}, value_meta_.next()));
+    COLUMN_ASSIGN(const auto meta, ("value", "meta"), value_meta_.next());
     if (!meta)
         return unexpected_null({"value", value_meta_.ended() ? "" : "meta"});
-    TRY_ASSIGN(op_.value, in_column({"value", "value"}, decode_value({*meta}, value_)));
+    COLUMN_ASSIGN(op_.value, ("value", "value"), decode_value({*meta}, value_));
     return {};
 }
 
 Parsed<> ChangeOpsIter::read_pred() {
-    TRY_ASSIGN(const auto count, in_column({"pred", "num"}, pred_count_.next()));
+    COLUMN_ASSIGN(const auto count, ("pred", "num"), pred_count_.next());
     if (!count)
         return unexpected_null({"pred", pred_count_.ended() ? "" : "num"});
     op_.pred.clear();
     while (op_.pred.size() < *count) {
-        TRY_ASSIGN(const auto actor, in_column({"pred", "actor"}, pred_actor_.next()));
-        TRY_ASSIGN(const auto counter, in_column({"pred", "counter"}, pred_ctr_.next()));
+        COLUMN_ASSIGN(const auto actor, ("pred", "actor"), pred_actor_.next());
+        COLUMN_ASSIGN(const auto counter, ("pred", "counter"), pred_ctr_.next());
         TRY_ASSIGN(const OpId id, id_in("pred", actor, counter));
         op_.pred.push_back(id);
     }
@@ -225,9 +235,9 @@ Parsed<> ChangeOpsIter::read_pred() {
 }
 
 Parsed<> ChangeOpsIter::read_mark() {
-    TRY_ASSIGN(const auto expand, in_column({"expand"}, expand_.next()));
+    COLUMN_ASSIGN(const auto expand, ("expand"), expand_.next());
     op_.expand = expand.value_or(false);
-    TRY_ASSIGN(op_.mark_name, in_column({"mark_name"}, mark_name_.next()));
+    COLUMN_ASSIGN(op_.mark_name, ("mark_name"), mark_name_.next());
     return {};
 }
 

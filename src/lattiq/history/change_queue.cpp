@@ -72,8 +72,11 @@ std::vector<Change> ChangeQueue::pop_topo_sorted_ready(const ChangeGraph& histor
     }
     std::vector<Change> left;
     for (size_t pos = 0; pos < n; ++pos) {
-        if (!taken[pos])
-            left.push_back(std::move(changes_[pos]));
+        if (taken[pos])
+            continue;
+        // What waits is decoded again when it is released.
+        changes_[pos].drop_decoded_ops();
+        left.push_back(std::move(changes_[pos]));
     }
     changes_ = std::move(left);
     return released;

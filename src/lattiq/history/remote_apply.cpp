@@ -1,13 +1,14 @@
 #include "lattiq/history/remote_apply.h"
 
+#include "lattiq/history/batch_apply.h"
 #include "lattiq/history/change_order.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 namespace lattiq {
 namespace {
@@ -16,20 +17,31 @@ tl::unexpected<LattiqError> refused(std::string text) {
     return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
 }
 
-/// What the checks know of one object or element made by the batch itself.
-struct MadeInBatch {
-    ObjId obj;
-    KeyRef key;
-    std::string key_text;
-};
-
 /// Follows the objects, elements and operations that the batch adds, so that later operations of the batch may
-/// refer to them before anything is applied.
+/// refer to them before anything is applied. The operations of one change have consecutive counters, so one made
+/// by the batch is found by its change's range of ids, not by a table of every operation.
 class BatchChecker {
 public:
-    BatchChecker(const OpSet& ops, size_t num_ops) : ops_(ops) { ops_made_.reserve(num_ops); }
+    BatchChecker(const OpSet& ops, const std::vector<ChangeOp>& imported) : ops_(ops), imported_(imported) {}
 
-    Result<> check(const ChangeOp& op) {
+    /// Checks the operations that the last change appended to the batch.
+    Result<> check_change(size_t first) {
+        if (first < imported_.size()) {
+            const OpId start = imported_[first].id;
+            changes_[{start.actor, start.counter}] = {first, imported_.size()};
+        }
+        for (checked_ = first; checked_ < imported_.size(); ++checked_)
+            TRY(check(imported_[checked_]));
+        return {};
+    }
+
+private:
+    struct Span {
+        size_t first = 0;
+        size_t end = 0;
+    };
+
+    Result<> check(const ChangeOp& op) const {
         TRY_ASSIGN(const ObjType type, object_type(op.obj));
         const bool sequence = type == ObjType::List || type == ObjType::Text;
         if (op.key.is_map() == sequence || (op.insert && op.key.is_map()))
@@ -37,8 +49,8 @@ public:
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
             TRY(check_element(op.obj, op.key.elem.id));
         }
-        // The operations on an element follow the insert that made it, in id order.
-        if (!op.insert && !op.key.is_map() && op.id <= op.key.elem.id)
+        // The operations on an element and the elements after it follow the insert that made it, in id order.
+        if (!op.key.is_map() && op.id <= op.key.elem.id)
             return refused("an operation on an element made after it");
         if (op.is_delete() && op.pred.empty())
             return refused("a delete without predecessors");
@@ -53,34 +65,39 @@ public:
         // The end of a mark names its begin, which must open the mark in the same object.
         if (op.is_mark() && !op.mark_name && !opens_mark(op.id.previous(), op.obj))
             return refused(fmt::format("mark end {} has no mark begin", debug_string(op.id)));
-        if (op.is_mark() && op.mark_name)
-            mark_begins_.emplace(op.id, op.obj);
-        if (const auto made = made_type(op.action); made && *made != ObjType::Table)
-            objects_.emplace(op.id, *made);
-        if (!op.is_delete()) {
-            MadeInBatch entry{op.obj, op.target(), {}};
-            if (entry.key.map_key) {
-                entry.key_text = std::string(*entry.key.map_key);
-            }
-            ops_made_.emplace(op.id, std::move(entry));
-        }
         return {};
     }
 
-private:
+    /// The operation of the batch, checked before the current one, that has `id` and makes a row.
+    const ChangeOp* made(OpId id) const {
+        auto change = changes_.upper_bound({id.actor, id.counter});
+        if (change == changes_.begin())
+            return nullptr;
+        --change;
+        if (change->first.first != id.actor)
+            return nullptr;
+        const size_t index = change->second.first + (id.counter - change->first.second);
+        if (index >= change->second.end || index >= checked_)
+            return nullptr;
+        const ChangeOp& op = imported_[index];
+        return op.id == id && !op.is_delete() ? &op : nullptr;
+    }
+
     Result<ObjType> object_type(ObjId obj) const {
         if (obj.is_root())
             return ObjType::Map;
-        if (const auto made = objects_.find(obj.id); made != objects_.end())
-            return made->second;
+        if (const ChangeOp* op = made(obj.id)) {
+            if (const auto type = made_type(op->action); type && *type != ObjType::Table)
+                return *type;
+        }
         if (const auto type = ops_.objects().type_of(obj))
             return *type;
         return fail(ErrorKind::NotAnObject);
     }
 
     Result<> check_element(ObjId obj, OpId elem) const {
-        if (const auto made = ops_made_.find(elem); made != ops_made_.end()) {
-            if (made->second.obj == obj && !made->second.key.is_map() && made->second.key.elem == ElemId{elem})
+        if (const ChangeOp* op = made(elem)) {
+            if (op->obj == obj && op->insert)
                 return {};
         } else if (const auto pos = ops_.get_op_id_pos(elem)) {
             OpIter rows = ops_.iter_range({*pos, *pos + 1});
@@ -92,8 +109,8 @@ private:
     }
 
     bool opens_mark(OpId begin, ObjId obj) const {
-        if (const auto made = mark_begins_.find(begin); made != mark_begins_.end())
-            return made->second == obj;
+        if (const ChangeOp* op = made(begin); op != nullptr && op->is_mark() && op->mark_name)
+            return op->obj == obj;
         const auto pos = ops_.get_op_id_pos(begin);
         if (!pos)
             return false;
@@ -103,10 +120,8 @@ private:
     }
 
     bool competes_for(OpId pred, ObjId obj, const KeyRef& key) const {
-        if (const auto made = ops_made_.find(pred); made != ops_made_.end()) {
-            const KeyRef target = made->second.key.map_key ? KeyRef::map(made->second.key_text) : made->second.key;
-            return made->second.obj == obj && target == key;
-        }
+        if (const ChangeOp* op = made(pred))
+            return op->obj == obj && op->target() == key;
         const auto pos = ops_.get_op_id_pos(pred);
         if (!pos)
             return false;
@@ -116,9 +131,10 @@ private:
     }
 
     const OpSet& ops_;
-    std::unordered_map<OpId, ObjType> objects_;
-    std::unordered_map<OpId, MadeInBatch> ops_made_;
-    std::unordered_map<OpId, ObjId> mark_begins_;
+    const std::vector<ChangeOp>& imported_;
+    /// The range of the batch that holds each change's operations, by its actor and first counter.
+    std::map<std::pair<ActorIdx, uint32_t>, Span> changes_;
+    size_t checked_ = 0;
 };
 
 /// The document index of each of the change's actors: its own first, then the others.
@@ -135,140 +151,44 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
     return map[local];
 }
 
-/// The operations of a change, renumbered into the document's actor table.
-Result<std::vector<ChangeOp>> import_ops(const OpSet& ops, const Change& change) {
+/// Renumbers an operation of a change into the document's actor table.
+Result<> import_op(std::span<const ActorIdx> map, ChangeOp& op) {
+    op.id.actor = map[0];
+    if (!op.obj.is_root()) {
+        TRY_ASSIGN(op.obj.id.actor, mapped(map, op.obj.id.actor));
+    }
+    if (!op.key.is_map() && !op.key.elem.is_head()) {
+        TRY_ASSIGN(op.key.elem.id.actor, mapped(map, op.key.elem.id.actor));
+    }
+    for (OpId& pred : op.pred) {
+        TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
+    }
+    return {};
+}
+
+/// Appends the operations of a change, renumbered into the document's actor table.
+Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp>& imported) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
-    std::vector<ChangeOp> imported;
-    imported.reserve(change.num_ops());
-    ChangeOpsIter stored = change.iter_ops();
-    while (const OpBuilder* op = stored.next()) {
-        ChangeOp converted{*op};
-        converted.id.actor = map[0];
-        if (!converted.obj.is_root()) {
-            TRY_ASSIGN(converted.obj.id.actor, mapped(map, op->obj.id.actor));
-        }
-        if (!converted.key.is_map() && !converted.key.elem.is_head()) {
-            TRY_ASSIGN(converted.key.elem.id.actor, mapped(map, op->key.elem.id.actor));
-        }
-        for (OpId& pred : converted.pred) {
-            TRY_ASSIGN(pred.actor, mapped(map, pred.actor));
-        }
-        imported.push_back(std::move(converted));
-    }
-    return imported;
-}
-
-/// Where a remote insert goes: after its reference element and every later element with a greater id, which
-/// are the concurrent inserts that sort first and the elements that follow them.
-size_t insert_position(const OpSet& ops, const ChangeOp& op, Range object) {
-    size_t pos = object.start;
-    if (!op.key.elem.is_head())
-        pos = ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object).end;
-    for (OpIter rows = ops.iter_range({pos, object.end}); const Op* row = rows.next(); ++pos) {
-        if (row->insert && row->id < op.id)
-            break;
-    }
-    return pos;
-}
-
-/// The first row of `key` whose id is above `id`. The rows of a key ascend by id.
-size_t first_row_after(const OpSet& ops, OpId id, Range key) {
-    size_t low = key.start;
-    size_t high = key.end;
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (ops.iter_range({middle, middle + 1}).next()->id > id)
-            high = middle;
+    const size_t first = imported.size();
+    // A change read from bytes comes with its ops decoded by its checks; the first of a batch gives its vector.
+    if (auto decoded = change.take_decoded_ops()) {
+        if (imported.empty())
+            imported = std::move(*decoded);
         else
-            low = middle + 1;
+            std::ranges::move(*decoded, std::back_inserter(imported));
+    } else {
+        ChangeOpsIter stored = change.iter_ops();
+        while (const OpBuilder* op = stored.next())
+            imported.push_back(ChangeOp{*op});
     }
-    return low;
-}
-
-/// Applies an operation that makes no element.
-void apply_op(OpSet& ops, ChangeOp& op) {
-    const Range object = ops.object_range(op.obj);
-    const Range key = op.key.is_map() ? ops.key_range(object, *op.key.map_key)
-                                      : ops.list_register_at_pos(*ops.get_op_id_pos(op.key.elem.id), object);
-    const std::optional<int64_t> increment = op.increment();
-    // The overwritten rows are found by id, not by walking the key: a key that one change sets many times would
-    // cost the square of its rows.
-    std::vector<SuccInsert> entries;
-    for (const OpId pred : op.pred) {
-        const auto at = ops.get_op_id_pos(pred);
-        if (at && *at >= key.start && *at < key.end)
-            entries.push_back(ops.iter_range({*at, *at + 1}).next()->add_succ(op.id, increment));
-    }
-    std::ranges::sort(entries, {}, &SuccInsert::pos);
-    const auto same_row = [](const SuccInsert& a, const SuccInsert& b) { return a.pos == b.pos; };
-    entries.erase(std::unique(entries.begin(), entries.end(), same_row), entries.end());
-    const size_t pos = first_row_after(ops, op.id, key);
-    ops.add_succ(entries);
-    op.succ.clear();
-    op.conflict = false;
-    const size_t added = ops.splice(pos, std::span<const ChangeOp>(&op, 1));
-    ops.reset_top({key.start, key.end + added});
-}
-
-/// New elements of one change that each follow the element made by the one before, as typed text arrives. Each
-/// goes into the row after the one before it: the row that stopped the first of them holds an older element, and
-/// their ids ascend. So they are placed once and spliced together.
-class InsertRun {
-public:
-    explicit InsertRun(std::span<ChangeOp> ops) : ops_(ops) {}
-
-    /// Whether the operation at `index` goes straight after the run.
-    bool continues(size_t index) const {
-        const ChangeOp& op = ops_[index];
-        const ChangeOp& last = ops_[index - 1];
-        return end_ == index && op.insert && op.obj == last.obj && !op.key.elem.is_head() && op.key.elem.id == last.id;
-    }
-
-    void add() { ++end_; }
-
-    void start(OpSet& ops, size_t index) {
-        first_ = index;
-        end_ = index + 1;
-        pos_ = insert_position(ops, ops_[index], ops.object_range(ops_[index].obj));
-    }
-
-    void flush(OpSet& ops) {
-        const std::span<ChangeOp> run = ops_.subspan(first_, end_ - first_);
-        for (ChangeOp& op : run) {
-            op.succ.clear();
-            op.conflict = false;
-        }
-        ops.splice(pos_, std::span<const ChangeOp>(run));
-        first_ = end_;
-    }
-
-private:
-    std::span<ChangeOp> ops_;
-    size_t first_ = 0;
-    size_t end_ = 0;
-    size_t pos_ = 0;
-};
-
-/// Applies the operations of one change in order.
-void apply_ops(OpSet& ops, std::span<ChangeOp> change) {
-    InsertRun run(change);
-    for (size_t i = 0; i < change.size(); ++i) {
-        if (i > 0 && run.continues(i)) {
-            run.add();
-            continue;
-        }
-        run.flush(ops);
-        if (change[i].insert)
-            run.start(ops, i);
-        else
-            apply_op(ops, change[i]);
-    }
-    run.flush(ops);
+    for (size_t index = first; index < imported.size(); ++index)
+        TRY(import_op(map, imported[index]));
+    return {};
 }
 
 } // namespace
 
-Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
+Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* log) {
     if (changes.empty())
         return {};
     const ChangeGraph& history = doc.history();
@@ -291,28 +211,46 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes) {
     // The operations, against the document and what the batch makes before them.
     const std::vector<ActorId> added(new_actors.begin(), new_actors.end());
     doc.put_actors(added);
-    std::vector<std::vector<ChangeOp>> imported;
     size_t num_ops = 0;
     for (const Change& change : changes)
         num_ops += change.num_ops();
-    BatchChecker checker(doc.ops(), num_ops);
-    for (const Change& change : changes) {
-        auto converted = import_ops(doc.ops(), change);
-        Result<> checked = converted ? Result<>() : tl::unexpected(converted.error());
-        for (size_t i = 0; checked && i < converted->size(); ++i)
-            checked = checker.check((*converted)[i]);
-        if (!checked) {
-            doc.remove_unused_actors();
-            return checked;
+    std::vector<ChangeOp> imported;
+    // One change hands over its decoded ops as they are.
+    if (changes.size() > 1)
+        imported.reserve(num_ops);
+    BatchChecker checker(doc.ops(), imported);
+    auto checked = [&]() -> Result<> {
+        for (const Change& change : changes) {
+            const size_t first = imported.size();
+            TRY(import_ops(doc.ops(), change, imported));
+            TRY(checker.check_change(first));
         }
-        imported.push_back(std::move(*converted));
+        return {};
+    }();
+    // Everything is placed before anything is written, so that an operation the walk cannot place leaves the
+    // document as it was.
+    // The patches go to a branch of the log that follows the renumbered actors, and reach the log only with
+    // the batch itself.
+    std::optional<PatchLog> events;
+    if (log != nullptr && log->is_active()) {
+        events.emplace(log->branch());
+        TRY(events->migrate_actors(doc.ops().actors()));
     }
-
-    for (size_t i = 0; i < changes.size(); ++i) {
-        doc.update_history(changes[i]);
-        apply_ops(doc.ops(), imported[i]);
+    BatchApply batch(doc.ops(), std::move(imported), events ? &*events : nullptr);
+    if (checked)
+        checked = batch.plan();
+    if (!checked) {
+        doc.remove_unused_actors();
+        return checked;
     }
+    for (const Change& change : changes)
+        doc.update_history(change);
+    batch.write();
     doc.remove_unused_actors();
+    if (events) {
+        TRY(log->migrate_actors(doc.ops().actors()));
+        log->merge(std::move(*events));
+    }
     return {};
 }
 

@@ -129,7 +129,8 @@ public:
 
     /// Inserts consecutive rows at `pos`, one for each operation that is not a delete, and returns their number.
     size_t splice(size_t pos, std::span<const TxOp> ops);
-    size_t splice(size_t pos, std::span<const ChangeOp> ops);
+    /// The same for a remote batch's operations, which keep their successors and winner marks.
+    size_t splice(size_t pos, std::span<const ChangeOp* const> ops);
 
     /// Applies a local operation to the key or element that was `found` at `scope`: splices it and makes it the
     /// successor of the values found. Fills in the operation's position, predecessors and undo records.

@@ -1,5 +1,7 @@
 #include "lattiq/op_set/op_set.h"
 
+#include <algorithm>
+
 namespace lattiq {
 
 size_t OpSet::splice(size_t pos, std::span<const TxOp> ops) {
@@ -14,15 +16,23 @@ size_t OpSet::splice(size_t pos, std::span<const TxOp> ops) {
     return insert_rows(pos, rows);
 }
 
-size_t OpSet::splice(size_t pos, std::span<const ChangeOp> ops) {
+size_t OpSet::splice(size_t pos, std::span<const ChangeOp* const> ops) {
+    // A few thousand rows at a time: the rows of a large batch would take more memory than their columns.
+    constexpr size_t kRowsAtOnce = 4096;
     std::vector<NewRow> rows;
-    rows.reserve(ops.size());
-    for (const ChangeOp& op : ops) {
+    rows.reserve(std::min(ops.size(), kRowsAtOnce));
+    size_t added = 0;
+    for (size_t index = 0; index < ops.size(); ++index) {
+        const ChangeOp& op = *ops[index];
         const bool visible = op.visible();
         if (!op.is_delete())
             rows.push_back({op, op.succ, row_state(op, visible, visible && !op.conflict)});
+        if (rows.size() == kRowsAtOnce || index + 1 == ops.size()) {
+            added += insert_rows(pos + added, rows);
+            rows.clear();
+        }
     }
-    return insert_rows(pos, rows);
+    return added;
 }
 
 void OpSet::overwrite(TxOp& op, const OpsFound& found, const Clock* scope) {

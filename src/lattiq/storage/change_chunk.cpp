@@ -53,13 +53,15 @@ ChangeOpsIter ChangeChunk::iter_ops(ByteView body) const {
     return {ops_meta, slice(body, ops_data), static_cast<uint32_t>(start_op)};
 }
 
-Parsed<size_t> ChangeChunk::verify_ops(ByteView body) const {
+Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* decoded) const {
     const ByteView data = slice(body, ops_data);
     const uint64_t claimed = std::max(columnar::run_totals(slice(data, ops_meta.action)).rows,
                                       columnar::run_totals(slice(data, ops_meta.pred_count)).sum);
     if (claimed > row_budget(body.size()))
         return columnar::oversized(claimed, row_budget(body.size()));
 
+    if (decoded != nullptr)
+        decoded->reserve(claimed);
     ChangeOpsIter ops = iter_ops(body);
     size_t count = 0;
     while (true) {
@@ -70,6 +72,8 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body) const {
         // the change could not be written again.
         if (op->is_delete() && (op->value.type != ValueType::Null || op->expand || op->mark_name))
             return malformed("a delete that carries a value");
+        if (decoded != nullptr)
+            decoded->push_back(ChangeOp{*op});
         ++count;
     }
     if (start_op > UINT32_MAX || start_op + count - 1 > UINT32_MAX)

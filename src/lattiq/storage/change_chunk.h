@@ -33,8 +33,8 @@ struct ChangeChunk {
     /// The operations in `body`, the body this was parsed from.
     ChangeOpsIter iter_ops(ByteView body) const;
 
-    /// Decodes every operation once and counts them.
-    Parsed<size_t> verify_ops(ByteView body) const;
+    /// Decodes every operation once and counts them; keeps a copy of each in `decoded` if given.
+    Parsed<size_t> verify_ops(ByteView body, std::vector<ChangeOp>* decoded = nullptr) const;
 };
 
 } // namespace lattiq

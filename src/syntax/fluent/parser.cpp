@@ -64,7 +64,7 @@ private:
     }
 
     void definition() {
-        Definition result;
+        Definition& result = fresh_definition();
         result.offset = in_.offset();
         if (!head(result))
             return junk(result.offset);
@@ -85,7 +85,7 @@ private:
                 in_.fail_at(fmt::format("Expected a message field for \"{}\"", result.id), result.offset);
             return junk(result.offset);
         }
-        add(std::move(result));
+        add(result);
         if (broken_attribute)
             junk(*broken_attribute);
     }
@@ -119,11 +119,27 @@ private:
         return in_.expect('=') && parse_pattern(in_, value);
     }
 
-    void add(Definition definition) {
+    /// The definition to read next into. One object is filled again for each, so that a file of many definitions
+    /// costs no allocation per definition for the lists of its syntax tree, whatever the sink takes from it.
+    Definition& fresh_definition() {
+        auto* definition = std::get_if<Definition>(&definition_);
+        if (!definition)
+            definition = &definition_.emplace<Definition>();
+        definition->is_term = false;
+        definition->id.clear();
+        definition->value.clear();
+        definition->attributes.clear();
+        definition->comment.reset();
+        definition->offset = 0;
+        return *definition;
+    }
+
+    /// `definition` is the one in `definition_`.
+    void add(Definition& definition) {
         if (held_comment_ && attachable_comment_end_ == definition.offset)
             definition.comment = std::move(std::exchange(held_comment_, std::nullopt)->text);
         release_held_comment();
-        emit(std::move(definition));
+        take_(definition_);
     }
 
     /// Gives up the lines from `start` to the next one that may begin an entry, for the error just recorded.
@@ -145,6 +161,8 @@ private:
 
     Scanner in_;
     const EntrySink& take_;
+    /// Holds a `Definition`.
+    Entry definition_;
     /// The last comment, held back while the definition that follows may still take it as its own.
     std::optional<Comment> held_comment_;
     /// Where a definition must start to take the held comment.

@@ -1,10 +1,12 @@
 #include "syntax/fluent/scanner.h"
 
+#include "base/byte_search.h"
 #include "base/text.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tarvelin::ftl {
@@ -35,9 +37,8 @@ bool Scanner::take_line_break() {
 }
 
 std::size_t Scanner::skip_spaces() {
-    const std::size_t start = offset_;
-    while (at(' '))
-        ++offset_;
+    const std::size_t start = std::min(offset_, source_.size());
+    offset_ = std::min(source_.find_first_not_of(' ', start), source_.size());
     return offset_ - start;
 }
 
@@ -58,8 +59,19 @@ bool Scanner::skip_blank_lines() {
 }
 
 void Scanner::skip_text() {
-    while (!at('{') && !at('}') && !at_line_end())
-        ++offset_;
+    if (at_end())
+        return;
+    const std::size_t size = source_.size();
+    std::size_t at = offset_;
+    while (true) {
+        at = find_first_byte<'{', '}', '\n', '\r'>(source_, at);
+        // A carriage return ends a line only before a line feed.
+        const bool lone_return = at < size && source_[at] == '\r' && (at + 1 == size || source_[at + 1] != '\n');
+        if (!lone_return)
+            break;
+        ++at;
+    }
+    offset_ = at;
 }
 
 std::string_view Scanner::take_line() {
@@ -75,8 +87,15 @@ bool Scanner::read_identifier(std::string& identifier) {
     if (!at_identifier())
         return fail("Expected one of \"a-zA-Z\"");
     const std::size_t start = offset_;
-    while (is_ascii_alnum(peek()) || at('_') || at('-'))
-        ++offset_;
+    // A table, as every key of every file passes through here.
+    static constexpr auto kIdentifierChars = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[c] = is_ascii_alnum(static_cast<char32_t>(c)) || c == '_' || c == '-';
+        return table;
+    }();
+    const auto is_identifier_char = [](char c) { return kIdentifierChars[static_cast<unsigned char>(c)]; };
+    offset_ = std::find_if_not(source_.begin() + offset_, source_.end(), is_identifier_char) - source_.begin();
     identifier = text_since(start);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "syntax/mf2/parser.h"
 
+#include "base/byte_search.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "syntax/mf2/characters.h"
@@ -273,7 +274,48 @@ ParseResult parse_as(bool (Parser::*rule)(Message&), std::string_view source) {
     return {std::move(message), std::move(errors)};
 }
 
+/// The offset of the first byte from `from` on that ends text: a brace, a backslash or a NUL; else the size.
+std::size_t find_text_end(std::string_view source, std::size_t from) {
+    return find_first_byte<'{', '}', '\\', '\0'>(source, from);
+}
+
+constexpr bool is_ascii_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+constexpr bool is_ascii_name_char(char c) {
+    return is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
 } // namespace
+
+std::optional<std::size_t> split_plain_message(std::string_view source, std::span<PlainPart> parts) {
+    // Whitespace, a direction mark or a dot at the start could begin a complex message.
+    if (const char32_t first = source.empty() ? U'x' : first_char(source).code;
+        first == '.' || is_space(first) || is_bidi_mark(first))
+        return std::nullopt;
+    std::size_t count = 0;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = find_text_end(source, at);
+        if (end > at) {
+            if (count == parts.size())
+                return std::nullopt;
+            parts[count++] = {source.substr(at, end - at), false};
+        }
+        if (end == source.size())
+            return count;
+        // Only `{$name}` goes on.
+        std::size_t name_end = end + 2;
+        if (source.substr(end, 2) != "{$" || name_end == source.size() || !is_ascii_name_start(source[name_end]))
+            return std::nullopt;
+        while (name_end < source.size() && is_ascii_name_char(source[name_end]))
+            ++name_end;
+        if (name_end == source.size() || source[name_end] != '}' || count == parts.size())
+            return std::nullopt;
+        parts[count++] = {source.substr(end + 2, name_end - end - 2), true};
+        at = name_end + 1;
+    }
+}
 
 ParseResult parse_message(std::string_view source) {
     if (const std::size_t nul = source.find('\0'); nul != std::string_view::npos)

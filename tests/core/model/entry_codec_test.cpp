@@ -76,6 +76,16 @@ TEST(EntryCodec, RejectsMalformedBytes) {
     };
     for (const auto& [fault, pattern] : cases)
         EXPECT_FALSE(decode_message_entry(message_with(pattern))) << fault;
+    EXPECT_FALSE(decode_message_entry(Bytes{0, 0, 0, 0, 1, 1, 0xFF, 0, 0})) << "file name";
+}
+
+TEST(EntryCodec, GivesEverySpanTheFileNameItWasStoredWith) {
+    // Names are shared between entries decoded one after another, so a file that follows another must not keep its.
+    for (const char* file : {"a.mf2", "a.mf2", "b.mf2", "a.mf2", "\xC3\xA9.mf2"}) {
+        const MessageEntry entry{.id = "k", .span = {file, 1, 1}};
+        EXPECT_EQ(must(decode_message_entry(must(encode_entry(entry)))), entry) << file;
+    }
+    EXPECT_FALSE(must(decode_message_entry(must(encode_entry(MessageEntry{.id = "k"})))).span.file);
 }
 
 } // namespace

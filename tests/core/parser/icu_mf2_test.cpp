@@ -1,4 +1,5 @@
 #include "core/parser/icu_mf2.h"
+#include "syntax/mf2/parser.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -44,6 +45,57 @@ TEST(Mf2Reader, JoinsContinuationLinesLessTheirCommonIndentation) {
     };
     for (const auto& [source, value] : cases)
         EXPECT_EQ(parse(source).messages.at("k").value, value) << source;
+}
+
+std::optional<std::vector<mf2::PlainPart>> split_plain(std::string_view source, std::size_t room = 8) {
+    std::vector<mf2::PlainPart> parts(room);
+    const std::optional<std::size_t> count = mf2::split_plain_message(source, parts);
+    if (!count)
+        return std::nullopt;
+    parts.resize(*count);
+    return parts;
+}
+
+TEST(Mf2Reader, SplitsTextAndVariablesAloneAsTheParserWould) {
+    // The reader skips the parser for these, so the parser must read each into the same parts.
+    using Parts = std::vector<mf2::PlainPart>;
+    const std::pair<std::string_view, Parts> plain[] = {
+        {"", {}},
+        {"plain words that run past eight bytes.", {{"plain words that run past eight bytes."}}},
+        {"a | b @ c $d * e # f .g", {{"a | b @ c $d * e # f .g"}}},
+        {"\xC3\xA9t\xC3\xA9 \xE8\xAA\x9E {$x}", {{"\xC3\xA9t\xC3\xA9 \xE8\xAA\x9E "}, {"x", true}}},
+        {"Hello {$name}, you have {$count-of.items}",
+         {{"Hello "}, {"name", true}, {", you have "}, {"count-of.items", true}}},
+        {"{$a}{$b_2}", {{"a", true}, {"b_2", true}}},
+    };
+    for (const auto& [source, parts] : plain) {
+        EXPECT_EQ(split_plain(source), parts) << source;
+        const mf2::ParseResult parsed = mf2::parse_message(source);
+        ASSERT_TRUE(parsed.message) << source;
+        EXPECT_THAT(parsed.errors, IsEmpty());
+        const auto& parsed_parts = std::get<mf2::Pattern>(parsed.message->body);
+        ASSERT_EQ(parsed_parts.size(), parts.size()) << source;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (!parts[i].is_variable) {
+                EXPECT_EQ(std::get<std::string>(parsed_parts[i]), parts[i].text);
+                continue;
+            }
+            const auto& expression = std::get<mf2::Expression>(parsed_parts[i]);
+            EXPECT_FALSE(expression.function);
+            EXPECT_EQ(std::get<mf2::Variable>(*expression.operand).name, parts[i].text);
+        }
+    }
+
+    // Anything else is left to the parser.
+    for (const std::string_view source :
+         {".local $x = {1} {{{$x}}}", " spaced", "\xE3\x80\x80spaced", "\xE2\x80\x8F.match", "{{quoted}}", "a } b",
+          "escaped \\{", "{$x :number}", "{ $x}", "{$x }", "{|x|}", "{$}", "{$9}", "{$+x}", "{$x", "text and then {$",
+          "a long run of plain text whose last byte is a brace}"}) {
+        EXPECT_EQ(split_plain(source), std::nullopt) << source;
+    }
+    EXPECT_EQ(split_plain(std::string_view("nul\0 within", 11)), std::nullopt);
+    EXPECT_EQ(split_plain("a{$b}c", 2), std::nullopt);
+    EXPECT_TRUE(split_plain("a{$b}c", 3));
 }
 
 TEST(Mf2Reader, ReportsLinesThatAreNoEntryAndReadsOn) {

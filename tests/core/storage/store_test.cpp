@@ -69,6 +69,25 @@ TEST(StoreOpening, CreatesTheSchemaAndOneLocalPersonOnce) {
         "database error: UNIQUE constraint failed: people.is_local");
 }
 
+TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    const std::string_view settings = "SELECT (SELECT v FROM search_index_fts_config WHERE k = 'automerge') || ',' || "
+                                      "(SELECT v FROM tm_segments_fts_config WHERE k = 'automerge')";
+    const auto setting = [&](TranslationStore& store) {
+        return must(store.database().query_one(settings, {}, [](sql::Row& row) { return row.text(); }));
+    };
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        EXPECT_EQ(setting(store), "0,0");
+        // As a store made before the setting holds them.
+        must(store.database().execute_script("DELETE FROM search_index_fts_config WHERE k = 'automerge'; "
+                                             "DELETE FROM tm_segments_fts_config WHERE k = 'automerge';"));
+    }
+    TranslationStore again = must(TranslationStore::open_at(path));
+    EXPECT_EQ(setting(again), "0,0");
+}
+
 TEST(StoreOpening, RefusesWhatItCannotOpen) {
     const TempDir dir;
     const Path file = dir.write("plain", "x");

@@ -122,6 +122,21 @@ TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
     }
 }
 
+TEST_F(Pipeline, AResultMadeElsewhereOutranksACompileThatBeganBeforeIt) {
+    const ProjectKey key = open_in_state("app", target_toml("web", "icu_v1", "out"));
+    counting.hold_result = true;
+    CompileScheduler compiles(state, holds, counting.job());
+    compiles.schedule_compile(key, 0ms);
+    ASSERT_TRUE(wait_for([&] { return counting.compiled == 1; }));
+    // The assistant's compile, of a configuration with a second target, lands while the window's own still runs.
+    write_config("app", target_toml("web", "icu_v1", "out") + target_toml("mobile", "icu_v1", "mobile"));
+    compiles.apply_newest_result(key, compile_and_write(dir / "app/tarvelin.toml", {}, {}, {}));
+    ASSERT_EQ(state.project(key)->build_report->targets.size(), 2U);
+    counting.release();
+    QTest::qWait(300);
+    EXPECT_EQ(state.project(key)->build_report->targets.size(), 2U) << "the older compile's report came back";
+}
+
 TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {
     const ProjectKey first = open_in_state("first", target_toml("web", "icu_v1", "out"));
     const ProjectKey second = open_in_state("second", target_toml("web", "icu_v1", "out"));

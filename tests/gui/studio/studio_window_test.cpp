@@ -377,6 +377,7 @@ TEST_F(StudioWindow, NewProjectOnAFolderAnotherWindowOwnsOpensNothingHere) {
     driver.press("Ctrl+Shift+N");
     ASSERT_EQ(second_notes.notes.size(), 1U) << "the owner is brought forward instead";
     EXPECT_EQ(second.state().workspace.projects().size(), 1U);
+    EXPECT_TRUE(second.state().new_project_configs.empty()) << "nor is it marked new here";
     EXPECT_EQ(*second.state().workspace.active_project()->active_document, shown);
     // Whatever this window shows now, the user switches it to TOML, if it is a configuration, and types into it.
     if (driver.has("editor.config-mode.toml"))
@@ -441,25 +442,46 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     EXPECT_TRUE(shows_german());
 }
 
-TEST_F(StudioWindow, TheSourceFolderMovedAwayIsFollowedAndTypingNeverBringsItBack) {
-    write_project("app", target_toml("web", "icu_v1", "out"));
-    open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
-    gui->click(row_of(dir / "app/locales/de/main.ftl"));
-    const std::size_t compiles_before = window->compiles().compiles_started();
+TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBringsItBack) {
+    REQUIRE_TOOL("sqlite3");
+    const Path database = must(default_db_path());
+    const auto stored_german = [&](const std::string& project) {
+        return output_of({"sqlite3", "-cmd", ".timeout 5000", database.native(),
+                          "SELECT count(*) FROM entries e JOIN projects p ON p.id = e.project_id WHERE p.name = '" +
+                              project + "' AND e.locale = 'de'"});
+    };
+    for (const bool moved : {true, false}) {
+        const std::string name = moved ? "moved" : "removed";
+        SCOPED_TRACE(name);
+        write_project(name, target_toml("web", "icu_v1", "out"));
+        open_window({dir / name});
+        ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+        ASSERT_TRUE(gui->wait_until([&] { return stored_german(name) == "1\n"; })) << "opening syncs the project";
+        gui->click(row_of(dir / name / "locales/de/main.ftl"));
+        const std::size_t compiles_before = window->compiles().compiles_started();
 
-    std::filesystem::rename(dir / "app/locales", dir / "elsewhere");
-    ASSERT_TRUE(gui->wait_until([&] { return window->tree_model().dump().find("main.ftl") == std::string::npos; }))
-        << window->tree_model().dump();
-    ASSERT_TRUE(gui->wait_until([&] {
-        return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
-    }));
-    EXPECT_THAT(dir.read("app/out/de.json"), testing::Not(HasSubstr("Hallo"))) << "the outputs follow";
-    gui->click("editor.source");
-    gui->press("Ctrl+End");
-    gui->type("x");
-    EXPECT_FALSE(path_exists(dir / "app/locales")) << "no lone file of the moved folder comes back";
-    EXPECT_EQ(dir.read("elsewhere/de/main.ftl"), "hello = Hallo\n");
+        if (moved)
+            std::filesystem::rename(dir / name / "locales", dir / "elsewhere");
+        else
+            std::filesystem::remove_all(dir / name / "locales");
+        ASSERT_TRUE(gui->wait_until([&] { return window->tree_model().dump().find("main.ftl") == std::string::npos; }))
+            << window->tree_model().dump();
+        ASSERT_TRUE(gui->wait_until([&] {
+            return window->compiles().compiles_started() > compiles_before &&
+                   !window->compiles().is_waiting(active().key);
+        }));
+        EXPECT_THAT(dir.read(name + "/out/de.json"), testing::Not(HasSubstr("Hallo"))) << "the outputs follow";
+        EXPECT_TRUE(gui->wait_until([&] { return stored_german(name) == "0\n"; })) << "the store follows";
+        gui->click("editor.source");
+        gui->press("Ctrl+End");
+        gui->type("x");
+        EXPECT_FALSE(path_exists(dir / name / "locales")) << "no lone file of the folder comes back";
+        if (moved) {
+            EXPECT_EQ(dir.read("elsewhere/de/main.ftl"), "hello = Hallo\n");
+        }
+        gui.reset();
+        window.reset();
+    }
 }
 
 TEST_F(StudioWindow, ARandomWalkOfClicksTypingOutsideEditsAndClosesLosesNothing) {

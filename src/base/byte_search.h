@@ -1,0 +1,47 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarvelin {
+
+/// The offset of the first byte from `from` on that is one of `Bytes`, or the size of the text when none is. Text runs
+/// long between the bytes that readers stop at, so this looks at sixteen bytes at a time where the processor allows,
+/// else eight.
+template <char... Bytes>
+std::size_t find_first_byte(std::string_view text, std::size_t from) {
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    for (; from + sizeof(__m128i) <= size; from += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+            return from + std::countr_zero(mask);
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const auto holds = [](std::uint64_t word, char byte) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+    };
+    for (std::uint64_t word; from + sizeof word <= size; from += sizeof word) {
+        std::memcpy(&word, text.data() + from, sizeof word);
+        if ((holds(word, Bytes) || ...))
+            break;
+    }
+    for (; from < size; ++from) {
+        if (const char c = text[from]; ((c == Bytes) || ...))
+            return from;
+    }
+    return size;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,114 @@
+#include "core/storage/locale_doc_digest.h"
+
+#include "base/fnv.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+std::uint64_t add(std::uint64_t state, std::string_view text) {
+    return fnv1a(text, fnv1a_step(state, text.size()));
+}
+
+std::uint64_t add(std::uint64_t state, std::span<const std::string> texts) {
+    state = fnv1a_step(state, texts.size());
+    for (const std::string& text : texts)
+        state = add(state, text);
+    return state;
+}
+
+std::string heads_key(std::span<const lattiq::ChangeHash> heads) {
+    std::string key;
+    key.reserve(heads.size() * 32);
+    for (const lattiq::ChangeHash& head : heads)
+        key.append(reinterpret_cast<const char*>(head.bytes.data()), head.bytes.size());
+    return key;
+}
+
+class KeptDigests {
+public:
+    static KeptDigests& instance() {
+        // Never destroyed: pool threads may still use it while the program ends.
+        static KeptDigests& kept = *new KeptDigests;
+        return kept;
+    }
+
+    void keep(std::string heads, LocaleDocDigest digest) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(digests_, [&](const Kept& kept) { return kept.heads == heads; });
+        if (digests_.size() >= kLimit)
+            digests_.erase(digests_.begin());
+        digests_.push_back({std::move(heads), std::move(digest)});
+    }
+
+    std::optional<LocaleDocDigest> take(const std::string& heads) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(digests_, heads, &Kept::heads);
+        if (found == digests_.end())
+            return std::nullopt;
+        LocaleDocDigest digest = std::move(found->digest);
+        digests_.erase(found);
+        return digest;
+    }
+
+private:
+    /// As many as the documents kept in memory.
+    static constexpr std::size_t kLimit = 32;
+    struct Kept {
+        std::string heads;
+        LocaleDocDigest digest;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> digests_;
+};
+
+} // namespace
+
+LocaleDocDigest::Entry LocaleDocDigest::entry(std::string_view file, std::optional<std::uint64_t> value) {
+    auto [id, added] = file_ids_.try_emplace(std::string(file), static_cast<std::uint32_t>(file_names_.size()));
+    if (added)
+        file_names_.emplace_back(file);
+    return {id->second, value.has_value(), value.value_or(0)};
+}
+
+Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
+    LocaleDocDigest digest;
+    for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+        using Stored = OrderedMap<std::string, StoredEntryDoc>;
+        TRY_ASSIGN(Stored stored, doc.read_stored_entries(collection));
+        StringMap<Entry>& entries = digest.of(collection);
+        entries.reserve(stored.size());
+        for (auto& [key, entry] : stored) {
+            const std::optional<std::uint64_t> value =
+                entry.value ? std::optional(digest_of(*entry.value)) : std::nullopt;
+            entries.emplace(key, digest.entry(entry.file, value));
+        }
+    }
+    return digest;
+}
+
+std::uint64_t digest_of(const EntryDocValue& value) {
+    std::uint64_t state = add(add(kFnvOffsetBasis, value.file), value.body);
+    state = fnv1a_step(state, value.attributes.size());
+    for (const auto& [name, text] : value.attributes)
+        state = add(add(state, name), text);
+    return value.comment ? add(fnv1a_step(state, 1), *value.comment) : fnv1a_step(state, 0);
+}
+
+std::uint64_t digest_of(const FileDocMeta& meta) {
+    const std::uint64_t state = fnv1a_step(kFnvOffsetBasis, meta.is_flat_file ? 1 : 0);
+    return add(add(state, meta.resource_comments), meta.entry_order);
+}
+
+void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest) {
+    KeptDigests::instance().keep(heads_key(heads), std::move(digest));
+}
+
+std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {
+    return KeptDigests::instance().take(heads_key(heads));
+}
+
+} // namespace tarvelin

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/ordered_map.h"
+#include "core/storage/locale_document.h"
+#include "lattiq/ids.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a sync knows that a locale document holds, so that a sync after a one-key edit need not read every entry
+// again. A document's state follows from its heads alone, so what was true of it at some heads is true of every
+// document at those heads.
+
+namespace tarvelin {
+
+struct LocaleDocDigest {
+    /// Small, as one is kept for each of many documents of 10,000 entries.
+    struct Entry {
+        /// Into the names of the files that the digest has met.
+        std::uint32_t file = 0;
+        /// Whether the document holds the value just as `upsert_entry` writes it, and the digest of that value.
+        bool exact = false;
+        std::uint64_t value = 0;
+    };
+    std::array<StringMap<Entry>, 2> entries;
+    /// Of the layout last written for each file; a file not here is written once.
+    StringMap<std::uint64_t> files;
+
+    StringMap<Entry>& of(EntryCollection collection) { return entries[static_cast<std::size_t>(collection)]; }
+    bool in_file(const Entry& entry, std::string_view file) const {
+        return entry.file < file_names_.size() && file_names_[entry.file] == file;
+    }
+    Entry entry(std::string_view file, std::optional<std::uint64_t> value);
+
+    /// Every entry of the document, which holds no open edits.
+    static Result<LocaleDocDigest> read(const LocaleDoc& doc);
+
+private:
+    std::vector<std::string> file_names_;
+    StringMap<std::uint32_t> file_ids_;
+};
+
+/// 64-bit FNV-1a over the fields, each with its length: the same check that finds a source file unchanged.
+std::uint64_t digest_of(const EntryDocValue& value);
+std::uint64_t digest_of(const FileDocMeta& meta);
+
+/// Keeps the digest of the documents at `heads`, for the last few documents of the process.
+void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
+/// What was kept for `heads`, taken out.
+std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads);
+
+} // namespace tarvelin

@@ -1,0 +1,223 @@
+#include "base/text.h"
+#include "core/storage/disk_sync.h"
+#include "core/storage/entry_upsert.h"
+#include "core/storage/locale_document.h"
+#include "core/storage/search.h"
+#include "project_fixture.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Syncs after edits take shortcuts (what a document held at its heads, the memory's pairs by id, segment merges
+// left for later); a store synced edit by edit must hold what a store synced once from the final files holds,
+// wherever the history of the edits does not decide otherwise.
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Pair;
+using testing::StartsWith;
+
+/// Each row as one text, without ids, times and change hashes, which differ between any two stores.
+std::vector<std::string> rows(TranslationStore& store, std::string_view columns, std::string_view from) {
+    std::vector<std::string> found;
+    const std::string joined = replace_all(columns, ", ", " || '|' || ");
+    must(store.database().for_each_row(fmt::format("SELECT {} FROM {} ORDER BY 1", joined, from), {},
+                                       [&](sql::Row& row) { found.push_back(row.text()); }));
+    return found;
+}
+
+std::vector<std::string> entries(TranslationStore& store) {
+    return rows(store,
+                "e.locale, e.entry_kind, e.entry_key, quote(f.rel_path), e.raw_body, e.attributes_json, "
+                "quote(e.comment), e.semantic_hash, e.preview, e.is_empty, quote(e.ir_cache), e.diagnostics_json",
+                "entries e LEFT JOIN source_files f ON f.id = e.file_id");
+}
+
+std::vector<std::string> search_documents(TranslationStore& store) {
+    return rows(store, "doc_type, locale, entry_key, content", "search_documents");
+}
+
+std::vector<std::string> source_files(TranslationStore& store) {
+    return rows(store, "locale, rel_path, is_flat_file, resource_comments_json, entry_order_json, disk_hash",
+                "source_files");
+}
+
+/// Every entry of every locale's document.
+std::vector<std::string> documents(TranslationStore& store) {
+    std::vector<std::string> found;
+    for (const std::string& locale : rows(store, "locale", "lattiq_docs")) {
+        const std::int64_t id = must(store.database().query_one("SELECT project_id FROM lattiq_docs WHERE locale = ?1",
+                                                                {locale}, [](sql::Row& row) { return row.integer(); }));
+        LoadedLocaleDoc loaded = must(load_or_create_locale_doc(store.database(), id, locale, SourceFormat::Fluent));
+        for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+            for (const auto& [key, value] : must(loaded.doc.read_entry_map(collection))) {
+                std::string entry = fmt::format("{}|{}|{}|{}|{}", locale, key, value.file, value.body,
+                                                value.comment.value_or("(none)"));
+                for (const auto& [name, text] : value.attributes)
+                    entry += fmt::format("|.{}={}", name, text);
+                found.push_back(std::move(entry));
+            }
+        }
+    }
+    return found;
+}
+
+std::map<std::string, std::string> states(TranslationStore& store) {
+    std::map<std::string, std::string> found;
+    for (const std::string& row : rows(store,
+                                       "locale || ':' || entry_key, state, origin, quote(source_hash_at_translation), "
+                                       "quote(source_body_at_translation), quote(target_hash)",
+                                       "translation_state")) {
+        const std::size_t bar = row.find('|');
+        found.emplace(row.substr(0, bar), row.substr(bar + 1));
+    }
+    return found;
+}
+
+/// "target locale:source text>target text" to the pair's usage count.
+std::map<std::string, std::int64_t> memory(TranslationStore& store) {
+    std::map<std::string, std::int64_t> found;
+    must(store.database().for_each_row(
+        "SELECT target_locale || ':' || source_text || '>' || target_text, usage_count FROM tm_segments", {},
+        [&](sql::Row& row) {
+            std::string pair = row.text();
+            found.emplace(std::move(pair), row.integer());
+        }));
+    return found;
+}
+
+/// What a search finds and how good each hit is; hits of equal rank come in no fixed order.
+std::vector<std::string> hits(TranslationStore& store, std::string_view text) {
+    const std::int64_t project =
+        must(store.database().query_one("SELECT id FROM projects", {}, [](sql::Row& row) { return row.integer(); }));
+    std::vector<std::string> found;
+    for (const SearchHit& hit : must(search_project(store, project, {std::string(text), {}, {}, 100})))
+        found.push_back(fmt::format("{}|{}|{}|{}|{:.9g}", search_doc_type_name(hit.doc_type), hit.locale, hit.entry_key,
+                                    hit.content, hit.rank));
+    std::ranges::sort(found);
+    return found;
+}
+
+/// FTS5 compares each index with the table it indexes.
+void check_indexes(TranslationStore& store) {
+    must(
+        store.database().execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
+    must(store.database().execute("INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('integrity-check', 1)"));
+}
+
+class EditSync : public ProjectStoreTest {};
+
+TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
+    write("en/main.ftl", "hello = Hello\nbye = Goodbye\n# Greets.\nwelcome = Welcome, friend\n    .title = Welcome "
+                         "page\ngone = Going away\n");
+    write("en/other.ftl", "menu = Menu\nsettings = Settings\n");
+    write("fr/main.ftl", "hello = Bonjour\nbye = Au revoir\nwelcome = Bienvenue, ami\n    .title = Accueil\n"
+                         "gone = Parti\nmenu = Menu principal\nsettings = Réglages\n");
+    write("de/main.ftl", "hello = Hallo\nbye = Tschüss\nwelcome = Willkommen\ngone = Weg\nmenu = Menü\n"
+                         "settings = Einstellungen\n");
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    sync(config);
+
+    // A target edited; the source edited, which leaves both targets stale; one target translated anew while the
+    // other loses a key and gains one; a key moved between source files; then one key edited over and over, which
+    // leaves the indexes many small segments to merge.
+    write("fr/main.ftl", "hello = Salut\nbye = Au revoir\nwelcome = Bienvenue, ami\n    .title = Accueil\n"
+                         "gone = Parti\nmenu = Menu principal\nsettings = Réglages\n");
+    sync(config);
+    write("en/main.ftl", "hello = Hello\nbye = Farewell\n# Greets.\nwelcome = Welcome, friend\n    .title = Welcome "
+                         "page\ngone = Going away\n");
+    sync(config);
+    write("fr/main.ftl", "hello = Salut\nbye = Adieu\nwelcome = Bienvenue, ami\n    .title = Accueil\n"
+                         "gone = Parti\nmenu = Menu principal\nsettings = Réglages\n");
+    write("de/main.ftl", "hello = Hallo\nbye = Tschüss\nwelcome = Willkommen\nmenu = Menü\n"
+                         "settings = Einstellungen\nextra = Extra\n    .hint = Hinweis\n");
+    sync(config);
+    write("en/main.ftl", "hello = Hello\nbye = Farewell\n# Greets.\nwelcome = Welcome, friend\n    .title = Welcome "
+                         "page\ngone = Going away\nmenu = Menu\n");
+    write("en/other.ftl", "settings = Settings\n");
+    sync(config);
+    for (int round = 1; round <= 20; ++round) {
+        write("fr/main.ftl", fmt::format("hello = Salut\nbye = Adieu\nwelcome = Bienvenue, ami\n    .title = Accueil\n"
+                                         "gone = Parti\nmenu = Menu principal\nsettings = Réglages {}\n",
+                                         round));
+        sync(config);
+    }
+
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+    check_indexes(store);
+    EXPECT_EQ(entries(store), entries(fresh));
+    EXPECT_EQ(source_files(store), source_files(fresh));
+    EXPECT_EQ(documents(store), documents(fresh));
+    EXPECT_EQ(search_documents(store), search_documents(fresh));
+    for (const std::string_view text : {"Salut", "ill", "Réglages 2", "menu", "Hinweis", "Greets", "ou"})
+        EXPECT_EQ(hits(store, text), hits(fresh, text)) << text;
+
+    // Only the German farewell remembers that its source changed under it.
+    std::map<std::string, std::string> edited = states(store);
+    std::map<std::string, std::string> synced_once = states(fresh);
+    EXPECT_THAT(edited.at("de:bye"), AllOf(StartsWith("stale|"), HasSubstr("|'Goodbye'|")));
+    EXPECT_THAT(synced_once.at("de:bye"), AllOf(StartsWith("translated|"), HasSubstr("|'Farewell'|")));
+    edited.erase("de:bye");
+    synced_once.erase("de:bye");
+    EXPECT_EQ(edited, synced_once);
+
+    // Each refresh that finds a pair translated records it once more: French was refreshed 25 times, German 4.
+    const std::map<std::string, std::int64_t> used = memory(store);
+    for (const auto& [pair, uses] : std::map<std::string, std::int64_t>{{"fr:Welcome, friend>Bienvenue, ami", 25},
+                                                                        {"fr:Menu>Menu principal", 25},
+                                                                        {"fr:Hello>Salut", 24},
+                                                                        {"fr:Farewell>Adieu", 22},
+                                                                        {"fr:Settings>Réglages 20", 1},
+                                                                        {"fr:Goodbye>Au revoir", 2},
+                                                                        {"de:Welcome, friend>Willkommen", 4},
+                                                                        {"de:Goodbye>Tschüss", 1},
+                                                                        {"de:Going away>Weg", 2}})
+        EXPECT_EQ(used.at(pair), uses) << pair;
+    EXPECT_FALSE(used.contains("de:Farewell>Tschüss"));
+    // A fresh sync records each current pair once; all but the one of the stale key were recorded edit by edit.
+    std::map<std::string, std::int64_t> once = memory(fresh);
+    EXPECT_EQ(once.at("fr:Hello>Salut"), 1);
+    std::erase_if(once, [&](const auto& pair) { return used.contains(pair.first); });
+    EXPECT_THAT(once, ElementsAre(Pair("de:Farewell>Tschüss", 1)));
+}
+
+TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {
+    write("en/main.ftl", "a = A\nb = B\n");
+    write("fr/main.ftl", "a = A fr\nb = B fr\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    write("fr/main.ftl", "a = A fr\nb = B changed\n");
+    sync(config);
+    // The document moves on without the sync; the file then goes back to what the sync last stored.
+    must(upsert_entries(store, root, config, {.locale = "fr", .entries = {{.key = "a", .body = "A written"}}}));
+    write("fr/main.ftl", "a = A fr\nb = B changed\n");
+    sync(config);
+
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+    EXPECT_EQ(documents(store), documents(fresh));
+    EXPECT_EQ(entries(store), entries(fresh));
+}
+
+TEST_F(EditSync, RecordsAPairThatTwoKeysShareOnceForEach) {
+    write("en/main.ftl", "a = Same text\nb = Same text\n");
+    write("fr/main.ftl", "a = Même texte\nb = Même texte\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Same text>Même texte", 2)));
+    write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre\n");
+    sync(config);
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Same text>Même texte", 4)));
+}
+
+} // namespace
+} // namespace tarvelin
