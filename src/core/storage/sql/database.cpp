@@ -194,12 +194,22 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     };
     std::string full;
     for (std::size_t start = 0; start < rows.size();) {
-        // What is left after the full statements goes in powers of two, so that few statements stay prepared.
+        // What is left after the full statements goes in powers of two. Only the full statement stays prepared: a
+        // program of some thousand rows takes megabytes, and a window that kept every size it met held 130 MB more.
         const std::size_t left = rows.size() - start;
         const std::size_t count = left >= most ? most : std::bit_floor(left);
         if (count == most && full.empty())
             full = statement_for(count);
-        TRY_ASSIGN(sqlite3_stmt* const prepared, prepare(count == most ? full : statement_for(count)));
+        std::unique_ptr<sqlite3_stmt, Closer> once;
+        if (count != most) {
+            const std::string text = statement_for(count);
+            sqlite3_stmt* made = nullptr;
+            if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), 0, &made, nullptr) !=
+                SQLITE_OK)
+                return fail(last_error());
+            once.reset(made);
+        }
+        TRY_ASSIGN(sqlite3_stmt* const prepared, once ? Result<sqlite3_stmt*>(once.get()) : prepare(full));
         const ResetOnExit reset{prepared};
         int parameter = 1;
         for (const Values& row : rows.subspan(start, count)) {
