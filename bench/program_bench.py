@@ -164,6 +164,8 @@ def measure(program, source_project, scratch):
                 wait_for(lambda: stored(database, query, (LOCALE, KEY)) not in (None, before), "the edit", process)
                 times.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
+            # Left alone as long as after the first sync, so that both read what an idle window keeps.
+            time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
         finally:
             process.terminate()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -20,13 +21,13 @@ std::mutex& queues_mutex = *new std::mutex;
 Queue& waiting_work = *new Queue;
 Queue& waiting_continuations = *new Queue;
 std::size_t& running_work = *new std::size_t(0);
-// What the work has cost the pool's threads since the free pages were last handed back.
-std::chrono::steady_clock::duration& busy_since_trim = *new std::chrono::steady_clock::duration{};
+// Whether work ran since the free pages were last handed back.
+bool& worked_since_trim = *new bool(false);
 
-/// Handing the free pages back takes some 80 ms on the heap of a large project, so it waits for a fifth of a second
-/// of work: a sync of a large project hands back as soon as it ends, the compiles and searches of a small one every
-/// so often rather than after each keystroke.
-constexpr auto trim_after_work = std::chrono::milliseconds(200);
+/// Handing the free pages back takes some 80 ms on the heap of a large project, so it is done once a busy spell is
+/// over and the work has been quiet this long: after a first sync or a batch, or after the last of a run of keystrokes,
+/// never at each of them.
+constexpr auto kQuietBeforeTrim = std::chrono::seconds(2);
 
 std::function<void()> take(Queue& queue) {
     const std::lock_guard lock(queues_mutex);
@@ -55,6 +56,27 @@ QObject* deliverer() {
     return instance;
 }
 
+/// On the UI thread, as the last work of a spell ends: the free pages go back once no work has come for a while.
+void trim_when_quiet() {
+    static QTimer* const quiet = [] {
+        auto* timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setInterval(kQuietBeforeTrim);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            {
+                const std::lock_guard lock(queues_mutex);
+                if (running_work != 0 || !waiting_work.empty() || !worked_since_trim)
+                    return;
+                worked_since_trim = false;
+            }
+            // Not background work itself, which would start the wait again.
+            QThreadPool::globalInstance()->start([] { return_free_memory(); });
+        });
+        return timer;
+    }();
+    quiet->start();
+}
+
 } // namespace
 
 void background::start(std::function<void()> work) {
@@ -68,19 +90,15 @@ void background::start(std::function<void()> work) {
             const std::lock_guard lock(queues_mutex);
             ++running_work;
         }
-        const auto began = std::chrono::steady_clock::now();
         take(waiting_work)();
-        bool trim = false;
+        bool idle = false;
         {
             const std::lock_guard lock(queues_mutex);
-            busy_since_trim += std::chrono::steady_clock::now() - began;
-            // The last work of a burst, such as the sync after a compile, hands back what the bursts freed.
-            trim = --running_work == 0 && waiting_work.empty() && busy_since_trim >= trim_after_work;
-            if (trim)
-                busy_since_trim = {};
+            worked_since_trim = true;
+            idle = --running_work == 0 && waiting_work.empty();
         }
-        if (trim)
-            return_free_memory();
+        if (idle)
+            background::post(trim_when_quiet);
     });
 }
 
