@@ -10,10 +10,6 @@
 namespace lattiq {
 namespace {
 
-tl::unexpected<LattiqError> unplaceable(std::string text) {
-    return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
-}
-
 /// What an operation is sorted by within its object: the element it creates or targets, or its map key.
 struct SortKey {
     std::optional<std::string_view> map_key;
@@ -211,7 +207,7 @@ Result<> BatchApply::plan() {
         if (const auto found = made.find(obj); !type && found != made.end())
             type = found->second;
         if (!type || *type == ObjType::Table)
-            return unplaceable(fmt::format("Obj {} Missing from Index", debug_string(obj.id)));
+            return fail(ErrorKind::EncodingError, fmt::format("Obj {} Missing from Index", debug_string(obj.id)));
         const Range object = op_set_.object_range(obj);
         if (*type == ObjType::Map) {
             TRY(plan_map(first, end, object));
@@ -222,11 +218,11 @@ Result<> BatchApply::plan() {
     }
 
     if (!succ_.empty())
-        return unplaceable(
-            fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
+        return fail(ErrorKind::EncodingError,
+                    fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
     const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.pos; });
     if (unplaced != ops_.end())
-        return unplaceable(fmt::format("operation {} has no place", debug_string(unplaced->id)));
+        return fail(ErrorKind::EncodingError, fmt::format("operation {} has no place", debug_string(unplaced->id)));
     return {};
 }
 
@@ -238,7 +234,8 @@ Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
         state.emplace(ObjMeta{sorted_[first].obj, ObjType::Map}, encoding);
     for (size_t key_first = first; key_first < end;) {
         if (!sorted_[key_first].key.is_map())
-            return unplaceable(fmt::format("operation {} has no map key", debug_string(sorted_[key_first].id)));
+            return fail(ErrorKind::EncodingError,
+                        fmt::format("operation {} has no map key", debug_string(sorted_[key_first].id)));
         const std::string_view key = *sorted_[key_first].key.map_key;
         size_t key_end = key_first + 1;
         while (key_end < end && sorted_[key_end].key.map_key == key)
@@ -306,7 +303,8 @@ public:
             ChangeOp& op = ops_[index];
             walk_.take_successors(op);
             if (op.key.is_map())
-                return unplaceable(fmt::format("operation {} has a map key in a sequence", debug_string(op.id)));
+                return fail(ErrorKind::EncodingError,
+                            fmt::format("operation {} has a map key in a sequence", debug_string(op.id)));
             const OpId target = op.key.elem.id;
             if (!op.insert) {
                 if (!last_insert || ops_[*last_insert].id != target)
@@ -358,9 +356,11 @@ public:
             place_pending(object.end);
         flush();
         if (!entry_.empty())
-            return unplaceable(fmt::format("no element {} in that object", debug_string(entry_.begin()->first)));
+            return fail(ErrorKind::EncodingError,
+                        fmt::format("no element {} in that object", debug_string(entry_.begin()->first)));
         if (!updates_.empty())
-            return unplaceable(fmt::format("no element {} in that object", debug_string(updates_.begin()->first)));
+            return fail(ErrorKind::EncodingError,
+                        fmt::format("no element {} in that object", debug_string(updates_.begin()->first)));
         while (!stack_.empty())
             TRY(untangle_inner(object.end));
         flush();
@@ -459,7 +459,7 @@ private:
         stack_.pop_back();
         ChangeOp& op = ops_[created];
         if (op.pos)
-            return unplaceable(fmt::format("element {} is placed twice", debug_string(op.id)));
+            return fail(ErrorKind::EncodingError, fmt::format("element {} is placed twice", debug_string(op.id)));
         place(op, pos);
         std::optional<size_t> winner;
         bool conflict = false;

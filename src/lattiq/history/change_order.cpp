@@ -7,10 +7,6 @@
 namespace lattiq {
 namespace {
 
-tl::unexpected<LattiqError> refused(std::string text) {
-    return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
-}
-
 /// The seq of each actor's latest change that a change has seen, itself included.
 using SeenSeqs = std::map<ActorId, uint64_t>;
 
@@ -55,9 +51,9 @@ Result<> check_change_order(const OpSet& ops, const ChangeGraph& history, std::s
         // An actor's changes form a line: each one has seen the one before, and a save rebuilds them so. As each
         // starts above what it has seen, no counter of an actor is used twice.
         if (seen[change.actor()] != change.seq() - 1)
-            return refused("a change that does not follow its actor's previous change");
+            return fail(ErrorKind::EncodingError, "a change that does not follow its actor's previous change");
         if (change.start_op() <= deps_max_op)
-            return refused("a change's start op is not above the max op of its dependencies");
+            return fail(ErrorKind::EncodingError, "a change's start op is not above the max op of its dependencies");
         latest->second = change.seq();
         batch_max_op.emplace(change.hash(), change.max_op());
         seen[change.actor()] = change.seq();
