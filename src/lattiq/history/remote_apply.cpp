@@ -13,10 +13,6 @@
 namespace lattiq {
 namespace {
 
-tl::unexpected<LattiqError> refused(std::string text) {
-    return tl::unexpected(LattiqError{ErrorKind::EncodingError, std::move(text)});
-}
-
 /// Follows the objects, elements and operations that the batch adds, so that later operations of the batch may
 /// refer to them before anything is applied. The operations of one change have consecutive counters, so one made
 /// by the batch is found by its change's range of ids, not by a table of every operation.
@@ -51,20 +47,21 @@ private:
         }
         // The operations on an element and the elements after it follow the insert that made it, in id order.
         if (!op.key.is_map() && op.id <= op.key.elem.id)
-            return refused("an operation on an element made after it");
+            return fail(ErrorKind::EncodingError, "an operation on an element made after it");
         if (op.is_delete() && op.pred.empty())
-            return refused("a delete without predecessors");
+            return fail(ErrorKind::EncodingError, "a delete without predecessors");
         // A new element overwrites nothing: its predecessors would never be recorded, and the change could not be
         // written again.
         if (op.insert && (op.is_delete() || op.action == Action::Increment || !op.pred.empty()))
-            return refused("an insert that overwrites values");
+            return fail(ErrorKind::EncodingError, "an insert that overwrites values");
         for (const OpId pred : op.pred) {
             if (!competes_for(pred, op.obj, op.key))
-                return refused(fmt::format("predecessor {} is no operation of that key", debug_string(pred)));
+                return fail(ErrorKind::EncodingError,
+                            fmt::format("predecessor {} is no operation of that key", debug_string(pred)));
         }
         // The end of a mark names its begin, which must open the mark in the same object.
         if (op.is_mark() && !op.mark_name && !opens_mark(op.id.previous(), op.obj))
-            return refused(fmt::format("mark end {} has no mark begin", debug_string(op.id)));
+            return fail(ErrorKind::EncodingError, fmt::format("mark end {} has no mark begin", debug_string(op.id)));
         return {};
     }
 
@@ -105,7 +102,7 @@ private:
             if (row->obj == obj && row->insert)
                 return {};
         }
-        return refused(fmt::format("no element {} in that object", debug_string(elem)));
+        return fail(ErrorKind::EncodingError, fmt::format("no element {} in that object", debug_string(elem)));
     }
 
     bool opens_mark(OpId begin, ObjId obj) const {
@@ -170,9 +167,10 @@ Result<> import_op(std::span<const ActorIdx> map, ChangeOp& op) {
 Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp>& imported) {
     const std::vector<ActorIdx> map = actor_map(ops, change);
     const size_t first = imported.size();
-    // A change read from bytes comes with its ops decoded by its checks; the first of a batch gives its vector.
+    // A change read from bytes comes with its ops decoded by its checks; a lone change, for which nothing was
+    // reserved, gives its vector.
     if (auto decoded = change.take_decoded_ops()) {
-        if (imported.empty())
+        if (imported.capacity() == 0)
             imported = std::move(*decoded);
         else
             std::ranges::move(*decoded, std::back_inserter(imported));
