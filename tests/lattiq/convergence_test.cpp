@@ -12,16 +12,6 @@
 namespace lattiq::test {
 namespace {
 
-std::vector<Change> changes_in(ByteView bytes) {
-    std::vector<Change> changes;
-    for (Input input(bytes); !input.empty();) {
-        const size_t start = input.position();
-        EXPECT_TRUE(Chunk::parse(input).has_value());
-        changes.push_back(must(Change::from_bytes(bytes.subspan(start, input.position() - start))));
-    }
-    return changes;
-}
-
 std::string describe(const Result<std::optional<TaggedValue>>& value) {
     if (!value || !*value)
         return "-";

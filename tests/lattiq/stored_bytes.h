@@ -5,11 +5,15 @@
 #include "lattiq/document.h"
 #include "lattiq/storage/chunk.h"
 #include "lattiq/storage/document_chunk.h"
+#include "lattiq/storage/input.h"
 #include "lattiq/storage/raw_columns.h"
 #include "support/results.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lattiq::test {
 
@@ -125,6 +129,17 @@ inline Bytes document_with_derived_heads(DocumentParts parts) {
     if (const auto loaded = Lattiq::load(document_of(parts), unchecked))
         parts.heads = loaded->get_heads();
     return document_of(parts);
+}
+
+/// The changes of saved change chunks, in their order.
+inline std::vector<Change> changes_in(ByteView bytes) {
+    std::vector<Change> changes;
+    for (Input input(bytes); !input.empty();) {
+        const size_t start = input.position();
+        EXPECT_TRUE(Chunk::parse(input).has_value());
+        changes.push_back(must(Change::from_bytes(bytes.subspan(start, input.position() - start))));
+    }
+    return changes;
 }
 
 } // namespace lattiq::test
