@@ -47,7 +47,8 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
                        "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}", branch.key);
         }
     }
-    if (message.other()->empty())
+    // The branches may have filled no other form.
+    if (!message.other() || message.other()->empty())
         message.other() = render_named_pattern(split->with_default(), entry.muted());
     return message;
 }
