@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -58,23 +57,17 @@ QObject* deliverer() {
 
 /// On the UI thread, as the last work of a spell ends: the free pages go back once no work has come for a while.
 void trim_when_quiet() {
-    static QTimer* const quiet = [] {
-        auto* timer = new QTimer;
-        timer->setSingleShot(true);
-        timer->setInterval(kQuietBeforeTrim);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            {
-                const std::lock_guard lock(queues_mutex);
-                if (running_work != 0 || !waiting_work.empty() || !worked_since_trim)
-                    return;
-                worked_since_trim = false;
-            }
-            // Not background work itself, which would start the wait again.
-            QThreadPool::globalInstance()->start([] { return_free_memory(); });
-        });
-        return timer;
-    }();
-    quiet->start();
+    static Debouncer* const quiet = new Debouncer(kQuietBeforeTrim, [] {
+        {
+            const std::lock_guard lock(queues_mutex);
+            if (running_work != 0 || !waiting_work.empty() || !worked_since_trim)
+                return;
+            worked_since_trim = false;
+        }
+        // Not background work itself, which would start the wait again.
+        QThreadPool::globalInstance()->start([] { return_free_memory(); });
+    });
+    quiet->request();
 }
 
 } // namespace

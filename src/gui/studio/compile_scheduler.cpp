@@ -74,8 +74,12 @@ void CompileScheduler::settle(const ProjectKey& key, const Stamp& stamp, Result<
 }
 
 void CompileScheduler::apply_newest_result(const ProjectKey& key, Result<CompileOutcome> result) {
-    if (const LoadedProject* project = state_.project(key))
-        settle(key, request(*project), std::move(result));
+    const LoadedProject* project = state_.project(key);
+    if (!project)
+        return;
+    // Numbered as a request, so that a compile of this window that began before it is dropped when it ends.
+    request(*project);
+    apply_compile_task_result(key, std::move(result));
 }
 
 void CompileScheduler::start(const ProjectKey& key) {
