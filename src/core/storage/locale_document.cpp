@@ -127,15 +127,6 @@ Result<OrderedMap<std::string, EntryDocValue>> LocaleDoc::read_entry_map(EntryCo
     return entries;
 }
 
-Result<OrderedMap<std::string, std::string>> LocaleDoc::read_entry_files(EntryCollection collection) const {
-    OrderedMap<std::string, std::string> files;
-    TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {
-        files.emplace(key, read_string(entry, "file").value_or(""));
-        return {};
-    }));
-    return files;
-}
-
 Result<OrderedMap<std::string, StoredEntryDoc>> LocaleDoc::read_stored_entries(EntryCollection collection) const {
     OrderedMap<std::string, StoredEntryDoc> entries;
     TRY(for_each_entry(collection, [&](const std::string& key, const ExId& entry) -> Result<> {

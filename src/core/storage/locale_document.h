@@ -62,8 +62,6 @@ public:
     Result<> upsert_annotation(const AnnotationDocValue& annotation);
 
     Result<OrderedMap<std::string, EntryDocValue>> read_entry_map(EntryCollection collection) const;
-    /// Only the file of each entry, which is all a sync needs to know.
-    Result<OrderedMap<std::string, std::string>> read_entry_files(EntryCollection collection) const;
     /// Every entry's file, and its value where `upsert_entry` would find nothing to write for it.
     Result<OrderedMap<std::string, StoredEntryDoc>> read_stored_entries(EntryCollection collection) const;
 

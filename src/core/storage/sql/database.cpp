@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include <bit>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -194,10 +193,10 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     };
     std::string full;
     for (std::size_t start = 0; start < rows.size();) {
-        // What is left after the full statements goes in powers of two. Only the full statement stays prepared: a
-        // program of some thousand rows takes megabytes, and a window that kept every size it met held 130 MB more.
-        const std::size_t left = rows.size() - start;
-        const std::size_t count = left >= most ? most : std::bit_floor(left);
+        // What is left after the full statements goes in one statement made for it. Only the full statement stays
+        // prepared: a program of some thousand rows takes megabytes, and a window that kept every size it met held
+        // 130 MB more.
+        const std::size_t count = std::min(rows.size() - start, most);
         if (count == most && full.empty())
             full = statement_for(count);
         std::unique_ptr<sqlite3_stmt, Closer> once;
