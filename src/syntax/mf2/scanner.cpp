@@ -1,11 +1,9 @@
 #include "syntax/mf2/scanner.h"
 
+#include "base/byte_search.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "syntax/mf2/characters.h"
-
-#include <cstdint>
-#include <cstring>
 
 namespace tarvelin::mf2 {
 
@@ -68,20 +66,21 @@ bool Scanner::read_identifier(std::string& identifier) {
 bool Scanner::read_literal(std::string& value) {
     const std::size_t start = offset_;
     if (take('|'))
-        return read_until(value, '|', '|') && (take('|') || fail_at(ErrorKind::UnclosedLiteral, start));
+        return read_until<'|'>(value) && (take('|') || fail_at(ErrorKind::UnclosedLiteral, start));
     value = take_name_chars();
     return !value.empty() || fail(ErrorKind::UnexpectedCharacter);
 }
 
 bool Scanner::read_text(std::string& text) {
-    return read_until(text, '{', '}');
+    return read_until<'{', '}'>(text);
 }
 
-bool Scanner::read_until(std::string& text, char delimiter, char other_delimiter) {
+template <char... Delimiters>
+bool Scanner::read_until(std::string& text) {
     constexpr std::string_view kEscapable = "\\{|}";
     std::size_t run_start = offset_;
-    std::size_t end = find_byte(offset_, '\\', delimiter, other_delimiter);
-    for (; end < source_.size(); end = find_byte(end + 1, '\\', delimiter, other_delimiter)) {
+    std::size_t end = find_first_byte<'\\', Delimiters...>(source_, offset_);
+    for (; end < source_.size(); end = find_first_byte<'\\', Delimiters...>(source_, end + 1)) {
         if (source_[end] != '\\')
             break;
         if (end + 1 == source_.size() || kEscapable.find(source_[end + 1]) == std::string_view::npos)
@@ -117,25 +116,6 @@ Utf8Char Scanner::next_char() const {
     // Most of any message is ASCII, which needs no decoding.
     const auto byte = static_cast<unsigned char>(source_[offset_]);
     return byte < 0x80 ? Utf8Char{byte, 1} : first_char(source_.substr(offset_));
-}
-
-std::size_t Scanner::find_byte(std::size_t from, char a, char b, char c) const {
-    // Eight bytes at a time, since text runs long between the bytes that end it.
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const auto holds = [](std::uint64_t word, char byte) {
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-        return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
-    };
-    for (std::uint64_t word; from + sizeof word <= source_.size(); from += sizeof word) {
-        std::memcpy(&word, source_.data() + from, sizeof word);
-        if (holds(word, a) || holds(word, b) || holds(word, c))
-            break;
-    }
-    for (; from < source_.size(); ++from) {
-        if (const char byte = source_[from]; byte == a || byte == b || byte == c)
-            return from;
-    }
-    return source_.size();
 }
 
 std::string_view Scanner::take_name_chars() {

@@ -54,9 +54,9 @@ private:
     /// The character at the current position, which is not the end.
     Utf8Char next_char() const;
     std::string_view take_name_chars();
-    bool read_until(std::string& text, char delimiter, char other_delimiter);
-    /// The offset of the first of the three bytes from `from` on, or the size of the source.
-    std::size_t find_byte(std::size_t from, char a, char b, char c) const;
+    /// Reads text, with its escapes, up to one of the delimiters or the end.
+    template <char... Delimiters>
+    bool read_until(std::string& text);
 
     std::string_view source_;
     std::size_t offset_ = 0;
