@@ -77,7 +77,6 @@ std::optional<std::optional<std::string>> ModelPickerState::apply(const std::vec
         }
         groups_.push_back(std::move(group));
     }
-    search({});
     has_models_ = !specs.empty();
 
     const auto listed = [&](const std::optional<std::string>& spec) {

@@ -52,7 +52,6 @@ public:
     explicit ModelPickerState(std::optional<std::string> saved_model);
 
     const std::vector<ModelGroup>& groups() const { return groups_; }
-    const std::vector<ModelMatch>& matches() const { return matches_; }
     const std::optional<std::string>& selected_model() const { return selected_; }
     bool has_models() const { return has_models_; }
     bool loading() const { return loading_; }
@@ -68,15 +67,12 @@ public:
     /// The user's choice, also for the settings; false for a placeholder, which changes nothing.
     bool pick(std::string_view spec);
 
-    /// Keeps the groups whose rows or title hold the query.
-    void search(std::string_view query) { matches_ = matching(query); }
-    /// What `search` would keep: a group whose title holds the query shows whole, unless some of its rows hold it
-    /// themselves.
+    /// The groups whose rows or title hold the query: a group whose title holds it shows whole, unless some of its
+    /// rows hold it themselves.
     std::vector<ModelMatch> matching(std::string_view query) const;
 
 private:
     std::vector<ModelGroup> groups_;
-    std::vector<ModelMatch> matches_;
     std::optional<std::string> selected_;
     /// What the settings name.
     std::optional<std::string> saved_;

@@ -64,14 +64,10 @@ TEST(ModelPicker, GroupsNameTheKeySourceAndStandInForEmptyListings) {
 TEST(ModelPicker, SearchesRowsThenGroupTitles) {
     ModelPickerState picker(std::nullopt);
     picker.apply({listing(Kind::OpenAI, {"gpt-4o", "o3"}), listing(Kind::Groq, {"llama", "GPT-oss"})}, from_keyring);
-    picker.search("  GPT ");
-    EXPECT_THAT(picker.matches(), ElementsAre(ModelMatch{0, {0}}, ModelMatch{1, {1}}));
-    picker.search("keyring");
-    EXPECT_THAT(picker.matches(), ElementsAre(ModelMatch{0, {0, 1}}));
-    picker.search("nothing at all");
-    EXPECT_TRUE(picker.matches().empty());
-    picker.search("   ");
-    EXPECT_EQ(picker.matches().size(), 2U);
+    EXPECT_THAT(picker.matching("  GPT "), ElementsAre(ModelMatch{0, {0}}, ModelMatch{1, {1}}));
+    EXPECT_THAT(picker.matching("keyring"), ElementsAre(ModelMatch{0, {0, 1}}));
+    EXPECT_TRUE(picker.matching("nothing at all").empty());
+    EXPECT_EQ(picker.matching("   ").size(), 2U);
 }
 
 } // namespace
