@@ -24,22 +24,32 @@ std::uint64_t content_hash(std::string_view bytes) {
     return fnv1a(bytes);
 }
 
+namespace {
+
+/// A file's row up to its fingerprint; the layout's columns follow it in a query that reads them.
+StoredSourceFile read_stamps(sql::Row& row) {
+    StoredSourceFile file;
+    file.id = row.integer();
+    file.locale = row.text();
+    file.rel_path = row.text();
+    file.is_flat_file = row.flag();
+    file.disk_hash = row.optional_integer();
+    file.disk_mtime_ms = row.optional_integer();
+    return file;
+}
+
+} // namespace
+
 Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& database, std::int64_t project_id,
                                                             const std::optional<std::string>& locale) {
     return database.query(
-        "SELECT id, locale, rel_path, is_flat_file, resource_comments_json, entry_order_json, disk_hash, "
-        "disk_mtime_ms FROM source_files WHERE project_id = ?1 AND (?2 IS NULL OR locale = ?2) "
+        "SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, resource_comments_json, "
+        "entry_order_json FROM source_files WHERE project_id = ?1 AND (?2 IS NULL OR locale = ?2) "
         "ORDER BY locale, rel_path",
         {project_id, locale}, [](sql::Row& row) {
-            StoredSourceFile file;
-            file.id = row.integer();
-            file.locale = row.text();
-            file.rel_path = row.text();
-            file.is_flat_file = row.flag();
+            StoredSourceFile file = read_stamps(row);
             file.resource_comments = string_list_from_json(row.text());
             file.entry_order = string_list_from_json(row.text());
-            file.disk_hash = row.optional_integer();
-            file.disk_mtime_ms = row.optional_integer();
             return file;
         });
 }
@@ -48,16 +58,7 @@ Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& dat
                                                               const std::string& locale) {
     return database.query("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "
                           "WHERE project_id = ?1 AND locale = ?2 ORDER BY rel_path",
-                          {project_id, locale}, [](sql::Row& row) {
-                              StoredSourceFile file;
-                              file.id = row.integer();
-                              file.locale = row.text();
-                              file.rel_path = row.text();
-                              file.is_flat_file = row.flag();
-                              file.disk_hash = row.optional_integer();
-                              file.disk_mtime_ms = row.optional_integer();
-                              return file;
-                          });
+                          {project_id, locale}, read_stamps);
 }
 
 SourceFileName name_found_file(const Path& source_dir, std::string_view locale, const Path& path, bool beside_flat_file,
