@@ -184,6 +184,8 @@ TARGETS = [
     ("store", "first_sync/keys:10000", below(20_000)),
     ("store", "later_syncs/unchanged/keys:10000", below(50)),
     ("store", "later_syncs/one_key_edit/keys:10000", below(150)),
+    ("store", "later_syncs/one_key_edit_every_file_hashed/keys:10000",
+     below(150, ", every file hashed, as the window's syncs do")),
     ("store", "search/trigram/keys:10000", below(20)),
     ("editor", "keystroke/*", below(4, ", repaint included")),
     ("overview", "show_new_summary", below(50)),

@@ -57,7 +57,7 @@ void first_sync(benchmark::State& state) {
 }
 
 /// After the first sync: a sync that finds nothing, one after a one-key edit, and the database's growth an edit.
-void later_syncs(benchmark::State& state, bool edit) {
+void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeCheck::Time) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
     if (store && !sync_project_from_disk(*store, fixture.root, *fixture.config))
@@ -85,7 +85,7 @@ void later_syncs(benchmark::State& state, bool edit) {
             if (!edited)
                 state.SkipWithError(edited.error().text().c_str());
         }
-        if (auto report = sync_project_from_disk(*store, fixture.root, *fixture.config); !report)
+        if (auto report = sync_project_from_disk(*store, fixture.root, *fixture.config, check); !report)
             state.SkipWithError(report.error().text().c_str());
     }
     if (edit && round > 0)
@@ -121,6 +121,9 @@ void sizes(benchmark::internal::Benchmark* runs) {
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
 BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, true, ChangeCheck::Contents)
+    ->Apply(sizes)
+    ->Iterations(50);
 BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
 BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
 

@@ -158,11 +158,40 @@ struct ScannedLocale {
     bool unchanged = false;
 };
 
+/// A file's time and the hash of its bytes, read side by side when every file is to be hashed. The time is taken
+/// first, as the scan does, so that a write in between leaves a time that a later sync sees as new.
+struct HashedFile {
+    std::int64_t mtime = 0;
+    std::uint64_t hash = 0;
+};
+
+/// A file that cannot be read is left out: the scan reads it again and reports what went wrong.
+StringMap<HashedFile> hash_files(const std::vector<const std::vector<Path>*>& groups) {
+    std::vector<const Path*> paths;
+    for (const std::vector<Path>* files : groups) {
+        for (const Path& path : *files)
+            paths.push_back(&path);
+    }
+    std::vector<std::optional<HashedFile>> hashed(paths.size());
+    parallel_for(paths.size(), [&](std::size_t i) {
+        const std::int64_t mtime = file_mtime_ms(*paths[i]);
+        if (Result<std::string> bytes = read_file(*paths[i]))
+            hashed[i] = HashedFile{mtime, content_hash(*bytes)};
+    });
+    StringMap<HashedFile> found;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (hashed[i])
+            found.emplace(paths[i]->native(), *hashed[i]);
+    }
+    return found;
+}
+
 /// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
 /// locales are parsed side by side.
 Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
                                   std::string locale, const std::vector<Path>& files, bool configured,
-                                  ChangeCheck check, const std::stop_token& stop, std::size_t& files_scanned) {
+                                  ChangeCheck check, const StringMap<HashedFile>& hashed, const std::stop_token& stop,
+                                  std::size_t& files_scanned) {
     ScannedLocale scanned{.plan = {.locale = std::move(locale), .configured = configured}};
     LocalePlan& plan = scanned.plan;
     std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
@@ -181,19 +210,27 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         seen.insert(file.rel_path);
-        const std::int64_t mtime = file_mtime_ms(path);
+        const auto known = hashed.find(path.native());
+        const std::int64_t mtime = known != hashed.end() ? known->second.mtime : file_mtime_ms(path);
         ++files_scanned;
         const auto found = stored.find(file.rel_path);
         const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
             row->is_flat_file == file.is_flat_file)
             continue;
-        TRY_ASSIGN(PendingFile pending, read_pending(file, mtime));
-        if (row && same_content(*row, file, pending.hash)) {
+        const auto as_stored = [&](std::uint64_t hash) {
+            if (!row || !same_content(*row, file, hash))
+                return false;
             if (row->disk_mtime_ms != mtime)
                 plan.touched.emplace_back(row->id, mtime);
+            return true;
+        };
+        // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
+        if (known != hashed.end() && as_stored(known->second.hash))
             continue;
-        }
+        TRY_ASSIGN(PendingFile pending, read_pending(file, mtime));
+        if (as_stored(pending.hash))
+            continue;
         plan.pending.push_back(std::move(pending));
     }
     const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
@@ -589,9 +626,16 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
     std::optional<TarvelinError> failure;
     std::vector<ScannedLocale> scanned;
+    StringMap<HashedFile> hashed;
+    if (check == ChangeCheck::Contents) {
+        std::vector<const std::vector<Path>*> groups;
+        for (const LocaleFiles& entry : locales)
+            groups.push_back(entry.files);
+        hashed = hash_files(groups);
+    }
     for (const LocaleFiles& entry : locales) {
         Result<ScannedLocale> locale = scan_locale(database, project, source_dir, entry.locale, *entry.files,
-                                                   entry.configured, check, stop, report.files_scanned);
+                                                   entry.configured, check, hashed, stop, report.files_scanned);
         if (!locale) {
             TRY(check_stop(stop));
             failure = locale.error();
