@@ -4,8 +4,9 @@
 Measures, from the process's own /proc entries and its store, in one run:
   first_sync   from the start of the program until the store holds every entry of the project, with the peak
                memory of the process until then and its memory once the window has been idle for a while;
-  one_edit     from a keystroke in the window's source editor until the store holds the edited entry: the save,
-               the compile that follows it and the sync of the store, the median of a few edits.
+  one_edit     from a keystroke in the window's source editor until the store holds the edited entry: the save
+               and the sync of the store, beside which the compile starts 250 ms after the keystroke, the median
+               of a few edits.
 Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results.
 
 Usage: program_bench.py --program PATH --project FOLDER --out FILE.json
@@ -141,8 +142,10 @@ def measure(program, source_project, scratch):
     display = Display()
     try:
         started = time.monotonic()
+        # A little below this script's priority: the compile after an edit fills every core, and would otherwise
+        # keep the polling below from seeing the edit stored until it ends.
         process = subprocess.Popen([str(program)], cwd=home, env=program_environment(home, display),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(5))
         try:
             wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries, "the first sync", process)
             first_sync = (time.monotonic() - started) * 1000

@@ -193,8 +193,8 @@ TARGETS = [
     ("overview", "rebuild_rows", below(16, " (a filter click)")),
     ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
     ("program", "first_sync/keys:10000", below(8000, " on 8 cores, the start of the window included")),
-    ("program", "one_edit/keys:10000", below(150, ": a sync after a one-key edit; here from the keystroke, with the "
-                                                   "250 ms wait, the save and the compile before it")),
+    ("program", "one_edit/keys:10000", below(150, ": a sync after a one-key edit; here from the keystroke, the save "
+                                                   "included, with every file hashed")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).
