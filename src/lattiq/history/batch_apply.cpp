@@ -220,7 +220,7 @@ Result<> BatchApply::plan() {
     if (!succ_.empty())
         return fail(ErrorKind::EncodingError,
                     fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
-    const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.pos; });
+    const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.placed(); });
     if (unplaced != ops_.end())
         return fail(ErrorKind::EncodingError, fmt::format("operation {} has no place", debug_string(unplaced->id)));
     return {};
@@ -458,7 +458,7 @@ private:
         const size_t created = stack_.back();
         stack_.pop_back();
         ChangeOp& op = ops_[created];
-        if (op.pos)
+        if (op.placed())
             return fail(ErrorKind::EncodingError, fmt::format("element {} is placed twice", debug_string(op.id)));
         place(op, pos);
         std::optional<size_t> winner;
@@ -495,7 +495,7 @@ private:
         std::ranges::stable_sort(run, [&](uint32_t a, uint32_t b) {
             const ChangeOp& x = ops_.ops()[a];
             const ChangeOp& y = ops_.ops()[b];
-            return std::tie(*x.pos, x.subsort) < std::tie(*y.pos, y.subsort);
+            return std::tie(x.pos, x.subsort) < std::tie(y.pos, y.subsort);
         });
     }
 
@@ -514,7 +514,7 @@ private:
     std::vector<uint32_t> first_child_;
     std::vector<uint32_t> last_child_;
     std::vector<uint32_t> next_sibling_;
-    size_t next_subsort_ = 0;
+    uint32_t next_subsort_ = 0;
     TextEncoding encoding_;
     /// Null, and no state, when nothing is logged.
     PatchLog* log_;
@@ -543,9 +543,9 @@ void BatchApply::write() {
     std::vector<const ChangeOp*> group;
     size_t grown = 0;
     for (size_t first = 0; first < sorted_.size();) {
-        const size_t pos = *sorted_[first].pos;
+        const size_t pos = sorted_[first].pos;
         group.clear();
-        for (size_t end = first; end < sorted_.size() && *sorted_[end].pos == pos; ++end)
+        for (size_t end = first; end < sorted_.size() && sorted_[end].pos == pos; ++end)
             group.push_back(&sorted_[end]);
         grown += op_set_.splice(pos + grown, group);
         first += group.size();

@@ -7,6 +7,7 @@
 #include "lattiq/op_set/scalar_ref.h"
 #include "lattiq/text_encoding.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -132,11 +133,16 @@ struct OpBuilder : OpFields {
 struct ChangeOp : OpBuilder {
     /// Its successors within the batch, ascending by id.
     std::vector<Successor> succ = {};
-    /// The existing row it goes before, and its rank among the operations that go there.
-    std::optional<size_t> pos = {};
-    size_t subsort = 0;
+    /// For `pos` before the walk has placed the operation.
+    static constexpr size_t kUnplaced = SIZE_MAX;
+    /// The existing row it goes before, and its rank among the operations of its object that go there. Narrow,
+    /// since a large change holds hundreds of thousands of these.
+    size_t pos = kUnplaced;
+    uint32_t subsort = 0;
     /// It loses against another visible value of its key.
     bool conflict = false;
+
+    bool placed() const { return pos != kUnplaced; }
 
     bool visible() const { return is_visible(*this, succ, nullptr); }
 
