@@ -4,6 +4,7 @@
 #include "lattiq/hydrate.h"
 #include "lattiq/ids.h"
 #include "lattiq/op_set/action.h"
+#include "lattiq/op_set/nullable_text.h"
 #include "lattiq/op_set/scalar_ref.h"
 #include "lattiq/text_encoding.h"
 
@@ -17,7 +18,7 @@ namespace lattiq {
 
 /// The key of an operation: a borrowed map key, or else a sequence element.
 struct KeyRef {
-    std::optional<std::string_view> map_key;
+    NullableText map_key;
     ElemId elem;
 
     static KeyRef map(std::string_view key) { return {key, {}}; }
@@ -36,7 +37,7 @@ struct OpFields {
     KeyRef key;
     ScalarRef value;
     /// Present on the begin of a mark, absent on its end.
-    std::optional<std::string_view> mark_name;
+    NullableText mark_name;
     Action action = Action::Set;
     bool insert = false;
     bool expand = false;
