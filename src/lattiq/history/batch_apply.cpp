@@ -183,10 +183,14 @@ private:
 Result<> BatchApply::plan() {
     order_ = order_ops_for_doc(ops_);
 
-    // Successors by the operation they follow, and the objects that the batch makes.
+    // Successors by the operation they follow, the objects that the batch makes, and where each object's run of
+    // operations ends, in one pass: each pass over the operations of a large change reads tens of megabytes.
     std::unordered_map<ObjId, ObjType> made;
+    std::vector<size_t> object_ends;
     for (size_t index = 0; index < sorted_.size(); ++index) {
         const ChangeOp& op = sorted_[index];
+        if (index > 0 && op.obj != sorted_[index - 1].obj)
+            object_ends.push_back(index);
         const std::optional<int64_t> amount = op.increment();
         for (const OpId pred : op.pred) {
             std::vector<Successor>& successors = succ_[pred];
@@ -197,12 +201,16 @@ Result<> BatchApply::plan() {
         if (const auto type = made_type(op.action); type && *type != ObjType::Table)
             made.emplace(ObjId{op.id}, *type);
     }
+    object_ends.push_back(sorted_.size());
 
-    for (size_t first = 0; first < sorted_.size();) {
+    // The first operation left without a place, by its index in the batch, looked for while its object's
+    // operations are still in the cache.
+    size_t unplaced = ops_.size();
+    size_t first = 0;
+    for (const size_t end : object_ends) {
+        if (first == end)
+            break;
         const ObjId obj = sorted_[first].obj;
-        size_t end = first + 1;
-        while (end < sorted_.size() && sorted_[end].obj == obj)
-            ++end;
         std::optional<ObjType> type = op_set_.objects().type_of(obj);
         if (const auto found = made.find(obj); !type && found != made.end())
             type = found->second;
@@ -214,15 +222,19 @@ Result<> BatchApply::plan() {
         } else {
             TRY(plan_sequence(first, end, object, *type));
         }
+        for (size_t index = first; index < end; ++index) {
+            if (!sorted_[index].placed())
+                unplaced = std::min<size_t>(unplaced, order_[index]);
+        }
         first = end;
     }
 
     if (!succ_.empty())
         return fail(ErrorKind::EncodingError,
                     fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
-    const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.placed(); });
-    if (unplaced != ops_.end())
-        return fail(ErrorKind::EncodingError, fmt::format("operation {} has no place", debug_string(unplaced->id)));
+    if (unplaced < ops_.size())
+        return fail(ErrorKind::EncodingError,
+                    fmt::format("operation {} has no place", debug_string(ops_[unplaced].id)));
     return {};
 }
 
