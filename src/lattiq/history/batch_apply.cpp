@@ -119,13 +119,14 @@ std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>&
 /// The walk of one object's key or element: which operation wins it, and what that changes for the stored rows.
 class KeyWalk {
 public:
-    KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
-        : ops_(ops), succ_(succ), records_(records), adjusts_(adjusts) {}
+    KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<std::vector<Successor>>& kept,
+            std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
+        : ops_(ops), succ_(succ), kept_(kept), records_(records), adjusts_(adjusts) {}
 
     /// Gives a new operation its successors from the batch.
     void take_successors(ChangeOp& op) {
         if (const auto found = succ_.find(op.id); found != succ_.end()) {
-            op.succ = as_kept(std::move(found->second), op);
+            op.succ = kept_.emplace_back(as_kept(std::move(found->second), op));
             succ_.erase(found);
         }
     }
@@ -175,6 +176,7 @@ public:
 private:
     SortedOps& ops_;
     BatchApply::SuccMap& succ_;
+    std::vector<std::vector<Successor>>& kept_;
     std::vector<SuccInsert>& records_;
     std::vector<Adjust>& adjusts_;
     Top top_;
@@ -239,7 +241,7 @@ Result<> BatchApply::plan() {
 }
 
 Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
-    KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    KeyWalk walk(sorted_, succ_, kept_succ_, records_, adjusts_);
     const TextEncoding encoding = op_set_.text_encoding();
     std::optional<ValueState> state;
     if (log_ != nullptr)
@@ -538,7 +540,7 @@ private:
 };
 
 Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType type) {
-    KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    KeyWalk walk(sorted_, succ_, kept_succ_, records_, adjusts_);
     Untangler untangler(sorted_, first, end, walk, {sorted_[first].obj, type}, op_set_.text_encoding(), log_);
     TRY(untangler.prepare());
     return untangler.walk(op_set_, object);

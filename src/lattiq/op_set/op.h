@@ -132,8 +132,8 @@ struct OpBuilder : OpFields {
 
 /// An operation of a remote change on its way into an op set. It borrows from the change.
 struct ChangeOp : OpBuilder {
-    /// Its successors within the batch, ascending by id.
-    std::vector<Successor> succ = {};
+    /// Its successors within the batch, ascending by id, which the batch holds.
+    std::span<const Successor> succ = {};
     /// For `pos` before the walk has placed the operation.
     static constexpr size_t kUnplaced = SIZE_MAX;
     /// The existing row it goes before, and its rank among the operations of its object that go there. Narrow,
