@@ -36,28 +36,30 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
         // The history gives predecessors back in id order.
         renumbered = renumbered || !std::ranges::is_sorted(op.pred);
     }
-    // Most changes list their actors sorted and their predecessors in order: they are written as they are.
-    std::vector<OpBuilder> copied;
-    if (renumbered) {
-        copied.assign(decoded.begin(), decoded.end());
-        for (OpBuilder& op : copied) {
+    // Most changes list their actors sorted and their predecessors in order: they are written as they are. The
+    // writer reads the decoded ops where they lie: a table of views of them would take two thirds of their room
+    // again, all of it fresh pages for a large change.
+    OpBuilder mapped;
+    const ChangeOpSource source = [&](const std::function<void(const ChangeOpView&)>& visit) {
+        for (const OpBuilder& op : decoded) {
+            if (!renumbered) {
+                visit({op, op.pred});
+                continue;
+            }
+            static_cast<OpFields&>(mapped) = op;
+            mapped.pred = op.pred;
             const auto map = [&](ActorIdx& actor) { actor = to_table[actor]; };
-            map(op.id.actor);
-            if (!op.obj.is_root())
-                map(op.obj.id.actor);
-            if (!op.key.is_map() && !op.key.elem.is_head())
-                map(op.key.elem.id.actor);
-            for (OpId& pred : op.pred)
+            map(mapped.id.actor);
+            if (!mapped.obj.is_root())
+                map(mapped.obj.id.actor);
+            if (!mapped.key.is_map() && !mapped.key.elem.is_head())
+                map(mapped.key.elem.id.actor);
+            for (OpId& pred : mapped.pred)
                 map(pred.actor);
-            std::ranges::sort(op.pred);
+            std::ranges::sort(mapped.pred);
+            visit({mapped, mapped.pred});
         }
-    }
-    std::vector<ChangeOpView> views;
-    views.reserve(decoded.size());
-    for (size_t index = 0; index < decoded.size(); ++index) {
-        const OpBuilder& op = renumbered ? copied[index] : static_cast<const OpBuilder&>(decoded[index]);
-        views.push_back({op, op.pred});
-    }
+    };
 
     BuildChangeMetadata meta;
     meta.extra_bytes = to_bytes(slice(chunk.body(), stored.extra_bytes));
@@ -67,7 +69,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
     meta.start_op = stored.start_op;
     meta.max_op = stored.start_op + decoded.size() - 1;
     meta.timestamp = stored.timestamp;
-    if (write_change(meta, stored.dependencies, views, sorted).hash != chunk.header().hash)
+    if (write_change_from(meta, stored.dependencies, source, sorted).hash != chunk.header().hash)
         return malformed("a change that is not written as it would be written again");
     return {};
 }

@@ -110,6 +110,24 @@ TEST(AutoCommit, SavesFullAndIncrementalAndLoadsBoth) {
     EXPECT_EQ(loaded.save(), doc.save());
 }
 
+TEST(AutoCommit, AnEmptyKeyIsAKeyInEveryForm) {
+    // A present empty text is told from none by where it points, which an empty view read from bytes may not have.
+    static_assert(NullableText(std::string_view()).has_value() && !NullableText().has_value());
+    AutoCommit doc = with_actor("aa");
+    must(doc.put({}, std::string(), int64_t{1}));
+    must(doc.put({}, std::string("a"), int64_t{2}));
+    const Bytes change = doc.save_incremental();
+
+    AutoCommit applied;
+    EXPECT_EQ(must(applied.load_incremental(change)), 2u);
+    AutoCommit loaded = must(AutoCommit::load(applied.save()));
+    for (AutoCommit* copy : {&applied, &loaded}) {
+        const std::optional<TaggedValue> found = must(copy->get({}, std::string()));
+        EXPECT_TRUE(found && found->value == Value(ScalarValue(int64_t{1})));
+        EXPECT_EQ(copy->save_after({}), change);
+    }
+}
+
 TEST(AutoCommit, RebuiltChangesAreTheCommittedOnes) {
     // Changes of up to 18 operations and of more, with deletes, from three actors.
     AutoCommit doc;

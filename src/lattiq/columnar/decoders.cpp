@@ -53,27 +53,6 @@ Parsed<ByteView> RawDecoder::read_bytes(uint64_t count) {
     return std::exchange(unread_, unread_.subspan(count)).first(count);
 }
 
-Parsed<std::optional<int64_t>> DeltaDecoder::next() {
-    using Limits = std::numeric_limits<int64_t>;
-    TRY_ASSIGN(const auto delta, deltas_.next());
-    if (!delta)
-        return std::nullopt;
-    if (__builtin_add_overflow(sum_, *delta, &sum_))
-        sum_ = *delta < 0 ? Limits::min() : Limits::max();
-    return sum_;
-}
-
-Parsed<std::optional<bool>> BooleanDecoder::next() {
-    while (left_ == 0) {
-        if (raw_.empty())
-            return std::nullopt;
-        TRY(raw_.read(left_));
-        value_ = !value_;
-    }
-    --left_;
-    return value_;
-}
-
 RunTotals run_totals(ByteView column) {
     RleDecoder<uint64_t> decoder(column);
     RunTotals totals;

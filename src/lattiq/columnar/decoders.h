@@ -4,6 +4,7 @@
 #include "lattiq/error.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -99,8 +100,16 @@ class DeltaDecoder {
 public:
     explicit DeltaDecoder(ByteView bytes) : deltas_(bytes) {}
 
-    /// Nothing for a null and at the end of the column.
-    Parsed<std::optional<int64_t>> next();
+    /// Nothing for a null and at the end of the column. Inline, as the reader's others: it runs for every row.
+    Parsed<std::optional<int64_t>> next() {
+        using Limits = std::numeric_limits<int64_t>;
+        TRY_ASSIGN(const auto delta, deltas_.next());
+        if (!delta)
+            return std::nullopt;
+        if (__builtin_add_overflow(sum_, *delta, &sum_))
+            sum_ = *delta < 0 ? Limits::min() : Limits::max();
+        return sum_;
+    }
 
 private:
     RleDecoder<int64_t> deltas_;
@@ -113,7 +122,16 @@ public:
     explicit BooleanDecoder(ByteView bytes) : raw_(bytes) {}
 
     /// Nothing at the end of the column.
-    Parsed<std::optional<bool>> next();
+    Parsed<std::optional<bool>> next() {
+        while (left_ == 0) {
+            if (raw_.empty())
+                return std::nullopt;
+            TRY(raw_.read(left_));
+            value_ = !value_;
+        }
+        --left_;
+        return value_;
+    }
 
 private:
     RawDecoder raw_;

@@ -119,13 +119,14 @@ std::vector<uint32_t> BatchApply::order_ops_for_doc(const std::vector<ChangeOp>&
 /// The walk of one object's key or element: which operation wins it, and what that changes for the stored rows.
 class KeyWalk {
 public:
-    KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
-        : ops_(ops), succ_(succ), records_(records), adjusts_(adjusts) {}
+    KeyWalk(SortedOps& ops, BatchApply::SuccMap& succ, std::vector<std::vector<Successor>>& kept,
+            std::vector<SuccInsert>& records, std::vector<Adjust>& adjusts)
+        : ops_(ops), succ_(succ), kept_(kept), records_(records), adjusts_(adjusts) {}
 
     /// Gives a new operation its successors from the batch.
     void take_successors(ChangeOp& op) {
         if (const auto found = succ_.find(op.id); found != succ_.end()) {
-            op.succ = as_kept(std::move(found->second), op);
+            op.succ = kept_.emplace_back(as_kept(std::move(found->second), op));
             succ_.erase(found);
         }
     }
@@ -175,6 +176,7 @@ public:
 private:
     SortedOps& ops_;
     BatchApply::SuccMap& succ_;
+    std::vector<std::vector<Successor>>& kept_;
     std::vector<SuccInsert>& records_;
     std::vector<Adjust>& adjusts_;
     Top top_;
@@ -183,10 +185,14 @@ private:
 Result<> BatchApply::plan() {
     order_ = order_ops_for_doc(ops_);
 
-    // Successors by the operation they follow, and the objects that the batch makes.
+    // Successors by the operation they follow, the objects that the batch makes, and where each object's run of
+    // operations ends, in one pass: each pass over the operations of a large change reads tens of megabytes.
     std::unordered_map<ObjId, ObjType> made;
+    std::vector<size_t> object_ends;
     for (size_t index = 0; index < sorted_.size(); ++index) {
         const ChangeOp& op = sorted_[index];
+        if (index > 0 && op.obj != sorted_[index - 1].obj)
+            object_ends.push_back(index);
         const std::optional<int64_t> amount = op.increment();
         for (const OpId pred : op.pred) {
             std::vector<Successor>& successors = succ_[pred];
@@ -197,12 +203,16 @@ Result<> BatchApply::plan() {
         if (const auto type = made_type(op.action); type && *type != ObjType::Table)
             made.emplace(ObjId{op.id}, *type);
     }
+    object_ends.push_back(sorted_.size());
 
-    for (size_t first = 0; first < sorted_.size();) {
+    // The first operation left without a place, by its index in the batch, looked for while its object's
+    // operations are still in the cache.
+    size_t unplaced = ops_.size();
+    size_t first = 0;
+    for (const size_t end : object_ends) {
+        if (first == end)
+            break;
         const ObjId obj = sorted_[first].obj;
-        size_t end = first + 1;
-        while (end < sorted_.size() && sorted_[end].obj == obj)
-            ++end;
         std::optional<ObjType> type = op_set_.objects().type_of(obj);
         if (const auto found = made.find(obj); !type && found != made.end())
             type = found->second;
@@ -214,20 +224,24 @@ Result<> BatchApply::plan() {
         } else {
             TRY(plan_sequence(first, end, object, *type));
         }
+        for (size_t index = first; index < end; ++index) {
+            if (!sorted_[index].placed())
+                unplaced = std::min<size_t>(unplaced, order_[index]);
+        }
         first = end;
     }
 
     if (!succ_.empty())
         return fail(ErrorKind::EncodingError,
                     fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));
-    const auto unplaced = std::ranges::find_if(ops_, [](const ChangeOp& op) { return !op.pos; });
-    if (unplaced != ops_.end())
-        return fail(ErrorKind::EncodingError, fmt::format("operation {} has no place", debug_string(unplaced->id)));
+    if (unplaced < ops_.size())
+        return fail(ErrorKind::EncodingError,
+                    fmt::format("operation {} has no place", debug_string(ops_[unplaced].id)));
     return {};
 }
 
 Result<> BatchApply::plan_map(size_t first, size_t end, Range object) {
-    KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    KeyWalk walk(sorted_, succ_, kept_succ_, records_, adjusts_);
     const TextEncoding encoding = op_set_.text_encoding();
     std::optional<ValueState> state;
     if (log_ != nullptr)
@@ -458,7 +472,7 @@ private:
         const size_t created = stack_.back();
         stack_.pop_back();
         ChangeOp& op = ops_[created];
-        if (op.pos)
+        if (op.placed())
             return fail(ErrorKind::EncodingError, fmt::format("element {} is placed twice", debug_string(op.id)));
         place(op, pos);
         std::optional<size_t> winner;
@@ -495,7 +509,7 @@ private:
         std::ranges::stable_sort(run, [&](uint32_t a, uint32_t b) {
             const ChangeOp& x = ops_.ops()[a];
             const ChangeOp& y = ops_.ops()[b];
-            return std::tie(*x.pos, x.subsort) < std::tie(*y.pos, y.subsort);
+            return std::tie(x.pos, x.subsort) < std::tie(y.pos, y.subsort);
         });
     }
 
@@ -514,7 +528,7 @@ private:
     std::vector<uint32_t> first_child_;
     std::vector<uint32_t> last_child_;
     std::vector<uint32_t> next_sibling_;
-    size_t next_subsort_ = 0;
+    uint32_t next_subsort_ = 0;
     TextEncoding encoding_;
     /// Null, and no state, when nothing is logged.
     PatchLog* log_;
@@ -526,7 +540,7 @@ private:
 };
 
 Result<> BatchApply::plan_sequence(size_t first, size_t end, Range object, ObjType type) {
-    KeyWalk walk(sorted_, succ_, records_, adjusts_);
+    KeyWalk walk(sorted_, succ_, kept_succ_, records_, adjusts_);
     Untangler untangler(sorted_, first, end, walk, {sorted_[first].obj, type}, op_set_.text_encoding(), log_);
     TRY(untangler.prepare());
     return untangler.walk(op_set_, object);
@@ -543,9 +557,9 @@ void BatchApply::write() {
     std::vector<const ChangeOp*> group;
     size_t grown = 0;
     for (size_t first = 0; first < sorted_.size();) {
-        const size_t pos = *sorted_[first].pos;
+        const size_t pos = sorted_[first].pos;
         group.clear();
-        for (size_t end = first; end < sorted_.size() && *sorted_[end].pos == pos; ++end)
+        for (size_t end = first; end < sorted_.size() && sorted_[end].pos == pos; ++end)
             group.push_back(&sorted_[end]);
         grown += op_set_.splice(pos + grown, group);
         first += group.size();

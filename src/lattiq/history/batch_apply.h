@@ -80,6 +80,9 @@ private:
     SortedOps sorted_;
     PatchLog* log_;
     SuccMap succ_;
+    /// The successors that new operations were given, where their spans point: an operation holds a span rather
+    /// than a vector of its own, which would add 8 bytes to each operation of the batch.
+    std::vector<std::vector<Successor>> kept_succ_;
     std::vector<SuccInsert> records_;
     std::vector<Adjust> adjusts_;
 };

@@ -177,7 +177,7 @@ Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp
     } else {
         ChangeOpsIter stored = change.iter_ops();
         while (const OpBuilder* op = stored.next())
-            imported.push_back(ChangeOp{*op});
+            imported.emplace_back(*op);
     }
     for (size_t index = first; index < imported.size(); ++index)
         TRY(import_op(map, imported[index]));

@@ -4,9 +4,11 @@
 #include "lattiq/hydrate.h"
 #include "lattiq/ids.h"
 #include "lattiq/op_set/action.h"
+#include "lattiq/op_set/nullable_text.h"
 #include "lattiq/op_set/scalar_ref.h"
 #include "lattiq/text_encoding.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -16,7 +18,7 @@ namespace lattiq {
 
 /// The key of an operation: a borrowed map key, or else a sequence element.
 struct KeyRef {
-    std::optional<std::string_view> map_key;
+    NullableText map_key;
     ElemId elem;
 
     static KeyRef map(std::string_view key) { return {key, {}}; }
@@ -35,7 +37,7 @@ struct OpFields {
     KeyRef key;
     ScalarRef value;
     /// Present on the begin of a mark, absent on its end.
-    std::optional<std::string_view> mark_name;
+    NullableText mark_name;
     Action action = Action::Set;
     bool insert = false;
     bool expand = false;
@@ -130,13 +132,18 @@ struct OpBuilder : OpFields {
 
 /// An operation of a remote change on its way into an op set. It borrows from the change.
 struct ChangeOp : OpBuilder {
-    /// Its successors within the batch, ascending by id.
-    std::vector<Successor> succ = {};
-    /// The existing row it goes before, and its rank among the operations that go there.
-    std::optional<size_t> pos = {};
-    size_t subsort = 0;
+    /// Its successors within the batch, ascending by id, which the batch holds.
+    std::span<const Successor> succ = {};
+    /// For `pos` before the walk has placed the operation.
+    static constexpr size_t kUnplaced = SIZE_MAX;
+    /// The existing row it goes before, and its rank among the operations of its object that go there. Narrow,
+    /// since a large change holds hundreds of thousands of these.
+    size_t pos = kUnplaced;
+    uint32_t subsort = 0;
     /// It loses against another visible value of its key.
     bool conflict = false;
+
+    bool placed() const { return pos != kUnplaced; }
 
     bool visible() const { return is_visible(*this, succ, nullptr); }
 

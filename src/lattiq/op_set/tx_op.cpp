@@ -58,7 +58,11 @@ TxOp TxOp::insert(OpId id, ObjMeta obj, size_t pos, size_t index, ElemId after, 
 }
 
 OpFields TxOp::fields() const {
-    return {id, obj.id, {map_key, elem}, ScalarRef::of(value), mark_name, action, is_insert, expand};
+    const auto borrowed = [](const std::optional<std::string>& text) {
+        return text ? NullableText(std::string_view(*text)) : NullableText();
+    };
+    return {id,        obj.id, {borrowed(map_key), elem}, ScalarRef::of(value), borrowed(mark_name), action,
+            is_insert, expand};
 }
 
 } // namespace lattiq
