@@ -41,8 +41,14 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
-        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_);
-        std::optional<Pattern> value = count ? plain_pattern(std::span(plain_parts_).first(*count)) : parse_body(entry);
+        std::optional<Pattern> value;
+        if (const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_))
+            value = plain_pattern(std::span(plain_parts_).first(*count));
+        else if (mf2::split_plain_select(entry.body, plain_select_))
+            value = lower_mf2_select(plain_select_, entry.body.size());
+        // The parser also reports a selection whose inlining runs over its budget.
+        if (!value)
+            value = parse_body(entry);
         if (!value)
             return;
         parsed_.add_message({.id = std::string(entry.key),
@@ -95,6 +101,7 @@ private:
     ParsedSourceFile parsed_;
     /// Filled again for every entry, which spares clearing it each time.
     std::array<mf2::PlainPart, 8> plain_parts_;
+    mf2::PlainSelect plain_select_;
 };
 
 } // namespace
