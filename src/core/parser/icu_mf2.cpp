@@ -51,10 +51,9 @@ private:
             value = parse_body(entry);
         if (!value)
             return;
-        parsed_.add_message({.id = std::string(entry.key),
-                             .comment = std::move(entry.comment),
-                             .value = std::move(value),
-                             .span = {file_, entry.line, 1}});
+        MessageEntry& message = parsed_.add_message(entry.key, {file_, entry.line, 1});
+        message.comment = std::move(entry.comment);
+        message.value = std::move(value);
     }
 
     /// What parsing and lowering text and variables alone would give, without building their syntax tree.
