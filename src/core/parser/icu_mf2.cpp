@@ -41,24 +41,29 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
+        if (const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_)) {
+            fill_plain_pattern(add_message(entry).value.emplace(), std::span(plain_parts_).first(*count));
+            return;
+        }
         std::optional<Pattern> value;
-        if (const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_))
-            value = plain_pattern(std::span(plain_parts_).first(*count));
-        else if (mf2::split_plain_select(entry.body, plain_select_))
+        if (mf2::split_plain_select(entry.body, plain_select_))
             value = lower_mf2_select(plain_select_, entry.body.size());
         // The parser also reports a selection whose inlining runs over its budget.
         if (!value)
             value = parse_body(entry);
-        if (!value)
-            return;
+        if (value)
+            add_message(entry).value = std::move(value);
+    }
+
+    /// Only for an entry whose body gives a message.
+    MessageEntry& add_message(RawContainerEntry& entry) {
         MessageEntry& message = parsed_.add_message(entry.key, {file_, entry.line, 1});
         message.comment = std::move(entry.comment);
-        message.value = std::move(value);
+        return message;
     }
 
     /// What parsing and lowering text and variables alone would give, without building their syntax tree.
-    static Pattern plain_pattern(std::span<const mf2::PlainPart> parts) {
-        Pattern pattern;
+    static void fill_plain_pattern(Pattern& pattern, std::span<const mf2::PlainPart> parts) {
         pattern.elements.reserve(parts.size());
         for (const mf2::PlainPart& part : parts) {
             if (part.is_variable)
@@ -66,7 +71,6 @@ private:
             else
                 pattern.elements.emplace_back(Text{std::string(part.text)});
         }
-        return pattern;
     }
 
     /// Reports what is wrong with the body; nothing when it does not parse or nests too deeply.
