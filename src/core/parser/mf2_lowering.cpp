@@ -5,6 +5,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 
@@ -64,6 +65,39 @@ MarkupKind lower_markup_kind(mf2::MarkupKind kind) {
     return kind == mf2::MarkupKind::Close ? MarkupKind::Close : MarkupKind::Standalone;
 }
 
+/// An expression that a declaration gives its variable.
+struct Declared {
+    InlineExpr value;
+    Weight weight;
+};
+
+/// The declarations of a message by name. Most messages have one or two, which a short list finds as fast as a map
+/// and without allocating; a map holds those beyond it.
+class Declarations {
+public:
+    void insert_or_assign(std::string name, Declared declared) {
+        if (Declared* known = find(name))
+            *known = std::move(declared);
+        else if (listed_size_ < listed_.size())
+            listed_[listed_size_++] = {std::move(name), std::move(declared)};
+        else
+            mapped_.insert_or_assign(std::move(name), std::move(declared));
+    }
+
+    Declared* find(std::string_view name) {
+        for (std::size_t i = 0; i < listed_size_; ++i) {
+            if (listed_[i].first == name)
+                return &listed_[i].second;
+        }
+        return mapped_.empty() ? nullptr : find_value(mapped_, name);
+    }
+
+private:
+    std::array<std::pair<std::string, Declared>, 4> listed_;
+    std::size_t listed_size_ = 0;
+    StringMap<Declared> mapped_;
+};
+
 /// Moves the texts out of the syntax tree it is given.
 class Lowering {
 public:
@@ -95,11 +129,6 @@ public:
     }
 
 private:
-    struct Declared {
-        InlineExpr value;
-        Weight weight;
-    };
-
     void declare(mf2::Declaration& declaration) {
         std::string& name = declaration.variable.name;
         if (declaration.kind == mf2::DeclarationKind::Local)
@@ -204,7 +233,7 @@ private:
     }
 
     InlineExpr resolve_variable(std::string name) {
-        const Declared* declared = find_value(declared_, name);
+        const Declared* declared = declared_.find(name);
         if (declared && (declared->weight.bytes > budget_ || declared->weight.depth >= kMaxDepth))
             over_budget_ = true;
         if (!declared || over_budget_)
@@ -213,7 +242,7 @@ private:
         return declared->value;
     }
 
-    StringMap<Declared> declared_;
+    Declarations declared_;
     std::size_t budget_;
     bool over_budget_ = false;
 };
