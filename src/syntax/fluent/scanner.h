@@ -32,15 +32,32 @@ public:
     bool at_identifier() const;
     bool at_number() const;
 
+    // The small steps are inline: a file takes several for each of its lines.
+
     /// Steps over the character if it comes next.
-    bool take(char c);
-    bool expect(char c);
+    bool take(char c) {
+        if (!at(c))
+            return false;
+        ++offset_;
+        return true;
+    }
+    bool expect(char c) { return take(c) || fail_expecting(c); }
 
     /// Steps over a line break, if there is one.
-    bool take_line_break();
+    bool take_line_break() {
+        if (at('\r') && peek(1) == '\n')
+            ++offset_;
+        return take('\n');
+    }
 
     /// Returns the number of spaces skipped. Tabs are text in Fluent.
-    std::size_t skip_spaces();
+    std::size_t skip_spaces() {
+        const std::size_t start = offset_ < source_.size() ? offset_ : source_.size();
+        offset_ = start;
+        while (offset_ < source_.size() && source_[offset_] == ' ')
+            ++offset_;
+        return offset_ - start;
+    }
 
     /// Skips spaces and line breaks.
     void skip_blank();
@@ -68,6 +85,7 @@ public:
     std::size_t error_offset() const { return error_offset_; }
 
 private:
+    bool fail_expecting(char c);
     bool skip_digits();
     bool skip_escape();
 
