@@ -29,16 +29,6 @@ void Scanner::skip_blank() {
     while (take_line_break());
 }
 
-bool Scanner::skip_blank_lines() {
-    const std::size_t start = offset_;
-    std::size_t line_start = offset_;
-    for (skip_spaces(); take_line_break(); skip_spaces())
-        line_start = offset_;
-    if (!at_end())
-        offset_ = line_start;
-    return offset_ != start;
-}
-
 void Scanner::skip_text() {
     if (at_end())
         return;

@@ -63,7 +63,15 @@ public:
     void skip_blank();
 
     /// Skips whole blank lines and tells whether there were any.
-    bool skip_blank_lines();
+    bool skip_blank_lines() {
+        const std::size_t start = offset_;
+        std::size_t line_start = offset_;
+        for (skip_spaces(); take_line_break(); skip_spaces())
+            line_start = offset_;
+        if (!at_end())
+            offset_ = line_start;
+        return offset_ != start;
+    }
 
     /// Skips to the next brace or the end of the line.
     void skip_text();
