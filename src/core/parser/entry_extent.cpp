@@ -25,7 +25,7 @@ bool is_name_char(char c) {
 }
 
 /// The first `size` bytes of the text when they are a name followed by `=`.
-std::optional<std::string_view> name_before_equals(std::string_view text, std::size_t size) {
+inline std::optional<std::string_view> name_before_equals(std::string_view text, std::size_t size) {
     if (size == 0 || !trim_start(text.substr(size)).starts_with('='))
         return std::nullopt;
     return text.substr(0, size);

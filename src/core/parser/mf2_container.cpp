@@ -125,7 +125,9 @@ void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
     close_resource_comment();
     next_line_ = find_mf2_block_end(lines_, index);
     entry_.key = key;
-    entry_.comment = std::exchange(entry_comment_, std::nullopt);
+    // Swapped, which needs no optional in between.
+    entry_.comment.swap(entry_comment_);
+    entry_comment_.reset();
     entry_.line = index + 1;
     assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index));
 }
