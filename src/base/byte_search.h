@@ -19,12 +19,20 @@ template <char... Bytes>
 std::size_t find_first_byte(std::string_view text, std::size_t from) {
     const std::size_t size = text.size();
 #if defined(__SSE2__)
-    for (; from + sizeof(__m128i) <= size; from += sizeof(__m128i)) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const auto hits_at = [&text](std::size_t start) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
         __m128i hits = _mm_setzero_si128();
         ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    for (; from + sizeof(__m128i) <= size; from += sizeof(__m128i)) {
+        if (const unsigned mask = hits_at(from))
             return from + std::countr_zero(mask);
+    }
+    // The rest is read as the last sixteen bytes, less those already looked at.
+    if (from < size && size >= sizeof(__m128i)) {
+        const unsigned mask = hits_at(size - sizeof(__m128i)) >> (sizeof(__m128i) - (size - from));
+        return mask ? from + std::countr_zero(mask) : size;
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0101010101010101;

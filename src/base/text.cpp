@@ -32,7 +32,7 @@ bool is_whitespace(char32_t c) {
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_start(std::string_view text) {
+std::string_view trim_start_decoding(std::string_view text) {
     while (!text.empty()) {
         // Most text is ASCII, which needs no decoding.
         const auto byte = static_cast<unsigned char>(text.front());
@@ -57,10 +57,6 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) {
     return trim_end(trim_start(text));
-}
-
-bool is_blank(std::string_view text) {
-    return trim_start(text).empty();
 }
 
 std::optional<std::string_view> strip_prefix(std::string_view text, std::string_view prefix) {

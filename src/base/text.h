@@ -46,11 +46,26 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 /// The Unicode White_Space property, which all trimming goes by.
 bool is_whitespace(char32_t c);
-std::string_view trim_start(std::string_view text);
+/// `trim_start` for a text that starts with a byte outside ASCII.
+std::string_view trim_start_decoding(std::string_view text);
+/// Inline, since readers ask it of every line and most text is ASCII, which needs no decoding.
+inline std::string_view trim_start(std::string_view text) {
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80)
+            return trim_start_decoding(text.substr(at));
+        if (byte != ' ' && (byte < 0x09 || byte > 0x0D))
+            break;
+    }
+    return text.substr(at);
+}
 std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);
 /// True for a text that is empty or all white space.
-bool is_blank(std::string_view text);
+inline bool is_blank(std::string_view text) {
+    return trim_start(text).empty();
+}
 
 constexpr bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;

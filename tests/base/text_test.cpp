@@ -54,7 +54,8 @@ TEST(Text, NumbersMustFillTheWholeText) {
 }
 
 TEST(Text, FindsTheFirstOfSomeBytesInEveryStretchOfTheScan) {
-    // Sixteen bytes at a time, then eight, then one: a hit at each place, one among several, none.
+    // Sixteen bytes at a time and the last sixteen again, or eight and one for a short text: a hit at each place, one
+    // among several, none, and one before the start that the last sixteen see again.
     const std::string text = std::string(40, 'a') + '\0' + std::string(3, 'a') + '{';
     for (const std::size_t at : {0, 7, 15, 16, 31, 32, 39, 41, 43}) {
         std::string hit = text;
@@ -64,6 +65,8 @@ TEST(Text, FindsTheFirstOfSomeBytesInEveryStretchOfTheScan) {
     }
     EXPECT_EQ((find_first_byte<'{'>(text, 0)), 44u);
     EXPECT_EQ((find_first_byte<'{'>(text, 44)), 44u);
+    EXPECT_EQ((find_first_byte<'{', '\0'>(text, 41)), 44u);
+    EXPECT_EQ((find_first_byte<'}', '{'>("a}b{", 2)), 3u);
     EXPECT_EQ((find_first_byte<'}'>(text, 3)), text.size());
     EXPECT_EQ((find_first_byte<'\xA9'>("caf\xC3\xA9", 0)), 4u);
 }

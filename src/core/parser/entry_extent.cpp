@@ -3,6 +3,11 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelin {
 namespace {
@@ -19,14 +24,44 @@ bool is_name_char(char c) {
     return is_ascii_alnum(c) || c == '-' || c == '_';
 }
 
-/// The name in `name =` at the start of the text. A template, so that the test of each character is inlined: every
-/// line of every source file passes through here.
+/// The first `size` bytes of the text when they are a name followed by `=`.
+inline std::optional<std::string_view> name_before_equals(std::string_view text, std::size_t size) {
+    if (size == 0 || !trim_start(text.substr(size)).starts_with('='))
+        return std::nullopt;
+    return text.substr(0, size);
+}
+
+/// The name in `name =` at the start of the text. A template, so that the test of each character is inlined.
 template <class IsAllowed>
 std::optional<std::string_view> assigned_name(std::string_view text, IsAllowed is_allowed) {
-    const std::string_view name(text.begin(), std::ranges::find_if_not(text, is_allowed));
-    if (name.empty() || !trim_start(text.substr(name.size())).starts_with('='))
-        return std::nullopt;
-    return name;
+    return name_before_equals(text, std::ranges::find_if_not(text, is_allowed) - text.begin());
+}
+
+/// How many bytes at the start of the text are letters, digits, '-', '_' or '.', which keys are made of. Every line of
+/// every `.mf2` file passes through here, so this looks at sixteen bytes at a time where the processor allows.
+std::size_t key_length(std::string_view text) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const auto in_range = [](__m128i bytes, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        // Setting the case bit folds capitals onto small letters and nothing else onto them; bytes outside ASCII stay
+        // negative and so outside every range.
+        const __m128i letters = in_range(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('-')), _mm_cmpeq_epi8(block, _mm_set1_epi8('_'))),
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
+        const __m128i allowed = _mm_or_si128(_mm_or_si128(letters, in_range(block, '0', '9')), marks);
+        if (const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(allowed)) & 0xFFFF)
+            return at + std::countr_zero(others);
+    }
+#endif
+    while (at < text.size() && (is_name_char(text[at]) || text[at] == '.'))
+        ++at;
+    return at;
 }
 
 /// The key of a line that starts a message or a term.
@@ -127,7 +162,7 @@ bool may_start_top_level_key(std::string_view line) {
 std::optional<std::string_view> parse_top_level_key(std::string_view line) {
     if (!may_start_top_level_key(line))
         return std::nullopt;
-    return assigned_name(line, [](char c) { return is_name_char(c) || c == '.'; });
+    return name_before_equals(line, key_length(line));
 }
 
 std::size_t find_mf2_block_end(SourceLines lines, std::size_t entry_line) {

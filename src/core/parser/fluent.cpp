@@ -78,15 +78,14 @@ Pattern lower_pattern(ftl::Pattern& elements) {
     return pattern;
 }
 
-/// A `MessageEntry` or a `TermEntry`.
+/// Fills a `MessageEntry` or a `TermEntry` that has its id and span.
 template <class Entry>
-Entry lower_definition(ftl::Definition& definition, SpanInfo span) {
-    Entry entry{.id = std::move(definition.id), .comment = std::move(definition.comment), .span = std::move(span)};
+void lower_definition(ftl::Definition& definition, Entry& entry) {
+    entry.comment = std::move(definition.comment);
     if (!definition.value.empty())
         entry.value = lower_pattern(definition.value);
     for (ftl::Attribute& attribute : definition.attributes)
         entry.attributes.insert_or_assign(std::move(attribute.name), lower_pattern(attribute.value));
-    return entry;
 }
 
 /// The lines that could start a definition: more than the definitions only when some do not parse.
@@ -138,9 +137,10 @@ ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& p
     const Overloaded add_entry{
         [&](ftl::Definition& definition) {
             if (!definition.is_term)
-                return parsed.add_message(lower_definition<MessageEntry>(definition, span_at(definition.offset)));
-            TermEntry& slot = parsed.terms[definition.id];
-            slot = lower_definition<TermEntry>(definition, span_at(definition.offset));
+                return lower_definition(definition, parsed.add_message(definition.id, span_at(definition.offset)));
+            TermEntry& term = parsed.terms[definition.id];
+            term = TermEntry{.id = definition.id, .span = span_at(definition.offset)};
+            lower_definition(definition, term);
         },
         [&](ftl::Comment& comment) {
             if (comment.level == ftl::CommentLevel::Resource)

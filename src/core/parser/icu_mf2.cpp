@@ -41,19 +41,29 @@ public:
 
 private:
     void read_entry(RawContainerEntry& entry) {
-        const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_);
-        std::optional<Pattern> value = count ? plain_pattern(std::span(plain_parts_).first(*count)) : parse_body(entry);
-        if (!value)
+        if (const std::optional<std::size_t> count = mf2::split_plain_message(entry.body, plain_parts_)) {
+            fill_plain_pattern(add_message(entry).value.emplace(), std::span(plain_parts_).first(*count));
             return;
-        parsed_.add_message({.id = std::string(entry.key),
-                             .comment = std::move(entry.comment),
-                             .value = std::move(value),
-                             .span = {file_, entry.line, 1}});
+        }
+        std::optional<Pattern> value;
+        if (mf2::split_plain_select(entry.body, plain_select_))
+            value = lower_mf2_select(plain_select_, entry.body.size());
+        // The parser also reports a selection whose inlining runs over its budget.
+        if (!value)
+            value = parse_body(entry);
+        if (value)
+            add_message(entry).value = std::move(value);
+    }
+
+    /// Only for an entry whose body gives a message.
+    MessageEntry& add_message(RawContainerEntry& entry) {
+        MessageEntry& message = parsed_.add_message(entry.key, {file_, entry.line, 1});
+        message.comment = std::move(entry.comment);
+        return message;
     }
 
     /// What parsing and lowering text and variables alone would give, without building their syntax tree.
-    static Pattern plain_pattern(std::span<const mf2::PlainPart> parts) {
-        Pattern pattern;
+    static void fill_plain_pattern(Pattern& pattern, std::span<const mf2::PlainPart> parts) {
         pattern.elements.reserve(parts.size());
         for (const mf2::PlainPart& part : parts) {
             if (part.is_variable)
@@ -61,7 +71,6 @@ private:
             else
                 pattern.elements.emplace_back(Text{std::string(part.text)});
         }
-        return pattern;
     }
 
     /// Reports what is wrong with the body; nothing when it does not parse or nests too deeply.
@@ -95,6 +104,7 @@ private:
     ParsedSourceFile parsed_;
     /// Filled again for every entry, which spares clearing it each time.
     std::array<mf2::PlainPart, 8> plain_parts_;
+    mf2::PlainSelect plain_select_;
 };
 
 } // namespace

@@ -15,6 +15,11 @@ std::size_t column_of(std::string_view tail, std::string_view line) {
     return char_count(line.substr(0, line.size() - tail.size())) + 1;
 }
 
+/// The segment of `text`, the end of `line`, once it is appended to a body that is `start` bytes long.
+BodySegment segment_of(std::size_t start, std::string_view text, std::string_view line, std::size_t line_number) {
+    return {start, start + text.size(), line_number, line, line.size() - text.size()};
+}
+
 std::size_t common_indentation(SourceLines lines) {
     std::size_t common = std::string_view::npos;
     for (const std::string_view line : lines) {
@@ -28,23 +33,24 @@ std::size_t common_indentation(SourceLines lines) {
 void assemble_entry_body(RawContainerEntry& entry, SourceLines lines) {
     entry.body.clear();
     entry.segments.clear();
-    const auto append = [&entry](std::string_view text, LineColumn position) {
+    // `text` ends `line`.
+    const auto append = [&entry](std::string_view text, std::string_view line, std::size_t line_number) {
         if (!entry.body.empty())
             entry.body += '\n';
-        entry.segments.push_back({entry.body.size(), entry.body.size() + text.size(), position});
+        entry.segments.push_back(segment_of(entry.body.size(), text, line, line_number));
         entry.body += text;
     };
 
     const std::string_view first = trim_start(lines[0].substr(lines[0].find('=') + 1));
     if (!first.empty() || lines.size() == 1)
-        append(first, {entry.line, column_of(first, lines[0])});
+        append(first, lines[0], entry.line);
 
     const std::size_t indentation = common_indentation(lines.subspan(1));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!is_blank(lines[i]))
-            append(lines[i].substr(indentation), {entry.line + i, indentation + 1});
+            append(lines[i].substr(indentation), lines[i], entry.line + i);
         else if (!entry.body.empty())
-            append("", {entry.line + i, 1});
+            append("", {}, entry.line + i);
     }
 }
 
@@ -70,7 +76,8 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
     // The segments cover the body, each ending where a line feed or the body's end follows.
     const BodySegment& segment = *std::ranges::lower_bound(segments, body_offset, {}, &BodySegment::end);
     const std::string_view before = std::string_view(body).substr(segment.start, body_offset - segment.start);
-    return {segment.position.line, segment.position.column + char_count(before)};
+    return {segment.line,
+            column_of(segment.source_line.substr(segment.source_offset), segment.source_line) + char_count(before)};
 }
 
 Mf2ContainerReader::Mf2ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
@@ -118,7 +125,9 @@ void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
     close_resource_comment();
     next_line_ = find_mf2_block_end(lines_, index);
     entry_.key = key;
-    entry_.comment = std::exchange(entry_comment_, std::nullopt);
+    // Swapped, which needs no optional in between.
+    entry_.comment.swap(entry_comment_);
+    entry_comment_.reset();
     entry_.line = index + 1;
     assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index));
 }

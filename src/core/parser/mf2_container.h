@@ -13,11 +13,15 @@
 
 namespace tarvelin {
 
-/// One line of a body: its bytes in the body and where they start in the file.
+/// One line of a body: its bytes in the body and where they start in the file. Columns are counted only for the
+/// positions that are asked for, which most entries never are.
 struct BodySegment {
     std::size_t start = 0;
     std::size_t end = 0;
-    LineColumn position;
+    std::size_t line = 0;
+    /// The line as the file has it, and the offset in it of the segment's first byte.
+    std::string_view source_line;
+    std::size_t source_offset = 0;
 };
 
 /// An entry whose body is not parsed yet.

@@ -5,6 +5,8 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 namespace tarvelin {
@@ -48,10 +50,13 @@ bool is_integer(std::string_view text) {
     return !digits.empty() && std::ranges::all_of(digits, is_ascii_digit);
 }
 
-VariantKey lower_variant_key(mf2::Key& key) {
+/// None is the catch-all.
+template <class Key>
+VariantKey lower_variant_key(std::optional<Key>& key) {
     if (!key)
         return VariantKey::identifier("other");
-    return is_integer(*key) ? VariantKey::number(std::move(*key)) : VariantKey::identifier(std::move(*key));
+    std::string text(std::move(*key));
+    return is_integer(text) ? VariantKey::number(std::move(text)) : VariantKey::identifier(std::move(text));
 }
 
 MarkupKind lower_markup_kind(mf2::MarkupKind kind) {
@@ -59,6 +64,39 @@ MarkupKind lower_markup_kind(mf2::MarkupKind kind) {
         return MarkupKind::Open;
     return kind == mf2::MarkupKind::Close ? MarkupKind::Close : MarkupKind::Standalone;
 }
+
+/// An expression that a declaration gives its variable.
+struct Declared {
+    InlineExpr value;
+    Weight weight;
+};
+
+/// The declarations of a message by name. Most messages have one or two, which a short list finds as fast as a map
+/// and without allocating; a map holds those beyond it.
+class Declarations {
+public:
+    void insert_or_assign(std::string name, Declared declared) {
+        if (Declared* known = find(name))
+            *known = std::move(declared);
+        else if (listed_size_ < listed_.size())
+            listed_[listed_size_++] = {std::move(name), std::move(declared)};
+        else
+            mapped_.insert_or_assign(std::move(name), std::move(declared));
+    }
+
+    Declared* find(std::string_view name) {
+        for (std::size_t i = 0; i < listed_size_; ++i) {
+            if (listed_[i].first == name)
+                return &listed_[i].second;
+        }
+        return mapped_.empty() ? nullptr : find_value(mapped_, name);
+    }
+
+private:
+    std::array<std::pair<std::string, Declared>, 4> listed_;
+    std::size_t listed_size_ = 0;
+    StringMap<Declared> mapped_;
+};
 
 /// Moves the texts out of the syntax tree it is given.
 class Lowering {
@@ -77,25 +115,40 @@ public:
         return over_budget_ ? std::nullopt : std::optional(std::move(pattern));
     }
 
-private:
-    struct Declared {
-        InlineExpr value;
-        Weight weight;
-    };
+    std::optional<Pattern> lower(const mf2::PlainSelect& plain) {
+        declare_input(std::string(plain.variable), plain.function, {});
+        Select select{resolve_variable(std::string(plain.variable))};
+        select.variants.reserve(plain.variants.size());
+        for (const mf2::PlainSelect::Variant& variant : plain.variants) {
+            std::optional<std::string_view> key = variant.key;
+            select.variants.push_back({lower_variant_key(key), !key, lower_plain_parts(plain.parts_of(variant))});
+        }
+        Pattern pattern;
+        pattern.elements.emplace_back(std::move(select));
+        return over_budget_ ? std::nullopt : std::optional(std::move(pattern));
+    }
 
+private:
     void declare(mf2::Declaration& declaration) {
-        const std::string& name = declaration.variable.name;
-        if (declaration.kind == mf2::DeclarationKind::Input && !declaration.value.function)
-            return;
-        InlineExpr value = declaration.kind == mf2::DeclarationKind::Input
-                               ? lower_function_call(Variable{name}, *declaration.value.function)
-                               : lower_mf2_expression(declaration.value);
+        std::string& name = declaration.variable.name;
+        if (declaration.kind == mf2::DeclarationKind::Local)
+            return declare_as(std::move(name), lower_mf2_expression(declaration.value));
+        if (mf2::Function* function = declaration.value.function ? &*declaration.value.function : nullptr)
+            declare_input(std::move(name), function->name, lower_options(function->options));
+    }
+
+    void declare_input(std::string name, std::string_view function, NamedExprs options) {
+        InlineExpr value = lower_function_call(Variable{name}, function, std::move(options));
+        declare_as(std::move(name), std::move(value));
+    }
+
+    void declare_as(std::string name, InlineExpr value) {
         const Weight weight = weigh(value);
-        declared_.insert_or_assign(name, Declared{std::move(value), weight});
+        declared_.insert_or_assign(std::move(name), Declared{std::move(value), weight});
     }
 
     PatternElement lower_select(mf2::Matcher& matcher) {
-        Select select{resolve_var_expr(matcher.selectors.front())};
+        Select select{resolve_variable(std::move(matcher.selectors.front().name))};
         for (mf2::Variant& variant : matcher.variants) {
             mf2::Key& key = variant.keys.front();
             select.variants.push_back({lower_variant_key(key), !key.has_value(), lower_mf2_pattern(variant.pattern)});
@@ -106,7 +159,7 @@ private:
     PatternElement lower_match(mf2::Matcher& matcher) {
         Match match;
         for (mf2::Variable& selector : matcher.selectors)
-            match.selectors.push_back(resolve_var_expr(selector));
+            match.selectors.push_back(resolve_variable(std::move(selector.name)));
         for (mf2::Variant& variant : matcher.variants) {
             MatchVariant& lowered = match.variants.emplace_back();
             lowered.is_default = std::ranges::none_of(variant.keys, &mf2::Key::has_value);
@@ -131,15 +184,30 @@ private:
         return pattern;
     }
 
-    InlineExpr lower_mf2_expression(mf2::Expression& expression) {
-        if (!expression.operand)
-            return lower_function_call(std::nullopt, *expression.function);
-        InlineExpr operand = lower_operand(*expression.operand);
-        return expression.function ? lower_function_call(std::move(operand), *expression.function) : std::move(operand);
+    Pattern lower_plain_parts(std::span<const mf2::PlainPart> parts) {
+        Pattern pattern;
+        pattern.elements.reserve(parts.size());
+        for (const mf2::PlainPart& part : parts) {
+            if (part.is_variable)
+                pattern.elements.push_back(to_element(resolve_variable(std::string(part.text))));
+            else
+                pattern.elements.emplace_back(Text{std::string(part.text)});
+        }
+        return pattern;
     }
 
-    InlineExpr lower_function_call(std::optional<InlineExpr> operand, mf2::Function& function) {
-        FunctionCall call{canonical_function_name(function.name), {}, lower_options(function.options)};
+    InlineExpr lower_mf2_expression(mf2::Expression& expression) {
+        std::optional<InlineExpr> operand;
+        if (expression.operand)
+            operand = lower_operand(*expression.operand);
+        if (!expression.function)
+            return std::move(*operand);
+        mf2::Function& function = *expression.function;
+        return lower_function_call(std::move(operand), function.name, lower_options(function.options));
+    }
+
+    InlineExpr lower_function_call(std::optional<InlineExpr> operand, std::string_view function, NamedExprs options) {
+        FunctionCall call{canonical_function_name(function), {}, std::move(options)};
         // An annotation on a declared variable replaces the declared function.
         if (auto* declared = operand ? std::get_if<FunctionCall>(&*operand) : nullptr)
             call.args = std::move(declared->args);
@@ -157,24 +225,24 @@ private:
 
     InlineExpr lower_operand(mf2::Operand& operand) {
         if (auto* variable = std::get_if<mf2::Variable>(&operand))
-            return resolve_var_expr(*variable);
+            return resolve_variable(std::move(variable->name));
         std::string& text = std::get<mf2::Literal>(operand).value;
         if (is_integer(text))
             return NumberLiteral{std::move(text)};
         return StringLiteral{std::move(text)};
     }
 
-    InlineExpr resolve_var_expr(mf2::Variable& variable) {
-        const Declared* declared = find_value(declared_, variable.name);
+    InlineExpr resolve_variable(std::string name) {
+        const Declared* declared = declared_.find(name);
         if (declared && (declared->weight.bytes > budget_ || declared->weight.depth >= kMaxDepth))
             over_budget_ = true;
         if (!declared || over_budget_)
-            return Variable{std::move(variable.name)};
+            return Variable{std::move(name)};
         budget_ -= declared->weight.bytes;
         return declared->value;
     }
 
-    StringMap<Declared> declared_;
+    Declarations declared_;
     std::size_t budget_;
     bool over_budget_ = false;
 };
@@ -183,6 +251,10 @@ private:
 
 std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t source_size) {
     return Lowering(source_size).lower(message);
+}
+
+std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& select, std::size_t source_size) {
+    return Lowering(source_size).lower(select);
 }
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "core/model/pattern.h"
 #include "syntax/mf2/message.h"
+#include "syntax/mf2/parser.h"
 
 #include <optional>
 
@@ -10,5 +11,8 @@ namespace tarvelin {
 /// The message as a pattern of the model, every declaration inlined where its variable is used. None when inlining
 /// would nest too deeply or grow out of all proportion to `source_size`, the length of the message's source.
 std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t source_size);
+
+/// What parsing and lowering the source of `select` would give, without building its syntax tree.
+std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& select, std::size_t source_size);
 
 } // namespace tarvelin

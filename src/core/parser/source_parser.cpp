@@ -7,13 +7,16 @@
 
 namespace tarvelin {
 
-void ParsedSourceFile::add_message(MessageEntry message) {
-    // The key is copied from the id before the entry is moved into its slot, and nothing is moved for a known key.
-    auto [slot, is_new] = messages.try_emplace(message.id, std::move(message));
-    if (is_new)
-        return;
-    duplicate_keys.push_back({message.id, slot->second.span, message.span});
-    slot.value() = std::move(message);
+MessageEntry& ParsedSourceFile::add_message(std::string_view id, SpanInfo span) {
+    // Made from its id alone, the entry is not zeroed first as a value-initialised one would be.
+    auto [slot, is_new] = messages.try_emplace(std::string(id), std::string(id));
+    MessageEntry& message = slot.value();
+    if (!is_new) {
+        duplicate_keys.push_back({message.id, std::move(message.span), span});
+        message = MessageEntry{.id = std::string(id)};
+    }
+    message.span = std::move(span);
+    return message;
 }
 
 const SourceParser& source_parser_for(SourceFormat format) {

@@ -21,8 +21,9 @@ struct DuplicateKey {
 
 /// What one source file holds, and what is wrong with it.
 struct ParsedSourceFile {
-    /// Adds a message. One with a known id takes the earlier one's place and is recorded in `duplicate_keys`.
-    void add_message(MessageEntry message);
+    /// Adds a message with its id and span and gives it to be filled in place. One with a known id takes the earlier
+    /// one's place, and is recorded in `duplicate_keys`.
+    MessageEntry& add_message(std::string_view id, SpanInfo span);
 
     MessageMap messages;
     TermMap terms;

@@ -19,43 +19,14 @@ bool Scanner::at_number() const {
     return is_ascii_digit(peek(at('-') ? 1 : 0));
 }
 
-bool Scanner::take(char c) {
-    if (!at(c))
-        return false;
-    ++offset_;
-    return true;
-}
-
-bool Scanner::expect(char c) {
-    return take(c) || fail(fmt::format("Expected a token starting with \"{}\"", c));
-}
-
-bool Scanner::take_line_break() {
-    if (at('\r') && peek(1) == '\n')
-        ++offset_;
-    return take('\n');
-}
-
-std::size_t Scanner::skip_spaces() {
-    const std::size_t start = std::min(offset_, source_.size());
-    offset_ = std::min(source_.find_first_not_of(' ', start), source_.size());
-    return offset_ - start;
+bool Scanner::fail_expecting(char c) {
+    return fail(fmt::format("Expected a token starting with \"{}\"", c));
 }
 
 void Scanner::skip_blank() {
     do
         skip_spaces();
     while (take_line_break());
-}
-
-bool Scanner::skip_blank_lines() {
-    const std::size_t start = offset_;
-    std::size_t line_start = offset_;
-    for (skip_spaces(); take_line_break(); skip_spaces())
-        line_start = offset_;
-    if (!at_end())
-        offset_ = line_start;
-    return offset_ != start;
 }
 
 void Scanner::skip_text() {

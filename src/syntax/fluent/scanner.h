@@ -32,21 +32,46 @@ public:
     bool at_identifier() const;
     bool at_number() const;
 
+    // The small steps are inline: a file takes several for each of its lines.
+
     /// Steps over the character if it comes next.
-    bool take(char c);
-    bool expect(char c);
+    bool take(char c) {
+        if (!at(c))
+            return false;
+        ++offset_;
+        return true;
+    }
+    bool expect(char c) { return take(c) || fail_expecting(c); }
 
     /// Steps over a line break, if there is one.
-    bool take_line_break();
+    bool take_line_break() {
+        if (at('\r') && peek(1) == '\n')
+            ++offset_;
+        return take('\n');
+    }
 
     /// Returns the number of spaces skipped. Tabs are text in Fluent.
-    std::size_t skip_spaces();
+    std::size_t skip_spaces() {
+        const std::size_t start = offset_ < source_.size() ? offset_ : source_.size();
+        offset_ = start;
+        while (offset_ < source_.size() && source_[offset_] == ' ')
+            ++offset_;
+        return offset_ - start;
+    }
 
     /// Skips spaces and line breaks.
     void skip_blank();
 
     /// Skips whole blank lines and tells whether there were any.
-    bool skip_blank_lines();
+    bool skip_blank_lines() {
+        const std::size_t start = offset_;
+        std::size_t line_start = offset_;
+        for (skip_spaces(); take_line_break(); skip_spaces())
+            line_start = offset_;
+        if (!at_end())
+            offset_ = line_start;
+        return offset_ != start;
+    }
 
     /// Skips to the next brace or the end of the line.
     void skip_text();
@@ -68,6 +93,7 @@ public:
     std::size_t error_offset() const { return error_offset_; }
 
 private:
+    bool fail_expecting(char c);
     bool skip_digits();
     bool skip_escape();
 

@@ -7,6 +7,7 @@
 #include "syntax/mf2/scanner.h"
 #include "syntax/mf2/validation.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvelin::mf2 {
@@ -287,6 +288,130 @@ constexpr bool is_ascii_name_char(char c) {
     return is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+/// Reads text and `{$name}` placeholders from `at` on, handing each part to `add`, up to the end of the source or a
+/// closing brace, and gives where it stopped. None when anything else comes first, or when `add` refuses a part.
+template <class Add>
+std::optional<std::size_t> read_plain_parts(std::string_view source, std::size_t at, Add add) {
+    while (true) {
+        const std::size_t end = find_text_end(source, at);
+        if (end > at && !add(PlainPart{source.substr(at, end - at), false}))
+            return std::nullopt;
+        if (end == source.size() || source[end] == '}')
+            return end;
+        std::size_t name_end = end + 2;
+        if (source.substr(end, 2) != "{$" || name_end == source.size() || !is_ascii_name_start(source[name_end]))
+            return std::nullopt;
+        while (name_end < source.size() && is_ascii_name_char(source[name_end]))
+            ++name_end;
+        if (name_end == source.size() || source[name_end] != '}' ||
+            !add(PlainPart{source.substr(end + 2, name_end - end - 2), true}))
+            return std::nullopt;
+        at = name_end + 1;
+    }
+}
+
+/// Follows the grammar through the shape of a plain selection only: any step that meets something else returns
+/// false, and the parser is left to read the source.
+class PlainSelectReader {
+public:
+    PlainSelectReader(std::string_view source, PlainSelect& select) : source_(source), select_(select) {}
+
+    bool read() && {
+        select_.variants.clear();
+        select_.parts.clear();
+        if (!take_after_space(".input") || !take_after_space("{") || !take_after_space("$"))
+            return false;
+        select_.variable = name();
+        // The annotation must be spaced from the variable; options or a namespace would follow the name.
+        if (select_.variable.empty() || !skip_space() || !take(":"))
+            return false;
+        select_.function = name();
+        if (select_.function.empty() || !take_after_space("}") || !take_after_space(".match") || !skip_space() ||
+            !take("$") || name() != select_.variable)
+            return false;
+        // A second selector, or a variant that touches the selector, is for the parser.
+        if (!skip_space())
+            return false;
+        for (; at_ < source_.size(); skip_space()) {
+            if (select_.variants.size() == kMaxPlainVariants || !variant())
+                return false;
+        }
+        return is_valid();
+    }
+
+private:
+    bool variant() {
+        PlainSelect::Variant& variant = select_.variants.emplace_back();
+        if (!take("*")) {
+            const std::string_view key = name_chars();
+            if (key.empty())
+                return false;
+            variant.key = key;
+        }
+        skip_space();
+        if (!take("{{"))
+            return false;
+        variant.parts_begin = select_.parts.size();
+        const auto end = read_plain_parts(source_, at_, [this](PlainPart part) {
+            select_.parts.push_back(part);
+            return true;
+        });
+        variant.parts_end = select_.parts.size();
+        if (!end)
+            return false;
+        at_ = *end;
+        return take("}}");
+    }
+
+    /// What the data model asks: a catch-all, and no two variants with the same key.
+    bool is_valid() const {
+        const auto& variants = select_.variants;
+        for (auto variant = variants.begin(); variant != variants.end(); ++variant) {
+            if (std::find_if(variants.begin(), variant,
+                             [&](const auto& earlier) { return earlier.key == variant->key; }) != variant)
+                return false;
+        }
+        return std::ranges::any_of(variants, [](const auto& variant) { return !variant.key; });
+    }
+
+    /// Whether there was any whitespace.
+    bool skip_space() {
+        const std::size_t start = at_;
+        while (at_ < source_.size() &&
+               (source_[at_] == ' ' || source_[at_] == '\t' || source_[at_] == '\n' || source_[at_] == '\r'))
+            ++at_;
+        return at_ > start;
+    }
+
+    bool take(std::string_view token) {
+        if (source_.substr(at_, token.size()) != token)
+            return false;
+        at_ += token.size();
+        return true;
+    }
+
+    bool take_after_space(std::string_view token) {
+        skip_space();
+        return take(token);
+    }
+
+    /// Empty when no name starts here.
+    std::string_view name() {
+        return at_ < source_.size() && is_ascii_name_start(source_[at_]) ? name_chars() : std::string_view();
+    }
+
+    std::string_view name_chars() {
+        const std::size_t start = at_;
+        while (at_ < source_.size() && is_ascii_name_char(source_[at_]))
+            ++at_;
+        return source_.substr(start, at_ - start);
+    }
+
+    std::string_view source_;
+    PlainSelect& select_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
 
 std::optional<std::size_t> split_plain_message(std::string_view source, std::span<PlainPart> parts) {
@@ -295,26 +420,20 @@ std::optional<std::size_t> split_plain_message(std::string_view source, std::spa
         first == '.' || is_space(first) || is_bidi_mark(first))
         return std::nullopt;
     std::size_t count = 0;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = find_text_end(source, at);
-        if (end > at) {
-            if (count == parts.size())
-                return std::nullopt;
-            parts[count++] = {source.substr(at, end - at), false};
-        }
-        if (end == source.size())
-            return count;
-        // Only `{$name}` goes on.
-        std::size_t name_end = end + 2;
-        if (source.substr(end, 2) != "{$" || name_end == source.size() || !is_ascii_name_start(source[name_end]))
-            return std::nullopt;
-        while (name_end < source.size() && is_ascii_name_char(source[name_end]))
-            ++name_end;
-        if (name_end == source.size() || source[name_end] != '}' || count == parts.size())
-            return std::nullopt;
-        parts[count++] = {source.substr(end + 2, name_end - end - 2), true};
-        at = name_end + 1;
-    }
+    const std::optional<std::size_t> end = read_plain_parts(source, 0, [&](PlainPart part) {
+        if (count == parts.size())
+            return false;
+        parts[count++] = part;
+        return true;
+    });
+    // A closing brace in a simple message is an error.
+    if (end != source.size())
+        return std::nullopt;
+    return count;
+}
+
+bool split_plain_select(std::string_view source, PlainSelect& select) {
+    return PlainSelectReader(source, select).read();
 }
 
 ParseResult parse_message(std::string_view source) {

@@ -1,6 +1,7 @@
 #include "core/parser/delete.h"
 
 #include "base/text.h"
+#include "core/parser/entry_extent.h"
 #include "core/parser/source_parser.h"
 #include "support/temp_dir.h"
 
@@ -139,6 +140,22 @@ TEST(EntryExtent, SeparatesCommentValueAndAttributes) {
     EXPECT_EQ(entries[0].lines, (LineRange{1, 7}));
     EXPECT_EQ(entries[0].value_lines, (LineRange{2, 4}));
     EXPECT_EQ(entries[0].attributes.at(0).lines, (LineRange{5, 7}));
+}
+
+TEST(EntryExtent, AKeyRunsUpToTheFirstByteThatNoKeyHolds) {
+    // Keys are read sixteen bytes at a time and the rest byte by byte, so each byte is tried in both places.
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        for (const std::size_t at : {1, 6, 15, 16, 17, 40}) {
+            const std::string line = std::string(at, 'k') + byte + "z = v";
+            std::optional<std::string_view> key;
+            if (is_ascii_alnum(byte) || byte == '-' || byte == '_' || byte == '.')
+                key = std::string_view(line).substr(0, at + 2);
+            else if (byte == '=')
+                key = std::string_view(line).substr(0, at);
+            EXPECT_EQ(parse_top_level_key(line), key) << value << " at " << at;
+        }
+    }
 }
 
 TEST(EntryExtent, EveryMessageOfAMangledFileStartsWhereTheParserSays) {

@@ -1,4 +1,5 @@
 #include "core/parser/icu_mf2.h"
+#include "core/parser/mf2_lowering.h"
 #include "syntax/mf2/parser.h"
 
 #include <fmt/format.h>
@@ -96,6 +97,63 @@ TEST(Mf2Reader, SplitsTextAndVariablesAloneAsTheParserWould) {
     EXPECT_EQ(split_plain(std::string_view("nul\0 within", 11)), std::nullopt);
     EXPECT_EQ(split_plain("a{$b}c", 2), std::nullopt);
     EXPECT_TRUE(split_plain("a{$b}c", 3));
+}
+
+TEST(Mf2Reader, ReadsAPlainSelectionAsTheParserWould) {
+    // The reader skips the parser for these, so lowering the split must give what parsing and lowering give.
+    for (const std::string_view source :
+         {".input {$count :number}\n.match $count\none {{{$count} file}}\n* {{{$count} files}}",
+          "\t.input{ $n :integer }.match $n 0 {{none}} one{{{$n}}} -1 {{}} 1.5 {{{$x} and {$n} }}*{{}}",
+          ".input {$a :string}\r\n.match $a\r\n* {{\xC3\xA9t\xC3\xA9 | @ . }}\r\n"}) {
+        mf2::PlainSelect select;
+        ASSERT_TRUE(mf2::split_plain_select(source, select)) << source;
+        mf2::ParseResult parsed = mf2::parse_message(source);
+        ASSERT_TRUE(parsed.message) << source;
+        EXPECT_THAT(parsed.errors, IsEmpty()) << source;
+        EXPECT_EQ(lower_mf2_select(select, source.size()), lower_mf2_message(std::move(*parsed.message), source.size()))
+            << source;
+    }
+
+    // Anything else, errors of the data model included, is left to the parser.
+    for (const std::string_view source : {
+             ".input {$n :number} .match $n one {{x}}",
+             ".input {$n :number} .match $n * {{a}} * {{b}}",
+             ".input {$n :number} .match $n one {{a}} one {{b}} * {{c}}",
+             ".input {$n} .match $n * {{a}}",
+             ".input {$n:number} .match $n * {{a}}",
+             ".input {$n :number style=percent} .match $n * {{a}}",
+             ".input {$n :ns:fn} .match $n * {{a}}",
+             ".input {$n :number @a} .match $n * {{a}}",
+             ".input {$n :number} .match $m * {{a}}",
+             ".input {$n :number} .match $n $n * * {{a}}",
+             ".input {$n :number} .match $n one * {{a}}",
+             ".input {$n :number} .match $n |one| {{a}} * {{b}}",
+             ".input {$n :number} .match $n +1 {{a}} * {{b}}",
+             ".input {$n :number} .match $n \xC3\xBC {{a}} * {{b}}",
+             ".input {$n :number} .match $n* {{a}}",
+             ".input {$n :number} .match$n * {{a}}",
+             ".input {$n :number} .match $n",
+             ".input {$n :number} .local $x = {1} .match $n * {{a}}",
+             ".local $n = {1 :number} .match $n * {{a}}",
+             ".input {$n :number} .match $n * {{\\{}}",
+             ".input {$n :number} .match $n * {{{ $n }}}",
+             ".input {$n :number} .match $n * {{a}",
+             ".input {$n :number} .match $n * {{a}}}",
+             ".input {$n :number} .match $n * {{a}} trailing",
+             ".input {$n\xC3\xA9 :number} .match $n\xC3\xA9 * {{a}}",
+             "\xE2\x80\x8F.input {$n :number} .match $n * {{a}}",
+             "{{.input {$n :number} .match $n * {{a}}}}",
+         }) {
+        mf2::PlainSelect select;
+        EXPECT_FALSE(mf2::split_plain_select(source, select)) << source;
+    }
+    mf2::PlainSelect select;
+    EXPECT_FALSE(mf2::split_plain_select(std::string_view(".input {$n :number} .match $n * {{a\0}}", 38), select));
+    std::string many = ".input {$n :number} .match $n * {{}}";
+    for (std::size_t key = 1; key < mf2::kMaxPlainVariants; ++key)
+        many += fmt::format(" {} {{{{}}}}", key);
+    EXPECT_TRUE(mf2::split_plain_select(many, select));
+    EXPECT_FALSE(mf2::split_plain_select(many + " last {{}}", select));
 }
 
 TEST(Mf2Reader, ReportsLinesThatAreNoEntryAndReadsOn) {
