@@ -108,6 +108,14 @@ Result<> ReplicatedDoc::put_or_update_text(const ExId& object, std::string_view 
     return checked(handle_.update_text(*found, text));
 }
 
+Result<> ReplicatedDoc::put_new_text(const ExId& object, std::string_view key, std::string_view text) {
+    TRY_ASSIGN(const ExId created, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::Text)));
+    // The diff against an empty text is this one insertion.
+    if (text.empty())
+        return {};
+    return checked(handle_.splice_text(created, 0, 0, text));
+}
+
 Result<> ReplicatedDoc::sync_optional_text(const ExId& object, std::string_view key,
                                            const std::optional<std::string>& text) {
     if (text)

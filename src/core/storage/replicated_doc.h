@@ -83,6 +83,8 @@ protected:
     Result<ExId> ensure_child_map(const ExId& parent, std::string_view key);
     /// Edits the text object under `key` by a diff, and only if it differs.
     Result<> put_or_update_text(const ExId& object, std::string_view key, std::string_view text);
+    /// Puts a new text object holding `text` under a key of a map that has none yet, as `put_or_update_text` would.
+    Result<> put_new_text(const ExId& object, std::string_view key, std::string_view text);
     /// A text, or null for none.
     Result<> sync_optional_text(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
