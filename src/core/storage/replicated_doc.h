@@ -90,6 +90,8 @@ protected:
     Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     /// Makes the list hold these strings, editing only the part that differs; nothing if it holds them already.
     Result<> replace_string_list(const ExId& object, std::string_view key, std::span<const std::string> texts);
+    /// Inserts the strings into a list at `index`, in their order.
+    Result<> insert_strings(const ExId& list, std::size_t index, std::span<const std::string> texts);
     /// Deletes every key of the map that `keep` does not hold.
     template <class Keep>
     Result<> delete_keys_except(const ExId& map, Keep keep) {
