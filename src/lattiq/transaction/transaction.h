@@ -2,7 +2,6 @@
 
 #include "lattiq/document.h"
 
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -90,9 +89,8 @@ private:
 
     TransactionArgs args_;
     PatchLog* log_;
-    /// The operations that are not in runs. A deque: a vector moved them all each time it grew, which for the 70,000
-    /// or so of a new locale's document cost 2 % of its edit.
-    std::deque<TxOp> ops_;
+    /// The operations that are not in runs.
+    std::vector<TxOp> ops_;
     std::vector<CharRun> runs_;
     std::string run_text_;
     size_t op_count_ = 0;
