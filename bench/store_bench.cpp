@@ -1,6 +1,8 @@
 #include "base/files.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/locale_document.h"
 #include "core/storage/search.h"
+#include "core/storage/source_parse.h"
 #include "support/large_project.h"
 
 #include <benchmark/benchmark.h>
@@ -113,12 +115,44 @@ void search(benchmark::State& state, const char* text) {
     }
 }
 
+/// What a first sync does with one locale before it can store it, away from the database: a new document, the file's
+/// layout and each of its entries written into it, the change committed, and the snapshot taken.
+void edit_new_locale_doc(benchmark::State& state) {
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .locales = 1};
+    const std::string rel_path = project.source_path(0).generic_string();
+    const ParsedDiskBundle bundle =
+        parse_disk_file(project.format, LargeProject::locale_tag(0), rel_path, project.source_text(0));
+    std::size_t change_bytes = 0;
+    for (auto _ : state) {
+        Result<std::size_t> written =
+            LocaleDoc::create(project.format).and_then([&](LocaleDoc doc) -> Result<std::size_t> {
+                benchmark::DoNotOptimize(doc.save_snapshot());
+                TRY(doc.upsert_file_meta(rel_path, FileDocMeta{false, bundle.resource_comments, bundle.entry_order}));
+                for (const ParsedEntryRecord& record : bundle.entries) {
+                    const EntryCollection collection =
+                        record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
+                    TRY(doc.upsert_entry(collection, record.key,
+                                         EntryDocValue{rel_path, record.raw_body, record.attributes, record.comment}));
+                }
+                const std::optional<IncrementalCommit> commit = doc.commit_incremental("Sync 1 file(s) from disk");
+                benchmark::DoNotOptimize(doc.save_snapshot());
+                return commit ? commit->change_bytes.size() : 0;
+            });
+        if (!written)
+            state.SkipWithError(written.error().text().c_str());
+        else
+            change_bytes = *written;
+    }
+    state.counters["change_bytes"] = static_cast<double>(change_bytes);
+}
+
 void sizes(benchmark::internal::Benchmark* runs) {
     runs->ArgNames({"keys"})->Arg(1'000)->Arg(10'000);
     runs->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
+BENCHMARK(edit_new_locale_doc)->Apply(sizes);
 BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, true, ChangeCheck::Contents)

@@ -96,6 +96,20 @@ public:
         return find_first([](const Weight&, const Weight&) { return true; }, slab).before.len;
     }
 
+    /// Adds `added` to the weight of one slab, for a weight whose `+=` is a plain sum: no node is summed anew.
+    void add_to_slab(uint64_t slab, const Weight& added) {
+        require(slab < len(), "add_to_slab out of bounds");
+        for (Node* node = &root_;;) {
+            node->agg += added;
+            if (node->children.empty())
+                return;
+            Node* child = node->children.data();
+            for (; slab >= child->slabs; ++child)
+                slab -= child->slabs;
+            node = child;
+        }
+    }
+
     void update_slab(uint64_t slab, Weight weight) {
         require(slab < len(), "update_slab out of bounds");
         update(root_, slab, weight);

@@ -150,6 +150,16 @@ private:
         deltas_.require_range(index, del);
         if (del == 0 && std::ranges::begin(values) == std::ranges::end(values))
             return;
+        // Nulls leave the running value alone, so the value after them keeps its delta: a map key's row, whose
+        // element counter is null, goes in without a look at what follows.
+        if constexpr (ItemTraits<T>::kNullable) {
+            if (del == 0 && std::ranges::none_of(values, [](const T& item) { return ItemTraits<T>::present(item); })) {
+                Edit<Delta, WeightFn> edit(deltas_, index, 0);
+                for (auto value = std::ranges::begin(values); value != std::ranges::end(values); ++value)
+                    edit.push(Delta{});
+                return edit.close();
+            }
+        }
         const Boundaries around = find_boundaries(index, del);
         Edit<Delta, WeightFn> edit(deltas_, index, around.next ? del + around.nulls + 1 : del);
         int64_t last = around.before;

@@ -4,6 +4,7 @@
 #include "colbin/slab_edit.h"
 #include "colbin/slab_merge.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace colbin {
@@ -16,7 +17,8 @@ public:
     Edit(Column<T, WeightFn>& column, uint64_t index, uint64_t del)
         : column_(column),
           start_(locate(column, index, del)),
-          slab_edit_(column.slabs_[start_.slab], start_.offset, column.max_segments_, column.spare_) {
+          slab_edit_(column.slabs_[start_.slab], start_.offset, column.max_segments_, column.spare_),
+          inserts_only_(del == 0) {
         if (del > 0)
             remove_through(column.index_.find_slab(index + del - 1), del);
     }
@@ -25,7 +27,15 @@ public:
     Edit& operator=(const Edit&) = delete;
     ~Edit() { close(); }
 
-    void push(const T& value, uint64_t count = 1) { pending_.append_n(value, count, sink()); }
+    void push(const T& value, uint64_t count = 1) {
+        if constexpr (kSummed) {
+            if constexpr (std::is_same_v<WeightFn, LenWeight>)
+                pushed_.len += count;
+            else
+                WeightFn::accumulate_run(pushed_, {count, value});
+        }
+        pending_.append_n(value, count, sink());
+    }
 
     void close() {
         if (!std::exchange(open_, false))
@@ -34,11 +44,26 @@ public:
         std::vector<Slab> further = slab_edit_.close();
         const Range written{start_.slab, start_.slab + 1 + further.size()};
         column_.slabs_.replace(dropped_, std::move(further));
-        column_.reconcile(try_merge_range<Encoding>(column_.slabs_, written, column_.max_segments_));
+        const Range changed = try_merge_range<Encoding>(column_.slabs_, written, column_.max_segments_);
+        // Items put into one slab that stays as it was add their weight to it, which saves decoding the slab again.
+        if (kSummed && inserts_only_ && changed.len() == 1 && column_.slabs_.size() == column_.index_.len())
+            return column_.index_.add_to_slab(changed.start, pushed_);
+        column_.reconcile(changed);
     }
 
 private:
     using Encoding = typename ColumnEncoding<T>::Encoding;
+    using Weight = typename WeightFn::Weight;
+
+    /// Whether a slab's weight is the plain sum of its items' weights, so that it grows by what is added.
+    static constexpr bool kSummed = [] {
+        if constexpr (std::is_same_v<WeightFn, LenWeight>)
+            return true;
+        else if constexpr (requires { WeightFn::kIsSum; })
+            return WeightFn::kIsSum;
+        else
+            return false;
+    }();
 
     static SlabOffset locate(Column<T, WeightFn>& column, uint64_t index, uint64_t del) {
         column.require_range(index, del);
@@ -69,6 +94,9 @@ private:
     Range dropped_{start_.slab + 1, start_.slab + 1};
     SlabEdit<Encoding> slab_edit_;
     RleState<T> pending_;
+    /// What the pushed items weigh, while `kSummed`.
+    Weight pushed_{};
+    bool inserts_only_;
     bool open_ = true;
 };
 

@@ -20,8 +20,7 @@ VarBuf encode(Number value) {
 }
 
 void write(Bytes& out, const VarBuf& number) {
-    for (size_t i = 0; i < number.len; ++i)
-        out.push_back(number.bytes[i]);
+    out.insert(out.end(), number.bytes.begin(), number.bytes.begin() + number.len);
 }
 
 template <class Number>
@@ -60,11 +59,16 @@ VarBuf encode_signed(int64_t value) {
     return encode(value);
 }
 
+// Most numbers that columns and changes write, counts and small deltas, take one byte.
 void write_unsigned(Bytes& out, uint64_t value) {
+    if (value < 0x80)
+        return out.push_back(static_cast<uint8_t>(value));
     write(out, encode(value));
 }
 
 void write_signed(Bytes& out, int64_t value) {
+    if (value >= -0x40 && value < 0x40)
+        return out.push_back(static_cast<uint8_t>(value & 0x7F));
     write(out, encode(value));
 }
 

@@ -1,6 +1,7 @@
 #include "lattiq/autocommit.h"
 
 #include "lattiq/document.h"
+#include "lattiq/hydrate.h"
 #include "lattiq/transaction/text_diff.h"
 #include "lattiq/transaction/transaction.h"
 
@@ -164,6 +165,10 @@ Result<> AutoCommit::insert(const ExId& obj, size_t index, ScalarValue value) {
 
 Result<ExId> AutoCommit::insert_object(const ExId& obj, size_t index, ObjType type) {
     return state_->open().insert_object(state_->doc, obj, index, type);
+}
+
+Result<> AutoCommit::insert_all(const ExId& obj, size_t index, std::span<const hydrate::Value> values) {
+    return state_->open().splice(state_->doc, obj, index, 0, values);
 }
 
 Result<> AutoCommit::remove(const ExId& obj, const Prop& prop) {

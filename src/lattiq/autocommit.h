@@ -17,6 +17,9 @@
 namespace lattiq {
 
 class Lattiq;
+namespace hydrate {
+struct Value;
+}
 
 /// A document that manages its own transactions: the first edit opens one, and committing, saving, loading more or
 /// asking for the heads turns it into a change. Reads see the open transaction's edits.
@@ -85,6 +88,9 @@ public:
     Result<ExId> put_object(const ExId& obj, const Prop& prop, ObjType type);
     Result<> insert(const ExId& obj, size_t index, ScalarValue value);
     Result<ExId> insert_object(const ExId& obj, size_t index, ObjType type);
+    /// Inserts `values` into a list at `index`, each after the one before, with the operations of one `insert` per
+    /// value but in one splice of the columns.
+    Result<> insert_all(const ExId& obj, size_t index, std::span<const hydrate::Value> values);
     /// Deletes a key, which need not exist, or an element.
     Result<> remove(const ExId& obj, const Prop& prop);
     /// Turns a text object into `text` with the fewest insertions and deletions.

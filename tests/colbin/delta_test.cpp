@@ -47,6 +47,27 @@ TEST(DeltaColumn, FollowsAVector) {
     }
 }
 
+TEST(DeltaColumn, TakesNullsAnywhereWithoutChangingTheValuesAfterThem) {
+    // Between counters, before one that starts a slab, among other nulls and at either end.
+    Dice dice;
+    DeltaColumn<Counter> column(4);
+    std::vector<Counter> model;
+    for (int step = 1; step <= 300; ++step) {
+        if (step % 3 == 0) {
+            dice.splice_both(column, model, {std::nullopt, 0, 1, 2, UINT32_MAX, 7});
+        } else {
+            const uint64_t index = dice.up_to(model.size());
+            const std::vector<Counter> nulls(1 + dice.up_to(2), std::nullopt);
+            column.splice(index, 0, nulls);
+            splice(model, index, 0, nulls);
+        }
+        ASSERT_EQ(saved(column), encode(differences(model)).bytes);
+        ASSERT_EQ(drain<Counter>(column.iter()), model);
+        const uint64_t at = dice.up_to(model.size());
+        ASSERT_EQ(column.get(at), at < model.size() ? model[at] : Item<Counter>::end());
+    }
+}
+
 TEST(DeltaColumn, FindsValuesInRisingFallingAndFlatRuns) {
     const std::vector<Counter> model{
         20, 17, 14, 11, 8, 5, 5, 5, 5, std::nullopt, 9, 13, 17, 21, 0, 1, 2, 3, UINT32_MAX - 1, UINT32_MAX, UINT32_MAX};

@@ -1,5 +1,6 @@
 #include "lattiq/autocommit.h"
 #include "lattiq/document.h"
+#include "lattiq/hydrate.h"
 #include "lattiq/stored_bytes.h"
 #include "lattiq/transaction/transaction.h"
 
@@ -190,6 +191,37 @@ TEST(AutoCommit, ChangesTypedCharacterByCharacterKeepTheirKnownBytes) {
     EXPECT_EQ(must(doc.text(a)), "-hmnlp world! 語");
     AutoCommit loaded = must(AutoCommit::load(doc.save()));
     EXPECT_EQ(loaded.save_after({}), doc.save_after({}));
+}
+
+TEST(AutoCommit, InsertAllWritesTheOperationsOfOneInsertPerValue) {
+    // Into a fresh list, and between elements of a list some of which were deleted, in the change that made them and
+    // in a later one.
+    const std::vector<std::string> words{"one", "two", "three", "four"};
+    const auto build = [&](bool all_at_once) {
+        AutoCommit doc = with_actor("bb");
+        const ExId list = must(doc.put_object({}, std::string("l"), ObjType::List));
+        const auto insert = [&](size_t index, std::span<const std::string> values) {
+            if (all_at_once) {
+                std::vector<hydrate::Value> batch;
+                for (const std::string& value : values)
+                    batch.push_back({ScalarValue(value)});
+                must(doc.insert_all(list, index, batch));
+            } else {
+                for (size_t i = 0; i < values.size(); ++i)
+                    must(doc.insert(list, index + i, values[i]));
+            }
+        };
+        insert(0, words);
+        must(doc.remove(list, size_t{1}));
+        insert(1, std::span(words).subspan(2));
+        doc.commit();
+        must(doc.remove(list, size_t{0}));
+        must(doc.remove(list, size_t{2}));
+        insert(2, words);
+        insert(0, {});
+        return doc.save();
+    };
+    EXPECT_EQ(build(true), build(false));
 }
 
 TEST(Load, StringsBecomeTextsWhenAsked) {

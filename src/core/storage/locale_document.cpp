@@ -35,7 +35,10 @@ Result<LocaleDoc> LocaleDoc::create(SourceFormat format) {
 
 Result<> LocaleDoc::upsert_entry(EntryCollection collection, std::string_view key, const EntryDocValue& value) {
     TRY_ASSIGN(const ExId entries, ensure_child_map(ExId{}, collection_name(collection)));
-    TRY_ASSIGN(const ExId entry, ensure_child_map(entries, key));
+    TRY_ASSIGN(const std::optional<ExId> stored, child(entries, key, lattiq::ObjType::Map));
+    if (!stored)
+        return write_new_entry(entries, key, value);
+    const ExId& entry = *stored;
     if (read_string(entry, "file") != value.file)
         TRY(checked(handle_.put(entry, std::string("file"), lattiq::ScalarValue(value.file))));
     TRY(put_or_update_text(entry, "body", value.body));
@@ -44,6 +47,21 @@ Result<> LocaleDoc::upsert_entry(EntryCollection collection, std::string_view ke
     for (const auto& [name, text] : value.attributes)
         TRY(put_or_update_text(attributes, name, text));
     return sync_optional_text(entry, "comment", value.comment);
+}
+
+Result<> LocaleDoc::write_new_entry(const ExId& entries, std::string_view key, const EntryDocValue& value) {
+    // The operations of `upsert_entry` on an empty entry, without asking the new maps what they hold: a first sync
+    // writes every entry so, and those reads were a fifth of its edit.
+    TRY_ASSIGN(const ExId entry, checked(handle_.put_object(entries, std::string(key), lattiq::ObjType::Map)));
+    TRY(checked(handle_.put(entry, std::string("file"), lattiq::ScalarValue(value.file))));
+    TRY(put_new_text(entry, "body", value.body));
+    TRY_ASSIGN(const ExId attributes,
+               checked(handle_.put_object(entry, std::string("attributes"), lattiq::ObjType::Map)));
+    for (const auto& [name, text] : value.attributes)
+        TRY(put_new_text(attributes, name, text));
+    if (value.comment)
+        return put_new_text(entry, "comment", *value.comment);
+    return checked(handle_.put(entry, std::string("comment"), lattiq::ScalarValue(lattiq::Null{})));
 }
 
 Result<> LocaleDoc::delete_entry(EntryCollection collection, std::string_view key) {

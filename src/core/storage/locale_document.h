@@ -66,6 +66,8 @@ public:
     Result<OrderedMap<std::string, StoredEntryDoc>> read_stored_entries(EntryCollection collection) const;
 
 private:
+    /// Writes an entry that `entries` does not hold.
+    Result<> write_new_entry(const ExId& entries, std::string_view key, const EntryDocValue& value);
     /// Calls `read(key, entry)` for each entry map of the collection, in the document's order.
     template <class Read>
     Result<> for_each_entry(EntryCollection collection, Read read) const;

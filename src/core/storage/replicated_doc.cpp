@@ -1,6 +1,7 @@
 #include "core/storage/replicated_doc.h"
 
 #include "lattiq/document.h"
+#include "lattiq/hydrate.h"
 
 #include <fmt/format.h>
 
@@ -108,6 +109,14 @@ Result<> ReplicatedDoc::put_or_update_text(const ExId& object, std::string_view 
     return checked(handle_.update_text(*found, text));
 }
 
+Result<> ReplicatedDoc::put_new_text(const ExId& object, std::string_view key, std::string_view text) {
+    TRY_ASSIGN(const ExId created, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::Text)));
+    // The diff against an empty text is this one insertion.
+    if (text.empty())
+        return {};
+    return checked(handle_.splice_text(created, 0, 0, text));
+}
+
 Result<> ReplicatedDoc::sync_optional_text(const ExId& object, std::string_view key,
                                            const std::optional<std::string>& text) {
     if (text)
@@ -154,14 +163,21 @@ Result<> ReplicatedDoc::replace_string_list(const ExId& object, std::string_view
     if (list && stored.size() == length && removed + added < texts.size()) {
         for (std::size_t i = 0; i < removed; ++i)
             TRY(checked(handle_.remove(*list, prefix)));
-        for (std::size_t i = 0; i < added; ++i)
-            TRY(checked(handle_.insert(*list, prefix + i, lattiq::ScalarValue(texts[prefix + i]))));
-        return {};
+        return insert_strings(*list, prefix, texts.subspan(prefix, added));
     }
     TRY_ASSIGN(const ExId fresh, checked(handle_.put_object(object, std::string(key), lattiq::ObjType::List)));
-    for (std::size_t index = 0; index < texts.size(); ++index)
-        TRY(checked(handle_.insert(fresh, index, lattiq::ScalarValue(texts[index]))));
-    return {};
+    return insert_strings(fresh, 0, texts);
+}
+
+Result<> ReplicatedDoc::insert_strings(const ExId& list, std::size_t index, std::span<const std::string> texts) {
+    if (texts.empty())
+        return {};
+    // In one splice: inserted one at a time, the 10,000 keys of a file's order were each a splice of every column.
+    std::vector<lattiq::hydrate::Value> values;
+    values.reserve(texts.size());
+    for (const std::string& text : texts)
+        values.push_back({lattiq::ScalarValue(text)});
+    return checked(handle_.insert_all(list, index, values));
 }
 
 std::optional<std::string> ReplicatedDoc::read_string(const ExId& object, std::string_view key) const {

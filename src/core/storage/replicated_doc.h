@@ -83,11 +83,15 @@ protected:
     Result<ExId> ensure_child_map(const ExId& parent, std::string_view key);
     /// Edits the text object under `key` by a diff, and only if it differs.
     Result<> put_or_update_text(const ExId& object, std::string_view key, std::string_view text);
+    /// Puts a new text object holding `text` under a key of a map that has none yet, as `put_or_update_text` would.
+    Result<> put_new_text(const ExId& object, std::string_view key, std::string_view text);
     /// A text, or null for none.
     Result<> sync_optional_text(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     Result<> put_string_or_null(const ExId& object, std::string_view key, const std::optional<std::string>& text);
     /// Makes the list hold these strings, editing only the part that differs; nothing if it holds them already.
     Result<> replace_string_list(const ExId& object, std::string_view key, std::span<const std::string> texts);
+    /// Inserts the strings into a list at `index`, in their order.
+    Result<> insert_strings(const ExId& list, std::size_t index, std::span<const std::string> texts);
     /// Deletes every key of the map that `keep` does not hold.
     template <class Keep>
     Result<> delete_keys_except(const ExId& map, Keep keep) {

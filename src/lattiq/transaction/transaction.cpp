@@ -295,10 +295,12 @@ Result<> TransactionInner::delete_before(size_t& index, int64_t& deleted) {
 Result<std::vector<TxOp>> TransactionInner::text_elements(const Lattiq& doc, ObjMeta obj, InsertPlace place,
                                                           std::string_view text, size_t& width, size_t ahead) const {
     const TextEncoding encoding = doc.text_encoding();
+    const std::vector<std::string_view> pieces = split_elements(encoding, text);
     std::vector<TxOp> batch;
+    batch.reserve(pieces.size());
     ElemId after = place.after;
     width = 0;
-    for (const std::string_view piece : split_elements(encoding, text)) {
+    for (const std::string_view piece : pieces) {
         TRY_ASSIGN(const OpId id, next_id(ahead + batch.size()));
         batch.push_back(
             TxOp::insert(id, obj, place.pos + batch.size(), place.index + width, after, op::Put{std::string(piece)}));
