@@ -103,6 +103,12 @@ Result<> Database::configure() {
     sqlite3* connection = connection_.get();
     // The timeout comes first: the other settings may already meet a writer.
     sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    // Only a database that holds nothing yet takes it; one made before keeps its size. With pages of 16 KB instead of
+    // 4 KB, a first sync of the large project took 10.6 s instead of 11.5 (fewer splits and log frames a locale), a
+    // sync after a one-key edit 139 ms instead of 176, and an edit still grew the file by nothing; with 32 KB it grew
+    // by 97 KB an edit.
+    if (sqlite3_exec(connection, "PRAGMA main.page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
     // Switching to the write-ahead log takes a lock that the busy handler does not wait for.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     while (true) {
