@@ -135,6 +135,10 @@ std::string Database::file_name() const {
     return name ? name : "";
 }
 
+std::int64_t Database::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(connection_.get());
+}
+
 Result<> Database::execute_script(const char* script) {
     if (sqlite3_exec(connection_.get(), script, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
