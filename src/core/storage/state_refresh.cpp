@@ -87,12 +87,32 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
                             {once, now});
 }
 
+/// Read again unless kept from a refresh that no other connection's write has followed: a first sync of the large
+/// project read the source's 10,000 messages for each of its 19 targets, 0.25 s of the thread that stores.
+Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, const ProjectRecord& project,
+                                                      StringMap<EntryHashRow>& loaded, KeptSourceEntries* kept) {
+    std::int64_t version = 0;
+    if (kept) {
+        TRY_ASSIGN(version, database.query_one("PRAGMA data_version", {}, [](sql::Row& row) { return row.integer(); }));
+        if (kept->rows && kept->data_version == version)
+            return &*kept->rows;
+    }
+    TRY_ASSIGN(loaded, load_locale_entry_hashes(database, project.id, project.source_locale));
+    if (!kept)
+        return &loaded;
+    kept->data_version = version;
+    kept->rows = std::move(loaded);
+    return &*kept->rows;
+}
+
 } // namespace
 
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
-                                               const std::optional<std::set<std::string>>& locales) {
-    TRY_ASSIGN(const StringMap<EntryHashRow> sources,
-               load_locale_entry_hashes(database, project.id, project.source_locale));
+                                               const std::optional<std::set<std::string>>& locales,
+                                               KeptSourceEntries* kept) {
+    StringMap<EntryHashRow> loaded;
+    TRY_ASSIGN(const StringMap<EntryHashRow>* const source_rows, source_entries(database, project, loaded, kept));
+    const StringMap<EntryHashRow>& sources = *source_rows;
     TRY_ASSIGN(const std::vector<std::string> targets,
                // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
                // every row: 20 ms of a one-key edit's sync of the large project.
