@@ -508,7 +508,7 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
 
 Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
                                  std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
-                                 const std::stop_token& stop, SyncReport& report) {
+                                 KeptSourceEntries* kept_source, const std::stop_token& stop, SyncReport& report) {
     sql::Database& database = store.database();
     for (const auto& [id, mtime] : plan.touched)
         TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
@@ -587,7 +587,7 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     if (refresh && refresh->empty())
         return std::size_t{0};
     TRY(check_stop(stop));
-    return refresh_translation_states(database, project, refresh);
+    return refresh_translation_states(database, project, refresh, kept_source);
 }
 
 } // namespace
@@ -692,6 +692,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     // Made before the loop, used by `store_next`, and ended, with its thread, once every locale is stored.
     std::optional<LogCheckpointer> checkpointer;
     std::optional<TarvelinError> store_failure;
+    KeptSourceEntries kept_source;
     const auto edit = [&](std::size_t i) {
         if (edited[i]) {
             if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
@@ -709,9 +710,13 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
-        const Result<std::size_t> stale =
-            database.transaction([&] { return store_locale(store, project, plan, edited[i], refresh, stop, report); });
+        // A target's transaction never writes the source, whose messages its refresh reads.
+        const Result<std::size_t> stale = database.transaction([&] {
+            return store_locale(store, project, plan, edited[i], refresh, is_source ? nullptr : &kept_source, stop,
+                                report);
+        });
         if (!stale) {
+            kept_source.rows.reset();
             store_failure = stale.error();
             return false;
         }

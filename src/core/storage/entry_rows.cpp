@@ -92,16 +92,18 @@ Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_i
 
 namespace {
 
-constexpr std::string_view kEntryUpsert =
+/// For rows that the locale does not hold, which an upsert would look up in the unique index once more.
+constexpr std::string_view kEntryInsert =
     "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
-    "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) VALUES {} "
-    "ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
+    "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) VALUES {}";
+constexpr std::string_view kEntryOnConflict =
+    " ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
     "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
     "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
     "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
     "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at";
 
-/// The values of an entry row, in the order of `kEntryUpsert`.
+/// The values of an entry row, in the order of `kEntryInsert`.
 Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view locale, const ParsedEntryRecord& record,
                                      std::optional<std::int64_t> file_id, const std::optional<sql::Blob>& change_hash,
                                      std::int64_t now) {
@@ -128,7 +130,7 @@ Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t proje
                                      const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
                                      const std::optional<sql::Blob>& change_hash, std::int64_t now) {
     static const std::string statement =
-        fmt::format(fmt::runtime(std::string(kEntryUpsert) + " RETURNING id"),
+        fmt::format(fmt::runtime(std::string(kEntryInsert) + std::string(kEntryOnConflict) + " RETURNING id"),
                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     TRY_ASSIGN(const sql::Values values, entry_row_values(project_id, locale, record, file_id, change_hash, now));
     return database.query_one(statement, values, [](sql::Row& row) { return row.integer(); });
@@ -250,24 +252,13 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
                    store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
         TRY(write_entry_search_docs(database, project_id, locale, id, record));
     }
-    TRY(database.insert_rows(kEntryUpsert, fresh_rows));
-    StringMap<std::int64_t> fresh_ids;
-    if (!fresh.empty()) {
-        TRY(database.for_each_row(
-            "SELECT entry_kind, entry_key, id FROM entries WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3",
-            {project_id, locale, file_id}, [&](sql::Row& row) {
-                std::string kind = row.text();
-                std::string key = row.text();
-                fresh_ids.emplace(row_key(kind, key), row.integer());
-            }));
-    }
+    TRY(database.insert_rows(kEntryInsert, fresh_rows));
+    // None of them conflicted, so their ids follow one another up to the last one written.
+    const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
     std::vector<sql::Values> new_docs;
-    for (const ParsedEntryRecord* record : fresh) {
-        const auto id = fresh_ids.find(row_key(entry_kind_name(record->kind), record->key));
-        if (id == fresh_ids.end())
-            return fail(TarvelinError::storage(fmt::format("the row of '{}' was not written", record->key)));
-        add_new_search_docs(new_docs, project_id, locale, id->second, *record, now);
-    }
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        add_new_search_docs(new_docs, project_id, locale, first_id + static_cast<std::int64_t>(index), *fresh[index],
+                            now);
     TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
                              "source_ref, content, updated_at) VALUES {}",
                              new_docs));

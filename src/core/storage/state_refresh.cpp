@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/storage/entry_rows.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace tarvelin {
@@ -16,6 +17,10 @@ struct StoredState {
     std::optional<sql::Blob> source_change;
     std::optional<sql::Blob> target_change;
 };
+
+constexpr std::string_view kStateInsert =
+    "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
+    "source_body_at_translation, target_hash, source_change_hash, target_change_hash, updated_at) VALUES {}";
 
 /// A translated pair of a source text and its translation, as the memory keeps it.
 struct MemoryPair {
@@ -55,7 +60,8 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
         fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
                          pair.target_text, "import", project.id, now});
     }
-    // In the order of the pairs, as they would have been inserted one after another.
+    // In the order of the pairs, as they would have been inserted one after another. A pair that comes twice raises
+    // its first on the conflict, and takes an id all the same, as an insert of each would.
     TRY(database.insert_rows(
         "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
         "target_text, origin, project_id, last_used_at) VALUES {} "
@@ -73,18 +79,40 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
                 {id, count, now}));
         }
     }
+    if (once.size() == 1)
+        return {};
     once += ']';
     return database.execute("UPDATE tm_segments SET usage_count = usage_count + 1, last_used_at = ?2 "
                             "WHERE id IN (SELECT value FROM json_each(?1))",
                             {once, now});
 }
 
+/// Read again unless kept from a refresh that no other connection's write has followed: a first sync of the large
+/// project read the source's 10,000 messages for each of its 19 targets, 0.25 s of the thread that stores.
+Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, const ProjectRecord& project,
+                                                      StringMap<EntryHashRow>& loaded, KeptSourceEntries* kept) {
+    std::int64_t version = 0;
+    if (kept) {
+        TRY_ASSIGN(version, database.query_one("PRAGMA data_version", {}, [](sql::Row& row) { return row.integer(); }));
+        if (kept->rows && kept->data_version == version)
+            return &*kept->rows;
+    }
+    TRY_ASSIGN(loaded, load_locale_entry_hashes(database, project.id, project.source_locale));
+    if (!kept)
+        return &loaded;
+    kept->data_version = version;
+    kept->rows = std::move(loaded);
+    return &*kept->rows;
+}
+
 } // namespace
 
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
-                                               const std::optional<std::set<std::string>>& locales) {
-    TRY_ASSIGN(const StringMap<EntryHashRow> sources,
-               load_locale_entry_hashes(database, project.id, project.source_locale));
+                                               const std::optional<std::set<std::string>>& locales,
+                                               KeptSourceEntries* kept) {
+    StringMap<EntryHashRow> loaded;
+    TRY_ASSIGN(const StringMap<EntryHashRow>* const source_rows, source_entries(database, project, loaded, kept));
+    const StringMap<EntryHashRow>& sources = *source_rows;
     TRY_ASSIGN(const std::vector<std::string> targets,
                // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
                // every row: 20 ms of a one-key edit's sync of the large project.
@@ -118,7 +146,8 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       state.target_change = row.optional_blob();
                                       stored.insert_or_assign(std::move(key), std::move(state));
                                   }));
-        std::vector<sql::Values> states;
+        std::vector<sql::Values> fresh;
+        std::vector<sql::Values> changed;
         std::vector<MemoryPair> memory;
         for (const auto& [key, source] : sources) {
             const auto target = translations.find(key);
@@ -149,21 +178,26 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                 row->source_change == source.last_change_hash && row->target_change == translation.last_change_hash &&
                 (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body));
             if (!same)
-                states.push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                                  source.last_change_hash, translation.last_change_hash, now});
+                (row ? changed : fresh)
+                    .push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
+                                source.last_change_hash, translation.last_change_hash, now});
             if (state == "translated" && !is_blank(source.raw_body))
                 memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
         }
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
+        // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
+        // appends; the others are upserts, each found through that index.
+        std::ranges::sort(
+            fresh, {}, [](const sql::Values& row) -> const std::string& { return std::get<std::string>(row[2].data); });
+        TRY(database.insert_rows(std::string(kStateInsert), fresh));
         TRY(database.insert_rows(
-            "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
-            "source_body_at_translation, target_hash, source_change_hash, target_change_hash, updated_at) "
-            "VALUES {} ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
-            "source_hash_at_translation = excluded.source_hash_at_translation, "
-            "source_body_at_translation = excluded.source_body_at_translation, "
-            "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
-            "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
-            states));
+            std::string(kStateInsert) +
+                " ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
+                "source_hash_at_translation = excluded.source_hash_at_translation, "
+                "source_body_at_translation = excluded.source_body_at_translation, "
+                "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
+                "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
+            changed));
         TRY(record_pairs(database, project, locale, format, memory, now));
     }
     return stale;

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "core/storage/entry_rows.h"
 #include "core/storage/projects.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 
 namespace tarvelin {
 
+/// The source locale's messages as a refresh read them, for a caller that refreshes one target locale after another
+/// in transactions of its own, none of which writes the source. They serve as long as no other connection has
+/// written the database since.
+struct KeptSourceEntries {
+    std::int64_t data_version = 0;
+    std::optional<StringMap<EntryHashRow>> rows;
+};
+
 /// Decides for every source message and target locale whether it is untranslated, translated or stale, and puts
 /// every translated pair into the translation memory. No set means every target locale. Gives the number of stale
 /// keys.
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
-                                               const std::optional<std::set<std::string>>& locales);
+                                               const std::optional<std::set<std::string>>& locales,
+                                               KeptSourceEntries* kept = nullptr);
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
+#include "core/storage/state_refresh.h"
 #include "store_fixture.h"
 
 #include <fmt/format.h>
@@ -189,6 +190,22 @@ TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
     write("de.ftl", "hello = Hallo\n");
     sync(config);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 2);
+}
+
+TEST_F(DiskSync, ReadsTheKeptSourceAgainOnceAnotherConnectionWroteTheStore) {
+    write("en.ftl", "hello = Hello\n");
+    write("de.ftl", "hello = Hallo\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(load("'en', 'de', 'fr'"));
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    KeptSourceEntries kept;
+    must(refresh_translation_states(store.database(), project, std::set<std::string>{"de"}, &kept));
+    ASSERT_TRUE(kept.rows);
+    // Another process changes the source between two refreshes that share what was read of it.
+    TranslationStore other = must(TranslationStore::open_at(Path(store.database().file_name())));
+    must(other.database().execute("UPDATE entries SET semantic_hash = semantic_hash + 1 WHERE locale = 'en'"));
+    EXPECT_EQ(must(refresh_translation_states(store.database(), project, std::set<std::string>{"fr"}, &kept)), 1u);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE locale = 'fr' AND state = 'stale'"), 1);
 }
 
 TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {

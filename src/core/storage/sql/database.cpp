@@ -26,6 +26,8 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
 }
 
+/// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
+/// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
 Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value.data)) {
@@ -33,12 +35,12 @@ Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     } else if (const auto* number = std::get_if<std::int64_t>(&value.data)) {
         code = sqlite3_bind_int64(statement, index, *number);
     } else if (const auto* text = std::get_if<std::string>(&value.data)) {
-        code = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        code = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
     } else {
         const Blob& bytes = std::get<Blob>(value.data);
         // A blob of no bytes would bind as NULL through a null pointer.
         code = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
-                             : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+                             : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
     }
     if (code != SQLITE_OK)
         return fail(TarvelinError::database(sqlite3_errstr(code)));
@@ -101,6 +103,12 @@ Result<> Database::configure() {
     sqlite3* connection = connection_.get();
     // The timeout comes first: the other settings may already meet a writer.
     sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    // Only a database that holds nothing yet takes it; one made before keeps its size. With pages of 16 KB instead of
+    // 4 KB, a first sync of the large project took 10.6 s instead of 11.5 (fewer splits and log frames a locale), a
+    // sync after a one-key edit 139 ms instead of 176, and an edit still grew the file by nothing; with 32 KB it grew
+    // by 97 KB an edit.
+    if (sqlite3_exec(connection, "PRAGMA main.page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
     // Switching to the write-ahead log takes a lock that the busy handler does not wait for.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     while (true) {
@@ -125,6 +133,10 @@ Result<> Database::configure() {
 std::string Database::file_name() const {
     const char* name = sqlite3_db_filename(connection_.get(), "main");
     return name ? name : "";
+}
+
+std::int64_t Database::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(connection_.get());
 }
 
 Result<> Database::execute_script(const char* script) {

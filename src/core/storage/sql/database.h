@@ -38,6 +38,10 @@ public:
     /// 1.5 s less in SQLite with some thousand rows a statement than with 500.
     Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
 
+    /// The id of the row that this connection's last INSERT wrote. The rows of an insert that updates none on a
+    /// conflict have ids one after another, up to this one.
+    std::int64_t last_insert_rowid() const;
+
     /// `visit` must not use the database.
     Result<> for_each_row(std::string_view statement, const Values& parameters, const std::function<void(Row&)>& visit);
 
