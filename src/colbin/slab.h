@@ -8,7 +8,7 @@
 
 namespace colbin {
 
-inline constexpr uint64_t kDefaultMaxSegments = 32;
+inline constexpr uint64_t kDefaultMaxSegments = 64;
 
 /// The most items a column can hold: all of them must fit in one signed run header.
 inline constexpr uint64_t kMaxItems = std::numeric_limits<int64_t>::max();

@@ -99,8 +99,8 @@ std::vector<uint64_t> segments_of(const Column<uint64_t>& column) {
 TEST(Column, CutsFurtherSlabsHalfFullAndMergesSmallOnes) {
     std::vector<uint64_t> distinct(200);
     std::iota(distinct.begin(), distinct.end(), 0);
-    auto column = Column<uint64_t>::from_values(distinct, 64);
-    // With room for 64 segments, cut as 64, 32, 32, 32, 32 and 8, of which the last is too small to stay alone.
+    auto column = Column<uint64_t>::from_values(distinct);
+    // Cut as 64, 32, 32, 32, 32 and 8, of which the last is too small to stay alone.
     EXPECT_EQ(segments_of(column), (std::vector<uint64_t>{64, 32, 32, 32, 40}));
     column.splice(100, 16, {});
     EXPECT_EQ(segments_of(column), (std::vector<uint64_t>{64, 32, 16, 32, 40}));

@@ -4,6 +4,7 @@
 #include "colbin/prefix.h"
 #include "colbin/raw.h"
 #include "lattiq/op_set/mark_index.h"
+#include "lattiq/op_set/slab_limit.h"
 #include "lattiq/op_set/tx_op.h"
 #include "lattiq/storage/raw_columns.h"
 
@@ -41,12 +42,12 @@ namespace lattiq {
 /// The columns derived from the operations: never stored, built on load and kept in step by every edit.
 struct Indexes {
     /// The width of each winning row; its prefix is a position in a text.
-    colbin::PrefixColumn<std::optional<uint32_t>> text;
+    colbin::PrefixColumn<std::optional<uint32_t>> text{kOpSlabSegments};
     /// Whether the row wins its key; its prefix is a position in a list.
-    colbin::PrefixColumn<bool> top;
-    colbin::Column<bool> visible;
+    colbin::PrefixColumn<bool> top{kOpSlabSegments};
+    colbin::Column<bool> visible{kOpSlabSegments};
     /// Per successor entry, the amount it adds to its row's counter.
-    colbin::Column<std::optional<int64_t>> inc;
+    colbin::Column<std::optional<int64_t>> inc{kOpSlabSegments};
     MarkIndexColumn mark;
 
     RowState state_at(size_t pos) const;
@@ -61,25 +62,25 @@ struct NewRow : OpFields {
 
 /// The operations of a document, one per row, sorted by object, key and id.
 struct Columns {
-    colbin::Column<StoredActor> id_actor;
-    colbin::DeltaColumn<uint32_t> id_ctr;
+    colbin::Column<StoredActor> id_actor{kOpSlabSegments};
+    colbin::DeltaColumn<uint32_t> id_ctr{kOpSlabSegments};
     /// Both null for the root.
-    colbin::Column<std::optional<StoredActor>> obj_actor;
-    colbin::Column<std::optional<uint32_t>> obj_ctr;
+    colbin::Column<std::optional<StoredActor>> obj_actor{kOpSlabSegments};
+    colbin::Column<std::optional<uint32_t>> obj_ctr{kOpSlabSegments};
     /// Both null for a map key; the head of a sequence has counter 0 and no actor.
-    colbin::Column<std::optional<StoredActor>> key_actor;
-    colbin::DeltaColumn<std::optional<uint32_t>> key_ctr;
-    colbin::Column<std::optional<std::string_view>> key_str;
+    colbin::Column<std::optional<StoredActor>> key_actor{kOpSlabSegments};
+    colbin::DeltaColumn<std::optional<uint32_t>> key_ctr{kOpSlabSegments};
+    colbin::Column<std::optional<std::string_view>> key_str{kOpSlabSegments};
     /// Its prefix is the row's first entry in the two successor columns.
-    colbin::PrefixColumn<uint32_t> succ_count;
-    colbin::Column<StoredActor> succ_actor;
-    colbin::DeltaColumn<uint32_t> succ_ctr;
-    colbin::PrefixColumn<bool> insert;
-    colbin::Column<Action> action;
-    colbin::PrefixColumn<ValueMeta> value_meta;
+    colbin::PrefixColumn<uint32_t> succ_count{kOpSlabSegments};
+    colbin::Column<StoredActor> succ_actor{kOpSlabSegments};
+    colbin::DeltaColumn<uint32_t> succ_ctr{kOpSlabSegments};
+    colbin::PrefixColumn<bool> insert{kOpSlabSegments};
+    colbin::Column<Action> action{kOpSlabSegments};
+    colbin::PrefixColumn<ValueMeta> value_meta{kOpSlabSegments};
     colbin::RawColumn value;
-    colbin::Column<std::optional<std::string_view>> mark_name;
-    colbin::Column<bool> expand;
+    colbin::Column<std::optional<std::string_view>> mark_name{kOpSlabSegments};
+    colbin::Column<bool> expand{kOpSlabSegments};
     Indexes index;
 
     /// Checks and loads stored columns, which must all be plain. The indexes are left empty.

@@ -21,14 +21,15 @@ struct Source {
 
     template <class Column>
     Parsed<> load(Column& column, ColumnSpec spec, std::optional<uint64_t> len) const {
-        TRY_ASSIGN(column, parsed(Column::load_with(bytes(spec), {len})));
+        TRY_ASSIGN(column,
+                   parsed(Column::load_with(bytes(spec), {.expected_len = len, .max_segments = kOpSlabSegments})));
         return {};
     }
 
     /// An absent column stands for `len` times `fill`.
     template <class Column, class Fill>
     Parsed<> load(Column& column, ColumnSpec spec, uint64_t len, Fill fill) const {
-        TRY_ASSIGN(column, parsed(Column::load_with(bytes(spec), {len, {fill}})));
+        TRY_ASSIGN(column, parsed(Column::load_with(bytes(spec), {len, {fill}, kOpSlabSegments})));
         return {};
     }
 };

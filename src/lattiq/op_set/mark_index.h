@@ -3,6 +3,7 @@
 #include "colbin/prefix.h"
 #include "lattiq/marks.h"
 #include "lattiq/op_set/op.h"
+#include "lattiq/op_set/slab_limit.h"
 
 #include <optional>
 #include <span>
@@ -61,7 +62,7 @@ namespace lattiq {
 /// Finds the marks in force at any row without scanning its text from the start.
 struct MarkIndexColumn {
     /// One entry per row.
-    colbin::PrefixColumn<std::optional<MarkIdx>> data;
+    colbin::PrefixColumn<std::optional<MarkIdx>> data{kOpSlabSegments};
     /// The name and value of every begin.
     std::unordered_map<OpId, MarkData> cache;
 
