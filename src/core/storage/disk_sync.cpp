@@ -149,11 +149,21 @@ bool same_content(const StoredSourceFile& stored, const FoundFile& file, std::ui
            stored.is_flat_file == file.is_flat_file;
 }
 
+/// The stored files by their path in the locale; the pointers are into `files`.
+StringMap<const StoredSourceFile*> by_rel_path(const std::vector<StoredSourceFile>& files) {
+    StringMap<const StoredSourceFile*> found;
+    for (const StoredSourceFile& file : files)
+        found.emplace(file.rel_path, &file);
+    return found;
+}
+
 /// A locale's plan once its files are scanned, before they are parsed.
 struct ScannedLocale {
     LocalePlan plan;
     std::vector<StoredSourceFile> stored_files;
     std::set<std::string> seen;
+    /// The locale's files include the flat `<locale>.<ext>` at the top of the source folder.
+    bool has_flat_file = false;
     /// Nothing to parse: no file changed or vanished.
     bool unchanged = false;
 };
@@ -197,14 +207,13 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
     std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     // The files' key lists are read only for a locale with changes: most of a sync finds none.
     TRY_ASSIGN(stored_files, load_source_file_stamps(database, project.id, plan.locale));
-    StringMap<const StoredSourceFile*> stored;
-    for (const StoredSourceFile& file : stored_files)
-        stored.emplace(file.rel_path, &file);
+    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
 
     const std::string_view extension = format_info(project.source_format).extension;
-    const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
+    scanned.has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
         return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
     });
+    const bool has_flat_file = scanned.has_flat_file;
     std::set<std::string>& seen = scanned.seen;
     for (const Path& path : files) {
         TRY(check_stop(stop));
@@ -253,13 +262,9 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
         return plan;
     const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const std::set<std::string>& seen = scanned.seen;
-    StringMap<const StoredSourceFile*> stored;
-    for (const StoredSourceFile& file : stored_files)
-        stored.emplace(file.rel_path, &file);
+    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
     const std::string_view extension = format_info(project.source_format).extension;
-    const bool has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
-        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
-    });
+    const bool has_flat_file = scanned.has_flat_file;
     // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
     const auto parse = [&](PendingFile& file) {
         if (stop.stop_requested())
@@ -489,12 +494,10 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
 /// file is applied, in its order, since the order decides who owns a shared key.
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
     TRY_ASSIGN(const std::vector<StoredSourceFile> current, load_all_source_files(database, project.id, plan.locale));
-    StringMap<const StoredSourceFile*> by_path;
+    const StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
     std::set<std::int64_t> ids;
-    for (const StoredSourceFile& file : current) {
-        by_path.emplace(file.rel_path, &file);
+    for (const StoredSourceFile& file : current)
         ids.insert(file.id);
-    }
     std::erase_if(plan.vanished, [&](const StoredSourceFile& file) { return !ids.contains(file.id); });
     const bool all_stored = std::ranges::all_of(plan.pending, [&](const PendingFile& file) {
         const auto found = by_path.find(file.file.rel_path);

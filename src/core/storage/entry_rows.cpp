@@ -238,16 +238,14 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
             fresh.push_back(&record);
             continue;
         }
-        if (found != existing.end()) {
-            const Stored& stored = found->second;
-            const auto diagnostics = diagnostics_to_json(record.diagnostics);
-            if (stored.file_id == file_id && stored.raw_body == record.raw_body &&
-                stored.attributes == attributes_to_json(record.attributes) && stored.comment == record.comment &&
-                stored.hash == std::bit_cast<std::int64_t>(record.metrics.semantic_hash) &&
-                stored.preview == record.metrics.preview && stored.is_empty == record.metrics.is_empty &&
-                stored.ir_cache == record.ir_cache && diagnostics && stored.diagnostics == *diagnostics)
-                continue;
-        }
+        const Stored& stored = found->second;
+        const auto diagnostics = diagnostics_to_json(record.diagnostics);
+        if (stored.file_id == file_id && stored.raw_body == record.raw_body &&
+            stored.attributes == attributes_to_json(record.attributes) && stored.comment == record.comment &&
+            stored.hash == std::bit_cast<std::int64_t>(record.metrics.semantic_hash) &&
+            stored.preview == record.metrics.preview && stored.is_empty == record.metrics.is_empty &&
+            stored.ir_cache == record.ir_cache && diagnostics && stored.diagnostics == *diagnostics)
+            continue;
         TRY_ASSIGN(const std::int64_t id,
                    store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
         TRY(write_entry_search_docs(database, project_id, locale, id, record));
