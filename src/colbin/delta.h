@@ -155,8 +155,7 @@ private:
         if constexpr (ItemTraits<T>::kNullable) {
             if (del == 0 && std::ranges::none_of(values, [](const T& item) { return ItemTraits<T>::present(item); })) {
                 Edit<Delta, WeightFn> edit(deltas_, index, 0);
-                for (auto value = std::ranges::begin(values); value != std::ranges::end(values); ++value)
-                    edit.push(Delta{});
+                edit.push(Delta{}, static_cast<uint64_t>(std::ranges::distance(values)));
                 return edit.close();
             }
         }

@@ -44,10 +44,10 @@ public:
         return remapped(mapping).save_to_unless(out, default_value);
     }
 
-    /// The items as an editable `Column` or `PrefixColumn`.
+    /// The items as an editable `Column` or `PrefixColumn` whose slabs hold up to `max_segments`.
     template <class Target = Column<T>>
-    Target into_column() {
-        auto column = Target::load_with(finish());
+    Target into_column(uint64_t max_segments = kDefaultMaxSegments) {
+        auto column = Target::load_with(finish(), {.max_segments = max_segments});
         if (!column)
             fatal(column.error().message);
         return std::move(*column);

@@ -46,8 +46,7 @@ Parsed<> check_written_form(const Chunk& chunk, const ChangeChunk& stored, const
                 visit({op, op.pred});
                 continue;
             }
-            static_cast<OpFields&>(mapped) = op;
-            mapped.pred = op.pred;
+            mapped = op;
             const auto map = [&](ActorIdx& actor) { actor = to_table[actor]; };
             map(mapped.id.actor);
             if (!mapped.obj.is_root())

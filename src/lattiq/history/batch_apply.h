@@ -81,7 +81,8 @@ private:
     PatchLog* log_;
     SuccMap succ_;
     /// The successors that new operations were given, where their spans point: an operation holds a span rather
-    /// than a vector of its own, which would add 8 bytes to each operation of the batch.
+    /// than a vector of its own, which would add 8 bytes to each operation of the batch. The spans hold while this
+    /// list grows because moving a vector leaves its elements where they are; one flat list would move them.
     std::vector<std::vector<Successor>> kept_succ_;
     std::vector<SuccInsert> records_;
     std::vector<Adjust> adjusts_;

@@ -46,11 +46,11 @@ void IndexBuilder::process_op(const Op& op) {
 BuiltIndexes IndexBuilder::finish() {
     close_key_group();
     Indexes& index = built_.columns;
-    index.text = text_.into_column<decltype(index.text)>();
-    index.top = top_.into_column<decltype(index.top)>();
-    index.visible = visible_.into_column();
-    index.inc = inc_.into_column();
-    index.mark.data = marks_.into_column<decltype(index.mark.data)>();
+    index.text = text_.into_column<decltype(index.text)>(kOpSlabSegments);
+    index.top = top_.into_column<decltype(index.top)>(kOpSlabSegments);
+    index.visible = visible_.into_column(kOpSlabSegments);
+    index.inc = inc_.into_column(kOpSlabSegments);
+    index.mark.data = marks_.into_column<decltype(index.mark.data)>(kOpSlabSegments);
     return std::move(built_);
 }
 
