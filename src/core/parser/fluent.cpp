@@ -137,7 +137,8 @@ ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& p
     const Overloaded add_entry{
         [&](ftl::Definition& definition) {
             if (!definition.is_term)
-                return lower_definition(definition, parsed.add_message(definition.id, span_at(definition.offset)));
+                return lower_definition(definition,
+                                        parsed.add_message(std::move(definition.id), span_at(definition.offset)));
             TermEntry& term = parsed.terms[definition.id];
             term = TermEntry{.id = definition.id, .span = span_at(definition.offset)};
             lower_definition(definition, term);

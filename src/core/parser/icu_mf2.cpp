@@ -57,7 +57,7 @@ private:
 
     /// Only for an entry whose body gives a message.
     MessageEntry& add_message(RawContainerEntry& entry) {
-        MessageEntry& message = parsed_.add_message(entry.key, {file_, entry.line, 1});
+        MessageEntry& message = parsed_.add_message(std::string(entry.key), {file_, entry.line, 1});
         message.comment = std::move(entry.comment);
         return message;
     }

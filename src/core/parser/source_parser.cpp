@@ -7,13 +7,14 @@
 
 namespace tarvelin {
 
-MessageEntry& ParsedSourceFile::add_message(std::string_view id, SpanInfo span) {
-    // Made from its id alone, the entry is not zeroed first as a value-initialised one would be.
-    auto [slot, is_new] = messages.try_emplace(std::string(id), std::string(id));
+MessageEntry& ParsedSourceFile::add_message(std::string id, SpanInfo span) {
+    // Made from its id alone, the entry is not zeroed first as a value-initialised one would be. The key is copied
+    // from the id before the id is moved into the entry, and nothing is moved for a known key.
+    auto [slot, is_new] = messages.try_emplace(id, std::move(id));
     MessageEntry& message = slot.value();
     if (!is_new) {
         duplicate_keys.push_back({message.id, std::move(message.span), span});
-        message = MessageEntry{.id = std::string(id)};
+        message = MessageEntry{.id = std::move(id)};
     }
     message.span = std::move(span);
     return message;

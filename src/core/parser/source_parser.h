@@ -23,7 +23,7 @@ struct DuplicateKey {
 struct ParsedSourceFile {
     /// Adds a message with its id and span and gives it to be filled in place. One with a known id takes the earlier
     /// one's place, and is recorded in `duplicate_keys`.
-    MessageEntry& add_message(std::string_view id, SpanInfo span);
+    MessageEntry& add_message(std::string id, SpanInfo span);
 
     MessageMap messages;
     TermMap terms;
