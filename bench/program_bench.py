@@ -54,14 +54,14 @@ def stored(database, query, args=()):
     return row[0] if row else None
 
 
-def wait_for(condition, what, process):
+def wait_for(condition, what, process, interval=0.02):
     deadline = time.monotonic() + TIMEOUT
     while not condition():
         if process.poll() is not None:
             raise RuntimeError(f"the program ended with {process.returncode} while waiting for {what}")
         if time.monotonic() > deadline:
             raise RuntimeError(f"gave up waiting for {what}")
-        time.sleep(0.02)
+        time.sleep(interval)
 
 
 class Display:
@@ -154,7 +154,10 @@ def measure(program, source_project, scratch):
             idle = memory_kb(process.pid, "VmRSS") * 1024
 
             window = display.window(process.pid, process)
-            query = "SELECT raw_body FROM entries WHERE locale = ? AND entry_key = ?"
+            # Through the entries' unique index: a scan of all 200,000 rows, beside the compile that follows the edit,
+            # once added tens of milliseconds to what was measured.
+            query = ("SELECT raw_body FROM entries WHERE project_id = (SELECT min(id) FROM projects) AND locale = ? "
+                     "AND entry_kind = 'message' AND entry_key = ?")
             times = []
             for edit in range(EDITS):
                 before = stored(database, query, (LOCALE, KEY))
@@ -164,7 +167,8 @@ def measure(program, source_project, scratch):
                 time.sleep(0.5)
                 typed = time.monotonic()
                 display.xdotool("windowfocus", "--sync", window, "key", "x")
-                wait_for(lambda: stored(database, query, (LOCALE, KEY)) not in (None, before), "the edit", process)
+                wait_for(lambda: stored(database, query, (LOCALE, KEY)) not in (None, before), "the edit", process,
+                         interval=0.005)
                 times.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
             # Left alone as long as after the first sync, so that both read what an idle window keeps.

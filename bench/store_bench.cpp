@@ -146,12 +146,23 @@ void edit_new_locale_doc(benchmark::State& state) {
     state.counters["change_bytes"] = static_cast<double>(change_bytes);
 }
 
+/// What a sync makes of one changed file before it touches its document: the file parsed, and each entry's row
+/// values (raw text, preview, hash, encoded model, diagnostics) taken from it.
+void parse_disk_file(benchmark::State& state) {
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .locales = 1};
+    const std::string rel_path = project.source_path(0).generic_string();
+    const std::string text = project.source_text(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_disk_file(project.format, LargeProject::locale_tag(0), rel_path, text));
+}
+
 void sizes(benchmark::internal::Benchmark* runs) {
     runs->ArgNames({"keys"})->Arg(1'000)->Arg(10'000);
     runs->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
+BENCHMARK(parse_disk_file)->Apply(sizes);
 BENCHMARK(edit_new_locale_doc)->Apply(sizes);
 BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);

@@ -103,6 +103,36 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
     return words;
 }
 
+std::string collapse_whitespace(std::string_view text) {
+    std::string collapsed;
+    collapsed.reserve(text.size());
+    const auto ascii_word = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0D);
+    };
+    bool gap = false;
+    for (std::size_t at = 0; at < text.size();) {
+        // A run of ASCII without white space is copied whole; anything else is decoded.
+        std::size_t end = at;
+        while (end < text.size() && ascii_word(text[end]))
+            ++end;
+        if (end == at) {
+            const Utf8Char next = first_char(text.substr(at));
+            if (is_whitespace(next.code)) {
+                gap = !collapsed.empty();
+                at += next.size;
+                continue;
+            }
+            end = at + next.size;
+        }
+        if (std::exchange(gap, false))
+            collapsed += ' ';
+        collapsed.append(text, at, end - at);
+        at = end;
+    }
+    return collapsed;
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines = split(text, '\n');
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {

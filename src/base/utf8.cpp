@@ -148,6 +148,9 @@ std::size_t char_count(std::string_view text) {
 }
 
 std::string_view take_chars(std::string_view text, std::size_t count) {
+    // No character is shorter than a byte.
+    if (text.size() <= count)
+        return text;
     std::size_t end = 0;
     for (; count > 0 && end < text.size(); --count)
         end += first_char(text.substr(end)).size;

@@ -38,6 +38,10 @@ TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {
     EXPECT_EQ(trim("\u00A0\t é\u200B\u3000\n"), "é\u200B");
     EXPECT_EQ(trim(" \t\u3000 x \u00A0\u2003 "), "x");
     EXPECT_THAT(split_whitespace(" a\u2003à  b "), ElementsAre("a", "à", "b"));
+    for (const std::string_view text : {" a\u2003à  b\u200B \n", "", " \t\u3000", "x",
+                                        "\xFF \x80"
+                                        "a\t\xE2\x82 b"})
+        EXPECT_EQ(collapse_whitespace(text), join(split_whitespace(text), " ")) << testing::PrintToString(text);
 }
 
 TEST(Text, LinesEndInLfOrCrlfOnly) {

@@ -76,7 +76,7 @@ struct PreviewRenderer {
 
 std::string preview_pattern(const Pattern& pattern, SourceFormat format, std::size_t limit) {
     const std::string rendered = PreviewRenderer{format}(pattern);
-    std::string line = join(split_whitespace(rendered), " ");
+    std::string line = collapse_whitespace(rendered);
     if (const std::size_t kept = take_chars(line, limit).size(); kept < line.size())
         line.replace(kept, line.npos, kEllipsis);
     return line;

@@ -6,8 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <set>
+#include <unordered_map>
 
 namespace tarvelin {
 
@@ -154,6 +157,22 @@ void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id
             text);
 }
 
+template <class Stored, class Held>
+bool same_optional(const std::optional<Stored>& stored, const std::optional<Held>& held) {
+    return stored.has_value() == held.has_value() && (!stored || std::ranges::equal(*stored, *held));
+}
+
+/// Whether the rest of a stored row, read from its hash on, holds what the record would write there.
+bool holds_record(sql::Row& row, const ParsedEntryRecord& record) {
+    if (row.integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
+        row.flag() != record.metrics.is_empty || row.text_view() != record.raw_body ||
+        row.text_view() != record.metrics.preview || !same_optional(row.optional_text_view(), record.comment) ||
+        row.text_view() != attributes_to_json(record.attributes))
+        return false;
+    const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
+    return diagnostics && row.text_view() == *diagnostics && same_optional(row.optional_blob_view(), record.ir_cache);
+}
+
 } // namespace
 
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -167,88 +186,58 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
 Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                           std::int64_t file_id, const ParsedDiskBundle& bundle,
                                           const std::optional<sql::Blob>& change_hash) {
-    // Hashed, not ordered: a file of ten thousand keys is looked up three times over.
-    const auto row_key = [](std::string_view kind, std::string_view key) {
-        std::string joined(kind);
-        joined += '\0';
-        joined += key;
-        return joined;
-    };
-    StringSet keys;
-    keys.reserve(bundle.entries.size());
-    for (const ParsedEntryRecord& record : bundle.entries)
-        keys.insert(row_key(entry_kind_name(record.kind), record.key));
-    struct Old {
-        std::int64_t id;
-        std::string kind, key;
-    };
-    TRY_ASSIGN(const std::vector<Old> old,
-               database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
-                              "AND file_id = ?3",
-                              {project_id, locale, file_id}, [](sql::Row& row) {
-                                  return Old{row.integer(), row.text(), row.text()};
-                              }));
-    for (const Old& row : old) {
-        if (keys.contains(row_key(row.kind, row.key)))
-            continue;
-        TRY(delete_entry_search_docs(database, project_id, row.id));
-        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
+    // The records by kind and key, looked up once for each row of the locale; the views are into the bundle.
+    std::array<std::unordered_map<std::string_view, std::size_t>, 2> records;
+    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
+        const ParsedEntryRecord& record = bundle.entries[index];
+        records[static_cast<std::size_t>(record.kind)].emplace(record.key, index);
     }
-    // Entries new to the locale have no documents yet, and theirs are written together. A row that would stay as it
-    // is keeps the change that last wrote it: an edit of one key rewrites one row, not the file's.
-    struct Stored {
-        std::int64_t id = 0;
-        std::optional<std::int64_t> file_id;
-        std::string raw_body, attributes, preview, diagnostics;
-        std::optional<std::string> comment;
-        std::int64_t hash = 0;
-        bool is_empty = false;
-        std::optional<sql::Blob> ir_cache;
-    };
-    StringMap<Stored> existing;
-    existing.reserve(bundle.entries.size());
-    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, raw_body, attributes_json, preview, "
-                              "diagnostics_json, comment, semantic_hash, is_empty, ir_cache FROM entries "
+    // Compared where SQLite holds the row, without a copy. A row that would stay as it is keeps the change that last
+    // wrote it: an edit of one key rewrites one row, not the file's. Rows of this file that the bundle lacks go.
+    enum class Stored : std::uint8_t { None, Same, Different };
+    std::vector<Stored> stored(bundle.entries.size(), Stored::None);
+    std::vector<std::int64_t> gone;
+    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, preview, "
+                              "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2",
                               {project_id, locale}, [&](sql::Row& row) {
-                                  std::string kind = row.text();
-                                  std::string key = row.text();
-                                  Stored stored;
-                                  stored.id = row.integer();
-                                  stored.file_id = row.optional_integer();
-                                  stored.raw_body = row.text();
-                                  stored.attributes = row.text();
-                                  stored.preview = row.text();
-                                  stored.diagnostics = row.text();
-                                  stored.comment = row.optional_text();
-                                  stored.hash = row.integer();
-                                  stored.is_empty = row.flag();
-                                  stored.ir_cache = row.optional_blob();
-                                  existing.emplace(row_key(kind, key), std::move(stored));
+                                  const EntryKind kind = row.text_view() == entry_kind_name(EntryKind::Term)
+                                                             ? EntryKind::Term
+                                                             : EntryKind::Message;
+                                  const std::string_view key = row.text_view();
+                                  const std::int64_t id = row.integer();
+                                  const std::optional<std::int64_t> row_file = row.optional_integer();
+                                  const auto& same_kind = records[static_cast<std::size_t>(kind)];
+                                  const auto found = same_kind.find(key);
+                                  if (found == same_kind.end()) {
+                                      if (row_file == file_id)
+                                          gone.push_back(id);
+                                      return;
+                                  }
+                                  stored[found->second] =
+                                      row_file == file_id && holds_record(row, bundle.entries[found->second])
+                                          ? Stored::Same
+                                          : Stored::Different;
                               }));
+    for (const std::int64_t id : gone) {
+        TRY(delete_entry_search_docs(database, project_id, id));
+        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {id}));
+    }
     const std::int64_t now = now_epoch_ms();
     // Rows new to the locale, such as all of a first sync's, are written many a statement.
     std::vector<const ParsedEntryRecord*> fresh;
     std::vector<sql::Values> fresh_rows;
-    for (const ParsedEntryRecord& record : bundle.entries) {
-        const auto found = existing.find(row_key(entry_kind_name(record.kind), record.key));
-        if (found == existing.end()) {
+    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
+        const ParsedEntryRecord& record = bundle.entries[index];
+        if (stored[index] == Stored::None) {
             TRY_ASSIGN(fresh_rows.emplace_back(),
                        entry_row_values(project_id, locale, record, file_id, change_hash, now));
             fresh.push_back(&record);
-            continue;
+        } else if (stored[index] == Stored::Different) {
+            TRY_ASSIGN(const std::int64_t id,
+                       store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+            TRY(write_entry_search_docs(database, project_id, locale, id, record));
         }
-        const Stored& stored = found->second;
-        const auto diagnostics = diagnostics_to_json(record.diagnostics);
-        if (stored.file_id == file_id && stored.raw_body == record.raw_body &&
-            stored.attributes == attributes_to_json(record.attributes) && stored.comment == record.comment &&
-            stored.hash == std::bit_cast<std::int64_t>(record.metrics.semantic_hash) &&
-            stored.preview == record.metrics.preview && stored.is_empty == record.metrics.is_empty &&
-            stored.ir_cache == record.ir_cache && diagnostics && stored.diagnostics == *diagnostics)
-            continue;
-        TRY_ASSIGN(const std::int64_t id,
-                   store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-        TRY(write_entry_search_docs(database, project_id, locale, id, record));
     }
     TRY(database.insert_rows(kEntryInsert, fresh_rows));
     // None of them conflicted, so their ids follow one another up to the last one written.

@@ -89,21 +89,23 @@ bool is_empty_pattern(const Pattern& pattern) {
     });
 }
 
+/// The entry's comment and its slice's texts are moved into the record: each is taken once.
 template <class Entry>
-ParsedEntryRecord make_record(EntryKind kind, std::string key, const Entry& entry, const Pattern* value,
-                              const OrderedMap<std::string, RawEntrySlice>& slices, SourceFormat format) {
-    ParsedEntryRecord record{.kind = kind, .key = std::move(key), .comment = entry.comment, .line = entry.span.line};
+ParsedEntryRecord make_record(EntryKind kind, std::string key, Entry& entry, const Pattern* value,
+                              OrderedMap<std::string, RawEntrySlice>& slices, SourceFormat format) {
+    ParsedEntryRecord record{.kind = kind, .key = std::move(key), .line = entry.span.line};
+    if (auto encoded = encode_entry(entry))
+        record.ir_cache = std::move(*encoded);
+    record.comment = std::move(entry.comment);
     if (auto slice = slices.find(record.key); slice != slices.end()) {
-        record.raw_body = slice->second.body;
-        record.attributes = slice->second.attributes;
+        record.raw_body = std::move(slice.value().body);
+        record.attributes = std::move(slice.value().attributes);
     } else {
         if (value)
             record.raw_body = preview_pattern(*value, format, kFallbackLimit);
         record.attributes = fallback_attrs_text(entry.attributes, format);
     }
     record.metrics = compute_entry_metrics(value, record.raw_body, format);
-    if (auto encoded = encode_entry(entry))
-        record.ir_cache = std::move(*encoded);
     return record;
 }
 
@@ -126,10 +128,10 @@ OrderedMap<std::string, RawEntrySlice> scan_raw_entries(std::string_view text, S
 
 ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, std::string_view path,
                                  std::string_view text) {
-    const ParsedSourceFile parsed = source_parser_for(format).parse_file(text, std::string(path), locale);
-    const OrderedMap<std::string, RawEntrySlice> slices = scan_raw_entries(text, format);
+    ParsedSourceFile parsed = source_parser_for(format).parse_file(text, std::string(path), locale);
+    OrderedMap<std::string, RawEntrySlice> slices = scan_raw_entries(text, format);
 
-    ParsedDiskBundle bundle{.resource_comments = parsed.resource_comments};
+    ParsedDiskBundle bundle{.resource_comments = std::move(parsed.resource_comments)};
     bundle.has_syntax_error = std::ranges::any_of(parsed.diagnostics, [](const CompilerDiagnostic& diagnostic) {
         return diagnostic.code == WarningCode::SyntaxError;
     });
@@ -138,16 +140,21 @@ ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, s
         if (diagnostic.message_id)
             by_message[*diagnostic.message_id].push_back(diagnostic);
     }
-    for (const auto& [id, message] : parsed.messages) {
-        ParsedEntryRecord record =
-            make_record(EntryKind::Message, id, message, message.value ? &*message.value : nullptr, slices, format);
-        if (auto found = by_message.find(id); found != by_message.end())
+    bundle.entry_order.reserve(parsed.messages.size() + parsed.terms.size());
+    bundle.entries.reserve(parsed.messages.size() + parsed.terms.size());
+    // Through `value()`: the maps give their values to a plain loop as constants.
+    for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message) {
+        MessageEntry& entry = message.value();
+        ParsedEntryRecord record = make_record(EntryKind::Message, message->first, entry,
+                                               entry.value ? &*entry.value : nullptr, slices, format);
+        if (auto found = by_message.find(message->first); found != by_message.end())
             record.diagnostics = std::move(found->second);
         bundle.entry_order.push_back(record.key);
         bundle.entries.push_back(std::move(record));
     }
-    for (const auto& [id, term] : parsed.terms) {
-        ParsedEntryRecord record = make_record(EntryKind::Term, "-" + id, term, &term.value, slices, format);
+    for (auto term = parsed.terms.begin(); term != parsed.terms.end(); ++term) {
+        ParsedEntryRecord record =
+            make_record(EntryKind::Term, "-" + term->first, term.value(), &term->second.value, slices, format);
         bundle.entry_order.push_back(record.key);
         bundle.entries.push_back(std::move(record));
     }

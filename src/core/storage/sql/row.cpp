@@ -55,21 +55,31 @@ double Row::real() {
     return column < 0 ? 0.0 : sqlite3_column_double(statement_, column);
 }
 
-std::string Row::text() {
+std::string_view Row::text_view() {
     const int column = take(SQLITE_TEXT);
     if (column < 0)
         return {};
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+    return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::string_view();
 }
 
-Blob Row::blob() {
+std::span<const std::uint8_t> Row::blob_view() {
     const int column = take(SQLITE_BLOB);
     if (column < 0)
         return {};
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
-    return data ? Blob(data, data + size) : Blob{};
+    return data ? std::span(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::span<const std::uint8_t>();
+}
+
+std::string Row::text() {
+    return std::string(text_view());
+}
+
+Blob Row::blob() {
+    const std::span<const std::uint8_t> bytes = blob_view();
+    return Blob(bytes.begin(), bytes.end());
 }
 
 } // namespace tarvelin::sql

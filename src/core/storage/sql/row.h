@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,16 @@ public:
     std::optional<std::int64_t> optional_integer() { return skip_null() ? std::nullopt : std::optional(integer()); }
     std::optional<std::string> optional_text() { return skip_null() ? std::nullopt : std::optional(text()); }
     std::optional<Blob> optional_blob() { return skip_null() ? std::nullopt : std::optional(blob()); }
+
+    /// The text or bytes where SQLite holds them, for as long as the row is being read.
+    std::string_view text_view();
+    std::span<const std::uint8_t> blob_view();
+    std::optional<std::string_view> optional_text_view() {
+        return skip_null() ? std::nullopt : std::optional(text_view());
+    }
+    std::optional<std::span<const std::uint8_t>> optional_blob_view() {
+        return skip_null() ? std::nullopt : std::optional(blob_view());
+    }
 
     const std::optional<TarvelinError>& fault() const { return fault_; }
 
