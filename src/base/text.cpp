@@ -103,21 +103,50 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
     return words;
 }
 
-std::string collapse_whitespace(std::string_view text) {
+namespace {
+
+bool is_ascii_word(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0D);
+}
+
+/// Whether the text's runs are already one space apart, with none at either end.
+bool is_collapsed(std::string_view text) {
+    bool after_space = true;
+    for (std::size_t at = 0; at < text.size();) {
+        if (is_ascii_word(text[at])) {
+            after_space = false;
+            ++at;
+            continue;
+        }
+        const Utf8Char next = first_char(text.substr(at));
+        if (is_whitespace(next.code)) {
+            if (next.code != ' ' || after_space)
+                return false;
+            after_space = true;
+        } else {
+            after_space = false;
+        }
+        at += next.size;
+    }
+    return !after_space || text.empty();
+}
+
+} // namespace
+
+std::string collapse_whitespace(std::string text) {
+    if (is_collapsed(text))
+        return text;
     std::string collapsed;
     collapsed.reserve(text.size());
-    const auto ascii_word = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0D);
-    };
     bool gap = false;
     for (std::size_t at = 0; at < text.size();) {
         // A run of ASCII without white space is copied whole; anything else is decoded.
         std::size_t end = at;
-        while (end < text.size() && ascii_word(text[end]))
+        while (end < text.size() && is_ascii_word(text[end]))
             ++end;
         if (end == at) {
-            const Utf8Char next = first_char(text.substr(at));
+            const Utf8Char next = first_char(std::string_view(text).substr(at));
             if (is_whitespace(next.code)) {
                 gap = !collapsed.empty();
                 at += next.size;

@@ -86,8 +86,8 @@ std::optional<std::pair<std::string_view, std::string_view>> split_once(std::str
                                                                         std::string_view separator);
 /// The runs of characters between white space.
 std::vector<std::string_view> split_whitespace(std::string_view text);
-/// Those runs joined by single spaces.
-std::string collapse_whitespace(std::string_view text);
+/// Those runs joined by single spaces; a text that is so already is handed back as it is.
+std::string collapse_whitespace(std::string text);
 /// The lines without their LF or CRLF. A final line end starts no further line.
 std::vector<std::string_view> split_lines(std::string_view text);
 

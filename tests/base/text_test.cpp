@@ -41,7 +41,8 @@ TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {
     for (const std::string_view text : {" a\u2003à  b\u200B \n", "", " \t\u3000", "x",
                                         "\xFF \x80"
                                         "a\t\xE2\x82 b"})
-        EXPECT_EQ(collapse_whitespace(text), join(split_whitespace(text), " ")) << testing::PrintToString(text);
+        EXPECT_EQ(collapse_whitespace(std::string(text)), join(split_whitespace(text), " "))
+            << testing::PrintToString(text);
 }
 
 TEST(Text, LinesEndInLfOrCrlfOnly) {

@@ -231,6 +231,8 @@ Result<std::vector<std::uint8_t>> encode(const Entry& entry) {
     if (entry.span.file && !is_valid_utf8(*entry.span.file))
         return fail(TarvelinError::storage("path contains invalid UTF-8 characters"));
     Writer writer;
+    // Most entries take less, so that their bytes are not moved as they grow.
+    writer.bytes.reserve(128);
     writer.write(entry);
     return std::move(writer.bytes);
 }

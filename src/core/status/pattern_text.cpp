@@ -31,6 +31,8 @@ std::string reference(std::string_view sigil, const std::string& id, const std::
 /// Renders a pattern unabridged, with its placeholders in braces.
 struct PreviewRenderer {
     std::string operator()(const Pattern& pattern) const {
+        if (pattern.elements.size() == 1)
+            return std::visit(*this, pattern.elements.front());
         std::string text;
         for (const PatternElement& element : pattern.elements)
             text += std::visit(*this, element);
@@ -75,8 +77,7 @@ struct PreviewRenderer {
 } // namespace
 
 std::string preview_pattern(const Pattern& pattern, SourceFormat format, std::size_t limit) {
-    const std::string rendered = PreviewRenderer{format}(pattern);
-    std::string line = collapse_whitespace(rendered);
+    std::string line = collapse_whitespace(PreviewRenderer{format}(pattern));
     if (const std::size_t kept = take_chars(line, limit).size(); kept < line.size())
         line.replace(kept, line.npos, kEllipsis);
     return line;

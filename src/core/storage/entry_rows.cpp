@@ -157,20 +157,16 @@ void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id
             text);
 }
 
-template <class Stored, class Held>
-bool same_optional(const std::optional<Stored>& stored, const std::optional<Held>& held) {
-    return stored.has_value() == held.has_value() && (!stored || std::ranges::equal(*stored, *held));
-}
-
 /// Whether the rest of a stored row, read from its hash on, holds what the record would write there.
 bool holds_record(sql::Row& row, const ParsedEntryRecord& record) {
     if (row.integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
         row.flag() != record.metrics.is_empty || row.text_view() != record.raw_body ||
-        row.text_view() != record.metrics.preview || !same_optional(row.optional_text_view(), record.comment) ||
+        row.text_view() != record.metrics.preview || !sql::same_as_held(row.optional_text_view(), record.comment) ||
         row.text_view() != attributes_to_json(record.attributes))
         return false;
     const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
-    return diagnostics && row.text_view() == *diagnostics && same_optional(row.optional_blob_view(), record.ir_cache);
+    return diagnostics && row.text_view() == *diagnostics &&
+           sql::same_as_held(row.optional_blob_view(), record.ir_cache);
 }
 
 } // namespace

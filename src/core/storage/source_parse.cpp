@@ -1,6 +1,7 @@
 #include "core/storage/source_parse.h"
 
 #include "base/fnv.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/model/entry_codec.h"
@@ -128,8 +129,15 @@ OrderedMap<std::string, RawEntrySlice> scan_raw_entries(std::string_view text, S
 
 ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, std::string_view path,
                                  std::string_view text) {
-    ParsedSourceFile parsed = source_parser_for(format).parse_file(text, std::string(path), locale);
-    OrderedMap<std::string, RawEntrySlice> slices = scan_raw_entries(text, format);
+    // The model and the raw texts are two readings of the file, made side by side.
+    ParsedSourceFile parsed;
+    OrderedMap<std::string, RawEntrySlice> slices;
+    parallel_for(2, [&](std::size_t reading) {
+        if (reading == 0)
+            parsed = source_parser_for(format).parse_file(text, std::string(path), locale);
+        else
+            slices = scan_raw_entries(text, format);
+    });
 
     ParsedDiskBundle bundle{.resource_comments = std::move(parsed.resource_comments)};
     bundle.has_syntax_error = std::ranges::any_of(parsed.diagnostics, [](const CompilerDiagnostic& diagnostic) {
@@ -140,24 +148,34 @@ ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, s
         if (diagnostic.message_id)
             by_message[*diagnostic.message_id].push_back(diagnostic);
     }
-    bundle.entry_order.reserve(parsed.messages.size() + parsed.terms.size());
-    bundle.entries.reserve(parsed.messages.size() + parsed.terms.size());
-    // Through `value()`: the maps give their values to a plain loop as constants.
-    for (auto message = parsed.messages.begin(); message != parsed.messages.end(); ++message) {
-        MessageEntry& entry = message.value();
-        ParsedEntryRecord record = make_record(EntryKind::Message, message->first, entry,
-                                               entry.value ? &*entry.value : nullptr, slices, format);
-        if (auto found = by_message.find(message->first); found != by_message.end())
-            record.diagnostics = std::move(found->second);
+    // Then the records, a run of entries each, side by side: their encoding, preview and hash take most of the
+    // time, and a sync of one edited file of 10,000 messages waits for them all. Each entry has a key of its own, so
+    // each run moves out of slices and diagnostics that no other run touches.
+    const std::size_t messages = parsed.messages.size();
+    bundle.entries.resize(messages + parsed.terms.size());
+    constexpr std::size_t kRun = 500;
+    parallel_for((bundle.entries.size() + kRun - 1) / kRun, [&](std::size_t run) {
+        const std::size_t end = std::min(bundle.entries.size(), (run + 1) * kRun);
+        for (std::size_t index = run * kRun; index < end; ++index) {
+            if (index < messages) {
+                // Through `value()`: the map gives its values to a plain loop as constants.
+                auto message = parsed.messages.begin() + static_cast<std::ptrdiff_t>(index);
+                MessageEntry& entry = message.value();
+                ParsedEntryRecord& record = bundle.entries[index];
+                record = make_record(EntryKind::Message, message->first, entry, entry.value ? &*entry.value : nullptr,
+                                     slices, format);
+                if (auto found = by_message.find(message->first); found != by_message.end())
+                    record.diagnostics = std::move(found->second);
+            } else {
+                auto term = parsed.terms.begin() + static_cast<std::ptrdiff_t>(index - messages);
+                bundle.entries[index] =
+                    make_record(EntryKind::Term, "-" + term->first, term.value(), &term->second.value, slices, format);
+            }
+        }
+    });
+    bundle.entry_order.reserve(bundle.entries.size());
+    for (const ParsedEntryRecord& record : bundle.entries)
         bundle.entry_order.push_back(record.key);
-        bundle.entries.push_back(std::move(record));
-    }
-    for (auto term = parsed.terms.begin(); term != parsed.terms.end(); ++term) {
-        ParsedEntryRecord record =
-            make_record(EntryKind::Term, "-" + term->first, term.value(), &term->second.value, slices, format);
-        bundle.entry_order.push_back(record.key);
-        bundle.entries.push_back(std::move(record));
-    }
     return bundle;
 }
 

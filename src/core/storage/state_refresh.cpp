@@ -4,19 +4,59 @@
 #include "core/storage/entry_rows.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace tarvelin {
 namespace {
 
+/// A stored state row, read where SQLite holds it.
 struct StoredState {
     std::optional<std::int64_t> source_hash;
-    std::optional<std::string> source_body;
+    std::optional<std::string_view> source_body;
     std::optional<std::int64_t> target_hash;
-    std::string state;
-    std::optional<sql::Blob> source_change;
-    std::optional<sql::Blob> target_change;
+    std::string_view state;
+    std::optional<std::span<const std::uint8_t>> source_change;
+    std::optional<std::span<const std::uint8_t>> target_change;
 };
+
+/// A target's message, in the place of its source key.
+struct Translation {
+    bool present = false;
+    std::string raw_body;
+    std::int64_t semantic_hash = 0;
+    bool is_empty = false;
+    std::optional<sql::Blob> last_change_hash;
+};
+
+/// What a refresh makes of one key that the target translates: its state, and the row to write if the stored one
+/// (none when null) holds something else.
+struct Decision {
+    std::string_view state;
+    std::optional<sql::Values> row;
+};
+
+Decision decide(const ProjectRecord& project, std::string_view locale, const std::string& key,
+                const EntryHashRow& source, const Translation& translation, const StoredState* row, std::int64_t now) {
+    std::string_view state = "stale";
+    if (translation.is_empty || translation.semantic_hash == source.semantic_hash)
+        state = "untranslated";
+    else if (!row || !row->target_hash || *row->target_hash != translation.semantic_hash ||
+             (row->source_hash && *row->source_hash == source.semantic_hash))
+        state = "translated";
+    const bool is_stale = state == "stale";
+    // A row that would not change is not written: a one-key edit must not rewrite the locale.
+    if (row && row->state == state && row->target_hash == translation.semantic_hash &&
+        sql::same_as_held(row->source_change, source.last_change_hash) &&
+        sql::same_as_held(row->target_change, translation.last_change_hash) &&
+        (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body)))
+        return {state, std::nullopt};
+    // A stale row keeps what the source was when the key was translated.
+    const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
+    const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
+    return {state, sql::Values{project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
+                               source.last_change_hash, translation.last_change_hash, now}};
+}
 
 constexpr std::string_view kStateInsert =
     "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
@@ -29,11 +69,19 @@ struct MemoryPair {
     std::string_view target_text;
 };
 
-std::string pair_key(std::int64_t source_hash, std::string_view target_text) {
-    std::string key(reinterpret_cast<const char*>(&source_hash), sizeof source_hash);
-    key += target_text;
-    return key;
-}
+/// A pair as the memory's unique index tells it apart within one pair of languages and a format.
+struct PairKey {
+    std::int64_t source_hash;
+    std::string_view target_text;
+
+    bool operator==(const PairKey&) const = default;
+};
+
+struct PairKeyHash {
+    std::size_t operator()(const PairKey& key) const {
+        return std::hash<std::string_view>()(key.target_text) ^ static_cast<std::size_t>(key.source_hash);
+    }
+};
 
 /// Records each pair in the memory again, as one more use of a pair it holds and a new row otherwise. After the
 /// first refresh it holds nearly all of them, and those are raised by their ids in one statement rather than each
@@ -42,23 +90,30 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
                       std::string_view format, const std::vector<MemoryPair>& pairs, std::int64_t now) {
     if (pairs.empty())
         return {};
-    StringMap<std::int64_t> stored;
-    TRY(database.for_each_row("SELECT id, source_hash, target_text FROM tm_segments WHERE source_locale = ?1 "
-                              "AND target_locale = ?2 AND source_format = ?3",
-                              {project.source_locale, locale, format}, [&](sql::Row& row) {
-                                  const std::int64_t id = row.integer();
-                                  const std::int64_t hash = row.integer();
-                                  stored.emplace(pair_key(hash, row.text()), id);
-                              }));
-    std::unordered_map<std::int64_t, std::int64_t> uses;
+    // The distinct pairs, each with its uses and the id of its row if the memory holds it; the rows are read in
+    // place and matched against them.
+    struct Distinct {
+        std::int64_t uses = 0;
+        std::optional<std::int64_t> id;
+    };
+    std::unordered_map<PairKey, Distinct, PairKeyHash> distinct;
+    distinct.reserve(pairs.size());
+    for (const MemoryPair& pair : pairs)
+        ++distinct[{pair.source_hash, pair.target_text}].uses;
+    TRY(database.for_each_row(
+        "SELECT id, source_hash, target_text FROM tm_segments WHERE source_locale = ?1 "
+        "AND target_locale = ?2 AND source_format = ?3",
+        {project.source_locale, locale, format}, [&](sql::Row& row) {
+            const std::int64_t id = row.integer();
+            const std::int64_t hash = row.integer();
+            if (const auto found = distinct.find({hash, row.text_view()}); found != distinct.end())
+                found->second.id = id;
+        }));
     std::vector<sql::Values> fresh;
     for (const MemoryPair& pair : pairs) {
-        if (const auto found = stored.find(pair_key(pair.source_hash, pair.target_text)); found != stored.end()) {
-            ++uses[found->second];
-            continue;
-        }
-        fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
-                         pair.target_text, "import", project.id, now});
+        if (!distinct.at({pair.source_hash, pair.target_text}).id)
+            fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
+                             pair.target_text, "import", project.id, now});
     }
     // In the order of the pairs, as they would have been inserted one after another. A pair that comes twice raises
     // its first on the conflict, and takes an id all the same, as an insert of each would.
@@ -68,23 +123,31 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
         "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
         "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
         fresh));
-    std::string once = "[";
-    for (const auto& [id, count] : uses) {
-        if (count == 1) {
-            once += once.size() == 1 ? "" : ",";
-            once += std::to_string(id);
+    // Raised in the order of their rows, which walks the table once.
+    std::vector<std::int64_t> once;
+    for (const auto& [key, pair] : distinct) {
+        if (!pair.id)
+            continue;
+        if (pair.uses == 1) {
+            once.push_back(*pair.id);
         } else {
             TRY(database.execute(
                 "UPDATE tm_segments SET usage_count = usage_count + ?2, last_used_at = ?3 WHERE id = ?1",
-                {id, count, now}));
+                {*pair.id, pair.uses, now}));
         }
     }
-    if (once.size() == 1)
+    if (once.empty())
         return {};
-    once += ']';
+    std::ranges::sort(once);
+    std::string ids = "[";
+    for (const std::int64_t id : once) {
+        ids += ids.size() == 1 ? "" : ",";
+        ids += std::to_string(id);
+    }
+    ids += ']';
     return database.execute("UPDATE tm_segments SET usage_count = usage_count + 1, last_used_at = ?2 "
                             "WHERE id IN (SELECT value FROM json_each(?1))",
-                            {once, now});
+                            {ids, now});
 }
 
 /// Read again unless kept from a refresh that no other connection's write has followed: a first sync of the large
@@ -123,65 +186,87 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                               {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
     const std::int64_t now = now_epoch_ms();
     const std::string_view format = format_info(project.source_format).name;
+    // The source keys in the order in which they are walked, which is also that of the memory's new pairs, and the
+    // place of each; a target's rows are read in place and put in the place of their key.
+    std::vector<const std::pair<const std::string, EntryHashRow>*> order;
+    std::unordered_map<std::string_view, std::size_t> places;
+    order.reserve(sources.size());
+    places.reserve(sources.size());
+    for (const auto& source : sources) {
+        places.emplace(source.first, order.size());
+        order.push_back(&source);
+    }
+    const auto place_of = [&](std::string_view key) {
+        const auto found = places.find(key);
+        return found == places.end() ? std::nullopt : std::optional(found->second);
+    };
     // Rows of keys the source lacks, and of languages without entries, stay: a key broken for a moment keeps its
     // origin and its history when it comes back.
     std::size_t stale = 0;
     for (const std::string& locale : targets) {
         if (locales && !locales->contains(locale))
             continue;
-        TRY_ASSIGN(const StringMap<EntryHashRow> translations, load_locale_entry_hashes(database, project.id, locale));
-        StringMap<StoredState> stored;
-        stored.reserve(sources.size());
+        std::vector<Translation> translations(order.size());
+        TRY(database.for_each_row("SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
+                                  "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'",
+                                  {project.id, locale}, [&](sql::Row& row) {
+                                      const std::optional<std::size_t> place = place_of(row.text_view());
+                                      if (!place)
+                                          return;
+                                      Translation& translation = translations[*place];
+                                      translation.present = true;
+                                      translation.raw_body = row.text_view();
+                                      translation.semantic_hash = row.integer();
+                                      translation.is_empty = row.flag();
+                                      translation.last_change_hash = row.optional_blob();
+                                  }));
+        // The keys with a stored row are decided as it is read; the others after.
+        std::vector<std::string_view> states(order.size());
+        std::vector<bool> has_row(order.size());
+        std::vector<sql::Values> fresh;
+        std::vector<sql::Values> changed;
         TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
                                   "target_hash, state, source_change_hash, target_change_hash FROM translation_state "
                                   "WHERE project_id = ?1 AND locale = ?2",
                                   {project.id, locale}, [&](sql::Row& row) {
-                                      std::string key = row.text();
-                                      StoredState state;
-                                      state.source_hash = row.optional_integer();
-                                      state.source_body = row.optional_text();
-                                      state.target_hash = row.optional_integer();
-                                      state.state = row.text();
-                                      state.source_change = row.optional_blob();
-                                      state.target_change = row.optional_blob();
-                                      stored.insert_or_assign(std::move(key), std::move(state));
+                                      const std::optional<std::size_t> place = place_of(row.text_view());
+                                      if (!place)
+                                          return;
+                                      has_row[*place] = true;
+                                      if (!translations[*place].present)
+                                          return;
+                                      StoredState stored;
+                                      stored.source_hash = row.optional_integer();
+                                      stored.source_body = row.optional_text_view();
+                                      stored.target_hash = row.optional_integer();
+                                      stored.state = row.text_view();
+                                      stored.source_change = row.optional_blob_view();
+                                      stored.target_change = row.optional_blob_view();
+                                      const auto& [key, source] = *order[*place];
+                                      Decision decision =
+                                          decide(project, locale, key, source, translations[*place], &stored, now);
+                                      states[*place] = decision.state;
+                                      if (decision.row)
+                                          changed.push_back(std::move(*decision.row));
                                   }));
-        std::vector<sql::Values> fresh;
-        std::vector<sql::Values> changed;
         std::vector<MemoryPair> memory;
-        for (const auto& [key, source] : sources) {
-            const auto target = translations.find(key);
-            if (target == translations.end()) {
-                if (stored.contains(key))
+        for (std::size_t place = 0; place < order.size(); ++place) {
+            const auto& [key, source] = *order[place];
+            const Translation& translation = translations[place];
+            if (!translation.present) {
+                if (has_row[place])
                     TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 "
                                          "AND entry_key = ?3",
                                          {project.id, locale, key}));
                 continue;
             }
-            const EntryHashRow& translation = target->second;
-            const auto previous = stored.find(key);
-            const StoredState* row = previous == stored.end() ? nullptr : &previous->second;
-            std::string_view state = "stale";
-            if (translation.is_empty || translation.semantic_hash == source.semantic_hash)
-                state = "untranslated";
-            else if (!row || !row->target_hash || *row->target_hash != translation.semantic_hash ||
-                     (row->source_hash && *row->source_hash == source.semantic_hash))
-                state = "translated";
-            const bool is_stale = state == "stale";
-            stale += is_stale ? 1 : 0;
-            // A stale row keeps what the source was when the key was translated.
-            const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
-            const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
-            // A row that would not change is not written: a one-key edit must not rewrite the locale.
-            const bool same =
-                row && row->state == state && row->target_hash == translation.semantic_hash &&
-                row->source_change == source.last_change_hash && row->target_change == translation.last_change_hash &&
-                (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body));
-            if (!same)
-                (row ? changed : fresh)
-                    .push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                                source.last_change_hash, translation.last_change_hash, now});
-            if (state == "translated" && !is_blank(source.raw_body))
+            if (!has_row[place]) {
+                Decision decision = decide(project, locale, key, source, translation, nullptr, now);
+                states[place] = decision.state;
+                fresh.push_back(std::move(*decision.row));
+            }
+            stale += states[place] == "stale" ? 1 : 0;
+            if (states[place] == "translated" && !is_blank(source.raw_body))
                 memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
         }
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.

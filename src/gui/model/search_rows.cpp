@@ -58,7 +58,7 @@ std::vector<FlatSearchRow> group_search_hits(std::vector<ScopedSearchHit> hits) 
 }
 
 std::string format_search_snippet(std::string_view text, std::size_t max_characters) {
-    const std::string line = collapse_whitespace(text);
+    const std::string line = collapse_whitespace(std::string(text));
     const std::string_view kept = take_chars(line, max_characters);
     return kept.size() == line.size() ? line : std::string(kept) + "…";
 }

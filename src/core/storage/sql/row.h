@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,12 @@ using Values = std::vector<Value>;
 
 /// A caller's limit for a LIMIT clause, or `fallback` when SQLite has no such number.
 std::int64_t row_limit(std::size_t limit, std::int64_t fallback);
+
+/// Whether a value read in place is the one held: both absent, or both there and equal.
+template <class Read, class Held>
+bool same_as_held(const std::optional<Read>& read, const std::optional<Held>& held) {
+    return read.has_value() == held.has_value() && (!read || std::ranges::equal(*read, *held));
+}
 
 /// A result row, read from left to right. Nothing is converted: a column of another type fails the whole query.
 class Row {
