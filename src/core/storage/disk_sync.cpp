@@ -328,34 +328,53 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
 
 Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
                                    LocaleDocDigest& digest) {
+    const auto collection_of = [](const ParsedEntryRecord& record) {
+        return record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
+    };
+    // What the digest knows of each record's entry, found once. Where every entry that it places in the file is one
+    // of them, as after most edits, none is to go; otherwise those that no record names are deleted first.
+    std::vector<LocaleDocDigest::Entry*> known(bundle.entries.size());
+    std::array<std::size_t, 2> named{};
+    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
+        const EntryCollection collection = collection_of(bundle.entries[index]);
+        StringMap<LocaleDocDigest::Entry>& entries = digest.of(collection);
+        if (const auto found = entries.find(bundle.entries[index].key); found != entries.end()) {
+            known[index] = &found->second;
+            named[static_cast<std::size_t>(collection)] += digest.in_file(found->second, rel_path) ? 1 : 0;
+        }
+    }
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
-        const EntryKind kind = collection == EntryCollection::Messages ? EntryKind::Message : EntryKind::Term;
+        StringMap<LocaleDocDigest::Entry>& entries = digest.of(collection);
+        if (std::ranges::count_if(entries, [&](const auto& entry) { return digest.in_file(entry.second, rel_path); }) ==
+            static_cast<std::ptrdiff_t>(named[static_cast<std::size_t>(collection)]))
+            continue;
         std::unordered_set<std::string_view> keys;
         keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
-            if (record.kind == kind)
+            if (collection_of(record) == collection)
                 keys.insert(record.key);
         }
-        StringMap<LocaleDocDigest::Entry>& known = digest.of(collection);
-        for (auto entry = known.begin(); entry != known.end();) {
+        // Erasing leaves the records' entries where they are.
+        for (auto entry = entries.begin(); entry != entries.end();) {
             if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
                 TRY(doc.delete_entry(collection, entry->first));
-                entry = known.erase(entry);
+                entry = entries.erase(entry);
             } else {
                 ++entry;
             }
         }
     }
-    for (const ParsedEntryRecord& record : bundle.entries) {
-        const EntryCollection collection =
-            record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
-        EntryDocValue value{std::string(rel_path), record.raw_body, record.attributes, record.comment};
-        const std::uint64_t written = digest_of(value);
-        LocaleDocDigest::Entry& known = digest.of(collection)[record.key];
-        if (known.exact && known.value == written)
+    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
+        const ParsedEntryRecord& record = bundle.entries[index];
+        const EntryCollection collection = collection_of(record);
+        // The value is made only for an entry that the document lacks or holds otherwise.
+        const std::uint64_t written = entry_digest(rel_path, record.raw_body, record.attributes, record.comment);
+        LocaleDocDigest::Entry& entry = known[index] ? *known[index] : digest.of(collection)[record.key];
+        if (entry.exact && entry.value == written)
             continue;
-        TRY(doc.upsert_entry(collection, record.key, value));
-        known = digest.entry(rel_path, written);
+        TRY(doc.upsert_entry(collection, record.key,
+                             EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+        entry = digest.entry(rel_path, written);
     }
     return {};
 }
@@ -430,11 +449,13 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                            const std::stop_token& stop) {
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
-        const FileDocMeta meta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order};
-        const std::uint64_t layout = digest_of(meta);
+        const std::uint64_t layout =
+            layout_digest(file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order);
         if (const auto known = digest.files.find(file.file.rel_path);
             known == digest.files.end() || known->second != layout) {
-            TRY(doc.upsert_file_meta(file.file.rel_path, meta));
+            TRY(doc.upsert_file_meta(
+                file.file.rel_path,
+                FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
             digest.files.insert_or_assign(file.file.rel_path, layout);
         }
         TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest));

@@ -15,6 +15,9 @@
 namespace tarvelin {
 
 std::string attributes_to_json(const OrderedMap<std::string, std::string>& attributes) {
+    // Most entries have none.
+    if (attributes.empty())
+        return "{}";
     JsonObject object;
     for (const auto& [name, text] : attributes)
         object[name] = text;

@@ -91,16 +91,27 @@ Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
 }
 
 std::uint64_t digest_of(const EntryDocValue& value) {
-    std::uint64_t state = add(add(kFnvOffsetBasis, value.file), value.body);
-    state = fnv1a_step(state, value.attributes.size());
-    for (const auto& [name, text] : value.attributes)
+    return entry_digest(value.file, value.body, value.attributes, value.comment);
+}
+
+std::uint64_t entry_digest(std::string_view file, std::string_view body,
+                           const OrderedMap<std::string, std::string>& attributes,
+                           const std::optional<std::string>& comment) {
+    std::uint64_t state = add(add(kFnvOffsetBasis, file), body);
+    state = fnv1a_step(state, attributes.size());
+    for (const auto& [name, text] : attributes)
         state = add(add(state, name), text);
-    return value.comment ? add(fnv1a_step(state, 1), *value.comment) : fnv1a_step(state, 0);
+    return comment ? add(fnv1a_step(state, 1), *comment) : fnv1a_step(state, 0);
 }
 
 std::uint64_t digest_of(const FileDocMeta& meta) {
-    const std::uint64_t state = fnv1a_step(kFnvOffsetBasis, meta.is_flat_file ? 1 : 0);
-    return add(add(state, meta.resource_comments), meta.entry_order);
+    return layout_digest(meta.is_flat_file, meta.resource_comments, meta.entry_order);
+}
+
+std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> resource_comments,
+                            std::span<const std::string> entry_order) {
+    const std::uint64_t state = fnv1a_step(kFnvOffsetBasis, is_flat_file ? 1 : 0);
+    return add(add(state, resource_comments), entry_order);
 }
 
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest) {

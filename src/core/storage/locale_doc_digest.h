@@ -47,7 +47,13 @@ private:
 
 /// 64-bit FNV-1a over the fields, each with its length: the same check that finds a source file unchanged.
 std::uint64_t digest_of(const EntryDocValue& value);
+/// The same of a value's parts, where they lie.
+std::uint64_t entry_digest(std::string_view file, std::string_view body,
+                           const OrderedMap<std::string, std::string>& attributes,
+                           const std::optional<std::string>& comment);
 std::uint64_t digest_of(const FileDocMeta& meta);
+std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> resource_comments,
+                            std::span<const std::string> entry_order);
 
 /// Keeps the digest of the documents at `heads`, for the last few documents of the process.
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
