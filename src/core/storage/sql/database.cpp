@@ -158,6 +158,24 @@ Result<sqlite3_stmt*> Database::prepare(std::string_view statement) {
     return prepared;
 }
 
+Result<sqlite3_stmt*> Database::prepare_remainder(std::string_view statement, std::size_t rows,
+                                                  const std::function<std::string(std::size_t)>& statement_for) {
+    const auto found = remainders_.find(statement);
+    if (found != remainders_.end() && found->second.rows == rows)
+        return found->second.statement.get();
+    const std::string text = statement_for(rows);
+    sqlite3_stmt* made = nullptr;
+    if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &made, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    Remainder kept{rows, std::unique_ptr<sqlite3_stmt, Closer>(made)};
+    if (found != remainders_.end())
+        found->second = std::move(kept);
+    else
+        remainders_.emplace(std::string(statement), std::move(kept));
+    return made;
+}
+
 Result<> Database::execute(std::string_view statement, const Values& parameters) {
     return for_each_row(statement, parameters, [](Row&) {});
 }
@@ -205,22 +223,15 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     };
     std::string full;
     for (std::size_t start = 0; start < rows.size();) {
-        // What is left after the full statements goes in one statement made for it. Only the full statement stays
-        // prepared: a program of some thousand rows takes megabytes, and a window that kept every size it met held
-        // 130 MB more.
+        // What is left after the full statements goes in one statement made for it, which stays prepared until a
+        // remainder of another size comes: a program of some thousand rows takes megabytes, and a window that kept
+        // every size it met held 130 MB more. The locales of a first sync mostly leave the same remainder, whose
+        // statement took some 4 ms to prepare for each table and locale.
         const std::size_t count = std::min(rows.size() - start, most);
         if (count == most && full.empty())
             full = statement_for(count);
-        std::unique_ptr<sqlite3_stmt, Closer> once;
-        if (count != most) {
-            const std::string text = statement_for(count);
-            sqlite3_stmt* made = nullptr;
-            if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), 0, &made, nullptr) !=
-                SQLITE_OK)
-                return fail(last_error());
-            once.reset(made);
-        }
-        TRY_ASSIGN(sqlite3_stmt* const prepared, once ? Result<sqlite3_stmt*>(once.get()) : prepare(full));
+        TRY_ASSIGN(sqlite3_stmt* const prepared,
+                   count == most ? prepare(full) : prepare_remainder(statement, count, statement_for));
         const ResetOnExit reset{prepared};
         int parameter = 1;
         for (const Values& row : rows.subspan(start, count)) {
