@@ -84,6 +84,10 @@ Result<Database> Database::open(const Path& path, IfMissing if_missing) {
     const std::string name = path.string();
     if (name.find('\0') != std::string::npos)
         return fail(TarvelinError::database("database path contains a NUL byte"));
+    // Before SQLite starts: counting the memory it holds takes a lock of the whole process at each allocation, and
+    // nothing here asks for the count.
+    static const int counting_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)counting_off;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (if_missing == IfMissing::Create)
         flags |= SQLITE_OPEN_CREATE;
