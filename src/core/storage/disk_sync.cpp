@@ -17,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -703,19 +704,50 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         scanned.push_back(std::move(*locale));
     }
     // Side by side: a locale's files are one or a few, so parsing them in parallel left most cores idle while the
-    // first sync of the large project parsed its 20 locales one after another.
-    std::vector<std::optional<Result<LocalePlan>>> planned(scanned.size());
-    parallel_for(scanned.size(), [&](std::size_t i) {
-        planned[i] = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
-    });
-    std::vector<LocalePlan> plans;
-    for (std::optional<Result<LocalePlan>>& plan : planned) {
-        if (!*plan) {
+    // first sync of the large project parsed its 20 locales one after another. Each plan stays in its place: the first
+    // documents are edited from theirs while the others are parsed.
+    std::vector<LocalePlan> plans(scanned.size());
+    std::vector<std::optional<TarvelinError>> unparsed(scanned.size());
+    const auto parse = [&](std::size_t i) {
+        Result<LocalePlan> plan = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
+        if (plan)
+            plans[i] = std::move(*plan);
+        else
+            unparsed[i] = plan.error();
+    };
+    std::vector<std::optional<EditedDoc>> edited(plans.size());
+    std::vector<std::optional<TarvelinError>> failures(plans.size());
+    const auto edit = [&](std::size_t i) {
+        if (edited[i]) {
+            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
+                failures[i] = done.error();
+        }
+    };
+    // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
+    // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
+    // every locale is parsed. Their stores wait for them inside the transaction.
+    std::vector<std::future<void>> apart(plans.size());
+    const std::size_t first = std::min(plans.size(), kDocsAhead);
+    parallel_for(first, parse);
+    for (std::size_t i = 0; i < first && !unparsed[i] && !stop.stop_requested(); ++i) {
+        if (!plans[i].changes())
+            continue;
+        // One that fails to load is loaded again below, in turn, and fails there.
+        Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]);
+        if (!loaded)
+            break;
+        edited[i] = std::move(*loaded);
+        apart[i] = std::async(std::launch::async, [&, i] { edit(i); });
+    }
+    parallel_for(plans.size() - first, [&](std::size_t i) { parse(first + i); });
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (unparsed[i]) {
             TRY(check_stop(stop));
-            failure = plan->error();
+            failure = unparsed[i];
+            // Only the ones after it go: those before may be in use by their edits.
+            plans.resize(i);
             break;
         }
-        plans.push_back(std::move(**plan));
     }
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
@@ -734,10 +766,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
     // locale is stored as soon as its document is ready, while the later ones are still being edited.
-    std::vector<std::optional<EditedDoc>> edited(plans.size());
     std::size_t end = plans.size();
     for (std::size_t i = 0; i < end; ++i) {
-        if (!plans[i].changes())
+        if (!plans[i].changes() || apart[i].valid())
             continue;
         TRY(check_stop(stop));
         if (Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]); loaded) {
@@ -747,31 +778,24 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             end = i;
         }
     }
-    std::vector<std::optional<TarvelinError>> failures(end);
     // Made before the loop, used by `store_next`, and ended, with its thread, once every locale is stored.
     std::optional<LogCheckpointer> checkpointer;
     std::optional<TarvelinError> store_failure;
     KeptSourceEntries kept_source;
-    const auto edit = [&](std::size_t i) {
-        if (edited[i]) {
-            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
-                failures[i] = done.error();
-        }
-    };
-    // The first locale's edit, when it runs apart: its store waits for it inside the transaction.
-    std::optional<std::size_t> apart;
-    std::future<void> apart_edit;
     const auto store_next = [&](std::size_t i) {
         if (stop.stop_requested())
             return false;
-        if (i != apart && failures[i]) {
+        // An edit done already leaves nothing to overlap, and writing the rows before the commit costs an update.
+        const bool editing =
+            apart[i].valid() && apart[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        if (!editing && failures[i]) {
             failure = failures[i];
             return false;
         }
         std::function<Result<>()> edit_done;
-        if (i == apart) {
+        if (editing) {
             edit_done = [&, i]() -> Result<> {
-                apart_edit.wait();
+                apart[i].wait();
                 if (failures[i])
                     return fail(*failures[i]);
                 return {};
@@ -808,23 +832,19 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     // A sync of one edited locale writes too little for a second connection to pay.
     if (due.size() > 1)
         checkpointer.emplace(database);
-    // The source's edit runs on a thread of its own, so that its store can begin before the edit is done; the
-    // others' edits begin beside it, as they did.
-    if (due.size() > 1 && plans[due.front()].locale == project.source_locale && edited[due.front()]) {
-        apart = due.front();
-        apart_edit = std::async(std::launch::async, [&] { edit(*apart); });
-    }
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
     // transaction's operations.
     parallel_for_in_order(
         due.size(),
         [&](std::size_t k) {
-            if (due[k] != apart)
+            if (!apart[due[k]].valid())
                 edit(due[k]);
         },
         [&](std::size_t k) { return store_next(due[k]); }, kDocsAhead);
-    if (apart_edit.valid())
-        apart_edit.wait();
+    for (const std::future<void>& running : apart) {
+        if (running.valid())
+            running.wait();
+    }
     checkpointer.reset();
     TRY(check_stop(stop));
     if (store_failure)
