@@ -28,6 +28,12 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 /// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
 /// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
+int bind_bytes(sqlite3_stmt* statement, int index, std::span<const std::uint8_t> bytes) {
+    // A blob of no bytes would bind as NULL through a null pointer.
+    return bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                         : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+}
+
 Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value.data)) {
@@ -36,11 +42,15 @@ Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
         code = sqlite3_bind_int64(statement, index, *number);
     } else if (const auto* text = std::get_if<std::string>(&value.data)) {
         code = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (const auto* bytes = std::get_if<Blob>(&value.data)) {
+        code = bind_bytes(statement, index, *bytes);
+    } else if (const auto* borrowed = std::get_if<std::string_view>(&std::get<Borrowed>(value.data).data)) {
+        // An empty view may hold no pointer, which would bind as NULL.
+        code = sqlite3_bind_text64(statement, index, borrowed->empty() ? "" : borrowed->data(), borrowed->size(),
+                                   SQLITE_STATIC, SQLITE_UTF8);
     } else {
-        const Blob& bytes = std::get<Blob>(value.data);
-        // A blob of no bytes would bind as NULL through a null pointer.
-        code = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
-                             : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+        code =
+            bind_bytes(statement, index, std::get<std::span<const std::uint8_t>>(std::get<Borrowed>(value.data).data));
     }
     if (code != SQLITE_OK)
         return fail(TarvelinError::database(sqlite3_errstr(code)));
