@@ -57,8 +57,9 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
             ++uses[found->second];
             continue;
         }
-        fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
-                         pair.target_text, "import", project.id, now});
+        fresh.push_back({sql::borrow(project.source_locale), sql::borrow(locale), sql::borrow(format), pair.source_hash,
+                         sql::borrow(pair.source_text), sql::borrow(pair.target_text),
+                         sql::borrow(std::string_view("import")), project.id, now});
     }
     // In the order of the pairs, as they would have been inserted one after another. A pair that comes twice raises
     // its first on the conflict, and takes an id all the same, as an insert of each would.
@@ -171,7 +172,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
             stale += is_stale ? 1 : 0;
             // A stale row keeps what the source was when the key was translated.
             const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
-            const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
+            const sql::Value source_body = is_stale ? sql::borrow(row->source_body) : sql::borrow(source.raw_body);
             // A row that would not change is not written: a one-key edit must not rewrite the locale.
             const bool same =
                 row && row->state == state && row->target_hash == translation.semantic_hash &&
@@ -179,16 +180,18 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                 (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body));
             if (!same)
                 (row ? changed : fresh)
-                    .push_back({project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                                source.last_change_hash, translation.last_change_hash, now});
+                    .push_back({project.id, sql::borrow(locale), sql::borrow(key), sql::borrow(state), source_hash,
+                                source_body, translation.semantic_hash, sql::borrow(source.last_change_hash),
+                                sql::borrow(translation.last_change_hash), now});
             if (state == "translated" && !is_blank(source.raw_body))
                 memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
         }
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
         // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
         // appends; the others are upserts, each found through that index.
-        std::ranges::sort(
-            fresh, {}, [](const sql::Values& row) -> const std::string& { return std::get<std::string>(row[2].data); });
+        std::ranges::sort(fresh, {}, [](const sql::Values& row) {
+            return std::get<std::string_view>(std::get<sql::Borrowed>(row[2].data).data);
+        });
         TRY(database.insert_rows(std::string(kStateInsert), fresh));
         TRY(database.insert_rows(
             std::string(kStateInsert) +
