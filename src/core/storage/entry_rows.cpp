@@ -12,6 +12,9 @@
 namespace tarvelin {
 
 std::string attributes_to_json(const OrderedMap<std::string, std::string>& attributes) {
+    // Most entries have none, and a first sync writes 200,000 of them.
+    if (attributes.empty())
+        return "{}";
     JsonObject object;
     for (const auto& [name, text] : attributes)
         object[name] = text;
