@@ -17,7 +17,10 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -530,35 +533,99 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
     return {};
 }
 
+/// Whether the locale's rows may be written while its document is still being edited: a locale that the store does
+/// not hold yet, neither its files nor its rows nor its document, so that the edit decides nothing of what is
+/// written but the commit that the entries name. It is read under the write lock, so it holds for the transaction.
+Result<bool> writable_before_edit(sql::Database& database, const ProjectRecord& project, const LocalePlan& plan,
+                                  const std::optional<EditedDoc>& edited) {
+    if (!plan.configured || plan.pending.empty() || !plan.vanished.empty() || !plan.touched.empty() || !edited ||
+        edited->doc_id || edited->pending != plan.pending.size() || edited->vanished != 0)
+        return false;
+    TRY_ASSIGN(const std::optional<std::int64_t> held,
+               database.query_optional("SELECT (SELECT count(*) FROM (SELECT 1 FROM source_files WHERE project_id = ?1 "
+                                       "AND locale = ?2 LIMIT 1)) + (SELECT count(*) FROM (SELECT 1 FROM entries "
+                                       "WHERE project_id = ?1 AND locale = ?2 LIMIT 1)) + (SELECT count(*) FROM "
+                                       "lattiq_docs WHERE project_id = ?1 AND locale = ?2)",
+                                       {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+    return held && *held == 0;
+}
+
+/// `edit_done`, if given, waits for the edit of `edited` and gives its outcome; until it returns, neither the
+/// document nor the plan may be touched.
 Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
                                  std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
-                                 KeptSourceEntries* kept_source, const std::stop_token& stop, SyncReport& report) {
+                                 KeptSourceEntries* kept_source, const std::stop_token& stop, SyncReport& report,
+                                 const std::function<Result<>()>& edit_done) {
     sql::Database& database = store.database();
-    for (const auto& [id, mtime] : plan.touched)
-        TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
-    TRY(drop_already_stored(database, project, plan));
-    if (!plan.changes())
-        return std::size_t{0};
-
-    // The document edited beforehand serves unless another writer changed what it was made from.
-    if (edited && (edited->pending != plan.pending.size() || edited->vanished != plan.vanished.size()))
-        edited.reset();
-    if (edited && !edited->doc_id) {
+    // The rows of a new locale go in while its document is edited, with no commit named yet, and are given the
+    // commit once it is made: the source locale's edit, which the other locales' states wait for, is the longer part
+    // of the first locale's store.
+    bool early = false;
+    if (edit_done) {
+        TRY_ASSIGN(early, writable_before_edit(database, project, plan, edited));
+        if (!early)
+            TRY(edit_done());
+    }
+    std::vector<std::int64_t> file_ids;
+    const auto store_files = [&]() -> Result<> {
+        for (const PendingFile& file : plan.pending) {
+            TRY(check_stop(stop));
+            TRY_ASSIGN(const std::int64_t id,
+                       upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path,
+                                              file.file.is_flat_file, file.bundle, file.hash, file.mtime));
+            file_ids.push_back(id);
+        }
+        return {};
+    };
+    const auto store_entries = [&](const std::optional<sql::Blob>& change_hash) -> Result<> {
+        for (std::size_t i = 0; i < plan.pending.size(); ++i) {
+            TRY(check_stop(stop));
+            TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
+                                                                        plan.pending[i].bundle, change_hash));
+            report.entries_upserted += written;
+        }
+        // Last: a statement after a write to a full-text index costs a savepoint in it.
+        for (std::size_t i = 0; i < plan.pending.size(); ++i)
+            TRY(sync_resource_comment_search(database, project.id, plan.locale, file_ids[i],
+                                             plan.pending[i].bundle.resource_comments));
+        return {};
+    };
+    // A new document's row, which its edit does not change: the edit never touches `doc_id`.
+    const auto store_new_doc = [&]() -> Result<> {
+        if (!edited || edited->doc_id)
+            return {};
         TRY_ASSIGN(const std::optional<std::int64_t> existing,
                    database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
                                            {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
         if (existing) {
             edited.reset();
-        } else {
-            TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
-                                 "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
-                                 {project.id, plan.locale, edited->first_snapshot->bytes, edited->first_snapshot->heads,
-                                  now_epoch_ms()}));
-            TRY_ASSIGN(edited->doc_id,
-                       database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 "
-                                          "AND locale = ?2",
-                                          {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+            return {};
         }
+        TRY(database.execute(
+            "INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
+            "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
+            {project.id, plan.locale, edited->first_snapshot->bytes, edited->first_snapshot->heads, now_epoch_ms()}));
+        TRY_ASSIGN(edited->doc_id,
+                   database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 "
+                                      "AND locale = ?2",
+                                      {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
+        return {};
+    };
+    if (early) {
+        TRY(store_new_doc());
+        TRY(store_files());
+        TRY(store_entries(std::nullopt));
+        TRY(edit_done());
+    } else {
+        for (const auto& [id, mtime] : plan.touched)
+            TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+        TRY(drop_already_stored(database, project, plan));
+        if (!plan.changes())
+            return std::size_t{0};
+        // The document edited beforehand serves unless another writer changed what it was made from.
+        if (edited && (edited->pending != plan.pending.size() || edited->vanished != plan.vanished.size()))
+            edited.reset();
+        TRY(store_new_doc());
     }
     if (!edited) {
         TRY_ASSIGN(LoadedLocaleDoc loaded,
@@ -573,14 +640,8 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
         TRY(edit_doc(*edited, plan, stop));
     }
 
-    std::vector<std::int64_t> file_ids;
-    for (const PendingFile& file : plan.pending) {
-        TRY(check_stop(stop));
-        TRY_ASSIGN(const std::int64_t id,
-                   upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path, file.file.is_flat_file,
-                                          file.bundle, file.hash, file.mtime));
-        file_ids.push_back(id);
-    }
+    if (!early)
+        TRY(store_files());
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
         TRY(remove_vanished_rows(database, project.id, plan.vanished[i], edited->vanished_rows[i]));
     // The local person made the change; the label says how.
@@ -593,16 +654,12 @@ Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& p
     std::optional<sql::Blob> change_hash;
     if (hash)
         change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
-    for (std::size_t i = 0; i < plan.pending.size(); ++i) {
-        TRY(check_stop(stop));
-        TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
-                                                                    plan.pending[i].bundle, change_hash));
-        report.entries_upserted += written;
-    }
-    // Last: a statement after a write to a full-text index costs a savepoint in it.
-    for (std::size_t i = 0; i < plan.pending.size(); ++i)
-        TRY(sync_resource_comment_search(database, project.id, plan.locale, file_ids[i],
-                                         plan.pending[i].bundle.resource_comments));
+    if (!early)
+        TRY(store_entries(change_hash));
+    else if (change_hash)
+        // Every entry of the locale is one just written.
+        TRY(database.execute("UPDATE entries SET last_change_hash = ?3 WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, plan.locale, *change_hash}));
     if (!plan.configured)
         TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
                              {project.id, plan.locale}));
@@ -668,19 +725,50 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         scanned.push_back(std::move(*locale));
     }
     // Side by side: a locale's files are one or a few, so parsing them in parallel left most cores idle while the
-    // first sync of the large project parsed its 20 locales one after another.
-    std::vector<std::optional<Result<LocalePlan>>> planned(scanned.size());
-    parallel_for(scanned.size(), [&](std::size_t i) {
-        planned[i] = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
-    });
-    std::vector<LocalePlan> plans;
-    for (std::optional<Result<LocalePlan>>& plan : planned) {
-        if (!*plan) {
+    // first sync of the large project parsed its 20 locales one after another. Each plan stays in its place: the first
+    // documents are edited from theirs while the others are parsed.
+    std::vector<LocalePlan> plans(scanned.size());
+    std::vector<std::optional<TarvelinError>> unparsed(scanned.size());
+    const auto parse = [&](std::size_t i) {
+        Result<LocalePlan> plan = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
+        if (plan)
+            plans[i] = std::move(*plan);
+        else
+            unparsed[i] = plan.error();
+    };
+    std::vector<std::optional<EditedDoc>> edited(plans.size());
+    std::vector<std::optional<TarvelinError>> failures(plans.size());
+    const auto edit = [&](std::size_t i) {
+        if (edited[i]) {
+            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
+                failures[i] = done.error();
+        }
+    };
+    // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
+    // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
+    // every locale is parsed. Their stores wait for them inside the transaction.
+    std::vector<std::future<void>> apart(plans.size());
+    const std::size_t first = std::min(plans.size(), kDocsAhead);
+    parallel_for(first, parse);
+    for (std::size_t i = 0; i < first && !unparsed[i] && !stop.stop_requested(); ++i) {
+        if (!plans[i].changes())
+            continue;
+        // One that fails to load is loaded again below, in turn, and fails there.
+        Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]);
+        if (!loaded)
+            break;
+        edited[i] = std::move(*loaded);
+        apart[i] = std::async(std::launch::async, [&, i] { edit(i); });
+    }
+    parallel_for(plans.size() - first, [&](std::size_t i) { parse(first + i); });
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (unparsed[i]) {
             TRY(check_stop(stop));
-            failure = plan->error();
+            failure = unparsed[i];
+            // Only the ones after it go: those before may be in use by their edits.
+            plans.resize(i);
             break;
         }
-        plans.push_back(std::move(**plan));
     }
 
     // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
@@ -699,10 +787,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     }
     // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
     // locale is stored as soon as its document is ready, while the later ones are still being edited.
-    std::vector<std::optional<EditedDoc>> edited(plans.size());
     std::size_t end = plans.size();
     for (std::size_t i = 0; i < end; ++i) {
-        if (!plans[i].changes())
+        if (!plans[i].changes() || apart[i].valid())
             continue;
         TRY(check_stop(stop));
         if (Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]); loaded) {
@@ -712,23 +799,28 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
             end = i;
         }
     }
-    std::vector<std::optional<TarvelinError>> failures(end);
     // Made before the loop, used by `store_next`, and ended, with its thread, once every locale is stored.
     std::optional<LogCheckpointer> checkpointer;
     std::optional<TarvelinError> store_failure;
     KeptSourceEntries kept_source;
-    const auto edit = [&](std::size_t i) {
-        if (edited[i]) {
-            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
-                failures[i] = done.error();
-        }
-    };
     const auto store_next = [&](std::size_t i) {
         if (stop.stop_requested())
             return false;
-        if (failures[i]) {
+        // An edit done already leaves nothing to overlap, and writing the rows before the commit costs an update.
+        const bool editing =
+            apart[i].valid() && apart[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        if (!editing && failures[i]) {
             failure = failures[i];
             return false;
+        }
+        std::function<Result<>()> edit_done;
+        if (editing) {
+            edit_done = [&, i]() -> Result<> {
+                apart[i].wait();
+                if (failures[i])
+                    return fail(*failures[i]);
+                return {};
+            };
         }
         LocalePlan& plan = plans[i];
         const bool is_source = plan.locale == project.source_locale;
@@ -737,7 +829,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         // A target's transaction never writes the source, whose messages its refresh reads.
         const Result<std::size_t> stale = database.transaction([&] {
             return store_locale(store, project, plan, edited[i], refresh, is_source ? nullptr : &kept_source, stop,
-                                report);
+                                report, edit_done);
         });
         if (!stale) {
             kept_source.rows.reset();
@@ -764,8 +856,16 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
     // transaction's operations.
     parallel_for_in_order(
-        due.size(), [&](std::size_t k) { edit(due[k]); }, [&](std::size_t k) { return store_next(due[k]); },
-        kDocsAhead);
+        due.size(),
+        [&](std::size_t k) {
+            if (!apart[due[k]].valid())
+                edit(due[k]);
+        },
+        [&](std::size_t k) { return store_next(due[k]); }, kDocsAhead);
+    for (const std::future<void>& running : apart) {
+        if (running.valid())
+            running.wait();
+    }
     checkpointer.reset();
     TRY(check_stop(stop));
     if (store_failure)

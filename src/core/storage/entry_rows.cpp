@@ -113,21 +113,21 @@ constexpr std::string_view kEntryOnConflict =
 Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view locale, const ParsedEntryRecord& record,
                                      std::optional<std::int64_t> file_id, const std::optional<sql::Blob>& change_hash,
                                      std::int64_t now) {
-    TRY_ASSIGN(const std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
     return sql::Values{project_id,
-                       locale,
-                       entry_kind_name(record.kind),
-                       record.key,
+                       sql::borrow(locale),
+                       sql::borrow(entry_kind_name(record.kind)),
+                       sql::borrow(record.key),
                        file_id,
-                       record.raw_body,
+                       sql::borrow(record.raw_body),
                        attributes_to_json(record.attributes),
-                       record.comment,
+                       sql::borrow(record.comment),
                        std::bit_cast<std::int64_t>(record.metrics.semantic_hash),
-                       record.metrics.preview,
+                       sql::borrow(record.metrics.preview),
                        record.metrics.is_empty ? 1 : 0,
-                       record.ir_cache,
-                       diagnostics,
-                       change_hash,
+                       sql::borrow(record.ir_cache),
+                       std::move(diagnostics),
+                       sql::borrow(change_hash),
                        now};
 }
 
@@ -143,18 +143,20 @@ Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t proje
 }
 
 /// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
-void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id, std::string_view locale,
-                         std::int64_t entry_id, const ParsedEntryRecord& record, std::int64_t now) {
-    const std::string scope = std::to_string(project_id);
-    const auto add = [&](SearchDocType type, std::string entry_key, std::string reference, std::string_view content) {
+/// `scope` is the project's scope key, which the rows borrow, as they do the record's texts.
+void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id, std::string_view scope,
+                         std::string_view locale, std::int64_t entry_id, const ParsedEntryRecord& record,
+                         std::int64_t now) {
+    const auto add = [&](SearchDocType type, sql::Value entry_key, std::string reference, std::string_view content) {
         if (!is_blank(content))
-            rows.push_back({scope, project_id, locale, search_doc_type_name(type), std::move(entry_key),
-                            std::move(reference), trim(content), now});
+            rows.push_back({sql::borrow(scope), project_id, sql::borrow(locale),
+                            sql::borrow(search_doc_type_name(type)), std::move(entry_key), std::move(reference),
+                            sql::borrow(trim(content)), now});
     };
-    add(record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message, record.key,
+    add(record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message, sql::borrow(record.key),
         fmt::format("entry:{}", entry_id), record.raw_body);
     if (record.comment)
-        add(SearchDocType::Comment, record.key, fmt::format("comment:{}", entry_id), *record.comment);
+        add(SearchDocType::Comment, sql::borrow(record.key), fmt::format("comment:{}", entry_id), *record.comment);
     for (const auto& [name, text] : record.attributes)
         add(SearchDocType::Attribute, fmt::format("{}.{}", record.key, name), fmt::format("attr:{}:{}", entry_id, name),
             text);
@@ -242,9 +244,10 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
     // None of them conflicted, so their ids follow one another up to the last one written.
     const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
     std::vector<sql::Values> new_docs;
+    const std::string scope = std::to_string(project_id);
     for (std::size_t index = 0; index < fresh.size(); ++index)
-        add_new_search_docs(new_docs, project_id, locale, first_id + static_cast<std::int64_t>(index), *fresh[index],
-                            now);
+        add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
+                            *fresh[index], now);
     TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
                              "source_ref, content, updated_at) VALUES {}",
                              new_docs));

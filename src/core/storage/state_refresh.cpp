@@ -51,11 +51,13 @@ Decision decide(const ProjectRecord& project, std::string_view locale, const std
         sql::same_as_held(row->target_change, translation.last_change_hash) &&
         (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body)))
         return {state, std::nullopt};
-    // A stale row keeps what the source was when the key was translated.
+    // A stale row keeps what the source was when the key was translated; it is read in place, so it is copied,
+    // while the rest outlives the statements that write the row.
     const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
-    const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::Value(source.raw_body);
-    return {state, sql::Values{project.id, locale, key, state, source_hash, source_body, translation.semantic_hash,
-                               source.last_change_hash, translation.last_change_hash, now}};
+    const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::borrow(source.raw_body);
+    return {state, sql::Values{project.id, sql::borrow(locale), sql::borrow(key), sql::borrow(state), source_hash,
+                               source_body, translation.semantic_hash, sql::borrow(source.last_change_hash),
+                               sql::borrow(translation.last_change_hash), now}};
 }
 
 constexpr std::string_view kStateInsert =
@@ -112,8 +114,9 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
     std::vector<sql::Values> fresh;
     for (const MemoryPair& pair : pairs) {
         if (!distinct.at({pair.source_hash, pair.target_text}).id)
-            fresh.push_back({project.source_locale, std::string(locale), format, pair.source_hash, pair.source_text,
-                             pair.target_text, "import", project.id, now});
+            fresh.push_back({sql::borrow(project.source_locale), sql::borrow(locale), sql::borrow(format),
+                             pair.source_hash, sql::borrow(pair.source_text), sql::borrow(pair.target_text),
+                             sql::borrow(std::string_view("import")), project.id, now});
     }
     // In the order of the pairs, as they would have been inserted one after another. A pair that comes twice raises
     // its first on the conflict, and takes an id all the same, as an insert of each would.
@@ -272,8 +275,9 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
         // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
         // appends; the others are upserts, each found through that index.
-        std::ranges::sort(
-            fresh, {}, [](const sql::Values& row) -> const std::string& { return std::get<std::string>(row[2].data); });
+        std::ranges::sort(fresh, {}, [](const sql::Values& row) {
+            return std::get<std::string_view>(std::get<sql::Borrowed>(row[2].data).data);
+        });
         TRY(database.insert_rows(std::string(kStateInsert), fresh));
         TRY(database.insert_rows(
             std::string(kStateInsert) +

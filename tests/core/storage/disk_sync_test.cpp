@@ -208,6 +208,38 @@ TEST_F(DiskSync, ReadsTheKeptSourceAgainOnceAnotherConnectionWroteTheStore) {
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE locale = 'fr' AND state = 'stale'"), 1);
 }
 
+TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
+    // A new source locale's rows go in while its document is still being edited, and get its commit afterwards.
+    write("en.ftl", "hello = Hello\nbye = Bye\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    // Whether the source's row of the key names the first or the last change logged of its document.
+    const auto named = [&](std::string_view key, std::string_view which) {
+        return count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                 "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = e.last_change_hash "
+                                 "WHERE e.locale = 'en' AND e.entry_key = ?1 "
+                                 "AND c.id = (SELECT {}(id) FROM lattiq_changes WHERE doc_id = d.id)",
+                                 which),
+                     {key});
+    };
+    EXPECT_EQ(named("hello", "min"), 1);
+    EXPECT_EQ(named("bye", "min"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale JOIN lattiq_changes c "
+                    "ON c.doc_id = d.id AND c.change_hash = e.last_change_hash WHERE e.locale = 'fr'"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state s JOIN entries e ON e.locale = 'en' "
+                    "AND e.entry_key = s.entry_key AND e.last_change_hash = s.source_change_hash"),
+              1);
+    write("en.ftl", "hello = Hello there\nbye = Bye\n");
+    sync(config);
+    EXPECT_EQ(named("hello", "max"), 1);
+    EXPECT_EQ(named("bye", "min"), 1);
+    EXPECT_EQ(count("SELECT count(DISTINCT change_hash) FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id "
+                    "WHERE d.locale = 'en'"),
+              2);
+}
+
 TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
     write("en.ftl", "hello = Hello\n");
     write("fr.ftl", "hello = Bonjour\n");

@@ -28,6 +28,12 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 /// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
 /// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
+int bind_bytes(sqlite3_stmt* statement, int index, std::span<const std::uint8_t> bytes) {
+    // A blob of no bytes would bind as NULL through a null pointer.
+    return bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                         : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+}
+
 Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value.data)) {
@@ -36,11 +42,15 @@ Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
         code = sqlite3_bind_int64(statement, index, *number);
     } else if (const auto* text = std::get_if<std::string>(&value.data)) {
         code = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (const auto* bytes = std::get_if<Blob>(&value.data)) {
+        code = bind_bytes(statement, index, *bytes);
+    } else if (const auto* borrowed = std::get_if<std::string_view>(&std::get<Borrowed>(value.data).data)) {
+        // An empty view may hold no pointer, which would bind as NULL.
+        code = sqlite3_bind_text64(statement, index, borrowed->empty() ? "" : borrowed->data(), borrowed->size(),
+                                   SQLITE_STATIC, SQLITE_UTF8);
     } else {
-        const Blob& bytes = std::get<Blob>(value.data);
-        // A blob of no bytes would bind as NULL through a null pointer.
-        code = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
-                             : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+        code =
+            bind_bytes(statement, index, std::get<std::span<const std::uint8_t>>(std::get<Borrowed>(value.data).data));
     }
     if (code != SQLITE_OK)
         return fail(TarvelinError::database(sqlite3_errstr(code)));
@@ -84,6 +94,10 @@ Result<Database> Database::open(const Path& path, IfMissing if_missing) {
     const std::string name = path.string();
     if (name.find('\0') != std::string::npos)
         return fail(TarvelinError::database("database path contains a NUL byte"));
+    // Before SQLite starts: counting the memory it holds takes a lock of the whole process at each allocation, and
+    // nothing here asks for the count.
+    static const int counting_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)counting_off;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (if_missing == IfMissing::Create)
         flags |= SQLITE_OPEN_CREATE;
@@ -158,6 +172,24 @@ Result<sqlite3_stmt*> Database::prepare(std::string_view statement) {
     return prepared;
 }
 
+Result<sqlite3_stmt*> Database::prepare_remainder(std::string_view statement, std::size_t rows,
+                                                  const std::function<std::string(std::size_t)>& statement_for) {
+    const auto found = remainders_.find(statement);
+    if (found != remainders_.end() && found->second.rows == rows)
+        return found->second.statement.get();
+    const std::string text = statement_for(rows);
+    sqlite3_stmt* made = nullptr;
+    if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &made, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    Remainder kept{rows, std::unique_ptr<sqlite3_stmt, Closer>(made)};
+    if (found != remainders_.end())
+        found->second = std::move(kept);
+    else
+        remainders_.emplace(std::string(statement), std::move(kept));
+    return made;
+}
+
 Result<> Database::execute(std::string_view statement, const Values& parameters) {
     return for_each_row(statement, parameters, [](Row&) {});
 }
@@ -205,22 +237,15 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     };
     std::string full;
     for (std::size_t start = 0; start < rows.size();) {
-        // What is left after the full statements goes in one statement made for it. Only the full statement stays
-        // prepared: a program of some thousand rows takes megabytes, and a window that kept every size it met held
-        // 130 MB more.
+        // What is left after the full statements goes in one statement made for it, which stays prepared until a
+        // remainder of another size comes: a program of some thousand rows takes megabytes, and a window that kept
+        // every size it met held 130 MB more. The locales of a first sync mostly leave the same remainder, whose
+        // statement took some 4 ms to prepare for each table and locale.
         const std::size_t count = std::min(rows.size() - start, most);
         if (count == most && full.empty())
             full = statement_for(count);
-        std::unique_ptr<sqlite3_stmt, Closer> once;
-        if (count != most) {
-            const std::string text = statement_for(count);
-            sqlite3_stmt* made = nullptr;
-            if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), 0, &made, nullptr) !=
-                SQLITE_OK)
-                return fail(last_error());
-            once.reset(made);
-        }
-        TRY_ASSIGN(sqlite3_stmt* const prepared, once ? Result<sqlite3_stmt*>(once.get()) : prepare(full));
+        TRY_ASSIGN(sqlite3_stmt* const prepared,
+                   count == most ? prepare(full) : prepare_remainder(statement, count, statement_for));
         const ResetOnExit reset{prepared};
         int parameter = 1;
         for (const Values& row : rows.subspan(start, count)) {

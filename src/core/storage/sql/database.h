@@ -97,6 +97,9 @@ private:
 
     Result<> configure();
     Result<sqlite3_stmt*> prepare(std::string_view statement);
+    /// The statement of `insert_rows` for the rows that the full ones leave.
+    Result<sqlite3_stmt*> prepare_remainder(std::string_view statement, std::size_t rows,
+                                            const std::function<std::string(std::size_t)>& statement_for);
     Result<Nesting> begin();
     Result<> end(Nesting nesting, bool keep);
     void rollback_if_open();
@@ -104,6 +107,12 @@ private:
 
     std::unique_ptr<sqlite3, Closer> connection_;
     StringMap<std::unique_ptr<sqlite3_stmt, Closer>> statements_;
+    struct Remainder {
+        std::size_t rows = 0;
+        std::unique_ptr<sqlite3_stmt, Closer> statement;
+    };
+    /// Of each statement of `insert_rows`, the one for the last remainder's size.
+    StringMap<Remainder> remainders_;
     std::vector<std::function<void()>> after_commit_;
     /// For each open savepoint, how many of `after_commit_` came before it.
     std::vector<std::size_t> savepoints_;

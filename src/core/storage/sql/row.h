@@ -19,6 +19,13 @@ namespace tarvelin::sql {
 
 using Blob = std::vector<std::uint8_t>;
 
+/// Text or bytes that a statement reads where they are, for rows of many values: they must outlive the statement's
+/// use of them, as a parsed file's texts do its rows. Copying them into the rows cost the thread that stores a first
+/// sync of the large project some 0.14 s, an allocation a value.
+struct Borrowed {
+    std::variant<std::string_view, std::span<const std::uint8_t>> data;
+};
+
 /// A parameter of a statement. An absent optional is NULL, and an unsigned number keeps its 64 bits.
 struct Value {
     template <std::integral Number>
@@ -28,11 +35,27 @@ struct Value {
     Value(const char* text) : data(std::string(text)) {}
     Value(Blob bytes) : data(std::move(bytes)) {}
     Value(std::nullopt_t) {}
+    Value(Borrowed borrowed) : data(borrowed) {}
     template <class T>
     Value(const std::optional<T>& value) : Value(value ? Value(*value) : Value(std::nullopt)) {}
 
-    std::variant<std::monostate, std::int64_t, std::string, Blob> data;
+    std::variant<std::monostate, std::int64_t, std::string, Blob, Borrowed> data;
 };
+
+inline Value borrow(std::string_view text) {
+    return Borrowed{text};
+}
+inline Value borrow(const std::string& text) {
+    return borrow(std::string_view(text));
+}
+/// A temporary would be gone before the statement reads it.
+Value borrow(std::string&& text) = delete;
+inline Value borrow(const std::optional<std::string>& text) {
+    return text ? borrow(std::string_view(*text)) : Value(std::nullopt);
+}
+inline Value borrow(const std::optional<Blob>& bytes) {
+    return bytes ? Value(Borrowed{std::span<const std::uint8_t>(*bytes)}) : Value(std::nullopt);
+}
 
 /// The parameters ?1, ?2 and so on.
 using Values = std::vector<Value>;
