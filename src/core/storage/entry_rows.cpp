@@ -260,20 +260,27 @@ Result<> sync_resource_comment_search(sql::Database& database, std::int64_t proj
                              fmt::format("file_rc:{}", file_id), join(comments, "\n"));
 }
 
+Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                             const std::function<void(std::string_view key, EntryHashRow row)>& visit) {
+    return database.for_each_row("SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
+                                 "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'",
+                                 {project_id, locale}, [&](sql::Row& row) {
+                                     const std::string_view key = row.text_view();
+                                     EntryHashRow entry;
+                                     entry.raw_body = row.text_view();
+                                     entry.semantic_hash = row.integer();
+                                     entry.is_empty = row.flag();
+                                     entry.last_change_hash = row.optional_blob();
+                                     visit(key, std::move(entry));
+                                 });
+}
+
 Result<StringMap<EntryHashRow>> load_locale_entry_hashes(sql::Database& database, std::int64_t project_id,
                                                          std::string_view locale) {
     StringMap<EntryHashRow> rows;
-    TRY(database.for_each_row("SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
-                              "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'",
-                              {project_id, locale}, [&](sql::Row& row) {
-                                  std::string key = row.text();
-                                  EntryHashRow entry;
-                                  entry.raw_body = row.text();
-                                  entry.semantic_hash = row.integer();
-                                  entry.is_empty = row.flag();
-                                  entry.last_change_hash = row.optional_blob();
-                                  rows.insert_or_assign(std::move(key), std::move(entry));
-                              }));
+    TRY(for_each_entry_hash(database, project_id, locale, [&](std::string_view key, EntryHashRow row) {
+        rows.insert_or_assign(std::string(key), std::move(row));
+    }));
     return rows;
 }
 

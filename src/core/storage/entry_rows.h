@@ -4,6 +4,7 @@
 #include "core/storage/store.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct EntryHashRow {
     std::optional<sql::Blob> last_change_hash;
 };
 
+/// Each message of a locale as it is read, its key where SQLite holds it for the call.
+Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                             const std::function<void(std::string_view key, EntryHashRow row)>& visit);
 /// The messages of a locale by key.
 Result<StringMap<EntryHashRow>> load_locale_entry_hashes(sql::Database& database, std::int64_t project_id,
                                                          std::string_view locale);

@@ -20,15 +20,6 @@ struct StoredState {
     std::optional<std::span<const std::uint8_t>> target_change;
 };
 
-/// A target's message, in the place of its source key.
-struct Translation {
-    bool present = false;
-    std::string raw_body;
-    std::int64_t semantic_hash = 0;
-    bool is_empty = false;
-    std::optional<sql::Blob> last_change_hash;
-};
-
 /// What a refresh makes of one key that the target translates: its state, and the row to write if the stored one
 /// (none when null) holds something else.
 struct Decision {
@@ -37,7 +28,7 @@ struct Decision {
 };
 
 Decision decide(const ProjectRecord& project, std::string_view locale, const std::string& key,
-                const EntryHashRow& source, const Translation& translation, const StoredState* row, std::int64_t now) {
+                const EntryHashRow& source, const EntryHashRow& translation, const StoredState* row, std::int64_t now) {
     std::string_view state = "stale";
     if (translation.is_empty || translation.semantic_hash == source.semantic_hash)
         state = "untranslated";
@@ -209,20 +200,12 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
     for (const std::string& locale : targets) {
         if (locales && !locales->contains(locale))
             continue;
-        std::vector<Translation> translations(order.size());
-        TRY(database.for_each_row("SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
-                                  "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'",
-                                  {project.id, locale}, [&](sql::Row& row) {
-                                      const std::optional<std::size_t> place = place_of(row.text_view());
-                                      if (!place)
-                                          return;
-                                      Translation& translation = translations[*place];
-                                      translation.present = true;
-                                      translation.raw_body = row.text_view();
-                                      translation.semantic_hash = row.integer();
-                                      translation.is_empty = row.flag();
-                                      translation.last_change_hash = row.optional_blob();
-                                  }));
+        // The target's messages, each in the place of its source key.
+        std::vector<std::optional<EntryHashRow>> translations(order.size());
+        TRY(for_each_entry_hash(database, project.id, locale, [&](std::string_view key, EntryHashRow row) {
+            if (const std::optional<std::size_t> place = place_of(key))
+                translations[*place] = std::move(row);
+        }));
         // The keys with a stored row are decided as it is read; the others after.
         std::vector<std::string_view> states(order.size());
         std::vector<bool> has_row(order.size());
@@ -236,7 +219,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       if (!place)
                                           return;
                                       has_row[*place] = true;
-                                      if (!translations[*place].present)
+                                      if (!translations[*place])
                                           return;
                                       StoredState stored;
                                       stored.source_hash = row.optional_integer();
@@ -247,7 +230,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       stored.target_change = row.optional_blob_view();
                                       const auto& [key, source] = *order[*place];
                                       Decision decision =
-                                          decide(project, locale, key, source, translations[*place], &stored, now);
+                                          decide(project, locale, key, source, *translations[*place], &stored, now);
                                       states[*place] = decision.state;
                                       if (decision.row)
                                           changed.push_back(std::move(*decision.row));
@@ -255,14 +238,14 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
         std::vector<MemoryPair> memory;
         for (std::size_t place = 0; place < order.size(); ++place) {
             const auto& [key, source] = *order[place];
-            const Translation& translation = translations[place];
-            if (!translation.present) {
+            if (!translations[place]) {
                 if (has_row[place])
                     TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 "
                                          "AND entry_key = ?3",
                                          {project.id, locale, key}));
                 continue;
             }
+            const EntryHashRow& translation = *translations[place];
             if (!has_row[place]) {
                 Decision decision = decide(project, locale, key, source, translation, nullptr, now);
                 states[place] = decision.state;
