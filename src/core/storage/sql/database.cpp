@@ -26,14 +26,14 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
 }
 
-/// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
-/// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
 int bind_bytes(sqlite3_stmt* statement, int index, std::span<const std::uint8_t> bytes) {
     // A blob of no bytes would bind as NULL through a null pointer.
     return bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
                          : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
 }
 
+/// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
+/// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
 Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value.data)) {
