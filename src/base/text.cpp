@@ -87,79 +87,58 @@ std::optional<std::pair<std::string_view, std::string_view>> split_once(std::str
     return std::pair(text.substr(0, at), text.substr(at + separator.size()));
 }
 
+namespace {
+
+/// How many bytes the run of characters that are no white space takes at the start of the text.
+std::size_t word_length(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        // Most text is ASCII, which needs no decoding.
+        const auto byte = static_cast<unsigned char>(text[end]);
+        const Utf8Char next = byte < 0x80 ? Utf8Char{byte, 1} : first_char(text.substr(end));
+        if (is_whitespace(next.code))
+            break;
+        end += next.size;
+    }
+    return end;
+}
+
+} // namespace
+
 std::vector<std::string_view> split_whitespace(std::string_view text) {
     std::vector<std::string_view> words;
     while (!(text = trim_start(text)).empty()) {
-        std::size_t end = 0;
-        while (end < text.size()) {
-            const Utf8Char next = first_char(text.substr(end));
-            if (is_whitespace(next.code))
-                break;
-            end += next.size;
-        }
+        const std::size_t end = word_length(text);
         words.push_back(text.substr(0, end));
         text.remove_prefix(end);
     }
     return words;
 }
 
-namespace {
-
-bool is_ascii_word(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && byte != ' ' && (byte < 0x09 || byte > 0x0D);
-}
-
-/// Whether the text's runs are already one space apart, with none at either end.
-bool is_collapsed(std::string_view text) {
-    bool after_space = true;
-    for (std::size_t at = 0; at < text.size();) {
-        if (is_ascii_word(text[at])) {
-            after_space = false;
-            ++at;
-            continue;
-        }
-        const Utf8Char next = first_char(text.substr(at));
-        if (is_whitespace(next.code)) {
-            if (next.code != ' ' || after_space)
-                return false;
-            after_space = true;
-        } else {
-            after_space = false;
-        }
-        at += next.size;
-    }
-    return !after_space || text.empty();
-}
-
-} // namespace
-
 std::string collapse_whitespace(std::string text) {
-    if (is_collapsed(text))
-        return text;
-    std::string collapsed;
-    collapsed.reserve(text.size());
-    bool gap = false;
-    for (std::size_t at = 0; at < text.size();) {
-        // A run of ASCII without white space is copied whole; anything else is decoded.
-        std::size_t end = at;
-        while (end < text.size() && is_ascii_word(text[end]))
-            ++end;
-        if (end == at) {
-            const Utf8Char next = first_char(std::string_view(text).substr(at));
-            if (is_whitespace(next.code)) {
-                gap = !collapsed.empty();
-                at += next.size;
-                continue;
-            }
-            end = at + next.size;
+    // Made only once the text parts from its collapsed form: up to there, the two are the same.
+    std::optional<std::string> collapsed;
+    std::string_view rest = text;
+    // Where the last word ended.
+    std::size_t end = 0;
+    for (bool first = true; !(rest = trim_start(rest)).empty(); first = false) {
+        const std::size_t begin = text.size() - rest.size();
+        const std::size_t length = word_length(rest);
+        if (!collapsed && !(first ? begin == 0 : begin == end + 1 && text[end] == ' '))
+            collapsed = text.substr(0, end);
+        if (collapsed) {
+            if (!first)
+                *collapsed += ' ';
+            collapsed->append(rest.substr(0, length));
         }
-        if (std::exchange(gap, false))
-            collapsed += ' ';
-        collapsed.append(text, at, end - at);
-        at = end;
+        end = begin + length;
+        rest.remove_prefix(length);
     }
-    return collapsed;
+    if (collapsed)
+        return std::move(*collapsed);
+    // At most white space after the last word.
+    text.resize(end);
+    return text;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
