@@ -826,11 +826,16 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
-        // A target's transaction never writes the source, whose messages its refresh reads.
+        // A target's transaction never writes the source, whose messages its refresh reads: they are read apart
+        // while it writes.
         const Result<std::size_t> stale = database.transaction([&] {
+            if (!is_source && plan.changes())
+                read_source_apart(database, project, kept_source);
             return store_locale(store, project, plan, edited[i], refresh, is_source ? nullptr : &kept_source, stop,
                                 report, edit_done);
         });
+        // A reading the refresh did not take shows the database as it was before this transaction.
+        kept_source.reading = {};
         if (!stale) {
             kept_source.rows.reset();
             store_failure = stale.error();

@@ -151,6 +151,13 @@ Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, c
     std::int64_t version = 0;
     if (kept) {
         TRY_ASSIGN(version, database.query_one("PRAGMA data_version", {}, [](sql::Row& row) { return row.integer(); }));
+        // What the reader saw is what this transaction sees: no other connection can write while it holds the lock.
+        if (kept->reading.valid()) {
+            if (Result<StringMap<EntryHashRow>> read = kept->reading.get(); read) {
+                kept->rows = std::move(*read);
+                kept->data_version = version;
+            }
+        }
         if (kept->rows && kept->data_version == version)
             return &*kept->rows;
     }
@@ -163,6 +170,17 @@ Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, c
 }
 
 } // namespace
+
+void read_source_apart(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
+    const std::string file = writer.file_name();
+    if (kept.rows || kept.reading.valid() || file.empty())
+        return;
+    kept.reading = std::async(std::launch::async, [file, project_id = project.id, locale = project.source_locale] {
+        return sql::Database::open(Path(file), sql::IfMissing::Fail).and_then([&](sql::Database reader) {
+            return load_locale_entry_hashes(reader, project_id, locale);
+        });
+    });
+}
 
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
                                                const std::optional<std::set<std::string>>& locales,
