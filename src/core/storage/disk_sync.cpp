@@ -19,6 +19,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -550,126 +551,161 @@ Result<bool> writable_before_edit(sql::Database& database, const ProjectRecord& 
     return held && *held == 0;
 }
 
-/// `edit_done`, if given, waits for the edit of `edited` and gives its outcome; until it returns, neither the
-/// document nor the plan may be touched.
-Result<std::size_t> store_locale(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
-                                 std::optional<EditedDoc>& edited, const std::optional<std::set<std::string>>& refresh,
-                                 KeptSourceEntries* kept_source, const std::stop_token& stop, SyncReport& report,
-                                 const std::function<Result<>()>& edit_done) {
-    sql::Database& database = store.database();
-    // The rows of a new locale go in while its document is edited, with no commit named yet, and are given the
-    // commit once it is made: the source locale's edit, which the other locales' states wait for, is the longer part
-    // of the first locale's store.
-    bool early = false;
-    if (edit_done) {
-        TRY_ASSIGN(early, writable_before_edit(database, project, plan, edited));
-        if (!early)
-            TRY(edit_done());
-    }
-    std::vector<std::int64_t> file_ids;
-    const auto store_files = [&]() -> Result<> {
-        for (const PendingFile& file : plan.pending) {
-            TRY(check_stop(stop));
-            TRY_ASSIGN(const std::int64_t id,
-                       upsert_source_file_row(database, project.id, plan.locale, file.file.rel_path,
-                                              file.file.is_flat_file, file.bundle, file.hash, file.mtime));
-            file_ids.push_back(id);
+/// One locale's part of the transaction that stores it, in two steps. `edit_done`, if given, waits for the edit of
+/// `edited` and gives its outcome; until it returns, neither the document nor the plan may be touched.
+class LocaleStore {
+public:
+    LocaleStore(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
+                std::optional<EditedDoc>& edited, const std::stop_token& stop, SyncReport& report,
+                std::function<Result<>()> edit_done)
+        : store_(store),
+          database_(store.database()),
+          project_(project),
+          plan_(plan),
+          edited_(edited),
+          stop_(stop),
+          report_(report),
+          edit_done_(std::move(edit_done)) {}
+
+    /// The rows of a new locale go in while its document is edited, with no commit named yet, and are given the
+    /// commit once it is made: the source locale's edit, which the other locales' states wait for, is the longer
+    /// part of the first locale's store. Gives whether they were written; if not, and `only_early`, nothing was
+    /// done.
+    Result<bool> begin(bool only_early = false) {
+        if (edit_done_) {
+            TRY_ASSIGN(early_, writable_before_edit(database_, project_, plan_, edited_));
         }
-        return {};
-    };
-    const auto store_entries = [&](const std::optional<sql::Blob>& change_hash) -> Result<> {
-        for (std::size_t i = 0; i < plan.pending.size(); ++i) {
-            TRY(check_stop(stop));
-            TRY_ASSIGN(const std::size_t written, upsert_parsed_entries(database, project.id, plan.locale, file_ids[i],
-                                                                        plan.pending[i].bundle, change_hash));
-            report.entries_upserted += written;
+        if (!early_ && only_early)
+            return false;
+        if (early_) {
+            TRY(store_new_doc());
+            TRY(store_files());
+            TRY(store_entries(std::nullopt));
+        } else if (edit_done_) {
+            TRY(edit_done_());
         }
-        // Last: a statement after a write to a full-text index costs a savepoint in it.
-        for (std::size_t i = 0; i < plan.pending.size(); ++i)
-            TRY(sync_resource_comment_search(database, project.id, plan.locale, file_ids[i],
-                                             plan.pending[i].bundle.resource_comments));
-        return {};
-    };
-    // A new document's row, which its edit does not change: the edit never touches `doc_id`.
-    const auto store_new_doc = [&]() -> Result<> {
-        if (!edited || edited->doc_id)
-            return {};
-        TRY_ASSIGN(const std::optional<std::int64_t> existing,
-                   database.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
-                                           {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
-        if (existing) {
-            edited.reset();
-            return {};
-        }
-        TRY(database.execute(
-            "INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
-            "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
-            {project.id, plan.locale, edited->first_snapshot->bytes, edited->first_snapshot->heads, now_epoch_ms()}));
-        TRY_ASSIGN(edited->doc_id,
-                   database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 "
-                                      "AND locale = ?2",
-                                      {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
-        return {};
-    };
-    if (early) {
-        TRY(store_new_doc());
-        TRY(store_files());
-        TRY(store_entries(std::nullopt));
-        TRY(edit_done());
-    } else {
-        for (const auto& [id, mtime] : plan.touched)
-            TRY(database.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
-        TRY(drop_already_stored(database, project, plan));
-        if (!plan.changes())
-            return std::size_t{0};
-        // The document edited beforehand serves unless another writer changed what it was made from.
-        if (edited && (edited->pending != plan.pending.size() || edited->vanished != plan.vanished.size()))
-            edited.reset();
-        TRY(store_new_doc());
-    }
-    if (!edited) {
-        TRY_ASSIGN(LoadedLocaleDoc loaded,
-                   load_or_create_locale_doc(database, project.id, plan.locale, project.source_format));
-        std::vector<std::vector<EntryRowRef>> vanished_rows;
-        for (const StoredSourceFile& file : plan.vanished) {
-            TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
-        }
-        edited.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt, std::nullopt,
-                                 plan.pending.size(), plan.vanished.size(), std::move(vanished_rows),
-                                 loaded.last_change_row});
-        TRY(edit_doc(*edited, plan, stop));
+        return early_;
     }
 
-    if (!early)
-        TRY(store_files());
-    for (std::size_t i = 0; i < plan.vanished.size(); ++i)
-        TRY(remove_vanished_rows(database, project.id, plan.vanished[i], edited->vanished_rows[i]));
-    // The local person made the change; the label says how.
-    TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
-               log_doc_commit(database, kLocaleDocTables, *edited->doc_id, edited->doc, edited->change_count,
-                              ChangeAuthor{store.local_person().id, "disk-sync"}, sync_message(plan), edited->commit));
-    // The next sync of this locale in this process starts from it, if this one is committed.
-    keep_stored_doc(database, kLocaleDocTables, *edited->doc_id,
-                    LoadedDoc{std::move(edited->doc.handle()), 0, edited->last_change_row});
-    std::optional<sql::Blob> change_hash;
-    if (hash)
-        change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
-    if (!early)
-        TRY(store_entries(change_hash));
-    else if (change_hash)
-        // Every entry of the locale is one just written.
-        TRY(database.execute("UPDATE entries SET last_change_hash = ?3 WHERE project_id = ?1 AND locale = ?2",
-                             {project.id, plan.locale, *change_hash}));
-    if (!plan.configured)
-        TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
-                             {project.id, plan.locale}));
-    report.files_parsed += plan.pending.size();
-    ++report.locales_changed;
-    if (refresh && refresh->empty())
-        return std::size_t{0};
-    TRY(check_stop(stop));
-    return refresh_translation_states(database, project, refresh, kept_source);
-}
+    /// The rest, once the edit is done; gives the number of stale keys.
+    Result<std::size_t> finish(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
+        if (early_) {
+            TRY(edit_done_());
+        } else {
+            for (const auto& [id, mtime] : plan_.touched)
+                TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+            TRY(drop_already_stored(database_, project_, plan_));
+            if (!plan_.changes())
+                return std::size_t{0};
+            // The document edited beforehand serves unless another writer changed what it was made from.
+            if (edited_ && (edited_->pending != plan_.pending.size() || edited_->vanished != plan_.vanished.size()))
+                edited_.reset();
+            TRY(store_new_doc());
+        }
+        if (!edited_) {
+            TRY_ASSIGN(LoadedLocaleDoc loaded,
+                       load_or_create_locale_doc(database_, project_.id, plan_.locale, project_.source_format));
+            std::vector<std::vector<EntryRowRef>> vanished_rows;
+            for (const StoredSourceFile& file : plan_.vanished) {
+                TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database_, project_.id, file));
+            }
+            edited_.emplace(EditedDoc{std::move(loaded.doc), loaded.doc_id, loaded.change_count, std::nullopt,
+                                      std::nullopt, plan_.pending.size(), plan_.vanished.size(),
+                                      std::move(vanished_rows), loaded.last_change_row});
+            TRY(edit_doc(*edited_, plan_, stop_));
+        }
+
+        if (!early_)
+            TRY(store_files());
+        for (std::size_t i = 0; i < plan_.vanished.size(); ++i)
+            TRY(remove_vanished_rows(database_, project_.id, plan_.vanished[i], edited_->vanished_rows[i]));
+        // The local person made the change; the label says how.
+        TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
+                   log_doc_commit(database_, kLocaleDocTables, *edited_->doc_id, edited_->doc, edited_->change_count,
+                                  ChangeAuthor{store_.local_person().id, "disk-sync"}, sync_message(plan_),
+                                  edited_->commit));
+        // The next sync of this locale in this process starts from it, if this one is committed.
+        keep_stored_doc(database_, kLocaleDocTables, *edited_->doc_id,
+                        LoadedDoc{std::move(edited_->doc.handle()), 0, edited_->last_change_row});
+        std::optional<sql::Blob> change_hash;
+        if (hash)
+            change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
+        if (!early_)
+            TRY(store_entries(change_hash));
+        else if (change_hash)
+            // Every entry of the locale is one just written.
+            TRY(database_.execute("UPDATE entries SET last_change_hash = ?3 WHERE project_id = ?1 AND locale = ?2",
+                                  {project_.id, plan_.locale, *change_hash}));
+        if (!plan_.configured)
+            TRY(database_.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
+                                  {project_.id, plan_.locale}));
+        report_.files_parsed += plan_.pending.size();
+        ++report_.locales_changed;
+        if (refresh && refresh->empty())
+            return std::size_t{0};
+        TRY(check_stop(stop_));
+        return refresh_translation_states(database_, project_, refresh, kept_source);
+    }
+
+private:
+    Result<> store_files() {
+        for (const PendingFile& file : plan_.pending) {
+            TRY(check_stop(stop_));
+            TRY_ASSIGN(const std::int64_t id,
+                       upsert_source_file_row(database_, project_.id, plan_.locale, file.file.rel_path,
+                                              file.file.is_flat_file, file.bundle, file.hash, file.mtime));
+            file_ids_.push_back(id);
+        }
+        return {};
+    }
+
+    Result<> store_entries(const std::optional<sql::Blob>& change_hash) {
+        for (std::size_t i = 0; i < plan_.pending.size(); ++i) {
+            TRY(check_stop(stop_));
+            TRY_ASSIGN(const std::size_t written,
+                       upsert_parsed_entries(database_, project_.id, plan_.locale, file_ids_[i],
+                                             plan_.pending[i].bundle, change_hash));
+            report_.entries_upserted += written;
+        }
+        // Last: a statement after a write to a full-text index costs a savepoint in it.
+        for (std::size_t i = 0; i < plan_.pending.size(); ++i)
+            TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
+                                             plan_.pending[i].bundle.resource_comments));
+        return {};
+    }
+
+    /// A new document's row, which its edit does not change: the edit never touches `doc_id`.
+    Result<> store_new_doc() {
+        if (!edited_ || edited_->doc_id)
+            return {};
+        TRY_ASSIGN(const std::optional<std::int64_t> existing,
+                   database_.query_optional("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                            {project_.id, plan_.locale}, [](sql::Row& row) { return row.integer(); }));
+        if (existing) {
+            edited_.reset();
+            return {};
+        }
+        TRY(database_.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
+                              "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
+                              {project_.id, plan_.locale, edited_->first_snapshot->bytes,
+                               edited_->first_snapshot->heads, now_epoch_ms()}));
+        TRY_ASSIGN(edited_->doc_id,
+                   database_.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project_.id, plan_.locale}, [](sql::Row& row) { return row.integer(); }));
+        return {};
+    }
+
+    TranslationStore& store_;
+    sql::Database& database_;
+    const ProjectRecord& project_;
+    LocalePlan& plan_;
+    std::optional<EditedDoc>& edited_;
+    const std::stop_token& stop_;
+    SyncReport& report_;
+    std::function<Result<>()> edit_done_;
+    bool early_ = false;
+    std::vector<std::int64_t> file_ids_;
+};
 
 } // namespace
 
@@ -803,36 +839,72 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     std::optional<LogCheckpointer> checkpointer;
     std::optional<TarvelinError> store_failure;
     KeptSourceEntries kept_source;
-    const auto store_next = [&](std::size_t i) {
+    // Only the locales with something to store take part: the bound would make the others wait in step too.
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (plans[i].changes() || !plans[i].touched.empty())
+            due.push_back(i);
+    }
+    const auto still_editing = [&](std::size_t i) {
+        return apart[i].valid() && apart[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    const auto edit_done = [&](std::size_t i) -> std::function<Result<>()> {
+        return [&, i]() -> Result<> {
+            apart[i].wait();
+            if (failures[i])
+                return fail(*failures[i]);
+            return {};
+        };
+    };
+    std::vector<bool> is_stored(plans.size());
+    const auto store_next = [&](std::size_t k) {
+        const std::size_t i = due[k];
+        if (is_stored[i])
+            return true;
         if (stop.stop_requested())
             return false;
         // An edit done already leaves nothing to overlap, and writing the rows before the commit costs an update.
-        const bool editing =
-            apart[i].valid() && apart[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        const bool editing = still_editing(i);
         if (!editing && failures[i]) {
             failure = failures[i];
             return false;
-        }
-        std::function<Result<>()> edit_done;
-        if (editing) {
-            edit_done = [&, i]() -> Result<> {
-                apart[i].wait();
-                if (failures[i])
-                    return fail(*failures[i]);
-                return {};
-            };
         }
         LocalePlan& plan = plans[i];
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
+        std::vector<std::size_t> beside;
         // A target's transaction never writes the source, whose messages its refresh reads: they are read apart
         // while it writes.
-        const Result<std::size_t> stale = database.transaction([&] {
+        const Result<std::size_t> stale = database.transaction([&]() -> Result<std::size_t> {
+            beside.clear();
             if (!is_source && plan.changes())
                 read_source_apart(database, project, kept_source);
-            return store_locale(store, project, plan, edited[i], refresh, is_source ? nullptr : &kept_source, stop,
-                                report, edit_done);
+            LocaleStore first(store, project, plan, edited[i], stop, report, editing ? edit_done(i) : nullptr);
+            TRY_ASSIGN(const bool early, first.begin());
+            // While the source's edit runs, the rows of the new targets edited beside it go in too, and their states
+            // once it is done, in the same transaction: the thread that stores would otherwise wait for that edit,
+            // some 0.6 s of the large project's first sync. A failure of any of them stores none of them.
+            std::deque<LocaleStore> parts;
+            for (std::size_t next = k + 1; is_source && early && next < due.size() && still_editing(i) &&
+                                           still_editing(due[next]) && !stop.stop_requested();
+                 ++next) {
+                const std::size_t j = due[next];
+                LocaleStore& part = parts.emplace_back(store, project, plans[j], edited[j], stop, report, edit_done(j));
+                TRY_ASSIGN(const bool ahead, part.begin(true));
+                if (!ahead) {
+                    parts.pop_back();
+                    break;
+                }
+                beside.push_back(j);
+            }
+            TRY_ASSIGN(std::size_t stale, first.finish(refresh, is_source ? nullptr : &kept_source));
+            for (std::size_t n = 0; n < parts.size(); ++n) {
+                TRY_ASSIGN(const std::size_t more,
+                           parts[n].finish(std::set<std::string>{plans[beside[n]].locale}, &kept_source));
+                stale += more;
+            }
+            return stale;
         });
         // A reading the refresh did not take shows the database as it was before this transaction.
         kept_source.reading = {};
@@ -845,28 +917,27 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (checkpointer)
             checkpointer->committed();
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
-        edited[i].reset();
-        plan.pending = std::vector<PendingFile>();
+        beside.push_back(i);
+        for (const std::size_t j : beside) {
+            is_stored[j] = true;
+            edited[j].reset();
+            plans[j].pending = std::vector<PendingFile>();
+        }
         return true;
     };
-    // Only the locales with something to store take part: the bound would make the others wait in step too.
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (plans[i].changes() || !plans[i].touched.empty())
-            due.push_back(i);
-    }
     // A sync of one edited locale writes too little for a second connection to pay.
     if (due.size() > 1)
         checkpointer.emplace(database);
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
-    // transaction's operations.
+    // transaction's operations. Two more may run while the source's transaction stores the first targets with it:
+    // edits begun only once it is committed kept storing waiting after it, for as long as it had gained.
     parallel_for_in_order(
         due.size(),
         [&](std::size_t k) {
             if (!apart[due[k]].valid())
                 edit(due[k]);
         },
-        [&](std::size_t k) { return store_next(due[k]); }, kDocsAhead);
+        store_next, kDocsAhead + 2);
     for (const std::future<void>& running : apart) {
         if (running.valid())
             running.wait();

@@ -240,6 +240,35 @@ TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
               2);
 }
 
+TEST_F(DiskSync, StoresNewTargetsEditedBesideTheSourceEachUnderItsOwnCommit) {
+    // Large enough that the targets' rows go in while the source's document is still being edited.
+    constexpr int kKeys = 3000;
+    for (const std::string locale : {"en", "de", "fr", "it"}) {
+        std::string text;
+        for (int key = 0; key < kKeys; ++key)
+            text += fmt::format("key-{} = {} message number {}\n", key, locale, key);
+        write(locale + ".ftl", text);
+    }
+    const SyncReport report = sync(load("'en', 'de', 'fr', 'it'"));
+    EXPECT_EQ(report.locales_changed, 4u);
+    EXPECT_EQ(report.stale_keys, 0u);
+    // Each document holds one change, and every row of its locale names it.
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale JOIN lattiq_changes c "
+                    "ON c.doc_id = d.id AND c.change_hash = e.last_change_hash"),
+              4 * kKeys);
+    for (const std::string locale : {"de", "fr", "it"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(count("SELECT count(*) FROM translation_state s JOIN entries e ON e.locale = 'en' "
+                        "AND e.entry_key = s.entry_key AND e.last_change_hash = s.source_change_hash "
+                        "WHERE s.locale = ?1 AND s.state = 'translated'",
+                        {locale}),
+                  kKeys);
+        EXPECT_EQ(count("SELECT count(*) FROM tm_segments WHERE target_locale = ?1", {locale}), kKeys);
+        EXPECT_EQ(document(locale).at("key-7"), Place(locale + ".ftl", locale + " message number 7"));
+    }
+}
+
 TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
     write("en.ftl", "hello = Hello\n");
     write("fr.ftl", "hello = Bonjour\n");
