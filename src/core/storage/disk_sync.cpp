@@ -30,9 +30,10 @@
 namespace tarvelin {
 namespace {
 
-/// The documents a sync holds at once: the one being stored and those edited ahead of it. An edit of a locale of
-/// 10,000 entries takes about twice as long as storing it; with four, storing waited for edits for some 2.5 s of a
-/// first sync of the large project, and six cost no more memory, now that a transaction keeps its characters as runs.
+/// The documents that a sync edits first, each on a thread of its own, and, with two more, the bound of those it holds
+/// at once: the one being stored and those edited ahead of it. An edit of a locale of 10,000 entries takes about twice
+/// as long as storing it; with four, storing waited for edits for some 2.5 s of a first sync of the large project,
+/// and six cost no more memory, now that a transaction keeps its characters as runs.
 constexpr std::size_t kDocsAhead = 6;
 
 Result<> check_stop(const std::stop_token& stop) {
