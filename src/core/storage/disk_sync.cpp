@@ -109,6 +109,50 @@ private:
     std::thread thread_;
 };
 
+/// Lets the edits of a sync run a few at a time, those after the first documents' in their order. An edit's operations
+/// grow its memory until it is done, so edits begun together also peak together: eight at the start of a first sync of
+/// the large project, and five begun at once after the source's transaction, each raised its peak by some 40 MB. An
+/// edit let in out of its order would keep storing waiting for the one before it.
+class EditTurns {
+public:
+    /// At most `at_once` edits at once, and at most `later` of those after the first documents'.
+    EditTurns(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
+
+    /// One of the first documents' edits, which all run at once: the source's transaction needs them beside its own.
+    void enter_first() {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+
+    /// Waits until the edits of every turn before `turn` have begun and there is room.
+    void enter(std::size_t turn) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return turn == next_ && running_ < at_once_ && running_later_ < later_; });
+        ++next_;
+        ++running_;
+        ++running_later_;
+        changed_.notify_all();
+    }
+
+    void leave(bool first) {
+        {
+            const std::lock_guard lock(mutex_);
+            --running_;
+            running_later_ -= first ? 0 : 1;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::size_t at_once_;
+    std::size_t later_;
+    std::size_t next_ = 0;
+    std::size_t running_ = 0;
+    std::size_t running_later_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
 struct FoundFile {
     Path path;
     std::string rel_path;
@@ -784,6 +828,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
     // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
     // every locale is parsed. Their stores wait for them inside the transaction.
+    // Declared first, so that it outlives the edits: a return waits for them as `apart` goes. The later edits, half as
+    // many at once as the first, still keep ahead of storing.
+    EditTurns turns(kDocsAhead, kDocsAhead / 2);
     std::vector<std::future<void>> apart(plans.size());
     const std::size_t first = std::min(plans.size(), kDocsAhead);
     parallel_for(first, parse);
@@ -795,7 +842,11 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (!loaded)
             break;
         edited[i] = std::move(*loaded);
-        apart[i] = std::async(std::launch::async, [&, i] { edit(i); });
+        turns.enter_first();
+        apart[i] = std::async(std::launch::async, [&, i] {
+            edit(i);
+            turns.leave(true);
+        });
     }
     parallel_for(plans.size() - first, [&](std::size_t i) { parse(first + i); });
     for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -931,12 +982,19 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         checkpointer.emplace(database);
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
     // transaction's operations. Two more may run while the source's transaction stores the first targets with it:
-    // edits begun only once it is committed kept storing waiting after it, for as long as it had gained.
+    // edits begun only once it is committed kept storing waiting after it, for as long as it had gained. They begin
+    // in turn.
+    std::vector<std::size_t> turn_of(due.size());
+    for (std::size_t k = 0, turn = 0; k < due.size(); ++k)
+        turn_of[k] = apart[due[k]].valid() ? 0 : turn++;
     parallel_for_in_order(
         due.size(),
         [&](std::size_t k) {
-            if (!apart[due[k]].valid())
-                edit(due[k]);
+            if (apart[due[k]].valid())
+                return;
+            turns.enter(turn_of[k]);
+            edit(due[k]);
+            turns.leave(false);
         },
         store_next, kDocsAhead + 2);
     for (const std::future<void>& running : apart) {

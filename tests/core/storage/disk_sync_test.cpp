@@ -269,6 +269,24 @@ TEST_F(DiskSync, StoresNewTargetsEditedBesideTheSourceEachUnderItsOwnCommit) {
     }
 }
 
+TEST_F(DiskSync, StoresEveryLocaleBeyondTheFirstDocumentsEditedAtOnce) {
+    // More locales than a sync edits at first: the later edits take turns.
+    const std::vector<std::string> locales{"en", "de", "fr", "it", "es", "pt", "nl",
+                                           "sv", "da", "fi", "nb", "pl", "cs", "hu"};
+    for (const std::string& locale : locales)
+        write(locale + ".ftl", fmt::format("hello = Hello {}\nbye = Bye {}\n", locale, locale));
+    std::string listed;
+    for (const std::string& locale : locales)
+        listed += fmt::format("{}'{}'", listed.empty() ? "" : ", ", locale);
+    const TarvelinConfig config = load(listed);
+    EXPECT_EQ(sync(config).locales_changed, locales.size());
+    EXPECT_EQ(count("SELECT count(DISTINCT locale) FROM entries"), std::ssize(locales));
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 2 * 13);
+    write("hu.ftl", "hello = Szia\nbye = Bye hu\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(rows("hu").at("hello"), Place("hu.ftl", "Szia"));
+}
+
 TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
     write("en.ftl", "hello = Hello\n");
     write("fr.ftl", "hello = Bonjour\n");
