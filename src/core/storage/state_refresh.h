@@ -12,9 +12,9 @@
 
 namespace tarvelin {
 
-/// The source locale's messages as a refresh read them, for a caller that refreshes one target locale after another
-/// in transactions of its own, none of which writes the source. They serve as long as no other connection has
-/// written the database since.
+/// The source locale's messages as a refresh read them, for a caller that refreshes one target locale after another,
+/// none of them in a transaction that writes the source once they are read. They serve as long as no other connection
+/// has written the database since.
 struct KeptSourceEntries {
     std::int64_t data_version = 0;
     std::optional<StringMap<EntryHashRow>> rows;
