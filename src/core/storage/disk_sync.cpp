@@ -825,12 +825,12 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
                 failures[i] = done.error();
         }
     };
+    // Declared before `apart`, so that it outlives the edits: a return waits for them as `apart` goes. The later
+    // edits, half as many at once as the first, still keep ahead of storing.
+    EditTurns turns(kDocsAhead, kDocsAhead / 2);
     // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
     // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
     // every locale is parsed. Their stores wait for them inside the transaction.
-    // Declared first, so that it outlives the edits: a return waits for them as `apart` goes. The later edits, half as
-    // many at once as the first, still keep ahead of storing.
-    EditTurns turns(kDocsAhead, kDocsAhead / 2);
     std::vector<std::future<void>> apart(plans.size());
     const std::size_t first = std::min(plans.size(), kDocsAhead);
     parallel_for(first, parse);
