@@ -88,6 +88,7 @@ TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
         std::vector<Lookup> arb = common;
         arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         arb.push_back({R"(["en", "a_b_3"])", "dot"});
+        arb.insert(arb.end(), literal_syntax_texts().begin(), literal_syntax_texts().end());
         expect_texts(syntax, TargetFormat::FlutterArb, arb);
     }
 }
