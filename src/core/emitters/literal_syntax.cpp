@@ -139,6 +139,19 @@ std::optional<UnescapableSyntax> laravel_syntax(const EntryContext& context) {
                              }};
 }
 
+/// The characters that every syntax of the format without an escape begins with; empty for a format that has none.
+std::string_view unescapable_marks(TargetFormat format) {
+    switch (format) {
+    case TargetFormat::I18next: return "{$";
+    case TargetFormat::QtTsId:
+    case TargetFormat::QtTsContext:
+    case TargetFormat::ComposeResources: return "%";
+    case TargetFormat::PhpArray:
+    case TargetFormat::LaravelJson: return ":|";
+    default: return "";
+    }
+}
+
 std::optional<UnescapableSyntax> unescapable_syntax(const EntryContext& context) {
     switch (context.target().format) {
     case TargetFormat::I18next: return UnescapableSyntax{"i18next interpolates or nests it", find_i18next_syntax};
@@ -193,18 +206,27 @@ LiteralEscaper literal_escaper(const EntryContext& context) {
 }
 
 void warn_unescapable_syntax(const EntryContext& context) {
+    const std::string_view marks = unescapable_marks(context.target().format);
+    if (marks.empty())
+        return;
+    // Most texts hold none of the marks, and need no look at the message's arguments.
+    std::vector<std::string_view> suspects;
+    for_each_literal(context.pattern(), [&](std::string_view text) {
+        if (text.find_first_of(marks) != text.npos)
+            suspects.push_back(text);
+    });
+    if (suspects.empty())
+        return;
     const std::optional<UnescapableSyntax> syntax = unescapable_syntax(context);
     if (!syntax)
         return;
-    std::string_view found;
-    for_each_literal(context.pattern(), [&](std::string_view text) {
-        if (found.empty())
-            found = syntax->find(text);
-    });
-    if (!found.empty()) {
-        context.warn(WarningCode::LiteralSyntax,
-                     "literal text '{0}' in '{key}' is syntax in {label} and has no escape there; {1}", found,
-                     syntax->effect);
+    for (const std::string_view text : suspects) {
+        if (const std::string_view found = syntax->find(text); !found.empty()) {
+            context.warn(WarningCode::LiteralSyntax,
+                         "literal text '{0}' in '{key}' is syntax in {label} and has no escape there; {1}", found,
+                         syntax->effect);
+            return;
+        }
     }
 }
 
