@@ -52,6 +52,9 @@ TEST(Aapt2, GetsPlaceholdersNumberedByTheSource) {
     const std::string listing = linked_resources(awkward_catalog(), AndroidPluralStyle::PluralsXml);
     EXPECT_THAT(values_of(listing, "string/sent"), HasSubstr(R"((de) "%2$s von %1$s")"));
     EXPECT_THAT(values_of(listing, "string/discount"), HasSubstr(R"(() "50%% off %1$s")"));
+    // What `getString(id, "Ann")` formats back into the literal text.
+    EXPECT_THAT(values_of(listing, "string/percents"),
+                HasSubstr(R"(() "%1$s: %%{user} %%<user>s %%%% %%s %%1$s %%1 %%n")"));
     EXPECT_THAT(values_of(listing, "plurals/files"),
                 AllOf(HasSubstr(R"(other="%1$d files, 100%% done")"), HasSubstr(R"(other="%1$d pliku")")));
 }

@@ -29,6 +29,8 @@ TEST(Apple, OneArgumentListGivesTheRightSentenceInEveryLanguage) {
         {R"(["de", "sent", null, "Ann", "Tee"])", "Tee von Ann"},
         {R"(["de", "twice", null, "Bo"])", "Bo und Bo"},
         {R"(["en", "files", "other", 3])", "3 files, 100% done"},
+        {R"(["en", "percents", null, "Ann"])", "Ann: %{user} %<user>s %% %s %1$s %1 %n"},
+        {R"(["en", "marks", null, "Ann"])", "Ann: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |"},
     };
     using enum TargetFormat;
     for (const TargetFormat format : {AppleStrings, ApplePlist, AppleXcstrings, AppleXcloc}) {

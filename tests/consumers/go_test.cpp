@@ -37,6 +37,7 @@ TEST(GoI18n, RunsEveryTemplateWithItsArguments) {
                                {R"(["pl", "files", {"count": 5}, 5])", "5 plików"},
                                {R"(["en", "liked", {"gender": "female"}])", "They liked it"},
                            });
+            expect_answers(syntax, format, command, literal_syntax_texts());
         }
     }
 }

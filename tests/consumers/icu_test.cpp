@@ -51,6 +51,9 @@ TEST(Icu, FormatsTheAwkwardProject) {
         {"pl", "files", 1, "1 plik"},
         {"pl", "files", 2, "2 pliki"},
         {"pl", "inbox", 5, "Ann ma 5 listów"},
+        {"en", "curly", 0, "Ann: {{user} {user} {0} '{x}'"},
+        {"en", "percents", 0, "Ann: %{user} %<user>s %% %s %1$s %1 %n"},
+        {"en", "marks", 0, "Ann: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |"},
     };
     for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
         const Compiled compiled = compile(awkward_catalog(syntax), TargetFormat::IcuV1);

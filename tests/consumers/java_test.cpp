@@ -15,8 +15,8 @@ TEST(Icu4j, FormatsEveryPropertyWithNamedArguments) {
         std::vector<Lookup> lookups = formatted_texts();
         lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         lookups.push_back({R"(["en", ""])",
-                           "a-b a.b a_b braces continue control discount emoji empty files inbox liked "
-                           "lines mention percent quotes sent spaces symbols twice welcome"});
+                           "a-b a.b a_b braces continue control curly discount emoji empty files inbox liked "
+                           "lines marks mention percent percents quotes sent spaces symbols twice welcome"});
         expect_answers(syntax, TargetFormat::JavaProperties, command, lookups);
     }
 }

@@ -51,6 +51,21 @@ const std::vector<Lookup>& formatted_texts() {
         {R"(["en", "liked", {"gender": "robot"}])", "They liked it"},
         {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
     };
+    static const std::vector<Lookup> with_syntax = [] {
+        std::vector<Lookup> all = texts;
+        all.insert(all.end(), literal_syntax_texts().begin(), literal_syntax_texts().end());
+        return all;
+    }();
+    return with_syntax;
+}
+
+const std::vector<Lookup>& literal_syntax_texts() {
+    static const std::vector<Lookup> texts = {
+        {R"(["en", "curly", {"user": "Ann"}])", "Ann: {{user} {user} {0} '{x}'"},
+        {R"(["en", "percents", {"user": "Ann"}])", "Ann: %{user} %<user>s %% %s %1$s %1 %n"},
+        {R"(["en", "marks", {"user": "Ann"}])",
+         "Ann: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |"},
+    };
     return texts;
 }
 

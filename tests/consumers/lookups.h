@@ -18,6 +18,10 @@ struct Lookup {
 void expect_answers(SourceFormat syntax, TargetFormat format, std::vector<std::string> command,
                     const std::vector<Lookup>& lookups);
 
+/// The awkward project's messages whose literal text is some format's syntax, looked up with `user` = "Ann": braces,
+/// percent signs, and links and other marks. Every consumer that the writer can escape for shows them as written.
+const std::vector<Lookup>& literal_syntax_texts();
+
 /// What a message library shows for the awkward project, each request the JSON array [locale, key, values] with the
 /// variable names of the sources.
 const std::vector<Lookup>& formatted_texts();

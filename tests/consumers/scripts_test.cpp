@@ -60,9 +60,13 @@ puts I18n.t("files", count: 22, locale: :pl)
 puts I18n.t("inbox", count: 0, user: "Ann", locale: :en)
 puts I18n.t("a.b", locale: :en)
 puts I18n.t("welcome", user_name: "Bo", locale: :en)
+puts I18n.t("percents", user: "Ann", locale: :en)
+puts I18n.t("curly", user: "Ann", locale: :en)
+puts I18n.t("percent", locale: :en)
 )"},
                                              {.folder = folder.path()});
-        EXPECT_EQ(output, "Weiter\n1 Datei\n5 plików\n22 pliki\nAnn has no mail\ndot\nHi Bo\n");
+        EXPECT_EQ(output, "Weiter\n1 Datei\n5 plików\n22 pliki\nAnn has no mail\ndot\nHi Bo\n"
+                          "Ann: %{user} %<user>s %% %s %1$s %1 %n\nAnn: {{user} {user} {0} '{x}'\n50% off, 20% on\n");
     }
 }
 

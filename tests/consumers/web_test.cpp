@@ -39,6 +39,8 @@ TEST(I18next, GivesPluralAndContextTexts) {
                          {R"(["de", "sent", {"user": "Ann", "what": "Tee"}])", "Tee von Ann"},
                          {R"(["en", "a.b"])", "dot"},
                      });
+        // "$t(…)" in `marks` has no escape in i18next, which the writer reports.
+        expect_texts(syntax, TargetFormat::I18next, {literal_syntax_texts()[0], literal_syntax_texts()[1]});
     }
 }
 
@@ -61,6 +63,7 @@ TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
                          {R"(["en", "welcome", {"user-name": "Bo"}])", "Hi Bo"},
                          {R"(["de", "a.b"])", "Punkt"},
                      });
+        expect_texts(syntax, TargetFormat::VueI18nJson, literal_syntax_texts());
     }
 }
 
@@ -85,6 +88,7 @@ TEST(IntlMessageFormat, FormatsReactIntlAndArbMessages) {
         std::vector<Lookup> arb = common;
         arb.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         arb.push_back({R"(["en", "a_b_3"])", "dot"});
+        arb.insert(arb.end(), literal_syntax_texts().begin(), literal_syntax_texts().end());
         expect_texts(syntax, TargetFormat::FlutterArb, arb);
     }
 }
@@ -99,7 +103,7 @@ TEST(MessageLibraries, FormatEveryMessage) {
             std::vector<Lookup> lookups = formatted_texts();
             lookups.push_back({fmt::format(R"(["en", "welcome", {{"{}": "Bo"}}])", user_name), "Hi Bo"});
             if (format == TargetFormat::Fluent)
-                lookups.push_back({R"(["en", ""])", "21 messages"});
+                lookups.push_back({R"(["en", ""])", "24 messages"});
             expect_texts(syntax, format, lookups);
         }
     }

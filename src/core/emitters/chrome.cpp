@@ -30,7 +30,7 @@ public:
         }
         const PatternView pattern = reduce_first_select(entry, kSelectorUnsupported);
         walk_flat_pattern(
-            pattern, entry.muted(), [&](std::string_view text) { text_ += replace_all(text, "$", "$$"); },
+            pattern, entry.muted(), [&](std::string_view text) { text_ += escape_(text); },
             [&](const Placeholder& placeholder) { add(placeholder); });
     }
 
@@ -54,7 +54,7 @@ private:
 
     void add(const Placeholder& placeholder) {
         if (const std::string* literal = placeholder.call ? literal_operand(*placeholder.call) : nullptr) {
-            text_ += replace_all(*literal, "$", "$$");
+            text_ += escape_(*literal);
             return;
         }
         if (!placeholder.variable)
@@ -71,6 +71,7 @@ private:
     }
 
     const EntryContext& entry_;
+    const LiteralEscaper escape_ = literal_escaper(entry_);
     std::vector<std::string> arguments_;
     std::vector<std::string> used_;
     std::string text_;

@@ -135,6 +135,8 @@ void walk_flat_pattern(PatternView pattern, const EntryContext& context, const T
 std::string render_flat_pattern(PatternView pattern, const EntryContext& context, const PlaceholderRenderer& renderer,
                                 LiteralEscaper escape) {
     std::string out;
+    if (!escape)
+        escape = literal_escaper(context);
     const TextVisitor on_text = [&](std::string_view text) {
         if (escape)
             out += escape(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/emitters/entry.h"
+#include "core/emitters/literal_syntax.h"
 #include "core/emitters/selects.h"
 
 #include <functional>
@@ -28,11 +29,9 @@ void walk_flat_pattern(PatternView pattern, const EntryContext& context, const T
 
 /// Gives a placeholder's text, and may warn.
 using PlaceholderRenderer = std::function<std::string(const Placeholder& placeholder)>;
-/// Protects literal text from being read as the format's placeholder syntax.
-using LiteralEscaper = std::string (*)(std::string_view text);
-
 /// The pattern as one text, its placeholders written by `renderer`. A call on a literal, such as `NUMBER(42)`, takes
-/// no argument from the caller, so it is written as that literal.
+/// no argument from the caller, so it is written as that literal. Literal text goes through `escape`, or without one
+/// through the format's `literal_escaper`.
 std::string render_flat_pattern(PatternView pattern, const EntryContext& context, const PlaceholderRenderer& renderer,
                                 LiteralEscaper escape = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/parallel.h"
+#include "core/emitters/literal_syntax.h"
 
 #include <algorithm>
 #include <iterator>
@@ -111,6 +112,11 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         }
     });
     number_keys();
+    // Once an entry, since its writer may render a text several times.
+    for_each_locale([](LocaleOutput& locale) {
+        for (const EntryContext& entry : locale.contexts_)
+            warn_unescapable_syntax(entry);
+    });
 }
 
 void TargetOutput::number_keys() {

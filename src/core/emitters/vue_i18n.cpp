@@ -6,24 +6,8 @@
 namespace tarvelin {
 namespace {
 
-/// Literal text in vue-i18n's message syntax. `|`, braces and `@` would start a plural form, a placeholder or a
-/// link, so each goes inside a literal, except an author's own `@:` and `@.` links.
-std::string escape_vue_literal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool is_link = c == '@' && i + 1 < text.size() && (text[i + 1] == ':' || text[i + 1] == '.');
-        if ((c == '|' || c == '{' || c == '}' || c == '@') && !is_link)
-            out.append("{'").append(1, c).append("'}");
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string render_vue(PatternView pattern, const EntryContext& entry) {
-    return render_named_pattern(pattern, entry, escape_vue_literal);
+    return render_named_pattern(pattern, entry);
 }
 
 /// The forms vue-i18n chooses by count: zero, one and other, or one and other.

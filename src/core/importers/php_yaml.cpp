@@ -495,9 +495,10 @@ bool has_laravel_syntax(std::string_view text) {
     return false;
 }
 
-Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
-    if (!ruby && !contains(text, '%'))
-        return parse_brace_pattern(text);
+namespace {
+
+/// With `percent_pairs`, "%%" is one "%", as Ruby's I18n reads it in a text that it interpolates.
+Pattern parse_percent_placeholders(std::string_view text, bool percent_pairs) {
     Pattern pattern;
     std::string literal;
     const auto placeholder = [&](std::string_view name) {
@@ -507,6 +508,11 @@ Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::string_view rest = text.substr(i);
+        if (percent_pairs && rest.starts_with("%%")) {
+            literal += '%';
+            i += 2;
+            continue;
+        }
         if (rest.starts_with("%{")) {
             const std::size_t close = rest.find('}', 2);
             if (close != std::string_view::npos && is_simple_var(rest.substr(2, close - 2))) {
@@ -534,6 +540,22 @@ Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
     }
     append_text(pattern, literal);
     return pattern;
+}
+
+} // namespace
+
+Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
+    if (!ruby && !contains(text, '%'))
+        return parse_brace_pattern(text);
+    if (ruby) {
+        // Only a text with placeholders is interpolated, so only there does "%%" stand for "%".
+        Pattern interpolated = parse_percent_placeholders(text, true);
+        if (std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
+                return std::holds_alternative<Variable>(element);
+            }))
+            return interpolated;
+    }
+    return parse_percent_placeholders(text, false);
 }
 
 Result<ReaderOutcome> import_php_array(ReaderContext& context) {

@@ -679,6 +679,25 @@ Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context) {
     return ReaderOutcome{};
 }
 
+namespace {
+
+/// The installer's "[\c]" stands for the character c itself, the way to write "[" and "]" as text.
+std::string unescape_wix_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[' && i + 3 < text.size() && text[i + 1] == '\\' && text[i + 3] == ']') {
+            out += text[i + 2];
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     std::optional<std::string> culture = context.locale();
@@ -703,8 +722,8 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
         if (!is_element(node, "String"))
             return true;
         if (auto id = attr_value(node, "Id")) {
-            std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
-            entries.push_back({std::move(*id), std::move(text), pending.take()});
+            const std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
+            entries.push_back({std::move(*id), unescape_wix_text(text), pending.take()});
         } else if (node.first_child() || node.attribute("Value")) {
             keyless.report(node, "Id");
         }

@@ -34,8 +34,9 @@ constexpr CodeNames kCodes[] = {
     {"UnsupportedMultiSelector", "W015"},
     {"UnsupportedMarkup", "W016"},
     {"InvalidDeclaration", "W017"},
+    {"LiteralSyntax", "W018"},
 };
-static_assert(std::size(kCodes) == static_cast<std::size_t>(WarningCode::InvalidDeclaration) + 1);
+static_assert(std::size(kCodes) == static_cast<std::size_t>(WarningCode::LiteralSyntax) + 1);
 
 void append_value(std::string& json, std::string_view text) {
     append_json_string(json, text);

@@ -34,6 +34,7 @@ enum class WarningCode {
     UnsupportedMultiSelector,
     UnsupportedMarkup,
     InvalidDeclaration,
+    LiteralSyntax,
 };
 
 /// "warning" or "error".

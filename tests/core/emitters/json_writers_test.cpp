@@ -133,7 +133,7 @@ n = { $n ->
     const Compiled result = compile(catalog, TargetFormat::VueI18nYaml);
     EXPECT_EQ(result.text("en.yaml"), fmt::format(R"(# {}
 
-m: "a{{'|'}}b {{'{{'}}x{{'}}'}} a{{'@'}}b @:link @.lower:link"
+m: "a{{'|'}}b {{'{{'}}x{{'}}'}} a{{'@'}}b {{'@'}}:link {{'@'}}.lower:link"
 n: "none{{'|'}}zero | one | many"
 )",
                                                   kHeader));

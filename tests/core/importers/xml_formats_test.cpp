@@ -288,6 +288,7 @@ TEST(WixReader, CultureValuesAndComments) {
   <String Id="B" />
   <String Id="C">[ProductName] Setup</String>
   <String Id="D"><![CDATA[a & b]]></String>
+  <String Id="E" Value="[\[]Enter[\]] [\\] [\x"/>
 </WixLocalization>)",
                               "de");
     ASSERT_TRUE(file.outcome);
@@ -296,6 +297,7 @@ TEST(WixReader, CultureValuesAndComments) {
     EXPECT_EQ(file.text("fr-FR", "B"), "");
     EXPECT_EQ(file.text("fr-FR", "C"), "[ProductName] Setup");
     EXPECT_EQ(file.text("fr-FR", "D"), "a & b");
+    EXPECT_EQ(file.text("fr-FR", "E"), "[Enter] \\ [\\x");
 }
 
 TEST(XamlReader, KeysAndEscapedBraces) {

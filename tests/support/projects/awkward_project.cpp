@@ -68,6 +68,9 @@ liked =
     male {{He liked it}}
     female {{She liked it}}
     * {{They liked it}}
+curly = {$user}: \{\{user\} \{user\} \{0\} '\{x\}'
+percents = {$user}: %\{user\} %<user>s %% %s %1$s %1 %n
+marks = {$user}: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |
 )";
 
 const std::string kGermanMf2 = R"(a.b = Punkt
@@ -127,6 +130,9 @@ liked = { $gender ->
     [female] She
    *[other] They
 } liked it
+curly = { $user }: {"{"}{"{"}user{"}"} {"{"}user{"}"} {"{"}0{"}"} '{"{"}x{"}"}'
+percents = { $user }: %{"{"}user{"}"} %<user>s %% %s %1$s %1 %n
+marks = { $user }: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |
 )";
 
 const std::string kGermanFluent = R"(a =
