@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace tarvelin {
 namespace {
 
@@ -82,6 +84,26 @@ std::vector<PoEntry> entries_as_text(ReaderContext& context, PoCatalog& catalog)
     return entries;
 }
 
+/// A fuzzy entry's draft leaves its strings for its comment, so that the entry reads as untranslated and the draft
+/// stays in sight without ever shipping as a translation.
+std::optional<std::string> set_draft_aside(PoEntry& entry, std::optional<std::string> comment) {
+    std::string draft;
+    const auto take = [&](std::string& text) {
+        if (is_blank(text))
+            return;
+        if (!draft.empty())
+            draft += '\n';
+        draft += std::exchange(text, {});
+    };
+    take(entry.msgstr);
+    for (std::string& form : entry.plural_strings)
+        take(form);
+    if (draft.empty())
+        return comment;
+    std::string note = "Fuzzy draft: " + draft;
+    return comment ? *comment + "\n" + note : note;
+}
+
 /// Whether the template came from our own writer, whose texts hold `{name}` placeholders and whose contexts are keys.
 bool is_own_template(const PoCatalog& catalog) {
     return catalog.header_field("Project-Id-Version").value_or("").starts_with("tarvelin") ||
@@ -110,10 +132,21 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{.locale = std::move(used)};
     const LanguageId locale = resource->locale;
-    for (const PoEntry& entry : entries_as_text(context, *catalog)) {
+    std::size_t drafts = 0;
+    for (PoEntry& entry : entries_as_text(context, *catalog)) {
+        std::optional<std::string> comment = po_comment(entry);
+        if (entry.fuzzy) {
+            comment = set_draft_aside(entry, std::move(comment));
+            ++drafts;
+        }
         // The resource may move when another locale is created; there is none here.
-        context.insert_imported_message(*resource, po_key(entry), po_pattern(entry, locale), po_comment(entry));
+        context.insert_imported_message(*resource, po_key(entry), po_pattern(entry, locale), std::move(comment));
     }
+    if (drafts > 0)
+        context.warn(WarningCode::MissingLocaleMessage,
+                     fmt::format("{} {} marked fuzzy in '{}' imported as untranslated, {} draft kept in {} comment",
+                                 drafts, drafts == 1 ? "entry" : "entries", display_path(context.path()),
+                                 drafts == 1 ? "its" : "each", drafts == 1 ? "the" : "its"));
     return ReaderOutcome{.locale = std::move(used)};
 }
 
