@@ -50,8 +50,15 @@ struct AloneRead {
     Result<> outcome;
 };
 
-Result<> read_selection(const PlannedRead& read, SourceFormat source_format, StemLocales& locales,
-                        std::vector<CompilerDiagnostic>& diagnostics) {
+/// What every read of one import shares.
+struct ImportLocales {
+    std::string_view source;
+    /// The locales that the user or the paths give to the files.
+    std::vector<LanguageId> filed;
+};
+
+Result<> read_selection(const PlannedRead& read, const ImportLocales& import_locales, SourceFormat source_format,
+                        StemLocales& locales, std::vector<CompilerDiagnostic>& diagnostics) {
     std::string contents;
     if (!read.reader->reads_path) {
         TRY_ASSIGN(contents, read_text_file(read.selection->path));
@@ -60,6 +67,7 @@ Result<> read_selection(const PlannedRead& read, SourceFormat source_format, Ste
                           source_format, locales, diagnostics);
     // A file whose locale is only the import's guess never overwrites what a file of that locale said.
     context.set_fallback_locale(read.fallback);
+    context.set_import_locales(std::string(import_locales.source), import_locales.filed);
     TRY(read.reader->read(context));
     return {};
 }
@@ -85,20 +93,25 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         reads.push_back({&selection, &reader, stem, nullptr, std::move(locale.locale), locale.fallback});
     }
     // Every stem is filed by now, so that pointers to their locales stay valid.
-    for (PlannedRead& read : reads)
+    ImportLocales import_locales{.source = fallback_locale};
+    for (PlannedRead& read : reads) {
         read.locales = &loaded.resources[read.stem];
+        if (auto id = read.locale && !read.fallback ? import_locale_id(*read.locale) : std::nullopt)
+            import_locales.filed.push_back(std::move(*id));
+    }
 
     // Every file is read on its own, on all cores. What a file reads depends on its stem's earlier files only where
     // they share a locale; such a file, and one that failed, is read again in order, into what came before it.
     std::vector<AloneRead> alone(reads.size());
     parallel_for(reads.size(), [&](std::size_t i) {
-        alone[i].outcome = read_selection(reads[i], source_format, alone[i].locales, alone[i].diagnostics);
+        alone[i].outcome =
+            read_selection(reads[i], import_locales, source_format, alone[i].locales, alone[i].diagnostics);
     });
     for (std::size_t i = 0; i < reads.size(); ++i) {
         if (alone[i].outcome && reads[i].locales->absorb(std::move(alone[i].locales))) {
             std::ranges::move(alone[i].diagnostics, std::back_inserter(loaded.diagnostics));
         } else {
-            TRY(read_selection(reads[i], source_format, *reads[i].locales, loaded.diagnostics));
+            TRY(read_selection(reads[i], import_locales, source_format, *reads[i].locales, loaded.diagnostics));
         }
         alone[i] = {};
     }

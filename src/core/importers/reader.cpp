@@ -74,11 +74,18 @@ ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std
       stem_(stem),
       diagnostics_(diagnostics) {}
 
-LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
+std::optional<LanguageId> import_locale_id(std::string_view locale) {
     auto canonical = canonicalize_locale(locale);
     if (!canonical)
-        return nullptr;
+        return std::nullopt;
     auto id = parse_langid(*canonical);
+    if (!id)
+        return std::nullopt;
+    return std::move(*id);
+}
+
+LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
+    const auto id = import_locale_id(locale);
     if (!id)
         return nullptr;
     auto found = stem_.resources_.find(*id);
@@ -89,13 +96,24 @@ LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
 
 LocaleResource* ReaderContext::loader_locale() {
     LocaleResource* resource = locale_ ? get_or_create_locale(*locale_) : nullptr;
-    if (resource && fallback_locale_)
-        guessed_locale_ = resource->locale;
+    if (resource && fallback_locale_ && !reads_guessed(*resource))
+        guessed_locales_.push_back(resource->locale);
+    return resource;
+}
+
+LocaleResource* ReaderContext::borrowed_source_locale(std::string_view locale) {
+    const auto id = import_locale_id(locale);
+    if (!id || std::ranges::find(filed_locales_, *id) != filed_locales_.end())
+        return nullptr;
+    LocaleResource* resource = get_or_create_locale(locale);
+    // Never replacing a text of its own locale, as though that locale were guessed.
+    if (resource && !reads_guessed(*resource))
+        guessed_locales_.push_back(resource->locale);
     return resource;
 }
 
 bool ReaderContext::reads_guessed(const LocaleResource& resource) const {
-    return guessed_locale_ && resource.locale == *guessed_locale_;
+    return std::ranges::find(guessed_locales_, resource.locale) != guessed_locales_.end();
 }
 
 StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const {

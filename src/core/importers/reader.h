@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,17 @@ public:
     /// `get_or_create_locale` of the loader's locale; null when there is none or it is no valid locale. Readers use
     /// this rather than `locale()`, so that texts read in a merely guessed locale never replace others.
     LocaleResource* loader_locale();
+    /// `get_or_create_locale` for the source texts that a file of another language carries (a Qt file's
+    /// `<source>`); null when a file of that locale is imported too, since that file says what its texts are.
+    LocaleResource* borrowed_source_locale(std::string_view locale);
+    /// The import's source locale; empty when unknown.
+    const std::string& source_locale() const { return source_locale_; }
+    /// Set by the loader: the import's source locale, and the locales that the user or the paths give to the files
+    /// imported, which outlive the context.
+    void set_import_locales(std::string source_locale, std::span<const LanguageId> filed_locales) {
+        source_locale_ = std::move(source_locale);
+        filed_locales_ = filed_locales;
+    }
 
     /// Stores one message. A key the resource holds already keeps its place, span and (unless it has none) comment
     /// and takes the new value, unless `replaces` says otherwise.
@@ -130,8 +142,11 @@ private:
     std::string part_;
     bool quiet_replace_ = false;
     bool fallback_locale_ = false;
-    /// The loader's locale, when it is only the fallback and a reader took it.
-    std::optional<LanguageId> guessed_locale_;
+    std::string source_locale_;
+    std::span<const LanguageId> filed_locales_;
+    /// The loader's locale, when it is only the fallback and a reader took it, and the locales of borrowed source
+    /// texts.
+    std::vector<LanguageId> guessed_locales_;
 };
 
 /// What a reader tells the loader beyond the messages it stored.
@@ -170,6 +185,9 @@ struct ReaderInfo {
 const ReaderInfo& import_reader(TargetFormat format);
 
 // Operations shared by the readers.
+
+/// The locale a text names, as readers take it ("_" counts as "-"); none for a text that is no valid locale.
+std::optional<LanguageId> import_locale_id(std::string_view locale);
 
 /// Trimmed; none when empty or a generated-file notice.
 std::optional<std::string> clean_comment(std::optional<std::string_view> comment);

@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace tarvelin {
@@ -524,6 +523,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
 Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     std::optional<std::string> locale = context.locale();
+    std::optional<std::string> source_locale;
     std::vector<QtMessage> messages;
     std::string context_name;
     walk_xml(document, [&](pugi::xml_node node) {
@@ -533,6 +533,7 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (name == "TS") {
             if (auto declared = usable_locale(context, attr_value(node, "language")))
                 locale = std::move(declared);
+            source_locale = usable_locale(context, attr_value(node, "sourcelanguage"));
         } else if (name == "context") {
             context_name.clear();
         } else if (name == "name") {
@@ -547,15 +548,14 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     if (!locale || messages.empty())
         return ReaderOutcome{.locale = locale};
 
-    // Messages that differ only by their disambiguating comment keep it in their keys.
-    StringMap<std::set<std::string>> disambiguations;
-    for (const QtMessage& message : messages)
-        disambiguations[message.key].insert(message.disambiguation);
     LocaleResource* resource = context.get_or_create_locale(*locale);
     if (!resource)
         return ReaderOutcome{.locale = locale};
+    const LanguageId file_locale = resource->locale;
     for (QtMessage& message : messages) {
-        if (!message.disambiguation.empty() && disambiguations[message.key].size() > 1)
+        // Qt tells apart messages by their disambiguating comment, so the key holds it wherever it is given: the
+        // same message then has the same key in every file, whichever of its namesakes a file has.
+        if (!message.disambiguation.empty())
             message.key = fmt::format("{} ({})", message.key, message.disambiguation);
         // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
         if (message.obsolete && resource->messages.contains(message.key))
@@ -571,9 +571,18 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         }
         if (!value)
             value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation);
-        context.insert_imported_message(*resource, std::move(message.key), std::move(*value),
-                                        std::move(message.comment));
+        context.insert_imported_message(*resource, message.key, std::move(*value), message.comment);
     }
+    // The source language's texts are each file's `<source>`, unless a file of that language says otherwise.
+    if (!source_locale && !context.source_locale().empty())
+        source_locale = context.source_locale();
+    LocaleResource* source = source_locale ? context.borrowed_source_locale(*source_locale) : nullptr;
+    if (!source || source->locale == file_locale)
+        return ReaderOutcome{.locale = locale};
+    for (QtMessage& message : messages)
+        if (!message.obsolete || !source->messages.contains(message.key))
+            context.insert_imported_message(*source, std::move(message.key), parse_qt_placeholders(message.source),
+                                            std::move(message.comment));
     return ReaderOutcome{.locale = locale};
 }
 
