@@ -541,11 +541,14 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     const std::vector<PhpToken> tokens = tokenize_php(context.text());
+    // Files are namespaces: two files may hold the same key, which the app tells apart by the file's name.
+    const std::string prefix = laravel_key_prefix(context.path());
     for (PhpEntry& entry : PhpArrayReader(tokens).read_returned_array()) {
         if (!entry.skipped.empty()) {
             context.warn_skipped(entry.key, entry.skipped);
             continue;
         }
+        entry.key.insert(0, prefix);
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.
         Pattern pattern = parse_laravel_pattern(entry.value);
         expand_marked_placeholders(pattern);

@@ -7,6 +7,7 @@
 #include "base/xml_reader.h"
 #include "core/importers/json_formats.h"
 #include "core/importers/locale_cache.h"
+#include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
 #include "core/parser/line_index.h"
@@ -467,6 +468,9 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
     KeylessElements keyless(context, context.text());
+    // Modules are namespaces: two may hold the same key, which the app reaches through each module's own class.
+    const std::string prefix =
+        context.format() == TargetFormat::ComposeResources ? compose_key_prefix(context.path()) : std::string();
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment) {
             pending.see(node);
@@ -486,7 +490,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
                 return false;
             if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
-                context.insert_imported_message(*resource, *name, std::move(value), pending.take());
+                context.insert_imported_message(*resource, prefix + *name, std::move(value), pending.take());
             } else {
                 keyless.report(node, "name");
             }
@@ -511,7 +515,8 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         if (name && !variants.empty()) {
             Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
             name_count_like_selector(plural);
-            context.insert_imported_message(*resource, *name, Pattern{{std::move(plural)}}, std::move(comment));
+            context.insert_imported_message(*resource, prefix + *name, Pattern{{std::move(plural)}},
+                                            std::move(comment));
         } else if (!name && node.child("item")) {
             keyless.report(node, "name");
         }

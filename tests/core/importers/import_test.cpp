@@ -174,6 +174,37 @@ TEST_F(Import, QtSourcesGiveTheSourceLocaleAndCommentsKeepNamesakesApart) {
     EXPECT_THAT(messages(with_english, "en")[0], testing::EndsWith("=Open…"));
 }
 
+// A Laravel PHP file and a Compose module are namespaces: their keys meet nothing in the others.
+TEST_F(Import, LaravelFilesAndComposeModulesKeepTheirKeysApart) {
+    const auto import_all = [&](TargetFormat format, std::vector<std::pair<std::string, std::string>> files) {
+        std::vector<ImportSelection> selections;
+        for (const auto& [path, text] : files)
+            selections.push_back({.path = dir.write(path, text), .format = format});
+        return must(import_sources(options_for(std::move(selections))));
+    };
+    const ImportResult laravel =
+        import_all(TargetFormat::PhpArray, {{"lang/en/passwords.php", "<?php return ['reset' => 'Password reset'];"},
+                                            {"lang/en/actions.php", "<?php return ['reset' => 'Reset'];"},
+                                            {"lang/de/actions.php", "<?php return ['reset' => 'Zurücksetzen'];"}});
+    EXPECT_EQ(messages(laravel, "en"),
+              (std::vector<std::string>{"passwords.reset=Password reset", "actions.reset=Reset"}));
+    EXPECT_EQ(messages(laravel, "de"), std::vector<std::string>{"actions.reset=Zurücksetzen"});
+    EXPECT_TRUE(laravel.diagnostics.empty());
+
+    const std::string strings = "<resources><string name=\"title\">{}</string></resources>";
+    const ImportResult compose = import_all(
+        TargetFormat::ComposeResources,
+        {{"sessions/src/commonMain/composeResources/values/strings.xml",
+          fmt::format(fmt::runtime(strings), "Sessions")},
+         {"about/src/commonMain/composeResources/values/strings.xml", fmt::format(fmt::runtime(strings), "About")},
+         {"about/src/commonMain/composeResources/values-ja/strings.xml", fmt::format(fmt::runtime(strings), "概要")},
+         {"build/composeResources/values/strings.xml", fmt::format(fmt::runtime(strings), "Outside a module")}});
+    EXPECT_EQ(messages(compose, "en"),
+              (std::vector<std::string>{"sessions.title=Sessions", "about.title=About", "title=Outside a module"}));
+    EXPECT_EQ(messages(compose, "ja"), std::vector<std::string>{"about.title=概要"});
+    EXPECT_TRUE(compose.diagnostics.empty());
+}
+
 TEST_F(Import, GuessedLocalesAndOtherFilesReplaceOnlyWithAWarning) {
     const Path en = dir.write("messages_en.properties", "title = Real\n");
     const Path guessed = dir.write("messages.properties", "title = Guess\nextra = New\n");

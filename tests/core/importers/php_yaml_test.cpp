@@ -39,30 +39,32 @@ return [
     'after' => 'still read', // belongs to the next entry
     'last' => 'x',
 ];
-)php");
+)php",
+                              "en", "lang/en/auth.php");
     ASSERT_TRUE(file.outcome);
     const MessageMap& messages = file.messages("en");
     EXPECT_EQ(messages.size(), 9U);
     // Every comment since the previous entry, the banner too.
-    EXPECT_EQ(messages.at("failed").comment, "|------------------------------------------------------------------------"
-                                             "--\n    | Authentication Language Lines\n    |------------------------"
-                                             "--------------------------------------------------\nShown after a failed "
-                                             "login");
-    EXPECT_EQ(file.text("en", "throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
-    EXPECT_EQ(file.text("en", "single"), "It's a \\n literal");
-    EXPECT_EQ(file.text("en", "apples"),
+    EXPECT_EQ(messages.at("auth.failed").comment,
+              "|------------------------------------------------------------------------"
+              "--\n    | Authentication Language Lines\n    |------------------------"
+              "--------------------------------------------------\nShown after a failed "
+              "login");
+    EXPECT_EQ(file.text("en", "auth.throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
+    EXPECT_EQ(file.text("en", "auth.single"), "It's a \\n literal");
+    EXPECT_EQ(file.text("en", "auth.apples"),
               "{$count ? zero: There are none | one: There is one | other*: There are {$count}}");
-    EXPECT_EQ(file.text("en", "joined"), "Hi {$APP_NAME}, welcome\nagain");
-    EXPECT_EQ(file.text("en", "static"), "Made by {$NAME}");
-    EXPECT_EQ(file.text("en", "nested.Key"), "Value for {$Name}");
-    EXPECT_EQ(messages.at("nested.Key").comment, "Inner comment");
-    EXPECT_EQ(messages.at("last").comment, "belongs to the next entry");
-    EXPECT_FALSE(messages.contains("call"));
+    EXPECT_EQ(file.text("en", "auth.joined"), "Hi {$APP_NAME}, welcome\nagain");
+    EXPECT_EQ(file.text("en", "auth.static"), "Made by {$NAME}");
+    EXPECT_EQ(file.text("en", "auth.nested.Key"), "Value for {$Name}");
+    EXPECT_EQ(messages.at("auth.nested.Key").comment, "Inner comment");
+    EXPECT_EQ(messages.at("auth.last").comment, "belongs to the next entry");
+    EXPECT_FALSE(messages.contains("auth.call"));
 }
 
 TEST(PhpArrayReader, NeedsAReturnedArray) {
     EXPECT_TRUE(read_as(TargetFormat::PhpArray, "<?php $x = ['a' => 'b'];").messages("en").empty());
-    EXPECT_EQ(read_as(TargetFormat::PhpArray, "<?php RETURN Array('a' => 'x');").text("en", "a"), "x");
+    EXPECT_EQ(read_as(TargetFormat::PhpArray, "<?php RETURN Array('a' => 'x');").text("en", "messages.a"), "x");
     EXPECT_TRUE(read_as(TargetFormat::PhpArray, "<?php return ['a' => 'x'];", "bogus locale").stem.empty());
 }
 

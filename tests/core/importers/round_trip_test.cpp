@@ -94,7 +94,10 @@ TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
                     const MessageEntry* written = find_value(original.messages, std::string(key));
                     if (!written)
                         continue;
-                    const MessageEntry* found = find_value(read->messages, std::string(key));
+                    // Laravel addresses a PHP file's keys under the file's name.
+                    const std::string read_key =
+                        format == TargetFormat::PhpArray ? "messages." + std::string(key) : std::string(key);
+                    const MessageEntry* found = find_value(read->messages, read_key);
                     ASSERT_TRUE(found && found->value)
                         << display_label(format) << " " << original.locale.tag() << " " << key;
                     EXPECT_EQ(texts_only(*found->value), texts_only(*written->value))
