@@ -33,6 +33,37 @@ SelectionLocale selection_locale(const ImportSelection& selection, std::string_v
 
 namespace {
 
+/// Whether `path` lies in `folder` or below it.
+bool lies_in(const Path& path, const Path& folder) {
+    auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+/// The stems of the selections. A gettext template holds the source texts of the catalogues beside it or below its
+/// folder, so it takes their stem when they all share one: `po/app.pot` belongs with `po/de.po`.
+std::vector<std::string> stems_of(const std::vector<ImportSelection>& selections) {
+    std::vector<std::string> stems;
+    stems.reserve(selections.size());
+    for (const ImportSelection& selection : selections)
+        stems.push_back(selection_stem(selection));
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        if (selections[i].format != TargetFormat::GettextPot)
+            continue;
+        const Path folder = selections[i].path.parent_path();
+        std::optional<std::string> shared;
+        bool several = false;
+        for (std::size_t j = 0; j < selections.size(); ++j) {
+            if (selections[j].format != TargetFormat::GettextPo || !lies_in(selections[j].path, folder))
+                continue;
+            several |= shared && *shared != stems[j];
+            shared = stems[j];
+        }
+        if (shared && !several)
+            stems[i] = *shared;
+    }
+    return stems;
+}
+
 /// How the loader reads one selection, settled before any file is read.
 struct PlannedRead {
     const ImportSelection* selection;
@@ -78,13 +109,15 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
                                                std::string_view fallback_locale, SourceFormat source_format) {
     LoadedStems loaded{.source_format = source_format};
     std::vector<PlannedRead> reads;
-    for (const ImportSelection& selection : selections) {
+    const std::vector<std::string> stems = stems_of(selections);
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        const ImportSelection& selection = selections[i];
         const ReaderInfo& reader = import_reader(selection.format);
         if (!reader.read)
             continue;
         if (std::ranges::find(loaded.formats, selection.format) == loaded.formats.end())
             loaded.formats.push_back(selection.format);
-        const std::string stem = selection_stem(selection);
+        const std::string& stem = stems[i];
         if (!loaded.stem_sources.contains(stem))
             loaded.stem_sources.emplace(stem, StemSource{selection.format, selection.path});
 

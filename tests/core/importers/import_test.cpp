@@ -205,6 +205,25 @@ TEST_F(Import, LaravelFilesAndComposeModulesKeepTheirKeysApart) {
     EXPECT_TRUE(compose.diagnostics.empty());
 }
 
+// Whatever a template is named, it holds the source texts of the catalogues beside it, not a catalogue of its own.
+TEST_F(Import, AGettextTemplateJoinsTheCataloguesBesideIt) {
+    const auto entry = [](std::string_view id, std::string_view text) {
+        return fmt::format("msgid \"{}\"\nmsgstr \"{}\"\n\n", id, text);
+    };
+    const Path pot = dir.write("po/app.pot", entry("Open", "") + entry("Close", ""));
+    const Path en = dir.write("po/en.po", entry("Open", "Open") + entry("Close", "Close"));
+    const Path de = dir.write("po/de.po", entry("Open", "Öffnen") + entry("Close", "Schließen"));
+    for (const std::string_view source : {"en", "de"}) {
+        ImportOptions options = options_for({{.path = pot, .stem = "app", .format = TargetFormat::GettextPot},
+                                             {.path = en, .format = TargetFormat::GettextPo},
+                                             {.path = de, .format = TargetFormat::GettextPo}});
+        options.source_locale = source;
+        const ImportResult result = must(import_sources(options));
+        EXPECT_EQ(messages(result, "de"), (std::vector<std::string>{"Open=Öffnen", "Close=Schließen"})) << source;
+        EXPECT_EQ(result.files.size(), 2U) << source;
+    }
+}
+
 TEST_F(Import, GuessedLocalesAndOtherFilesReplaceOnlyWithAWarning) {
     const Path en = dir.write("messages_en.properties", "title = Real\n");
     const Path guessed = dir.write("messages.properties", "title = Guess\nextra = New\n");
