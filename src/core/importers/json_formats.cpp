@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/importers/placeholders.h"
 #include "core/parser/icu_mf2.h"
+#include "core/parser/mf2_lowering.h"
 
 #include <fmt/format.h>
 
@@ -248,23 +249,15 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
     }
     TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
     for (auto& [key, text] : flatten_json_strings(context, root, true)) {
-        // The body is parsed under a fixed key, so that keys which are no MessageFormat 2 names still read.
-        std::string source;
-        if (!contains(text, '\n')) {
-            source = "m = " + text + "\n";
-        } else {
-            source = "m =\n";
-            for (const std::string_view line : split_lines(text))
-                source += "    " + std::string(line) + "\n";
-        }
-        ParsedSourceFile parsed = parse_mf2_resource(source, context.path(), tag);
-        const bool clean = parsed.diagnostics.empty() && !parsed.messages.empty();
-        if (clean && parsed.messages.begin()->second.value) {
-            auto& message = parsed.messages.begin().value();
-            context.insert_imported_message(*resource, std::move(key), std::move(*message.value), message.comment);
-        } else {
+        // Each value is one message, read as it stands: its blanks and line breaks are its own.
+        mf2::ParseResult parsed = mf2::parse_message(text);
+        std::optional<Pattern> value;
+        if (parsed.message && parsed.errors.empty())
+            value = lower_mf2_message(std::move(*parsed.message), text.size());
+        if (value)
+            context.insert_imported_message(*resource, std::move(key), std::move(*value), std::nullopt);
+        else
             context.insert_imported_message(*resource, key, context.parse_icu_v1(key, text), std::nullopt);
-        }
     }
     return ReaderOutcome{};
 }

@@ -86,6 +86,13 @@ TEST(Mf2Reader, JsonBodiesAndResources) {
     EXPECT_EQ(json.text("en", "a key"), "Hello {$name}");
     EXPECT_EQ(json.text("en", "multi").substr(0, 9), "{NUMBER $");
     EXPECT_EQ(json.text("en", "bad"), "{oops");
+    // A value's own blanks and line breaks, quoted or not, are part of its text.
+    const auto edges =
+        read_as(TargetFormat::IcuV2,
+                R"({"lead": "  lead", "trail": "a\n", "first": "\na", "quoted": "{{  b  }}", "both": " a "})");
+    for (const auto& [key, text] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"lead", "  lead"}, {"trail", "a\n"}, {"first", "\na"}, {"quoted", "  b  "}, {"both", " a "}})
+        EXPECT_EQ(edges.text("en", key), text) << key;
 
     const auto resource =
         read_as(TargetFormat::IcuV2, "### Resource\n# Entry\nhello = Hi {$name}\nbroken = {{\n", "en", "messages.MF2");
