@@ -310,6 +310,39 @@ Pattern parse_laravel_inline_params(std::string_view text) {
     return pattern;
 }
 
+/// A number, or "*" where `star` allows it.
+bool is_range_bound(std::string_view text, bool star) {
+    text = trim(text);
+    if (star && text == "*")
+        return true;
+    return !text.empty() &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
+}
+
+/// Whether a plural form begins with Laravel's `{n}` or `[from,to]`.
+bool starts_with_laravel_range(std::string_view form) {
+    form = trim(form);
+    if (form.empty() || (form.front() != '{' && form.front() != '['))
+        return false;
+    const std::size_t close = form.find(form.front() == '{' ? '}' : ']');
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view inside = form.substr(1, close - 1);
+    const auto bounds = split_once(inside, ",");
+    if (!bounds)
+        return is_range_bound(inside, false);
+    return is_range_bound(bounds->first, true) && is_range_bound(bounds->second, true);
+}
+
+/// Whether the text holds the parameter ":count".
+bool names_laravel_count(std::string_view text) {
+    const Pattern pattern = parse_laravel_inline_params(text);
+    return std::ranges::any_of(pattern.elements, [](const PatternElement& element) {
+        const auto* variable = std::get_if<Variable>(&element);
+        return variable && variable->name == "count";
+    });
+}
+
 SelectVariant laravel_form(std::string_view form, std::size_t index, std::size_t count) {
     form = trim(form);
     if (form.starts_with('{')) {
@@ -466,6 +499,10 @@ Pattern parse_laravel_pattern(std::string_view text) {
     if (!contains(text, '|'))
         return parse_laravel_inline_params(text);
     const std::vector<std::string_view> forms = split(text, '|');
+    // Laravel splits a text only when it is asked for a count; the text shows that by a form's range or by the count
+    // it names. Anything else is text that holds a "|".
+    if (std::ranges::none_of(forms, starts_with_laravel_range) && !names_laravel_count(text))
+        return parse_laravel_inline_params(text);
     Select plural{Variable{"count"}};
     for (std::size_t i = 0; i < forms.size(); ++i)
         plural.variants.push_back(laravel_form(forms[i], i, forms.size()));

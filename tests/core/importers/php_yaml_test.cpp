@@ -73,10 +73,15 @@ TEST(LaravelPattern, FormsAndParameters) {
         std::string_view text;
         std::string_view expected;
     } cases[] = {
-        {"apple|apples", "{$count ? one: apple | other*: apples}"},
+        {":count apple|:count apples", "{$count ? one: {$count} apple | other*: {$count} apples}"},
         {"{0} none|{1} one", "{$count ? zero: none | one*: one}"},
-        {"a|b|c|d", "{$count ? zero: a | one: b | one: c | other*: d}"},
+        {"a|b|c|:count d", "{$count ? zero: a | one: b | one: c | other*: {$count} d}"},
         {"{5} five|[6,*] more", "{$count ? =5: five | other*: more}"},
+        {"apple|[2,*] apples", "{$count ? one: apple | other*: apples}"},
+        // Only a range or the count makes a plural: "|" alone is text, and so is a brace that holds no number.
+        {"Left | right", "Left | right"},
+        {"apple|apples", "apple|apples"},
+        {"{name} or | [x] :counter", "{name} or | [x] {$counter}"},
         {"Time is 12:30", "Time is 12:30"},
         {"Hello :name!", "Hello {$name}!"},
         {"::name", "::name"},
