@@ -27,7 +27,7 @@ Pattern plural_select(std::string_view variable, std::vector<std::pair<std::stri
 
 /// Runs the common first steps: the root object and the loader's locale. None when there is nothing to read.
 Result<std::pair<JsonObject, LocaleResource*>> object_and_locale(ReaderContext& context) {
-    TRY_ASSIGN(JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(JsonObject root, parse_json_object(context));
     return std::pair{std::move(root), context.loader_locale()};
 }
 
@@ -123,8 +123,8 @@ Pattern parse_vue_form(std::string_view text) {
 
 } // namespace
 
-Result<JsonObject> parse_json_object(std::string_view text) {
-    TRY_ASSIGN(Json root, parse_json(text));
+Result<JsonObject> parse_json_object(ReaderContext& context) {
+    TRY_ASSIGN(Json root, parse_import_json(context));
     if (!root.is_object())
         return fail(TarvelinError::json("the top level is not an object"));
     return std::move(root.get_object());
@@ -247,7 +247,7 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
         }
         return ReaderOutcome{};
     }
-    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context));
     for (auto& [key, text] : flatten_json_strings(context, root, true)) {
         // Each value is one message, read as it stands: its blanks and line breaks are its own.
         mf2::ParseResult parsed = mf2::parse_message(text);
@@ -263,7 +263,7 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
-    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context));
     // A declared locale that is empty or no locale at all yields to the one the loader chose.
     std::optional<std::string> tag;
     LocaleResource* resource = nullptr;
@@ -297,7 +297,7 @@ Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context) {
-    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    TRY_ASSIGN(const Json root, parse_import_json(context));
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};

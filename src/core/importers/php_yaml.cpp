@@ -595,7 +595,7 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_laravel_json(ReaderContext& context) {
-    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    TRY_ASSIGN(const Json root, parse_import_json(context));
     LocaleResource* resource = context.loader_locale();
     if (!resource || !root.is_object())
         return ReaderOutcome{};

@@ -289,6 +289,16 @@ std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pa
     return select;
 }
 
+Result<Json> parse_import_json(ReaderContext& context) {
+    TRY_ASSIGN(Json root, parse_json(context.text()));
+    for (const RepeatedJsonKey& repeated : repeated_json_keys(context.text()))
+        context.warn(WarningCode::BundleValidation,
+                     fmt::format("key '{}' is given again on line {} of one object; its earlier value was dropped",
+                                 repeated.key, repeated.line),
+                     repeated.key, repeated.line);
+    return root;
+}
+
 std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator,
                                           const std::function<bool(std::string_view)>& skip) {
     struct Level {

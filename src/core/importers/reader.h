@@ -215,6 +215,10 @@ Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> varian
 /// None when every form is blank, so that the caller can use the source text instead.
 std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pattern> forms, const LanguageId& locale);
 
+/// The file's text as JSON. Where one object gives a key twice the later value stands, as in every JSON reader;
+/// each such key is reported, so that the earlier value is not lost unseen.
+Result<Json> parse_import_json(ReaderContext& context);
+
 /// One string below a JSON object.
 struct JsonLeaf {
     /// The member names from the root, joined with the separator.

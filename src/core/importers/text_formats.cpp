@@ -270,6 +270,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     std::string_view block_kind;
     std::size_t block_line = 0;
     bool block_has_text = false;
+    // A dialog's CAPTION, before its block, is a text of that block.
+    bool caption_next = false;
     std::optional<std::string> pending;
     // An id whose string stands on the next line.
     std::optional<std::string> lone_id;
@@ -284,7 +286,7 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
         if (line == "{" || is_rc_word(line, "BEGIN")) {
             if (depth++ == 0) {
                 in_table = std::exchange(table_next, false);
-                block_has_text = false;
+                block_has_text = std::exchange(caption_next, false);
             }
             lone_id.reset();
         } else if (line == "}" || is_rc_word(line, "END")) {
@@ -311,10 +313,14 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
             const auto words = split_whitespace(line);
             if (is_rc_word(words.front(), "STRINGTABLE")) {
                 table_next = true;
+                caption_next = false;
             } else if (const std::string_view type = rc_statement_type(words); !type.empty()) {
                 table_next = false;
+                caption_next = false;
                 block_kind = type;
                 block_line = number;
+            } else if (is_rc_word(words.front(), "CAPTION") && contains(line, '"')) {
+                caption_next = !table_next;
             }
         } else if (!in_table || depth > 1) {
             block_has_text |= contains(line, '"');
