@@ -1,5 +1,7 @@
 #include "core/emitters/flat.h"
 
+#include "base/text.h"
+
 #include "core/emitters/variables.h"
 
 #include <algorithm>
@@ -63,6 +65,27 @@ constexpr NamedStyle kNamedStyles[] = {
 NamedStyle named_style(TargetFormat format) {
     const auto* style = std::ranges::find(kNamedStyles, format, &NamedStyle::format);
     return style != std::end(kNamedStyles) ? *style : NamedStyle{format, "{", "}", kPlainWarning};
+}
+
+/// Literal braces doubled, as the readers of `{name}` take them.
+std::string double_braces(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {{'{', "{{"}, {'}', "}}"}};
+    return escape_chars(text, kEscapes);
+}
+
+/// Literal brackets as Windows Installer writes them, so that no text reads as a property.
+std::string escape_installer_brackets(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {{'[', "[\\[]"}, {']', "[\\]]"}};
+    return escape_chars(text, kEscapes);
+}
+
+/// What keeps a format's literal text from reading back as its placeholders.
+LiteralEscaper literal_escaper(const NamedStyle& style) {
+    if (style.open == "{")
+        return double_braces;
+    if (style.open == "[")
+        return escape_installer_brackets;
+    return nullptr;
 }
 
 std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {
@@ -154,7 +177,8 @@ std::string render_named_pattern(PatternView pattern, const EntryContext& contex
     const NamedStyle style = named_style(context.target().format);
     return render_flat_pattern(
         pattern, style.report == Report::Nothing ? context.muted() : context,
-        [&](const Placeholder& placeholder) { return render_named(placeholder, style, context); }, escape);
+        [&](const Placeholder& placeholder) { return render_named(placeholder, style, context); },
+        escape ? escape : literal_escaper(style));
 }
 
 std::string format_i18next_pattern(PatternView pattern, const EntryContext& context) {

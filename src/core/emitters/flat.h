@@ -37,7 +37,9 @@ std::string render_flat_pattern(PatternView pattern, const EntryContext& context
                                 LiteralEscaper escape = nullptr);
 
 /// `render_flat_pattern` for the formats whose placeholder is a name between fixed marks, such as `{name}`, `[name]`
-/// or `:name`. The marks and the function warning are looked up by the target's format.
+/// or `:name`. The marks and the function warning are looked up by the target's format. Without `escape`, literal
+/// braces are doubled where placeholders are `{name}`, and literal brackets written `[\[]` and `[\]]` where they are
+/// `[name]`, so that the format's readers take them for text.
 std::string render_named_pattern(PatternView pattern, const EntryContext& context, LiteralEscaper escape = nullptr);
 
 /// `render_flat_pattern` with i18next's `{{name}}` and `{{name, number(option: value)}}`.

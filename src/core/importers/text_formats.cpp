@@ -262,6 +262,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};
+    // The studio writes placeholders as `{name}`; others write printf's.
+    const bool own = is_studio_output(context.text());
     // Only string tables hold messages; a menu's or a dialog's quoted captions, in blocks of their own that may nest,
     // are not keyed and are reported instead.
     std::size_t depth = 0;
@@ -342,7 +344,9 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
                 context.warn_skipped({}, "has no identifier", number);
                 continue;
             }
-            context.insert_imported_message(*resource, std::move(id), parse_printf_pattern(read_rc_string(line, quote)),
+            const std::string text = read_rc_string(line, quote);
+            context.insert_imported_message(*resource, std::move(id),
+                                            own ? parse_brace_pattern(text) : parse_printf_pattern(text),
                                             std::exchange(pending, std::nullopt), number);
         }
     }
@@ -354,6 +358,8 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     const std::string_view text = context.text();
+    // The studio writes placeholders as `{name}`; others write printf's.
+    const bool own = is_studio_output(text);
     std::optional<std::string> pending;
     std::size_t at = 0;
     // The line of `counted`, advanced as the declarations are reached.
@@ -408,8 +414,9 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
                 context.warn_skipped(name, "has no quoted value", line);
             continue;
         }
+        const std::string decoded = decode_dtd_value(value.substr(1, value.size() - 2));
         context.insert_imported_message(*resource, std::string(name),
-                                        parse_printf_pattern(decode_dtd_value(value.substr(1, value.size() - 2))),
+                                        own ? parse_brace_pattern(decoded) : parse_printf_pattern(decoded),
                                         std::exchange(pending, std::nullopt));
     }
     return ReaderOutcome{};

@@ -349,9 +349,15 @@ XliffUnit read_xliff_unit(pugi::xml_node unit) {
     return read;
 }
 
-Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text) {
+/// A unit's text. The studio writes every placeholder as an XLIFF placeholder, so that its text is text alone;
+/// other tools may leave their own syntax in it.
+Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text, bool own) {
     Pattern pattern;
-    if (!has_icu_keywords(text) && contains(text, '%'))
+    if (own && context.format() == TargetFormat::AppleXcloc)
+        pattern = parse_printf_pattern(text); // as in the catalogs it comes from
+    else if (own)
+        pattern.elements.emplace_back(Text{std::string(text)});
+    else if (!has_icu_keywords(text) && contains(text, '%'))
         pattern = parse_printf_pattern(text);
     else if (contains(text, '{'))
         pattern = context.parse_icu_v1(key, text);
@@ -374,7 +380,7 @@ std::optional<std::string> xliff_name(pugi::xml_node node) {
 /// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
 /// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
 /// group is left to its units.
-bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group,
+bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group, bool own,
                        const std::optional<std::string>& source_language,
                        const std::optional<std::string>& target_language) {
     const auto key = xliff_name(group);
@@ -422,7 +428,7 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
         for (const auto& [category, unit] : forms) {
             if ((unit.*text).empty())
                 continue;
-            Pattern value = parse_xliff_value(context, *key, unit.*text);
+            Pattern value = parse_xliff_value(context, *key, unit.*text, own);
             for (const PatternElement& element : value.elements)
                 if (const auto* call = std::get_if<FunctionCall>(&element); call && !counted)
                     if (const auto name = primary_var_name(*call))
@@ -594,6 +600,7 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
 Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, std::optional<std::string> locale,
                                  std::string_view part) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(text));
+    const bool own = is_studio_output(text);
     std::optional<std::string> source_language;
     std::optional<std::string> target_language = std::move(locale);
     LocaleCache locales(context);
@@ -622,7 +629,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
         } else if (name == "group") {
-            return !read_plural_group(context, locales, node, source_language, target_language);
+            return !read_plural_group(context, locales, node, own, source_language, target_language);
         } else if (name == "trans-unit" || name == "unit") {
             auto key = attr_value(node, "id");
             if (!key)
@@ -640,7 +647,8 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                 if (!language || value.empty())
                     return;
                 if (LocaleResource* resource = locales.get(*language))
-                    context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value), comment);
+                    context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value, own),
+                                                    comment);
             };
             add(source_language, unit.source);
             add(target_language, unit.target);
@@ -727,7 +735,7 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     LocaleResource* resource = culture ? context.get_or_create_locale(*culture) : nullptr;
     if (resource)
         for (Entry& entry : entries)
-            context.insert_imported_message(*resource, entry.id, context.parse_dotnet(entry.id, entry.text),
+            context.insert_imported_message(*resource, entry.id, parse_installer_pattern(entry.text),
                                             std::move(entry.comment));
     return ReaderOutcome{.locale = culture};
 }

@@ -288,14 +288,17 @@ TEST(WixReader, CultureValuesAndComments) {
   <String Id="B" />
   <String Id="C">[ProductName] Setup</String>
   <String Id="D"><![CDATA[a & b]]></String>
+  <String Id="E">[\[]x[\]] [#file] [%TEMP] [1]</String>
 </WixLocalization>)",
                               "de");
     ASSERT_TRUE(file.outcome);
     EXPECT_EQ(file.text("fr-FR", "A"), "x");
     EXPECT_EQ(file.messages("fr-FR").at("A").comment, "Shown first");
     EXPECT_EQ(file.text("fr-FR", "B"), "");
-    EXPECT_EQ(file.text("fr-FR", "C"), "[ProductName] Setup");
+    // A property is the installer's placeholder; other bracketed forms are its own business.
+    EXPECT_EQ(file.text("fr-FR", "C"), "{$ProductName} Setup");
     EXPECT_EQ(file.text("fr-FR", "D"), "a & b");
+    EXPECT_EQ(file.text("fr-FR", "E"), "[x] [#file] [%TEMP] [1]");
 }
 
 TEST(XamlReader, KeysAndEscapedBraces) {
