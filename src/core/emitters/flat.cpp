@@ -25,7 +25,16 @@ struct NamedStyle {
     std::string_view function_warning{};
     Report report = Report::Always;
     bool sanitize_names = false;
+    /// Where the format has a way to write literal text that would read as a placeholder; elsewhere its readers
+    /// show such text as it stands.
+    LiteralEscaper escape = nullptr;
 };
+
+/// Literal brackets as Windows Installer writes them, so that no text reads as a property.
+std::string escape_installer_brackets(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {{'[', "[\\[]"}, {']', "[\\]]"}};
+    return escape_chars(text, kEscapes);
+}
 
 constexpr std::string_view kPlainWarning =
     "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting plain placeholder";
@@ -41,15 +50,16 @@ constexpr NamedStyle kNamedStyles[] = {
     {TargetFormat::WindowsResjson, "{", "}", kPlainWarning},
     {TargetFormat::WindowsRc, "{", "}", kPlainWarning},
     {TargetFormat::MozillaDtd, "{", "}", kPlainWarning},
-    {TargetFormat::WixWxl, "[", "]", kPlainWarning},
+    {TargetFormat::WixWxl, "[", "]", kPlainWarning, Report::Always, false, escape_installer_brackets},
     {TargetFormat::DotnetResx, "{", "}"},
     {TargetFormat::WindowsResw, "{", "}"},
     {TargetFormat::GettextPo, "{", "}", kGettextWarning},
     {TargetFormat::GettextPot, "{", "}", kGettextWarning},
     {TargetFormat::GoI18nJson, "{{.", "}}", kGoWarning, Report::Always, true},
     {TargetFormat::GoI18nToml, "{{.", "}}", kGoWarning, Report::Always, true},
-    {TargetFormat::Csv, "{", "}", kTableWarning, Report::WithOptions},
-    {TargetFormat::Tsv, "{", "}", kTableWarning, Report::WithOptions},
+    // A table is read by the studio and by people, not by a program that fills in its placeholders.
+    {TargetFormat::Csv, "{", "}", kTableWarning, Report::WithOptions, false, double_braces},
+    {TargetFormat::Tsv, "{", "}", kTableWarning, Report::WithOptions, false, double_braces},
     {TargetFormat::VueI18nJson, "{", "}", kVueWarning},
     {TargetFormat::VueI18nYaml, "{", "}", kVueWarning},
     {TargetFormat::AngularTranslateJson, "{{", "}}", {}, Report::Nothing},
@@ -65,27 +75,6 @@ constexpr NamedStyle kNamedStyles[] = {
 NamedStyle named_style(TargetFormat format) {
     const auto* style = std::ranges::find(kNamedStyles, format, &NamedStyle::format);
     return style != std::end(kNamedStyles) ? *style : NamedStyle{format, "{", "}", kPlainWarning};
-}
-
-/// Literal braces doubled, as the readers of `{name}` take them.
-std::string double_braces(std::string_view text) {
-    static constexpr CharEscape kEscapes[] = {{'{', "{{"}, {'}', "}}"}};
-    return escape_chars(text, kEscapes);
-}
-
-/// Literal brackets as Windows Installer writes them, so that no text reads as a property.
-std::string escape_installer_brackets(std::string_view text) {
-    static constexpr CharEscape kEscapes[] = {{'[', "[\\[]"}, {']', "[\\]]"}};
-    return escape_chars(text, kEscapes);
-}
-
-/// What keeps a format's literal text from reading back as its placeholders.
-LiteralEscaper literal_escaper(const NamedStyle& style) {
-    if (style.open == "{")
-        return double_braces;
-    if (style.open == "[")
-        return escape_installer_brackets;
-    return nullptr;
 }
 
 std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {
@@ -130,6 +119,11 @@ std::string render_i18next(const Placeholder& placeholder, const EntryContext& c
 }
 
 } // namespace
+
+std::string double_braces(std::string_view text) {
+    static constexpr CharEscape kEscapes[] = {{'{', "{{"}, {'}', "}}"}};
+    return escape_chars(text, kEscapes);
+}
 
 void walk_flat_pattern(PatternView pattern, const EntryContext& context, const TextVisitor& on_text,
                        const PlaceholderVisitor& on_placeholder) {
@@ -178,7 +172,7 @@ std::string render_named_pattern(PatternView pattern, const EntryContext& contex
     return render_flat_pattern(
         pattern, style.report == Report::Nothing ? context.muted() : context,
         [&](const Placeholder& placeholder) { return render_named(placeholder, style, context); },
-        escape ? escape : literal_escaper(style));
+        escape ? escape : style.escape);
 }
 
 std::string format_i18next_pattern(PatternView pattern, const EntryContext& context) {

@@ -36,10 +36,13 @@ using LiteralEscaper = std::string (*)(std::string_view text);
 std::string render_flat_pattern(PatternView pattern, const EntryContext& context, const PlaceholderRenderer& renderer,
                                 LiteralEscaper escape = nullptr);
 
+/// Literal braces doubled, as .NET's composite format and the readers of `{name}` take them.
+std::string double_braces(std::string_view text);
+
 /// `render_flat_pattern` for the formats whose placeholder is a name between fixed marks, such as `{name}`, `[name]`
-/// or `:name`. The marks and the function warning are looked up by the target's format. Without `escape`, literal
-/// braces are doubled where placeholders are `{name}`, and literal brackets written `[\[]` and `[\]]` where they are
-/// `[name]`, so that the format's readers take them for text.
+/// or `:name`. The marks and the function warning are looked up by the target's format. Without `escape`, the
+/// format's own is used where it has one: braces doubled in tables, brackets written `[\[]` and `[\]]` for Windows
+/// Installer.
 std::string render_named_pattern(PatternView pattern, const EntryContext& context, LiteralEscaper escape = nullptr);
 
 /// `render_flat_pattern` with i18next's `{{name}}` and `{{name, number(option: value)}}`.

@@ -17,7 +17,8 @@ std::string render_xaml_value(const EntryContext& entry) {
         }
         return fmt::format("{{{}}}", argument_index(arguments, placeholder.variable));
     };
-    std::string value = xml_safe(render_flat_pattern(reduce_first_select_or_numbers(entry), entry, render), entry);
+    std::string value =
+        xml_safe(render_flat_pattern(reduce_first_select_or_numbers(entry), entry, render, double_braces), entry);
     // A leading brace would open a markup extension.
     if (value.starts_with('{'))
         value.insert(0, "{}");

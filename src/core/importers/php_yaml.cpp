@@ -559,7 +559,12 @@ Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
                 i += close + 1;
                 continue;
             }
-        } else if (rest.size() > 1 && rest[0] == '{') {
+        } else if (!ruby && (rest.starts_with("{{") || rest.starts_with("}}"))) {
+            literal += rest[0];
+            i += 2;
+            continue;
+        } else if (!ruby && rest.size() > 1 && rest[0] == '{') {
+            // Ruby interpolates only `%{name}`: its braces are text.
             const std::size_t close = rest.find('}', 1);
             if (close != std::string_view::npos && is_simple_var(rest.substr(1, close - 1))) {
                 placeholder(rest.substr(1, close - 1));

@@ -378,8 +378,8 @@ std::optional<std::string> xliff_name(pugi::xml_node node) {
 }
 
 /// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
-/// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
-/// group is left to its units.
+/// identified by the group's id, a full stop and the category; a select likewise, its group naming the variable that
+/// it chooses by. Such a group is read back as one message; any other group is left to its units.
 bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group, bool own,
                        const std::optional<std::string>& source_language,
                        const std::optional<std::string>& target_language) {
@@ -387,6 +387,12 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
     const auto id = attr_value(group, "id");
     if (!key || !id)
         return false;
+    // A select's group names the variable it chooses by.
+    std::optional<std::string> selector;
+    for (const auto& [attribute, prefix] : {std::pair{"restype", "x-select-"}, std::pair{"type", "tarvelin:select-"}})
+        if (const auto marker = attr_value(group, attribute))
+            if (const auto name = strip_prefix(*marker, prefix); name && !name->empty())
+                selector = std::string(*name);
     std::vector<std::pair<std::string, XliffUnit>> forms;
     std::vector<std::string> notes;
     for (pugi::xml_node child : group.children()) {
@@ -406,11 +412,11 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
                                            std::ranges::all_of(suffix->substr(1), [](char c) {
                                                return is_ascii_digit(static_cast<unsigned char>(c));
                                            })));
-        const bool is_form = is_unit(child) && unique_suffix &&
-                             (VariantKey::identifier(*category).is_cldr_plural_keyword() ||
-                              (!category->empty() && std::ranges::all_of(*category, [](char c) {
-                                  return is_ascii_digit(static_cast<unsigned char>(c));
-                              })));
+        const bool is_form =
+            is_unit(child) && unique_suffix &&
+            ((selector && !category->empty()) || VariantKey::identifier(*category).is_cldr_plural_keyword() ||
+             (!category->empty() &&
+              std::ranges::all_of(*category, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); })));
         if (!is_form)
             return false;
         forms.emplace_back(std::move(*category), read_xliff_unit(child));
@@ -443,8 +449,9 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
         const bool source_copy = text == &XliffUnit::source && !source_document;
         if (!resource || (source_copy && resource->messages.contains(*key)))
             return;
-        Select plural =
-            make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}}, std::move(variants));
+        Select plural = selector ? make_plural_select(Variable{*selector}, std::move(variants))
+                                 : make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}},
+                                                      std::move(variants));
         // Of two forms keyed "other", the later is the catch-all.
         bool default_seen = false;
         for (auto variant = plural.variants.rbegin(); variant != plural.variants.rend(); ++variant)

@@ -202,7 +202,8 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
     EXPECT_EQ(file.text("en", "mixed.title"), "b");
     EXPECT_EQ(file.text("en", "x.zero"), "z");
     EXPECT_EQ(file.text("en", "y"), "{$count ? one: o | few: f}");
-    EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{$name}}");
+    // Ruby interpolates only `%{name}` (and the older `%name%`): its braces are text.
+    EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{name}}");
     EXPECT_EQ(file.text("de", "greeting"), "Hallo");
     EXPECT_EQ(file.stem.resources().size(), 2U);
 }
