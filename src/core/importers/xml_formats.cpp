@@ -551,7 +551,9 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (name == "TS") {
             if (auto declared = usable_locale(context, attr_value(node, "language")))
                 locale = std::move(declared);
-            source_locale = usable_locale(context, attr_value(node, "sourcelanguage"));
+            // Named only: the locale is created when texts go into it, so that files stay apart where they can.
+            if (auto declared = attr_value(node, "sourcelanguage"); declared && import_locale_id(*declared))
+                source_locale = std::move(declared);
         } else if (name == "context") {
             context_name.clear();
         } else if (name == "name") {
