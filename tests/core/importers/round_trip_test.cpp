@@ -132,7 +132,8 @@ std::string listed(const std::set<std::string>& keys) {
 }
 
 /// Formats rename keys as their names allow (and Qt's context files key by source text), so an imported message
-/// stands for the original whose key it has or, failing that, whose source text it has.
+/// stands for the original whose source text it has, else for the one whose key it has, else for the one whose key
+/// has the same letters and digits at its end.
 Losses compare(const ProjectCatalog& original, const ImportResult& imported, bool source_only) {
     const auto source_texts = texts_of(*original.find_locale(original.source_locale));
     std::map<std::string, std::string> by_source_text;
@@ -148,14 +149,15 @@ Losses compare(const ProjectCatalog& original, const ImportResult& imported, boo
     Losses losses;
     for (const LocaleResource& locale : original.locales) {
         // A template holds the source texts alone.
-        if (!imported.catalog.find_locale(locale.locale) && source_only)
+        if (source_only && locale.locale != original.source_locale)
             continue;
         const LocaleResource* read = imported.catalog.find_locale(locale.locale);
         std::map<std::string, const Pattern*> read_texts;
         if (read)
             for (const auto& [key, pattern] : texts_of(*read))
                 read_texts.emplace(original_key.contains(key) ? original_key.at(key) : key, pattern);
-        // A key that only a translation has is matched by its letters and digits, as formats rename keys.
+        // A key that only a translation has, or that the source text does not tell, is matched by its letters and
+        // digits.
         const auto letters = [](std::string_view key) {
             std::string kept;
             for (const char c : key)
@@ -165,7 +167,7 @@ Losses compare(const ProjectCatalog& original, const ImportResult& imported, boo
         };
         const auto originals = texts_of(locale);
         for (auto it = read_texts.begin(); it != read_texts.end();) {
-            if (originals.contains(it->first) || original_key.contains(it->first)) {
+            if (originals.contains(it->first)) {
                 ++it;
                 continue;
             }
