@@ -99,10 +99,8 @@ Result<Json> parse_json(std::string_view text) {
     return fail(TarvelinError::json(fmt::format("{} at {}", error.message(), place_after(read))));
 }
 
-namespace {
-
-/// The error for the first key that an object of valid JSON text holds twice, if any.
-std::optional<TarvelinError> repeated_key(std::string_view text) {
+std::vector<RepeatedJsonKey> repeated_json_keys(std::string_view text) {
+    std::vector<RepeatedJsonKey> repeated;
     struct Level {
         bool object = false;
         bool expects_key = false;
@@ -125,22 +123,26 @@ std::optional<TarvelinError> repeated_key(std::string_view text) {
                 continue;
             levels.back().expects_key = false;
             // Decoded, so that an escaped spelling of a key is the same key.
-            const std::string key(parse_json(text.substr(start, i + 1 - start))->get_string());
+            const std::string_view raw = text.substr(start, i + 1 - start);
+            const std::string key = raw.find('\\') == std::string_view::npos
+                                        ? std::string(raw.substr(1, raw.size() - 2))
+                                        : std::string(parse_json(raw)->get_string());
             if (!levels.back().keys.insert(key).second) {
-                return TarvelinError::json(
-                    fmt::format("duplicate field `{}` at {}", key, place_after(text.substr(0, start))));
+                const std::string_view before = text.substr(0, start);
+                repeated.push_back({key, static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1,
+                                    char_count(before.substr(before.rfind('\n') + 1)) + 1});
             }
         }
     }
-    return std::nullopt;
+    return repeated;
 }
-
-} // namespace
 
 Result<Json> parse_outside_json(std::string_view text) {
     TRY_ASSIGN(Json value, parse_json(text));
-    if (std::optional<TarvelinError> repeated = repeated_key(text))
-        return fail(std::move(*repeated));
+    const std::vector<RepeatedJsonKey> repeated = repeated_json_keys(text);
+    if (!repeated.empty())
+        return fail(TarvelinError::json(fmt::format("duplicate field `{}` at line {} column {}", repeated[0].key,
+                                                    repeated[0].line, repeated[0].column)));
     return value;
 }
 

@@ -4,9 +4,11 @@
 
 #include <boost/json/value.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -20,6 +22,15 @@ Result<Json> parse_json(std::string_view text);
 /// Like `parse_json`, and an error that names a key given twice in one object, which `parse_json` would keep once.
 /// For what people and models write, who may mean either value.
 Result<Json> parse_outside_json(std::string_view text);
+
+/// A key that one object of JSON text gives again, decoded, and where it stands the second time.
+struct RepeatedJsonKey {
+    std::string key;
+    std::size_t line;
+    std::size_t column;
+};
+/// Every key that an object of valid JSON text gives more than once, at each repetition, in text order.
+std::vector<RepeatedJsonKey> repeated_json_keys(std::string_view text);
 
 /// JSON without any white space.
 std::string to_compact_json(const Json& value);

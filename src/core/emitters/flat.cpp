@@ -1,5 +1,7 @@
 #include "core/emitters/flat.h"
 
+#include "base/text.h"
+
 #include "core/emitters/variables.h"
 
 #include <algorithm>

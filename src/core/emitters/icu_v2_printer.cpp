@@ -64,7 +64,8 @@ public:
             add_multi_matcher(std::get<Match>(pattern.elements.front()));
         } else {
             add_body(pattern);
-            if (starts_with_full_stop(out_))
+            // A simple message's leading white space is no part of it, so a text that begins with some is quoted.
+            if (starts_with_full_stop(out_) || (!out_.empty() && mf2::is_space(first_char(out_).code)))
                 out_ = "{{" + out_ + "}}";
         }
         return std::move(out_);

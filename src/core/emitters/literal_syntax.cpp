@@ -63,8 +63,9 @@ std::string escape_angular(std::string_view text) {
     return replace_all(replace_all(text, "{{", R"(\{\{)"), "}}", R"(\}\})");
 }
 
-/// .NET's composite formatting, which reads the XAML value's "{0}", takes doubled braces as braces.
-std::string escape_composite_format(std::string_view text) {
+/// .NET's composite formatting, which reads the XAML value's "{0}", takes doubled braces as braces; so does the
+/// studio's reader of a table, where no program fills in the placeholders and people read the text.
+std::string double_braces(std::string_view text) {
     static constexpr CharEscape kEscapes[] = {{'{', "{{"}, {'}', "}}"}};
     return escape_chars(text, kEscapes);
 }
@@ -198,8 +199,10 @@ LiteralEscaper literal_escaper(const EntryContext& context) {
     case TargetFormat::VueI18nYaml: return escape_vue;
     case TargetFormat::RubyI18n: return takes_arguments(context) ? escape_ruby : nullptr;
     case TargetFormat::WixWxl: return escape_wix;
+    case TargetFormat::Csv:
+    case TargetFormat::Tsv: return double_braces;
     case TargetFormat::AngularTranslateJson: return escape_angular;
-    case TargetFormat::WpfXaml: return takes_arguments(context) ? escape_composite_format : nullptr;
+    case TargetFormat::WpfXaml: return takes_arguments(context) ? double_braces : nullptr;
     case TargetFormat::ChromeJson: return escape_chrome;
     default: return nullptr;
     }

@@ -13,7 +13,18 @@ std::string format_laravel_pattern(PatternView pattern, const EntryContext& entr
     return render_named_pattern(pattern, entry);
 }
 
-/// A Laravel plural string: "{0} none|{1} one|[2,*] many", or "one|many".
+/// Whether the text shows the parameter ":count", which tells a reader that its "|" parts the forms of a plural.
+bool names_count(std::string_view text) {
+    for (std::size_t at = text.find(":count"); at != std::string_view::npos; at = text.find(":count", at + 1)) {
+        const std::size_t end = at + 6;
+        if (end == text.size() || (!is_ascii_alnum(static_cast<unsigned char>(text[end])) && text[end] != '_'))
+            return true;
+    }
+    return false;
+}
+
+/// A Laravel plural string: "{0} none|{1} one|[2,*] many", "one :count|many :count", or "{1} one|[2,*] many" when
+/// the forms do not name the count.
 std::string format_laravel_plural(const SplitPattern& plural, const EntryContext& entry) {
     const auto [zero, one, other] = zero_one_other(
         plural.select, true, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}");
@@ -22,6 +33,8 @@ std::string format_laravel_plural(const SplitPattern& plural, const EntryContext
     const std::string one_text = one ? form(one) : other_text;
     if (zero)
         return fmt::format("{{0}} {}|{{1}} {}|[2,*] {}", form(zero), one_text, other_text);
+    if (!names_count(one_text) && !names_count(other_text))
+        return fmt::format("{{1}} {}|[2,*] {}", one_text, other_text);
     return one_text + "|" + other_text;
 }
 

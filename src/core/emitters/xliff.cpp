@@ -21,6 +21,10 @@ struct Unit {
 struct Layout {
     /// The attribute for a group's or variant's own name.
     std::string_view name_attribute;
+    /// The attribute of a select's group that names the variable it chooses by, after `select_prefix`; a plural's
+    /// forms tell their count themselves.
+    std::string_view select_attribute;
+    std::string_view select_prefix;
     void (*start_document)(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale);
     void (*write_note)(XmlWriter& xml, std::string_view note);
     void (*write_unit)(XmlWriter& xml, const Unit& unit, bool source_only);
@@ -115,8 +119,8 @@ void write_v2_unit(XmlWriter& xml, const Unit& unit, bool source_only) {
     xml.end();
 }
 
-constexpr Layout kV1{"resname", start_v1_document, write_v1_note, write_v1_trans_unit};
-constexpr Layout kV2{"name", start_v2_document, write_v2_notes, write_v2_unit};
+constexpr Layout kV1{"resname", "restype", "x-select-", start_v1_document, write_v1_note, write_v1_trans_unit};
+constexpr Layout kV2{"name", "type", "tarvelin:select-", start_v2_document, write_v2_notes, write_v2_unit};
 
 /// The source text to show beside a translation's variant: the variant with the same key, else the default.
 PatternView matching_source(const Pattern& source, const VariantKey& key) {
@@ -155,7 +159,10 @@ private:
             return;
         }
 
-        xml_.start("group", {{"id", unique_nmtoken(shaping.key())}, {layout_.name_attribute, shaping.key()}});
+        XmlAttributes group{{"id", unique_nmtoken(shaping.key())}, {layout_.name_attribute, shaping.key()}};
+        if (const auto selector = split->select.selector.primary_var_name(); selector && !is_plural(split->select))
+            group.push_back({layout_.select_attribute, fmt::format("{}{}", layout_.select_prefix, *selector)});
+        xml_.start("group", group);
         if (note)
             layout_.write_note(xml_, *note);
         for (const SelectVariant& variant : split->select.variants) {

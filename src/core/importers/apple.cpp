@@ -464,7 +464,7 @@ Result<ReaderOutcome> import_apple_plist(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
-    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    TRY_ASSIGN(const Json root, parse_import_json(context));
     ReaderOutcome outcome;
     if (const auto source = json_string(root, "sourceLanguage"))
         outcome.declared_source_locale = std::string(*source);

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/importers/placeholders.h"
 #include "core/parser/icu_mf2.h"
+#include "core/parser/mf2_lowering.h"
 
 #include <fmt/format.h>
 
@@ -26,7 +27,7 @@ Pattern plural_select(std::string_view variable, std::vector<std::pair<std::stri
 
 /// Runs the common first steps: the root object and the loader's locale. None when there is nothing to read.
 Result<std::pair<JsonObject, LocaleResource*>> object_and_locale(ReaderContext& context) {
-    TRY_ASSIGN(JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(JsonObject root, parse_json_object(context));
     return std::pair{std::move(root), context.loader_locale()};
 }
 
@@ -122,8 +123,8 @@ Pattern parse_vue_form(std::string_view text) {
 
 } // namespace
 
-Result<JsonObject> parse_json_object(std::string_view text) {
-    TRY_ASSIGN(Json root, parse_json(text));
+Result<JsonObject> parse_json_object(ReaderContext& context) {
+    TRY_ASSIGN(Json root, parse_import_json(context));
     if (!root.is_object())
         return fail(TarvelinError::json("the top level is not an object"));
     return std::move(root.get_object());
@@ -246,31 +247,23 @@ Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
         }
         return ReaderOutcome{};
     }
-    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context));
     for (auto& [key, text] : flatten_json_strings(context, root, true)) {
-        // The body is parsed under a fixed key, so that keys which are no MessageFormat 2 names still read.
-        std::string source;
-        if (!contains(text, '\n')) {
-            source = "m = " + text + "\n";
-        } else {
-            source = "m =\n";
-            for (const std::string_view line : split_lines(text))
-                source += "    " + std::string(line) + "\n";
-        }
-        ParsedSourceFile parsed = parse_mf2_resource(source, context.path(), tag);
-        const bool clean = parsed.diagnostics.empty() && !parsed.messages.empty();
-        if (clean && parsed.messages.begin()->second.value) {
-            auto& message = parsed.messages.begin().value();
-            context.insert_imported_message(*resource, std::move(key), std::move(*message.value), message.comment);
-        } else {
+        // Each value is one message, read as it stands: its blanks and line breaks are its own.
+        mf2::ParseResult parsed = mf2::parse_message(text);
+        std::optional<Pattern> value;
+        if (parsed.message && parsed.errors.empty())
+            value = lower_mf2_message(std::move(*parsed.message), text.size());
+        if (value)
+            context.insert_imported_message(*resource, std::move(key), std::move(*value), std::nullopt);
+        else
             context.insert_imported_message(*resource, key, context.parse_icu_v1(key, text), std::nullopt);
-        }
     }
     return ReaderOutcome{};
 }
 
 Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
-    TRY_ASSIGN(const JsonObject root, parse_json_object(context.text()));
+    TRY_ASSIGN(const JsonObject root, parse_json_object(context));
     // A declared locale that is empty or no locale at all yields to the one the loader chose.
     std::optional<std::string> tag;
     LocaleResource* resource = nullptr;
@@ -304,7 +297,7 @@ Result<ReaderOutcome> import_flutter_arb(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context) {
-    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    TRY_ASSIGN(const Json root, parse_import_json(context));
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};

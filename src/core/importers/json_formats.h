@@ -21,8 +21,8 @@ std::vector<std::pair<std::string, std::string>> flatten_json_strings(ReaderCont
 /// Reports a member whose value is of a kind that the reader takes no text from; null, which holds none, is not.
 void warn_not_text(ReaderContext& context, std::string_view key, const Json& value);
 
-/// The root object of a JSON text, or the `Json` error.
-Result<JsonObject> parse_json_object(std::string_view text);
+/// The root object of the file's JSON (see `parse_import_json`), or the `Json` error.
+Result<JsonObject> parse_json_object(ReaderContext& context);
 
 /// A vue-i18n message: `{name}` placeholders, `{'…'}` literals, forms split at " | ".
 Pattern parse_vue_pattern(std::string_view text);

@@ -33,6 +33,37 @@ SelectionLocale selection_locale(const ImportSelection& selection, std::string_v
 
 namespace {
 
+/// Whether `path` lies in `folder` or below it.
+bool lies_in(const Path& path, const Path& folder) {
+    auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+/// The stems of the selections. A gettext template holds the source texts of the catalogues beside it or below its
+/// folder, so it takes their stem when they all share one: `po/app.pot` belongs with `po/de.po`.
+std::vector<std::string> stems_of(const std::vector<ImportSelection>& selections) {
+    std::vector<std::string> stems;
+    stems.reserve(selections.size());
+    for (const ImportSelection& selection : selections)
+        stems.push_back(selection_stem(selection));
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        if (selections[i].format != TargetFormat::GettextPot)
+            continue;
+        const Path folder = selections[i].path.parent_path();
+        std::optional<std::string> shared;
+        bool several = false;
+        for (std::size_t j = 0; j < selections.size(); ++j) {
+            if (selections[j].format != TargetFormat::GettextPo || !lies_in(selections[j].path, folder))
+                continue;
+            several |= shared && *shared != stems[j];
+            shared = stems[j];
+        }
+        if (shared && !several)
+            stems[i] = *shared;
+    }
+    return stems;
+}
+
 /// How the loader reads one selection, settled before any file is read.
 struct PlannedRead {
     const ImportSelection* selection;
@@ -50,8 +81,15 @@ struct AloneRead {
     Result<> outcome;
 };
 
-Result<> read_selection(const PlannedRead& read, SourceFormat source_format, StemLocales& locales,
-                        std::vector<CompilerDiagnostic>& diagnostics) {
+/// What every read of one import shares.
+struct ImportLocales {
+    std::string_view source;
+    /// The locales that the user or the paths give to the files.
+    std::vector<LanguageId> filed;
+};
+
+Result<> read_selection(const PlannedRead& read, const ImportLocales& import_locales, SourceFormat source_format,
+                        StemLocales& locales, std::vector<CompilerDiagnostic>& diagnostics) {
     std::string contents;
     if (!read.reader->reads_path) {
         TRY_ASSIGN(contents, read_text_file(read.selection->path));
@@ -60,6 +98,7 @@ Result<> read_selection(const PlannedRead& read, SourceFormat source_format, Ste
                           source_format, locales, diagnostics);
     // A file whose locale is only the import's guess never overwrites what a file of that locale said.
     context.set_fallback_locale(read.fallback);
+    context.set_import_locales(std::string(import_locales.source), import_locales.filed);
     TRY(read.reader->read(context));
     return {};
 }
@@ -70,13 +109,15 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
                                                std::string_view fallback_locale, SourceFormat source_format) {
     LoadedStems loaded{.source_format = source_format};
     std::vector<PlannedRead> reads;
-    for (const ImportSelection& selection : selections) {
+    const std::vector<std::string> stems = stems_of(selections);
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        const ImportSelection& selection = selections[i];
         const ReaderInfo& reader = import_reader(selection.format);
         if (!reader.read)
             continue;
         if (std::ranges::find(loaded.formats, selection.format) == loaded.formats.end())
             loaded.formats.push_back(selection.format);
-        const std::string stem = selection_stem(selection);
+        const std::string& stem = stems[i];
         if (!loaded.stem_sources.contains(stem))
             loaded.stem_sources.emplace(stem, StemSource{selection.format, selection.path});
 
@@ -85,20 +126,25 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         reads.push_back({&selection, &reader, stem, nullptr, std::move(locale.locale), locale.fallback});
     }
     // Every stem is filed by now, so that pointers to their locales stay valid.
-    for (PlannedRead& read : reads)
+    ImportLocales import_locales{.source = fallback_locale};
+    for (PlannedRead& read : reads) {
         read.locales = &loaded.resources[read.stem];
+        if (auto id = read.locale && !read.fallback ? import_locale_id(*read.locale) : std::nullopt)
+            import_locales.filed.push_back(std::move(*id));
+    }
 
     // Every file is read on its own, on all cores. What a file reads depends on its stem's earlier files only where
     // they share a locale; such a file, and one that failed, is read again in order, into what came before it.
     std::vector<AloneRead> alone(reads.size());
     parallel_for(reads.size(), [&](std::size_t i) {
-        alone[i].outcome = read_selection(reads[i], source_format, alone[i].locales, alone[i].diagnostics);
+        alone[i].outcome =
+            read_selection(reads[i], import_locales, source_format, alone[i].locales, alone[i].diagnostics);
     });
     for (std::size_t i = 0; i < reads.size(); ++i) {
         if (alone[i].outcome && reads[i].locales->absorb(std::move(alone[i].locales))) {
             std::ranges::move(alone[i].diagnostics, std::back_inserter(loaded.diagnostics));
         } else {
-            TRY(read_selection(reads[i], source_format, *reads[i].locales, loaded.diagnostics));
+            TRY(read_selection(reads[i], import_locales, source_format, *reads[i].locales, loaded.diagnostics));
         }
         alone[i] = {};
     }

@@ -43,7 +43,8 @@ std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource,
                                                  SourceFormat source_format);
 
 /// Reads every selected file with the reader of its format and files the messages by stem and locale. A file whose
-/// locale neither the user nor its path names is read in `fallback_locale`. Fails with the first error met.
+/// locale neither the user nor its path names is read in `fallback_locale`, the import's source locale. Fails with the
+/// first error met.
 Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection>& selections,
                                                std::string_view fallback_locale, SourceFormat source_format);
 

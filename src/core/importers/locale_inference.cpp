@@ -172,4 +172,22 @@ std::string infer_logical_stem(const Path& path) {
     return mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
 }
 
+std::string laravel_key_prefix(const Path& path) {
+    const auto stem = file_stem(path);
+    if (!stem || stem->empty() || try_parse_locale_token(*stem))
+        return {};
+    return *stem + ".";
+}
+
+std::string compose_key_prefix(const Path& path) {
+    std::vector<std::string> folders;
+    for (Path folder = path.parent_path(); folder.has_filename(); folder = folder.parent_path())
+        folders.push_back(utf8_name(folder.filename()).value_or(""));
+    // Innermost first: values folder, "composeResources", source set, "src", module.
+    for (std::size_t i = 1; i + 3 < folders.size(); ++i)
+        if (folders[i] == "composeResources" && folders[i + 2] == "src" && !folders[i + 3].empty())
+            return folders[i + 3] + ".";
+    return {};
+}
+
 } // namespace tarvelin

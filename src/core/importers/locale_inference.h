@@ -29,4 +29,11 @@ std::optional<std::string> infer_locale_from_path(const Path& path, const Path& 
 /// The name without its locale parts, lower-cased: "app_en_US.arb" gives "app". Never empty.
 std::string infer_logical_stem(const Path& path);
 
+/// The namespace that an app addresses a file's keys in, with the dot that joins it to a key; empty for none.
+/// Laravel puts the file's name before each key of a PHP file ("passwords.reset"), unless that name is a locale.
+std::string laravel_key_prefix(const Path& path);
+/// Compose gives each module's resources, below `<module>/src/<source set>/composeResources/`, a class of their own:
+/// the module's name before each key ("sessions.title").
+std::string compose_key_prefix(const Path& path);
+
 } // namespace tarvelin

@@ -310,6 +310,39 @@ Pattern parse_laravel_inline_params(std::string_view text) {
     return pattern;
 }
 
+/// A number, or "*" where `star` allows it.
+bool is_range_bound(std::string_view text, bool star) {
+    text = trim(text);
+    if (star && text == "*")
+        return true;
+    return !text.empty() &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
+}
+
+/// Whether a plural form begins with Laravel's `{n}` or `[from,to]`.
+bool starts_with_laravel_range(std::string_view form) {
+    form = trim(form);
+    if (form.empty() || (form.front() != '{' && form.front() != '['))
+        return false;
+    const std::size_t close = form.find(form.front() == '{' ? '}' : ']');
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view inside = form.substr(1, close - 1);
+    const auto bounds = split_once(inside, ",");
+    if (!bounds)
+        return is_range_bound(inside, false);
+    return is_range_bound(bounds->first, true) && is_range_bound(bounds->second, true);
+}
+
+/// Whether the text holds the parameter ":count".
+bool names_laravel_count(std::string_view text) {
+    const Pattern pattern = parse_laravel_inline_params(text);
+    return std::ranges::any_of(pattern.elements, [](const PatternElement& element) {
+        const auto* variable = std::get_if<Variable>(&element);
+        return variable && variable->name == "count";
+    });
+}
+
 SelectVariant laravel_form(std::string_view form, std::size_t index, std::size_t count) {
     form = trim(form);
     if (form.starts_with('{')) {
@@ -466,6 +499,10 @@ Pattern parse_laravel_pattern(std::string_view text) {
     if (!contains(text, '|'))
         return parse_laravel_inline_params(text);
     const std::vector<std::string_view> forms = split(text, '|');
+    // Laravel splits a text only when it is asked for a count; the text shows that by a form's range or by the count
+    // it names. Anything else is text that holds a "|".
+    if (std::ranges::none_of(forms, starts_with_laravel_range) && !names_laravel_count(text))
+        return parse_laravel_inline_params(text);
     Select plural{Variable{"count"}};
     for (std::size_t i = 0; i < forms.size(); ++i)
         plural.variants.push_back(laravel_form(forms[i], i, forms.size()));
@@ -497,8 +534,9 @@ bool has_laravel_syntax(std::string_view text) {
 
 namespace {
 
-/// With `percent_pairs`, "%%" is one "%", as Ruby's I18n reads it in a text that it interpolates.
-Pattern parse_percent_placeholders(std::string_view text, bool percent_pairs) {
+/// With `percent_pairs`, "%%" is one "%", as Ruby's I18n reads it in a text that it interpolates. Ruby interpolates
+/// only `%{name}` and `%<name>`, so there braces are text; elsewhere `{name}` is a placeholder too and `{{` a brace.
+Pattern parse_percent_placeholders(std::string_view text, bool ruby, bool percent_pairs) {
     Pattern pattern;
     std::string literal;
     const auto placeholder = [&](std::string_view name) {
@@ -528,7 +566,11 @@ Pattern parse_percent_placeholders(std::string_view text, bool percent_pairs) {
                 i += close + 1;
                 continue;
             }
-        } else if (rest.size() > 1 && rest[0] == '{') {
+        } else if (!ruby && (rest.starts_with("{{") || rest.starts_with("}}"))) {
+            literal += rest[0];
+            i += 2;
+            continue;
+        } else if (!ruby && rest.size() > 1 && rest[0] == '{') {
             const std::size_t close = rest.find('}', 1);
             if (close != std::string_view::npos && is_simple_var(rest.substr(1, close - 1))) {
                 placeholder(rest.substr(1, close - 1));
@@ -549,13 +591,13 @@ Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
         return parse_brace_pattern(text);
     if (ruby) {
         // Only a text with placeholders is interpolated, so only there does "%%" stand for "%".
-        Pattern interpolated = parse_percent_placeholders(text, true);
+        Pattern interpolated = parse_percent_placeholders(text, true, true);
         if (std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
                 return std::holds_alternative<Variable>(element);
             }))
             return interpolated;
     }
-    return parse_percent_placeholders(text, false);
+    return parse_percent_placeholders(text, ruby, false);
 }
 
 Result<ReaderOutcome> import_php_array(ReaderContext& context) {
@@ -563,11 +605,14 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     const std::vector<PhpToken> tokens = tokenize_php(context.text());
+    // Files are namespaces: two files may hold the same key, which the app tells apart by the file's name.
+    const std::string prefix = laravel_key_prefix(context.path());
     for (PhpEntry& entry : PhpArrayReader(tokens).read_returned_array()) {
         if (!entry.skipped.empty()) {
             context.warn_skipped(entry.key, entry.skipped);
             continue;
         }
+        entry.key.insert(0, prefix);
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.
         Pattern pattern = parse_laravel_pattern(entry.value);
         expand_marked_placeholders(pattern);
@@ -577,7 +622,7 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_laravel_json(ReaderContext& context) {
-    TRY_ASSIGN(const Json root, parse_json(context.text()));
+    TRY_ASSIGN(const Json root, parse_import_json(context));
     LocaleResource* resource = context.loader_locale();
     if (!resource || !root.is_object())
         return ReaderOutcome{};

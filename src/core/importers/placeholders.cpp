@@ -528,6 +528,30 @@ Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* lo
     return parse_braces(text, true, losses);
 }
 
+Pattern parse_installer_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("[\\") && rest.size() >= 4 && rest[3] == ']') {
+            sink.text(rest[2]);
+            i += 4;
+            continue;
+        }
+        const std::size_t close = rest.starts_with('[') ? rest.find(']') : std::string_view::npos;
+        const std::string_view name = close == std::string_view::npos ? std::string_view() : rest.substr(1, close - 1);
+        if (is_name(name) && !is_ascii_digit(static_cast<unsigned char>(name.front()))) {
+            sink.element(Variable{sanitize_var_name(name)});
+            i += close + 1;
+            continue;
+        }
+        sink.text(rest.front());
+        ++i;
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
 Pattern parse_mustache_pattern(std::string_view text) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);

@@ -28,6 +28,9 @@ Pattern parse_brace_pattern(std::string_view text);
 /// The same with .NET's composite placeholders `{0:N2}` and `{1,-8}`. A number format with a precision becomes the
 /// options of a number call; other formats and alignments are dropped, each with a note in `losses` (may be null).
 Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* losses = nullptr);
+/// Windows Installer's property references `[Name]`; `[\[]` and `[\]]` are literal brackets, and the other bracketed
+/// forms (`[#file]`, `[%VAR]`) stay text.
+Pattern parse_installer_pattern(std::string_view text);
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
 Pattern parse_mustache_pattern(std::string_view text);
 

@@ -111,6 +111,9 @@ private:
         };
         if (line.starts_with("#."))
             append(entry_.extracted_comment, trim(line.substr(2)));
+        else if (line.starts_with("#,"))
+            for (const std::string_view flag : split(line.substr(2), ','))
+                entry_.fuzzy |= trim(flag) == "fuzzy";
         else if (line.size() == 1 || line[1] == ' ' || line[1] == '\t')
             append(entry_.translator_comment, trim(line.substr(1)));
         has_content_ = true;

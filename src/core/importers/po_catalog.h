@@ -24,6 +24,8 @@ struct PoEntry {
     std::vector<std::string> plural_strings{};
     /// The line of its first keyword.
     std::size_t line = 0;
+    /// Flagged "fuzzy": its strings are a draft that nobody confirmed.
+    bool fuzzy = false;
 };
 
 struct PoCatalog {

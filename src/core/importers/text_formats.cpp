@@ -262,6 +262,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};
+    // The studio writes placeholders as `{name}`; others write printf's.
+    const bool own = is_studio_output(context.text());
     // Only string tables hold messages; a menu's or a dialog's quoted captions, in blocks of their own that may nest,
     // are not keyed and are reported instead.
     std::size_t depth = 0;
@@ -270,6 +272,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     std::string_view block_kind;
     std::size_t block_line = 0;
     bool block_has_text = false;
+    // A dialog's CAPTION, before its block, is a text of that block.
+    bool caption_next = false;
     std::optional<std::string> pending;
     // An id whose string stands on the next line.
     std::optional<std::string> lone_id;
@@ -284,7 +288,7 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
         if (line == "{" || is_rc_word(line, "BEGIN")) {
             if (depth++ == 0) {
                 in_table = std::exchange(table_next, false);
-                block_has_text = false;
+                block_has_text = std::exchange(caption_next, false);
             }
             lone_id.reset();
         } else if (line == "}" || is_rc_word(line, "END")) {
@@ -311,10 +315,14 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
             const auto words = split_whitespace(line);
             if (is_rc_word(words.front(), "STRINGTABLE")) {
                 table_next = true;
+                caption_next = false;
             } else if (const std::string_view type = rc_statement_type(words); !type.empty()) {
                 table_next = false;
+                caption_next = false;
                 block_kind = type;
                 block_line = number;
+            } else if (is_rc_word(words.front(), "CAPTION") && contains(line, '"')) {
+                caption_next = !table_next;
             }
         } else if (!in_table || depth > 1) {
             block_has_text |= contains(line, '"');
@@ -336,7 +344,9 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
                 context.warn_skipped({}, "has no identifier", number);
                 continue;
             }
-            context.insert_imported_message(*resource, std::move(id), parse_printf_pattern(read_rc_string(line, quote)),
+            const std::string text = read_rc_string(line, quote);
+            context.insert_imported_message(*resource, std::move(id),
+                                            own ? parse_brace_pattern(text) : parse_printf_pattern(text),
                                             std::exchange(pending, std::nullopt), number);
         }
     }
@@ -348,6 +358,8 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     const std::string_view text = context.text();
+    // The studio writes placeholders as `{name}`; others write printf's.
+    const bool own = is_studio_output(text);
     std::optional<std::string> pending;
     std::size_t at = 0;
     // The line of `counted`, advanced as the declarations are reached.
@@ -402,8 +414,9 @@ Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context) {
                 context.warn_skipped(name, "has no quoted value", line);
             continue;
         }
+        const std::string decoded = decode_dtd_value(value.substr(1, value.size() - 2));
         context.insert_imported_message(*resource, std::string(name),
-                                        parse_printf_pattern(decode_dtd_value(value.substr(1, value.size() - 2))),
+                                        own ? parse_brace_pattern(decoded) : parse_printf_pattern(decoded),
                                         std::exchange(pending, std::nullopt));
     }
     return ReaderOutcome{};

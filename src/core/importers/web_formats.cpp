@@ -16,7 +16,7 @@ namespace {
 
 /// The root object and the loader's locale; a root of another kind reads as nothing.
 Result<std::pair<Json, LocaleResource*>> json_and_locale(ReaderContext& context) {
-    TRY_ASSIGN(Json root, parse_json(context.text()));
+    TRY_ASSIGN(Json root, parse_import_json(context));
     LocaleResource* resource = root.is_object() ? context.loader_locale() : nullptr;
     return std::pair{std::move(root), resource};
 }

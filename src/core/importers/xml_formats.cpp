@@ -7,6 +7,7 @@
 #include "base/xml_reader.h"
 #include "core/importers/json_formats.h"
 #include "core/importers/locale_cache.h"
+#include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
 #include "core/parser/line_index.h"
@@ -14,7 +15,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace tarvelin {
@@ -349,9 +349,15 @@ XliffUnit read_xliff_unit(pugi::xml_node unit) {
     return read;
 }
 
-Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text) {
+/// A unit's text. The studio writes every placeholder as an XLIFF placeholder, so that its text is text alone;
+/// other tools may leave their own syntax in it.
+Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text, bool own) {
     Pattern pattern;
-    if (!has_icu_keywords(text) && contains(text, '%'))
+    if (own && context.format() == TargetFormat::AppleXcloc)
+        pattern = parse_printf_pattern(text); // as in the catalogs it comes from
+    else if (own)
+        pattern.elements.emplace_back(Text{std::string(text)});
+    else if (!has_icu_keywords(text) && contains(text, '%'))
         pattern = parse_printf_pattern(text);
     else if (contains(text, '{'))
         pattern = context.parse_icu_v1(key, text);
@@ -372,15 +378,21 @@ std::optional<std::string> xliff_name(pugi::xml_node node) {
 }
 
 /// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
-/// identified by the group's id, a full stop and the category. Such a group is read back as one message; any other
-/// group is left to its units.
-bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group,
+/// identified by the group's id, a full stop and the category; a select likewise, its group naming the variable that
+/// it chooses by. Such a group is read back as one message; any other group is left to its units.
+bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group, bool own,
                        const std::optional<std::string>& source_language,
                        const std::optional<std::string>& target_language) {
     const auto key = xliff_name(group);
     const auto id = attr_value(group, "id");
     if (!key || !id)
         return false;
+    // A select's group names the variable it chooses by.
+    std::optional<std::string> selector;
+    for (const auto& [attribute, prefix] : {std::pair{"restype", "x-select-"}, std::pair{"type", "tarvelin:select-"}})
+        if (const auto marker = attr_value(group, attribute))
+            if (const auto name = strip_prefix(*marker, prefix); name && !name->empty())
+                selector = std::string(*name);
     std::vector<std::pair<std::string, XliffUnit>> forms;
     std::vector<std::string> notes;
     for (pugi::xml_node child : group.children()) {
@@ -400,11 +412,11 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
                                            std::ranges::all_of(suffix->substr(1), [](char c) {
                                                return is_ascii_digit(static_cast<unsigned char>(c));
                                            })));
-        const bool is_form = is_unit(child) && unique_suffix &&
-                             (VariantKey::identifier(*category).is_cldr_plural_keyword() ||
-                              (!category->empty() && std::ranges::all_of(*category, [](char c) {
-                                  return is_ascii_digit(static_cast<unsigned char>(c));
-                              })));
+        const bool is_form =
+            is_unit(child) && unique_suffix &&
+            ((selector && !category->empty()) || VariantKey::identifier(*category).is_cldr_plural_keyword() ||
+             (!category->empty() &&
+              std::ranges::all_of(*category, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); })));
         if (!is_form)
             return false;
         forms.emplace_back(std::move(*category), read_xliff_unit(child));
@@ -422,7 +434,7 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
         for (const auto& [category, unit] : forms) {
             if ((unit.*text).empty())
                 continue;
-            Pattern value = parse_xliff_value(context, *key, unit.*text);
+            Pattern value = parse_xliff_value(context, *key, unit.*text, own);
             for (const PatternElement& element : value.elements)
                 if (const auto* call = std::get_if<FunctionCall>(&element); call && !counted)
                     if (const auto name = primary_var_name(*call))
@@ -437,8 +449,9 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
         const bool source_copy = text == &XliffUnit::source && !source_document;
         if (!resource || (source_copy && resource->messages.contains(*key)))
             return;
-        Select plural =
-            make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}}, std::move(variants));
+        Select plural = selector ? make_plural_select(Variable{*selector}, std::move(variants))
+                                 : make_plural_select(FunctionCall{"NUMBER", {Variable{counted.value_or("count")}}},
+                                                      std::move(variants));
         // Of two forms keyed "other", the later is the catch-all.
         bool default_seen = false;
         for (auto variant = plural.variants.rbegin(); variant != plural.variants.rend(); ++variant)
@@ -468,6 +481,9 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
     KeylessElements keyless(context, context.text());
+    // Modules are namespaces: two may hold the same key, which the app reaches through each module's own class.
+    const std::string prefix =
+        context.format() == TargetFormat::ComposeResources ? compose_key_prefix(context.path()) : std::string();
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment) {
             pending.see(node);
@@ -487,7 +503,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
                 return false;
             if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
-                context.insert_imported_message(*resource, *name, std::move(value), pending.take());
+                context.insert_imported_message(*resource, prefix + *name, std::move(value), pending.take());
             } else {
                 keyless.report(node, "name");
             }
@@ -512,7 +528,8 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         if (name && !variants.empty()) {
             Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
             name_count_like_selector(plural);
-            context.insert_imported_message(*resource, *name, Pattern{{std::move(plural)}}, std::move(comment));
+            context.insert_imported_message(*resource, prefix + *name, Pattern{{std::move(plural)}},
+                                            std::move(comment));
         } else if (!name && node.child("item")) {
             keyless.report(node, "name");
         }
@@ -524,6 +541,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
 Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     std::optional<std::string> locale = context.locale();
+    std::optional<std::string> source_locale;
     std::vector<QtMessage> messages;
     std::string context_name;
     walk_xml(document, [&](pugi::xml_node node) {
@@ -533,6 +551,9 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (name == "TS") {
             if (auto declared = usable_locale(context, attr_value(node, "language")))
                 locale = std::move(declared);
+            // Named only: the locale is created when texts go into it, so that files stay apart where they can.
+            if (auto declared = attr_value(node, "sourcelanguage"); declared && import_locale_id(*declared))
+                source_locale = std::move(declared);
         } else if (name == "context") {
             context_name.clear();
         } else if (name == "name") {
@@ -547,15 +568,14 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     if (!locale || messages.empty())
         return ReaderOutcome{.locale = locale};
 
-    // Messages that differ only by their disambiguating comment keep it in their keys.
-    StringMap<std::set<std::string>> disambiguations;
-    for (const QtMessage& message : messages)
-        disambiguations[message.key].insert(message.disambiguation);
     LocaleResource* resource = context.get_or_create_locale(*locale);
     if (!resource)
         return ReaderOutcome{.locale = locale};
+    const LanguageId file_locale = resource->locale;
     for (QtMessage& message : messages) {
-        if (!message.disambiguation.empty() && disambiguations[message.key].size() > 1)
+        // Qt tells apart messages by their disambiguating comment, so the key holds it wherever it is given: the
+        // same message then has the same key in every file, whichever of its namesakes a file has.
+        if (!message.disambiguation.empty())
             message.key = fmt::format("{} ({})", message.key, message.disambiguation);
         // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
         if (message.obsolete && resource->messages.contains(message.key))
@@ -571,15 +591,25 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         }
         if (!value)
             value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation);
-        context.insert_imported_message(*resource, std::move(message.key), std::move(*value),
-                                        std::move(message.comment));
+        context.insert_imported_message(*resource, message.key, std::move(*value), message.comment);
     }
+    // The source language's texts are each file's `<source>`, unless a file of that language says otherwise.
+    if (!source_locale && !context.source_locale().empty())
+        source_locale = context.source_locale();
+    LocaleResource* source = source_locale ? context.borrowed_source_locale(*source_locale) : nullptr;
+    if (!source || source->locale == file_locale)
+        return ReaderOutcome{.locale = locale};
+    for (QtMessage& message : messages)
+        if (!message.obsolete || !source->messages.contains(message.key))
+            context.insert_imported_message(*source, std::move(message.key), parse_qt_placeholders(message.source),
+                                            std::move(message.comment));
     return ReaderOutcome{.locale = locale};
 }
 
 Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, std::optional<std::string> locale,
                                  std::string_view part) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(text));
+    const bool own = is_studio_output(text);
     std::optional<std::string> source_language;
     std::optional<std::string> target_language = std::move(locale);
     LocaleCache locales(context);
@@ -608,7 +638,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
         } else if (name == "group") {
-            return !read_plural_group(context, locales, node, source_language, target_language);
+            return !read_plural_group(context, locales, node, own, source_language, target_language);
         } else if (name == "trans-unit" || name == "unit") {
             auto key = attr_value(node, "id");
             if (!key)
@@ -626,7 +656,8 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                 if (!language || value.empty())
                     return;
                 if (LocaleResource* resource = locales.get(*language))
-                    context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value), comment);
+                    context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value, own),
+                                                    comment);
             };
             add(source_language, unit.source);
             add(target_language, unit.target);
@@ -679,25 +710,6 @@ Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context) {
     return ReaderOutcome{};
 }
 
-namespace {
-
-/// The installer's "[\c]" stands for the character c itself, the way to write "[" and "]" as text.
-std::string unescape_wix_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '[' && i + 3 < text.size() && text[i + 1] == '\\' && text[i + 3] == ']') {
-            out += text[i + 2];
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     std::optional<std::string> culture = context.locale();
@@ -723,7 +735,7 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
             return true;
         if (auto id = attr_value(node, "Id")) {
             const std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
-            entries.push_back({std::move(*id), unescape_wix_text(text), pending.take()});
+            entries.push_back({std::move(*id), text, pending.take()});
         } else if (node.first_child() || node.attribute("Value")) {
             keyless.report(node, "Id");
         }
@@ -732,7 +744,7 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
     LocaleResource* resource = culture ? context.get_or_create_locale(*culture) : nullptr;
     if (resource)
         for (Entry& entry : entries)
-            context.insert_imported_message(*resource, entry.id, context.parse_dotnet(entry.id, entry.text),
+            context.insert_imported_message(*resource, entry.id, parse_installer_pattern(entry.text),
                                             std::move(entry.comment));
     return ReaderOutcome{.locale = culture};
 }

@@ -207,7 +207,7 @@ TEST(Php, WritesNestedArraysWithSafeCommentsAndLaravelPlurals) {
 return [
     // ok ? > echo 1;
     // system("x");
-    'files' => 'plik|:n plików',
+    'files' => '{{1}} plik|[2,*] :n plików',
     'zero' => '{{0}} none|{{1}} one|[2,*] :n it\'s\\',
     'dialog' => 'D',
     'dialog.title' => 'T',
@@ -218,7 +218,7 @@ return [
         php.warnings(WarningCode::UnsupportedExactNumericSelector),
         ElementsAre("exact numeric selector '[many]' in 'files' is not natively supported by PHP Arrays (.php)"));
     EXPECT_THAT(compile(catalog, TargetFormat::LaravelJson).text("en.json"),
-                AllOf(HasSubstr(R"("files": "plik|:n plików")"), HasSubstr(R"("dialog.title": "T")")));
+                AllOf(HasSubstr(R"("files": "{1} plik|[2,*] :n plików")"), HasSubstr(R"("dialog.title": "T")")));
 }
 
 TEST(NextIntl, RenamesCollidingKeysAndWritesRichTextTags) {

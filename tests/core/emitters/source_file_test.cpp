@@ -30,7 +30,10 @@ std::string shown_text(SourceFormat format, const std::string& source) {
     const ProjectCatalog catalog = catalog_of(format, {{"en", source}});
     const TargetConfig target = target_of(TargetFormat::Csv);
     const TargetOutput output(catalog, target);
-    return output.keys().empty() ? "(no message)" : render_named_pattern(output.keys()[0].pattern(), output.keys()[0]);
+    // The text as it stands, without the escapes that CSV gives literal braces.
+    const LiteralEscaper as_is = [](std::string_view text) { return std::string(text); };
+    return output.keys().empty() ? "(no message)"
+                                 : render_named_pattern(output.keys()[0].pattern(), output.keys()[0], as_is);
 }
 
 TEST(SourceFile, HardTextsReadBackUnchangedInBothSyntaxes) {

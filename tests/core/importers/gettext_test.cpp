@@ -18,7 +18,7 @@ msgstr ""
 
 #. Shown in the list
 # checked by Olga
-#, fuzzy, c-format
+#, c-format
 msgid "%d file"
 msgid_plural "%d files"
 msgstr[0] "%d файл"
@@ -78,6 +78,42 @@ TEST(PoReader, UnusableLanguageYieldsToTheLoadersLocale) {
     EXPECT_EQ(file.text("de", "a"), "b");
     const auto nowhere = read_as(TargetFormat::GettextPo, "msgid \"a\"\nmsgstr \"b\"\n", std::nullopt);
     EXPECT_TRUE(nowhere.outcome && nowhere.stem.empty());
+}
+
+// A fuzzy string is a guess that gettext itself never shows: the entry reads as untranslated, its draft in a comment.
+TEST(PoReader, FuzzyEntriesAreUntranslatedWithTheirDraftsKept) {
+    const auto file = read_as(TargetFormat::GettextPo, R"(msgid ""
+msgstr "Language: de\n"
+
+#. Unit of a file size
+#, fuzzy
+msgid "KiB"
+msgstr "KiB/s"
+
+#, c-format, fuzzy
+msgid "%d file"
+msgid_plural "%d files"
+msgstr[0] "%d Datei"
+msgstr[1] "%d Dateien"
+
+#, fuzzy
+msgid "Blank"
+msgstr ""
+
+#, c-format
+msgid "Save"
+msgstr "Speichern"
+)",
+                              "de", "de.po");
+    EXPECT_EQ(file.text("de", "KiB"), "KiB");
+    EXPECT_EQ(file.messages("de").at("KiB").comment, "Unit of a file size\nFuzzy draft: KiB/s");
+    EXPECT_EQ(file.text("de", "%d file"), "{NUMBER $arg1 ? one: {NUMBER $arg1} file | other*: {NUMBER $arg1} files}");
+    EXPECT_EQ(file.messages("de").at("%d file").comment, "Fuzzy draft: %d Datei\n%d Dateien");
+    EXPECT_EQ(file.messages("de").at("Blank").comment, std::nullopt);
+    EXPECT_EQ(file.text("de", "Save"), "Speichern");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message,
+              "3 entries marked fuzzy in 'de.po' imported as untranslated, each draft kept in its comment");
 }
 
 TEST(PoReader, BrokenCatalogueFails) {

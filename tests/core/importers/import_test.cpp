@@ -9,6 +9,7 @@
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -124,6 +125,103 @@ TEST_F(Import, KeysThatSanitizeAlikeStayApartAndAligned) {
     EXPECT_TRUE(std::ranges::any_of(result.diagnostics, [](const CompilerDiagnostic& diagnostic) {
         return diagnostic.code == WarningCode::DuplicateRustIdentifier;
     }));
+}
+
+// Qt files carry the source texts in each message's `<source>`; a project of them alone has its source locale all
+// the same, and namesakes told apart by their comment have the same keys in every file.
+TEST_F(Import, QtSourcesGiveTheSourceLocaleAndCommentsKeepNamesakesApart) {
+    const auto ts = [](std::string_view language, std::string_view messages) {
+        return fmt::format("<TS version=\"2.1\" language=\"{}\"><context><name>Main</name>{}</context></TS>", language,
+                           messages);
+    };
+    const Path de = dir.write("locale/app_de.ts",
+                              ts("de", "<message><source>Open</source><translation>Öffnen</translation></message>"
+                                       "<message><source>Close</source><comment>window</comment>"
+                                       "<translation>Fenster schließen</translation></message>"
+                                       "<message><source>Close</source><comment>tab</comment>"
+                                       "<translation>Tab schließen</translation></message>"));
+    const Path pl =
+        dir.write("locale/app_pl.ts", ts("pl", "<message><source>Close</source><comment>tab</comment>"
+                                               "<translation>Zamknij kartę</translation></message>"
+                                               "<message numerus=\"yes\"><source>%n file(s)</source><translation>"
+                                               "<numerusform>%n plik</numerusform></translation></message>"));
+    const ImportResult result = must(import_sources(options_for(
+        {{.path = de, .format = TargetFormat::QtTsContext}, {.path = pl, .format = TargetFormat::QtTsContext}})));
+    const auto en = messages(result, "en");
+    ASSERT_EQ(en.size(), 4U);
+    EXPECT_THAT(en[0], testing::EndsWith("=Open"));
+    EXPECT_THAT(en[3], testing::EndsWith("={NUMBER $n} file(s)"));
+    const auto key_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    const auto german = messages(result, "de");
+    const auto polish = messages(result, "pl");
+    ASSERT_EQ(german.size(), 3U);
+    ASSERT_EQ(polish.size(), 2U);
+    EXPECT_NE(key_of(german[1]), key_of(german[2]));
+    EXPECT_EQ(key_of(polish[0]), key_of(german[2]));
+    EXPECT_EQ(polish[0], key_of(en[2]) + "=Zamknij kartę");
+    EXPECT_TRUE(result.diagnostics.empty());
+    // A file of the source language says what its texts are, whichever language that is.
+    ImportOptions german_source = options_for(
+        {{.path = de, .format = TargetFormat::QtTsContext}, {.path = pl, .format = TargetFormat::QtTsContext}});
+    german_source.source_locale = "de";
+    const ImportResult from_german = must(import_sources(german_source));
+    EXPECT_EQ(messages(from_german, "de").size(), 3U);
+    EXPECT_TRUE(messages(from_german, "en").empty());
+    const Path english = dir.write(
+        "locale/app_en.ts", ts("en", "<message><source>Open</source><translation>Open…</translation></message>"));
+    const ImportResult with_english = must(import_sources(options_for(
+        {{.path = de, .format = TargetFormat::QtTsContext}, {.path = english, .format = TargetFormat::QtTsContext}})));
+    EXPECT_THAT(messages(with_english, "en")[0], testing::EndsWith("=Open…"));
+}
+
+// A Laravel PHP file and a Compose module are namespaces: their keys meet nothing in the others.
+TEST_F(Import, LaravelFilesAndComposeModulesKeepTheirKeysApart) {
+    const auto import_all = [&](TargetFormat format, std::vector<std::pair<std::string, std::string>> files) {
+        std::vector<ImportSelection> selections;
+        for (const auto& [path, text] : files)
+            selections.push_back({.path = dir.write(path, text), .format = format});
+        return must(import_sources(options_for(std::move(selections))));
+    };
+    const ImportResult laravel =
+        import_all(TargetFormat::PhpArray, {{"lang/en/passwords.php", "<?php return ['reset' => 'Password reset'];"},
+                                            {"lang/en/actions.php", "<?php return ['reset' => 'Reset'];"},
+                                            {"lang/de/actions.php", "<?php return ['reset' => 'Zurücksetzen'];"}});
+    EXPECT_EQ(messages(laravel, "en"),
+              (std::vector<std::string>{"passwords.reset=Password reset", "actions.reset=Reset"}));
+    EXPECT_EQ(messages(laravel, "de"), std::vector<std::string>{"actions.reset=Zurücksetzen"});
+    EXPECT_TRUE(laravel.diagnostics.empty());
+
+    const std::string strings = "<resources><string name=\"title\">{}</string></resources>";
+    const ImportResult compose = import_all(
+        TargetFormat::ComposeResources,
+        {{"sessions/src/commonMain/composeResources/values/strings.xml",
+          fmt::format(fmt::runtime(strings), "Sessions")},
+         {"about/src/commonMain/composeResources/values/strings.xml", fmt::format(fmt::runtime(strings), "About")},
+         {"about/src/commonMain/composeResources/values-ja/strings.xml", fmt::format(fmt::runtime(strings), "概要")},
+         {"build/composeResources/values/strings.xml", fmt::format(fmt::runtime(strings), "Outside a module")}});
+    EXPECT_EQ(messages(compose, "en"),
+              (std::vector<std::string>{"sessions.title=Sessions", "about.title=About", "title=Outside a module"}));
+    EXPECT_EQ(messages(compose, "ja"), std::vector<std::string>{"about.title=概要"});
+    EXPECT_TRUE(compose.diagnostics.empty());
+}
+
+// Whatever a template is named, it holds the source texts of the catalogues beside it, not a catalogue of its own.
+TEST_F(Import, AGettextTemplateJoinsTheCataloguesBesideIt) {
+    const auto entry = [](std::string_view id, std::string_view text) {
+        return fmt::format("msgid \"{}\"\nmsgstr \"{}\"\n\n", id, text);
+    };
+    const Path pot = dir.write("po/app.pot", entry("Open", "") + entry("Close", ""));
+    const Path en = dir.write("po/en.po", entry("Open", "Open") + entry("Close", "Close"));
+    const Path de = dir.write("po/de.po", entry("Open", "Öffnen") + entry("Close", "Schließen"));
+    for (const std::string_view source : {"en", "de"}) {
+        ImportOptions options = options_for({{.path = pot, .stem = "app", .format = TargetFormat::GettextPot},
+                                             {.path = en, .format = TargetFormat::GettextPo},
+                                             {.path = de, .format = TargetFormat::GettextPo}});
+        options.source_locale = source;
+        const ImportResult result = must(import_sources(options));
+        EXPECT_EQ(messages(result, "de"), (std::vector<std::string>{"Open=Öffnen", "Close=Schließen"})) << source;
+        EXPECT_EQ(result.files.size(), 2U) << source;
+    }
 }
 
 TEST_F(Import, GuessedLocalesAndOtherFilesReplaceOnlyWithAWarning) {

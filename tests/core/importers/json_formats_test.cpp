@@ -1,8 +1,10 @@
 #include "core/importers/json_formats.h"
 
+#include "base/text.h"
 #include "pattern_notation.h"
 #include "reading.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tarvelin {
@@ -50,6 +52,37 @@ TEST(JsonReaders, ContainersThatDoNotParse) {
     }
 }
 
+// JSON keeps the later of two values under one key: the earlier is lost, which the import says, in every JSON reader.
+TEST(JsonReaders, KeysGivenTwiceInOneObjectAreReported) {
+    const struct {
+        TargetFormat format;
+        std::string_view text;
+        std::string_view key;
+        std::string_view kept;
+    } cases[] = {
+        {TargetFormat::IcuV1, "{\"a\": \"first\",\n \"a\": \"second\"}", "a", "second"},
+        {TargetFormat::I18next, "{\"n\": {\"a\": \"first\",\n \"\\u0061\": \"second\"}}", "n.a", "second"},
+        {TargetFormat::LaravelJson, "{\"a\": \"first\",\n \"a\": \"second\"}", "a", "second"},
+        {TargetFormat::ChromeJson, "{\"a\": {\"message\": \"first\"},\n \"a\": {\"message\": \"second\"}}", "a",
+         "second"},
+        {TargetFormat::AppleXcstrings,
+         "{\"sourceLanguage\": \"en\", \"strings\": {\"a\": {},\n \"a\": {\"localizations\": {\"en\": "
+         "{\"stringUnit\": {\"value\": \"second\"}}}}}}",
+         "a", "second"},
+    };
+    for (const auto& [format, text, key, kept] : cases) {
+        const auto file = read_as(format, text);
+        ASSERT_TRUE(file.outcome) << text;
+        EXPECT_EQ(file.text("en", key), kept) << text;
+        ASSERT_EQ(file.diagnostics.size(), 1U) << text;
+        EXPECT_EQ(file.diagnostics[0].line, 2U);
+        EXPECT_EQ(file.diagnostics[0].message,
+                  fmt::format("key '{}' is given again on line 2 of one object; its earlier value was dropped",
+                              split(key, '.').back()));
+    }
+    EXPECT_TRUE(read_as(TargetFormat::IcuV1, R"({"a": {"b": "x"}, "c": {"b": "y"}})").diagnostics.empty());
+}
+
 TEST(VuePattern, FormsAndLiterals) {
     const struct {
         std::string_view text;
@@ -86,6 +119,13 @@ TEST(Mf2Reader, JsonBodiesAndResources) {
     EXPECT_EQ(json.text("en", "a key"), "Hello {$name}");
     EXPECT_EQ(json.text("en", "multi").substr(0, 9), "{NUMBER $");
     EXPECT_EQ(json.text("en", "bad"), "{oops");
+    // A value's own blanks and line breaks, quoted or not, are part of its text.
+    const auto edges =
+        read_as(TargetFormat::IcuV2,
+                R"({"lead": "  lead", "trail": "a\n", "first": "\na", "quoted": "{{  b  }}", "both": " a "})");
+    for (const auto& [key, text] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"lead", "  lead"}, {"trail", "a\n"}, {"first", "\na"}, {"quoted", "  b  "}, {"both", " a "}})
+        EXPECT_EQ(edges.text("en", key), text) << key;
 
     const auto resource =
         read_as(TargetFormat::IcuV2, "### Resource\n# Entry\nhello = Hi {$name}\nbroken = {{\n", "en", "messages.MF2");

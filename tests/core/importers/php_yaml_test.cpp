@@ -39,30 +39,32 @@ return [
     'after' => 'still read', // belongs to the next entry
     'last' => 'x',
 ];
-)php");
+)php",
+                              "en", "lang/en/auth.php");
     ASSERT_TRUE(file.outcome);
     const MessageMap& messages = file.messages("en");
     EXPECT_EQ(messages.size(), 9U);
     // Every comment since the previous entry, the banner too.
-    EXPECT_EQ(messages.at("failed").comment, "|------------------------------------------------------------------------"
-                                             "--\n    | Authentication Language Lines\n    |------------------------"
-                                             "--------------------------------------------------\nShown after a failed "
-                                             "login");
-    EXPECT_EQ(file.text("en", "throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
-    EXPECT_EQ(file.text("en", "single"), "It's a \\n literal");
-    EXPECT_EQ(file.text("en", "apples"),
+    EXPECT_EQ(messages.at("auth.failed").comment,
+              "|------------------------------------------------------------------------"
+              "--\n    | Authentication Language Lines\n    |------------------------"
+              "--------------------------------------------------\nShown after a failed "
+              "login");
+    EXPECT_EQ(file.text("en", "auth.throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
+    EXPECT_EQ(file.text("en", "auth.single"), "It's a \\n literal");
+    EXPECT_EQ(file.text("en", "auth.apples"),
               "{$count ? zero: There are none | one: There is one | other*: There are {$count}}");
-    EXPECT_EQ(file.text("en", "joined"), "Hi {$APP_NAME}, welcome\nagain");
-    EXPECT_EQ(file.text("en", "static"), "Made by {$NAME}");
-    EXPECT_EQ(file.text("en", "nested.Key"), "Value for {$Name}");
-    EXPECT_EQ(messages.at("nested.Key").comment, "Inner comment");
-    EXPECT_EQ(messages.at("last").comment, "belongs to the next entry");
-    EXPECT_FALSE(messages.contains("call"));
+    EXPECT_EQ(file.text("en", "auth.joined"), "Hi {$APP_NAME}, welcome\nagain");
+    EXPECT_EQ(file.text("en", "auth.static"), "Made by {$NAME}");
+    EXPECT_EQ(file.text("en", "auth.nested.Key"), "Value for {$Name}");
+    EXPECT_EQ(messages.at("auth.nested.Key").comment, "Inner comment");
+    EXPECT_EQ(messages.at("auth.last").comment, "belongs to the next entry");
+    EXPECT_FALSE(messages.contains("auth.call"));
 }
 
 TEST(PhpArrayReader, NeedsAReturnedArray) {
     EXPECT_TRUE(read_as(TargetFormat::PhpArray, "<?php $x = ['a' => 'b'];").messages("en").empty());
-    EXPECT_EQ(read_as(TargetFormat::PhpArray, "<?php RETURN Array('a' => 'x');").text("en", "a"), "x");
+    EXPECT_EQ(read_as(TargetFormat::PhpArray, "<?php RETURN Array('a' => 'x');").text("en", "messages.a"), "x");
     EXPECT_TRUE(read_as(TargetFormat::PhpArray, "<?php return ['a' => 'x'];", "bogus locale").stem.empty());
 }
 
@@ -71,10 +73,15 @@ TEST(LaravelPattern, FormsAndParameters) {
         std::string_view text;
         std::string_view expected;
     } cases[] = {
-        {"apple|apples", "{$count ? one: apple | other*: apples}"},
+        {":count apple|:count apples", "{$count ? one: {$count} apple | other*: {$count} apples}"},
         {"{0} none|{1} one", "{$count ? zero: none | one*: one}"},
-        {"a|b|c|d", "{$count ? zero: a | one: b | one: c | other*: d}"},
+        {"a|b|c|:count d", "{$count ? zero: a | one: b | one: c | other*: {$count} d}"},
         {"{5} five|[6,*] more", "{$count ? =5: five | other*: more}"},
+        {"apple|[2,*] apples", "{$count ? one: apple | other*: apples}"},
+        // Only a range or the count makes a plural: "|" alone is text, and so is a brace that holds no number.
+        {"Left | right", "Left | right"},
+        {"apple|apples", "apple|apples"},
+        {"{name} or | [x] :counter", "{name} or | [x] {$counter}"},
         {"Time is 12:30", "Time is 12:30"},
         {"Hello :name!", "Hello {$name}!"},
         {"::name", "::name"},
@@ -195,7 +202,8 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
     EXPECT_EQ(file.text("en", "mixed.title"), "b");
     EXPECT_EQ(file.text("en", "x.zero"), "z");
     EXPECT_EQ(file.text("en", "y"), "{$count ? one: o | few: f}");
-    EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{$name}}");
+    // Ruby interpolates only `%{name}` (and the older `%name%`): its braces are text.
+    EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{name}}");
     EXPECT_EQ(file.text("de", "greeting"), "Hallo");
     EXPECT_EQ(file.stem.resources().size(), 2U);
 }

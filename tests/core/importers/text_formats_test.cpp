@@ -109,13 +109,20 @@ TEST(RcReader, ReadsOnlyStringTablesAndReportsOtherBlocksWithText) {
                                                        "}\n"
                                                        "1 VERSIONINFO\n"
                                                        "BEGIN\n"
+                                                       "END\n"
+                                                       "IDD_BLANK DIALOG 0, 0, 10, 10\n"
+                                                       "CAPTION \"Settings\"\n"
+                                                       "BEGIN\n"
                                                        "END\n");
     EXPECT_EQ(file.messages("en").size(), 1U);
     EXPECT_EQ(file.text("en", "IDS_TITLE"), "Title");
-    ASSERT_EQ(file.diagnostics.size(), 2U);
+    ASSERT_EQ(file.diagnostics.size(), 3U);
     EXPECT_EQ(file.diagnostics[0].message, "the texts of the MENU block on line 1 are not in a STRINGTABLE and were "
                                            "skipped");
     EXPECT_EQ(file.diagnostics[1].message, "the texts of the DIALOGEX block on line 9 are not in a STRINGTABLE and "
+                                           "were skipped");
+    // A dialog whose only text is its caption.
+    EXPECT_EQ(file.diagnostics[2].message, "the texts of the DIALOG block on line 26 are not in a STRINGTABLE and "
                                            "were skipped");
 }
 

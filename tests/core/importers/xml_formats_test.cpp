@@ -228,6 +228,21 @@ TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
     EXPECT_EQ(file.messages("en").at("files").comment, "Copied");
     EXPECT_EQ(file.text("de", "files"), "{NUMBER $count ? one*: eine Datei}");
     EXPECT_EQ(file.text("en", "open"), "Open");
+
+    // A select's group names its variable; a group that names none stays its units.
+    const auto selects = read_as(TargetFormat::XliffV2, R"(<xliff version="2.0" srcLang="en" trgLang="de">
+  <file id="f">
+    <group id="liked" name="liked" type="tarvelin:select-gender">
+      <unit id="liked.male" name="male"><segment><source>He</source><target>Er</target></segment></unit>
+      <unit id="liked.other" name="other"><segment><source>They</source><target>Sie</target></segment></unit>
+    </group>
+    <group id="plain" name="plain">
+      <unit id="plain.male" name="male"><segment><source>x</source></segment></unit>
+    </group>
+  </file></xliff>)");
+    EXPECT_EQ(selects.text("en", "liked"), "{$gender ? male: He | other*: They}");
+    EXPECT_EQ(selects.text("de", "liked"), "{$gender ? male: Er | other*: Sie}");
+    EXPECT_EQ(selects.text("en", "plain.male"), "x");
 }
 
 TEST(XliffReader, ReportsATextReplacedFromAnotherFileElement) {
@@ -288,16 +303,19 @@ TEST(WixReader, CultureValuesAndComments) {
   <String Id="B" />
   <String Id="C">[ProductName] Setup</String>
   <String Id="D"><![CDATA[a & b]]></String>
-  <String Id="E" Value="[\[]Enter[\]] [\\] [\x"/>
+  <String Id="E">[\[]x[\]] [#file] [%TEMP] [1]</String>
+  <String Id="F" Value="[\[]Enter[\]] [\\] [\x"/>
 </WixLocalization>)",
                               "de");
     ASSERT_TRUE(file.outcome);
     EXPECT_EQ(file.text("fr-FR", "A"), "x");
     EXPECT_EQ(file.messages("fr-FR").at("A").comment, "Shown first");
     EXPECT_EQ(file.text("fr-FR", "B"), "");
-    EXPECT_EQ(file.text("fr-FR", "C"), "[ProductName] Setup");
+    // A property is the installer's placeholder; other bracketed forms are its own business.
+    EXPECT_EQ(file.text("fr-FR", "C"), "{$ProductName} Setup");
     EXPECT_EQ(file.text("fr-FR", "D"), "a & b");
-    EXPECT_EQ(file.text("fr-FR", "E"), "[Enter] \\ [\\x");
+    EXPECT_EQ(file.text("fr-FR", "E"), "[x] [#file] [%TEMP] [1]");
+    EXPECT_EQ(file.text("fr-FR", "F"), "[Enter] \\ [\\x");
 }
 
 TEST(XamlReader, KeysAndEscapedBraces) {
