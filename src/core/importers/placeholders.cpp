@@ -367,6 +367,7 @@ Pattern parse_printf_pattern(std::string_view text) {
     ElementSink sink(elements);
     std::size_t unnamed = 0;
     std::size_t i = 0;
+    ForwardFind name_ends(text, ")");
     const auto skip_flags = [&](std::size_t at) {
         while (at < text.size() && contains(kPrintfSkipped, text[at]))
             ++at;
@@ -388,7 +389,7 @@ Pattern parse_printf_pattern(std::string_view text) {
             continue;
         }
         if (text[i + 1] == '(') {
-            const std::size_t close = text.find(')', i + 2);
+            const std::size_t close = name_ends.from(i + 2);
             // Flags, width and precision may stand between the name and its conversion: "%(price).2f".
             const std::size_t conversion = close == std::string_view::npos ? close : skip_flags(close + 1);
             if (conversion == std::string_view::npos || conversion >= text.size()) {
@@ -487,6 +488,7 @@ std::optional<PatternElement> dotnet_placeholder(std::string_view inner, std::ve
 Pattern parse_braces(std::string_view text, bool dotnet, std::vector<std::string>* losses) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
+    ForwardFind closes(text, "}");
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -496,7 +498,7 @@ Pattern parse_braces(std::string_view text, bool dotnet, std::vector<std::string
             continue;
         }
         if (c == '{') {
-            const std::size_t close = text.find('}', i + 1);
+            const std::size_t close = closes.from(i + 1);
             if (close != std::string_view::npos) {
                 const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
                 std::optional<PatternElement> element;
