@@ -83,6 +83,7 @@ Element tool_row(const chat_entry::Tool& tool) {
         mark = icon(Icon::CircleX).color(Role::Danger);
         border_color = Color(Role::Danger, 0.4);
         break;
+    case ToolRowState::NotRun: mark = icon(Icon::Circle).muted(); break;
     }
     Element detail;
     if (tool.detail) {
