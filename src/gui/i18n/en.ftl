@@ -33,6 +33,7 @@ ai-chat-no-keys-intro = Configure an API key in Settings → AI Providers (store
 ai-chat-no-keys-macos = Launched from macOS Finder or the Dock? Use launchctl setenv OPENAI_API_KEY "…" (GUI apps don't inherit shell exports), or run a local Ollama server.
 ai-chat-tool-preparing = Preparing { $tool }…
 ai-chat-tool-not-run = Did not run: { $tool }
+ai-chat-text-cut = … and { $count } more characters, which the chat does not show.
 ai-chat-tool-listed-locales = Listed project languages
 ai-chat-tool-listed-supported = Listed supported languages
 ai-chat-tool-added-locale = Added language { $locale }
