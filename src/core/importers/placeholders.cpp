@@ -180,9 +180,10 @@ PatternElement icu_argument(std::string_view inner, const IcuOptions& options, i
     return Variable{std::move(name)};
 }
 
-/// The markup tag at `open` ('<'), and the index after its '>', or none.
-std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text, std::size_t open) {
-    const std::size_t close = text.find('>', open + 1);
+/// The markup tag at `open` ('<'), and the index after its '>', or none. `tag_ends` finds the '>' of `text`.
+std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text, std::size_t open,
+                                                          ForwardFind& tag_ends) {
+    const std::size_t close = tag_ends.from(open + 1);
     if (close == std::string_view::npos)
         return std::nullopt;
     std::string_view inner = trim(text.substr(open + 1, close - open - 1));
@@ -204,6 +205,7 @@ std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text,
 void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out) {
     ElementSink sink(out);
     BraceMatcher braces(text);
+    ForwardFind tag_ends(text, ">");
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -234,7 +236,7 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
                 ++i;
             }
         } else if (c == '<' && options.markup) {
-            if (auto markup = read_markup(text, i)) {
+            if (auto markup = read_markup(text, i, tag_ends)) {
                 sink.element(std::move(markup->first));
                 i = markup->second;
             } else {
