@@ -114,6 +114,54 @@ void flat_file_sizes(benchmark::internal::Benchmark* run) {
         ->UseRealTime();
 }
 
+/// A file whose first value opens a quote that never closes, followed by `lines` ordinary entries: a truncated file.
+struct OpenQuote {
+    TargetFormat format;
+    std::string_view name;
+    std::string_view head;
+    /// One entry; "{}" is its number.
+    std::string_view line;
+};
+
+constexpr OpenQuote kOpenQuotes[] = {
+    {TargetFormat::Yaml, "en.yml", "open: \"Hello\n", "key_{}: Some text of six words here\n"},
+    {TargetFormat::RubyI18n, "en.yml", "en:\n  open: \"Hello\n", "  key_{}: Some text of six words here\n"},
+    {TargetFormat::VueI18nYaml, "en.yaml", "open: 'Hello\n", "key_{}: Some text of six words here\n"},
+    {TargetFormat::NetteNeon, "messages.en.neon", "open: \"Hello\n", "key_{}: Some text of six words here\n"},
+    {TargetFormat::GettextPo, "en.po", "msgid \"open\"\nmsgstr \"Hello\n", "#. key_{}: Some text of six words here\n"},
+    {TargetFormat::JavaProperties, "messages_en.properties", "open = Hello \\\n", "  key_{} Some text here \\\n"},
+    {TargetFormat::PhpArray, "en.php", "<?php return ['open' => 'Hello\n", "    key_{} => Some text here,\n"},
+    {TargetFormat::AppleStrings, "en.strings", "\"open\" = \"Hello\n", "key_{} = Some text of six words here;\n"},
+    {TargetFormat::MozillaDtd, "en.dtd", "<!ENTITY open \"Hello\n", "<!ENTITY key_{} 'Some text here'>\n"},
+    {TargetFormat::WindowsRc, "en.rc", "STRINGTABLE\nBEGIN\n  open \"Hello\n", "  key_{} Some text of six words\n"},
+    {TargetFormat::Csv, "messages.csv", "key,en\nopen,\"Hello\n", "key_{},Some text of six words here\n"},
+    {TargetFormat::Toml, "en.toml", "open = \"\"\"Hello\n", "key_{} = 'Some text of six words here'\n"},
+    {TargetFormat::I18next, "en.json", "{\"open\": \"Hello\n", "  key_{}: Some text of six words here,\n"},
+};
+
+/// Reads one file whose quote is left open, as the import wizard's last step does.
+void read_open_quote(benchmark::State& state, const OpenQuote& file) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "importers_bench_open_quote");
+    std::string text(file.head);
+    for (std::size_t i = 0; i < lines; ++i)
+        text += fmt::format(fmt::runtime(file.line), i);
+    Result<> outcome = create_folders(root);
+    if (outcome)
+        outcome = create_new_file(root / file.name, text);
+    ImportOptions options{.source_locale = "en"};
+    options.selections.push_back({.path = root / file.name, .locale = "en", .format = file.format});
+    for (auto _ : state) {
+        if (!outcome)
+            break;
+        auto result = import_sources(options);
+        benchmark::DoNotOptimize(result);
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    std::filesystem::remove_all(root);
+}
+
 BENCHMARK(scan_flat_i18next)->Apply(flat_file_sizes);
 BENCHMARK(scan_flat_yaml)->Apply(flat_file_sizes);
 BENCHMARK(scan_large_i18next)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -121,4 +169,17 @@ BENCHMARK(scan_large_i18next)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 } // namespace
 } // namespace tarvelin
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const tarvelin::OpenQuote& file : tarvelin::kOpenQuotes) {
+        const std::string name = "read_open_quote/" + std::string(tarvelin::format_info(file.format).name);
+        benchmark::RegisterBenchmark(name.c_str(), tarvelin::read_open_quote, file)
+            ->ArgName("lines")
+            ->Arg(10'000)
+            ->Arg(40'000)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+}

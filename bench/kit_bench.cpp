@@ -64,4 +64,29 @@ void refresh_form(benchmark::State& state) {
 }
 BENCHMARK(refresh_form)->Unit(benchmark::kMillisecond);
 
+/// Building, laying out and painting one word of `range(0)` characters, as a paragraph (a streaming answer of the
+/// chat) or as Markdown (a finished one), in a panel of the chat's width.
+void show_one_word(benchmark::State& state, bool as_markdown) {
+    const std::string word(static_cast<std::size_t>(state.range(0)), 'x');
+    OverlayHost window;
+    auto* view = new View(nullptr, {});
+    window.set_content(view);
+    window.resize(340, 800);
+    window.show();
+    int round = 0;
+    for (auto _ : state) {
+        // Another text each round, so that nothing is reused from the last one.
+        const std::string text = std::to_string(++round) + word;
+        view->set_content(column({as_markdown ? markdown(text) : paragraph(text)}));
+        view->heightForWidth(340);
+        view->repaint();
+    }
+}
+BENCHMARK_CAPTURE(show_one_word, paragraph, false)
+    ->ArgName("chars")
+    ->Arg(20'000)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(show_one_word, markdown, true)->ArgName("chars")->Arg(20'000)->Unit(benchmark::kMillisecond);
+
 } // namespace

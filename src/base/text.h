@@ -105,6 +105,31 @@ std::string join(const Texts& texts, std::string_view separator) {
 /// Replaces every occurrence of the non-empty `from`, left to right.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
+/// Finds `needle` in one text from starts that only move forward, as a scan that looks for the closer of each opener
+/// does. A search that found nothing, or found a place at or beyond the new start, is not made again, so that a text
+/// of many openers and no closer takes linear rather than quadratic time.
+class ForwardFind {
+public:
+    ForwardFind(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
+
+    /// `text.find(needle, start)`.
+    std::size_t from(std::size_t start) {
+        if (!searched_ || start < start_ || (found_ != std::string_view::npos && start > found_)) {
+            found_ = text_.find(needle_, start);
+            start_ = start;
+            searched_ = true;
+        }
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    std::string_view needle_;
+    std::size_t start_ = 0;
+    std::size_t found_ = std::string_view::npos;
+    bool searched_ = false;
+};
+
 /// What `escape_chars` writes for one character.
 struct CharEscape {
     char character;

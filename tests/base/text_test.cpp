@@ -76,6 +76,16 @@ TEST(Text, FindsTheFirstOfSomeBytesInEveryStretchOfTheScan) {
     EXPECT_EQ((find_first_byte<'\xA9'>("caf\xC3\xA9", 0)), 4u);
 }
 
+TEST(Text, ForwardFindAnswersAsFindDoesFromAnyStart) {
+    // Starts that move forward past a hit, stay before it, go back, and run past the last hit.
+    const std::string_view text = "{'a'} {' {'b'}'}";
+    for (const std::string_view needle : {"'}", "}", "x"}) {
+        ForwardFind finder(text, needle);
+        for (const std::size_t start : {0, 1, 4, 5, 6, 14, 3, 15, 16, 17, 2})
+            EXPECT_EQ(finder.from(start), text.find(needle, start)) << needle << " from " << start;
+    }
+}
+
 TEST(Unicode, CaseNormalizationAndGraphemes) {
     EXPECT_EQ(to_lower("ÄΣ I"), "äς i");
     EXPECT_EQ(to_upper("straße"), "STRASSE");

@@ -82,9 +82,10 @@ std::optional<std::pair<Pattern, std::optional<std::string>>> parse_go_i18n_valu
 std::vector<std::string_view> split_vue_forms(std::string_view text) {
     std::vector<std::string_view> forms;
     std::size_t start = 0;
+    ForwardFind literal_ends(text, "'}");
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.substr(i).starts_with("{'")) {
-            if (const std::size_t close = text.find("'}", i + 2); close != std::string_view::npos) {
+            if (const std::size_t close = literal_ends.from(i + 2); close != std::string_view::npos) {
                 i = close + 1;
                 continue;
             }

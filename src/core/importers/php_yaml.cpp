@@ -544,7 +544,18 @@ Pattern parse_percent_placeholders(std::string_view text, bool ruby, bool percen
         literal.clear();
         pattern.elements.emplace_back(Variable{std::string(name)});
     };
-    for (std::size_t i = 0; i < text.size();) {
+    ForwardFind braces(text, "}");
+    ForwardFind percents(text, "%");
+    std::size_t i = 0;
+    // The name between `i + skip` and `close`, when the form closes and names a variable.
+    const auto take = [&](std::size_t skip, std::size_t close) {
+        if (close == std::string_view::npos || !is_simple_var(text.substr(i + skip, close - i - skip)))
+            return false;
+        placeholder(text.substr(i + skip, close - i - skip));
+        i = close + 1;
+        return true;
+    };
+    while (i < text.size()) {
         const std::string_view rest = text.substr(i);
         if (percent_pairs && rest.starts_with("%%")) {
             literal += '%';
@@ -552,31 +563,19 @@ Pattern parse_percent_placeholders(std::string_view text, bool ruby, bool percen
             continue;
         }
         if (rest.starts_with("%{")) {
-            const std::size_t close = rest.find('}', 2);
-            if (close != std::string_view::npos && is_simple_var(rest.substr(2, close - 2))) {
-                placeholder(rest.substr(2, close - 2));
-                i += close + 1;
+            if (take(2, braces.from(i + 2)))
                 continue;
-            }
         } else if (rest.size() > 1 && rest[0] == '%' &&
                    (is_ascii_alpha(static_cast<unsigned char>(rest[1])) || rest[1] == '_')) {
-            const std::size_t close = rest.find('%', 1);
-            if (close != std::string_view::npos && is_simple_var(rest.substr(1, close - 1))) {
-                placeholder(rest.substr(1, close - 1));
-                i += close + 1;
+            if (take(1, percents.from(i + 1)))
                 continue;
-            }
         } else if (!ruby && (rest.starts_with("{{") || rest.starts_with("}}"))) {
             literal += rest[0];
             i += 2;
             continue;
         } else if (!ruby && rest.size() > 1 && rest[0] == '{') {
-            const std::size_t close = rest.find('}', 1);
-            if (close != std::string_view::npos && is_simple_var(rest.substr(1, close - 1))) {
-                placeholder(rest.substr(1, close - 1));
-                i += close + 1;
+            if (take(1, braces.from(i + 1)))
                 continue;
-            }
         }
         literal += text[i++];
     }

@@ -180,9 +180,10 @@ PatternElement icu_argument(std::string_view inner, const IcuOptions& options, i
     return Variable{std::move(name)};
 }
 
-/// The markup tag at `open` ('<'), and the index after its '>', or none.
-std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text, std::size_t open) {
-    const std::size_t close = text.find('>', open + 1);
+/// The markup tag at `open` ('<'), and the index after its '>', or none. `tag_ends` finds the '>' of `text`.
+std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text, std::size_t open,
+                                                          ForwardFind& tag_ends) {
+    const std::size_t close = tag_ends.from(open + 1);
     if (close == std::string_view::npos)
         return std::nullopt;
     std::string_view inner = trim(text.substr(open + 1, close - open - 1));
@@ -204,6 +205,7 @@ std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text,
 void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out) {
     ElementSink sink(out);
     BraceMatcher braces(text);
+    ForwardFind tag_ends(text, ">");
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -234,7 +236,7 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
                 ++i;
             }
         } else if (c == '<' && options.markup) {
-            if (auto markup = read_markup(text, i)) {
+            if (auto markup = read_markup(text, i, tag_ends)) {
                 sink.element(std::move(markup->first));
                 i = markup->second;
             } else {
@@ -367,6 +369,7 @@ Pattern parse_printf_pattern(std::string_view text) {
     ElementSink sink(elements);
     std::size_t unnamed = 0;
     std::size_t i = 0;
+    ForwardFind name_ends(text, ")");
     const auto skip_flags = [&](std::size_t at) {
         while (at < text.size() && contains(kPrintfSkipped, text[at]))
             ++at;
@@ -388,7 +391,7 @@ Pattern parse_printf_pattern(std::string_view text) {
             continue;
         }
         if (text[i + 1] == '(') {
-            const std::size_t close = text.find(')', i + 2);
+            const std::size_t close = name_ends.from(i + 2);
             // Flags, width and precision may stand between the name and its conversion: "%(price).2f".
             const std::size_t conversion = close == std::string_view::npos ? close : skip_flags(close + 1);
             if (conversion == std::string_view::npos || conversion >= text.size()) {
@@ -487,6 +490,7 @@ std::optional<PatternElement> dotnet_placeholder(std::string_view inner, std::ve
 Pattern parse_braces(std::string_view text, bool dotnet, std::vector<std::string>* losses) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
+    ForwardFind closes(text, "}");
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -496,7 +500,7 @@ Pattern parse_braces(std::string_view text, bool dotnet, std::vector<std::string
             continue;
         }
         if (c == '{') {
-            const std::size_t close = text.find('}', i + 1);
+            const std::size_t close = closes.from(i + 1);
             if (close != std::string_view::npos) {
                 const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
                 std::optional<PatternElement> element;

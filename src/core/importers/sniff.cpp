@@ -173,8 +173,9 @@ std::optional<std::string> extract_xml_attr(std::string_view text, std::string_v
 }
 
 bool has_mustache_placeholder(std::string_view text) {
+    ForwardFind closes(text, "}}");
     for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
-        const std::size_t close = text.find("}}", open + 2);
+        const std::size_t close = closes.from(open + 2);
         if (close == std::string_view::npos)
             return false;
         const std::string_view inner = text.substr(open + 2, close - open - 2);

@@ -47,6 +47,9 @@ std::vector<PropertiesLine> properties_lines(std::string_view text) {
             line.remove_suffix(1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        // Only the line just added is counted: the backslashes before it were even once its predecessor's last was
+        // dropped, and counting them again at every line of a long run made reading it quadratic.
+        const std::size_t added = buffer.size();
         if (continued) {
             buffer += skip_properties_blank(line);
         } else {
@@ -54,8 +57,9 @@ std::vector<PropertiesLine> properties_lines(std::string_view text) {
             first = number;
         }
         if (continued || !is_properties_comment(buffer)) {
-            const auto last = buffer.find_last_not_of('\\');
-            const std::size_t backslashes = buffer.size() - (last == std::string::npos ? 0 : last + 1);
+            const std::string_view tail = std::string_view(buffer).substr(continued ? added : 0);
+            const auto last = tail.find_last_not_of('\\');
+            const std::size_t backslashes = tail.size() - (last == std::string::npos ? 0 : last + 1);
             if (backslashes % 2 == 1) {
                 buffer.pop_back();
                 continued = true;

@@ -25,10 +25,13 @@ std::size_t indentation_of(std::string_view line) {
     return static_cast<std::size_t>(std::ranges::find_if(line, [](char c) { return c != ' '; }) - line.begin());
 }
 
-/// Where the quoted part opened at `open` ends (the closing quote), or npos.
-std::size_t closing_quote(std::string_view text, std::size_t open) {
+/// Where the quoted part opened at `open` ends (the closing quote), or npos. `resume`, when given, holds where an
+/// earlier scan of the same part stopped and is moved to where this one stops, so that a part gathered line by line
+/// is scanned once; it lies past the end when the text ends in a backslash that escapes what follows.
+std::size_t closing_quote(std::string_view text, std::size_t open, std::size_t* resume = nullptr) {
     const char quote = text[open];
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
+    std::size_t i = resume ? std::max(*resume, open + 1) : open + 1;
+    for (; i < text.size(); ++i) {
         if (quote == '"' && text[i] == '\\') {
             ++i;
             continue;
@@ -41,6 +44,8 @@ std::size_t closing_quote(std::string_view text, std::size_t open) {
         }
         return i;
     }
+    if (resume)
+        *resume = i;
     return std::string_view::npos;
 }
 
@@ -116,10 +121,15 @@ struct FlowLines {
 };
 
 /// Folds the lines of a quoted scalar that does not close on its first line: a single line break reads as a
-/// blank, each empty line as a line feed, and a backslash at the end of a double-quoted line joins the lines.
-FlowLines fold_quoted_lines(std::string_view first, const std::vector<std::string_view>& lines, std::size_t index) {
-    const char quote = first.front();
+/// blank, each empty line as a line feed, and a backslash at the end of a double-quoted line joins the lines. None
+/// when the scalar never closes.
+std::optional<FlowLines> fold_quoted_lines(std::string_view first, const std::vector<std::string_view>& lines,
+                                           std::size_t index) {
     std::string text(trim_end(first));
+    // Each line is scanned for the closing quote once, as it is appended: a quote that never closes is common in a
+    // truncated file, and scanning all text gathered so far at every line took time quadratic in the lines after it.
+    std::size_t scanned = 0;
+    closing_quote(text, 0, &scanned);
     std::size_t pending_breaks = 0;
     for (std::size_t next = index + 1; next < lines.size(); ++next) {
         const std::string_view line = trim(lines[next]);
@@ -127,21 +137,21 @@ FlowLines fold_quoted_lines(std::string_view first, const std::vector<std::strin
             ++pending_breaks;
             continue;
         }
-        const auto backslashes = static_cast<std::size_t>(
-            std::find_if(text.rbegin(), text.rend(), [](char c) { return c != '\\'; }) - text.rbegin());
-        const bool escaped_break = quote == '"' && backslashes % 2 == 1;
-        if (escaped_break)
+        if (scanned > text.size()) {
+            // A double-quoted line that ends in an escaping backslash: the lines join without a blank.
             text.pop_back();
-        else if (pending_breaks == 0)
+            scanned = text.size();
+        } else if (pending_breaks == 0) {
             text += ' ';
-        else
+        } else {
             text.append(pending_breaks, '\n');
+        }
         pending_breaks = 0;
         text += line;
-        if (closing_quote(text, 0) != std::string_view::npos)
-            return {std::move(text), next};
+        if (closing_quote(text, 0, &scanned) != std::string_view::npos)
+            return FlowLines{std::move(text), next};
     }
-    return {std::string(first), index};
+    return std::nullopt;
 }
 
 enum class Chomping { Clip, Strip, Keep };
@@ -392,9 +402,15 @@ std::vector<YamlEntry> read_entries(std::string_view text, const ReaderRules& ru
         } else if (quoted) {
             std::string scalar(value);
             if (closing_quote(value, 0) == std::string_view::npos) {
-                FlowLines folded = fold_quoted_lines(value, lines, index);
-                scalar = std::move(folded.text);
-                index = folded.last_line;
+                std::optional<FlowLines> folded = fold_quoted_lines(value, lines, index);
+                if (!folded) {
+                    // The lines after it are read as they stand: a truncated file keeps what it holds.
+                    pending_comment.reset();
+                    skip(std::move(entry.key), "is not closed", entry.line - 1);
+                    continue;
+                }
+                scalar = std::move(folded->text);
+                index = folded->last_line;
             }
             const std::size_t close = closing_quote(scalar, 0);
             entry.value = unquote_yaml_scalar(close == std::string::npos ? scalar : scalar.substr(0, close + 1));

@@ -57,7 +57,8 @@ Result<std::optional<std::string>> stored_rel_path(sql::Database& database, std:
 }
 
 Result<std::string> resolve_target_rel_path(sql::Database& database, const ProjectRecord& project,
-                                            const Path& source_dir, std::string_view locale, const EntryUpsert& entry) {
+                                            const Path& source_dir, std::string_view locale, const EntryUpsert& entry,
+                                            bool named_file_or_nothing) {
     const std::string_view extension = format_info(project.source_format).extension;
     if (entry.file) {
         // The store's own name of a file, which key sync and enforcement pass, is taken as it is spelt.
@@ -71,6 +72,11 @@ Result<std::string> resolve_target_rel_path(sql::Database& database, const Proje
     }
     if (auto file = usable_file(entry.file, source_dir / locale, extension))
         return *file;
+    if (named_file_or_nothing && entry.file && !is_blank(*entry.file))
+        return fail(TarvelinError::message(
+            fmt::format("the file '{}' of '{}' is none the store writes: it must end in .{} and lie in the "
+                        "locale's folder without a link on the way",
+                        *entry.file, entry.key, extension)));
     TRY_ASSIGN(const std::optional<std::string> own, stored_rel_path(database, project.id, locale, entry.key));
     if (own)
         return own->substr(0, own->find('\0'));
@@ -213,7 +219,8 @@ Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const Pr
     TRY_ASSIGN(LoadedLocaleDoc loaded, load_or_create_locale_doc(database, project.id, locale, project.source_format));
     std::vector<PreparedEntry> prepared;
     for (const EntryUpsert& entry : batch.entries) {
-        TRY_ASSIGN(std::string rel_path, resolve_target_rel_path(database, project, source_dir, locale, entry));
+        TRY_ASSIGN(std::string rel_path,
+                   resolve_target_rel_path(database, project, source_dir, locale, entry, batch.named_file_or_nothing));
         std::optional<std::string> comment;
         if (!entry.comment) {
             TRY_ASSIGN(const std::optional<std::optional<std::string>> stored,

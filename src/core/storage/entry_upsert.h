@@ -40,6 +40,9 @@ struct EntryBatch {
     std::optional<std::string> message{};
     /// Judges every file the batch would write, derived ones too, before the first is written.
     WriteCheck may_write{};
+    /// An entry whose `file` the store cannot use fails the batch, rather than going where the entry is or where the
+    /// source locale has it: for a writer that chose the file and must learn that it did not get it.
+    bool named_file_or_nothing = false;
 };
 
 /// Syncs the project, then writes the messages into the store and the locale's source files, whose paths it returns.

@@ -1,6 +1,9 @@
 #include "gui/ai/agent.h"
 
 #include "base/overloaded.h"
+#include "gui/ai/tools.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
@@ -49,7 +52,8 @@ private:
     }
 
     void announce(const llm::ToolCallChunk& call) {
-        if (!call.name.empty() && announced_.emplace(call.id).second)
+        // The calls past the limit will not run: they get no row.
+        if (!call.name.empty() && announced_.size() < kMaxToolCallsPerRound && announced_.emplace(call.id).second)
             setup_.report(turn_event::ToolPending{std::string(call.id), std::string(call.name)});
     }
 
@@ -66,6 +70,15 @@ llm::ChatMessage run_tool(const TurnSetup& setup, ToolRunner& tools, const llm::
     setup.report(turn_event::ToolResult{call.id, call.name, std::move(outcome.summary), std::move(outcome.detail),
                                         std::move(outcome.ui_effect), outcome.ok});
     return llm::ChatMessage::tool_response(call, std::move(outcome.result));
+}
+
+/// The answer to a call past the limit of one round, which the model reads as that tool's result.
+llm::ChatMessage refuse_tool(const llm::ToolCall& call) {
+    return llm::ChatMessage::tool_response(
+        call, error_outcome(call.name, fmt::format("Not run: one answer may call at most {} tools. Call the rest in "
+                                                   "your next answer, after reading these results.",
+                                                   kMaxToolCallsPerRound))
+                  .result);
 }
 
 } // namespace
@@ -97,9 +110,13 @@ void run_turn(const TurnSetup& setup, ToolRunner& tools, std::vector<llm::ChatMe
         // Providers refuse a call without its result, so a round enters the history whole or not at all.
         std::vector<llm::ChatMessage> exchange{answer};
         for (const llm::ToolCall& call : answer.tool_calls) {
-            if (!stop.stop_requested())
-                exchange.push_back(run_tool(setup, tools, call));
+            if (stop.stop_requested())
+                break;
+            exchange.push_back(exchange.size() > kMaxToolCallsPerRound ? refuse_tool(call)
+                                                                       : run_tool(setup, tools, call));
         }
+        if (answer.tool_calls.size() > kMaxToolCallsPerRound && !stop.stop_requested())
+            setup.report(turn_event::CallLimit{answer.tool_calls.size()});
         if (stop.stop_requested())
             return;
         std::ranges::move(exchange, std::back_inserter(history));

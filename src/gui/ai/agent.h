@@ -13,6 +13,10 @@
 
 namespace tarvelin {
 
+/// The tools one answer may run; the calls past them are answered with an error that the model reads, so that an
+/// answer cannot make the window run tools without end.
+constexpr std::size_t kMaxToolCallsPerRound = 32;
+
 namespace turn_event {
 
 /// The first sign of a round's answer.
@@ -40,6 +44,10 @@ struct ToolResult {
 };
 /// The tokens of one round.
 using Usage = llm::TokenUsage;
+/// One answer asked for more tools than a round runs; the first `kMaxToolCallsPerRound` ran.
+struct CallLimit {
+    std::size_t asked;
+};
 struct RoundLimit {};
 struct Done {};
 struct Error {
@@ -51,7 +59,7 @@ struct Error {
 /// One step of a turn. A turn that is not stopped ends with exactly one of the last three.
 using TurnEvent = std::variant<turn_event::Started, turn_event::TextDelta, turn_event::ToolPending,
                                turn_event::ToolStarted, turn_event::ToolResult, turn_event::Usage,
-                               turn_event::RoundLimit, turn_event::Done, turn_event::Error>;
+                               turn_event::CallLimit, turn_event::RoundLimit, turn_event::Done, turn_event::Error>;
 
 /// Whom a turn asks, and whom it tells.
 struct TurnSetup {

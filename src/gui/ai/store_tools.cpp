@@ -156,7 +156,8 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
                            .origin = TranslationOrigin::Ai,
                            .author_label = std::string(kAssistantAuthor),
                            .message = fmt::format("AI updated {} key(s) in {}", count, locale),
-                           .may_write = source_file_guard(project.root, synced->config)};
+                           .may_write = source_file_guard(project.root, synced->config),
+                           .named_file_or_nothing = true};
     Result<std::vector<Path>> written = upsert_entries(synced->store, project.root, synced->config, batch);
     if (!written)
         return error_outcome(summary, fmt::format("Failed to upsert translations: {}", written.error().text()));

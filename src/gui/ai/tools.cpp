@@ -56,6 +56,37 @@ constexpr ToolEntry kTools[] = {
 
 constexpr std::string_view kNoProject = "No Tarvelin project is open.";
 
+/// The text with every spelling of the project's folder taken out of the paths it names, so that an error of the
+/// file system ("I/O error at /home/…/app/locales/fr.mf2") tells the model, as every other answer does, only where
+/// inside the project it happened. The folder itself becomes ".".
+std::string relative_to_project(std::string text, const Path& root) {
+    for (const Path& form : {root, canonical_or_given(root)}) {
+        const std::string folder = display_path(tidy_path(form));
+        if (folder.empty() || folder == "/")
+            continue;
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, from)) {
+            const std::size_t end = at + folder.size();
+            const char next = end < text.size() ? text[end] : ' ';
+            out.append(text, from, at - from);
+            if (next == '/') {
+                from = end + 1;
+            } else if (is_ascii_alnum(static_cast<unsigned char>(next)) || next == '-' || next == '_' || next == '.') {
+                // Another folder whose name begins with the project's.
+                out += folder;
+                from = end;
+            } else {
+                out += '.';
+                from = end;
+            }
+        }
+        out.append(text, from);
+        text = std::move(out);
+    }
+    return text;
+}
+
 std::string argument_or_ellipsis(const ToolArguments& arguments, std::string_view key) {
     return std::string(arguments.text(key).value_or("…"));
 }
@@ -180,7 +211,11 @@ ToolOutcome execute_tool(const ProjectHandle& project, std::string_view name, co
     const auto entry = std::ranges::find(kTools, name, &ToolEntry::name);
     if (entry == std::end(kTools))
         return error_outcome(fmt::format("Unknown tool `{}`", name), fmt::format("Unknown tool '{}'", name));
-    return entry->body(project, arguments);
+    ToolOutcome outcome = entry->body(project, arguments);
+    // An error's message, as `error_outcome` made it; a failed compile carries its report instead.
+    if (!outcome.ok && outcome.detail && outcome.result == error_outcome({}, *outcome.detail).result)
+        return error_outcome(std::move(outcome.summary), relative_to_project(std::move(*outcome.detail), project.root));
+    return outcome;
 }
 
 ToolOutcome execute_tool_for_target(const ToolTarget& target, const llm::ToolCall& call) {

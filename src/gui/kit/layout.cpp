@@ -1,6 +1,7 @@
 #include "gui/kit/layout.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QtMath>
 
 #include <algorithm>
@@ -342,13 +343,36 @@ QRect content_bounds(const Node& node) {
     return {inner.topLeft(), inner.size().expandedTo({0, 0})};
 }
 
+QString with_break_opportunities(const QString& text) {
+    constexpr QChar kBreak(0x200B);
+    QString shown;
+    qsizetype copied = 0;
+    int run = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype from = 0, next = graphemes.toNextBoundary(); next > 0;
+         from = next, next = graphemes.toNextBoundary()) {
+        if (text[from].isSpace() || text[from] == kBreak) {
+            run = 0;
+        } else if (++run > kLongestUnbrokenRun) {
+            shown += QStringView(text).sliced(copied, from - copied);
+            shown += kBreak;
+            copied = from;
+            run = 1;
+        }
+    }
+    if (copied == 0)
+        return text;
+    shown += QStringView(text).sliced(copied);
+    return shown;
+}
+
 const QTextLayout& wrapped_lines(Node& paragraph, int width) {
     std::unique_ptr<QTextLayout>& layout = paragraph.lines;
     if (layout && layout->lineCount() > 0 && qRound(layout->lineAt(0).width()) == width)
         return *layout;
 
-    layout =
-        std::make_unique<QTextLayout>(QString(paragraph.text).replace(u'\n', QChar::LineSeparator), paragraph.font);
+    layout = std::make_unique<QTextLayout>(
+        with_break_opportunities(QString(paragraph.text).replace(u'\n', QChar::LineSeparator)), paragraph.font);
     // The direction comes from the text, so Arabic or Hebrew starts at the right edge in any interface.
     const Qt::LayoutDirection direction = paragraph.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;

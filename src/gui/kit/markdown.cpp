@@ -2,10 +2,14 @@
 
 #include "gui/kit/node.h"
 
+#include "gui/kit/layout.h"
+
 #include <QDesktopServices>
 #include <QImage>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QtMath>
 
@@ -36,7 +40,7 @@ protected:
 class MarkdownView : public QTextBrowser {
 public:
     explicit MarkdownView(QWidget* parent) : QTextBrowser(parent) {
-        setDocument(new InertDocument(this));
+        setDocument(new_document());
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,8 +48,6 @@ public:
         setFocusPolicy(Qt::ClickFocus);
         setOpenLinks(false);
         viewport()->setAutoFillBackground(false);
-        document()->setDocumentMargin(0);
-        document()->setIndentWidth(kListIndent);
         connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
             if (url.scheme() == u"https" || url.scheme() == u"http")
                 QDesktopServices::openUrl(url);
@@ -65,27 +67,74 @@ public:
     bool hasHeightForWidth() const override { return true; }
 
     int heightForWidth(int width) const override {
+        // Layouts ask the same question again and again, and each answer for another width than the shown one lays
+        // the whole text out twice (there and back).
+        if (measured_ && measured_->first == width)
+            return measured_->second;
         const double shown_width = document()->textWidth();
-        if (width == shown_width)
-            return qCeil(document()->size().height());
-        document()->setTextWidth(width);
-        const int height = qCeil(document()->size().height());
-        document()->setTextWidth(shown_width);
-        return height;
+        if (width != shown_width) {
+            document()->setTextWidth(width);
+            measured_ = std::pair(width, qCeil(document()->size().height()));
+            document()->setTextWidth(shown_width);
+        } else {
+            measured_ = std::pair(width, qCeil(document()->size().height()));
+        }
+        return measured_->second;
+    }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        // What is copied is what was written, without the breaks that only the layout wanted.
+        auto* data = new QMimeData;
+        data->setText(textCursor().selection().toPlainText().remove(QChar(0x200B)));
+        return data;
     }
 
 private:
+    InertDocument* new_document() {
+        auto* document = new InertDocument(this);
+        document->setDocumentMargin(0);
+        document->setIndentWidth(kListIndent);
+        return document;
+    }
+
     void load() {
-        document()->setDefaultFont(text_font(text_size_));
-        document()->setMarkdown(source_, {QTextDocument::MarkdownDialectGitHub, QTextDocument::MarkdownNoHTML});
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        // The text is read and styled before the view shows it, so that no step lays the document out again.
+        QTextDocument* previous = document();
+        QTextDocument* document = new_document();
+        document->setDefaultFont(text_font(text_size_));
+        document->setMarkdown(source_, {QTextDocument::MarkdownDialectGitHub, QTextDocument::MarkdownNoHTML});
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
             style_block(block);
             style_spans(block);
+            break_long_runs(block);
         }
-        for (QTextFrame* frame : document()->rootFrame()->childFrames())
+        for (QTextFrame* frame : document->rootFrame()->childFrames())
             if (auto* table = qobject_cast<QTextTable*>(frame))
                 style_table(*table);
+        setDocument(document);
+        delete previous;
+        measured_.reset();
         updateGeometry();
+    }
+
+    /// Gives a block's long runs the break opportunities of a paragraph, inside the formats they stand in.
+    static void break_long_runs(const QTextBlock& block) {
+        const QString text = block.text();
+        const QString shown = with_break_opportunities(text);
+        if (shown.size() == text.size())
+            return;
+        QTextCursor cursor(block);
+        cursor.beginEditBlock();
+        for (qsizetype i = 0, original = 0; i < shown.size(); ++i) {
+            if (shown[i] == QChar(0x200B) && (original >= text.size() || text[original] != QChar(0x200B))) {
+                cursor.setPosition(block.position() + static_cast<int>(i));
+                cursor.insertText(QString(QChar(0x200B)));
+            } else {
+                ++original;
+            }
+        }
+        cursor.endEditBlock();
     }
 
     static bool is_code(const QTextBlock& block) {
@@ -159,6 +208,8 @@ private:
 
     QString source_;
     double text_size_ = 0;
+    /// The width last laid out for, and the height there.
+    mutable std::optional<std::pair<int, int>> measured_;
 };
 
 } // namespace

@@ -71,8 +71,21 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
                 filter_set_.push_back(root.parent_path());
         }
         // The source folder itself moved or removed: its parent's event names it, and its own carries no folder flag.
-        for (const Path& folder : {tidy_path(project.source_folder), canonical_or_given(project.source_folder)})
+        const Path source_folder = tidy_path(project.source_folder);
+        for (const Path& folder : {source_folder, canonical_or_given(project.source_folder)})
             filter_set_.push_back(folder);
+        // So does every folder on the way down from the root, each watched for the next one's move or removal.
+        if (const std::optional<Path> below = path_below(source_folder, tidy_path(project.root))) {
+            Path folder = tidy_path(project.root);
+            for (const Path& part : below->parent_path()) {
+                if (part == "..")
+                    break;
+                folder /= part;
+                filter_set_.push_back(folder);
+                filter_set_.push_back(canonical_or_given(folder));
+                want(folder, false);
+            }
+        }
         if (project.root.has_parent_path())
             want(project.root.parent_path(), false);
         want(project.root, false);

@@ -32,8 +32,8 @@ struct ChangedPaths {
 
 /// Watches the open projects through inotify, since a plain file watcher is not recursive, names no changed child
 /// and loses files that an editor replaces by renaming. Source and configuration files are reported, and so are the
-/// project folders and source folders themselves and the folders inside source folders. Reports come in batches, 120 ms
-/// after the first change of a burst; paths waiting in a batch survive a rebuild.
+/// project folders and source folders themselves, the folders between the two, and the folders inside source folders.
+/// Reports come in batches, 120 ms after the first change of a burst; paths waiting in a batch survive a rebuild.
 class ProjectWatcher : public QObject {
     Q_OBJECT
 
@@ -66,7 +66,8 @@ private:
     std::map<int, Watch> watches_;
     /// What `rebuild_watchers` asked for: path → recursive.
     std::map<Path, bool> wanted_watches_;
-    /// Project roots, their parents and the source folders, which are reported even without a known extension.
+    /// Project roots, their parents, the source folders and the folders between root and sources, which are reported
+    /// even without a known extension.
     std::vector<Path> filter_set_;
     std::vector<Path> pending_;
     bool overflowed_ = false;

@@ -137,6 +137,10 @@ TEST(YamlReader, ReadsScalarsAsYamlDoes) {
                                                   "  escape: \"caf\\u00e9 \\U0001F600 \\x41\"\n"
                                                   "  multi: \"one\n"
                                                   "    two\"\n"
+                                                  "  joined: \"one\\\n"
+                                                  "    two\n"
+                                                  "\n"
+                                                  "    three\"\n"
                                                   "  anchored: &x value\n"
                                                   "  alias: *x\n"
                                                   "next: end\n");
@@ -154,6 +158,7 @@ TEST(YamlReader, ReadsScalarsAsYamlDoes) {
     EXPECT_EQ(file.text("en", "auth.hash"), "a#b");
     EXPECT_EQ(file.text("en", "auth.escape"), "café \U0001F600 A");
     EXPECT_EQ(file.text("en", "auth.multi"), "one two");
+    EXPECT_EQ(file.text("en", "auth.joined"), "onetwo\nthree");
     EXPECT_EQ(file.text("en", "auth.anchored"), "value");
     EXPECT_FALSE(messages.contains("auth.alias"));
     EXPECT_EQ(file.text("en", "next"), "end");

@@ -58,6 +58,12 @@ const Skipped kSkipped[] = {
     {"yaml_list", TargetFormat::Yaml, "kept: Hi\ndays:\n  - Mo\n  - Tu\n", "entry 'days' is a list and was skipped"},
     {"ruby_list_beside_its_key", TargetFormat::RubyI18n, "en:\n  kept: Hi\n  days:\n  - Mo\n  - Tu\n",
      "entry 'en.days' is a list and was skipped"},
+    // A quote that never closes takes no line after it: those are read as they stand.
+    {"yaml_unclosed", TargetFormat::Yaml, "lost: \"Hi\nkept: Hi\n", "entry 'lost' is not closed and was skipped"},
+    {"ruby_unclosed_below_its_key", TargetFormat::RubyI18n, "en:\n  kept: Hi\n  lost:\n    'Hi\n",
+     "entry 'en.lost' is not closed and was skipped"},
+    {"vue_yaml_unclosed_escape", TargetFormat::VueI18nYaml, "lost: \"Hi \\\"\\\nkept: Hi\n",
+     "entry 'lost' is not closed and was skipped"},
     {"neon_alias", TargetFormat::NetteNeon, "kept: &k Hi\ncopy: *k\n", "entry 'copy' is an alias and was skipped"},
     {"vue_yaml_bare_line", TargetFormat::VueI18nYaml, "kept: Hi\njust some words\n",
      "the entry on line 2 is not a key with a value and was skipped"},

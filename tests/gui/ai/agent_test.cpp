@@ -41,6 +41,7 @@ std::string describe(const TurnEvent& event) {
                                  [](const Usage& usage) {
                                      return fmt::format("{}+{}", usage.prompt_tokens, usage.completion_tokens);
                                  },
+                                 [](const CallLimit& limit) { return fmt::format("asked {}", limit.asked); },
                                  [](const RoundLimit&) -> Text { return "limit"; },
                                  [](const Done&) -> Text { return "done"; },
                                  [](const Error& error) { return "error " + error.message; }},
@@ -112,6 +113,36 @@ TEST_F(AgentTest, TheRoundLimitGrowsWithTheProjects) {
         EXPECT_EQ(requests, limit);
         EXPECT_THAT(join(events, ", "), testing::EndsWith("Ran a, limit"));
     }
+}
+
+TEST_F(AgentTest, OneAnswerRunsAtMostTheCallsOfARoundAndTheModelReadsWhyTheRestDidNot) {
+    constexpr std::size_t kAsked = 100'000;
+    llm::ChatMessage answer{.role = llm::Role::Assistant};
+    for (std::size_t i = 0; i < kAsked; ++i)
+        answer.tool_calls.push_back({fmt::format("call_{}", i), "a"});
+    std::size_t requests = 0;
+    setup.stream_chat = [&](std::string_view, const llm::ChatRequest&, const llm::ChatOptions&,
+                            const llm::StreamSink& sink, const std::stop_token&) {
+        if (requests++ > 0)
+            return llm::ChatReply{llm::ChatMessage::assistant("Done")};
+        for (const llm::ToolCall& call : answer.tool_calls)
+            sink(llm::ToolCallChunk{call.id, call.name, call.arguments});
+        return llm::ChatReply{answer};
+    };
+    std::size_t ran = 0;
+    tools.while_running = [&] { ++ran; };
+    run();
+
+    EXPECT_EQ(ran, kMaxToolCallsPerRound);
+    EXPECT_EQ(std::ranges::count(events, "pending a"), static_cast<std::ptrdiff_t>(kMaxToolCallsPerRound));
+    EXPECT_THAT(join(std::span(events).last(4), ", "), fmt::format("asked {}, started, 'Done', done", kAsked));
+    // Every call has its answer, as providers require; past the limit an error that says why.
+    ASSERT_EQ(history.size(), 1 + 1 + kAsked + 1);
+    EXPECT_EQ(history[1 + kMaxToolCallsPerRound].text, "result of a");
+    EXPECT_THAT(
+        history[2 + kMaxToolCallsPerRound].text,
+        HasSubstr(fmt::format(R"({{"error":"Not run: one answer may call at most {} tools.)", kMaxToolCallsPerRound)));
+    EXPECT_EQ(history[kAsked + 1].call_id, answer.tool_calls.back().id);
 }
 
 TEST_F(AgentTest, AnAnswerThatWasNotStreamedIsShownWholeAndAnEmptyOneIsNotKept) {

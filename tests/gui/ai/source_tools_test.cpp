@@ -82,6 +82,27 @@ TEST_F(SourceTools, RefusesWhatIsNoSourceFileOfTheProject) {
     EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
 }
 
+// The file system's errors name absolute paths; the model hears only where inside the project they happened.
+TEST_F(SourceTools, AFailedReadOrWriteNamesPathsInsideTheProjectOnly) {
+    dir.write("app/locales/fr/latin1.mf2", "a = caf\xE9\n");
+    const std::string workspace = dir.path().native();
+    const struct {
+        std::string_view tool;
+        std::string_view arguments;
+        std::string_view error;
+    } cases[] = {
+        {"write_source_file", R"({"path":"locales/fr/app.mf2/x.mf2","content":"x = y"})",
+         "Failed to create parent directory: I/O error at locales/fr/app.mf2"},
+        {"read_source_file", R"({"path":"locales/fr/latin1.mf2"})",
+         "Failed to read 'locales/fr/latin1.mf2': I/O error at locales/fr/latin1.mf2: "},
+    };
+    for (const auto& [tool, arguments, error] : cases) {
+        const ToolOutcome outcome = call(tool, arguments);
+        EXPECT_THAT(error_of(outcome), testing::StartsWith(error)) << arguments;
+        EXPECT_THAT(outcome.result + *outcome.detail, testing::Not(HasSubstr(workspace))) << arguments;
+    }
+}
+
 TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
     dir.write("outside/secret.mf2", "secret");
     dir.write("app/.git/hooks/pre-commit", "#!/bin/sh\n");

@@ -102,6 +102,21 @@ TEST_F(StoreTools, TranslationsNeverReachAFileThroughALinkOut) {
     EXPECT_EQ(dir.read("app/locales/fr/messages.mf2"), "brand_new = Nouveau\n");
 }
 
+// A file that the path guard allows but the store would not use is refused, where the store put the entry elsewhere.
+TEST_F(StoreTools, AFileTheStoreWouldNotUseIsRefusedNotQuietlyReplaced) {
+    fs::create_symlink("../en", dir / "app/locales/fr/linked");
+    for (const std::string_view file : {"App.MF2", "linked/app.mf2"}) {
+        const auto before = dir.snapshot();
+        const std::string message = error_of(call(
+            "upsert_translations",
+            fmt::format(R"({{"locale":"fr","entries":[{{"key":"farewell","body":"Salut","file":"{}"}}]}})", file)));
+        EXPECT_THAT(message, StartsWith(fmt::format("Failed to upsert translations: the file '{}' of 'farewell' is "
+                                                    "none the store writes",
+                                                    file)));
+        EXPECT_EQ(dir.snapshot(), before) << file;
+    }
+}
+
 Json result_of(const ToolOutcome& outcome) {
     EXPECT_TRUE(outcome.ok) << outcome.summary << ": " << outcome.result;
     return must(parse_json(outcome.result));

@@ -1,4 +1,5 @@
 #include "gui/kit/kit.h"
+#include "gui/kit/layout.h"
 #include "gui/kit/splitter.h"
 #include "gui/kit/tab_strip.h"
 #include "gui/kit/text_area.h"
@@ -12,7 +13,12 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <fmt/format.h>
@@ -156,6 +162,47 @@ TEST_F(ViewTest, InputsReportTheUsersChangesOnly) {
     EXPECT_GT(row_height, 0);
     area->set_value("1\n2\n3\n4\n5");
     EXPECT_EQ(gui.bounds("area").height(), one_row + 2 * row_height);
+}
+
+TEST_F(ViewTest, LongRunsBreakBetweenGraphemesOnly) {
+    const QString words = QString("Some words, with spaces, stay as they are. ").repeated(10);
+    EXPECT_EQ(with_break_opportunities(words), words);
+    for (const QString& grapheme :
+         {QString("x"), QString("e\u0301"), QString("🇫🇷"), QString("👍🏽"), QString("👩‍👩‍👧")}) {
+        const QString run = grapheme.repeated(6 * kLongestUnbrokenRun);
+        const QString shown = with_break_opportunities(run);
+        EXPECT_EQ(QString(shown).remove(QChar(0x200B)), run) << grapheme.toStdString();
+        QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, run);
+        qsizetype breaks = 0;
+        qsizetype longest = 0;
+        qsizetype since = 0;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i] != QChar(0x200B)) {
+                ++since;
+                continue;
+            }
+            boundaries.setPosition(i - breaks++);
+            EXPECT_TRUE(boundaries.isAtBoundary()) << grapheme.toStdString() << " at " << i;
+            longest = std::max(longest, since);
+            since = 0;
+        }
+        EXPECT_GE(breaks, 5) << grapheme.toStdString();
+        EXPECT_LE(longest, kLongestUnbrokenRun * grapheme.size()) << grapheme.toStdString();
+    }
+}
+
+TEST_F(ViewTest, MarkdownBreaksLongRunsButKeepsLinksAndCopiesWhatWasWritten) {
+    const std::string target = "https://example.com/" + std::string(300, 'b');
+    const std::string word(300, 'a');
+    show([&] { return column({markdown(fmt::format("[{}]({}) `{}`", word, target, word))}); });
+    auto* browser = gui.window()->findChild<QTextBrowser*>();
+    ASSERT_TRUE(browser);
+    const QTextBlock block = browser->document()->firstBlock();
+    EXPECT_GE(block.text().count(QChar(0x200B)), 4);
+    EXPECT_EQ(block.textFormats().front().format.anchorHref().toStdString(), target);
+    browser->selectAll();
+    browser->copy();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), word + " " + word);
 }
 
 TEST_F(ViewTest, MarkdownLoadsNoImages) {

@@ -66,6 +66,23 @@ TEST_F(Watcher, ReportsTheProjectFolderThroughItsParentAndKeepsPathsAcrossARebui
     EXPECT_TRUE(reports(dir / "app"));
 }
 
+TEST_F(Watcher, FollowsEveryFolderOnTheWayToTheSources) {
+    dir.write("app/l10n/locales/de/main.ftl", "a = 1\n");
+    const WatchedProject nested{dir / "app", dir / "app/l10n/./locales", dir / "app/tarvelin.toml"};
+    watcher.rebuild_watchers({nested});
+    EXPECT_THAT(watcher.watched(), Contains(dir / "app/l10n"));
+    std::filesystem::rename(dir / "app/l10n", dir / "app/l10n-moved");
+    ASSERT_TRUE(reports(dir / "app/l10n"));
+
+    std::filesystem::rename(dir / "app/l10n-moved", dir / "app/l10n");
+    watcher.rebuild_watchers({nested});
+    reported.clear();
+    std::filesystem::rename(dir / "app/l10n/locales", dir / "app/l10n/gone");
+    ASSERT_TRUE(reports(dir / "app/l10n/locales"));
+    std::filesystem::remove_all(dir / "app/l10n");
+    EXPECT_TRUE(reports(dir / "app/l10n"));
+}
+
 TEST_F(Watcher, WatchesNothingOnceNoProjectIsOpen) {
     EXPECT_THAT(watcher.watched(), Contains(dir / "app/locales/de"));
     watcher.rebuild_watchers({});

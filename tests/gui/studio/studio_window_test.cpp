@@ -450,20 +450,38 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
                           "SELECT count(*) FROM entries e JOIN projects p ON p.id = e.project_id WHERE p.name = '" +
                               project + "' AND e.locale = 'de'"});
     };
-    for (const bool moved : {true, false}) {
-        const std::string name = moved ? "moved" : "removed";
+    // The source folder, or a folder on the way to it, moved away or removed.
+    const struct {
+        std::string name;
+        std::string source_dir;
+        std::string gone;
+        bool moved;
+    } cases[] = {
+        {"moved", "locales", "locales", true},
+        {"removed", "locales", "locales", false},
+        {"nested-moved", "l10n/locales", "l10n", true},
+        {"nested-removed", "l10n/locales", "l10n", false},
+    };
+    for (const auto& [name, source_dir, gone, moved] : cases) {
         SCOPED_TRACE(name);
         write_project(name, target_toml("web", "icu_v1", "out"));
+        if (source_dir != "locales") {
+            std::filesystem::create_directories(dir / name / "l10n");
+            std::filesystem::rename(dir / name / "locales", dir / name / source_dir);
+            const std::string config = dir.read(name + "/tarvelin.toml");
+            dir.write(name + "/tarvelin.toml", std::string(config).insert(config.find("[project]\n") + 10,
+                                                                          "source_dir = \"" + source_dir + "\"\n"));
+        }
         open_window({dir / name});
         ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
         ASSERT_TRUE(gui->wait_until([&] { return stored_german(name) == "1\n"; })) << "opening syncs the project";
-        gui->click(row_of(dir / name / "locales/de/main.ftl"));
+        gui->click(row_of(dir / name / source_dir / "de/main.ftl"));
         const std::size_t compiles_before = window->compiles().compiles_started();
 
         if (moved)
-            std::filesystem::rename(dir / name / "locales", dir / "elsewhere");
+            std::filesystem::rename(dir / name / gone, dir / "elsewhere");
         else
-            std::filesystem::remove_all(dir / name / "locales");
+            std::filesystem::remove_all(dir / name / gone);
         ASSERT_TRUE(gui->wait_until([&] { return window->tree_model().dump().find("main.ftl") == std::string::npos; }))
             << window->tree_model().dump();
         ASSERT_TRUE(gui->wait_until([&] {
@@ -475,9 +493,12 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
         gui->click("editor.source");
         gui->press("Ctrl+End");
         gui->type("x");
-        EXPECT_FALSE(path_exists(dir / name / "locales")) << "no lone file of the folder comes back";
+        EXPECT_FALSE(path_exists(dir / name / gone)) << "no lone file of the folder comes back";
         if (moved) {
-            EXPECT_EQ(dir.read("elsewhere/de/main.ftl"), "hello = Hallo\n");
+            EXPECT_EQ(
+                dir.read(display_path(Path("elsewhere") / Path(source_dir).lexically_relative(gone) / "de/main.ftl")),
+                "hello = Hallo\n");
+            std::filesystem::remove_all(dir / "elsewhere");
         }
         gui.reset();
         window.reset();

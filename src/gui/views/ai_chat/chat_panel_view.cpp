@@ -23,6 +23,17 @@ namespace {
 
 constexpr int kQuickPrompts = 5;
 
+/// Says how many characters of a text the chat cut off; nothing when it cut none.
+Element cut_note(std::size_t hidden) {
+    return paragraph(tf("ai-chat-text-cut", {{"count", format_exact_tokens(hidden)}})).muted().when(hidden > 0);
+}
+
+/// A text of the chat, written out as `shown_chat_text` says.
+Element chat_paragraph(std::string_view text) {
+    const ShownChatText shown = shown_chat_text(text);
+    return column({paragraph(shown.text), cut_note(shown.hidden)}).gap(rem(0.25));
+}
+
 Element bubble(Elements children, Color border_color, Color fill_color) {
     return column(std::move(children)).gap(rem(0.25)).pad(rem(0.625)).border(border_color).fill(fill_color).rounded();
 }
@@ -39,7 +50,7 @@ Element welcome_row(const std::optional<std::string>& format_label, bool project
 }
 
 Element user_row(const chat_entry::User& user) {
-    return bubble({text(t("ai-chat-author-you")).semibold().color(Role::Primary), paragraph(user.text)},
+    return bubble({text(t("ai-chat-author-you")).semibold().color(Role::Primary), chat_paragraph(user.text)},
                   Color(Role::Primary, 0.35), Color(Role::Primary, 0.14));
 }
 
@@ -58,8 +69,15 @@ Element answer_row(const chat_entry::Assistant& answer, int index, std::optional
                      .label(usage->text)
                      .tooltip(usage->tooltip);
     }
-    Element body = answer.streaming ? paragraph(answer.text)
-                                    : markdown(answer.text, kTextXs).id({}, fmt::format("chat-asst-md-{}", index));
+    Element body;
+    if (answer.streaming) {
+        body = chat_paragraph(answer.text);
+    } else {
+        const ShownChatText shown = shown_chat_text(answer.text);
+        body = column({markdown(shown.text, kTextXs).id({}, fmt::format("chat-asst-md-{}", index)),
+                       cut_note(shown.hidden)})
+                   .gap(rem(0.25));
+    }
     return bubble(
         {row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(answer.author).semibold()}).gap(rem(0.375)),
               spacer(), status})
@@ -83,13 +101,15 @@ Element tool_row(const chat_entry::Tool& tool) {
         mark = icon(Icon::CircleX).color(Role::Danger);
         border_color = Color(Role::Danger, 0.4);
         break;
+    case ToolRowState::NotRun: mark = icon(Icon::Circle).muted(); break;
     }
     Element detail;
     if (tool.detail) {
-        detail = paragraph(*tool.detail);
+        detail = chat_paragraph(*tool.detail);
         failed ? detail.color(Role::Danger) : detail.muted();
     }
-    return column({row({row({mark, text(tool.label).grow()}).gap(rem(0.375)).grow(), text(tool.tool_name).muted()})
+    return column({row({row({mark, text(shown_chat_text(tool.label).text).grow()}).gap(rem(0.375)).grow(),
+                        text(tool.tool_name).muted()})
                        .gap(rem(0.375)),
                    detail})
         .gap(rem(0.25))
@@ -100,7 +120,7 @@ Element tool_row(const chat_entry::Tool& tool) {
 }
 
 Element notice_row(const chat_entry::Notice& notice) {
-    Element body = paragraph(notice.text);
+    Element body = chat_paragraph(notice.text);
     notice.is_error ? body.color(Role::Danger) : body.muted();
     return column({body})
         .pad(rem(0.625), rem(0.375))
@@ -157,7 +177,7 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
         if (!chat_.turn_running())
             return ticker_->stop();
         if (list_->count() > 0)
-            list_->refresh_row(list_->count() - 1);
+            refresh_last_row();
         refresh();
     });
     models_changed();
@@ -195,12 +215,27 @@ void ChatPanelView::sync_list() {
     if (chat_.turn_running() && !ticker_->isActive())
         ticker_->start();
     const int rows = row_count();
-    if (list_->count() != rows)
+    if (list_->count() != rows) {
         list_->splice(0, list_->count(), rows);
-    else if (rows > 0)
-        list_->refresh_row(rows - 1);
+        last_row_built_.start();
+    } else if (rows > 0 &&
+               !(streams_text() && last_row_built_.isValid() && last_row_built_.elapsed() < ticker_->interval())) {
+        // Text streams in many pieces: laying the answer out again for each would cost its length every time, so
+        // the ticker catches up with what came within its interval.
+        refresh_last_row();
+    }
     list_->scroll_to_end();
     refresh();
+}
+
+bool ChatPanelView::streams_text() const {
+    const auto* answer = std::get_if<chat_entry::Assistant>(&chat_.entries().back());
+    return chat_.turn_running() && answer && answer->streaming;
+}
+
+void ChatPanelView::refresh_last_row() {
+    list_->refresh_row(list_->count() - 1);
+    last_row_built_.start();
 }
 
 bool ChatPanelView::search_keeps(const SelectOption& option, const std::string& query) {

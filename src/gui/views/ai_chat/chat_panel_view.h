@@ -1,8 +1,10 @@
 #pragma once
 
 #include "gui/kit/view.h"
+
 #include "gui/views/ai_chat/chat_state.h"
 #include "gui/views/ai_chat/model_picker.h"
+#include <QElapsedTimer>
 
 #include <functional>
 #include <optional>
@@ -78,6 +80,9 @@ private:
     void resizeEvent(QResizeEvent* event) override;
 
     void sync_list();
+    /// Whether the last row is an answer that is still streaming.
+    bool streams_text() const;
+    void refresh_last_row();
     /// Whether the picker's search for `query` shows the option.
     bool search_keeps(const kit::SelectOption& option, const std::string& query);
     bool show_quick_prompts() const;
@@ -97,6 +102,8 @@ private:
     kit::TextArea* input_;
     kit::VirtualList* list_;
     QTimer* ticker_;
+    /// Since the last row was last built.
+    QElapsedTimer last_row_built_;
     bool sync_pending_ = false;
     /// The rows that the last search kept, as "group title\nmodel", and its query.
     std::unordered_set<std::string> kept_;

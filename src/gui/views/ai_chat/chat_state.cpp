@@ -156,6 +156,12 @@ std::optional<ToolUiEffect> ChatState::apply(std::uint64_t turn, TurnEvent event
                        session_usage_.add(usage);
                        turn_usage_.add(usage);
                    },
+                   [&](CallLimit& limit) {
+                       entries_.push_back(chat_entry::Notice{
+                           tf("ai-chat-call-limit",
+                              {{"asked", std::to_string(limit.asked)}, {"ran", std::to_string(kMaxToolCallsPerRound)}}),
+                           false});
+                   },
                    [&](RoundLimit&) {
                        end_streaming();
                        entries_.push_back(chat_entry::Notice{t("ai-chat-round-limit"), false});
@@ -200,14 +206,21 @@ std::optional<TurnEnding> ChatState::finish(bool stopped, Clock::time_point now)
         }
     }
     turn_usage_ = {};
-    // A call that never reported back did not finish, whether the turn was stopped or its stream broke.
+    // A call that never reported back did not finish, whether the turn was stopped or its stream broke; one that
+    // never started did not run at all.
     const std::string stopped_note = t("ai-chat-stopped-note");
     for (ChatEntry& entry : entries_) {
-        if (auto* tool = std::get_if<chat_entry::Tool>(&entry); tool && is_open(tool->state)) {
+        auto* tool = std::get_if<chat_entry::Tool>(&entry);
+        if (!tool || !is_open(tool->state))
+            continue;
+        if (tool->state == ToolRowState::Preparing) {
+            tool->state = ToolRowState::NotRun;
+            tool->label = tf("ai-chat-tool-not-run", {{"tool", tool->tool_name}});
+        } else {
             tool->state = ToolRowState::Failed;
-            if (stopped)
-                tool->detail = stopped_note;
         }
+        if (stopped)
+            tool->detail = stopped_note;
     }
     if (stopped)
         entries_.push_back(chat_entry::Notice{stopped_note, false});

@@ -26,8 +26,8 @@ struct TokenCounts {
     bool operator==(const TokenCounts&) const = default;
 };
 
-/// Where a tool call of the chat stands.
-enum class ToolRowState : std::uint8_t { Preparing, Running, Done, Failed };
+/// Where a tool call of the chat stands. `NotRun`: the turn ended before the call started, as when its answer broke.
+enum class ToolRowState : std::uint8_t { Preparing, Running, Done, Failed, NotRun };
 
 namespace chat_entry {
 

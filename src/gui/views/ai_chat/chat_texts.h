@@ -22,6 +22,20 @@ struct UsageLine {
 };
 std::optional<UsageLine> answer_usage_line(const chat_entry::Assistant& answer);
 
+/// The characters of one text that the chat shows: past them, a note tells how many more there are. Laying out
+/// text costs the window some microseconds a character, and an answer may be as long as a provider cares to send.
+inline constexpr std::size_t kShownChatChars = 20'000;
+
+/// A text of the chat as a row shows it, the kept text unchanged: explicit bidirectional controls are written out
+/// ("<U+202E>"), so that they cannot reorder what is shown into something else than what was sent, and the text is
+/// cut after `kShownChatChars` characters.
+struct ShownChatText {
+    std::string text;
+    /// The characters cut off.
+    std::size_t hidden = 0;
+};
+ShownChatText shown_chat_text(std::string_view text);
+
 /// The summary of the session bar, "↑ 1.2k  ↓ 34 · 1.2k tokens"; empty without tokens.
 std::string session_usage_summary(const TokenCounts& usage);
 

@@ -1,9 +1,12 @@
 #include "gui/views/ai_chat/chat_panel_view.h"
 
 #include "base/overloaded.h"
+#include "base/utf8.h"
 #include "gui/ai/providers.h"
+#include "gui/ai/usage_text.h"
 #include "gui/kit/text_area.h"
 #include "gui/kit/theme.h"
+#include "gui/views/ai_chat/chat_texts.h"
 
 #include "support/gui/driver.h"
 #include <QCoreApplication>
@@ -18,6 +21,7 @@ namespace {
 using namespace turn_event;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 std::string describe(const ChatPanelEvent& event) {
     using namespace chat_panel_event;
@@ -110,6 +114,46 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     gui.click("ai.clear-chat");
     gui.click("ai.chat-send");
     EXPECT_THAT(events, testing::IsSupersetOf({"clear", "send Translate to French"}));
+}
+
+TEST_F(ChatPanel, AnAnswerShowsWhatWasSentAndAtMostAFewTimesASecondWhileItStreams) {
+    open_project();
+    const std::uint64_t turn = chat.begin_turn("Go", "Groq", ChatState::Clock::now()).value();
+    const auto stream = [&](std::string text) {
+        chat.apply(turn, TextDelta{std::move(text)});
+        panel->chat_changed();
+    };
+    chat.apply(turn, Started{});
+    stream("Renamed the file to \u202Eevil.exe");
+    ASSERT_TRUE(gui.wait_until([&] { return gui.text("ai.chat.row.2").find("evil") != std::string::npos; },
+                               std::chrono::seconds(2)));
+    EXPECT_THAT(gui.text("ai.chat.row.2"), HasSubstr("Renamed the file to <U+202E>evil.exe"));
+    // The next piece waits for the ticker rather than laying the answer out again at once.
+    stream(", and more");
+    gui.settle();
+    EXPECT_THAT(gui.text("ai.chat.row.2"), Not(HasSubstr("and more")));
+    EXPECT_TRUE(gui.wait_until([&] { return gui.text("ai.chat.row.2").find("and more") != std::string::npos; },
+                               std::chrono::seconds(2)));
+
+    // One unbroken word of a megabyte, then a call that the broken answer never ran.
+    const std::string word(1 << 20, 'x');
+    stream(" " + word);
+    chat.apply(turn, ToolPending{"c1", "write_source_file"});
+    chat.apply(turn, Error{"the answer was malformed"});
+    chat.finish(false, ChatState::Clock::now());
+    panel->chat_changed();
+    gui.settle();
+    const std::string& kept = std::get<chat_entry::Assistant>(chat.entries()[2]).text;
+    EXPECT_EQ(kept, "Renamed the file to \u202Eevil.exe, and more " + word);
+    EXPECT_THAT(
+        gui.text("ai.chat.row.2"),
+        HasSubstr(fmt::format("… and {} more characters", format_exact_tokens(char_count(kept) - kShownChatChars))));
+    EXPECT_THAT(gui.text("ai.chat.row.3"), HasSubstr("Did not run: write_source_file"));
+    gui.screenshot("chat-panel-long-answer-light");
+    kit::apply_palette_and_mode(ThemePalette::GitHub, ThemePreference::Dark);
+    gui.settle();
+    gui.screenshot("chat-panel-long-answer-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 }
 
 TEST_F(ChatPanel, TheModelListTakesThePanelsWidthAndScrollsBeyond320Pixels) {

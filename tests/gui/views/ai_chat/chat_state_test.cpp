@@ -14,7 +14,7 @@ using testing::ElementsAre;
 
 std::string describe(const ChatEntry& entry) {
     using Text = std::string;
-    constexpr const char* kStates[] = {"preparing", "running", "done", "failed"};
+    constexpr const char* kStates[] = {"preparing", "running", "done", "failed", "not run"};
     return std::visit(
         Overloaded{
             [](const chat_entry::Welcome&) -> Text { return "welcome"; },
@@ -64,18 +64,21 @@ TEST_F(ChatStateTest, StreamsAnswersAndToolRowsInTheirOrder) {
            ToolPending{"c1", "read_source_file"}, ToolPending{"c2", "compile_project"},
            Usage{.prompt_tokens = 1200, .completion_tokens = 34}, ToolStarted{"c1", "read_source_file", "Read a.mf2"},
            ToolResult{"c1", "read_source_file", "Read a.mf2", std::nullopt, std::nullopt, true},
-           ToolResult{"c3", "x", "Tool `x`", "Unknown tool 'x'", std::nullopt, false}, Started{}, TextDelta{"Done"},
-           Done{}});
+           ToolResult{"c3", "x", "Tool `x`", "Unknown tool 'x'", std::nullopt, false}, CallLimit{40}, Started{},
+           TextDelta{"Done"}, Done{}});
+    const std::string capped =
+        "note: The model asked for 40 tool calls in one answer; the first 32 ran, and it was told that the others did "
+        "not.";
     EXPECT_THAT(rows(), ElementsAre("welcome", "you: Translate", "Groq: Let me", "c1 done Read a.mf2",
                                     "c2 preparing Preparing compile_project…", "c3 failed Tool `x` / Unknown tool 'x'",
-                                    "Groq: Done"));
+                                    capped, "Groq: Done"));
     EXPECT_EQ(chat.history().back().text, "Translate");
 
     const std::optional<TurnEnding> ended = chat.finish(false, start + 1500ms);
     ASSERT_TRUE(ended);
     EXPECT_THAT(rows(), ElementsAre("welcome", "you: Translate", "Groq: Let me", "c1 done Read a.mf2",
-                                    "c2 failed Preparing compile_project…", "c3 failed Tool `x` / Unknown tool 'x'",
-                                    "Groq: Done [1200+34]"));
+                                    "c2 not run Did not run: compile_project", "c3 failed Tool `x` / Unknown tool 'x'",
+                                    capped, "Groq: Done [1200+34]"));
     EXPECT_EQ(std::get<chat_entry::Assistant>(chat.entries().back()).duration, 1500ms);
     EXPECT_FALSE(chat.finish(false, start + 2s));
     EXPECT_EQ(chat.total_turn_time(), 1500ms);
@@ -99,6 +102,13 @@ TEST_F(ChatStateTest, AStopClosesEverythingAndLateEventsAreDropped) {
     chat.apply(next, Usage{.prompt_tokens = 10});
     chat.finish(false, start + 3s);
     EXPECT_EQ(rows().back(), "error: Error: 401 unauthorized");
+    // A turn that ends on a broken answer ran none of the calls that answer was preparing.
+    const std::uint64_t broken = begin("Again");
+    apply(broken, {ToolPending{"c9", "write_source_file"}, Error{"the answer was malformed"}});
+    chat.finish(false, start + 4s);
+    const std::vector<std::string> ended = rows();
+    EXPECT_THAT(std::span(ended).last(2),
+                ElementsAre("c9 not run Did not run: write_source_file", "error: Error: the answer was malformed"));
     // That turn had no answer of its own, so the earlier one keeps its figures.
     EXPECT_EQ(std::get<chat_entry::Assistant>(chat.entries()[4]).duration, 1s);
     EXPECT_EQ(chat.session_usage().input, 10U);
