@@ -66,6 +66,10 @@ bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) 
     for (const DiscoveredImportFile& file : scan->files)
         files_.push_back({file, true});
     source_locale_ = scan->suggested_source_locale;
+    locales_.clear();
+    if (source_locale_ && std::ranges::find(scan->locales, *source_locale_) == scan->locales.end())
+        locales_.push_back(*source_locale_);
+    locales_.insert(locales_.end(), scan->locales.begin(), scan->locales.end());
     scan_result_ = std::move(*scan);
     error_.reset();
     step_ = ImportWizardStep::ReviewFiles;
@@ -149,11 +153,6 @@ void ImportWizardState::set_destination(Path folder) {
 std::size_t ImportWizardState::selected_count() const {
     return static_cast<std::size_t>(
         std::ranges::count_if(files_, [](const SelectableFile& file) { return file.selected; }));
-}
-
-const std::vector<std::string>& ImportWizardState::locales() const {
-    static const std::vector<std::string> none;
-    return scan_result_ ? scan_result_->locales : none;
 }
 
 std::vector<ImportSelection> ImportWizardState::selected_import_selections() const {

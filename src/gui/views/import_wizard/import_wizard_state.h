@@ -75,8 +75,9 @@ public:
     const std::vector<SelectableFile>& files() const { return files_; }
     std::size_t selected_count() const;
     const std::optional<std::string>& source_locale() const { return source_locale_; }
-    /// The scan's locales, which the source-language buttons offer.
-    const std::vector<std::string>& locales() const;
+    /// The locales the source-language buttons offer: the scan's, after the suggested one when no file names it (the
+    /// default texts of Android's "values" or of a template).
+    const std::vector<std::string>& locales() const { return locales_; }
     bool can_advance_from_review() const { return source_locale_ && selected_count() > 0; }
     std::vector<ImportSelection> selected_import_selections() const;
     /// What a file row's locale tag says.
@@ -109,6 +110,7 @@ private:
     std::optional<ScanResult> scan_result_;
     std::vector<SelectableFile> files_;
     std::optional<std::string> source_locale_;
+    std::vector<std::string> locales_;
     SourceFormat source_format_ = SourceFormat::IcuV2;
     std::optional<Path> destination_;
     std::string project_name_;

@@ -135,6 +135,8 @@ TEST_F(ImportWizard, SuggestsNoLocaleThatDefaultFilesWouldCollideWith) {
     android.write("res/values-de/strings.xml", R"(<resources><string name="a">Hallo</string></resources>)");
     ASSERT_TRUE(wizard.load_source_folder(android.path()));
     EXPECT_EQ(wizard.source_locale(), "en");
+    // The suggestion is one of the buttons, though no file names it.
+    EXPECT_EQ(wizard.locales(), (std::vector<std::string>{"en", "de"}));
     // With English files beside them the user must say what the defaults are.
     android.write("res/values-en/strings.xml", R"(<resources><string name="a">Hello</string></resources>)");
     ASSERT_TRUE(wizard.load_source_folder(android.path()));
