@@ -30,6 +30,21 @@ void log_import_diagnostics(const ImportResult& result) {
 
 } // namespace
 
+std::string skip_reason_text(const SkippedImportPath& skipped) {
+    switch (skipped.reason) {
+    case ScanSkip::ToolingFolder: return t("import-wizard-skip-tooling-folder");
+    case ScanSkip::Link: return t("import-wizard-skip-link");
+    case ScanSkip::Configuration: return t("import-wizard-skip-configuration");
+    case ScanSkip::NotLocalization: return t("import-wizard-skip-not-localization");
+    case ScanSkip::Unreadable: return tf("import-wizard-skip-unreadable", {{"detail", skipped.detail}});
+    case ScanSkip::NotRecognised:
+        if (skipped.detail.empty())
+            return t("import-wizard-skip-not-recognised");
+        return tf("import-wizard-skip-not-recognised-because", {{"detail", skipped.detail}});
+    }
+    return {};
+}
+
 std::string sanitize_project_dir_name(std::string_view name) {
     std::string replaced;
     for (std::string_view rest = name; !rest.empty();) {
@@ -54,10 +69,13 @@ bool ImportWizardState::load_source_folder(const Path& folder) {
 }
 
 bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) {
+    skipped_.clear();
+    skipped_shown_ = false;
     if (!scan) {
         error_ = tf("import-wizard-scan-error", {{"error", scan.error().text()}});
         return false;
     }
+    skipped_ = scan->skipped;
     if (scan->files.empty()) {
         error_ = tf("import-wizard-no-files", {{"path", display_path(folder)}});
         return false;

@@ -117,6 +117,18 @@ TEST_F(ImportWizard, KeepsTheFolderStepWhenAScanFindsNothingOrFails) {
     EXPECT_EQ(wizard.files().size(), 3u) << "a failed scan keeps the earlier files";
 }
 
+TEST_F(ImportWizard, SaysWhatTheScanLeftOutAlsoWhenItFoundNothing) {
+    const test::TempDir broken;
+    broken.write("en.json", "{\"a\": ");
+    broken.write("notes.txt", "a");
+    EXPECT_FALSE(wizard.load_source_folder(broken.path()));
+    ASSERT_EQ(wizard.skipped().size(), 2u);
+    EXPECT_THAT(skip_reason_text(wizard.skipped()[0]), HasSubstr("could not be read as a localization file: JSON"));
+    EXPECT_EQ(skip_reason_text(wizard.skipped()[1]), t("import-wizard-skip-not-localization"));
+    ASSERT_TRUE(wizard.load_source_folder(source.path()));
+    EXPECT_TRUE(wizard.skipped().empty()) << "a new scan replaces the list";
+}
+
 TEST_F(ImportWizard, AFileWithoutLocaleShowsTheSourceLocaleElseDefault) {
     SelectableFile file{.file = {.path = "strings.json"}};
     EXPECT_EQ(wizard.locale_tag_text(file), "default");
