@@ -91,6 +91,9 @@ bool output_is_file(const TargetConfig& target) {
     case TargetFormat::AppleXcstrings:
     case TargetFormat::Csv:
     case TargetFormat::Tsv: return target.output.has_extension();
+    // The template's writer names its file after the output, so "build/pot/messages.pot" is that file, never a folder
+    // of that name holding it.
+    case TargetFormat::GettextPot: return target.output.extension() == ".pot";
     default: return false;
     }
 }

@@ -148,6 +148,15 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         }
         alone[i] = {};
     }
+    std::size_t differing_copies = 0;
+    for (const auto& [stem, locales] : loaded.resources)
+        differing_copies += locales.differing_copies();
+    if (differing_copies > 0)
+        loaded.diagnostics.push_back(CompilerDiagnostic::warning(
+            WarningCode::BundleValidation,
+            fmt::format("{} source texts that translation files repeat differ from the source text kept; the copies "
+                        "were not used, and no translation is affected",
+                        differing_copies)));
     return loaded;
 }
 

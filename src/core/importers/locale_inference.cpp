@@ -71,28 +71,27 @@ std::optional<std::string> locale_of_folder(std::string_view name, bool& stop) {
     return try_parse_locale_token(name);
 }
 
-} // namespace
+/// Whether a token may name a language by a withdrawn code, which the registry maps to today's ("in" to "id", "iw" to
+/// "he"). In a path those are words ("in/", "data_in"), except where Android still writes them.
+enum class Withdrawn { Refused, Accepted };
 
-std::optional<std::string> canonicalize_locale(std::string_view text) {
-    // The canonicalizer knows only "-"; gettext, Qt and ARB files write "pt_BR".
-    auto canonical = parse_and_canonicalize_bcp47(replace_all(trim(text), "_", "-"));
-    return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
-}
-
-std::optional<std::string> try_parse_locale_token(std::string_view token) {
+std::optional<std::string> parse_locale_token(std::string_view token, Withdrawn withdrawn) {
     const std::string text = replace_all(trim(token), "_", "-");
     if (text.empty() || text.size() >= 25)
         return std::nullopt;
     const auto is_stop_word = [](std::string_view word) {
         return std::ranges::find(kStopWords, ascii_lower(word)) != kStopWords.end();
     };
+    const std::string_view language = std::string_view(text).substr(0, text.find('-'));
     // "app_de" is no locale of the Apasani of Germany but German files of the catalogue "app".
-    if (is_stop_word(text) || is_stop_word(text.substr(0, text.find('-'))))
+    if (is_stop_word(text) || is_stop_word(language))
         return std::nullopt;
     auto canonical = parse_and_canonicalize_bcp47(text);
     if (!canonical)
         return std::nullopt;
     const std::size_t dash = canonical->find('-');
+    if (withdrawn == Withdrawn::Refused && ascii_lower(language) != std::string_view(*canonical).substr(0, dash))
+        return std::nullopt;
     if (dash == 2 || (dash == std::string::npos && canonical->size() == 2))
         return std::move(*canonical);
     if (dash != std::string::npos)
@@ -102,18 +101,31 @@ std::optional<std::string> try_parse_locale_token(std::string_view token) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> canonicalize_locale(std::string_view text) {
+    // The canonicalizer knows only "-"; gettext, Qt and ARB files write "pt_BR".
+    auto canonical = parse_and_canonicalize_bcp47(replace_all(trim(text), "_", "-"));
+    return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
+}
+
+std::optional<std::string> try_parse_locale_token(std::string_view token) {
+    return parse_locale_token(token, Withdrawn::Refused);
+}
+
 std::optional<std::string> parse_android_values_qualifier(std::string_view qualifier) {
+    const auto parse = [](std::string_view token) { return parse_locale_token(token, Withdrawn::Accepted); };
     if (auto rest = strip_prefix(qualifier, "b+"))
-        return try_parse_locale_token(replace_all(*rest, "+", "-"));
+        return parse(replace_all(*rest, "+", "-"));
     const std::size_t dash = qualifier.find('-');
     if (dash == std::string_view::npos)
-        return try_parse_locale_token(qualifier);
+        return parse(qualifier);
     const std::string_view language = qualifier.substr(0, dash);
     std::string_view region = qualifier.substr(dash + 1);
     region = region.substr(0, region.find('-'));
     if (region.size() == 3 && region[0] == 'r')
-        return try_parse_locale_token(std::string(language) + "-" + std::string(region.substr(1)));
-    return try_parse_locale_token(language);
+        return parse(std::string(language) + "-" + std::string(region.substr(1)));
+    return parse(language);
 }
 
 std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path) {

@@ -57,6 +57,7 @@ bool StemLocales::absorb(StemLocales&& other) {
         resources_.emplace(it->first, std::move(it.value()));
     for (auto& [slot, origin] : other.origins_)
         origins_.emplace(slot, std::move(origin));
+    differing_copies_ += other.differing_copies_;
     other = {};
     return true;
 }
@@ -117,7 +118,7 @@ bool ReaderContext::reads_guessed(const LocaleResource& resource) const {
 }
 
 StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const {
-    StemLocales::Origin origin{.where = shown_path_, .guessed = reads_guessed(resource)};
+    StemLocales::Origin origin{.where = shown_path_, .guessed = reads_guessed(resource), .copy = source_copy_};
     if (!part_.empty())
         origin.where += fmt::format(" ({})", part_);
     return origin;
@@ -125,7 +126,7 @@ StemLocales::Origin ReaderContext::origin(const LocaleResource& resource) const 
 
 void ReaderContext::record_new(const LocaleResource& resource, std::string_view key) {
     // Most texts come from the file of their span in a named locale, which their span tells.
-    if (!part_.empty() || reads_guessed(resource))
+    if (!part_.empty() || reads_guessed(resource) || source_copy_)
         stem_.origins_[origin_key(resource.locale, key)] = origin(resource);
 }
 
@@ -180,13 +181,19 @@ bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry&
     // what the file said before; of two files, one in a guessed locale never replaces one in a named locale, and
     // otherwise the later one does, each loss reported.
     if (!quiet_replace_ && previous.where != current.where) {
-        if (current.guessed && !previous.guessed) {
+        if (previous.copy || current.copy) {
+            // A copy often holds an older source text; neither side of the difference is a translation.
+            stem_.differing_copies_ += differs ? 1 : 0;
+            if (current.copy && !previous.copy)
+                return false;
+        } else if (current.guessed && !previous.guessed) {
             report(current.where, previous.where);
             return false;
+        } else {
+            report(previous.where, current.where);
         }
-        report(previous.where, current.where);
     }
-    if (current.guessed || current.where != entry.span.file.value_or(""))
+    if (current.guessed || current.copy || current.where != entry.span.file.value_or(""))
         stem_.origins_[slot] = std::move(current);
     else if (recorded)
         stem_.origins_.erase(slot);

@@ -33,6 +33,10 @@ public:
     /// nothing, when the two share a locale.
     bool absorb(StemLocales&& other);
 
+    /// How many source texts that translations' files repeat differed from the text kept: harmless, since those copies
+    /// are only what a translation was made from, so the import reports them once, not each.
+    std::size_t differing_copies() const { return differing_copies_; }
+
 private:
     friend class ReaderContext;
 
@@ -42,12 +46,15 @@ private:
         std::string where;
         /// Read in the import's fallback locale, which no path or user named.
         bool guessed = false;
+        /// A source text that a translation's file repeats.
+        bool copy = false;
     };
 
     Map resources_;
     /// By locale and key, for the texts whose origin their span does not tell: those read from a part of a file or
     /// in a guessed locale. Unlisted texts came from their span's file.
     StringMap<Origin> origins_;
+    std::size_t differing_copies_ = 0;
 };
 
 /// What a reader is given for one file, and where it puts what it reads.
@@ -115,6 +122,9 @@ public:
     /// While set, the texts read replace what the file gave before without a word (the plurals of a catalogue read
     /// from its companion file).
     void set_quiet_replace(bool quiet) { quiet_replace_ = quiet; }
+    /// While set, the texts read are source texts that a translation's file repeats (an XLIFF `<source>` beside a
+    /// `<target>`): they fill a key no other file gave, and never replace a text that is not such a copy.
+    void set_source_copy(bool copy) { source_copy_ = copy; }
     /// Set by the loader when its locale is only the import's fallback, not one the path or the user named.
     void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
 
@@ -141,6 +151,7 @@ private:
     std::vector<CompilerDiagnostic>& diagnostics_;
     std::string part_;
     bool quiet_replace_ = false;
+    bool source_copy_ = false;
     bool fallback_locale_ = false;
     std::string source_locale_;
     std::span<const LanguageId> filed_locales_;

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/xml_reader.h"
 #include "core/config/toml_reader.h"
 #include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
@@ -35,7 +36,14 @@ constexpr std::array<std::string_view, 11> kToolingToml = {
 struct Walked {
     std::vector<Path> files;
     std::vector<Path> bundles;
+    std::vector<SkippedImportPath> skipped;
 };
+
+Path relative_to_root(const Path& path, const Path& root) {
+    if (same_path(path, root))
+        return {};
+    return path_below(path, root).value_or(path);
+}
 
 /// The entries of one folder in byte order of their names; an unreadable folder has none.
 std::vector<fs::directory_entry> sorted_entries(const Path& folder) {
@@ -75,13 +83,22 @@ Walked walk(const Path& root) {
             continue;
         }
         const fs::directory_entry entry = level.entries[level.next++];
+        const auto skip = [&](ScanSkip reason, std::string detail = {}) {
+            walked.skipped.push_back({relative_to_root(entry.path(), root), reason, std::move(detail)});
+        };
         const auto status = entry.symlink_status(error);
-        if (error)
+        if (error) {
+            skip(ScanSkip::Unreadable, error.message());
             continue;
+        }
         const std::string name = entry.path().filename().string();
-        if (fs::is_directory(status)) {
-            if (std::ranges::find(kSkippedFolders, name) != kSkippedFolders.end())
+        if (fs::is_symlink(status)) {
+            skip(ScanSkip::Link);
+        } else if (fs::is_directory(status)) {
+            if (std::ranges::find(kSkippedFolders, name) != kSkippedFolders.end()) {
+                skip(ScanSkip::ToolingFolder);
                 continue;
+            }
             if (name.ends_with(".xcloc")) {
                 walked.bundles.push_back(entry.path());
                 continue;
@@ -89,15 +106,11 @@ Walked walk(const Path& root) {
             stack.push_back({sorted_entries(entry.path())});
         } else if (fs::is_regular_file(status)) {
             walked.files.push_back(entry.path());
+        } else {
+            skip(ScanSkip::NotLocalization);
         }
     }
     return walked;
-}
-
-Path relative_to_root(const Path& path, const Path& root) {
-    if (same_path(path, root))
-        return {};
-    return path_below(path, root).value_or(path);
 }
 
 void add_unique(std::vector<std::string>& list, std::string value) {
@@ -230,24 +243,38 @@ Sniffer sniffer_for(std::string_view extension) {
     return rule == std::end(kRules) ? nullptr : rule->second;
 }
 
-std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& root,
-                                                 const std::set<Path::string_type>& strings_stems) {
+/// What a parser says of a text that a sniffer did not take, where its format has one parser.
+std::string why_not_recognised(std::string_view extension, std::string_view text) {
+    const auto error_of = [](const auto& parsed) { return parsed ? std::string() : parsed.error().text(); };
+    for (const std::string_view json : {"json", "arb", "resjson", "xcstrings"})
+        if (extension == json)
+            return error_of(parse_json(text));
+    for (const std::string_view xml : {"xml", "xlf", "xliff", "ts", "wxl", "xaml", "resx", "resw", "stringsdict"})
+        if (extension == xml)
+            return error_of(parse_xml(text));
+    return {};
+}
+
+using Examined = tl::expected<DiscoveredImportFile, SkippedImportPath>;
+
+Examined examine_file(const Path& path, const Path& root) {
+    const auto skip = [&](ScanSkip reason, std::string detail = {}) {
+        return tl::unexpected(SkippedImportPath{relative_to_root(path, root), reason, std::move(detail)});
+    };
     const std::string name = path.filename().string();
     if (equals_ignoring_ascii_case(name, "tarvelin.toml"))
-        return std::nullopt;
+        return skip(ScanSkip::Configuration);
     const std::string raw_extension = path.extension().string();
     if (raw_extension.size() <= 1 || !is_valid_utf8(raw_extension))
-        return std::nullopt;
+        return skip(ScanSkip::NotLocalization);
     const std::string extension = ascii_lower(std::string_view(raw_extension).substr(1));
-    if (extension == "stringsdict" && strings_stems.contains(Path(path).replace_extension().native()))
-        return std::nullopt;
     // Only files of a known kind are read: a folder of images or binaries costs nothing.
     const Sniffer sniff = sniffer_for(extension);
     if (!sniff)
-        return std::nullopt;
+        return skip(ScanSkip::NotLocalization);
     const auto contents = read_text_file(path);
     if (!contents)
-        return std::nullopt;
+        return skip(ScanSkip::Unreadable, contents.error().text());
     const std::string_view text = strip_byte_order_mark(*contents);
     DiscoveredImportFile file{.path = path, .relative_path = relative_to_root(path, root)};
     const auto path_locale = infer_locale_from_path(path, file.relative_path);
@@ -256,7 +283,7 @@ std::optional<DiscoveredImportFile> examine_file(const Path& path, const Path& r
         extension == "pot" || equals_ignoring_ascii_case(parent, "Base.lproj") || parent == "values";
     auto sniffed = sniff(text, path);
     if (!sniffed)
-        return std::nullopt;
+        return skip(ScanSkip::NotRecognised, why_not_recognised(extension, text));
     file.format = sniffed->format;
     for (const std::string& locale : sniffed->locales)
         if (auto canonical = canonicalize_locale(locale))
@@ -309,12 +336,21 @@ Result<ScanResult> scan_directory_for_imports(const Path& root) {
     for (const Path& file : walked.files)
         if (equals_ignoring_ascii_case(file.extension().string(), ".strings"))
             strings_stems.insert(Path(file).replace_extension().native());
-    ScanResult result{.root = root};
+    ScanResult result{.root = root, .skipped = walked.skipped};
     for (const Path& bundle : walked.bundles)
         result.files.push_back(bundle_entry(bundle, root));
-    for (const Path& path : walked.files)
-        if (auto file = examine_file(path, root, strings_stems))
-            result.files.push_back(std::move(*file));
+    for (const Path& path : walked.files) {
+        // Read with the strings file of its name, which is listed.
+        if (equals_ignoring_ascii_case(path.extension().string(), ".stringsdict") &&
+            strings_stems.contains(Path(path).replace_extension().native()))
+            continue;
+        Examined examined = examine_file(path, root);
+        if (examined)
+            result.files.push_back(std::move(*examined));
+        else
+            result.skipped.push_back(std::move(examined.error()));
+    }
+    std::ranges::sort(result.skipped, {}, [](const SkippedImportPath& skipped) { return skipped.relative_path; });
     for (const DiscoveredImportFile& file : result.files)
         for (const std::string& locale : file.locales)
             add_unique(result.locales, locale);

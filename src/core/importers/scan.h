@@ -4,6 +4,7 @@
 #include "base/result.h"
 #include "core/model/formats.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,29 @@ struct DiscoveredImportFile {
     TargetFormat format = TargetFormat::Fluent;
 };
 
+/// Why the scan left out a file or folder below the scanned one.
+enum class ScanSkip : std::uint8_t {
+    /// A folder of version control, dependencies or build output; nothing below it is looked at.
+    ToolingFolder,
+    /// A link, which the scan never follows.
+    Link,
+    /// The project's own configuration.
+    Configuration,
+    /// Not of an extension that localization files have.
+    NotLocalization,
+    /// Could not be read, or is not UTF-8 text.
+    Unreadable,
+    /// Read, but not a localization file of the kind its extension names.
+    NotRecognised,
+};
+
+struct SkippedImportPath {
+    Path relative_path;
+    ScanSkip reason;
+    /// What the operating system or a parser said, where it said something.
+    std::string detail{};
+};
+
 struct ScanResult {
     Path root;
     /// The bundles, then the files, each in the order of their paths.
@@ -32,6 +56,8 @@ struct ScanResult {
     /// The locales of all files, in order of first appearance.
     std::vector<std::string> locales{};
     std::optional<std::string> suggested_source_locale{};
+    /// Everything below the root that is not offered for import, in the order of their paths.
+    std::vector<SkippedImportPath> skipped{};
 };
 
 /// Finds the localization files in and below a folder. Fails only if `root` does not exist.

@@ -659,7 +659,9 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                     context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value, own),
                                                     comment);
             };
+            context.set_source_copy(target_language && target_language != source_language);
             add(source_language, unit.source);
+            context.set_source_copy(false);
             add(target_language, unit.target);
             return false;
         }

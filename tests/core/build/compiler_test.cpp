@@ -143,7 +143,14 @@ TEST(OutputPath, OnlySingleFileFormatsTakeAnExtensionForAFileName) {
     };
     EXPECT_EQ(final_path(TargetFormat::RustKeys, "src/keys.rs"), "/p/src/keys.rs");
     EXPECT_EQ(final_path(TargetFormat::Csv, "build/.tables"), "/p/build/.tables/own.name");
-    EXPECT_EQ(final_path(TargetFormat::GettextPot, "messages.pot"), "/p/messages.pot/own.name");
+    EXPECT_EQ(final_path(TargetFormat::GettextPot, "build/pot"), "/p/build/pot/own.name");
+    // The output proposed for a new target of a format that writes one file is that file.
+    for (const FormatInfo& info : target_formats()) {
+        const Path output(info.default_output);
+        if (output.has_extension()) {
+            EXPECT_EQ(final_path(info.format, output), Path("/p") / output) << info.name;
+        }
+    }
 }
 
 } // namespace

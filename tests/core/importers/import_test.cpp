@@ -338,5 +338,19 @@ TEST_F(Import, WritingRefusesToOverwriteSources) {
     EXPECT_TRUE(must(TarvelinConfig::load(config)).project.locales.size() == 1);
 }
 
+TEST_F(Import, SourceTextsThatTranslationsRepeatDifferInOneLine) {
+    std::vector<ImportSelection> selections;
+    for (const auto& [locale, source] : {std::pair("de", "Old"), std::pair("pl", "New"), std::pair("ru", "Newest")}) {
+        const Path file = dir.write(fmt::format("{}.xlf", locale),
+                                    fmt::format(R"(<xliff version="1.2"><file source-language="en" target-language="{}">
+<body><trans-unit id="k"><source>{}</source><target>T</target></trans-unit></body></file></xliff>)",
+                                                locale, source));
+        selections.push_back({.path = file, .format = TargetFormat::XliffV1});
+    }
+    const ImportResult result = must(import_sources(options_for(std::move(selections))));
+    ASSERT_EQ(result.diagnostics.size(), 1U);
+    EXPECT_THAT(result.diagnostics.front().message, HasSubstr("2 source texts that translation files repeat differ"));
+}
+
 } // namespace
 } // namespace tarvelin

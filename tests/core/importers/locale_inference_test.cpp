@@ -37,6 +37,12 @@ TEST(LocaleInference, PathTable) {
         {"app.en.fr.json", "fr", "app_en"},
         {".strings", std::nullopt, "strings"},
         {"l10n/app_de.arb", "de", "app"},
+        // Withdrawn codes are English words in a path ("in", "iw", "mo"); Android alone still writes them.
+        {"in/messages.json", std::nullopt, "messages"},
+        {"data_in.json", std::nullopt, "data_in"},
+        {"res/values-in/strings.xml", "id", "strings"},
+        {"res/values-iw-rIL/strings.xml", "he-IL", "strings"},
+        {"id/messages.json", "id", "messages"},
     };
     for (const Row& row : rows) {
         // The whole path lies below the scanned folder.

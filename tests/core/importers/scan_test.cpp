@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace tarvelin {
 namespace {
@@ -65,6 +66,41 @@ TEST(Scan, LinksAreNeitherFollowedNorListed) {
     EXPECT_EQ(listed(scan), std::vector<std::string>{"a/en.ftl"});
     // A link that the user chose is followed.
     EXPECT_EQ(listed(must(scan_directory_for_imports(dir / "b"))), std::vector<std::string>{"en.ftl"});
+}
+
+TEST(Scan, ListsEverythingItLeavesOutWithTheReason) {
+    test::TempDir dir;
+    dir.write("en.ftl", "a = b\n");
+    dir.write("image.png", "\x89PNG");
+    dir.write("de.po", "msgid \"a\"\nmsgstr \"\xff\"\n");
+    dir.write("deep/en.json", std::string(100'000, '[') + std::string(100'000, ']'));
+    dir.write("list.json", "[1, 2]");
+    dir.write("node_modules/x/en.ftl", "a = b\n");
+    dir.write("tarvelin.toml", "[project]\n");
+    std::filesystem::create_symlink(dir / "en.ftl", dir / "fr.ftl");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(listed(scan), std::vector<std::string>{"en.ftl"});
+    struct Row {
+        std::string path;
+        ScanSkip reason;
+        bool detailed;
+    };
+    std::vector<Row> skipped;
+    for (const SkippedImportPath& path : scan.skipped)
+        skipped.push_back({path.relative_path.generic_string(), path.reason, !path.detail.empty()});
+    const auto row = [](const Row& row) { return std::tie(row.path, row.reason, row.detailed); };
+    const std::vector<Row> expected = {
+        {"de.po", ScanSkip::Unreadable, true},
+        {"deep/en.json", ScanSkip::NotRecognised, true},
+        {"fr.ftl", ScanSkip::Link, false},
+        {"image.png", ScanSkip::NotLocalization, false},
+        {"list.json", ScanSkip::NotRecognised, false},
+        {"node_modules", ScanSkip::ToolingFolder, false},
+        {"tarvelin.toml", ScanSkip::Configuration, false},
+    };
+    ASSERT_EQ(skipped.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(row(skipped[i]), row(expected[i])) << expected[i].path;
 }
 
 TEST(Scan, LocalesFromHeadersAttributesAndPaths) {

@@ -2,6 +2,7 @@
 
 #include "reading.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <span>
@@ -10,6 +11,7 @@ namespace tarvelin {
 namespace {
 
 using test::read_as;
+using test::read_more;
 
 TEST(AndroidReader, StringsEscapesAndComments) {
     const auto file = read_as(TargetFormat::AndroidXml, R"(<?xml version="1.0" encoding="utf-8"?>
@@ -252,6 +254,33 @@ TEST(XliffReader, ReportsATextReplacedFromAnotherFileElement) {
 </xliff>)");
     EXPECT_EQ(file.text("en", "k"), "B");
     ASSERT_EQ(file.diagnostics.size(), 1U);
+}
+
+TEST(XliffReader, SourceTextsThatTranslationsRepeatNeverDisplaceTheSourcesOwn) {
+    const auto document = [](std::string_view target, std::string_view source, std::string_view translation) {
+        const std::string target_attribute = target.empty() ? "" : fmt::format(R"( target-language="{}")", target);
+        const std::string target_element = target.empty() ? "" : fmt::format("<target>{}</target>", translation);
+        return fmt::format(R"(<xliff version="1.2"><file original="app" source-language="en"{}><body>
+  <trans-unit id="k"><source>{}</source>{}</trans-unit></body></file></xliff>)",
+                           target_attribute, source, target_element);
+    };
+    // Read in the order of their paths, as the import does: a copy before the source's own file and one after it.
+    auto read = read_as(TargetFormat::XliffV1, document("de", "Older", "Alt"), "de", "de.xlf");
+    read_more(read, TargetFormat::XliffV1, document("", "Current", ""), "en", "en.xlf");
+    read_more(read, TargetFormat::XliffV1, document("pl", "Newer", "Nowy"), "pl", "pl.xlf");
+    read_more(read, TargetFormat::XliffV1, document("ru", "Oldest", "Tekushchiy"), "ru", "ru.xlf");
+    EXPECT_EQ(read.text("en", "k"), "Current");
+    EXPECT_EQ(read.text("de", "k"), "Alt");
+    EXPECT_EQ(read.text("pl", "k"), "Nowy");
+    EXPECT_EQ(read.text("ru", "k"), "Tekushchiy");
+    EXPECT_TRUE(read.diagnostics.empty()) << read.diagnostics.front().message;
+    EXPECT_EQ(read.stem.differing_copies(), 3U);
+
+    // Without a file of its own, the source takes its text from the copies, which differ harmlessly.
+    auto copies = read_as(TargetFormat::XliffV1, document("de", "Older", "Alt"), "de", "de.xlf");
+    read_more(copies, TargetFormat::XliffV1, document("pl", "Newer", "Nowy"), "pl", "pl.xlf");
+    EXPECT_EQ(copies.stem.differing_copies(), 1U);
+    EXPECT_TRUE(copies.diagnostics.empty());
 }
 
 TEST(ResxReader, TextResourcesOnly) {

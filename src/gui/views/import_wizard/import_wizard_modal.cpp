@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kFileRowEstimate = 40;
 constexpr int kCardEstimate = 124;
+constexpr int kSkippedRowEstimate = 24;
 
 struct StrategyEntry {
     DuplicateKeyStrategy strategy;
@@ -79,13 +80,17 @@ ImportWizardModal::ImportWizardModal(QWidget* owner)
       file_list_(new VirtualList(
           this, {"import-wizard.file-list.rows"}, [this](int row) { return file_row(row); }, kFileRowEstimate)),
       duplicate_list_(new VirtualList(
-          this, {"import-wizard.duplicates.rows"}, [this](int row) { return duplicate_card(row); }, kCardEstimate)) {}
+          this, {"import-wizard.duplicates.rows"}, [this](int row) { return duplicate_card(row); }, kCardEstimate)),
+      skipped_list_(new VirtualList(
+          this, {"import-wizard.skipped.rows", t("import-wizard-skipped-list")},
+          [this](int row) { return skipped_row(row); }, kSkippedRowEstimate)) {}
 
 void ImportWizardModal::open() {
     state_.open();
     name_input_->set_value("");
     file_list_->reset(0);
     duplicate_list_->reset(0);
+    skipped_list_->reset(0);
     Modal::open();
 }
 
@@ -94,7 +99,9 @@ void ImportWizardModal::load_source_folder(const Path& folder) {
 }
 
 void ImportWizardModal::apply_scan(const Path& folder, Result<ScanResult> scan) {
-    if (state_.apply_scan(folder, std::move(scan))) {
+    const bool found = state_.apply_scan(folder, std::move(scan));
+    skipped_list_->reset(static_cast<int>(state_.skipped().size()));
+    if (found) {
         file_list_->reset(static_cast<int>(state_.files().size()));
         kit::focus(this);
     }
@@ -126,6 +133,7 @@ Element ImportWizardModal::content() {
 Element ImportWizardModal::folder_step() {
     return column({icon(Icon::FolderOpen, rem(2)).color(Role::Primary),
                    paragraph(t("import-wizard-step-folder")).muted().center(), error_box(state_.error()),
+                   skipped_section().self(Align::Stretch),
                    button(Icon::FolderOpen, t("import-wizard-pick-folder-btn"), Variant::Primary, Size::Default)
                        .id("import-wizard.pick-source", "import-wizard-pick-source-btn")
                        .tooltip(t("tooltip-import-pick-source"))
@@ -171,7 +179,7 @@ Element ImportWizardModal::review_step() {
                     .rounded()
                     .border()
                     .id("import-wizard.file-list", "import-wizard-file-list"),
-                error_box(state_.error()),
+                skipped_section(), error_box(state_.error()),
                 step_footer(button(t("import-wizard-back-btn"))
                                 .id("import-wizard.review.back", "import-wizard-review-back-btn")
                                 .tooltip(t("tooltip-import-back"))
@@ -242,6 +250,46 @@ Element ImportWizardModal::file_row(int index) {
                        });
     const bool last = static_cast<std::size_t>(index) + 1 == files.size();
     return column({item}).pad(rem(0.375), index == 0 ? rem(0.375) : 0, rem(0.375), last ? 6 : 4);
+}
+
+Element ImportWizardModal::skipped_section() {
+    const std::size_t total = state_.skipped().size();
+    if (total == 0)
+        return {};
+    const bool shown = state_.skipped_shown();
+    Element toggle_button =
+        button(shown ? t("import-wizard-skipped-hide") : tf("import-wizard-skipped-show", {{"count", total}}),
+               Variant::Ghost, Size::ExtraSmall)
+            .id("import-wizard.skipped.toggle", "import-wizard-skipped-btn")
+            .self(Align::Start)
+            .on_click([this, shown] {
+                state_.show_skipped(!shown);
+                refresh();
+            });
+    if (!shown)
+        return toggle_button;
+    const int list_height = clamped(kSkippedRowEstimate * static_cast<int>(total) + 8, 36, 160);
+    return column({toggle_button, column({skipped_list_})
+                                      .height(list_height)
+                                      .rounded()
+                                      .border()
+                                      .id("import-wizard.skipped", "import-wizard-skipped-list")})
+        .gap(rem(0.375));
+}
+
+Element ImportWizardModal::skipped_row(int index) {
+    const auto& skipped = state_.skipped();
+    if (index < 0 || static_cast<std::size_t>(index) >= skipped.size())
+        return {};
+    const SkippedImportPath& path = skipped[index];
+    const std::string shown = shown_relative_path(path.relative_path);
+    const std::string reason = skip_reason_text(path);
+    return row({text(shown).xs().mono().rigid(), text(reason).xs().muted().grow().min_width(0)})
+        .gap(rem(0.75))
+        .pad(rem(0.625), rem(0.25))
+        .min_height(kSkippedRowEstimate - 4)
+        .id(fmt::format("import-wizard.skipped.{}", index))
+        .label(fmt::format("{}: {}", shown, reason));
 }
 
 Element ImportWizardModal::duplicates_step() {

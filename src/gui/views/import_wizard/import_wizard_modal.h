@@ -48,6 +48,9 @@ private:
     kit::Element strategy_picker();
     kit::Element output_step();
     kit::Element file_row(int index);
+    /// What the scan left out, behind a button that shows it; nothing when it left out nothing.
+    kit::Element skipped_section();
+    kit::Element skipped_row(int index);
     kit::Element duplicate_card(int index);
     kit::Element candidate_row(std::size_t card, std::size_t position, const DuplicateKeyReport& report);
     void import_project();
@@ -56,6 +59,7 @@ private:
     kit::TextInput* name_input_;
     kit::VirtualList* file_list_;
     kit::VirtualList* duplicate_list_;
+    kit::VirtualList* skipped_list_;
 };
 
 } // namespace tarvelin

@@ -30,6 +30,21 @@ void log_import_diagnostics(const ImportResult& result) {
 
 } // namespace
 
+std::string skip_reason_text(const SkippedImportPath& skipped) {
+    switch (skipped.reason) {
+    case ScanSkip::ToolingFolder: return t("import-wizard-skip-tooling-folder");
+    case ScanSkip::Link: return t("import-wizard-skip-link");
+    case ScanSkip::Configuration: return t("import-wizard-skip-configuration");
+    case ScanSkip::NotLocalization: return t("import-wizard-skip-not-localization");
+    case ScanSkip::Unreadable: return tf("import-wizard-skip-unreadable", {{"detail", skipped.detail}});
+    case ScanSkip::NotRecognised:
+        if (skipped.detail.empty())
+            return t("import-wizard-skip-not-recognised");
+        return tf("import-wizard-skip-not-recognised-because", {{"detail", skipped.detail}});
+    }
+    return {};
+}
+
 std::string sanitize_project_dir_name(std::string_view name) {
     std::string replaced;
     for (std::string_view rest = name; !rest.empty();) {
@@ -54,10 +69,13 @@ bool ImportWizardState::load_source_folder(const Path& folder) {
 }
 
 bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) {
+    skipped_.clear();
+    skipped_shown_ = false;
     if (!scan) {
         error_ = tf("import-wizard-scan-error", {{"error", scan.error().text()}});
         return false;
     }
+    skipped_ = scan->skipped;
     if (scan->files.empty()) {
         error_ = tf("import-wizard-no-files", {{"path", display_path(folder)}});
         return false;
@@ -66,6 +84,10 @@ bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) 
     for (const DiscoveredImportFile& file : scan->files)
         files_.push_back({file, true});
     source_locale_ = scan->suggested_source_locale;
+    locales_.clear();
+    if (source_locale_ && std::ranges::find(scan->locales, *source_locale_) == scan->locales.end())
+        locales_.push_back(*source_locale_);
+    locales_.insert(locales_.end(), scan->locales.begin(), scan->locales.end());
     scan_result_ = std::move(*scan);
     error_.reset();
     step_ = ImportWizardStep::ReviewFiles;
@@ -149,11 +171,6 @@ void ImportWizardState::set_destination(Path folder) {
 std::size_t ImportWizardState::selected_count() const {
     return static_cast<std::size_t>(
         std::ranges::count_if(files_, [](const SelectableFile& file) { return file.selected; }));
-}
-
-const std::vector<std::string>& ImportWizardState::locales() const {
-    static const std::vector<std::string> none;
-    return scan_result_ ? scan_result_->locales : none;
 }
 
 std::vector<ImportSelection> ImportWizardState::selected_import_selections() const {

@@ -28,6 +28,9 @@ struct ImportedProject {
     bool operator==(const ImportedProject&) const = default;
 };
 
+/// Why a path was left out of the scan, as a row of the wizard says it.
+std::string skip_reason_text(const SkippedImportPath& skipped);
+
 /// The project folder made from a typed name: characters that no file system takes become "-", and dots and white
 /// space at both ends go. Empty when nothing is left.
 std::string sanitize_project_dir_name(std::string_view name);
@@ -73,10 +76,15 @@ public:
     ImportWizardStep step() const { return step_; }
     const std::optional<ScanResult>& scan_result() const { return scan_result_; }
     const std::vector<SelectableFile>& files() const { return files_; }
+    /// What the last scan left out, also when it found nothing to import.
+    const std::vector<SkippedImportPath>& skipped() const { return skipped_; }
+    bool skipped_shown() const { return skipped_shown_; }
+    void show_skipped(bool shown) { skipped_shown_ = shown; }
     std::size_t selected_count() const;
     const std::optional<std::string>& source_locale() const { return source_locale_; }
-    /// The scan's locales, which the source-language buttons offer.
-    const std::vector<std::string>& locales() const;
+    /// The locales the source-language buttons offer: the scan's, after the suggested one when no file names it (the
+    /// default texts of Android's "values" or of a template).
+    const std::vector<std::string>& locales() const { return locales_; }
     bool can_advance_from_review() const { return source_locale_ && selected_count() > 0; }
     std::vector<ImportSelection> selected_import_selections() const;
     /// What a file row's locale tag says.
@@ -108,7 +116,10 @@ private:
     ImportWizardStep step_ = ImportWizardStep::SelectFolder;
     std::optional<ScanResult> scan_result_;
     std::vector<SelectableFile> files_;
+    std::vector<SkippedImportPath> skipped_;
+    bool skipped_shown_ = false;
     std::optional<std::string> source_locale_;
+    std::vector<std::string> locales_;
     SourceFormat source_format_ = SourceFormat::IcuV2;
     std::optional<Path> destination_;
     std::string project_name_;

@@ -140,5 +140,22 @@ TEST_F(ImportWizardView, ClosesOnEscapeWithShiftAndOnTheBackdrop) {
     EXPECT_THAT(gui.text("import-wizard.error"), HasSubstr("Unable to scan folder"));
 }
 
+TEST_F(ImportWizardView, ListsWhatTheScanLeftOutOnRequest) {
+    source.write("de/broken.json", "{\"title\": ");
+    source.write("README.md", "# Shop");
+    source.write("node_modules/x/en.json", "{}");
+    wizard->open();
+    wizard->load_source_folder(source.path());
+    EXPECT_FALSE(gui.has("import-wizard.skipped"));
+    gui.click("import-wizard.skipped.toggle");
+    ASSERT_TRUE(gui.has("import-wizard.skipped.0"));
+    EXPECT_THAT(gui.label("import-wizard.skipped.0"), HasSubstr("README.md: not a localization file"));
+    EXPECT_THAT(gui.label("import-wizard.skipped.1"), HasSubstr("de/broken.json: could not be read"));
+    EXPECT_THAT(gui.label("import-wizard.skipped.2"), HasSubstr("node_modules: dependencies"));
+    look("left out");
+    gui.click("import-wizard.skipped.toggle");
+    EXPECT_FALSE(gui.has("import-wizard.skipped"));
+}
+
 } // namespace
 } // namespace tarvelin

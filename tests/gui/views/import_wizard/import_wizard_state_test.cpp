@@ -117,6 +117,18 @@ TEST_F(ImportWizard, KeepsTheFolderStepWhenAScanFindsNothingOrFails) {
     EXPECT_EQ(wizard.files().size(), 3u) << "a failed scan keeps the earlier files";
 }
 
+TEST_F(ImportWizard, SaysWhatTheScanLeftOutAlsoWhenItFoundNothing) {
+    const test::TempDir broken;
+    broken.write("en.json", "{\"a\": ");
+    broken.write("notes.txt", "a");
+    EXPECT_FALSE(wizard.load_source_folder(broken.path()));
+    ASSERT_EQ(wizard.skipped().size(), 2u);
+    EXPECT_THAT(skip_reason_text(wizard.skipped()[0]), HasSubstr("could not be read as a localization file: JSON"));
+    EXPECT_EQ(skip_reason_text(wizard.skipped()[1]), t("import-wizard-skip-not-localization"));
+    ASSERT_TRUE(wizard.load_source_folder(source.path()));
+    EXPECT_TRUE(wizard.skipped().empty()) << "a new scan replaces the list";
+}
+
 TEST_F(ImportWizard, AFileWithoutLocaleShowsTheSourceLocaleElseDefault) {
     SelectableFile file{.file = {.path = "strings.json"}};
     EXPECT_EQ(wizard.locale_tag_text(file), "default");
@@ -135,6 +147,8 @@ TEST_F(ImportWizard, SuggestsNoLocaleThatDefaultFilesWouldCollideWith) {
     android.write("res/values-de/strings.xml", R"(<resources><string name="a">Hallo</string></resources>)");
     ASSERT_TRUE(wizard.load_source_folder(android.path()));
     EXPECT_EQ(wizard.source_locale(), "en");
+    // The suggestion is one of the buttons, though no file names it.
+    EXPECT_EQ(wizard.locales(), (std::vector<std::string>{"en", "de"}));
     // With English files beside them the user must say what the defaults are.
     android.write("res/values-en/strings.xml", R"(<resources><string name="a">Hello</string></resources>)");
     ASSERT_TRUE(wizard.load_source_folder(android.path()));
