@@ -133,6 +133,7 @@ config-editor-target-plural-xml = Android <plurals> XML
 
 diagnostics-heading = DIAGNOSTICS & WARNINGS
 diagnostics-empty = No warnings or errors.
+diagnostics-project-missing = The project folder { $path } no longer exists.
 diagnostics-error-count =
     { NUMBER($count) ->
         [one] { NUMBER($count) } error
@@ -170,6 +171,10 @@ dialog-remove-target-message = Remove "{ $name }" from tarvelin.toml and delete 
 dialog-remove-target-btn = Remove
 dialog-cancel-btn = Cancel
 dialog-close-btn = Close
+dialog-discard-unsaved-title = Unsaved Changes
+dialog-discard-unsaved-message = Your changes to { $path } could not be saved: { $error }. Closing now throws them away.
+dialog-discard-unsaved-keep = Keep Editing
+dialog-discard-unsaved-btn = Discard Changes
 dialog-project-info-title = Project info
 dialog-workspace-info-title = Workspace info
 dialog-info-source-format = Source format
@@ -200,6 +205,7 @@ dialog-db-deleted-reinit-btn = Re-initialize Database
 editor-placeholder-open = // Open a project folder containing tarvelin.toml to begin.
 editor-placeholder-output = // Compiled output will appear here.
 editor-read-error = // Unable to read { $path }: { $error }
+editor-read-only-notice = This file cannot be saved, so it is shown read-only: { $error }
 editor-no-file = No file selected
 editor-empty-heading = Open a Tarvelin project or create a new one
 editor-empty-open-btn = Open Project…
@@ -551,6 +557,7 @@ summary-workspace-projects-count =
     }
 summary-workspace-no-messages = No source messages found in this workspace.
 summary-loading = Computing project status…
+summary-unavailable = The project status cannot be computed
 summary-source-locale-badge = { $locale } (source)
 summary-stat-messages = Messages
 summary-stat-coverage = Coverage

@@ -146,7 +146,8 @@ void CenterPane::sync_source_editor() {
         source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
         source_editor_->set_value(file->text);
     }
-    source_editor_->set_read_only(!file->readable || holds_.is_active_project_held(state_.workspace));
+    source_editor_->set_read_only(!file->readable || file->unwritable ||
+                                  holds_.is_active_project_held(state_.workspace));
 }
 
 void CenterPane::sync_active_output_editor() {
@@ -221,6 +222,8 @@ Element CenterPane::build_source_page() {
     // In form mode the form's page carries the header.
     const bool config_shown = shown_config_mode(state_) == ConfigEditorMode::Toml;
     const bool broken = config_shown && project && project->load_error;
+    const std::optional<EditorFile>& file = document_.editor_file();
+    const std::string unwritable = file && file->unwritable ? *file->unwritable : "";
     return column({
                       build_config_header().when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
@@ -231,6 +234,14 @@ Element CenterPane::build_source_page() {
                           .tint(Role::Danger, 0.45, 0.10)
                           .id("editor.config-error")
                           .when(broken),
+                      row({icon(Icon::Lock).muted(),
+                           paragraph(tf("editor-read-only-notice", {{"error", unwritable}})).xs().grow()})
+                          .gap(rem(0.5))
+                          .align(Align::Start)
+                          .pad(rem(0.75), rem(0.5))
+                          .tint(Role::Warning, 0.45, 0.10)
+                          .id("editor.read-only")
+                          .when(!unwritable.empty()),
                       Element(source_editor_).grow(),
                   })
         .grow();

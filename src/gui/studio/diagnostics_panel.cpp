@@ -12,15 +12,17 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     if (!project)
         return rows;
     rows.error_text = project->last_error;
+    if (!rows.error_text && project->missing)
+        rows.error_text = tf("diagnostics-project-missing", {{"path", display_path(project->root)}});
     rows.report = project->build_report;
     rows.root = project->root;
-    // Counted as the status counts them, so that the panel and the toolbar agree.
-    rows.errors = project->refused_targets;
+    // Counted where the toolbar counts them, so that the two agree.
+    const LoadedProject::ProblemCounts counts = project->problem_counts();
+    rows.errors = counts.errors;
+    rows.warnings = counts.warnings;
     if (rows.report) {
-        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics()) {
+        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics())
             rows.diagnostics.push_back(&diagnostic);
-            (diagnostic.severity == Severity::Error ? rows.errors : rows.warnings) += 1;
-        }
     }
     return rows;
 }

@@ -72,7 +72,15 @@ bool run_window_action(AppAction action, QWidget& window) {
         });
         break;
     case AppAction::ShowAll: for_each_window(unminimize); break;
-    case AppAction::Quit: QApplication::quit(); break;
+    case AppAction::Quit:
+        // A window whose typed text could not be saved asks first; the quit goes on once the user lets it go.
+        for (const OpenWindowEntry& entry : WindowRegistry::instance().windows()) {
+            if (auto* studio = dynamic_cast<TarvelinStudio*>(entry.handle.data());
+                studio && studio->asks_before_losing_text([studio] { run_window_action(AppAction::Quit, *studio); }))
+                return true;
+        }
+        QApplication::quit();
+        break;
     default: return false;
     }
     return true;

@@ -331,6 +331,7 @@ void TarvelinStudio::connect_collaborators() {
             session_.persist_session();
         }
     });
+    lifecycle_.ask_to_discard = [this](std::function<void()> discard) { asks_before_losing_text(std::move(discard)); };
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
     connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
         services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
@@ -378,7 +379,32 @@ void TarvelinStudio::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool TarvelinStudio::asks_before_losing_text(std::function<void()> then) {
+    if (!document_.unsaved())
+        return false;
+    const Path& path = document_.editor_file()->path;
+    const LoadedProject* project = state_.workspace.active_project();
+    const std::optional<Path> below = project ? path_below(path, project->root) : std::nullopt;
+    kit::Dialog::show(
+        this, {.name = "discard-unsaved",
+               .title = t("dialog-discard-unsaved-title"),
+               .message = tf("dialog-discard-unsaved-message", {{"path", display_path(below ? *below : path)},
+                                                                {"error", document_.save_error().value_or("")}}),
+               .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
+               .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
+               .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
+                   dialog.dismiss();
+                   document_.clear();
+                   then();
+               }});
+    return true;
+}
+
 void TarvelinStudio::closeEvent(QCloseEvent* event) {
+    if (asks_before_losing_text([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     state_.settings.layout.window_bounds = current_bounds(*this);
     session_.persist_session();

@@ -339,10 +339,31 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
         return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
     }));
     QTest::qWait(100);
+    // The system's own reason follows the sentence.
     EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
+    EXPECT_THAT(active().last_error.value_or(""), HasSubstr("File too large"));
     EXPECT_EQ(active().status, CompileStatus::failed());
-    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("failed to save"));
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("File too large"));
+    EXPECT_EQ(gui->text("diagnostics.errors"), gui->text("toolbar.build-status")) << "one count, from one place";
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << "the typed text stays";
+
+    // Closing the tab, the window or the program asks first, and keeping the text keeps everything open.
+    const auto ask = [&](const char* keys) {
+        gui->press(keys);
+        EXPECT_TRUE(gui->has("dialog.discard-unsaved.confirm")) << keys;
+        EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("File too large"));
+        gui->click("dialog.discard-unsaved.keep");
+        EXPECT_EQ(window->state().workspace.projects().size(), 1U) << keys;
+        EXPECT_TRUE(window->isVisible()) << keys;
+        EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << keys;
+    };
+    ask("Ctrl+W");
+    ask("Ctrl+Shift+W");
+    ask("Meta+Q");
+    gui->press("Ctrl+W");
+    gui->click("dialog.discard-unsaved.confirm");
+    EXPECT_TRUE(window->state().workspace.projects().empty()) << "discarding lets the tab close";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
 }
 
 TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
@@ -553,6 +574,59 @@ TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
     gui->click(workspace_row());
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
+TEST_F(StudioWindow, AnotherProjectsOverviewOpensWithNoFilter) {
+    write_project("one");
+    write_project("two");
+    open_window({dir / "one", dir / "two"});
+    gui->click("toolbar.project-tab.0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); }));
+    gui->click("summary.filter.translated");
+    gui->fill("summary.search", "nothing like it");
+    ASSERT_FALSE(gui->has("summary.item.0"));
+
+    for (const char* tab : {"toolbar.project-tab.1", "toolbar.project-tab.0"}) {
+        gui->click(tab);
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); })) << tab;
+        EXPECT_TRUE(gui->checked("summary.filter.all")) << tab;
+        EXPECT_EQ(gui->text("summary.search"), "") << tab;
+    }
+}
+
+TEST_F(StudioWindow, TheToolbarAndThePanelCountOneFailureOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> breaks;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"a broken configuration", [&] { dir.write("app/tarvelin.toml", "version = 1\n[project\n"); }, "tarvelin.toml"},
+        {"the folder deleted", [&] { std::filesystem::remove_all(dir / "app"); }, "no longer exists"},
+    };
+    for (const auto& [name, breaks, shows] : cases) {
+        SCOPED_TRACE(name);
+        write_project("app", target_toml("web", "icu_v1", "out"));
+        open_window({dir / "app"});
+        ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+        breaks();
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("diagnostics.error-text"); }));
+        EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr(shows));
+        EXPECT_EQ(gui->text("toolbar.build-status"), "1 error");
+        EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
+        gui.reset();
+        window.reset();
+    }
+}
+
+TEST_F(StudioWindow, AnOverviewWhoseStatusCannotBeComputedSaysWhy) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    // The output folder's place is taken by a file, so that no compile can write there, for root too.
+    dir.write("app/out", "");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("overview.failure"); }));
+    EXPECT_THAT(gui->text("overview.failure"), HasSubstr("out"));
+    EXPECT_FALSE(gui->shows("Computing project status"));
 }
 
 TEST_F(StudioWindow, AWorkspaceRowLeadsToItsMemberAfterAnotherProjectClosed) {
