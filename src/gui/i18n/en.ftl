@@ -29,7 +29,7 @@ ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured
 ai-chat-no-keys-intro = Configure an API key in Settings → AI Providers (stored in your OS credential store) or export one in your shell and restart Tarvelin:
-ai-chat-no-keys-macos = Launched from macOS Finder or the Dock? Use launchctl setenv OPENAI_API_KEY "…" (GUI apps don't inherit shell exports), or run a local Ollama server.
+ai-chat-no-keys-desktop = Started from the desktop rather than a shell? A desktop session does not inherit a shell's exports: set the key in Settings, or in ~/.config/environment.d, or run a local Ollama server.
 ai-chat-tool-preparing = Preparing { $tool }…
 ai-chat-tool-listed-locales = Listed project languages
 ai-chat-tool-listed-supported = Listed supported languages
@@ -96,7 +96,7 @@ config-mode-toml = TOML
 config-editor-title = Project Configuration
 config-editor-subtitle = Configure your project metadata, languages, and build targets. Changes are saved automatically to tarvelin.toml.
 config-editor-setup-banner = Finish setting up your project by selecting a source format and source language below.
-config-editor-parse-error = Could not parse tarvelin.toml ({ $error }). Fix the syntax in TOML source mode to re-enable the visual editor.
+config-editor-parse-error = Could not parse tarvelin.toml. Fix the syntax in TOML source mode to re-enable the visual editor.
 config-editor-switch-to-toml-btn = Edit TOML Source
 config-editor-section-project = Project Metadata
 config-editor-field-name = Project Name
@@ -266,7 +266,11 @@ import-wizard-step-folder = Select a folder containing localization files (singl
 import-wizard-pick-folder-btn = Choose Folder…
 import-wizard-no-files = No supported localization files were found in "{ $path }".
 import-wizard-scan-error = Unable to scan folder: { $error }
-import-wizard-found-summary = { $selected } of { $total } files selected
+import-wizard-found-summary =
+    { NUMBER($total) ->
+        [one] { $selected } of { NUMBER($total) } file selected
+       *[other] { $selected } of { NUMBER($total) } files selected
+    }
 import-wizard-select-all = Select All
 import-wizard-deselect-all = Deselect All
 import-wizard-source-language-label = Source Language
@@ -369,7 +373,17 @@ modal-enforce-protected-count =
         [one] { NUMBER($count) } to revert
        *[other] { NUMBER($count) } to revert
     }
-modal-enforce-protected-confirm-body = Revert { NUMBER($translations) } translated entries across { NUMBER($messages) } messages and { NUMBER($locales) } locales in "{ $project }" back to their protected source text?
+modal-enforce-protected-confirm-body =
+    Revert { NUMBER($translations) ->
+        [one] { NUMBER($translations) } translated entry
+       *[other] { NUMBER($translations) } translated entries
+    } across { NUMBER($messages) ->
+        [one] { NUMBER($messages) } message
+       *[other] { NUMBER($messages) } messages
+    } and { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" back to their protected source text?
 modal-enforce-protected-confirm-note = Only existing exact-match protected entries are updated. Missing keys and existing comments are left untouched.
 modal-enforce-protected-confirm-btn = Enforce Protected Terms
 modal-select-project-sync-keys = Sync Missing Keys — Select Scope
@@ -377,10 +391,38 @@ modal-sync-keys-title = Sync Missing Keys — { $project }
 modal-sync-keys-in-sync = In sync
 modal-sync-keys-missing-tag = +{ NUMBER($count) } missing
 modal-sync-keys-delete-tag = -{ NUMBER($count) } to delete
-modal-sync-keys-confirm-add-only = Add { NUMBER($missing) } missing keys across { NUMBER($locales) } locales in "{ $project }" using the source text?
-modal-sync-keys-confirm-delete-only = Delete { NUMBER($extra) } extraneous keys across { NUMBER($locales) } locales in "{ $project }" that no longer exist in the source locale?
-modal-sync-keys-confirm-add-and-delete = Add { NUMBER($missing) } missing keys and delete { NUMBER($extra) } extraneous keys across { NUMBER($locales) } locales in "{ $project }"?
-modal-sync-keys-delete-warning-title = This will permanently delete { NUMBER($count) } extraneous target-only keys
+modal-sync-keys-confirm-add-only =
+    Add { NUMBER($missing) ->
+        [one] { NUMBER($missing) } missing key
+       *[other] { NUMBER($missing) } missing keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" using the source text?
+modal-sync-keys-confirm-delete-only =
+    Delete { NUMBER($extra) ->
+        [one] { NUMBER($extra) } extraneous key
+       *[other] { NUMBER($extra) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" that no longer exist in the source locale?
+modal-sync-keys-confirm-add-and-delete =
+    Add { NUMBER($missing) ->
+        [one] { NUMBER($missing) } missing key
+       *[other] { NUMBER($missing) } missing keys
+    } and delete { NUMBER($extra) ->
+        [one] { NUMBER($extra) } extraneous key
+       *[other] { NUMBER($extra) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }"?
+modal-sync-keys-delete-warning-title =
+    This will permanently delete { NUMBER($count) ->
+        [one] { NUMBER($count) } extraneous target-only key
+       *[other] { NUMBER($count) } extraneous target-only keys
+    }
 modal-sync-keys-delete-warning-body = Keys present in target locales that do not exist in the source locale will be removed: { $sample }
 modal-sync-keys-delete-warning-more = { $sample } (+{ NUMBER($more) } more)
 modal-sync-keys-confirm-note = Missing keys are seeded from the source locale in their matching files. Existing translations are preserved.
@@ -394,13 +436,47 @@ modal-target-already-added = Added
 
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
 notification-enforce-protected-title = Enforce Protected Terms
-notification-enforce-protected-success = Reverted { NUMBER($translations) } entries across { NUMBER($messages) } messages in { NUMBER($locales) } locales.
+notification-enforce-protected-success =
+    Reverted { NUMBER($translations) ->
+        [one] { NUMBER($translations) } entry
+       *[other] { NUMBER($translations) } entries
+    } across { NUMBER($messages) ->
+        [one] { NUMBER($messages) } message
+       *[other] { NUMBER($messages) } messages
+    } in { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
 notification-enforce-protected-noop = All protected terms are already up to date.
 notification-enforce-protected-failed = Failed to enforce protected terms: { $error }
 notification-sync-keys-title = Sync Missing Keys
-notification-sync-keys-added = Added { NUMBER($added) } missing keys across { NUMBER($locales) } locales.
-notification-sync-keys-deleted = Deleted { NUMBER($deleted) } extraneous keys across { NUMBER($locales) } locales.
-notification-sync-keys-added-and-deleted = Added { NUMBER($added) } missing keys and deleted { NUMBER($deleted) } extraneous keys across { NUMBER($locales) } locales.
+notification-sync-keys-added =
+    Added { NUMBER($added) ->
+        [one] { NUMBER($added) } missing key
+       *[other] { NUMBER($added) } missing keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
+notification-sync-keys-deleted =
+    Deleted { NUMBER($deleted) ->
+        [one] { NUMBER($deleted) } extraneous key
+       *[other] { NUMBER($deleted) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
+notification-sync-keys-added-and-deleted =
+    Added { NUMBER($added) ->
+        [one] { NUMBER($added) } missing key
+       *[other] { NUMBER($added) } missing keys
+    } and deleted { NUMBER($deleted) ->
+        [one] { NUMBER($deleted) } extraneous key
+       *[other] { NUMBER($deleted) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
 notification-sync-keys-noop = Target locale keys are already in sync with the source locale.
 notification-sync-keys-failed = Failed to sync keys: { $error }
 notification-build-title = Build All Targets
@@ -538,7 +614,14 @@ status-errors =
        *[other] { NUMBER($count) } errors
     }
 status-read-only = Read-only
-status-output-summary = { $targets } targets · { $files } outputs
+status-output-summary =
+    { NUMBER($targets) ->
+        [one] { NUMBER($targets) } target
+       *[other] { NUMBER($targets) } targets
+    } · { NUMBER($files) ->
+        [one] { NUMBER($files) } output
+       *[other] { NUMBER($files) } outputs
+    }
 status-ai-editing = AI editing
 status-ai-readonly = AI Control · Read-only
 status-watcher-paused = Watcher paused
@@ -657,7 +740,7 @@ target-format-nette-neon = Nette NEON (.neon)
 theme-system-label = System
 theme-light-label = Light
 theme-dark-label = Dark
-theme-system-desc = Follow macOS / OS appearance automatically.
+theme-system-desc = Follow the desktop's light or dark appearance automatically.
 theme-light-desc = Always use the light color theme.
 theme-dark-desc = Always use the dark color theme.
 

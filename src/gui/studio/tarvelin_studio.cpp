@@ -52,7 +52,7 @@ StudioServices with_defaults(StudioServices services, QWidget* window) {
 std::string open_error_message(const Path& folder, const TarvelinError& error) {
     if (!path_exists(folder / "tarvelin.toml") && !is_file(folder))
         return tf("dialog-open-error-missing-config", {{"dir", display_path(folder)}});
-    return error.text();
+    return error.full_text();
 }
 
 } // namespace
@@ -90,6 +90,9 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
     state_.persist_empty_session = true;
     holds_.restore_draft();
     start(session_.restore(startup_paths));
+    // Told as the Open dialog tells it, once the window shows.
+    for (const auto& [path, error] : session_.startup_failures())
+        services_.notifier->show_error(t("dialog-open-error-title"), open_error_message(path, error));
 }
 
 TarvelinStudio::~TarvelinStudio() {

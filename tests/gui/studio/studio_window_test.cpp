@@ -112,6 +112,7 @@ TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+    EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("1 target · 2 outputs"));
 }
 
 TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
@@ -266,6 +267,18 @@ TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
     for (std::string& label : listed)
         std::erase(label, '\xE2'), std::erase(label, '\x9C'), std::erase(label, '\x93');
     EXPECT_EQ(listed, cut);
+}
+
+TEST_F(StudioWindow, AStartUpFolderThatIsNoProjectIsToldAsTheOpenDialogTellsIt) {
+    write_project("app");
+    std::filesystem::create_directories(dir / "plain");
+    open_window({dir / "app", dir / "plain"});
+    const std::vector<std::string> from_the_command_line = recorded.notes;
+    window->open_project_folder(dir / "plain");
+    ASSERT_EQ(recorded.notes.size(), 2U);
+    EXPECT_EQ(from_the_command_line, std::vector{recorded.notes[1]});
+    EXPECT_THAT(recorded.notes[1], HasSubstr("No tarvelin.toml found"));
+    EXPECT_EQ(window->state().workspace.projects().size(), 1U);
 }
 
 TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
