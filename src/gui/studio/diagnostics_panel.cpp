@@ -82,7 +82,8 @@ Element DiagnosticsPanel::build_row(int index) const {
             .pad(rem(0.5))
             .rounded()
             .fill(alpha(Role::Danger, 0.12))
-            .id("diagnostics.error-text");
+            .id("diagnostics.error-text")
+            .focusable();
     }
     const std::size_t d = rows_.error_text ? row_index - 1 : row_index;
     if (d >= rows_.diagnostics.size())
@@ -125,8 +126,9 @@ Element DiagnosticsPanel::build_row(int index) const {
             .rounded()
             .hover_fill(Role::Accent)
             .id("diagnostics.row." + std::to_string(d))
-            .label(tip)
-            .tooltip(tip);
+            .label(fmt::format("{} {}: {}", code, diagnostic.message, tip))
+            .tooltip(tip)
+            .focusable();
     if (diagnostic.file) {
         line.on_click([this, span = SpanInfo{diagnostic.file, diagnostic.line, diagnostic.column}] { jump_(span); });
     }

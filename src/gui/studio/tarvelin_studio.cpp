@@ -138,7 +138,9 @@ void TarvelinStudio::build_layout() {
                                   [this] {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           navigator_.open_project_overview(ProjectKey(project->key));
-                                  }});
+                                  },
+                              // To the tree, as though tabbed to, so that its focus ring shows.
+                              .leave_editor = [this] { tree_view_->tree()->setFocus(Qt::TabFocusReason); }});
     views_ = new ViewBindings(host, state_, navigator_, *services_.file_picker, [this](const Path& config) {
         const Result<bool> opened = lifecycle_.open_project_path(config);
         if (!opened)

@@ -247,6 +247,27 @@ TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     }
 }
 
+// The keyboard's road from a broken message to its line, and back out of the editor, where Tab indents.
+TEST_F(StudioWindow, TheKeyboardLeadsFromADiagnosticToItsLineAndOutOfTheEditor) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    gui->press("Ctrl+K");
+    for (int tabs = 0; tabs < 60 && gui->focused() != "diagnostics.row.0"; ++tabs)
+        gui->press("Tab");
+    ASSERT_EQ(gui->focused(), "diagnostics.row.0");
+    gui->press("Return");
+    ASSERT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "app/locales/de/main.ftl");
+
+    gui->click("editor.source");
+    gui->press("Ctrl+Home, Tab");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "    hello = Hallo\n\nbroken = {\n") << "Tab indents";
+    gui->press("Esc");
+    EXPECT_EQ(gui->focused().rfind("sidebar.tree", 0), 0U) << gui->focused();
+}
+
 TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
     std::vector<Path> paths;
     for (int i = 0; i < 12; ++i)
