@@ -626,6 +626,7 @@ status-ai-editing = AI editing
 status-ai-readonly = AI Control · Read-only
 status-watcher-paused = Watcher paused
 status-db-syncing = Indexing DB…
+status-db-sync-failed = DB not updated
 status-db-syncing-progress = Indexing DB ({ $completed }/{ $total })
 
 ## Project overview
@@ -774,12 +775,13 @@ tooltip-toolbar-overflow-projects = Show projects outside the visible tab bar
 tooltip-toolbar-project-tab = Switch to project { $name } ({ $path })
 tooltip-toolbar-close-project = Close project { $name }
 tooltip-toolbar-build-status = Build status: { $status }
+tooltip-toolbar-db-sync-failed = The local database could not be updated, and is tried again: { $error }
 tooltip-toolbar-ai-editing = AI Assistant is currently editing this project
 tooltip-tree-workspace = Workspace: { $name }
 tooltip-tree-project = Open project overview for { $name }
 tooltip-tree-config = Open the project configuration
 tooltip-tree-locale = Language folder: { $locale }
-tooltip-tree-source-file = Open source file { $name }
+tooltip-tree-source-file = Open source file { $name } ({ $locale })
 tooltip-tree-output-root = Generated output targets
 tooltip-tree-output-group = Output group: { $name }
 tooltip-tree-output-file = View generated output file { $name }

@@ -109,6 +109,13 @@ Element StudioToolbar::build() {
                        .id("toolbar.db-sync")
                        .tooltip(sync_tip)
                        .when(syncs_.running()),
+                   row({icon(Icon::TriangleAlert).color(Role::Warning), tag(t("status-db-sync-failed"), Tone::Warning)})
+                       .gap(rem(0.375))
+                       .id("toolbar.db-sync-failed")
+                       .label(tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
+                       .tooltip(
+                           tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
+                       .when(syncs_.lasting_failure().has_value()),
                    row({spinner().color(Role::Primary), tag(t("status-ai-editing"), Tone::Primary)})
                        .gap(rem(0.375))
                        .id("toolbar.ai-editing")

@@ -144,11 +144,13 @@ void TarvelinStudio::build_layout() {
     views_ = new ViewBindings(host, state_, navigator_, *services_.file_picker, [this](const Path& config) {
         const Result<bool> opened = lifecycle_.open_project_path(config);
         if (!opened)
-            services_.notifier->show_error(t("dialog-open-error-title"), opened.error().text());
+            services_.notifier->show_error(t("dialog-open-error-title"), opened.error().full_text());
         // A folder that another window owns is open there, which that window now shows: the import is complete.
         return opened.has_value();
     });
     connect(views_, &ViewBindings::imported, this, [this](const ImportedProject& project) {
+        // The wizard's focus goes to the tree that now holds the project, not to the pane below the wizard.
+        tree_view_->tree()->setFocus(Qt::OtherFocusReason);
         services_.notifier->notify(kit::Tone::Success, t("notification-import-complete-title"),
                                    tf("notification-import-complete-body",
                                       {{"count", project.file_count}, {"project", project.project_name}}));

@@ -146,6 +146,36 @@ TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
     EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hellochen\n"; })) << stored(hello);
 }
 
+// Another program holds the store longer than a write waits: the sync is tried again until it goes through, and a
+// failure that lasts is shown meanwhile. No file changes to bring it about.
+TEST_F(StudioWindow, ASyncThatFindsTheStoreLockedIsTriedAgainAndALastingFailureIsShown) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    const auto stored = [&](const std::string& query) {
+        return output_of({"sqlite3", "-cmd", ".timeout 20000", database.native(), query});
+    };
+    const std::string hello = "SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id "
+                              "WHERE p.name = 'app' AND e.locale = 'de' AND e.entry_key = 'hello'";
+    ASSERT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallo\n"; }));
+    gui.reset();
+    window.reset();
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+
+    const Process holder(
+        {"sh", "-c",
+         "(echo 'BEGIN EXCLUSIVE;'; echo 'SELECT 1;'; sleep 12; echo 'COMMIT;') | sqlite3 " + database.native()});
+    for (int wait = 0; wait < 100 && holder.out() != "1\n"; ++wait)
+        QTest::qWait(50);
+    ASSERT_EQ(holder.out(), "1\n") << "the other program holds the store";
+    open_window({dir / "app"});
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
+    EXPECT_THAT(gui->tooltip("toolbar.db-sync-failed"), HasSubstr("locked"));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(stored(hello), "Servus\n");
+}
+
 TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     REQUIRE_TOOL("sqlite3");
     write_project("app");
@@ -385,6 +415,7 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     const auto ask = [&](const char* keys) {
         gui->press(keys);
         EXPECT_TRUE(gui->has("dialog.discard-unsaved.confirm")) << keys;
+        EXPECT_EQ(gui->focused(), "dialog.discard-unsaved.keep") << "the first button, not the corner's cross";
         EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("File too large"));
         gui->click("dialog.discard-unsaved.keep");
         EXPECT_EQ(window->state().workspace.projects().size(), 1U) << keys;

@@ -256,7 +256,7 @@ Element ProjectSummaryView::stats_row() {
             .id(fmt::format("summary.stat.{}", name), fmt::format("stat-{}", name))
             .label(fmt::format("{}: {}", label, value))
             .tooltip(t(tooltip_id))
-            .checked(active)
+            .checked(active, Choice::Toggle)
             .focusable()
             .on_click([this, filter] { change(state_.click_tile(filter)); });
     };
@@ -354,7 +354,7 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
         .id(fmt::format("summary.locale.{}", locale.locale), fmt::format("summary-locale-row-{}", position))
         .label(tooltip)
         .tooltip(tooltip)
-        .checked(active)
+        .checked(active, Choice::Toggle)
         .focusable()
         .on_click([this, tag = locale.locale] { change(state_.toggle_language(tag)); });
 }
