@@ -335,7 +335,10 @@ Element CenterPane::build_ai_banner() {
 }
 
 Element CenterPane::build_status_bar() {
-    const StatusLine line = status_line(state_, holds_.is_active_project_ai_locked());
+    StatusLine line = status_line(state_, holds_.is_active_project_ai_locked());
+    const std::optional<EditorFile>& file = document_.editor_file();
+    if (stack_->currentWidget() == source_page_ && file && file->unwritable)
+        line.right.insert(line.right.begin(), {t("status-read-only"), true});
     return row({status_tags(line.left), text(line.text).xs().muted().grow(), status_tags(line.right)})
         .gap(rem(0.5))
         .pad(rem(0.75), rem(0.25))
