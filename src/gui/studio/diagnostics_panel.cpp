@@ -27,6 +27,23 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     return rows;
 }
 
+namespace {
+
+/// What a screen reader says of a row: everything that tells it from its neighbours, as the row shows it.
+std::string spoken_label(const CompilerDiagnostic& diagnostic, std::string_view code, std::string_view location) {
+    std::string label(code);
+    if (diagnostic.target_id)
+        label += " target:" + *diagnostic.target_id;
+    if (diagnostic.locale)
+        label += " " + *diagnostic.locale;
+    label += ": " + diagnostic.message;
+    if (!location.empty())
+        label += fmt::format(" ({})", location);
+    return label;
+}
+
+} // namespace
+
 std::string diagnostic_location(const CompilerDiagnostic& diagnostic, const Path& root) {
     if (!diagnostic.file)
         return {};
@@ -126,7 +143,7 @@ Element DiagnosticsPanel::build_row(int index) const {
             .rounded()
             .hover_fill(Role::Accent)
             .id("diagnostics.row." + std::to_string(d))
-            .label(fmt::format("{} {}: {}", code, diagnostic.message, tip))
+            .label(spoken_label(diagnostic, code, location))
             .tooltip(tip)
             .focusable();
     if (diagnostic.file) {
