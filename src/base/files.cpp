@@ -107,15 +107,36 @@ Result<std::string> read_text_file(const Path& path) {
     return text;
 }
 
+namespace {
+
+Result<> check_destination(const Path& path, const Path& destination, const struct stat* existing) {
+    if (existing && !S_ISREG(existing->st_mode) && !S_ISDIR(existing->st_mode))
+        return fail(TarvelinError::io(path, "not a regular file"));
+    // Renaming needs only the folder's permission, and would ignore the file's.
+    if (existing && ::access(destination.c_str(), W_OK) != 0)
+        return fail(TarvelinError::io_from_errno(path));
+    return {};
+}
+
+} // namespace
+
+Result<> check_replaceable(const Path& path) {
+    const Path destination = resolved_path(path);
+    struct stat existing {};
+    const bool exists = ::stat(destination.c_str(), &existing) == 0;
+    TRY(check_destination(path, destination, exists ? &existing : nullptr));
+    // The temporary sibling is made in the folder, which a read-only mount refuses even to root.
+    const Path folder = destination.has_parent_path() ? destination.parent_path() : Path(".");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fail(TarvelinError::io_from_errno(path));
+    return {};
+}
+
 Result<> replace_file(const Path& path, std::string_view contents, Durability durability) {
     const Path destination = resolved_path(path);
     struct stat existing {};
     const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
-        return fail(TarvelinError::io(path, "not a regular file"));
-    // Renaming needs only the folder's permission, and would ignore the file's.
-    if (exists && ::access(destination.c_str(), W_OK) != 0)
-        return fail(TarvelinError::io_from_errno(path));
+    TRY(check_destination(path, destination, exists ? &existing : nullptr));
 
     TemporaryFile temporary(destination);
     if (!temporary.write(contents, exists ? &existing : nullptr, durability) ||

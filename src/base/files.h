@@ -24,6 +24,9 @@ enum class Durability {
 /// and stays a link, the file's mode is kept, and a read-only file is refused. The folder must exist.
 Result<> replace_file(const Path& path, std::string_view contents, Durability durability = Durability::Synced);
 
+/// Whether `replace_file` could write `path` now: the error it would give for the file or its folder, without writing.
+Result<> check_replaceable(const Path& path);
+
 /// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);
 

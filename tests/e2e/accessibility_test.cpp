@@ -1,7 +1,10 @@
 #include "base/files.h"
+#include "base/text.h"
 #include "e2e/desktop.h"
 
 #include <gmock/gmock.h>
+
+#include <map>
 
 namespace tarvelin {
 namespace {
@@ -99,6 +102,7 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         Inputs inputs;           ///< what leads on from it
         bool tab_around = false; ///< whether to show first that Tab stays inside
         std::string shows{};     ///< an element that only this step of the dialog has
+        bool steered = false;    ///< its own keys steer it, with the focus on the modal itself
     };
     struct Change {
         Path file{}; ///< in the home folder
@@ -113,19 +117,19 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     };
     const Inputs last_button{{"shift+Tab"}, {"Return"}}; // from the dialog itself, backwards to the footer's end
     const auto palette = [](std::string query) {
-        return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}};
+        return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}, false, {}, true};
     };
     // The overview's Tab stops before the first message: the tree, the configuration button, six figures, the one
     // translation, the filter and eight filter chips.
     const Inputs first_message = Inputs{{"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19);
     // The tree's rows: app, en, en/main.ftl, de, de/main.ftl, Glossaries, Targets, ICU.
     const Case cases[] = {
-        {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true}}},
+        {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true, {}, true}}},
         {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
         {{{"ctrl+shift+p"}},
          {palette("sync missing"),
-          {"Sync Missing Keys — Select Scope", {{"Return"}}},
-          {"Sync Missing Keys — app", last_button}},
+          {"Sync Missing Keys — Select Scope", {{"Return"}}, false, {}, true},
+          {"Sync Missing Keys — app", last_button, false, {}, true}},
          {"app/locales/de/main.ftl", "party = Party"}},
         {tree_row(2) + menu_item(2),
          {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
@@ -136,15 +140,17 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
         {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
         {{{"ctrl+alt+n"}},
-         {{"New Source File — Select Project", {{"Return"}}}, {"New File in en", {{"", "extra"}, {"Return"}}}},
+         {{"New Source File — Select Project", {{"Return"}}, false, {}, true},
+          {"New File in en", {{"", "extra"}, {"Return"}}}},
          {"app/locales/en/extra.ftl", "", true}},
         {{{"ctrl+shift+p"}},
          {palette("add language"),
-          {"Add Language — Select Project", {{"Return"}}},
+          {"Add Language — Select Project", {{"Return"}}, false, {}, true},
           {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
          {"app/tarvelin.toml", "\"fr-CA\""}},
         {{{"ctrl+alt+b"}},
-         {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {{"Add Target — Select Project", {{"Return"}}, false, {}, true},
+          {"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
         {{{"ctrl+shift+p"}},
          {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
@@ -154,26 +160,30 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {tree_row(-3) + menu_item(5), {{"Delete Glossary", last_button}}},
         {{{"alt"}, {"Return"}, {"Return"}},
          {{"About Tarvelin", last_button, true}}}, // the first item of the first menu
-        {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true}}},
-        {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
+        {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true, {}, true}}},
+        {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true, {}, true}}},
         {{{"ctrl+shift+i"}},
-         {{"Import Localizations", Inputs{{"shift+Tab"}} + choose_folder(home / "legacy")},
-          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language"},
+         {{"Import Localizations", Inputs{{"shift+Tab"}} + choose_folder(home / "legacy"), false, {}, true},
+          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language", true},
           {"Import Localizations",
            repeated("Tab", 3) + choose_folder(home / "imported") +
                Inputs{{"shift+Tab"}, {"", "shop"}, {"shift+Tab"}, {"shift+Tab"}, {"Return"}},
-           false, "Destination Folder"}},
+           false, "Destination Folder", true}},
          {"imported/shop/tarvelin.toml", "name = \"shop\""}},
     };
     for (const auto& [opens, steps, change, then_shows] : cases) {
         SCOPED_TRACE(steps.back().title);
         perform(desktop, window, opens);
-        for (const auto& [title, inputs, tab_around, shows] : steps) {
+        for (const auto& [title, inputs, tab_around, shows, steered] : steps) {
             SCOPED_TRACE(title + ' ' + shows);
             ProcessResult tree = read_tree(*program, {"--dialog", title, shows});
             ASSERT_EQ(tree.status, 0) << tree.err;
             EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
             EXPECT_THAT(tree.out, testing::EndsWith(" in a dialog\n")) << "opening it moves the focus in";
+            if (!steered) {
+                EXPECT_THAT(tree.out, testing::Not(testing::EndsWith("focus " + title + " in a dialog\n")))
+                    << "onto its first field or button, where Enter acts";
+            }
             if (tab_around) {
                 perform(desktop, window, repeated("Tab", 5) + repeated("shift+Tab", 1));
                 tree = read_tree(*program, {"--dialog", title});
@@ -182,6 +192,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
             perform(desktop, window, inputs);
         }
         EXPECT_EQ(read_tree(*program, {"--gone", steps.back().title}).status, 0) << "the keys complete it";
+        const ProcessResult after = read_tree(*program, {"Projects"});
+        EXPECT_THAT(after.out, testing::Not(testing::EndsWith("focus \n"))) << "the focus lands on something named";
         if (!then_shows.empty()) {
             const ProcessResult shown = read_tree(*program, {then_shows});
             EXPECT_THAT(shown.out, testing::StartsWith("checked ")) << shown.err;
@@ -194,6 +206,50 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
             return holds == change.holds;
         })) << change.file;
     }
+}
+
+/// The role of each element that a screen reader finds once `shown` shows, by name.
+std::multimap<std::string, std::string> roles_once(const Process& program, const std::string& shown) {
+    const ProcessResult listed = read_tree(program, {"--list", shown});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::multimap<std::string, std::string> roles;
+    for (const std::string_view line : split_lines(listed.out)) {
+        if (const auto parts = split_once(line, "|"))
+            roles.emplace(parts->second, parts->first);
+    }
+    return roles;
+}
+
+std::string role_of(const std::multimap<std::string, std::string>& roles, const std::string& name) {
+    const auto found = roles.find(name);
+    return found == roles.end() ? "(none)" : found->second;
+}
+
+// Tabs, tiles, pills and switches are what they look like, and rows that look alike are told apart.
+TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    desktop.window("app — Tarvelin");
+    const auto roles = roles_once(*program, "Filter messages by key or source text");
+    EXPECT_EQ(role_of(roles, "app"), "page tab");
+    EXPECT_EQ(role_of(roles, "All (2)"), "radio button");
+    EXPECT_EQ(role_of(roles, "Messages: 2"), "push button");
+    EXPECT_EQ(role_of(roles, "Open source file main.ftl (en)"), role_of(roles, "Open source file main.ftl (de)"));
+    EXPECT_EQ(roles.count("Open source file main.ftl (de)"), 1U);
+    const auto diagnostic =
+        std::ranges::find_if(roles, [](const auto& role) { return role.first.starts_with("W013"); });
+    ASSERT_NE(diagnostic, roles.end()) << "the diagnostic is a Tab stop";
+    EXPECT_EQ(diagnostic->second, "push button");
+    for (const auto& [name, role] : roles) {
+        EXPECT_NE(role, "check box") << name << " is no check box";
+    }
+
+    desktop.click_on(*program, "Configuration", "push button");
+    const auto config = roles_once(*program, "TOML");
+    EXPECT_EQ(role_of(config, "GUI"), "radio button");
+    EXPECT_EQ(role_of(config, "TOML"), "radio button");
 }
 
 TEST_F(Accessibility, EnterRunsTheCommandChosenInThePalette) {

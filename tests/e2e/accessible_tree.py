@@ -4,6 +4,8 @@
     accessible_tree.py PID --dialog TITLE [NAME]   waits until a dialog called TITLE shows (holding an element called
                                              NAME) and holds the focus, then checks what it holds
     accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
+    accessible_tree.py PID --list NAME       waits until an element called NAME shows, then prints the role and name of
+                                             every showing interactive or focusable element, as "ROLE|NAME" lines
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (with the role ROLE,
         such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -162,6 +164,14 @@ def main():
             print(f"no enabled element called {sys.argv[3]} can be seen", file=sys.stderr)
             sys.exit(1)
         print(*places[-1])
+        return
+    if sys.argv[2] == "--list":
+        if not eventually(lambda: named(application(pid), sys.argv[3])):
+            print(f"nothing called {sys.argv[3]} shows", file=sys.stderr)
+            sys.exit(1)
+        for element, states, _ in walk(application(pid)):
+            if element.getRole() in INTERACTIVE or states.contains(pyatspi.STATE_FOCUSABLE):
+                print(f"{element.getRoleName()}|{element.name}")
         return
     if sys.argv[2] == "--gone":
         gone = eventually(lambda: dialog(application(pid), sys.argv[3]) is None)

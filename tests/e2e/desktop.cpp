@@ -60,10 +60,13 @@ ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments) {
     return run(arguments);
 }
 
-Desktop::Desktop() {
+Desktop::Desktop(const std::string& screen, std::vector<std::string> environment)
+    : server_({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}) {
     if (!eventually([&] { return server_.out().ends_with('\n'); }))
         throw std::runtime_error("no X server: " + server_.err());
-    on_display_.environment = {"DISPLAY=:" + std::string(trim(server_.out())), "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"};
+    on_display_.environment = std::move(environment);
+    on_display_.environment.insert(on_display_.environment.end(), {"DISPLAY=:" + std::string(trim(server_.out())),
+                                                                   "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"});
 }
 
 std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments,
@@ -150,11 +153,16 @@ void Desktop::click_on(const Process& program, const std::string& name, const st
 }
 
 std::pair<int, int> Desktop::position(const std::string& window) const {
+    const auto [x, y, width, height] = geometry(window);
+    return {x, y};
+}
+
+std::array<int, 4> Desktop::geometry(const std::string& window) const {
     const std::string geometry = output_of({"xdotool", "getwindowgeometry", "--shell", window}, on_display_);
     const auto number = [&](const std::string& name) {
         return std::stoi(geometry.substr(geometry.find(name) + name.size()));
     };
-    return {number("\nX="), number("\nY=")};
+    return {number("\nX="), number("\nY="), number("WIDTH="), number("HEIGHT=")};
 }
 
 std::string Desktop::title(const std::string& window) const {

@@ -4,6 +4,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +58,8 @@ ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments);
 /// A private X server on which the real program runs and is worked with real keys.
 class Desktop {
 public:
-    Desktop();
+    /// A screen such as "1366x768x24"; the programs started on it get `environment` besides, such as a scale.
+    explicit Desktop(const std::string& screen = "1600x1000x24", std::vector<std::string> environment = {});
 
     /// Starts the program in `folder`; through `wrapper`, when given, a command that runs the program it is handed.
     std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {},
@@ -81,6 +83,8 @@ public:
     /// as "push button"), once it can be seen and stays in place.
     void click_on(const Process& program, const std::string& name, const std::string& role = {}) const;
     std::pair<int, int> position(const std::string& window) const;
+    /// Left, top, width and height on the screen.
+    std::array<int, 4> geometry(const std::string& window) const;
     std::string title(const std::string& window) const;
     /// The id of the process that shows the window.
     pid_t pid(const std::string& window) const;
@@ -90,7 +94,7 @@ public:
     bool shows_color(const std::string& window, std::string_view color) const;
 
 private:
-    Process server_{{"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"}};
+    Process server_;
     ProcessOptions on_display_;
 };
 

@@ -224,10 +224,16 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     // A change from outside, made in room the file has already, has the program compile and sync without room.
     std::ofstream(seen / "app/locales/en/main.ftl", std::ios::app) << "bye = Bye\n";
     const Path german = home / "app/locales/de/main.ftl";
-    const ProcessResult told = read_tree(desktop.pid(window), {"failed to save " + german.native()});
-    EXPECT_EQ(told.status, 0) << "the window tells of the failed save: " << told.err;
+    const ProcessResult told = read_tree(desktop.pid(window), {"failed to save " + german.native() + ": I/O error at " +
+                                                               german.native() + ": No space left on device"});
+    EXPECT_EQ(told.status, 0) << "the window tells of the failed save, and why: " << told.err;
     std::this_thread::sleep_for(1500ms);
+    // The typed text that is in no file is let go only when the user says so: from Keep Editing to Discard.
     desktop.press(window, "super+q");
+    const ProcessResult asked = read_tree(desktop.pid(window), {"--dialog", "Unsaved Changes"});
+    EXPECT_EQ(asked.status, 0) << "quitting asks first: " << asked.err;
+    desktop.press(window, "Tab");
+    desktop.press(window, "Return");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     const ProcessResult ended = program->wait();
     EXPECT_EQ(ended.status, 0) << ended.err;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -49,11 +50,23 @@ Diagnostics warn_standalone_terms(const ProjectCatalog& catalog, const TargetCon
     return warnings;
 }
 
-Diagnostics warn_missing_locale_messages(const LocaleResource& source, const LocaleResource& resource,
-                                         const TargetConfig& target) {
+/// The messages that a locale has, but in a text that does not parse: each is one error already, and not missing.
+std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catalog, const LocaleResource& resource) {
+    std::unordered_set<std::string_view> broken;
+    for (const CompilerDiagnostic& diagnostic : catalog.diagnostics) {
+        if (diagnostic.severity == Severity::Error && diagnostic.message_id &&
+            diagnostic.locale == resource.locale.tag())
+            broken.insert(*diagnostic.message_id);
+    }
+    return broken;
+}
+
+Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const LocaleResource& source,
+                                         const LocaleResource& resource, const TargetConfig& target) {
     Diagnostics warnings;
+    const std::unordered_set<std::string_view> broken = broken_messages(catalog, resource);
     for (const auto& [id, message] : source.messages) {
-        if (resource.messages.contains(id))
+        if (resource.messages.contains(id) || broken.contains(id))
             continue;
         std::string text = fmt::format("message '{}' exists in source locale '{}' but is missing in '{}'", id,
                                        source.locale.tag(), resource.locale.tag());
@@ -103,7 +116,8 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     standard_warnings_.front() = warn_standalone_terms(catalog, target);
     for_each_locale([&](LocaleOutput& locale) {
         if (source && !locale.is_source_)
-            standard_warnings_[1 + locale.index_] = warn_missing_locale_messages(*source, *locale.resource_, target);
+            standard_warnings_[1 + locale.index_] =
+                warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
         locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_);
         locale.contexts_.reserve(locale.entries_.size());
         for (FlattenedEntry& entry : locale.entries_) {

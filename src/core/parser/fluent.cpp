@@ -88,6 +88,19 @@ void lower_definition(ftl::Definition& definition, Entry& entry) {
         entry.attributes.insert_or_assign(std::move(attribute.name), lower_pattern(attribute.value));
 }
 
+/// The id of the message that a piece of junk begins to define, as in "broken = {": none for anything else.
+std::optional<std::string> junk_message_id(std::string_view junk) {
+    if (junk.empty() || !is_ascii_alpha(junk.front()))
+        return std::nullopt;
+    std::size_t end = 1;
+    while (end < junk.size() && (is_ascii_alnum(junk[end]) || junk[end] == '-' || junk[end] == '_'))
+        ++end;
+    const std::size_t equals = junk.find_first_not_of(' ', end);
+    if (equals == std::string_view::npos || junk[equals] != '=')
+        return std::nullopt;
+    return std::string(junk.substr(0, end));
+}
+
 /// The lines that could start a definition: more than the definitions only when some do not parse.
 std::size_t count_definition_starts(std::string_view text) {
     std::size_t starts = 0;
@@ -148,10 +161,13 @@ ParsedSourceFile parse_ftl(std::string_view text, const std::filesystem::path& p
                 parsed.resource_comments.push_back(std::move(comment.text));
         },
         [&](ftl::Junk& junk) {
-            parsed.diagnostics.push_back(
+            CompilerDiagnostic error =
                 CompilerDiagnostic::error(WarningCode::SyntaxError, "Fluent syntax error: " + junk.error)
                     .with_locale(locale)
-                    .with_span(span_at(junk.error_offset)));
+                    .with_span(span_at(junk.error_offset));
+            if (std::optional<std::string> id = junk_message_id(junk.text))
+                error = std::move(error).with_message_id(std::move(*id));
+            parsed.diagnostics.push_back(std::move(error));
         }};
 
     parsed.messages.reserve(count_definition_starts(text));

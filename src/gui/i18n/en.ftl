@@ -30,7 +30,7 @@ ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured
 ai-chat-no-keys-intro = Configure an API key in Settings → AI Providers (stored in your OS credential store) or export one in your shell and restart Tarvelin:
-ai-chat-no-keys-macos = Launched from macOS Finder or the Dock? Use launchctl setenv OPENAI_API_KEY "…" (GUI apps don't inherit shell exports), or run a local Ollama server.
+ai-chat-no-keys-desktop = Started from the desktop rather than a shell? A desktop session does not inherit a shell's exports: set the key in Settings, or in ~/.config/environment.d, or run a local Ollama server.
 ai-chat-tool-preparing = Preparing { $tool }…
 ai-chat-tool-not-run = Did not run: { $tool }
 ai-chat-text-cut = … and { $count } more characters, which the chat does not show.
@@ -99,7 +99,7 @@ config-mode-toml = TOML
 config-editor-title = Project Configuration
 config-editor-subtitle = Configure your project metadata, languages, and build targets. Changes are saved automatically to tarvelin.toml.
 config-editor-setup-banner = Finish setting up your project by selecting a source format and source language below.
-config-editor-parse-error = Could not parse tarvelin.toml ({ $error }). Fix the syntax in TOML source mode to re-enable the visual editor.
+config-editor-parse-error = Could not parse tarvelin.toml. Fix the syntax in TOML source mode to re-enable the visual editor.
 config-editor-switch-to-toml-btn = Edit TOML Source
 config-editor-section-project = Project Metadata
 config-editor-field-name = Project Name
@@ -136,6 +136,7 @@ config-editor-target-plural-xml = Android <plurals> XML
 
 diagnostics-heading = DIAGNOSTICS & WARNINGS
 diagnostics-empty = No warnings or errors.
+diagnostics-project-missing = The project folder { $path } no longer exists.
 diagnostics-error-count =
     { NUMBER($count) ->
         [one] { NUMBER($count) } error
@@ -173,6 +174,10 @@ dialog-remove-target-message = Remove "{ $name }" from tarvelin.toml and delete 
 dialog-remove-target-btn = Remove
 dialog-cancel-btn = Cancel
 dialog-close-btn = Close
+dialog-discard-unsaved-title = Unsaved Changes
+dialog-discard-unsaved-message = Your changes to { $path } could not be saved: { $error }. Closing now throws them away.
+dialog-discard-unsaved-keep = Keep Editing
+dialog-discard-unsaved-btn = Discard Changes
 dialog-project-info-title = Project info
 dialog-workspace-info-title = Workspace info
 dialog-info-source-format = Source format
@@ -203,6 +208,7 @@ dialog-db-deleted-reinit-btn = Re-initialize Database
 editor-placeholder-open = // Open a project folder containing tarvelin.toml to begin.
 editor-placeholder-output = // Compiled output will appear here.
 editor-read-error = // Unable to read { $path }: { $error }
+editor-read-only-notice = This file cannot be saved, so it is shown read-only: { $error }
 editor-no-file = No file selected
 editor-empty-heading = Open a Tarvelin project or create a new one
 editor-empty-open-btn = Open Project…
@@ -263,7 +269,11 @@ import-wizard-step-folder = Select a folder containing localization files (singl
 import-wizard-pick-folder-btn = Choose Folder…
 import-wizard-no-files = No supported localization files were found in "{ $path }".
 import-wizard-scan-error = Unable to scan folder: { $error }
-import-wizard-found-summary = { $selected } of { $total } files selected
+import-wizard-found-summary =
+    { NUMBER($total) ->
+        [one] { $selected } of { NUMBER($total) } file selected
+       *[other] { $selected } of { NUMBER($total) } files selected
+    }
 import-wizard-skipped-show = Show what was left out ({ $count })
 import-wizard-skipped-hide = Hide what was left out
 import-wizard-skipped-list = Left out of the import
@@ -376,7 +386,17 @@ modal-enforce-protected-count =
         [one] { NUMBER($count) } to revert
        *[other] { NUMBER($count) } to revert
     }
-modal-enforce-protected-confirm-body = Revert { NUMBER($translations) } translated entries across { NUMBER($messages) } messages and { NUMBER($locales) } locales in "{ $project }" back to their protected source text?
+modal-enforce-protected-confirm-body =
+    Revert { NUMBER($translations) ->
+        [one] { NUMBER($translations) } translated entry
+       *[other] { NUMBER($translations) } translated entries
+    } across { NUMBER($messages) ->
+        [one] { NUMBER($messages) } message
+       *[other] { NUMBER($messages) } messages
+    } and { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" back to their protected source text?
 modal-enforce-protected-confirm-note = Only existing exact-match protected entries are updated. Missing keys and existing comments are left untouched.
 modal-enforce-protected-confirm-btn = Enforce Protected Terms
 modal-select-project-sync-keys = Sync Missing Keys — Select Scope
@@ -384,10 +404,38 @@ modal-sync-keys-title = Sync Missing Keys — { $project }
 modal-sync-keys-in-sync = In sync
 modal-sync-keys-missing-tag = +{ NUMBER($count) } missing
 modal-sync-keys-delete-tag = -{ NUMBER($count) } to delete
-modal-sync-keys-confirm-add-only = Add { NUMBER($missing) } missing keys across { NUMBER($locales) } locales in "{ $project }" using the source text?
-modal-sync-keys-confirm-delete-only = Delete { NUMBER($extra) } extraneous keys across { NUMBER($locales) } locales in "{ $project }" that no longer exist in the source locale?
-modal-sync-keys-confirm-add-and-delete = Add { NUMBER($missing) } missing keys and delete { NUMBER($extra) } extraneous keys across { NUMBER($locales) } locales in "{ $project }"?
-modal-sync-keys-delete-warning-title = This will permanently delete { NUMBER($count) } extraneous target-only keys
+modal-sync-keys-confirm-add-only =
+    Add { NUMBER($missing) ->
+        [one] { NUMBER($missing) } missing key
+       *[other] { NUMBER($missing) } missing keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" using the source text?
+modal-sync-keys-confirm-delete-only =
+    Delete { NUMBER($extra) ->
+        [one] { NUMBER($extra) } extraneous key
+       *[other] { NUMBER($extra) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }" that no longer exist in the source locale?
+modal-sync-keys-confirm-add-and-delete =
+    Add { NUMBER($missing) ->
+        [one] { NUMBER($missing) } missing key
+       *[other] { NUMBER($missing) } missing keys
+    } and delete { NUMBER($extra) ->
+        [one] { NUMBER($extra) } extraneous key
+       *[other] { NUMBER($extra) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    } in "{ $project }"?
+modal-sync-keys-delete-warning-title =
+    This will permanently delete { NUMBER($count) ->
+        [one] { NUMBER($count) } extraneous target-only key
+       *[other] { NUMBER($count) } extraneous target-only keys
+    }
 modal-sync-keys-delete-warning-body = Keys present in target locales that do not exist in the source locale will be removed: { $sample }
 modal-sync-keys-delete-warning-more = { $sample } (+{ NUMBER($more) } more)
 modal-sync-keys-confirm-note = Missing keys are seeded from the source locale in their matching files. Existing translations are preserved.
@@ -401,13 +449,47 @@ modal-target-already-added = Added
 
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
 notification-enforce-protected-title = Enforce Protected Terms
-notification-enforce-protected-success = Reverted { NUMBER($translations) } entries across { NUMBER($messages) } messages in { NUMBER($locales) } locales.
+notification-enforce-protected-success =
+    Reverted { NUMBER($translations) ->
+        [one] { NUMBER($translations) } entry
+       *[other] { NUMBER($translations) } entries
+    } across { NUMBER($messages) ->
+        [one] { NUMBER($messages) } message
+       *[other] { NUMBER($messages) } messages
+    } in { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
 notification-enforce-protected-noop = All protected terms are already up to date.
 notification-enforce-protected-failed = Failed to enforce protected terms: { $error }
 notification-sync-keys-title = Sync Missing Keys
-notification-sync-keys-added = Added { NUMBER($added) } missing keys across { NUMBER($locales) } locales.
-notification-sync-keys-deleted = Deleted { NUMBER($deleted) } extraneous keys across { NUMBER($locales) } locales.
-notification-sync-keys-added-and-deleted = Added { NUMBER($added) } missing keys and deleted { NUMBER($deleted) } extraneous keys across { NUMBER($locales) } locales.
+notification-sync-keys-added =
+    Added { NUMBER($added) ->
+        [one] { NUMBER($added) } missing key
+       *[other] { NUMBER($added) } missing keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
+notification-sync-keys-deleted =
+    Deleted { NUMBER($deleted) ->
+        [one] { NUMBER($deleted) } extraneous key
+       *[other] { NUMBER($deleted) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
+notification-sync-keys-added-and-deleted =
+    Added { NUMBER($added) ->
+        [one] { NUMBER($added) } missing key
+       *[other] { NUMBER($added) } missing keys
+    } and deleted { NUMBER($deleted) ->
+        [one] { NUMBER($deleted) } extraneous key
+       *[other] { NUMBER($deleted) } extraneous keys
+    } across { NUMBER($locales) ->
+        [one] { NUMBER($locales) } locale
+       *[other] { NUMBER($locales) } locales
+    }.
 notification-sync-keys-noop = Target locale keys are already in sync with the source locale.
 notification-sync-keys-failed = Failed to sync keys: { $error }
 notification-build-title = Build All Targets
@@ -545,11 +627,19 @@ status-errors =
        *[other] { NUMBER($count) } errors
     }
 status-read-only = Read-only
-status-output-summary = { $targets } targets · { $files } outputs
+status-output-summary =
+    { NUMBER($targets) ->
+        [one] { NUMBER($targets) } target
+       *[other] { NUMBER($targets) } targets
+    } · { NUMBER($files) ->
+        [one] { NUMBER($files) } output
+       *[other] { NUMBER($files) } outputs
+    }
 status-ai-editing = AI editing
 status-ai-readonly = AI Control · Read-only
 status-watcher-paused = Watcher paused
 status-db-syncing = Indexing DB…
+status-db-sync-failed = DB not updated
 status-db-syncing-progress = Indexing DB ({ $completed }/{ $total })
 
 ## Project overview
@@ -564,6 +654,7 @@ summary-workspace-projects-count =
     }
 summary-workspace-no-messages = No source messages found in this workspace.
 summary-loading = Computing project status…
+summary-unavailable = The project status cannot be computed
 summary-source-locale-badge = { $locale } (source)
 summary-stat-messages = Messages
 summary-stat-coverage = Coverage
@@ -663,7 +754,7 @@ target-format-nette-neon = Nette NEON (.neon)
 theme-system-label = System
 theme-light-label = Light
 theme-dark-label = Dark
-theme-system-desc = Follow macOS / OS appearance automatically.
+theme-system-desc = Follow the desktop's light or dark appearance automatically.
 theme-light-desc = Always use the light color theme.
 theme-dark-desc = Always use the dark color theme.
 
@@ -697,12 +788,13 @@ tooltip-toolbar-overflow-projects = Show projects outside the visible tab bar
 tooltip-toolbar-project-tab = Switch to project { $name } ({ $path })
 tooltip-toolbar-close-project = Close project { $name }
 tooltip-toolbar-build-status = Build status: { $status }
+tooltip-toolbar-db-sync-failed = The local database could not be updated, and is tried again: { $error }
 tooltip-toolbar-ai-editing = AI Assistant is currently editing this project
 tooltip-tree-workspace = Workspace: { $name }
 tooltip-tree-project = Open project overview for { $name }
 tooltip-tree-config = Open the project configuration
 tooltip-tree-locale = Language folder: { $locale }
-tooltip-tree-source-file = Open source file { $name }
+tooltip-tree-source-file = Open source file { $name } ({ $locale })
 tooltip-tree-output-root = Generated output targets
 tooltip-tree-output-group = Output group: { $name }
 tooltip-tree-output-file = View generated output file { $name }

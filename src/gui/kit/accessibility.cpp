@@ -1,6 +1,7 @@
 #include "gui/kit/accessibility.h"
 
 #include "gui/kit/overlay.h"
+#include "gui/kit/tab_stop.h"
 #include "gui/kit/tree.h"
 #include "gui/kit/view.h"
 
@@ -173,10 +174,66 @@ private:
     }
 };
 
+/// A Tab stop, as the kind of control it stands for rather than as a plain button.
+class TabStopInterface : public QAccessibleWidget {
+public:
+    explicit TabStopInterface(TabStop* stop) : QAccessibleWidget(stop, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        if (!stop()->isCheckable())
+            return QAccessible::Button;
+        switch (stop()->choice()) {
+        case Choice::CheckBox: return QAccessible::CheckBox;
+        case Choice::Tab: return QAccessible::PageTab;
+        case Choice::Toggle: return QAccessible::Button;
+        case Choice::Radio: return QAccessible::RadioButton;
+        }
+        return QAccessible::Button;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!stop()->isCheckable())
+            return state;
+        const bool on = stop()->isChecked();
+        switch (stop()->choice()) {
+        case Choice::Tab:
+            state.selectable = true;
+            state.selected = on;
+            break;
+        case Choice::Toggle:
+            // A checkable button is a toggle button to a screen reader.
+            state.checkable = true;
+            state.pressed = on;
+            state.checked = on;
+            break;
+        case Choice::CheckBox:
+        case Choice::Radio:
+            state.checkable = true;
+            state.checked = on;
+            break;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            stop()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TabStop* stop() const { return static_cast<TabStop*>(widget()); }
+};
+
 } // namespace
 
 void install_accessibility() {
     QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+        if (auto* stop = dynamic_cast<TabStop*>(object))
+            return new TabStopInterface(stop);
         if (auto* view = dynamic_cast<View*>(object))
             return new ViewInterface(view);
         if (auto* list = dynamic_cast<VirtualList*>(object))

@@ -22,7 +22,7 @@ Element card(Elements children) {
 }
 
 Element clickable_card(Elements children, bool selected) {
-    Element box = card(std::move(children)).gap(4).pad(12, 10).rounded().checked(selected).focusable();
+    Element box = card(std::move(children)).gap(4).pad(12, 10).rounded().checked(selected, Choice::Radio).focusable();
     return selected ? box.tint(Role::Primary, 1, 0.08) : box.hover_border(alpha(Role::Primary, 0.65));
 }
 
@@ -72,7 +72,7 @@ Element collapsible(std::string id, Elements heading, bool expanded, Action togg
                     std::string_view tip) {
     Element head = row({icon(expanded ? Icon::ChevronDown : Icon::ChevronRight).muted()}).add(std::move(heading));
     head.gap(6).pad(6, 0).min_height(28).rounded().hover_fill(Role::Accent);
-    head.id(std::move(id)).checked(expanded).focusable().on_click(std::move(toggled));
+    head.id(std::move(id)).checked(expanded, Choice::Toggle).focusable().on_click(std::move(toggled));
     if (!tip.empty())
         head.label(std::string(tip)).tooltip(std::string(tip));
     return column({head, body.when(expanded)}).gap(6);

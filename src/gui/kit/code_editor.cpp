@@ -297,6 +297,11 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
     // Qt would insert U+2028.
     if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly())
         return insertPlainText(QStringLiteral("\n"));
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && options_.on_escape)
+        return options_.on_escape();
+    // Spaces, as the formats indent: a tab character is no indentation in a message.
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly())
+        return insertPlainText(QStringLiteral("    "));
     QPlainTextEdit::keyPressEvent(event);
 }
 

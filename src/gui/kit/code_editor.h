@@ -44,6 +44,8 @@ struct CodeEditorOptions {
     bool read_only = false;
     /// The user changed the text. Loading and highlighting never call it.
     Action on_edit{};
+    /// Escape was pressed: where the keyboard goes from the editor. Tab indents, so this is the way out.
+    Action on_escape{};
 };
 
 /// A source editor with line numbers that gives back exactly the text it was given, plus the user's edits:

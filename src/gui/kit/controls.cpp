@@ -101,8 +101,8 @@ Element icon_button(Icon glyph, std::string tooltip, Variant variant, Size size)
 
 Element choice_button(std::string_view label, bool chosen, Size size) {
     // The border keeps a chosen button exactly as wide as an outlined one.
-    return chosen ? button(label, Variant::Primary, size).border(kTransparent).checked(true)
-                  : button(label, Variant::Outline, size).checked(false);
+    return chosen ? button(label, Variant::Primary, size).border(kTransparent).checked(true, Choice::Radio)
+                  : button(label, Variant::Outline, size).checked(false, Choice::Radio);
 }
 
 Element toggle(bool on, std::function<void(bool)> toggled) {
@@ -125,7 +125,7 @@ Element segmented(Elements segments) {
 
 Element segment(std::string_view label, bool selected, std::optional<Icon> glyph) {
     Element tab = row({glyph ? icon(*glyph) : Element(), text(label)}).gap(6).height(24).pad(10, 0).rounded(5);
-    tab.justify(Align::Center).medium().checked(selected).focusable();
+    tab.justify(Align::Center).medium().checked(selected, Choice::Radio).focusable();
     return selected ? tab.fill(Role::Background).border().color(Role::Foreground)
                     : tab.border(kTransparent).muted().hover_color(Role::Foreground);
 }

@@ -1,6 +1,7 @@
 #include "gui/kit/dialog.h"
 
 #include "gui/kit/blocks.h"
+#include "gui/kit/node.h"
 
 namespace tarvelin::kit {
 namespace {
@@ -18,6 +19,11 @@ Dialog* Dialog::show(QWidget* owner, DialogOptions options) {
     if (dialog->input_) {
         focus(dialog->input_);
         dialog->input_->selectAll();
+    } else {
+        // Onto the first control, where Enter and Space act at once: the footer's first button, unless the body has
+        // one. The trap keeps the focus inside.
+        flush_views();
+        dialog->focusNextChild();
     }
     return dialog;
 }
@@ -56,7 +62,9 @@ void Dialog::dismiss() {
 
 Element Dialog::content() {
     const std::string id = "dialog." + options_.name;
-    const Element close = icon_button(Icon::X, close_label()).id(id + ".dismiss").on_click([this] { cancel(); });
+    Element close = icon_button(Icon::X, close_label()).id(id + ".dismiss").on_click([this] { cancel(); });
+    // Escape and the footer close the dialog too: the corner's cross takes the Tab order only when it is the one way.
+    close.node().focusable = !has_footer_buttons();
     const Element body = column({
                                     paragraph(options_.message).id(id + ".message").when(!options_.message.empty()),
                                     options_.body ? options_.body() : Element(),
@@ -73,6 +81,11 @@ Element Dialog::content() {
         footer(),
     });
     return panel.label(options_.title);
+}
+
+bool Dialog::has_footer_buttons() {
+    return !options_.cancel.label.empty() || !options_.confirm.label.empty() ||
+           (options_.actions && !options_.actions(*this).empty());
 }
 
 Element Dialog::footer() {

@@ -58,6 +58,7 @@ private:
 
     Element content() override;
     Element footer();
+    bool has_footer_buttons();
     Element footer_button(const DialogButton& description, const std::string& role, Variant variant) const;
     void confirm();
 

@@ -226,8 +226,9 @@ Element& Element::tooltip(std::string text) {
     return *this;
 }
 
-Element& Element::checked(bool on) {
+Element& Element::checked(bool on, Choice as) {
     node_->checked = on;
+    node_->choice = as;
     return *this;
 }
 

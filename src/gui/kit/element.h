@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/kit/icons.h"
+#include "gui/kit/identity.h"
 #include "gui/kit/theme.h"
 
 #include <functional>
@@ -102,8 +103,8 @@ public:
     Element& label(std::string label);
     /// Plain text, shown even while disabled.
     Element& tooltip(std::string text);
-    /// Reports the element as chosen or switched on.
-    Element& checked(bool on);
+    /// Reports the element as chosen or switched on, to a screen reader as `as`.
+    Element& checked(bool on, Choice as = Choice::CheckBox);
 
     // Behaviour. The innermost handler under the pointer wins; it may rebuild or delete the view.
     Element& on_click(Action action);

@@ -17,6 +17,17 @@ struct Identity {
     std::string name{};
 };
 
+/// What a screen reader calls an element that is chosen or switched on.
+enum class Choice {
+    CheckBox,
+    /// One page of several, such as a project's tab.
+    Tab,
+    /// A button that stays pressed while its filter holds.
+    Toggle,
+    /// One of a group of which one is chosen, such as a segment or a filter pill.
+    Radio,
+};
+
 void identify(QWidget* widget, const Identity& identity);
 Identity identity_of(const QWidget* widget);
 

@@ -74,6 +74,7 @@ struct Node {
 
     Identity identity;
     std::optional<bool> checked;
+    Choice choice = Choice::CheckBox;
     Action on_click, on_hover;
     std::function<Menu()> menu;
     bool focusable = false;

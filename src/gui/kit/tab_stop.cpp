@@ -20,6 +20,7 @@ void TabStop::stand_for(Node& node) {
     action_ = node.on_click;
     setAccessibleName(to_qt(label_of(node)));
     setAccessibleDescription(to_qt(node.identity.tooltip));
+    choice_ = node.choice;
     setCheckable(node.checked.has_value());
     setChecked(node.checked.value_or(false));
 }

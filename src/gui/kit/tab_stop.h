@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/kit/identity.h"
+
 #include <QAbstractButton>
 
 namespace tarvelin::kit {
@@ -13,6 +15,7 @@ public:
     explicit TabStop(QWidget* view);
 
     void stand_for(Node& node);
+    Choice choice() const { return choice_; }
     /// The focus is here, and the keyboard brought it.
     bool shows_focus() const { return hasFocus() && by_keyboard_; }
 
@@ -27,6 +30,7 @@ private:
     void repaint_ring();
 
     std::function<void()> action_;
+    Choice choice_ = Choice::CheckBox;
     bool by_keyboard_ = false;
 };
 

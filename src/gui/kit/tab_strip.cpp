@@ -17,7 +17,7 @@ constexpr int kOverflowWidth = 28;
 
 Element strip_tab(Elements children, bool active) {
     Element tab = row(std::move(children)).gap(6).height(kTabHeight).pad(9, 0, 2, 0).rounded().rigid();
-    tab.checked(active).focusable();
+    tab.checked(active, Choice::Tab).focusable();
     return active ? tab.fill(Role::Background).border().medium()
                   : tab.border(kTransparent).muted().hover_fill(Role::Accent).hover_color(Role::Foreground);
 }

@@ -39,7 +39,7 @@ Result<std::vector<LocaleSources>> list_sources(const Path& root, const Tarvelin
 void enter_parse_error_state(LoadedProject& project, const TarvelinError& error) {
     project.draft.project.name = extract_raw_name(read_text_file(project.config_path).value_or(""), project.root);
     project.config = project.draft.with_defaults();
-    project.load_error = project.last_error = error.text();
+    project.load_error = project.last_error = error.full_text();
     project.status = CompileStatus::failed();
 }
 
@@ -194,6 +194,29 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
         last_output.file_index = 0;
     if (const auto* output = shown<OutputDocument>(); output && !output_file(*output)) {
         output_file(last_output) ? set_active_output(last_output) : set_active_source(default_open_file());
+    }
+}
+
+LoadedProject::ProblemCounts LoadedProject::problem_counts() const {
+    ProblemCounts counts;
+    // The refused targets share one text and count one each; any other failure, or the folder gone, is one error.
+    counts.errors = refused_targets > 0 ? refused_targets : (last_error || missing ? 1 : 0);
+    if (build_report) {
+        counts.errors += build_report->error_count();
+        counts.warnings += build_report->warning_count();
+    }
+    return counts;
+}
+
+CompileStatus LoadedProject::shown_status() const {
+    switch (status.kind) {
+    case CompileStatus::UpToDate:
+    case CompileStatus::Warnings:
+    case CompileStatus::Errors: {
+        const ProblemCounts counts = problem_counts();
+        return CompileStatus::from_counts(counts.errors, counts.warnings);
+    }
+    default: return status;
     }
 }
 

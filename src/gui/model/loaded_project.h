@@ -88,6 +88,15 @@ struct LoadedProject {
     /// Takes over what a compile read and produced, and keeps the active document pointing at something.
     void apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report);
 
+    /// The errors and warnings of the project as the window counts them, in its tab, toolbar and diagnostics alike.
+    struct ProblemCounts {
+        std::size_t errors = 0;
+        std::size_t warnings = 0;
+    };
+    ProblemCounts problem_counts() const;
+    /// `status`, whose settled count is the one `problem_counts` gives.
+    CompileStatus shown_status() const;
+
     ProjectKey key{};
     Path root{};
     Path config_path{};

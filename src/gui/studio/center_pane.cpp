@@ -52,9 +52,11 @@ CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument
       handlers_(std::move(handlers)),
       stack_(new QStackedWidget(this)),
       source_editor_(new CodeEditor(this, {.identity = {"editor.source", t("tooltip-editor-source")},
-                                           .on_edit = [this] { handlers_.source_edited(); }})),
-      output_editor_(
-          new CodeEditor(this, {.identity = {"editor.output", t("tooltip-editor-output")}, .read_only = true})),
+                                           .on_edit = [this] { handlers_.source_edited(); },
+                                           .on_escape = [this] { handlers_.leave_editor(); }})),
+      output_editor_(new CodeEditor(this, {.identity = {"editor.output", t("tooltip-editor-output")},
+                                           .read_only = true,
+                                           .on_escape = [this] { handlers_.leave_editor(); }})),
       start_screen_(new View(stack_, [this] { return build_start_screen(); })),
       source_page_(new View(stack_, [this] { return build_source_page(); })),
       missing_notice_(new View(stack_, [this] { return build_missing_notice(); })),
@@ -146,7 +148,8 @@ void CenterPane::sync_source_editor() {
         source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
         source_editor_->set_value(file->text);
     }
-    source_editor_->set_read_only(!file->readable || holds_.is_active_project_held(state_.workspace));
+    source_editor_->set_read_only(!file->readable || file->unwritable ||
+                                  holds_.is_active_project_held(state_.workspace));
 }
 
 void CenterPane::sync_active_output_editor() {
@@ -221,6 +224,8 @@ Element CenterPane::build_source_page() {
     // In form mode the form's page carries the header.
     const bool config_shown = shown_config_mode(state_) == ConfigEditorMode::Toml;
     const bool broken = config_shown && project && project->load_error;
+    const std::optional<EditorFile>& file = document_.editor_file();
+    const std::string unwritable = file && file->unwritable ? *file->unwritable : "";
     return column({
                       build_config_header().when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
@@ -231,6 +236,14 @@ Element CenterPane::build_source_page() {
                           .tint(Role::Danger, 0.45, 0.10)
                           .id("editor.config-error")
                           .when(broken),
+                      row({icon(Icon::Lock).muted(),
+                           paragraph(tf("editor-read-only-notice", {{"error", unwritable}})).xs().grow()})
+                          .gap(rem(0.5))
+                          .align(Align::Start)
+                          .pad(rem(0.75), rem(0.5))
+                          .tint(Role::Warning, 0.45, 0.10)
+                          .id("editor.read-only")
+                          .when(!unwritable.empty()),
                       Element(source_editor_).grow(),
                   })
         .grow();
@@ -322,7 +335,10 @@ Element CenterPane::build_ai_banner() {
 }
 
 Element CenterPane::build_status_bar() {
-    const StatusLine line = status_line(state_, holds_.is_active_project_ai_locked());
+    StatusLine line = status_line(state_, holds_.is_active_project_ai_locked());
+    const std::optional<EditorFile>& file = document_.editor_file();
+    if (stack_->currentWidget() == source_page_ && file && file->unwritable)
+        line.right.insert(line.right.begin(), {t("status-read-only"), true});
     return row({status_tags(line.left), text(line.text).xs().muted().grow(), status_tags(line.right)})
         .gap(rem(0.5))
         .pad(rem(0.75), rem(0.25))

@@ -22,6 +22,8 @@ struct CenterPaneHandlers {
     std::function<void()> source_edited;
     /// Leaves the configuration for the project's overview.
     std::function<void()> close_config;
+    /// Escape in an editor: the keyboard goes elsewhere.
+    std::function<void()> leave_editor;
 };
 
 /// The large pane between tree and assistant: the start screen, an editor, an overview or a notice, over a status

@@ -119,7 +119,7 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         project = state_.project(key);
         if (!project)
             return;
-        project->last_error = result.error().text();
+        project->last_error = result.error().full_text();
         project->status = CompileStatus::failed();
         emit compile_applied(key, false);
         return;

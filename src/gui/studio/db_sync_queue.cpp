@@ -2,7 +2,11 @@
 
 #include "base/log.h"
 
+#include <QTimer>
+
 namespace tarvelin {
+
+using std::chrono::milliseconds;
 
 DbSyncQueue::DbSyncQueue(StudioState& state, StoreSync sync) : state_(state), sync_(std::move(sync)) {}
 
@@ -54,21 +58,49 @@ void DbSyncQueue::pump_db_sync_queue() {
     queue_.pop_front();
     current_project_ = job.project_name;
     emit progress_changed();
+    const ProjectKey key = job.key;
     task_ = run_in_background(
         [sync = sync_, database = database_path_, job = std::move(job)](std::stop_token stop) {
+            std::optional<std::string> failure;
             // A stopped sync is no failure: the window that asked for it is closing.
-            if (Result<> synced = sync(database, job.root, job.config, stop); !synced && !stop.stop_requested())
-                log_warning("background database sync failed error={}", synced.error().text());
-            return true;
+            if (Result<> synced = sync(database, job.root, job.config, stop); !synced && !stop.stop_requested()) {
+                failure = synced.error().full_text();
+                log_warning("background database sync failed error={}", *failure);
+            }
+            return failure;
         },
-        [this](bool) {
+        [this, key](std::optional<std::string> failure) {
             ++completed_;
+            failure ? retry_later(key, std::move(*failure)) : succeeded(key);
             pump_db_sync_queue();
         });
 }
 
+void DbSyncQueue::retry_later(const ProjectKey& key, std::string error) {
+    const int failures = ++failures_[key];
+    if (failures >= 2) {
+        lasting_failure_ = std::move(error);
+        emit progress_changed();
+    }
+    const milliseconds wait = std::min(milliseconds(1000 << std::min(failures - 1, 6)), milliseconds(60'000));
+    QTimer::singleShot(wait, this, [this, key] {
+        // Closed or synced meanwhile, the project needs no retry.
+        if (failures_.contains(key))
+            schedule_db_sync({key});
+    });
+}
+
+void DbSyncQueue::succeeded(const ProjectKey& key) {
+    failures_.erase(key);
+    if (failures_.empty() && lasting_failure_) {
+        lasting_failure_.reset();
+        emit progress_changed();
+    }
+}
+
 void DbSyncQueue::drop(const ProjectKey& key) {
     std::erase_if(queue_, [&](const DbSyncJob& job) { return job.key == key; });
+    succeeded(key);
 }
 
 void DbSyncQueue::reset() {

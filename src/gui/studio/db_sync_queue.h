@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <deque>
+#include <map>
 
 namespace tarvelin {
 
@@ -42,6 +43,8 @@ public:
     const std::optional<std::string>& current_project() const { return current_project_; }
     /// The store that jobs starting from now write to.
     void set_database_path(std::optional<Path> path) { database_path_ = std::move(path); }
+    /// Why a project's sync failed again when it was tried again, while it still fails: it is retried meanwhile.
+    const std::optional<std::string>& lasting_failure() const { return lasting_failure_; }
 
 signals:
     /// The progress changed.
@@ -51,6 +54,9 @@ signals:
 
 private:
     void pump_db_sync_queue();
+    /// A failed job is tried again after a wait that doubles with each failure in a row, up to a minute.
+    void retry_later(const ProjectKey& key, std::string error);
+    void succeeded(const ProjectKey& key);
 
     StudioState& state_;
     StoreSync sync_;
@@ -61,6 +67,9 @@ private:
     std::size_t total_ = 0;
     std::optional<std::string> current_project_;
     std::optional<Path> database_path_;
+    /// Each project's failures in a row.
+    std::map<ProjectKey, int> failures_;
+    std::optional<std::string> lasting_failure_;
 };
 
 } // namespace tarvelin

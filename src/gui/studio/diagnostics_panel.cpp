@@ -12,18 +12,37 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     if (!project)
         return rows;
     rows.error_text = project->last_error;
+    if (!rows.error_text && project->missing)
+        rows.error_text = tf("diagnostics-project-missing", {{"path", display_path(project->root)}});
     rows.report = project->build_report;
     rows.root = project->root;
-    // Counted as the status counts them, so that the panel and the toolbar agree.
-    rows.errors = project->refused_targets;
+    // Counted where the toolbar counts them, so that the two agree.
+    const LoadedProject::ProblemCounts counts = project->problem_counts();
+    rows.errors = counts.errors;
+    rows.warnings = counts.warnings;
     if (rows.report) {
-        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics()) {
+        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics())
             rows.diagnostics.push_back(&diagnostic);
-            (diagnostic.severity == Severity::Error ? rows.errors : rows.warnings) += 1;
-        }
     }
     return rows;
 }
+
+namespace {
+
+/// What a screen reader says of a row: everything that tells it from its neighbours, as the row shows it.
+std::string spoken_label(const CompilerDiagnostic& diagnostic, std::string_view code, std::string_view location) {
+    std::string label(code);
+    if (diagnostic.target_id)
+        label += " target:" + *diagnostic.target_id;
+    if (diagnostic.locale)
+        label += " " + *diagnostic.locale;
+    label += ": " + diagnostic.message;
+    if (!location.empty())
+        label += fmt::format(" ({})", location);
+    return label;
+}
+
+} // namespace
 
 std::string diagnostic_location(const CompilerDiagnostic& diagnostic, const Path& root) {
     if (!diagnostic.file)
@@ -80,7 +99,8 @@ Element DiagnosticsPanel::build_row(int index) const {
             .pad(rem(0.5))
             .rounded()
             .fill(alpha(Role::Danger, 0.12))
-            .id("diagnostics.error-text");
+            .id("diagnostics.error-text")
+            .focusable();
     }
     const std::size_t d = rows_.error_text ? row_index - 1 : row_index;
     if (d >= rows_.diagnostics.size())
@@ -123,8 +143,9 @@ Element DiagnosticsPanel::build_row(int index) const {
             .rounded()
             .hover_fill(Role::Accent)
             .id("diagnostics.row." + std::to_string(d))
-            .label(tip)
-            .tooltip(tip);
+            .label(spoken_label(diagnostic, code, location))
+            .tooltip(tip)
+            .focusable();
     if (diagnostic.file) {
         line.on_click([this, span = SpanInfo{diagnostic.file, diagnostic.line, diagnostic.column}] { jump_(span); });
     }

@@ -32,7 +32,7 @@ void EditFollower::on_source_edited(std::string_view text) {
     const Path path = document_.editor_file()->path;
     const Result<bool> saved = document_.save(text);
     const auto fail_with = [&](const TarvelinError& error) {
-        project->last_error = error.text();
+        project->last_error = error.full_text();
         project->status = CompileStatus::failed();
         state_.notify_status_changed();
     };

@@ -16,9 +16,18 @@ constexpr QSize kMinimumSize{900, 580};
 constexpr int kCascadeStep = 28;
 constexpr std::size_t kCascadeLength = 6;
 
+/// Room left around a window that the program places itself, for the frame that the window manager adds.
+constexpr int kFrameRoom = 32;
+
+QRect available_on(const QRect& bounds) {
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
 QRect centred_bounds() {
-    QRect bounds({}, kDefaultSize);
-    bounds.moveCenter(QApplication::primaryScreen()->geometry().center());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect bounds({}, kDefaultSize.boundedTo(available.size() - QSize(2 * kFrameRoom, 2 * kFrameRoom)));
+    bounds.moveCenter(available.center());
     return bounds;
 }
 
@@ -28,10 +37,11 @@ QRect to_rect(const SavedWindowBounds& bounds) {
     return {pixels(bounds.x), pixels(bounds.y), pixels(bounds.width), pixels(bounds.height)};
 }
 
-TarvelinStudio* show_main_window(TarvelinStudio* window, const QRect& bounds, bool maximized) {
+TarvelinStudio* show_main_window(TarvelinStudio* window, const QRect& wanted, bool maximized) {
+    const QRect available = available_on(wanted);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setMinimumSize(kMinimumSize);
-    window->setGeometry(bounds);
+    window->setMinimumSize(kMinimumSize.boundedTo(available.size()));
+    window->setGeometry(fit_on_screen(wanted, available));
     maximized ? window->showMaximized() : window->show();
     return window;
 }
@@ -45,6 +55,13 @@ void for_each_window(Function function) {
 }
 
 } // namespace
+
+QRect fit_on_screen(const QRect& wanted, const QRect& available) {
+    const QSize size = wanted.size().boundedTo(available.size());
+    const int x = std::clamp(wanted.x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(wanted.y(), available.top(), available.top() + available.height() - size.height());
+    return {QPoint(x, y), size};
+}
 
 TarvelinStudio* open_first_window(const StartupPlan& plan) {
     return show_main_window(new TarvelinStudio(plan.paths), plan.bounds ? to_rect(*plan.bounds) : centred_bounds(),
@@ -72,7 +89,15 @@ bool run_window_action(AppAction action, QWidget& window) {
         });
         break;
     case AppAction::ShowAll: for_each_window(unminimize); break;
-    case AppAction::Quit: QApplication::quit(); break;
+    case AppAction::Quit:
+        // A window whose typed text could not be saved asks first; the quit goes on once the user lets it go.
+        for (const OpenWindowEntry& entry : WindowRegistry::instance().windows()) {
+            if (auto* studio = dynamic_cast<TarvelinStudio*>(entry.handle.data());
+                studio && studio->asks_before_losing_text([studio] { run_window_action(AppAction::Quit, *studio); }))
+                return true;
+        }
+        QApplication::quit();
+        break;
     default: return false;
     }
     return true;

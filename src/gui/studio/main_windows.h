@@ -3,6 +3,7 @@
 #include "gui/model/app_action.h"
 #include "gui/model/startup_plan.h"
 
+class QRect;
 class QWidget;
 
 namespace tarvelin {
@@ -19,6 +20,9 @@ TarvelinStudio* open_new_studio_window();
 
 /// Carries out an action that concerns windows rather than projects, asked for in `window`. False for any other.
 bool run_window_action(AppAction action, QWidget& window);
+
+/// Bounds wholly inside `available`: `wanted` itself where it fits, else moved and, if need be, shrunk onto it.
+QRect fit_on_screen(const QRect& wanted, const QRect& available);
 
 /// A window's bounds, as the settings keep them.
 SavedWindowBounds current_bounds(const QWidget& window);

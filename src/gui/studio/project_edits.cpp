@@ -50,8 +50,8 @@ Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
 
 bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
     const auto failed = [&](std::string_view what, const TarvelinError& error) {
-        log_error("{} error={} file={}", what, error.text(), display_path(project.config_path));
-        project.last_error = error.text();
+        log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
+        project.last_error = error.full_text();
         project.status = CompileStatus::failed();
         state_.notify_status_changed();
         return false;

@@ -81,8 +81,19 @@ void ProjectLifecycle::wind_down(const ProjectKey& key) {
         document_.clear();
 }
 
+bool ProjectLifecycle::asks_first(const std::vector<ProjectKey>& keys, std::function<void()> close) {
+    const bool unsaved = std::ranges::any_of(keys, [&](const ProjectKey& key) {
+        const LoadedProject* project = state_.project(key);
+        return project && document_.unsaved(project->root);
+    });
+    if (!unsaved || !ask_to_discard)
+        return false;
+    ask_to_discard(std::move(close));
+    return true;
+}
+
 void ProjectLifecycle::close_project_tab(const ProjectKey& key) {
-    if (!state_.project(key))
+    if (!state_.project(key) || asks_first({key}, [this, key] { close_project_tab(key); }))
         return;
     wind_down(key);
     state_.workspace.close_project(key);
@@ -91,7 +102,7 @@ void ProjectLifecycle::close_project_tab(const ProjectKey& key) {
 
 void ProjectLifecycle::close_workspace(const WorkspaceKey& key) {
     const LoadedWorkspace* workspace = state_.workspace.find(key);
-    if (!workspace)
+    if (!workspace || asks_first(workspace->members, [this, key] { close_workspace(key); }))
         return;
     for (const ProjectKey& member : std::vector(workspace->members))
         wind_down(member);

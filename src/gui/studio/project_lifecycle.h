@@ -34,6 +34,9 @@ public:
     /// Returns the gained ones; on failure the workspace keeps its members and records the error.
     Result<std::vector<ProjectKey>> reload_workspace(const WorkspaceKey& key);
 
+    /// Asked before a close would lose typed text that could not be saved; it calls `discard` once the user agrees.
+    std::function<void(std::function<void()> discard)> ask_to_discard;
+
 signals:
     /// Another window had it open and was brought to the front.
     void owned_elsewhere();
@@ -46,6 +49,8 @@ private:
     /// What closing a project drops, before the model forgets it.
     void wind_down(const ProjectKey& key);
     void after_close();
+    /// Whether closing these projects waits for the user, who was asked to let their unsaved text go.
+    bool asks_first(const std::vector<ProjectKey>& keys, std::function<void()> close);
     std::vector<Path> ownership_candidates(const Path& path) const;
 
     StudioState& state_;

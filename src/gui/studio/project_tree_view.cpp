@@ -17,7 +17,7 @@ std::string row_label(const TreeRow& row) {
     case Workspace: return tf("tooltip-tree-workspace", {{"name", row.label}});
     case Project: return tf("tooltip-tree-project", {{"name", row.label}});
     case Locale: return tf("tooltip-tree-locale", {{"locale", row.node.locale}});
-    case SourceFile: return tf("tooltip-tree-source-file", {{"name", row.label}});
+    case SourceFile: return tf("tooltip-tree-source-file", {{"name", row.label}, {"locale", row.node.locale}});
     case GlossariesRoot:
     case WorkspaceGlossariesRoot: return t("tree-glossaries-root");
     case OutputRoot: return t("tooltip-tree-output-root");

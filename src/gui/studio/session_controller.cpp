@@ -64,10 +64,12 @@ std::vector<ProjectKey> SessionController::restore(const std::vector<Path>& star
     }
     workspace.set_active_workspace(std::nullopt);
 
+    startup_failures_.clear();
     for (const Path& path : startup_paths) {
         const Result<OpenedPath> opened = workspace.open_path(path);
         if (!opened) {
             log_warning("failed to open startup path error={} path={}", opened.error().text(), display_path(path));
+            startup_failures_.emplace_back(path, opened.error());
             continue;
         }
         if (opened->workspace) {

@@ -17,6 +17,8 @@ public:
     /// Opens what the saved session had open, then the start-up paths, and makes the saved project active.
     /// Returns the projects to sync and compile now, each once. Nothing is written meanwhile.
     std::vector<ProjectKey> restore(const std::vector<Path>& startup_paths);
+    /// The start-up paths that the last `restore` could not open, each with why.
+    const std::vector<std::pair<Path, TarvelinError>>& startup_failures() const { return startup_failures_; }
 
     /// Writes the session and layout now.
     void persist_session();
@@ -37,6 +39,7 @@ private:
     StudioState& state_;
     std::function<std::optional<Path>()> settings_path_;
     Debouncer debounced_save_;
+    std::vector<std::pair<Path, TarvelinError>> startup_failures_;
 };
 
 /// Adds a key to a list that holds each once.

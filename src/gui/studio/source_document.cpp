@@ -17,9 +17,11 @@ const EditorFile& SourceDocument::load(const Path& path) {
     save_error_.reset();
     if (Result<std::string> text = read_text_file(path)) {
         editor_file_ = EditorFile{path, std::move(*text), true};
+        if (const Result<> writable = check_replaceable(path); !writable)
+            editor_file_->unwritable = writable.error().full_text();
     } else {
         editor_file_ = EditorFile{
-            path, tf("editor-read-error", {{"path", display_path(path)}, {"error", text.error().text()}}), false};
+            path, tf("editor-read-error", {{"path", display_path(path)}, {"error", text.error().full_text()}}), false};
     }
     return *editor_file_;
 }
@@ -29,19 +31,23 @@ bool SourceDocument::holds(const Path& path) const {
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
-    if (!editor_file_ || !editor_file_->readable || editor_file_->text == text)
+    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable || editor_file_->text == text)
         return false;
     // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
     // make the previous, successful write look like someone else's.
     if (Result<> saved = save_file(editor_file_->path, text); !saved) {
-        log_error("auto-save failed error={} file={}", saved.error().text(), display_path(editor_file_->path));
-        save_error_ = saved.error().text();
+        log_error("auto-save failed error={} file={}", saved.error().full_text(), display_path(editor_file_->path));
+        save_error_ = saved.error().full_text();
         return fail(saved.error());
     }
     editor_file_->text = text;
     save_error_.reset();
     record_own_write(editor_file_->path, std::string(text));
     return true;
+}
+
+bool SourceDocument::unsaved(const std::optional<Path>& root) const {
+    return save_error_ && editor_file_ && (!root || path_starts_with(editor_file_->path, *root));
 }
 
 bool SourceDocument::is_own_write(const Path& path) const {

@@ -17,6 +17,8 @@ struct EditorFile {
     std::string text;
     /// False when the file could not be read: the editor then shows why, read-only, and nothing is ever saved.
     bool readable = true;
+    /// Why the file cannot be saved, as found when it was loaded: the editor then shows it read-only, and why.
+    std::optional<std::string> unwritable{};
 };
 
 /// The last file this window wrote, with what it wrote and when.
@@ -46,6 +48,8 @@ public:
     Result<bool> save(std::string_view text);
     /// Why the last save of the editor's file failed, while it is unsaved.
     const std::optional<std::string>& save_error() const { return save_error_; }
+    /// Whether the editor holds typed text that is in no file, below `root` when given: closing it loses that text.
+    bool unsaved(const std::optional<Path>& root = std::nullopt) const;
 
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.

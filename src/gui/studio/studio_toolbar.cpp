@@ -42,7 +42,7 @@ void ProjectTabBar::update() {
         if (is_active)
             active = static_cast<int>(i);
         const bool held = holds_.is_project_ai_running(project.config_path);
-        const StatusLook look = status_look(project.status);
+        const StatusLook look = status_look(project.shown_status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
         tabs.push_back(strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
@@ -90,7 +90,7 @@ void StudioToolbar::update() {
 
 Element StudioToolbar::build() {
     const LoadedProject* project = state_.workspace.active_project();
-    const CompileStatus status = project ? project->status : CompileStatus{};
+    const CompileStatus status = project ? project->shown_status() : CompileStatus{};
     const StatusLook look = status_look(status);
     const std::string project_name = syncs_.current_project().value_or("");
     const bool progress = syncs_.total() >= 2;
@@ -109,6 +109,13 @@ Element StudioToolbar::build() {
                        .id("toolbar.db-sync")
                        .tooltip(sync_tip)
                        .when(syncs_.running()),
+                   row({icon(Icon::TriangleAlert).color(Role::Warning), tag(t("status-db-sync-failed"), Tone::Warning)})
+                       .gap(rem(0.375))
+                       .id("toolbar.db-sync-failed")
+                       .label(tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
+                       .tooltip(
+                           tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
+                       .when(syncs_.lasting_failure().has_value()),
                    row({spinner().color(Role::Primary), tag(t("status-ai-editing"), Tone::Primary)})
                        .gap(rem(0.375))
                        .id("toolbar.ai-editing")

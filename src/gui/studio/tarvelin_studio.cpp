@@ -52,7 +52,7 @@ StudioServices with_defaults(StudioServices services, QWidget* window) {
 std::string open_error_message(const Path& folder, const TarvelinError& error) {
     if (!path_exists(folder / "tarvelin.toml") && !is_file(folder))
         return tf("dialog-open-error-missing-config", {{"dir", display_path(folder)}});
-    return error.text();
+    return error.full_text();
 }
 
 } // namespace
@@ -90,6 +90,9 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
     state_.persist_empty_session = true;
     holds_.restore_draft();
     start(session_.restore(startup_paths));
+    // Told as the Open dialog tells it, once the window shows.
+    for (const auto& [path, error] : session_.startup_failures())
+        services_.notifier->show_error(t("dialog-open-error-title"), open_error_message(path, error));
 }
 
 TarvelinStudio::~TarvelinStudio() {
@@ -135,15 +138,19 @@ void TarvelinStudio::build_layout() {
                                   [this] {
                                       if (const LoadedProject* project = state_.workspace.active_project())
                                           navigator_.open_project_overview(ProjectKey(project->key));
-                                  }});
+                                  },
+                              // To the tree, as though tabbed to, so that its focus ring shows.
+                              .leave_editor = [this] { tree_view_->tree()->setFocus(Qt::TabFocusReason); }});
     views_ = new ViewBindings(host, state_, navigator_, *services_.file_picker, [this](const Path& config) {
         const Result<bool> opened = lifecycle_.open_project_path(config);
         if (!opened)
-            services_.notifier->show_error(t("dialog-open-error-title"), opened.error().text());
+            services_.notifier->show_error(t("dialog-open-error-title"), opened.error().full_text());
         // A folder that another window owns is open there, which that window now shows: the import is complete.
         return opened.has_value();
     });
     connect(views_, &ViewBindings::imported, this, [this](const ImportedProject& project) {
+        // The wizard's focus goes to the tree that now holds the project, not to the pane below the wizard.
+        tree_view_->tree()->setFocus(Qt::OtherFocusReason);
         services_.notifier->notify(kit::Tone::Success, t("notification-import-complete-title"),
                                    tf("notification-import-complete-body",
                                       {{"count", project.file_count}, {"project", project.project_name}}));
@@ -331,6 +338,7 @@ void TarvelinStudio::connect_collaborators() {
             session_.persist_session();
         }
     });
+    lifecycle_.ask_to_discard = [this](std::function<void()> discard) { asks_before_losing_text(std::move(discard)); };
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
     connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
         services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
@@ -378,7 +386,32 @@ void TarvelinStudio::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool TarvelinStudio::asks_before_losing_text(std::function<void()> then) {
+    if (!document_.unsaved())
+        return false;
+    const Path& path = document_.editor_file()->path;
+    const LoadedProject* project = state_.workspace.active_project();
+    const std::optional<Path> below = project ? path_below(path, project->root) : std::nullopt;
+    kit::Dialog::show(
+        this, {.name = "discard-unsaved",
+               .title = t("dialog-discard-unsaved-title"),
+               .message = tf("dialog-discard-unsaved-message", {{"path", display_path(below ? *below : path)},
+                                                                {"error", document_.save_error().value_or("")}}),
+               .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
+               .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
+               .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
+                   dialog.dismiss();
+                   document_.clear();
+                   then();
+               }});
+    return true;
+}
+
 void TarvelinStudio::closeEvent(QCloseEvent* event) {
+    if (asks_before_losing_text([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     state_.settings.layout.window_bounds = current_bounds(*this);
     session_.persist_session();

@@ -58,6 +58,9 @@ public:
     const DatabaseMonitor& database() const { return database_; }
     GlossaryController& glossaries() const { return *glossaries_; }
     AssistantController& assistant() { return holds_; }
+    /// Whether the editor holds typed text that could not be saved, about which the user is now asked first: `then`
+    /// runs once they let it go.
+    bool asks_before_losing_text(std::function<void()> then);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -100,9 +100,10 @@ void ViewBindings::sync_shown_overview(bool reset) {
             fingerprint += fmt::format("|{}:{}:{}", static_cast<const void*>(project->status_summary.get()),
                                        static_cast<int>(project->status.kind), project->status.count);
         }
-        const Pushed now{fingerprint};
+        const Pushed now{"ws:" + display_path(workspace->root), fingerprint};
         if (!reset && pushed_ == now)
             return;
+        reset = reset || !pushed_ || pushed_->shown != now.shown;
         pushed_ = now;
         overview_->sync_workspace(workspace->name, workspace->root, std::move(members), reset);
         return;
@@ -110,12 +111,15 @@ void ViewBindings::sync_shown_overview(bool reset) {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project || !project->shown<SummaryDocument>())
         return;
-    const Pushed now{display_path(project->key.path()), project->status_summary.get(), project->status};
+    const std::string shown = display_path(project->key.path());
+    const Pushed now{shown, shown, project->status_summary.get(), project->status, project->last_error};
     if (!reset && pushed_ == now)
         return;
+    reset = reset || !pushed_ || pushed_->shown != now.shown;
     pushed_ = now;
     overview_->sync_project(project->name(), project->root, project->config.project.source_format,
-                            project->config.project.source_locale, project->status, project->status_summary, reset);
+                            project->config.project.source_locale, project->status, project->status_summary, reset,
+                            project->last_error);
 }
 
 void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {

@@ -55,9 +55,12 @@ private:
 
     /// What the overview was last given, to leave an unchanged one alone.
     struct Pushed {
+        /// The project or workspace shown: another one is another activation, and starts with no filter.
+        std::string shown;
         std::string what;
         const void* status = nullptr;
         CompileStatus compile_status{};
+        std::optional<std::string> failure{};
         bool operator==(const Pushed&) const = default;
     };
 

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "core/build/catalog.h"
 #include "core/emitters/comments.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/key_tree.h"
@@ -20,6 +21,34 @@ std::vector<std::string> summaries(const std::vector<CompilerDiagnostic>& diagno
     for (const CompilerDiagnostic& d : diagnostics)
         lines.push_back(fmt::format("{} {}:{} {}", *d.locale, *d.message_id, d.line.value_or(0), d.message));
     return lines;
+}
+
+// A message that a locale has but that does not parse is its syntax error, not also missing from every target.
+TEST(TargetOutput, AMessageThatDoesNotParseIsAnErrorAndNotAlsoMissing) {
+    struct Case {
+        SourceFormat format;
+        std::string german;
+    };
+    const Case cases[] = {{SourceFormat::Fluent, "hello = Hallo\n\nbroken = {\n"},
+                          {SourceFormat::IcuV2, "hello = Hallo\nbroken = {$x\n"}};
+    for (const auto& [format, german] : cases) {
+        SCOPED_TRACE(german);
+        TarvelinConfig config{.project = {.name = "test", .source_format = format, .source_locale = "en"}};
+        config.project.locales = {"en", "de"};
+        const std::string extension(format_info(format).extension);
+        const ProjectCatalog catalog = must(build_catalog_from_sources(
+            config, {{"en", {{"locales/en." + extension, "hello = Hello\nbroken = Broken\n"}}},
+                     {"de", {{"locales/de." + extension, german}}}}));
+        const auto error = std::ranges::find_if(catalog.diagnostics, [](const CompilerDiagnostic& diagnostic) {
+            return diagnostic.severity == Severity::Error;
+        });
+        ASSERT_NE(error, catalog.diagnostics.end());
+        EXPECT_EQ(error->message_id, "broken");
+        for (const TargetFormat target : {TargetFormat::IcuV1, TargetFormat::Csv}) {
+            for (const CompilerDiagnostic& diagnostic : compile(catalog, target).diagnostics)
+                EXPECT_NE(diagnostic.code, WarningCode::MissingLocaleMessage) << diagnostic.message;
+        }
+    }
 }
 
 TEST(TargetOutput, RaisesTheStandardWarningsFirstAndThenEachLocalesOwn) {

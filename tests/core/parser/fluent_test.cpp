@@ -82,11 +82,14 @@ TEST(FluentReader, NamesAndPlacesEverySyntaxErrorAndKeepsTheNeighbours) {
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.text);
         const ParsedSourceFile file = parse("before = x\n" + fault.source + "\nafter = y");
-        EXPECT_THAT(file.diagnostics,
-                    ElementsAre(CompilerDiagnostic::error(WarningCode::SyntaxError,
-                                                          fmt::format("Fluent syntax error: {}", fault.text))
-                                    .with_locale("en")
-                                    .with_span({"ui.ftl", fault.line + 1, fault.column})));
+        CompilerDiagnostic expected =
+            CompilerDiagnostic::error(WarningCode::SyntaxError, fmt::format("Fluent syntax error: {}", fault.text))
+                .with_locale("en")
+                .with_span({"ui.ftl", fault.line + 1, fault.column});
+        // What begins as the message "k" names it, so that it counts as broken there rather than missing.
+        if (fault.source.starts_with("k ="))
+            expected = std::move(expected).with_message_id("k");
+        EXPECT_THAT(file.diagnostics, ElementsAre(expected));
         EXPECT_THAT(file.messages, ElementsAre(Key("before"), Key("after")));
     }
 }

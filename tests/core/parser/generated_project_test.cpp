@@ -150,7 +150,7 @@ struct Case {
 TEST(GeneratedProject, ParsesIntoTheSameModelSpansAndDiagnostics) {
     const Case cases[] = {
         {SourceFormat::IcuV2, kMf2Entries, {0x87a490e869de86b9, 0xb3bd8489bbdd34ec, 0x395144198ce54d89}},
-        {SourceFormat::Fluent, kFluentEntries, {0xa961a85f28ef1cde, 0xf508a20bff66f241, 0x489ec73852065169}},
+        {SourceFormat::Fluent, kFluentEntries, {0x53f47bf5e9d8e4e0, 0x1bfa78874e6d84a7, 0xb9a99f700c31db05}},
     };
     for (const Case& c : cases) {
         for (unsigned seed = 0; seed < c.digests.size(); ++seed) {

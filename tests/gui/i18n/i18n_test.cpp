@@ -62,6 +62,44 @@ TEST(InterfaceStrings, EveryMessageFormatsWithItsArguments) {
     }
 }
 
+// A count of one names its thing in the singular: every message, given 1 for each argument, is read for "1 <plural>".
+TEST(InterfaceStrings, OneOfAThingIsNeverSaidInThePlural) {
+    // Words in "s" that follow a number and are no plural.
+    constexpr std::string_view kNoPlural[] = {"as", "is", "was", "has", "this", "its", "extraneous"};
+    for (const auto& [id, variables] : read_catalogue()) {
+        // Its total comes as compact text, such as "1.2k", of a whole turn's tokens.
+        if (id == "ai-chat-usage-summary")
+            continue;
+        MessageArgs args;
+        for (const std::string& variable : variables)
+            args.emplace_back(variable, 1);
+        const std::string text = tf(id, args);
+        for (std::size_t at = text.find("1 "); at != std::string::npos; at = text.find("1 ", at + 1)) {
+            if (at > 0 && is_ascii_alnum(text[at - 1]))
+                continue;
+            std::size_t end = at + 2;
+            while (end < text.size() && is_ascii_lower(text[end]))
+                ++end;
+            const std::string_view word = std::string_view(text).substr(at + 2, end - at - 2);
+            EXPECT_FALSE(word.size() > 1 && word.ends_with('s') &&
+                         std::ranges::find(kNoPlural, word) == std::end(kNoPlural))
+                << id << ": " << text;
+        }
+    }
+}
+
+TEST(InterfaceStrings, SpeakOnlyOfTheDesktopTheyRunOn) {
+    for (const auto& [id, variables] : read_catalogue()) {
+        MessageArgs args;
+        for (const std::string& variable : variables)
+            args.emplace_back(variable, 1);
+        const std::string text = tf(id, args);
+        for (const std::string_view other : {"macOS", "Finder", "launchctl", "the Dock"}) {
+            EXPECT_FALSE(contains(text, other)) << id << ": " << text;
+        }
+    }
+}
+
 TEST(InterfaceStrings, TheCodeAsksOnlyForMessagesThatExistAndPassesTheirArguments) {
     const Catalogue catalogue = read_catalogue();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::source_root() / "src/gui")) {

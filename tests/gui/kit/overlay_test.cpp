@@ -33,16 +33,17 @@ TEST_F(OverlayTest, ADialogTrapsFocusAndPointerButNotShortcuts) {
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dialog.data());
     EXPECT_EQ(spoken->role(), QAccessible::Dialog);
     EXPECT_EQ(spoken->text(QAccessible::Name), "Leave?");
-    gui.press("Return, Ctrl+B");
+    // It opens on its first button; the corner's cross, which Escape and Cancel stand for, is no Tab stop.
+    EXPECT_EQ(gui.focused(), "dialog.ask.cancel");
+    gui.press("Ctrl+B");
     gui.click_at(gui.bounds("dialog.ask.panel").topLeft() + QPoint(8, 8));
     gui.click_at({5, 5}, Qt::RightButton);
     std::vector<std::string> order;
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 3; ++step) {
         gui.press("Tab");
         order.push_back(gui.focused());
     }
-    EXPECT_THAT(order,
-                ElementsAre("dialog.ask.dismiss", "dialog.ask.cancel", "dialog.ask.confirm", "dialog.ask.dismiss"));
+    EXPECT_THAT(order, ElementsAre("dialog.ask.confirm", "dialog.ask.cancel", "dialog.ask.confirm"));
 
     gui.click("below"); // lands on the scrim
     EXPECT_FALSE(dialog);

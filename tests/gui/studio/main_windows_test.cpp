@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QShortcutEvent>
 #include <gmock/gmock.h>
 
@@ -65,10 +66,16 @@ TEST_F(MainWindows, ANewWindowJoinsTheWindowMenu) {
     EXPECT_EQ(registry.windows().size(), 1U);
 }
 
-TEST_F(MainWindows, TheFirstWindowTakesTheSavedBounds) {
-    const SavedWindowBounds saved{40, 60, 1000, 700};
-    EXPECT_EQ(current_bounds(*open_first_window({.bounds = saved})), saved);
-    EXPECT_EQ(open_first_window({.bounds = {{0, 0, 400, 300}}})->size(), QSize(900, 580));
+TEST_F(MainWindows, TheFirstWindowTakesTheSavedBoundsWhereTheyFitTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // As wide as the screen, which the tests' is not much more than the least width.
+    const SavedWindowBounds fits{static_cast<float>(screen.x()), static_cast<float>(screen.y() + 60),
+                                 static_cast<float>(screen.width()), static_cast<float>(screen.height() - 100)};
+    EXPECT_EQ(current_bounds(*open_first_window({.bounds = fits})), fits);
+    const QRect beyond =
+        open_first_window({.bounds = {{-200, 100, static_cast<float>(screen.width() + 300), 300}}})->geometry();
+    EXPECT_TRUE(screen.contains(beyond)) << beyond.x() << "," << beyond.y() << " " << beyond.width();
+    EXPECT_EQ(open_first_window({.bounds = {{0, 0, 400, 300}}})->size(), QSize(900, 580).boundedTo(screen.size()));
 }
 
 TEST_F(MainWindows, ThePaletteOpensByItsKeysAndRunsACommand) {

@@ -54,8 +54,8 @@ TEST_F(Batches, SyncingKeysAddsTheMissingRemovesTheExtraAndSaysHowMany) {
     EXPECT_THAT(german, HasSubstr("bye = Bye"));
     EXPECT_THAT(german, HasSubstr("thanks = Thanks"));
     EXPECT_THAT(german, testing::Not(HasSubstr("old")));
-    EXPECT_THAT(seen_notes, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous keys "
-                                        "across 1 locales."));
+    EXPECT_THAT(seen_notes, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous key "
+                                        "across 1 locale."));
     EXPECT_TRUE(compiles.is_waiting(app) || state.project(app)->status.kind != CompileStatus::NoProject);
 
     batches.sync_missing_keys_for_scope({app});
@@ -129,7 +129,7 @@ TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopi
 
     batches.enforce_protected_terms_for_scope({app});
     ASSERT_TRUE(wait_for_batches());
-    EXPECT_THAT(seen_notes.back(), HasSubstr("Reverted 1 entries"));
+    EXPECT_THAT(seen_notes.back(), HasSubstr("Reverted 1 entry across 1 message in 1 locale"));
     EXPECT_THAT(dir.read("app/locales/de/main.ftl"), HasSubstr(line));
 }
 

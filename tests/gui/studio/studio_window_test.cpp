@@ -112,6 +112,7 @@ TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
+    EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("1 target · 2 outputs"));
 }
 
 TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
@@ -143,6 +144,36 @@ TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
     must(replace_file(german, "hello = Hellochen\n"));
     std::filesystem::last_write_time(german, stamp);
     EXPECT_TRUE(gui->wait_until([&] { return stored(hello) == "Hellochen\n"; })) << stored(hello);
+}
+
+// Another program holds the store longer than a write waits: the sync is tried again until it goes through, and a
+// failure that lasts is shown meanwhile. No file changes to bring it about.
+TEST_F(StudioWindow, ASyncThatFindsTheStoreLockedIsTriedAgainAndALastingFailureIsShown) {
+    REQUIRE_TOOL("sqlite3");
+    write_project("app");
+    open_window({dir / "app"});
+    const Path database = must(default_db_path());
+    const auto stored = [&](const std::string& query) {
+        return output_of({"sqlite3", "-cmd", ".timeout 20000", database.native(), query});
+    };
+    const std::string hello = "SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id "
+                              "WHERE p.name = 'app' AND e.locale = 'de' AND e.entry_key = 'hello'";
+    ASSERT_TRUE(gui->wait_until([&] { return stored(hello) == "Hallo\n"; }));
+    gui.reset();
+    window.reset();
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+
+    const Process holder(
+        {"sh", "-c",
+         "(echo 'BEGIN EXCLUSIVE;'; echo 'SELECT 1;'; sleep 12; echo 'COMMIT;') | sqlite3 " + database.native()});
+    for (int wait = 0; wait < 100 && holder.out() != "1\n"; ++wait)
+        QTest::qWait(50);
+    ASSERT_EQ(holder.out(), "1\n") << "the other program holds the store";
+    open_window({dir / "app"});
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
+    EXPECT_THAT(gui->tooltip("toolbar.db-sync-failed"), HasSubstr("locked"));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(stored(hello), "Servus\n");
 }
 
 TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
@@ -246,6 +277,27 @@ TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     }
 }
 
+// The keyboard's road from a broken message to its line, and back out of the editor, where Tab indents.
+TEST_F(StudioWindow, TheKeyboardLeadsFromADiagnosticToItsLineAndOutOfTheEditor) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    gui->press("Ctrl+K");
+    for (int tabs = 0; tabs < 60 && gui->focused() != "diagnostics.row.0"; ++tabs)
+        gui->press("Tab");
+    ASSERT_EQ(gui->focused(), "diagnostics.row.0");
+    gui->press("Return");
+    ASSERT_TRUE(active().shown<SourceFileDocument>());
+    EXPECT_EQ(active().shown<SourceFileDocument>()->path, dir / "app/locales/de/main.ftl");
+
+    gui->click("editor.source");
+    gui->press("Ctrl+Home, Tab");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "    hello = Hallo\n\nbroken = {\n") << "Tab indents";
+    gui->press("Esc");
+    EXPECT_EQ(gui->focused().rfind("sidebar.tree", 0), 0U) << gui->focused();
+}
+
 TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
     std::vector<Path> paths;
     for (int i = 0; i < 12; ++i)
@@ -266,6 +318,18 @@ TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
     for (std::string& label : listed)
         std::erase(label, '\xE2'), std::erase(label, '\x9C'), std::erase(label, '\x93');
     EXPECT_EQ(listed, cut);
+}
+
+TEST_F(StudioWindow, AStartUpFolderThatIsNoProjectIsToldAsTheOpenDialogTellsIt) {
+    write_project("app");
+    std::filesystem::create_directories(dir / "plain");
+    open_window({dir / "app", dir / "plain"});
+    const std::vector<std::string> from_the_command_line = recorded.notes;
+    window->open_project_folder(dir / "plain");
+    ASSERT_EQ(recorded.notes.size(), 2U);
+    EXPECT_EQ(from_the_command_line, std::vector{recorded.notes[1]});
+    EXPECT_THAT(recorded.notes[1], HasSubstr("No tarvelin.toml found"));
+    EXPECT_EQ(window->state().workspace.projects().size(), 1U);
 }
 
 TEST_F(StudioWindow, AFailedRecentEntryExplainsAndLeavesTheList) {
@@ -339,10 +403,32 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
         return window->compiles().compiles_started() > compiles_before && !window->compiles().is_waiting(active().key);
     }));
     QTest::qWait(100);
+    // The system's own reason follows the sentence.
     EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
+    EXPECT_THAT(active().last_error.value_or(""), HasSubstr("File too large"));
     EXPECT_EQ(active().status, CompileStatus::failed());
-    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("failed to save"));
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("File too large"));
+    EXPECT_EQ(gui->text("diagnostics.errors"), gui->text("toolbar.build-status")) << "one count, from one place";
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << "the typed text stays";
+
+    // Closing the tab, the window or the program asks first, and keeping the text keeps everything open.
+    const auto ask = [&](const char* keys) {
+        gui->press(keys);
+        EXPECT_TRUE(gui->has("dialog.discard-unsaved.confirm")) << keys;
+        EXPECT_EQ(gui->focused(), "dialog.discard-unsaved.keep") << "the first button, not the corner's cross";
+        EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("File too large"));
+        gui->click("dialog.discard-unsaved.keep");
+        EXPECT_EQ(window->state().workspace.projects().size(), 1U) << keys;
+        EXPECT_TRUE(window->isVisible()) << keys;
+        EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << keys;
+    };
+    ask("Ctrl+W");
+    ask("Ctrl+Shift+W");
+    ask("Meta+Q");
+    gui->press("Ctrl+W");
+    gui->click("dialog.discard-unsaved.confirm");
+    EXPECT_TRUE(window->state().workspace.projects().empty()) << "discarding lets the tab close";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
 }
 
 TEST_F(StudioWindow, AProjectOwnedByAnotherWindowNeverGetsASecondTab) {
@@ -574,6 +660,59 @@ TEST_F(StudioWindow, TheOverviewFollowsTheBuildAndOpensTheConfiguration) {
     gui->click(workspace_row());
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->windowTitle().toStdString(), "suite — Tarvelin");
+}
+
+TEST_F(StudioWindow, AnotherProjectsOverviewOpensWithNoFilter) {
+    write_project("one");
+    write_project("two");
+    open_window({dir / "one", dir / "two"});
+    gui->click("toolbar.project-tab.0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); }));
+    gui->click("summary.filter.translated");
+    gui->fill("summary.search", "nothing like it");
+    ASSERT_FALSE(gui->has("summary.item.0"));
+
+    for (const char* tab : {"toolbar.project-tab.1", "toolbar.project-tab.0"}) {
+        gui->click(tab);
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.item.0"); })) << tab;
+        EXPECT_TRUE(gui->checked("summary.filter.all")) << tab;
+        EXPECT_EQ(gui->text("summary.search"), "") << tab;
+    }
+}
+
+TEST_F(StudioWindow, TheToolbarAndThePanelCountOneFailureOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> breaks;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"a broken configuration", [&] { dir.write("app/tarvelin.toml", "version = 1\n[project\n"); }, "tarvelin.toml"},
+        {"the folder deleted", [&] { std::filesystem::remove_all(dir / "app"); }, "no longer exists"},
+    };
+    for (const auto& [name, breaks, shows] : cases) {
+        SCOPED_TRACE(name);
+        write_project("app", target_toml("web", "icu_v1", "out"));
+        open_window({dir / "app"});
+        ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+        breaks();
+        ASSERT_TRUE(gui->wait_until([&] { return gui->has("diagnostics.error-text"); }));
+        EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr(shows));
+        EXPECT_EQ(gui->text("toolbar.build-status"), "1 error");
+        EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
+        gui.reset();
+        window.reset();
+    }
+}
+
+TEST_F(StudioWindow, AnOverviewWhoseStatusCannotBeComputedSaysWhy) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    // The output folder's place is taken by a file, so that no compile can write there, for root too.
+    dir.write("app/out", "");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("overview.failure"); }));
+    EXPECT_THAT(gui->text("overview.failure"), HasSubstr("out"));
+    EXPECT_FALSE(gui->shows("Computing project status"));
 }
 
 TEST_F(StudioWindow, AWorkspaceRowLeadsToItsMemberAfterAnotherProjectClosed) {

@@ -243,7 +243,7 @@ TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwh
         return std::ranges::any_of(notes,
                                    [](const std::string& note) { return note.starts_with("Sync Missing Keys"); });
     }));
-    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous keys across 1 locales."));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous key across 1 locale."));
     EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
     for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
         EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
@@ -303,7 +303,7 @@ TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     EXPECT_EQ(dir.read("a/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
 
     sync_keys("b");
-    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous keys across 1 locales."));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 1 extraneous key across 1 locale."));
     EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
 }
 

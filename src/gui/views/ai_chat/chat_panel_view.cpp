@@ -353,7 +353,7 @@ Element ChatPanelView::body() {
                             .gap(rem(0.375)),
                         paragraph(t("ai-chat-no-keys-intro")),
                         paragraph(kExports).mono().pad(rem(0.5)).border().rounded().fill(Color(Role::Secondary, 0.45)),
-                        paragraph(t("ai-chat-no-keys-macos")).muted(),
+                        paragraph(t("ai-chat-no-keys-desktop")).muted(),
                         row({button(Icon::KeyRound, t("ai-chat-configure-keys-btn"))
                                  .id("ai.no-keys.configure", "no-keys-configure-btn")
                                  .tooltip(t("tooltip-ai-configure-keys"))

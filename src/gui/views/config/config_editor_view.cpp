@@ -212,17 +212,26 @@ Element ConfigEditorView::parse_error_page() {
     Element card =
         column({row({icon(Icon::CircleAlert).color(Role::Danger), text(t("config-editor-title")).semibold()})
                     .gap(rem(0.5)),
-                paragraph(tf("config-editor-parse-error", {{"error", *state_.load_error()}})).xs(),
+                paragraph(t("config-editor-parse-error")).xs(),
+                // The parser's frame points at the column with a caret: it reads only in a fixed-width font.
+                paragraph(*state_.load_error())
+                    .mono()
+                    .xs()
+                    .pad(rem(0.625), rem(0.5))
+                    .rounded()
+                    .fill(Role::Background)
+                    .id("config.parse-error.detail"),
                 row({button(Icon::FileCode, t("config-editor-switch-to-toml-btn"), Variant::Primary, Size::Small)
                          .id("config.parse-error.switch-toml", "config-parse-err-switch-toml")
                          .tooltip(t("tooltip-config-switch-toml"))
                          .on_click([this] { emit switch_to_toml(); })})})
             .gap(rem(0.75))
             .pad(rem(1))
-            .max_width(520)
+            .max_width(640)
             .rounded()
             .tint(Role::Danger, 0.45, 0.08);
-    return column({card}).center().pad(rem(1.5)).grow().fill(Role::Background);
+    // Centred as a box; its lines stay at their left edge.
+    return column({card}).align(Align::Center).justify(Align::Center).pad(rem(1.5)).grow().fill(Role::Background);
 }
 
 Element ConfigEditorView::project_section(const TarvelinConfigDraft& draft) {

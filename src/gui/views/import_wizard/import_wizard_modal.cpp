@@ -243,6 +243,7 @@ Element ImportWizardModal::file_row(int index) {
                        .id(fmt::format("import-wizard.file.{}", index), fmt::format("import-wizard-file-row-{}", index))
                        .label(fmt::format("{} ({})", path, format))
                        .checked(file.selected)
+                       .focusable()
                        .on_click([this, index] {
                            state_.toggle(static_cast<std::size_t>(index));
                            file_list_->refresh_row(index);

@@ -203,7 +203,8 @@ std::optional<Path> resolve_span_path(const Path& root, const SpanInfo& span) {
 }
 
 void OverviewState::sync_project(std::string name, Path root, SourceFormat source_format, std::string source_locale,
-                                 CompileStatus compile_status, SharedStatus status, bool reset) {
+                                 CompileStatus compile_status, SharedStatus status, bool reset,
+                                 std::optional<std::string> failure) {
     name_ = std::move(name);
     root_ = std::move(root);
     source_format_ = source_format;
@@ -212,6 +213,10 @@ void OverviewState::sync_project(std::string name, Path root, SourceFormat sourc
     status_ = std::move(status);
     workspace_.reset();
     loaded_ = status_ != nullptr;
+    // A failure only stands for a status that will not come: a pending compile may still bring one.
+    const bool settled =
+        compile_status.kind != CompileStatus::Building && compile_status.kind != CompileStatus::Compiling;
+    failure_ = !loaded_ && settled ? std::move(failure) : std::nullopt;
 
     totals_ = {};
     locales_.clear();
@@ -239,6 +244,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
     source_locale_.clear();
     compile_status_ = combine(members);
     status_.reset();
+    failure_.reset();
     totals_ = {};
     locales_.clear();
     extras_listed_ = duplicates_listed_ = 0;

@@ -142,7 +142,8 @@ struct RowOwner {
 class OverviewState {
 public:
     void sync_project(std::string name, Path root, SourceFormat source_format, std::string source_locale,
-                      CompileStatus compile_status, SharedStatus status, bool reset);
+                      CompileStatus compile_status, SharedStatus status, bool reset,
+                      std::optional<std::string> failure = {});
     void sync_workspace(std::string name, Path root, std::vector<WorkspaceProjectSlice> members, bool reset);
 
     /// Each returns whether anything changed; the rows are then rebuilt.
@@ -155,7 +156,9 @@ public:
     bool toggle_language(std::string_view locale);
     bool clear_language();
 
-    bool loading() const { return !loaded_; }
+    bool loading() const { return !loaded_ && !failure_; }
+    /// Why the project's status cannot be computed, while there is none to show.
+    const std::optional<std::string>& failure() const { return failure_; }
     bool in_workspace() const { return workspace_.has_value(); }
     const std::string& name() const { return name_; }
     const Path& root() const { return root_; }
@@ -216,6 +219,7 @@ private:
     std::string source_locale_;
     CompileStatus compile_status_{};
     bool loaded_ = false;
+    std::optional<std::string> failure_;
     /// The project's status, or nothing in a workspace, whose members keep theirs.
     SharedStatus status_;
     std::optional<WorkspaceAggregation> workspace_;

@@ -98,9 +98,9 @@ ProjectSummaryView::ProjectSummaryView(QWidget* parent)
 
 void ProjectSummaryView::sync_project(std::string name, Path root, SourceFormat source_format,
                                       std::string source_locale, CompileStatus compile_status, SharedStatus status,
-                                      bool reset) {
+                                      bool reset, std::optional<std::string> failure) {
     state_.sync_project(std::move(name), std::move(root), source_format, std::move(source_locale), compile_status,
-                        std::move(status), reset);
+                        std::move(status), reset, std::move(failure));
     show_rows();
 }
 
@@ -131,6 +131,14 @@ void ProjectSummaryView::request(ProjectSummaryEvent event) {
 }
 
 Element ProjectSummaryView::build() {
+    if (const std::optional<std::string>& failure = state_.failure())
+        return column({icon(Icon::TriangleAlert).color(Role::Danger), text(t("summary-unavailable")).semibold(),
+                       paragraph(*failure).xs().muted().max_width(480).id("overview.failure")})
+            .center()
+            .gap(rem(0.5))
+            .pad(rem(1.5))
+            .grow()
+            .fill(Role::Background);
     if (state_.loading())
         return column({spinner(rem(1.5)).color(Role::Primary), text(t("summary-loading")).xs().muted()})
             .center()
@@ -248,7 +256,7 @@ Element ProjectSummaryView::stats_row() {
             .id(fmt::format("summary.stat.{}", name), fmt::format("stat-{}", name))
             .label(fmt::format("{}: {}", label, value))
             .tooltip(t(tooltip_id))
-            .checked(active)
+            .checked(active, Choice::Toggle)
             .focusable()
             .on_click([this, filter] { change(state_.click_tile(filter)); });
     };
@@ -346,7 +354,7 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
         .id(fmt::format("summary.locale.{}", locale.locale), fmt::format("summary-locale-row-{}", position))
         .label(tooltip)
         .tooltip(tooltip)
-        .checked(active)
+        .checked(active, Choice::Toggle)
         .focusable()
         .on_click([this, tag = locale.locale] { change(state_.toggle_language(tag)); });
 }
