@@ -1,5 +1,6 @@
 #include "core/importers/import.h"
 #include "core/importers/scan.h"
+#include "core/status/preview_evaluator.h"
 
 #include "pattern_notation.h"
 #include "round_trip.h"
@@ -22,6 +23,15 @@ std::string texts_only(const Pattern& pattern) {
         else
             out += test::notation(Pattern{{element}});
     }
+    return out;
+}
+
+/// What a plural shows for each count, in the language of `resource`: the forms a writer gives each category of the
+/// language need not be the variants of the source.
+std::string shown_for_counts(const Pattern& pattern, const LocaleResource& resource) {
+    std::string out;
+    for (const char* count : {"0", "1", "2", "3", "5", "11", "12", "21", "22", "25", "100", "1.5"})
+        out += render_preview(pattern, resource, {{"count", count}, {"user", "u"}}) + "\n";
     return out;
 }
 
@@ -83,10 +93,10 @@ TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
             for (const std::string_view key : kWithVariables)
                 if (!differs_by_design(format, key))
                     keys.push_back(key);
-            // XLIFF keeps a plural as a group of units, one a form. A Fluent select within a text comes back with
-            // the text in each form.
-            if ((format == TargetFormat::XliffV1 || format == TargetFormat::XliffV2) && syntax == SourceFormat::IcuV2)
-                keys.insert(keys.end(), {"files", "inbox"});
+            // XLIFF keeps a plural as a group of units, one a form, and gives every category of the language one. A
+            // Fluent select within a text comes back with the text in each form.
+            const bool plurals =
+                (format == TargetFormat::XliffV1 || format == TargetFormat::XliffV2) && syntax == SourceFormat::IcuV2;
             for (const LocaleResource& original : catalog.locales) {
                 const LocaleResource* read = imported.catalog.find_locale(original.locale);
                 ASSERT_NE(read, nullptr) << display_label(format) << " " << original.locale.tag();
@@ -98,6 +108,16 @@ TEST(RoundTrip, ReadsBackWhatTheWritersWrite) {
                     ASSERT_TRUE(found && found->value)
                         << display_label(format) << " " << original.locale.tag() << " " << key;
                     EXPECT_EQ(texts_only(*found->value), texts_only(*written->value))
+                        << display_label(format) << " " << original.locale.tag() << " " << key;
+                }
+                for (const std::string_view key : {"files", "inbox"}) {
+                    const MessageEntry* written = find_value(original.messages, std::string(key));
+                    if (!plurals || !written)
+                        continue;
+                    const MessageEntry* found = find_value(read->messages, std::string(key));
+                    ASSERT_TRUE(found && found->value)
+                        << display_label(format) << " " << original.locale.tag() << " " << key;
+                    EXPECT_EQ(shown_for_counts(*found->value, *read), shown_for_counts(*written->value, original))
                         << display_label(format) << " " << original.locale.tag() << " " << key;
                 }
             }

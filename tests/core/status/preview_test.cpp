@@ -1,8 +1,10 @@
 #include "core/status/preview.h"
 
 #include "core/parser/source_parser.h"
+#include "core/status/plural_category.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -73,6 +75,15 @@ TEST(Preview, ChoosesByTheLocalesPluralRules) {
                                                          {"word", "many"}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(render_message_key(polish, "k", {{"n", value}}), expected) << value;
+}
+
+TEST(PluralCategories, AreThoseOfTheLanguagesRulesInOrder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "one other"}, {"pl", "one few many other"}, {"ar", "zero one two few many other"},
+        {"ja", "other"},     {"fr-CA", "one many other"},  {"tlh", "other"},
+    };
+    for (const auto& [tag, categories] : cases)
+        EXPECT_EQ(fmt::format("{}", fmt::join(plural_categories(parse_langid(tag).value()), " ")), categories) << tag;
 }
 
 TEST(Preview, RanksMf2VariantsWhileFluentTakesTheFirstMatch) {
