@@ -87,13 +87,19 @@ struct Message {
     bool counts;
     bool genders;
     Trait trait;
+    /// The counts that an exact key names; every other count tests the categories alone.
+    std::vector<std::string_view> exact_counts = {};
 };
 
-constexpr Message kMessageTable[] = {
-    {"exact", true, false, Trait::ExactNumbers}, {"both", true, false, Trait::Categories},
-    {"star", true, false, Trait::Categories},    {"hash", true, false, Trait::Categories},
-    {"zeros", true, false, Trait::ExactNumbers}, {"gender", false, true, Trait::StringSelects},
-    {"pair", true, true, Trait::MultiSelector},  {"bold", false, false, Trait::Markup},
+const Message kMessageTable[] = {
+    {"exact", true, false, Trait::ExactNumbers, {"0", "1"}},
+    {"both", true, false, Trait::Categories},
+    {"star", true, false, Trait::Categories},
+    {"hash", true, false, Trait::Categories},
+    {"zeros", true, false, Trait::ExactNumbers, {"0"}},
+    {"gender", false, true, Trait::StringSelects},
+    {"pair", true, true, Trait::MultiSelector},
+    {"bold", false, false, Trait::Markup},
 };
 
 struct Query {
@@ -104,6 +110,10 @@ struct Query {
     std::optional<std::string> gender;
 
     bool fractional() const { return count && count->find('.') != std::string::npos; }
+    Trait trait() const {
+        const bool exact = count && std::ranges::find(message->exact_counts, *count) != message->exact_counts.end();
+        return message->trait == Trait::ExactNumbers && !exact ? Trait::Categories : message->trait;
+    }
     std::string describe() const {
         return fmt::format("{} {} n={} g={}", locale, message->key, count.value_or("-"), gender.value_or("-"));
     }
@@ -367,7 +377,7 @@ std::vector<Consumer> consumers() {
     return list;
 }
 
-/// The reductions that docs/formats.md names, by format name and trait: a cell other than "kept".
+/// The reductions that docs/formats.md names, by format name and trait: a cell that does not begin with "kept".
 std::map<std::string, std::map<Trait, bool>> documented_reductions() {
     constexpr std::pair<std::string_view, Trait> kColumns[] = {{"Plural categories", Trait::Categories},
                                                                {"Exact numbers", Trait::ExactNumbers},
@@ -394,8 +404,8 @@ std::map<std::string, std::map<Trait, bool>> documented_reductions() {
             continue;
         }
         for (std::size_t i = 1; i < cells.size() && i < columns.size(); ++i) {
-            if (columns[i] && cells[0].size() > 2)
-                reductions[cells[0].substr(1, cells[0].size() - 2)][*columns[i]] = cells[i] != "kept";
+            if (columns[i])
+                reductions[replace_all(cells[0], "`", "")][*columns[i]] = !cells[i].starts_with("kept");
         }
     }
     return reductions;
@@ -414,7 +424,7 @@ TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
         std::string name(format_info(consumer.target.format).name);
         if (consumer.target.plural_style == AndroidPluralStyle::PluralsXml &&
             consumer.target.format == TargetFormat::AndroidXml)
-            name += " (plurals_xml)";
+            name += ", plurals_xml";
         if (!consumer.available()) {
             figures += fmt::format("{:<26} {:<20} not here\n", name, consumer.name);
             continue;
@@ -433,7 +443,7 @@ TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
         const std::vector<std::string> answers = consumer.answer(folder.path(), asked);
         ASSERT_EQ(answers.size(), asked.size());
 
-        const auto reduced = reductions.find(std::string(format_info(consumer.target.format).name));
+        const auto reduced = reductions.find(name);
         std::size_t differ = 0;
         std::size_t unexplained = 0;
         std::map<std::string_view, std::size_t> by_message;
@@ -444,7 +454,7 @@ TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
                 continue;
             ++differ;
             ++by_message[asked[i].message->key];
-            const Trait trait = asked[i].message->trait;
+            const Trait trait = asked[i].trait();
             if (reduced != reductions.end() && reduced->second.contains(trait) && reduced->second.at(trait))
                 continue;
             ++unexplained;
