@@ -127,10 +127,11 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
         return split->with_default();
     if (!branch.is_number && is_plural(split->select))
         return split->with(category_variant(split->select, branch.key));
-    const auto same = std::ranges::find_if(split->select.variants, [&](const SelectVariant& variant) {
-        return variant.key.text == branch.key && !variant.is_default;
-    });
-    return same == split->select.variants.end() ? split->with_default() : split->with(&*same);
+    for (const Branch& same : select_branches(split->select)) {
+        if (!same.is_default && same.key == branch.key)
+            return split->with(same.variant);
+    }
+    return split->with_default();
 }
 
 class DocumentWriter {
