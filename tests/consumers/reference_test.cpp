@@ -76,6 +76,42 @@ pair =
 bold = Say {#b}loud{/b} now
 )";
 
+/// The same plurals and select in Fluent, which has neither several selectors nor markup. Its default has a key of
+/// its own, which a count reaches only when no other key names its category.
+const std::string kFluentMessages = R"(exact = { NUMBER($n) ->
+    [0] EXACT-0
+    [1] EXACT-1
+    [one] ONE
+    [few] FEW
+   *[star] STAR
+}
+both = { NUMBER($n) ->
+    [one] ONE
+    [other] OTHER
+   *[star] STAR
+}
+star = { NUMBER($n) ->
+   *[star] STAR
+}
+hash = { NUMBER($n) ->
+    [one] ONE
+   *[other] STAR
+}
+zeros = { NUMBER($n) ->
+    [0] EXACT-0
+    [zero] ZERO
+    [one] ONE
+    [two] TWO
+    [many] MANY
+   *[other] STAR
+}
+gender = { $g ->
+    [female] SHE
+    [other] OTHER
+   *[star] STAR
+}
+)";
+
 constexpr const char* kLocales[] = {"en", "de", "pl", "ar", "ja"};
 constexpr const char* kGenders[] = {"female", "other", "male"};
 
@@ -119,7 +155,7 @@ struct Query {
     }
 };
 
-std::vector<Query> all_queries() {
+std::vector<Query> all_queries(SourceFormat syntax) {
     std::vector<std::string> counts;
     for (int n = 0; n <= 120; ++n)
         counts.push_back(std::to_string(n));
@@ -127,6 +163,9 @@ std::vector<Query> all_queries() {
     std::vector<Query> queries;
     for (const char* locale : kLocales) {
         for (const Message& message : kMessageTable) {
+            if (syntax == SourceFormat::Fluent &&
+                (message.trait == Trait::MultiSelector || message.trait == Trait::Markup))
+                continue;
             const std::vector<std::optional<std::string>> no_value = {std::nullopt};
             std::vector<std::optional<std::string>> ns(no_value), gs(no_value);
             if (message.counts)
@@ -142,11 +181,11 @@ std::vector<Query> all_queries() {
     return queries;
 }
 
-ProjectCatalog reference_catalog() {
+ProjectCatalog reference_catalog(SourceFormat syntax) {
     std::vector<LocaleText> sources;
     for (const char* locale : kLocales)
-        sources.push_back({locale, kMessages});
-    return catalog_of(SourceFormat::IcuV2, sources);
+        sources.push_back({locale, syntax == SourceFormat::Fluent ? kFluentMessages : kMessages});
+    return catalog_of(syntax, sources);
 }
 
 std::string reference_text(const ProjectCatalog& catalog, const Query& query) {
@@ -411,9 +450,11 @@ std::map<std::string, std::map<Trait, bool>> documented_reductions() {
     return reductions;
 }
 
-TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
-    const ProjectCatalog catalog = reference_catalog();
-    const std::vector<Query> queries = all_queries();
+/// Every consumer's text for every query against the preview's; prints the figures of each format.
+void expect_what_the_source_shows(SourceFormat syntax) {
+    SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
+    const ProjectCatalog catalog = reference_catalog(syntax);
+    const std::vector<Query> queries = all_queries(syntax);
     std::vector<std::string> expected;
     for (const Query& query : queries)
         expected.push_back(reference_text(catalog, query));
@@ -469,7 +510,12 @@ TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
                                consumer.name, asked.size(), differ, unexplained, join(counts, ", "));
         EXPECT_EQ(unexplained, 0u) << join(examples, "\n");
     }
-    std::cout << figures;
+    std::cout << "From " << format_info(syntax).name << ":\n" << figures;
+}
+
+TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
+    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent})
+        expect_what_the_source_shows(syntax);
 }
 
 } // namespace
