@@ -88,6 +88,7 @@ struct PluralBranches {
     const Branch* number(std::string_view text) const;
 };
 
+/// The branches of a plural in a locale, by the locale's CLDR plural rules; empty without variants.
 PluralBranches plural_branches(const Select& plural, const LanguageId& locale);
 
 /// The categories of a plural for formats that know no exact numbers. Each exact number is left out and raises
