@@ -9,6 +9,7 @@ import (
 	"encoding/json"
 	"fmt"
 	"os"
+	"strconv"
 
 	"github.com/BurntSushi/toml"
 	"github.com/nicksnyder/go-i18n/v2/i18n"
@@ -18,7 +19,7 @@ import (
 func lookup(extension string, request []json.RawMessage) (string, error) {
 	var locale, key string
 	var values map[string]interface{}
-	var count *int
+	var count *float64
 	if err := json.Unmarshal(request[0], &locale); err != nil {
 		return "", err
 	}
@@ -42,7 +43,11 @@ func lookup(extension string, request []json.RawMessage) (string, error) {
 	}
 	config := i18n.LocalizeConfig{MessageID: key, TemplateData: values}
 	if count != nil {
-		config.PluralCount = *count
+		// go-i18n takes a count that is not whole as its text.
+		config.PluralCount = strconv.FormatFloat(*count, 'f', -1, 64)
+		if *count == float64(int(*count)) {
+			config.PluralCount = int(*count)
+		}
 	}
 	return i18n.NewLocalizer(bundle, locale).Localize(&config)
 }

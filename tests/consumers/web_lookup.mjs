@@ -88,6 +88,7 @@ const lookups = {
     });
     return count === null ? i18n.global.t(key, values) : i18n.global.t(key, { count, ...values }, count);
   },
+  icu_v1: (locale, key, values) => icu(readJson(`${locale}.json`)[key], locale, values, { tags: false }),
   react_intl_json: (locale, key, values) =>
     icu(readJson(`${locale}.json`)[key].defaultMessage, locale, values, { tags: true }),
   next_intl: translateNextIntl,

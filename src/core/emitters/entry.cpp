@@ -1,5 +1,7 @@
 #include "core/emitters/entry.h"
 
+#include "core/emitters/selects.h"
+
 #include "base/text.h"
 #include "core/model/resolver.h"
 
@@ -17,6 +19,11 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
                                      entry.key, entry.message->span, diagnostics};
         if (needs_resolution(*entry.original, context))
             entry.resolved = resolve_pattern_for_target(*entry.original, context);
+        // Only these write a match of several selectors as one; the rest see selects within selects.
+        if (target.format != TargetFormat::IcuV2 && target.format != TargetFormat::I18next) {
+            if (std::optional<Pattern> nested = nest_matches(entry.pattern()))
+                entry.resolved = std::move(*nested);
+        }
         entries.push_back(std::move(entry));
     };
 
@@ -26,7 +33,7 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
         for (const auto& [name, pattern] : message.attributes) {
             std::string key = fmt::format("{}{}{}", id, separator, name);
             const FlattenedEntry owner{.key = id, .message = &message};
-            EntryContext(owner, target, locale, &diagnostics)
+            EntryContext(owner, target, resource.locale, &diagnostics)
                 .warn(WarningCode::FlattenedAttribute,
                       "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'", name,
                       key);
@@ -49,7 +56,7 @@ std::string_view EntryContext::trimmed_comment() const {
 void EntryContext::report(const SpanInfo& span, WarningCode code, std::string message) const {
     diagnostics_->push_back(CompilerDiagnostic::warning(code, std::move(message))
                                 .with_target(target_->id, target_->format)
-                                .with_locale(locale_)
+                                .with_locale(locale_->tag())
                                 .with_message_id(key())
                                 .with_span(span));
 }

@@ -41,14 +41,16 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
 class EntryContext {
 public:
     /// Without `diagnostics`, warnings are dropped.
-    EntryContext(const FlattenedEntry& entry, const TargetConfig& target, std::string_view locale,
+    EntryContext(const FlattenedEntry& entry, const TargetConfig& target, const LanguageId& locale,
                  std::vector<CompilerDiagnostic>* diagnostics)
-        : entry_(&entry), target_(&target), locale_(locale), diagnostics_(diagnostics) {}
+        : entry_(&entry), target_(&target), locale_(&locale), diagnostics_(diagnostics) {}
 
     const FlattenedEntry& entry() const { return *entry_; }
     const std::string& key() const { return entry_->key; }
     const Pattern& pattern() const { return entry_->pattern(); }
     const TargetConfig& target() const { return *target_; }
+    /// The locale the entry is written for, whose plural rules its plurals follow.
+    const LanguageId& locale() const { return *locale_; }
 
     /// The translator comment as written, if the target includes comments.
     std::optional<std::string_view> comment() const;
@@ -56,7 +58,7 @@ public:
     std::string_view trimmed_comment() const;
 
     /// The same entry with its warnings dropped, for text whose losses are reported elsewhere or not at all.
-    EntryContext muted() const { return {*entry_, *target_, locale_, nullptr}; }
+    EntryContext muted() const { return {*entry_, *target_, *locale_, nullptr}; }
 
     /// Raises a warning. In `text`, "{key}" is the entry's key, "{label}" the format's name and "{0}", "{1}" and so
     /// on are the arguments.
@@ -83,7 +85,7 @@ private:
 
     const FlattenedEntry* entry_;
     const TargetConfig* target_;
-    std::string_view locale_;
+    const LanguageId* locale_;
     std::vector<CompilerDiagnostic>* diagnostics_;
 };
 

@@ -48,8 +48,12 @@ std::string_view group_of(const MessageEntry& message) {
 class FileWriter {
 public:
     FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
-               std::vector<CompilerDiagnostic>& diagnostics)
-        : resource_(resource), target_(target), foreign_ids_(foreign_ids), diagnostics_(diagnostics) {}
+               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading)
+        : resource_(resource),
+          target_(target),
+          foreign_ids_(foreign_ids),
+          diagnostics_(diagnostics),
+          for_reading_(for_reading) {}
 
     std::string write() {
         out_ = "### " + generated_header() + "\n\n";
@@ -126,19 +130,21 @@ private:
     }
 
     void write_pattern(const std::string& id, const Pattern& pattern, std::size_t indent) {
-        const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent};
+        const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent,
+                                  foreign_ids_ != nullptr && for_reading_};
         out_ +=
             serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}), origin, indent);
     }
 
     EntryContext context_for(const FlattenedEntry& entry) const {
-        return {entry, target_, resource_.locale.tag(), &diagnostics_};
+        return {entry, target_, resource_.locale, &diagnostics_};
     }
 
     const LocaleResource& resource_;
     const TargetConfig& target_;
     const FluentIds* foreign_ids_;
     std::vector<CompilerDiagnostic>& diagnostics_;
+    bool for_reading_;
     /// One entry may gather messages from several places, so its warnings name none.
     const MessageEntry unplaced_{};
     const Pattern empty_{};
@@ -182,8 +188,9 @@ const std::string* FluentIds::find(const std::string& key) const {
 }
 
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
-                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics) {
-    return FileWriter(resource, target, foreign_ids, diagnostics).write();
+                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
+                                 bool for_reading) {
+    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading).write();
 }
 
 TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -195,7 +202,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
     parallel_for(catalog.locales.size(), [&](std::size_t i) {
         const LocaleResource& resource = catalog.locales[i];
         result.files[i] = {resource.locale.tag() + ".ftl",
-                           serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i])};
+                           serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
     });
     for (auto& list : warnings)
         std::ranges::move(list, std::back_inserter(result.diagnostics));

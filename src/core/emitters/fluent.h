@@ -25,8 +25,10 @@ private:
 };
 
 /// One locale as a `.ftl` file. With `foreign_ids` the messages are taken to come from another syntax: dotted keys
-/// become attributes, and text, names and keys are made valid Fluent.
+/// become attributes, and text, names and keys are made valid Fluent; with `for_reading` too, their plurals name every
+/// category of the locale, as a reader of the output needs, rather than the keys of the source.
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
-                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics);
+                                 const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
+                                 bool for_reading = false);
 
 } // namespace tarvelin

@@ -104,6 +104,10 @@ private:
                     pieces.push_back({true, text->text});
             } else if (const auto* select = std::get_if<Select>(&element)) {
                 pieces.push_back({false, serialize_select(*select)});
+            } else if (const auto* match = std::get_if<Match>(&element);
+                       match && origin_.locale_plurals && !match->variants.empty()) {
+                // Selects within selects show what the match shows.
+                collect(nest_match(*match), pieces);
             } else if (const auto* match = std::get_if<Match>(&element)) {
                 context_.warn(WarningCode::UnsupportedMultiSelector,
                               "multi-selector '.match' in '{key}' cannot be represented as a flat Fluent selector; "
@@ -119,7 +123,50 @@ private:
         }
     }
 
+    /// Fluent takes the first variant that matches and the default for a category that none names, so the exact
+    /// numbers stand first and every category of the language follows, "other" as the default.
+    std::string serialize_plural(const Select& plural) const {
+        const PluralBranches branches = plural_branches(plural, context_.locale());
+        std::string out = "{ " + serialize_inline(plural.selector) + " ->\n";
+        for (const auto* group : {&branches.numbers, &branches.categories}) {
+            for (const Branch& branch : *group) {
+                const bool is_default = group == &branches.categories && &branch == &branches.categories.back();
+                out += fmt::format("   {}[{}]{}\n", is_default ? '*' : ' ', branch.key,
+                                   print(branch.variant->value, kVariantBodyIndent));
+            }
+        }
+        return out + "}";
+    }
+
+    /// Fluent shows the default for a value that no key names, so the default may stand under any key that no other
+    /// variant has: `other`, unless a variant is keyed so for the value "other".
+    std::string serialize_string_select(const Select& select) const {
+        const std::vector<Branch> branches = select_branches(select);
+        for (const SelectVariant& variant : select.variants) {
+            if (std::ranges::find(branches, &variant, &Branch::variant) == branches.end())
+                warn_repeated_variant(variant.key.text, context_);
+        }
+        std::vector<std::string> keys;
+        for (const Branch& branch : branches)
+            keys.push_back(branch.is_default ? std::string() : variant_key(branch.variant->key));
+        std::string fallback = "other";
+        for (int n = 1; std::ranges::find(keys, fallback) != keys.end(); ++n)
+            fallback = n == 1 ? "default" : fmt::format("default-{}", n);
+
+        std::string out = "{ " + serialize_inline(select.selector) + " ->\n";
+        for (std::size_t i = 0; i < branches.size(); ++i) {
+            const bool is_default = branches[i].is_default;
+            out += fmt::format("   {}[{}]{}\n", is_default ? '*' : ' ', is_default ? fallback : keys[i],
+                               print(branches[i].variant->value, kVariantBodyIndent));
+        }
+        return out + "}";
+    }
+
     std::string serialize_select(const Select& select) const {
+        if (origin_.locale_plurals && is_plural(select) && !select.variants.empty())
+            return serialize_plural(select);
+        if (origin_.foreign_source && !is_plural(select) && !select.variants.empty())
+            return serialize_string_select(select);
         auto [variants, fallback] =
             origin_.foreign_source ? distinct_variants(select, DefaultKey::Written, context_) : all_variants(select);
         if (!fallback && !variants.empty())

@@ -13,6 +13,8 @@ struct FluentOrigin {
     bool foreign_source = false;
     /// String literals still carry Fluent's escapes.
     bool escaped_literals = true;
+    /// Plurals name every category of the locale, for a reader that shows the default for a category no key names.
+    bool locale_plurals = false;
 };
 
 /// What follows the "=" of an entry or attribute: a blank and the value, or the value on lines of its own.

@@ -133,15 +133,12 @@ public:
             std::string text = render_po(source->pattern(), context);
             return {text, text};
         }
-        std::optional<std::string> one;
-        std::optional<std::string> other;
-        for (const Branch& branch : select_branches(split->select)) {
-            if (branch.variant->key.text == branch.key && (branch.key == "one" || branch.key == "other"))
-                (branch.key == "one" ? one : other) = render_po(split->with(branch.variant), context);
-        }
-        if (!one && !other)
+        // The English forms of a count, which a program's source passes as msgid and msgid_plural.
+        const SelectVariant* one = category_variant(split->select, "one");
+        const SelectVariant* other = category_variant(split->select, "other");
+        if (!one || !other)
             return {key, key};
-        return one && other ? std::pair(*one, *other) : std::pair(one ? *one : *other, one ? *one : *other);
+        return {render_po(split->with(one), context), render_po(split->with(other), context)};
     }
 
     PoMessage translated(const EntryContext& entry, PluralSlots slots) {

@@ -37,19 +37,12 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
             entry);
         return message;
     }
-    for (const Branch& branch : select_branches(split->select)) {
-        std::string text = render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
-        if (!branch.is_number) {
-            message.form(branch.key) = std::move(text);
-        } else {
-            // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some.
-            entry.warn(WarningCode::UnsupportedExactNumericSelector,
-                       "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}", branch.key);
-        }
-    }
-    // The branches may have filled no other form.
-    if (!message.other() || message.other()->empty())
-        message.other() = render_named_pattern(split->with_default(), entry.muted());
+    // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some. Every
+    // category of the language is written, since go-i18n fails a count whose form is missing.
+    for (const Branch& branch : category_branches(
+             split->select, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}"))
+        message.form(branch.key) =
+            render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
     return message;
 }
 

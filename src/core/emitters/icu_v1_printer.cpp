@@ -68,11 +68,26 @@ private:
     void add_select(const Select& select) {
         const bool plural = is_plural(select);
         add_syntax("{" + announce(selector_variable(select.selector), plural) + (plural ? ", plural," : ", select,"));
-        for (const Branch& branch : select_branches(select)) {
+        std::vector<Branch> branches;
+        if (plural) {
+            // The exact numbers, which win over the categories wherever they stand, and every category of the
+            // locale, since ICU shows "other" for a category that the message lacks.
+            PluralBranches forms = plural_branches(select, context_.locale());
+            branches = std::move(forms.numbers);
+            branches.insert(branches.end(), forms.categories.begin(), forms.categories.end());
+        } else {
+            branches = select_branches(select);
+        }
+        for (const Branch& branch : branches) {
+            if (!plural && branch.key == "other" && !branch.is_default) {
+                warn_literal_other(context_);
+                continue;
+            }
             out_ += ' ';
             out_ += plural ? (branch.is_number ? "=" : "") + std::string(branch.key) : select_key(branch.key);
             out_.append(dialect_.branch_gap).append("{");
-            out_ += MessagePrinter(context_, dialect_, plural).print(branch.variant->value);
+            const EntryContext muted = context_.muted();
+            out_ += MessagePrinter(branch.repeated ? muted : context_, dialect_, plural).print(branch.variant->value);
             out_ += '}';
         }
         out_ += '}';

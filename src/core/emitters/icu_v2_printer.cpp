@@ -121,15 +121,11 @@ private:
         }
     }
 
-    /// The model holds `*` as "other". Only the default has nothing but catch-alls, so a variant of "other" keys alone
-    /// was written with a literal `other` and keeps its keys as text, rather than pass for the default.
     static std::string match_keys(const MatchVariant& variant) {
-        const auto is_other = [](const VariantKey& key) { return !key.is_number() && key.text == "other"; };
-        const bool literal = !variant.is_default && std::ranges::all_of(variant.keys, is_other);
         std::string keys;
         for (const VariantKey& key : variant.keys) {
             keys += keys.empty() ? "" : " ";
-            keys += variant.is_default || (is_other(key) && !literal) ? "*" : format_literal(key.text);
+            keys += variant.is_default || key.is_catch_all() ? "*" : format_literal(key.text);
         }
         return keys;
     }

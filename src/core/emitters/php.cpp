@@ -4,6 +4,7 @@
 #include "core/emitters/json_file.h"
 #include "core/emitters/key_tree.h"
 #include "core/emitters/members.h"
+#include "core/emitters/plural_forms.h"
 #include "core/emitters/writers.h"
 
 namespace tarvelin {
@@ -23,19 +24,26 @@ bool names_count(std::string_view text) {
     return false;
 }
 
-/// A Laravel plural string: "{0} none|{1} one|[2,*] many", "one :count|many :count", or "{1} one|[2,*] many" when
-/// the forms do not name the count.
+/// A Laravel plural string: the language's forms in the order of its plural index, "one|other" or "one|few|many",
+/// then each exact number as an interval, "{0} none". Laravel looks for a matching interval first and otherwise
+/// counts the segments by the index, which the intervals at the end do not shift.
 std::string format_laravel_plural(const SplitPattern& plural, const EntryContext& entry) {
-    const auto [zero, one, other] = zero_one_other(
-        plural.select, true, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}");
-    const auto form = [&](const SelectVariant* variant) { return format_laravel_pattern(plural.with(variant), entry); };
-    const std::string other_text = form(other);
-    const std::string one_text = one ? form(one) : other_text;
-    if (zero)
-        return fmt::format("{{0}} {}|{{1}} {}|[2,*] {}", form(zero), one_text, other_text);
-    if (!names_count(one_text) && !names_count(other_text))
-        return fmt::format("{{1}} {}|[2,*] {}", one_text, other_text);
-    return one_text + "|" + other_text;
+    const auto form = [&](const SelectVariant* variant, bool again) {
+        return format_laravel_pattern(plural.with(variant), again ? entry.muted() : entry);
+    };
+    std::vector<std::string> segments;
+    const std::vector<const SelectVariant*> slots =
+        fill_plural_slots(plural.select, plural_forms(entry.locale()).gettext_slots);
+    for (auto slot = slots.begin(); slot != slots.end(); ++slot)
+        segments.push_back(form(*slot, std::find(slots.begin(), slot, *slot) != slot));
+    const std::vector<Branch> numbers = plural_branches(plural.select, entry.locale()).numbers;
+    for (const Branch& number : numbers)
+        segments.push_back(fmt::format("{{{}}} {}", number.key, form(number.variant, false)));
+    // A reader takes the "|" for the parts of a plural only where a part has an interval or the text names ":count":
+    // two forms with neither are written as the intervals they stand for, which Laravel reads the same.
+    if (numbers.empty() && segments.size() == 2 && std::ranges::none_of(segments, names_count))
+        return fmt::format("{{1}} {}|[2,*] {}", segments[0], segments[1]);
+    return join(segments, "|");
 }
 
 std::string render_laravel_value(const EntryContext& entry) {

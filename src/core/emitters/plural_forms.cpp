@@ -87,14 +87,9 @@ const PluralForms& plural_forms(const LanguageId& locale) {
 }
 
 std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories) {
-    const std::vector<Branch> branches = select_branches(plural);
     std::vector<const SelectVariant*> variants;
-    for (const std::string_view slot : categories) {
-        auto branch = std::ranges::find(branches, slot, &Branch::key);
-        if (branch == branches.end())
-            branch = std::ranges::find(branches, kOther[0], &Branch::key);
-        variants.push_back(branch == branches.end() ? nullptr : branch->variant);
-    }
+    for (const std::string_view slot : categories)
+        variants.push_back(category_variant(plural, slot));
     return variants;
 }
 

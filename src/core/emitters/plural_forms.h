@@ -25,7 +25,7 @@ struct PluralForms {
 /// The forms of a locale; "one" and "other" for a language that is not known.
 const PluralForms& plural_forms(const LanguageId& locale);
 
-/// The variant for each slot: the one keyed so, else the "other" branch. Null only for a select without variants.
+/// The variant for each slot: `category_variant`. Null only for a select without variants.
 std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories);
 
 /// For readers: the categories of a message that has `count` forms. Empty when no known layout has that many.

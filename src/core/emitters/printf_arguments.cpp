@@ -55,8 +55,9 @@ PrintfArguments::PrintfArguments(const EntryContext& context, Plurals plurals)
             continue;
         }
         has_plural_forms_ = true;
-        for (const SelectVariant& variant : plural->select.variants)
-            note_form(plural->with(&variant));
+        // The forms that the writers of printf formats hold, which know categories only.
+        for (const Branch& branch : plural_branches(plural->select, context.locale()).categories)
+            note_form(plural->with(branch.variant));
     }
 }
 

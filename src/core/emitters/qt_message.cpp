@@ -46,7 +46,7 @@ public:
         const auto split = split_at_first_select(context.pattern());
         if (!split)
             return format_qt_pattern(context.pattern(), context);
-        return format_qt_pattern(split->with(other_branch(split->select)), context);
+        return format_qt_pattern(split->with(category_variant(split->select, "other")), context);
     }
 
     std::vector<std::string> render_numerus_forms(const EntryContext& context, PluralSlots slots) const {
@@ -54,17 +54,20 @@ public:
         if (!plural)
             return std::vector(slots.size(), format_qt_pattern(context.pattern(), context));
 
+        // Qt's slots follow its own rules, which name categories that CLDR's may lack, so they are filled by category
+        // alone; the exact numbers are reported.
+        category_branches(
+            plural->select, context,
+            "exact numeric variant '[{0}]' in '{key}' cannot be represented in Qt Linguist <numerusform> slots");
         // By variant, not by slot, so that a text filling several slots is reported once.
         std::map<const SelectVariant*, std::string> texts;
-        for (const Branch& branch : category_branches(
-                 plural->select, context,
-                 "exact numeric variant '[{0}]' in '{key}' cannot be represented in Qt Linguist <numerusform> slots")) {
-            if (!texts.contains(branch.variant))
-                texts[branch.variant] = format_qt_pattern(plural->with(branch.variant), context);
-        }
         std::vector<std::string> forms;
-        for (const SelectVariant* variant : fill_plural_slots(plural->select, slots))
-            forms.push_back(texts[variant]);
+        for (const SelectVariant* variant : fill_plural_slots(plural->select, slots)) {
+            const auto [text, is_new] = texts.try_emplace(variant);
+            if (is_new)
+                text->second = format_qt_pattern(plural->with(variant), context);
+            forms.push_back(text->second);
+        }
         return forms;
     }
 

@@ -1,6 +1,9 @@
 #include "core/emitters/selects.h"
 
+#include "core/status/plural_category.h"
+
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace tarvelin {
@@ -20,7 +23,9 @@ bool has_number_key(const Select& select) {
 
 } // namespace
 
-SelectClass classify_select(const Select& select) {
+bool is_plural(const Select& select) {
+    if (const auto* call = std::get_if<FunctionCall>(&select.selector))
+        return call->name == "NUMBER";
     bool has_number = false;
     bool has_telling_category = false;
     for (const SelectVariant& variant : select.variants) {
@@ -29,11 +34,9 @@ SelectClass classify_select(const Select& select) {
         else if (variant.key.is_number())
             has_number = true;
         else
-            return SelectClass::Plain;
+            return false;
     }
-    if (!has_number)
-        return SelectClass::Plural;
-    return has_telling_category ? SelectClass::PluralWithNumbers : SelectClass::Plain;
+    return !has_number || has_telling_category;
 }
 
 const SelectVariant* default_variant(const Select& select) {
@@ -56,60 +59,287 @@ const SelectVariant* find_variant(const Select& select, std::string_view key) {
 }
 
 std::vector<Branch> select_branches(const Select& select) {
-    const bool plural = is_plural(select);
     const SelectVariant* fallback = default_variant(select);
-
     std::vector<Branch> branches;
-    branches.reserve(select.variants.size() + 1);
+    branches.reserve(select.variants.size());
     for (const SelectVariant& variant : select.variants) {
-        const Branch branch = !plural && &variant == fallback
-                                  ? Branch{kOther, false, &variant}
-                                  : Branch{variant.key.text, variant.key.is_number(), &variant};
+        if (&variant == fallback)
+            continue;
+        const Branch branch{variant.key.text, variant.key.is_number(), &variant};
         const auto same = std::ranges::find(branches, branch.key, &Branch::key);
         if (same == branches.end())
             branches.push_back(branch);
-        else if (branch.key != kOther || (plural ? &variant != fallback : &variant == fallback))
+        else
             *same = branch;
     }
-    if (fallback && std::ranges::find(branches, kOther, &Branch::key) == branches.end()) {
-        const bool repeated = std::ranges::find(branches, fallback, &Branch::variant) != branches.end();
-        branches.push_back({kOther, false, fallback, repeated});
+    if (fallback)
+        branches.push_back({kOther, false, fallback, false, true});
+    return branches;
+}
+
+std::vector<Branch> entry_branches(const Select& select, const LanguageId& locale) {
+    if (is_plural(select)) {
+        PluralBranches plural = plural_branches(select, locale);
+        plural.numbers.insert(plural.numbers.end(), plural.categories.begin(), plural.categories.end());
+        return plural.numbers;
+    }
+    std::vector<Branch> branches = select_branches(select);
+    const bool literal_other =
+        std::ranges::any_of(branches, [](const Branch& branch) { return branch.key == "other" && !branch.is_default; });
+    if (literal_other)
+        branches.back().key = "*";
+    return branches;
+}
+
+void warn_literal_other(const EntryContext& context) {
+    context.warn(WarningCode::UnsupportedSelector,
+                 "variant '[other]' in '{key}' is the value \"other\", which {label} cannot tell from the catch-all; "
+                 "omitted");
+}
+
+const SelectVariant* category_variant(const Select& plural, std::string_view category) {
+    const SelectVariant* fallback = default_variant(plural);
+    const SelectVariant* keyed = nullptr;
+    for (const SelectVariant& variant : plural.variants) {
+        if (!variant.key.is_number() && variant.key.text == category && (&variant != fallback || !keyed))
+            keyed = &variant;
+    }
+    return keyed ? keyed : fallback;
+}
+
+const Branch* PluralBranches::category(std::string_view name) const {
+    const auto found = std::ranges::find(categories, name, &Branch::key);
+    return found == categories.end() ? nullptr : &*found;
+}
+
+const Branch* PluralBranches::number(std::string_view text) const {
+    const auto found = std::ranges::find(numbers, text, &Branch::key);
+    return found == numbers.end() ? nullptr : &*found;
+}
+
+PluralBranches plural_branches(const Select& plural, const LanguageId& locale) {
+    PluralBranches branches;
+    std::vector<const SelectVariant*> written;
+    const auto add = [&](std::vector<Branch>& to, std::string_view key, bool is_number, const SelectVariant* variant) {
+        const bool repeated = std::ranges::find(written, variant) != written.end();
+        written.push_back(variant);
+        to.push_back({key, is_number, variant, repeated});
+    };
+    if (plural.variants.empty())
+        return branches;
+    for (const std::string_view category : plural_categories(locale))
+        add(branches.categories, category, false, category_variant(plural, category));
+    for (const SelectVariant& variant : plural.variants) {
+        if (!variant.key.is_number())
+            continue;
+        const auto same = std::ranges::find(branches.numbers, std::string_view(variant.key.text), &Branch::key);
+        if (same == branches.numbers.end())
+            add(branches.numbers, variant.key.text, true, &variant);
+        else
+            same->variant = &variant;
     }
     return branches;
 }
 
-const SelectVariant* other_branch(const Select& select) {
-    const std::vector<Branch> branches = select_branches(select);
-    const auto other = std::ranges::find(branches, kOther, &Branch::key);
-    return other == branches.end() ? nullptr : other->variant;
-}
-
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning) {
-    std::vector<Branch> categories;
-    for (const Branch& branch : select_branches(plural)) {
-        if (branch.is_number)
-            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, branch.key);
-        else
-            categories.push_back(branch);
-    }
-    return categories;
+    PluralBranches branches = plural_branches(plural, context.locale());
+    for (const Branch& number : branches.numbers)
+        context.warn(WarningCode::UnsupportedExactNumericSelector, warning, number.key);
+    return std::move(branches.categories);
 }
 
-ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
-                            std::string_view warning) {
-    ZeroOneOther slots;
-    for (const Branch& branch : select_branches(plural)) {
-        const std::string_view key = branch.key;
-        if (branch.is_number ? key == "0" : key == "zero")
-            slots.zero = branch.variant;
-        else if (branch.is_number ? exact_one && key == "1" : key == "one")
-            slots.one = branch.variant;
-        else if (!branch.is_number && key == kOther)
-            slots.other = branch.variant;
+std::vector<Branch> zero_and_category_branches(const Select& plural, const EntryContext& context,
+                                               std::string_view warning) {
+    PluralBranches branches = plural_branches(plural, context.locale());
+    std::vector<Branch> forms;
+    for (const Branch& number : branches.numbers) {
+        if (number.key == "0" && !branches.category("zero"))
+            forms.push_back({"zero", true, number.variant});
         else
-            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, key);
+            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, number.key);
+    }
+    forms.insert(forms.end(), branches.categories.begin(), branches.categories.end());
+    return forms;
+}
+
+ZeroOneOther zero_one_other(const Select& plural, const EntryContext& context, std::string_view warning) {
+    const LanguageId& locale = context.locale();
+    const PluralBranches branches = plural_branches(plural, locale);
+    ZeroOneOther slots;
+    if (branches.categories.empty())
+        return slots;
+    slots.other = branches.categories.back().variant;
+    const auto shown_by = [&](std::string_view number, double value) {
+        const Branch* exact = branches.number(number);
+        return exact ? exact->variant : branches.category(plural_category(locale, value))->variant;
+    };
+    const SelectVariant* zero = shown_by("0", 0);
+    const SelectVariant* one = shown_by("1", 1);
+    slots.zero = zero == slots.other ? nullptr : zero;
+    slots.one = one == slots.other ? nullptr : one;
+    for (const Branch& number : branches.numbers) {
+        if (number.key != "0" && number.key != "1")
+            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, number.key);
+    }
+    for (const Branch& category : branches.categories) {
+        const bool held = category.key == kOther || category.key == plural_category(locale, 0) ||
+                          category.key == plural_category(locale, 1);
+        if (!held && category.variant != slots.other)
+            context.warn(WarningCode::UnsupportedExactNumericSelector, warning, category.key);
     }
     return slots;
+}
+
+bool counts_in(const Match& match, std::size_t position) {
+    if (const auto* call = std::get_if<FunctionCall>(&match.selectors[position]))
+        return call->name == "NUMBER";
+    bool named = false;
+    for (const MatchVariant& variant : match.variants) {
+        if (position >= variant.keys.size())
+            return false;
+        const VariantKey& key = variant.keys[position];
+        if (!key.is_catch_all() && !key.is_number() && !key.is_cldr_plural_keyword())
+            return false;
+        named |= !key.is_catch_all();
+    }
+    return named;
+}
+
+std::optional<std::size_t> counting_selector(const Match& match) {
+    for (std::size_t i = 0; i < match.selectors.size(); ++i) {
+        if (counts_in(match, i))
+            return i;
+    }
+    return std::nullopt;
+}
+
+Select select_of_match(const Match& match, std::size_t position, std::span<const VariantKey* const> others) {
+    // Whether each key of a variant fits, selector by selector: 1 for the key asked for, 0 for a catch-all.
+    const auto rank = [&](const MatchVariant& variant, const VariantKey& count) -> std::optional<std::vector<bool>> {
+        if (variant.keys.size() != others.size() + 1)
+            return std::nullopt;
+        std::vector<bool> fits;
+        for (std::size_t i = 0, other = 0; i < variant.keys.size(); ++i) {
+            const VariantKey& key = variant.keys[i];
+            const VariantKey* wanted = i == position ? &count : others[other++];
+            if (!key.is_catch_all() && !(wanted && !wanted->is_catch_all() && key == *wanted))
+                return std::nullopt;
+            fits.push_back(!key.is_catch_all());
+        }
+        return fits;
+    };
+    std::vector<const VariantKey*> counts;
+    for (const MatchVariant& variant : match.variants) {
+        if (variant.keys.size() != others.size() + 1 || !rank(variant, variant.keys[position]))
+            continue;
+        const VariantKey& key = variant.keys[position];
+        if (!key.is_catch_all() && std::ranges::none_of(counts, [&](const VariantKey* known) { return *known == key; }))
+            counts.push_back(&key);
+    }
+    const VariantKey any = VariantKey::catch_all();
+    counts.push_back(&any);
+
+    Select select{match.selectors[position], {}};
+    for (const VariantKey* count : counts) {
+        // The variant the match shows for this key of the count and the other keys asked for.
+        const MatchVariant* best = nullptr;
+        std::vector<bool> best_rank;
+        for (const MatchVariant& variant : match.variants) {
+            auto fits = rank(variant, *count);
+            if (fits && (!best || std::ranges::lexicographical_compare(best_rank, *fits))) {
+                best = &variant;
+                best_rank = std::move(*fits);
+            }
+        }
+        if (best) {
+            select.variants.push_back(
+                {count->is_catch_all() ? VariantKey::identifier("other") : *count, count->is_catch_all(), best->value});
+        }
+    }
+    return select;
+}
+
+namespace {
+
+/// A select, or the pattern of its only variant, the default.
+Pattern pattern_of(Select select) {
+    if (select.variants.size() == 1 && select.variants.front().is_default)
+        return std::move(select.variants.front().value);
+    Pattern pattern;
+    pattern.elements.emplace_back(std::move(select));
+    return pattern;
+}
+
+/// The choice by `order[depth]` for the keys that the selectors before it in `order` are fixed to, null for a value
+/// that no key names.
+Pattern nest_level(const Match& match, std::span<const std::size_t> order, std::size_t depth,
+                   std::vector<const VariantKey*>& fixed) {
+    const std::size_t position = order[depth];
+    if (depth + 1 == order.size()) {
+        std::vector<const VariantKey*> others;
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            if (i != position)
+                others.push_back(fixed[i]);
+        }
+        return pattern_of(select_of_match(match, position, others));
+    }
+    const auto fits = [&](const MatchVariant& variant) {
+        for (std::size_t d = 0; d < depth; ++d) {
+            const VariantKey& key = variant.keys[order[d]];
+            if (!key.is_catch_all() && !(fixed[order[d]] && key == *fixed[order[d]]))
+                return false;
+        }
+        return true;
+    };
+    std::vector<const VariantKey*> keys;
+    for (const MatchVariant& variant : match.variants) {
+        if (variant.keys.size() != match.selectors.size() || !fits(variant))
+            continue;
+        const VariantKey& key = variant.keys[position];
+        if (!key.is_catch_all() && std::ranges::none_of(keys, [&](const VariantKey* known) { return *known == key; }))
+            keys.push_back(&key);
+    }
+    keys.push_back(nullptr);
+
+    Select select{match.selectors[position], {}};
+    for (const VariantKey* key : keys) {
+        fixed[position] = key;
+        select.variants.push_back(
+            {key ? *key : VariantKey::identifier("other"), !key, nest_level(match, order, depth + 1, fixed)});
+    }
+    fixed[position] = nullptr;
+    return pattern_of(std::move(select));
+}
+
+} // namespace
+
+Pattern nest_match(const Match& match) {
+    std::vector<std::size_t> order;
+    const std::size_t outer = counting_selector(match).value_or(0);
+    order.push_back(outer);
+    for (std::size_t i = 0; i < match.selectors.size(); ++i) {
+        if (i != outer)
+            order.push_back(i);
+    }
+    std::vector<const VariantKey*> fixed(match.selectors.size(), nullptr);
+    return nest_level(match, order, 0, fixed);
+}
+
+std::optional<Pattern> nest_matches(const Pattern& pattern) {
+    if (std::ranges::none_of(pattern.elements,
+                             [](const PatternElement& element) { return std::holds_alternative<Match>(element); }))
+        return std::nullopt;
+    Pattern nested;
+    for (const PatternElement& element : pattern.elements) {
+        const auto* match = std::get_if<Match>(&element);
+        if (!match || match->selectors.empty() || match->variants.empty()) {
+            nested.elements.push_back(element);
+            continue;
+        }
+        Pattern choice = nest_match(*match);
+        std::ranges::move(choice.elements, std::back_inserter(nested.elements));
+    }
+    return nested;
 }
 
 DistinctVariants distinct_variants(const Select& select, DefaultKey default_key, const EntryContext& context) {

@@ -31,19 +31,10 @@ private:
     std::array<Elements, 3> runs_;
 };
 
-enum class SelectClass {
-    /// Every key is a plural category.
-    Plural,
-    /// Numbers stand beside at least one category other than "zero".
-    PluralWithNumbers,
-    Plain,
-};
-
-SelectClass classify_select(const Select& select);
-
-inline bool is_plural(const Select& select) {
-    return classify_select(select) != SelectClass::Plain;
-}
+/// Whether a select chooses by plural category: by its function, `:number`, `:integer` or Fluent's `NUMBER()`, or
+/// `:string` and any other function for a choice of texts. A bare variable, which names no function, is a plural when
+/// every key is a plural category or a number and some key is a category other than "zero".
+bool is_plural(const Select& select);
 
 /// The first variant marked default, else the first keyed "other", else the last. Null when there is none.
 const SelectVariant* default_variant(const Select& select);
@@ -61,34 +52,92 @@ struct Branch {
     const SelectVariant* variant;
     /// The variant stands under an earlier branch too, so a writer renders it there with its warnings.
     bool repeated = false;
+    /// The catch-all of a string select, keyed "other".
+    bool is_default = false;
 };
 
-/// The one answer to which variant fills which branch, for every writer that writes more than one: each key once, in
-/// source order, a later variant of a key replacing an earlier, and "other" always among them. In a plural "other" is
-/// the variant literally keyed so, which a count of that category shows before the catch-all, else the default's text
-/// a second time; in a plain select it is the default, the catch-all of every value that no key names.
+/// The branches of a string select, for every writer that writes more than one: each key once, in source order, a
+/// later variant of a key replacing an earlier, and last the default as "other", the catch-all of every value that no
+/// key names. A variant literally keyed "other" beside it stands for the value "other"; a format whose catch-all is
+/// "other" cannot hold it and says so with `warn_literal_other`.
 std::vector<Branch> select_branches(const Select& select);
 
-/// The variant of the "other" branch; null only for a select without variants.
-const SelectVariant* other_branch(const Select& select);
+/// The branches of a choice for formats that write each as an entry of its own, named by its key: of a plural each
+/// exact number and then each category of the language, of a string select `select_branches`, its default named `*`
+/// where a variant is keyed "other" for the value.
+std::vector<Branch> entry_branches(const Select& select, const LanguageId& locale);
 
-/// The branches of a plural for formats that know categories only. Each exact number is left out and raises
+/// Reports a string select's variant for the value "other", which the format's catch-all hides.
+void warn_literal_other(const EntryContext& context);
+
+/// The variant that a count of this category shows: the one keyed with the category, else the default. A later
+/// variant of a key replaces an earlier. Null only for a select without variants.
+const SelectVariant* category_variant(const Select& plural, std::string_view category);
+
+/// The one answer to which variant fills which form of a plural, for every writer.
+struct PluralBranches {
+    /// Each category of the locale's plural rules, in the order zero, one, two, few, many, other, with the text that a
+    /// count of that category shows: `category_variant`.
+    std::vector<Branch> categories;
+    /// Each exact number once, in source order, for formats that have exact forms; they win over the categories.
+    std::vector<Branch> numbers;
+
+    /// The branch of a category of the locale; null for one it lacks.
+    const Branch* category(std::string_view name) const;
+    /// The branch of an exact number, compared as text; null when there is none.
+    const Branch* number(std::string_view text) const;
+};
+
+/// The branches of a plural in a locale, by the locale's CLDR plural rules; empty without variants.
+PluralBranches plural_branches(const Select& plural, const LanguageId& locale);
+
+/// The categories of a plural for formats that know no exact numbers. Each exact number is left out and raises
 /// `UnsupportedExactNumericSelector` with `warning`, in which "{0}" is the number.
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning);
 
-/// The variants of a plural for formats that know no more forms than zero, one and other.
+/// The same for lookups that show a form "zero" for the count 0 in every language, as i18next's and Ruby's do. Where
+/// the language has no category "zero", the exact 0 stands first as the branch "zero"; where it has, the category
+/// keeps its form and the 0 is left out, as every other exact number is, with `warning`.
+std::vector<Branch> zero_and_category_branches(const Select& plural, const EntryContext& context,
+                                               std::string_view warning);
+
+/// The variants of a plural for formats that choose among zero, one and other by the count alone, the same in every
+/// language: what counts 0 and 1 show, and what the rest show.
 struct ZeroOneOther {
+    /// Null when 0 shows the text of `other`.
     const SelectVariant* zero = nullptr;
+    /// Null when 1 shows the text of `other`.
     const SelectVariant* one = nullptr;
-    /// The "other" branch of `select_branches`; null only without variants.
+    /// The "other" category; null only without variants.
     const SelectVariant* other = nullptr;
 };
 
-/// Sorts the branches by their keys, "zero" and the number 0 counting as zero, and with `exact_one` the number 1 as
-/// one; a later branch replaces an earlier. Every other branch raises `UnsupportedExactNumericSelector` with
-/// `warning`, in which "{0}" is its key.
-ZeroOneOther zero_one_other(const Select& plural, bool exact_one, const EntryContext& context,
-                            std::string_view warning);
+/// What 0 and 1 show is the exact number's variant, else their category's; every other exact number, and every
+/// category of the locale that neither 0, 1 nor "other" is, raises `UnsupportedExactNumericSelector` with `warning`,
+/// in which "{0}" is its key.
+ZeroOneOther zero_one_other(const Select& plural, const EntryContext& context, std::string_view warning);
+
+/// Whether a selector of a match counts, as `is_plural` tells for a select: by its function, or without one by keys
+/// that are all plural categories, numbers or catch-alls, and not only catch-alls.
+bool counts_in(const Match& match, std::size_t position);
+
+/// The first selector of a match that counts; none when no selector does.
+std::optional<std::size_t> counting_selector(const Match& match);
+
+/// The choice by one selector of a match for some keys of the others, each null for a value that no key names: of
+/// the variants whose other keys are those or catch-alls, each key of this selector once, ranked as the match ranks
+/// them, the given keys before catch-alls selector by selector. A match's `*` key becomes the default.
+Select select_of_match(const Match& match, std::size_t position, std::span<const VariantKey* const> others);
+
+/// A match as selects within selects, for formats that know one selector a choice: the selector that counts outermost,
+/// else the first, then the others in order. Each key of a selector, and its catch-all as the default, holds the
+/// choice by the next among the variants that fit, so that every value shows what the match shows; the writers that
+/// nest no choices keep the outermost and, within it, what any other value of the rest shows. A choice whose every
+/// value shows the same is that text alone.
+Pattern nest_match(const Match& match);
+
+/// The pattern of an entry with a match of several selectors nested as `nest_match` does; none when it has none.
+std::optional<Pattern> nest_matches(const Pattern& pattern);
 
 /// The variants to write in a source syntax, which allows one default and each key once.
 struct DistinctVariants {

@@ -52,9 +52,10 @@ std::vector<Cell> locale_cells(const LocaleOutput& locale) {
         }
         entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
                                                      "in {label}; expanding variants into separate rows");
-        for (const SelectVariant& variant : split->select.variants) {
-            cells.push_back({fmt::format("{}[{}]", entry.key(), variant.key.text), comment,
-                             render_named_pattern(split->with(&variant), entry)});
+        for (const Branch& branch : entry_branches(split->select, entry.locale())) {
+            cells.push_back(
+                {fmt::format("{}[{}]", entry.key(), branch.key), comment,
+                 render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry)});
         }
     }
     return cells;

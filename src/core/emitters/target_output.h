@@ -28,7 +28,7 @@ public:
     /// The entries in source order. Their warnings go to this locale.
     std::span<const EntryContext> entries() const { return contexts_; }
     /// A context for an entry of any locale whose warnings go to this one.
-    EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, tag(), &diagnostics_}; }
+    EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, locale(), &diagnostics_}; }
 
     void add_file(std::filesystem::path path, std::string contents);
 

@@ -13,7 +13,7 @@ std::string render_vue(PatternView pattern, const EntryContext& entry) {
 /// The forms vue-i18n chooses by count: zero, one and other, or one and other.
 std::string format_vue_plural(const SplitPattern& plural, const EntryContext& entry) {
     const auto [zero, one, other] =
-        zero_one_other(plural.select, false, entry,
+        zero_one_other(plural.select, entry,
                        "plural variant '[{0}]' in '{key}' cannot be represented in Vue I18n pipe-separated plurals");
     const auto form = [&](const SelectVariant* variant) { return render_vue(plural.with(variant), entry); };
     if (zero)

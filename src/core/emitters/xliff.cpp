@@ -122,13 +122,20 @@ void write_v2_unit(XmlWriter& xml, const Unit& unit, bool source_only) {
 constexpr Layout kV1{"resname", "restype", "x-select-", start_v1_document, write_v1_note, write_v1_trans_unit};
 constexpr Layout kV2{"name", "type", "tarvelin:select-", start_v2_document, write_v2_notes, write_v2_unit};
 
-/// The source text to show beside a translation's variant: the variant with the same key, else the default.
-PatternView matching_source(const Pattern& source, const VariantKey& key) {
+/// The source text to show beside a translation's branch: what the source shows for the same key.
+PatternView matching_source(const Pattern& source, const Branch& branch) {
     const auto split = split_at_first_select(source);
     if (!split)
         return source;
-    const auto same = std::ranges::find(split->select.variants, key, &SelectVariant::key);
-    return same == split->select.variants.end() ? split->with_default() : split->with(&*same);
+    if (branch.is_default)
+        return split->with_default();
+    if (!branch.is_number && is_plural(split->select))
+        return split->with(category_variant(split->select, branch.key));
+    for (const Branch& same : select_branches(split->select)) {
+        if (!same.is_default && same.key == branch.key)
+            return split->with(same.variant);
+    }
+    return split->with_default();
 }
 
 class DocumentWriter {
@@ -165,11 +172,11 @@ private:
         xml_.start("group", group);
         if (note)
             layout_.write_note(xml_, *note);
-        for (const SelectVariant& variant : split->select.variants) {
-            const std::string name = xml_safe(variant.key.text, shaping);
-            write_unit({{{"id", unique_nmtoken(shaping.key() + "." + name)}, {layout_.name_attribute, name}}}, shaping,
-                       split->with(&variant),
-                       translation ? std::optional(matching_source(source.pattern(), variant.key)) : std::nullopt);
+        for (const Branch& branch : entry_branches(split->select, shaping.locale())) {
+            const std::string name = xml_safe(branch.key, shaping);
+            write_unit({{{"id", unique_nmtoken(shaping.key() + "." + name)}, {layout_.name_attribute, name}}},
+                       branch.repeated ? shaping.muted() : shaping, split->with(branch.variant),
+                       translation ? std::optional(matching_source(source.pattern(), branch)) : std::nullopt);
         }
         xml_.end();
     }

@@ -6,21 +6,15 @@
 namespace tarvelin {
 namespace {
 
-/// A plural as a map of forms by category. Exact 0 and 1 are the categories that every count-based lookup knows;
-/// other numbers keep their digits. An "other" form is always there, for the counts no form names.
+/// A plural as a map of forms by category: every category of the language, since a lookup raises for a count whose
+/// form is missing. Ruby's I18n shows "zero" for 0 in any language; of the other exact numbers nothing is kept.
 std::vector<std::pair<std::string, std::string>> yaml_plural_forms(const SplitPattern& plural,
                                                                    const EntryContext& entry) {
     std::vector<std::pair<std::string, std::string>> forms;
-    for (const Branch& branch : select_branches(plural.select)) {
-        std::string name(branch.is_number && branch.key == "1"   ? "one"
-                         : branch.is_number && branch.key == "0" ? "zero"
-                                                                 : branch.key);
-        std::string text = render_named_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry);
-        const auto same = std::ranges::find(forms, name, &std::pair<std::string, std::string>::first);
-        if (same == forms.end())
-            forms.emplace_back(std::move(name), std::move(text));
-        else
-            same->second = std::move(text);
+    for (const Branch& branch : zero_and_category_branches(
+             plural.select, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}")) {
+        forms.emplace_back(std::string(branch.key),
+                           render_named_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry));
     }
     return forms;
 }

@@ -142,7 +142,7 @@ private:
     }
 
     bool read(MarkupKind& kind) { return read_enum(kind, MarkupKind::Close); }
-    bool read(VariantKey::Kind& kind) { return read_enum(kind, VariantKey::Kind::Number); }
+    bool read(VariantKey::Kind& kind) { return read_enum(kind, VariantKey::Kind::CatchAll); }
 
     bool read(std::string& text) {
         std::size_t size = 0;

@@ -84,17 +84,21 @@ struct Pattern {
     bool operator==(const Pattern&) const = default;
 };
 
-/// The key of a variant. MessageFormat 2's catch-all `*` is the identifier "other" on a variant marked default.
+/// The key of a variant. MessageFormat 2's catch-all `*` is the identifier "other" on a variant marked default; among
+/// the keys of a variant of several selectors, which is marked only when every key is `*`, it is a catch-all key
+/// whose text is "other", so that `one *` and `one other` stay apart.
 struct VariantKey {
-    enum class Kind { Identifier, Number };
+    enum class Kind { Identifier, Number, CatchAll };
 
     Kind kind = Kind::Identifier;
     std::string text;
 
     static VariantKey identifier(std::string text) { return {Kind::Identifier, std::move(text)}; }
     static VariantKey number(std::string text) { return {Kind::Number, std::move(text)}; }
+    static VariantKey catch_all() { return {Kind::CatchAll, "other"}; }
 
     bool is_number() const { return kind == Kind::Number; }
+    bool is_catch_all() const { return kind == Kind::CatchAll; }
     /// Whether the text is zero, one, two, few, many or other.
     bool is_cldr_plural_keyword() const;
     bool operator==(const VariantKey&) const = default;

@@ -164,7 +164,7 @@ private:
             MatchVariant& lowered = match.variants.emplace_back();
             lowered.is_default = std::ranges::none_of(variant.keys, &mf2::Key::has_value);
             for (mf2::Key& key : variant.keys)
-                lowered.keys.push_back(lower_variant_key(key));
+                lowered.keys.push_back(key ? lower_variant_key(key) : VariantKey::catch_all());
             lowered.value = lower_mf2_pattern(variant.pattern);
         }
         return match;

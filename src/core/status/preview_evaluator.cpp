@@ -20,6 +20,8 @@ constexpr std::size_t kMaxWork = 1 << 20;
 struct Selected {
     std::string text;
     std::optional<std::string_view> category;
+    /// The only selector of a select, rather than one of several, whose keys name their catch-alls.
+    bool single = true;
 };
 
 /// How well a key suits its selector, best first.
@@ -34,14 +36,15 @@ std::span<const VariantKey> keys_of(const MatchVariant& variant) {
 }
 
 std::optional<Fit> mf2_fit(const VariantKey& key, bool is_default, const Selected& selected) {
-    if (is_default)
+    if (is_default || key.is_catch_all())
         return Fit::CatchAll;
     if (variant_key_matches(key, selected.text, std::nullopt))
         return Fit::Exact;
     if (variant_key_matches(key, selected.text, selected.category))
         return Fit::Category;
-    // The model holds `*` as "other", and marks only variants that have no other key.
-    return key.text == "other" ? std::optional(Fit::CatchAll) : std::nullopt;
+    // A select that an importer built may key its catch-all "other" without marking it; a literal `other` that
+    // matched nothing else yields to a marked catch-all below.
+    return key.text == "other" && selected.single ? std::optional(Fit::CatchAll) : std::nullopt;
 }
 
 /// In Fluent no match is better than another, so the first one stands.
@@ -164,7 +167,7 @@ private:
         for (const InlineExpr& selector : selectors) {
             std::string text = eval_inline(selector);
             const auto category = plural_category_for(resource_.locale, text);
-            selected.push_back({std::move(text), category});
+            selected.push_back({std::move(text), category, selectors.size() == 1});
         }
         return eval_pattern(choose_variant(variants, selected, resource_.format).value);
     }

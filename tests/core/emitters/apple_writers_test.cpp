@@ -42,6 +42,8 @@ TEST(AppleStrings, PutsPluralsIntoAStringsdict) {
 			<string>NSStringPluralRuleType</string>
 			<key>NSStringFormatValueTypeKey</key>
 			<string>lld</string>
+			<key>one</key>
+			<string>%lld &amp; more</string>
 			<key>other</key>
 			<string>%lld &amp; more</string>
 		</dict>
@@ -88,6 +90,12 @@ TEST(AppleXcstrings, HoldsEveryLocaleInOneFile) {
         "en": {
           "variations": {
             "plural": {
+              "one": {
+                "stringUnit": {
+                  "state": "translated",
+                  "value": "%lld & more"
+                }
+              },
               "other": {
                 "stringUnit": {
                   "state": "translated",

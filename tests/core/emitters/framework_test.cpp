@@ -204,7 +204,7 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     const Case cases[] = {
         {TargetFormat::IcuV1, "{n, plural, one {one-text} other {other-lit}}"},
         {TargetFormat::IcuV2, "one {{one-text}}\\nother {{other-lit}}\\n* {{star-text}}"},
-        {TargetFormat::Fluent, "*[other] other-lit", 2},
+        {TargetFormat::Fluent, "*[other] other-lit"},
         {TargetFormat::AndroidXml, "{n, plural, one {one-text} other {other-lit}}"},
         {TargetFormat::AppleXcstrings, "\"value\": \"other-lit\""},
         {TargetFormat::QtTsId, "<numerusform>other-lit</numerusform>"},
@@ -228,6 +228,51 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
         EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::IcuV2) << format_info(format).name;
         EXPECT_EQ(result.diagnostics.size(), warnings) << format_info(format).name;
     }
+}
+
+TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {
+    // Polish counts 2 to 4 as few and 5 to 21 as many, which only `*` names; Arabic's 0 is both an exact number and
+    // the category zero, which keeps its form wherever a format has no exact numbers.
+    const std::string messages = "m = .input {$n :number} .match $n one {{one-text}} other {{other-lit}} * {{star}}\n"
+                                 "z = .input {$n :number} .match $n 0 {{exact-0}} zero {{zero-cat}} * {{star}}\n"
+                                 "g = .input {$g :string} .match $g other {{value-other}} * {{any-value}}\n";
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::IcuV2, {{"en", messages}, {"pl", messages}, {"ar", messages}});
+    struct Case {
+        TargetFormat format;
+        const char* file;
+        std::vector<const char*> snippets;
+    };
+    const Case cases[] = {
+        {TargetFormat::PhpArray, "pl/messages.php", {"'m' => 'one-text|star|star'"}},
+        {TargetFormat::LaravelJson, "ar.json", {R"("z": "zero-cat|star|star|star|star|star|{0} exact-0")"}},
+        {TargetFormat::Yaml,
+         "pl.yaml",
+         {"one: \"one-text\"", "few: \"star\"", "many: \"star\"", "other: \"other-lit\""}},
+        {TargetFormat::RubyI18n, "ar.yml", {"zero: \"zero-cat\"", "two: \"star\"", "other: \"star\""}},
+        {TargetFormat::RubyI18n, "en.yml", {"zero: \"exact-0\"", "other: \"star\""}},
+        {TargetFormat::I18next, "ar/translation.json", {R"("z_zero": "zero-cat")", R"("z_many": "star")"}},
+        {TargetFormat::GoI18nToml, "active.pl.toml", {"few = \"star\"", "many = \"star\"", "other = \"other-lit\""}},
+        {TargetFormat::ComposeResources, "values-pl/strings.xml", {"<item quantity=\"few\">star</item>"}},
+        {TargetFormat::VueI18nYaml, "pl.yaml", {"m: \"star | one-text | other-lit\""}},
+        {TargetFormat::GettextPo, "pl.po", {"msgstr[0] \"one-text\"\nmsgstr[1] \"star\"\nmsgstr[2] \"star\""}},
+        {TargetFormat::XliffV2, "pl.xlf", {"<unit id=\"m.few\" name=\"few\">", "<unit id=\"g._\" name=\"*\">"}},
+        {TargetFormat::Csv,
+         "strings.csv",
+         {"m[other],,other-lit,other-lit,other-lit", "m[many],,,star,star", "z[zero],,,,zero-cat", "g[*],,any"}},
+        {TargetFormat::Fluent, "pl.ftl", {"[few] star", "*[other] other-lit", "[other] value-other", "*[default]"}},
+        {TargetFormat::IcuV1, "pl.json", {"{n, plural, one {one-text} few {star} many {star} other {other-lit}}"}},
+    };
+    for (const auto& [format, file, snippets] : cases) {
+        const std::string written = compile(catalog, format).text(file);
+        for (const char* snippet : snippets)
+            EXPECT_THAT(written, testing::HasSubstr(snippet)) << format_info(format).name;
+    }
+    // The Arabic 0 is left out where the category keeps the form, with a warning, and written where a format has it.
+    EXPECT_THAT(compile(catalog, TargetFormat::I18next).warnings(WarningCode::UnsupportedExactNumericSelector, "ar"),
+                ElementsAre("exact numeric variant '[0]' in 'z' is unsupported in i18next JSON v4 plural keys"));
+    EXPECT_THAT(compile(catalog, TargetFormat::IcuV1).text("ar.json"),
+                testing::HasSubstr("=0 {exact-0} zero {zero-cat}"));
 }
 
 TEST(PluralForms, ReadersGetTheLayoutThatFitsTheNumberOfForms) {

@@ -36,12 +36,18 @@ TEST(IcuV1, PrintsEveryKindOfMessage) {
             {kFluent, "{DATETIME()} {WIDTH($w)} {$user-name}", "{value, date} {w} {user_name}", 2},
             {kFluent, "A {$n ->\n [0] none\n [one] #1\n *[other] {$n}\n}#",
              "A {n, plural, =0 {none} one {'#'1} other {{n}}}#"},
-            {kFluent, "{$n ->\n [one] a\n *[many] b\n}", "{n, plural, one {a} many {b} other {b}}"},
+            {kFluent, "{$n ->\n [one] a\n *[many] b\n}", "{n, plural, one {a} other {b}}"},
             {kFluent, "{$n ->\n [1] a\n *[2] #\n}", "{n, select, 1 {a} other {#}}"},
             {kFluent, "{$g ->\n [non-binary] a\n *[female] b\n}", "{g, select, non_binary {a} other {b}}", 1},
-            {kMf2, ".input {$n :number} .match $n * {{c}} one {{a}} other {{b}}", "{n, plural, other {b} one {a}}"},
-            {kMf2, ".input {$g :string} .match $g male {{a}} * {{c}} other {{b}}", "{g, select, male {a} other {c}}"},
-            {kMf2, ".input {$a :string} .input {$b :string} .match $a $b * * {{Y}} x y {{X}}", "Y", 1},
+            {kMf2, ".input {$n :number} .match $n * {{c}} one {{a}} other {{b}}", "{n, plural, one {a} other {b}}"},
+            {kMf2, ".input {$g :string} .match $g male {{a}} * {{c}} other {{b}}", "{g, select, male {a} other {c}}",
+             1},
+            {kMf2, ".input {$a :string} .input {$b :string} .match $a $b * * {{Y}} x y {{X}}",
+             "{a, select, x {{b, select, y {X} other {Y}}} other {Y}}"},
+            // The function decides what a choice is, not its keys.
+            {kMf2, ".input {$n :number} .match $n 1 {{a}} * {{b}}", "{n, plural, =1 {a} one {b} other {b}}"},
+            {kFluent, "{NUMBER($n) ->\n [1] a\n *[x] b\n}", "{n, plural, =1 {a} one {b} other {b}}"},
+            {kMf2, ".input {$g :string} .match $g one {{a}} other {{b}} * {{c}}", "{g, select, one {a} other {c}}", 1},
         });
 }
 
@@ -76,6 +82,11 @@ TEST(IcuV2, PrintsEveryKindOfMessage) {
              ".input {$n :number select=ordinal}\n.match $n\none {{st}}\nother {{th}}\n* {{?}}"},
             {kMf2, ".input {$a :string} .input {$n :number} .match $a $n |x y| * {{X}} other other {{O}} * * {{Y}}",
              ".input {$a :string}\n.input {$n :number}\n.match $a $n\n|x y| * {{X}}\nother other {{O}}\n* * {{Y}}"},
+            {kMf2, ".input {$g :string} .match $g one {{a}} other {{b}} * {{c}}",
+             ".input {$g :string}\n.match $g\none {{a}}\nother {{b}}\n* {{c}}"},
+            // A literal `other` beside `*` is a key of its own, which 1 does not match.
+            {kMf2, ".input {$a :number} .input {$b :number} .match $a $b one other {{A}} one * {{B}} * * {{C}}",
+             ".input {$a :number}\n.input {$b :number}\n.match $a $b\none other {{A}}\none * {{B}}\n* * {{C}}"},
         });
 }
 

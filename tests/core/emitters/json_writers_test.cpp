@@ -137,9 +137,8 @@ m: "a{{'|'}}b {{'{{'}}x{{'}}'}} a{{'@'}}b {{'@'}}:link {{'@'}}.lower:link"
 n: "none{{'|'}}zero | one | many"
 )",
                                                   kHeader));
-    EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector),
-                ElementsAre("plural variant '[few]' in 'n' cannot be represented in Vue I18n pipe-separated plurals",
-                            "plural variant '[many]' in 'n' cannot be represented in Vue I18n pipe-separated plurals"));
+    // English has neither few nor many, so nothing that a count shows is lost.
+    EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre());
 }
 
 TEST(Yaml, QuotesKeysThatReadAsOtherTypesAndEscapesControls) {
@@ -187,8 +186,6 @@ en:
   files:
     zero: "none"
     one: "a file"
-    few: "%{{n}} files"
-    many: "%{{n}} files!"
     other: "%{{n}} files!"
 )",
                                                                                    kHeader));
@@ -208,15 +205,13 @@ return [
     // ok ? > echo 1;
     // system("x");
     'files' => '{{1}} plik|[2,*] :n plików',
-    'zero' => '{{0}} none|{{1}} one|[2,*] :n it\'s\\',
+    'zero' => 'one|:n it\'s\\|{{0}} none',
     'dialog' => 'D',
     'dialog.title' => 'T',
 ];
 )",
                                                        kHeader));
-    EXPECT_THAT(
-        php.warnings(WarningCode::UnsupportedExactNumericSelector),
-        ElementsAre("exact numeric selector '[many]' in 'files' is not natively supported by PHP Arrays (.php)"));
+    EXPECT_THAT(php.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre());
     EXPECT_THAT(compile(catalog, TargetFormat::LaravelJson).text("en.json"),
                 AllOf(HasSubstr(R"("files": "{1} plik|[2,*] :n plików")"), HasSubstr(R"("dialog.title": "T")")));
 }

@@ -61,9 +61,8 @@ msgid "one file"
 msgid_plural "{n} files"
 msgstr[0] "{n} ファイル"
 )"));
-    EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector, "pl"),
-                ElementsAre("plural variant '[two]' in 'files' is not a plural form of 'pl' in GNU gettext (.po); "
-                            "omitted"));
+    // No count shows the `two` in Polish, so nothing is lost.
+    EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector, "pl"), ElementsAre());
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector, "en"),
                 ElementsAre("exact numeric variant '[0]' in 'files' cannot be represented in gettext .po plural "
                             "slots"));
@@ -173,10 +172,10 @@ TEST(Tables, HoldEveryLocaleSideBySideWithARowPerVariant) {
 key,comment,en,pl,ja
 files[0],Count,no files,,
 files[one],Count,one file,plik,
-files[other],Count,{{n}} files,,
+files[other],Count,{{n}} files,{{n}} plików,
 lines,,"
 two",dwa,
-files[two],,,dwa,
+files[few],,,{{n}} plików,
 files[many],,,{{n}} plików,
 files,,,,{{n}} ファイル
 )",

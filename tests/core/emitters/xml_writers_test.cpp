@@ -55,7 +55,15 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
           <source>A file</source>
           <target state="translated">Plik</target>
         </trans-unit>
+        <trans-unit id="files.few" resname="few">
+          <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
+          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+        </trans-unit>
         <trans-unit id="files.many" resname="many">
+          <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
+          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+        </trans-unit>
+        <trans-unit id="files.other" resname="other">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
           <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
         </trans-unit>
@@ -78,10 +86,24 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
 }
 
 TEST(Xliff, Version2KeepsOriginalDataApart) {
+    // French counts one, many (a million) and other, each a unit of its own.
     const auto catalog = catalog_of(SourceFormat::IcuV2, {{"en", "# Note\na = {$x}{$x}\na.other = B\nc = C"},
                                                           {"fr", "a = .input {$n :number} .match $n * {{{$x}!}}\n"
                                                                  "a.other = b"}});
     const Compiled result = compile(catalog, TargetFormat::XliffV21);
+    const auto unit = [](const char* name) {
+        return fmt::format(R"(      <unit id="a.{0}" name="{0}">
+        <originalData>
+          <data id="d1">{{$x}}</data>
+        </originalData>
+        <segment state="translated">
+          <source><ph id="1" dataRef="d1" equiv="{{$x}}"/><ph id="2" dataRef="d1" equiv="{{$x}}"/></source>
+          <target><ph id="1" dataRef="d1" equiv="{{$x}}"/>!</target>
+        </segment>
+      </unit>
+)",
+                           name);
+    };
     EXPECT_EQ(result.text("fr.xlf"),
               kHead + R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0" version="2.1" srcLang="en" trgLang="fr">
   <file id="messages">
@@ -89,16 +111,9 @@ TEST(Xliff, Version2KeepsOriginalDataApart) {
       <notes>
         <note category="description">Note</note>
       </notes>
-      <unit id="a.other" name="other">
-        <originalData>
-          <data id="d1">{$x}</data>
-        </originalData>
-        <segment state="translated">
-          <source><ph id="1" dataRef="d1" equiv="{$x}"/><ph id="2" dataRef="d1" equiv="{$x}"/></source>
-          <target><ph id="1" dataRef="d1" equiv="{$x}"/>!</target>
-        </segment>
-      </unit>
-    </group>
+)" + unit("one") + unit("many") +
+                  unit("other") +
+                  R"(    </group>
     <unit id="a.other_2">
       <segment state="translated">
         <source>B</source>
@@ -178,6 +193,7 @@ TEST(Android, WritesPluralsAsElementsOrAsIcuText) {
     <string name="extra">\"Tu\"</string>
     <plurals name="files">
         <item quantity="one">Plik</item>
+        <item quantity="few">%1$d plików</item>
         <item quantity="many">%1$d plików</item>
         <item quantity="other">%1$d plików</item>
     </plurals>

@@ -198,10 +198,13 @@ TEST(Mf2Reader, LowersOneSelectorToASelectAndSeveralToAMatch) {
         lower(".input {$a :string} .match $a 0 {{x}} other {{y}} * {{z}}"),
         ElementsAre(Select{
             a, {{VariantKey::number("0"), false, text("x")}, {other, false, text("y")}, {other, true, text("z")}}}));
-    EXPECT_THAT(
-        lower(".input {$a :string} .match $a $a one * {{x}} * * {{y}}"),
-        ElementsAre(Match{
-            {a, a}, {{{VariantKey::identifier("one"), other}, false, text("x")}, {{other, other}, true, text("y")}}}));
+    // Among several keys `*` is a key of its own, which a literal `other` is not.
+    const VariantKey any = VariantKey::catch_all();
+    EXPECT_THAT(lower(".input {$a :string} .match $a $a one * {{x}} one other {{y}} * * {{z}}"),
+                ElementsAre(Match{{a, a},
+                                  {{{VariantKey::identifier("one"), any}, false, text("x")},
+                                   {{VariantKey::identifier("one"), other}, false, text("y")},
+                                   {{any, any}, true, text("z")}}}));
 }
 
 struct Fault {

@@ -1,8 +1,10 @@
 #include "core/status/preview.h"
 
 #include "core/parser/source_parser.h"
+#include "core/status/plural_category.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -75,17 +77,29 @@ TEST(Preview, ChoosesByTheLocalesPluralRules) {
         EXPECT_EQ(render_message_key(polish, "k", {{"n", value}}), expected) << value;
 }
 
+TEST(PluralCategories, AreThoseOfTheLanguagesRulesInOrder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "one other"}, {"pl", "one few many other"}, {"ar", "zero one two few many other"},
+        {"ja", "other"},     {"fr-CA", "one many other"},  {"tlh", "other"},
+    };
+    for (const auto& [tag, categories] : cases)
+        EXPECT_EQ(fmt::format("{}", fmt::join(plural_categories(parse_langid(tag).value()), " ")), categories) << tag;
+}
+
 TEST(Preview, RanksMf2VariantsWhileFluentTakesTheFirstMatch) {
     const LocaleResource ranked =
         mf2("k = .input {$n :number} .match $n * {{any}} one {{one}} 1 {{exact}} other {{other}}\n"
             "two = .input {$g :string} .input {$n :number} .match $g $n\n"
-            "  * * {{any}} * one {{any one}} female * {{female}} male 1 {{male 1}}");
+            "  * * {{any}} * one {{any one}} female * {{female}} male 1 {{male 1}}\n"
+            "pair = .input {$a :number} .input {$b :number} .match $a $b one other {{A}} one * {{B}} * * {{C}}");
     EXPECT_EQ(render_message_key(ranked, "k", {{"n", "1"}}), "exact");
     EXPECT_EQ(render_message_key(ranked, "k", {{"n", "5"}}), "other");
     EXPECT_EQ(render_message_key(ranked, "k", {{"n", "word"}}), "any");
     EXPECT_EQ(render_message_key(ranked, "two", {{"g", "female"}, {"n", "1"}}), "female");
     EXPECT_EQ(render_message_key(ranked, "two", {{"g", "robot"}, {"n", "1"}}), "any one");
     EXPECT_EQ(render_message_key(ranked, "two", {{"g", "male"}, {"n", "2"}}), "any");
+    EXPECT_EQ(render_message_key(ranked, "pair", {{"a", "1"}, {"b", "1"}}), "B");
+    EXPECT_EQ(render_message_key(ranked, "pair", {{"a", "1"}, {"b", "5"}}), "A");
     EXPECT_EQ(render_message_key(fluent("k = {$n ->\n [one] one\n *[1] exact\n}"), "k", {{"n", "1"}}), "one");
 }
 

@@ -1,0 +1,522 @@
+#include "base/files.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "core/model/language_id.h"
+#include "core/status/plural_category.h"
+#include "core/status/preview.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/catalogs.h"
+#include "support/results.h"
+
+#include <QTranslator>
+#include <fmt/format.h>
+#include <unicode/msgfmt.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+
+namespace tarvelin::test {
+namespace {
+
+// Every consumer that the tests run formats each message of an awkward project for every count and every select
+// value, and what it shows is compared with what the source's own formatter shows. A difference must be a loss that
+// docs/formats.md names for that format.
+
+/// The same in every language, so that only the plural rules tell the languages apart.
+const std::string kMessages = R"(exact =
+    .input {$n :number}
+    .match $n
+    0 {{EXACT-0}}
+    1 {{EXACT-1}}
+    one {{ONE}}
+    few {{FEW}}
+    * {{STAR}}
+both =
+    .input {$n :number}
+    .match $n
+    one {{ONE}}
+    other {{OTHER}}
+    * {{STAR}}
+star =
+    .input {$n :number}
+    .match $n
+    * {{STAR}}
+hash =
+    .input {$n :number}
+    .match $n
+    one {{ONE}}
+    * {{STAR}}
+zeros =
+    .input {$n :number}
+    .match $n
+    0 {{EXACT-0}}
+    zero {{ZERO}}
+    one {{ONE}}
+    two {{TWO}}
+    many {{MANY}}
+    * {{STAR}}
+gender =
+    .input {$g :string}
+    .match $g
+    female {{SHE}}
+    other {{OTHER}}
+    * {{STAR}}
+pair =
+    .input {$n :number}
+    .input {$g :string}
+    .match $n $g
+    one female {{ONE-SHE}}
+    one other {{ONE-OTHER}}
+    one * {{ONE-STAR}}
+    * female {{STAR-SHE}}
+    * * {{STAR-STAR}}
+bold = Say {#b}loud{/b} now
+)";
+
+/// The same plurals and select in Fluent, which has neither several selectors nor markup. Its default has a key of
+/// its own, which a count reaches only when no other key names its category.
+const std::string kFluentMessages = R"(exact = { NUMBER($n) ->
+    [0] EXACT-0
+    [1] EXACT-1
+    [one] ONE
+    [few] FEW
+   *[star] STAR
+}
+both = { NUMBER($n) ->
+    [one] ONE
+    [other] OTHER
+   *[star] STAR
+}
+star = { NUMBER($n) ->
+   *[star] STAR
+}
+hash = { NUMBER($n) ->
+    [one] ONE
+   *[other] STAR
+}
+zeros = { NUMBER($n) ->
+    [0] EXACT-0
+    [zero] ZERO
+    [one] ONE
+    [two] TWO
+    [many] MANY
+   *[other] STAR
+}
+gender = { $g ->
+    [female] SHE
+    [other] OTHER
+   *[star] STAR
+}
+)";
+
+constexpr const char* kLocales[] = {"en", "de", "pl", "ar", "ja"};
+constexpr const char* kGenders[] = {"female", "other", "male"};
+
+/// What a message holds that a format may reduce, as the columns of the table in docs/formats.md.
+enum class Trait { Categories, ExactNumbers, StringSelects, MultiSelector, Markup };
+
+struct Message {
+    const char* key;
+    bool counts;
+    bool genders;
+    Trait trait;
+    /// The counts that an exact key names; every other count tests the categories alone.
+    std::vector<std::string_view> exact_counts = {};
+};
+
+const Message kMessageTable[] = {
+    {"exact", true, false, Trait::ExactNumbers, {"0", "1"}},
+    {"both", true, false, Trait::Categories},
+    {"star", true, false, Trait::Categories},
+    {"hash", true, false, Trait::Categories},
+    {"zeros", true, false, Trait::ExactNumbers, {"0"}},
+    {"gender", false, true, Trait::StringSelects},
+    {"pair", true, true, Trait::MultiSelector},
+    {"bold", false, false, Trait::Markup},
+};
+
+struct Query {
+    std::string locale;
+    const Message* message;
+    /// The count as the source's formatter reads it.
+    std::optional<std::string> count;
+    std::optional<std::string> gender;
+
+    bool fractional() const { return count && count->find('.') != std::string::npos; }
+    Trait trait() const {
+        const bool exact = count && std::ranges::find(message->exact_counts, *count) != message->exact_counts.end();
+        return message->trait == Trait::ExactNumbers && !exact ? Trait::Categories : message->trait;
+    }
+    std::string describe() const {
+        return fmt::format("{} {} n={} g={}", locale, message->key, count.value_or("-"), gender.value_or("-"));
+    }
+};
+
+std::vector<Query> all_queries(SourceFormat syntax) {
+    std::vector<std::string> counts;
+    for (int n = 0; n <= 120; ++n)
+        counts.push_back(std::to_string(n));
+    counts.emplace_back("1.5");
+    std::vector<Query> queries;
+    for (const char* locale : kLocales) {
+        for (const Message& message : kMessageTable) {
+            if (syntax == SourceFormat::Fluent &&
+                (message.trait == Trait::MultiSelector || message.trait == Trait::Markup))
+                continue;
+            const std::vector<std::optional<std::string>> no_value = {std::nullopt};
+            std::vector<std::optional<std::string>> ns(no_value), gs(no_value);
+            if (message.counts)
+                ns.assign(counts.begin(), counts.end());
+            if (message.genders)
+                gs.assign(std::begin(kGenders), std::end(kGenders));
+            for (const auto& n : ns) {
+                for (const auto& g : gs)
+                    queries.push_back({locale, &message, n, g});
+            }
+        }
+    }
+    return queries;
+}
+
+ProjectCatalog reference_catalog(SourceFormat syntax) {
+    std::vector<LocaleText> sources;
+    for (const char* locale : kLocales)
+        sources.push_back({locale, syntax == SourceFormat::Fluent ? kFluentMessages : kMessages});
+    return catalog_of(syntax, sources);
+}
+
+std::string reference_text(const ProjectCatalog& catalog, const Query& query) {
+    PreviewValues values;
+    if (query.count)
+        values["n"] = *query.count;
+    if (query.gender)
+        values["g"] = *query.gender;
+    const LocaleResource* resource = catalog.find_locale(must(parse_langid(query.locale)));
+    return render_message_key(*resource, query.message->key, values).value_or("(missing)");
+}
+
+/// The values as JSON, the count as a number and the gender as text, under these names.
+std::string json_values(const Query& query, std::string_view count_name = "n", std::string_view gender_name = "g") {
+    std::vector<std::string> members;
+    if (query.count)
+        members.push_back(fmt::format(R"("{}": {})", count_name, *query.count));
+    if (query.gender)
+        members.push_back(fmt::format(R"("{}": "{}")", gender_name, *query.gender));
+    return "{" + join(members, ", ") + "}";
+}
+
+/// The request [locale, key, values, count] of the lookup programs.
+std::string standard_request(const Query& query) {
+    return fmt::format(R"(["{}", "{}", {}, {}])", query.locale, query.message->key, json_values(query),
+                       query.count.value_or("null"));
+}
+
+/// Runs a lookup program in the folder, one request a line, and gives its answers.
+std::vector<std::string> ask(const std::vector<std::string>& command, const Path& folder,
+                             const std::vector<std::string>& requests) {
+    const std::string output = output_of(command, {.folder = folder, .input = join(requests, "\n") + "\n"});
+    std::vector<std::string> answers;
+    for (const std::string_view line : split_lines(output))
+        answers.emplace_back(must(parse_json(line)).as_string());
+    return answers;
+}
+
+using Answer = std::function<std::vector<std::string>(const Path& folder, const std::vector<Query>& queries)>;
+
+/// A program that reads what the format wrote.
+struct Consumer {
+    std::string name;
+    TargetConfig target;
+    /// Whether it takes a count that is not whole.
+    bool takes_fractions;
+    /// Whether it is here to run.
+    std::function<bool()> available;
+    Answer answer;
+};
+
+Answer program(std::vector<std::string> command, std::function<std::string(const Query&)> request = standard_request) {
+    return [command = std::move(command), request](const Path& folder, const std::vector<Query>& queries) {
+        std::vector<std::string> requests;
+        for (const Query& query : queries)
+            requests.push_back(request(query));
+        return ask(command, folder, requests);
+    };
+}
+
+std::vector<std::string> web(std::string_view format) {
+    return {"node", source_root() / "tests/consumers/web_lookup.mjs", std::string(format)};
+}
+
+bool has_web_libraries() {
+    return has_tool("node") && path_exists(source_root() / "tests/consumers/node_modules");
+}
+
+std::string i18next_request(const Query& query) {
+    std::string values = json_values(query, "n", "context");
+    return fmt::format(R"(["{}", "{}", {}, {}])", query.locale, query.message->key, values,
+                       query.count.value_or("null"));
+}
+
+/// Foundation picks a stringsdict form by the count's category, as ICU gives it.
+std::string apple_request(const Query& query) {
+    const LanguageId locale = must(parse_langid(query.locale));
+    const std::string category(query.count ? plural_category(locale, std::stod(*query.count)) : "other");
+    return fmt::format(R"(["{}", "{}", "{}"{}])", query.locale, query.message->key, category,
+                       query.count ? ", " + *query.count : "");
+}
+
+/// An ICU message formatted by ICU4C with the query's values.
+std::string format_icu(std::string_view pattern, const Query& query) {
+    std::vector<icu::UnicodeString> names;
+    std::vector<icu::Formattable> values;
+    if (query.count) {
+        names.emplace_back("n");
+        values.emplace_back(std::stod(*query.count));
+    }
+    if (query.gender) {
+        names.emplace_back("g");
+        values.emplace_back(icu::UnicodeString::fromUTF8(*query.gender));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MessageFormat format(icu::UnicodeString::fromUTF8(pattern), query.locale.c_str(), status);
+    icu::UnicodeString text;
+    format.format(names.data(), values.data(), static_cast<int32_t>(names.size()), text, status);
+    std::string utf8;
+    return U_SUCCESS(status) ? text.toUTF8String(utf8) : std::string("error: ") + u_errorName(status);
+}
+
+std::vector<std::string> icu4c(const Path& folder, const std::vector<Query>& queries) {
+    std::vector<std::string> answers;
+    std::map<std::string, Json> files;
+    for (const Query& query : queries) {
+        auto [file, is_new] = files.try_emplace(query.locale);
+        if (is_new)
+            file->second = must(parse_json(must(read_file(folder / (query.locale + ".json")))));
+        answers.push_back(format_icu(json_string(file->second, query.message->key).value_or(""), query));
+    }
+    return answers;
+}
+
+/// What an Android app shows, from the resources that aapt2 compiled and linked: a string as ICU formats it, since
+/// the ICU style is formatted with ICU's MessageFormat, and a plural by the count's category, else its "other".
+std::vector<std::string> android(const Path& folder, const std::vector<Query>& queries) {
+    const TempDir app;
+    app.write("AndroidManifest.xml", R"(<manifest package="app.plurals"/>)");
+    const ProcessOptions in_app{.folder = app.path()};
+    output_of({"aapt2", "compile", "--dir", folder, "-o", "compiled.zip"}, in_app);
+    output_of({"aapt2", "link", "--manifest", "AndroidManifest.xml", "-o", "app.apk", "compiled.zip"}, in_app);
+    const std::string listing = output_of({"aapt2", "dump", "resources", "app.apk"}, in_app);
+
+    // By "string/name" or "plurals/name", then by qualifier ("" or "pl"), the text or the text of each quantity.
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> resources;
+    std::string resource;
+    std::string qualifier;
+    const auto quoted = [](std::string_view line) {
+        return std::string(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+    };
+    for (std::string_view line : split_lines(listing)) {
+        line = trim(line);
+        if (line.starts_with("resource 0x")) {
+            resource = std::string(line.substr(line.rfind(' ') + 1));
+        } else if (line.starts_with("(")) {
+            qualifier = std::string(line.substr(1, line.find(')') - 1));
+            if (line.find('"') != std::string_view::npos)
+                resources[resource][qualifier][""] = quoted(line);
+        } else if (const std::size_t equals = line.find("=\""); equals != std::string_view::npos) {
+            resources[resource][qualifier][std::string(line.substr(0, equals))] = quoted(line);
+        }
+    }
+    std::vector<std::string> answers;
+    for (const Query& query : queries) {
+        const std::string key = query.message->key;
+        const bool plural = resources.contains("plurals/" + key);
+        const auto& configs = resources[(plural ? "plurals/" : "string/") + key];
+        const auto config = configs.contains(query.locale) ? configs.find(query.locale) : configs.find("");
+        if (config == configs.end()) {
+            answers.emplace_back("(missing)");
+        } else if (!plural) {
+            answers.push_back(format_icu(config->second.at(""), query));
+        } else {
+            const std::string category(
+                plural_category(must(parse_langid(query.locale)), std::stod(query.count.value_or("0"))));
+            answers.push_back(config->second.contains(category) ? config->second.at(category)
+                                                                : config->second.at("other"));
+        }
+    }
+    return answers;
+}
+
+const Path kLrelease = "/usr/lib/qt6/bin/lrelease";
+
+std::vector<std::string> qt(const Path& folder, const std::vector<Query>& queries) {
+    std::vector<std::string> command = {kLrelease, "-idbased"};
+    for (const char* locale : kLocales)
+        command.push_back(fmt::format("{}.ts", locale));
+    output_of(command, {.folder = folder});
+    std::map<std::string, std::unique_ptr<QTranslator>> translators;
+    std::vector<std::string> answers;
+    for (const Query& query : queries) {
+        auto& translator = translators[query.locale];
+        if (!translator) {
+            translator = std::make_unique<QTranslator>();
+            EXPECT_TRUE(translator->load(QString::fromStdString(folder / (query.locale + ".qm"))));
+        }
+        const int count = query.count ? std::stoi(*query.count) : -1;
+        answers.push_back(translator->translate(nullptr, query.message->key, nullptr, count).toStdString());
+    }
+    return answers;
+}
+
+std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& queries) {
+    for (const char* locale : kLocales)
+        output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", locale), fmt::format("{}.po", locale)},
+                  {.folder = folder});
+    return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
+}
+
+constexpr const char* kGoLibraries = "/usr/share/gocode/src/github.com/nicksnyder/go-i18n";
+
+std::vector<Consumer> consumers() {
+    const auto always = [] { return true; };
+    const auto tool = [](const char* name) { return [name] { return has_tool(name); }; };
+    TargetConfig plurals_xml = target_of(TargetFormat::AndroidXml);
+    plurals_xml.plural_style = AndroidPluralStyle::PluralsXml;
+    std::vector<Consumer> list = {
+        {"i18next", target_of(TargetFormat::I18next), true, has_web_libraries,
+         program(web("i18next"), i18next_request)},
+        {"vue-i18n", target_of(TargetFormat::VueI18nJson), false, has_web_libraries, program(web("vue_i18n_json"))},
+        {"messageformat", target_of(TargetFormat::IcuV2), true, has_web_libraries, program(web("icu_v2"))},
+        {"@fluent/bundle", target_of(TargetFormat::Fluent), true, has_web_libraries, program(web("fluent"))},
+        {"use-intl", target_of(TargetFormat::NextIntl), true, has_web_libraries, program(web("next_intl"))},
+        {"intl-messageformat", target_of(TargetFormat::IcuV1), true, has_web_libraries, program(web("icu_v1"))},
+        {"intl-messageformat", target_of(TargetFormat::ReactIntlJson), true, has_web_libraries,
+         program(web("react_intl_json"))},
+        {"intl-messageformat", target_of(TargetFormat::FlutterArb), true, has_web_libraries,
+         program(web("flutter_arb"))},
+        {"ICU4C", target_of(TargetFormat::IcuV1), true, always, icu4c},
+        {"go-i18n", target_of(TargetFormat::GoI18nJson), true,
+         [] { return has_tool("go") && path_exists(kGoLibraries); },
+         program({"env", "GOPATH=/usr/share/gocode", "GO111MODULE=off", "go", "run",
+                  source_root() / "tests/consumers/go_lookup.go", "go_i18n_json"})},
+        {"Ruby I18n", target_of(TargetFormat::RubyI18n), true, tool("ruby"),
+         program({"ruby", source_root() / "tests/consumers/ruby_lookup.rb"})},
+        {"Python gettext", target_of(TargetFormat::GettextPo), false,
+         [] { return has_tool("msgfmt") && has_tool("python3"); }, gettext},
+        {"QTranslator", target_of(TargetFormat::QtTsId), false, [] { return path_exists(kLrelease); }, qt},
+        {"Foundation's rules", target_of(TargetFormat::AppleStrings), false, tool("python3"),
+         program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_strings"}, apple_request)},
+        {"Foundation's rules", target_of(TargetFormat::AppleXcstrings), false, tool("python3"),
+         program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_xcstrings"}, apple_request)},
+        {"aapt2 and ICU", target_of(TargetFormat::AndroidXml), false, tool("aapt2"), android},
+        {"aapt2 and ICU", plurals_xml, false, tool("aapt2"), android},
+    };
+    return list;
+}
+
+/// The reductions that docs/formats.md names, by format name and trait: a cell that does not begin with "kept".
+std::map<std::string, std::map<Trait, bool>> documented_reductions() {
+    constexpr std::pair<std::string_view, Trait> kColumns[] = {{"Plural categories", Trait::Categories},
+                                                               {"Exact numbers", Trait::ExactNumbers},
+                                                               {"String selects", Trait::StringSelects},
+                                                               {"Multi-selector messages", Trait::MultiSelector},
+                                                               {"Markup", Trait::Markup}};
+    const std::string doc = must(read_file(source_root() / "docs/formats.md"));
+    std::map<std::string, std::map<Trait, bool>> reductions;
+    std::vector<std::optional<Trait>> columns;
+    for (const std::string_view line : split_lines(doc)) {
+        if (!line.starts_with("| "))
+            continue;
+        std::vector<std::string> cells;
+        for (std::string_view cell : split(line.substr(1), '|'))
+            cells.emplace_back(trim(cell));
+        if (!cells.empty() && cells.back().empty())
+            cells.pop_back();
+        if (cells.size() > 1 && cells[0] == "Format") {
+            columns.clear();
+            for (const std::string& name : cells) {
+                const auto* column = std::ranges::find(kColumns, name, &std::pair<std::string_view, Trait>::first);
+                columns.push_back(column == std::end(kColumns) ? std::nullopt : std::optional(column->second));
+            }
+            continue;
+        }
+        for (std::size_t i = 1; i < cells.size() && i < columns.size(); ++i) {
+            if (columns[i])
+                reductions[replace_all(cells[0], "`", "")][*columns[i]] = !cells[i].starts_with("kept");
+        }
+    }
+    return reductions;
+}
+
+/// Every consumer's text for every query against the preview's; prints the figures of each format.
+void expect_what_the_source_shows(SourceFormat syntax) {
+    SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
+    const ProjectCatalog catalog = reference_catalog(syntax);
+    const std::vector<Query> queries = all_queries(syntax);
+    std::vector<std::string> expected;
+    for (const Query& query : queries)
+        expected.push_back(reference_text(catalog, query));
+    const auto reductions = documented_reductions();
+
+    std::string figures;
+    for (const Consumer& consumer : consumers()) {
+        std::string name(format_info(consumer.target.format).name);
+        if (consumer.target.plural_style == AndroidPluralStyle::PluralsXml &&
+            consumer.target.format == TargetFormat::AndroidXml)
+            name += ", plurals_xml";
+        if (!consumer.available()) {
+            figures += fmt::format("{:<26} {:<20} not here\n", name, consumer.name);
+            continue;
+        }
+        SCOPED_TRACE(name + " read by " + consumer.name);
+        const TempDir folder;
+        compile(catalog, consumer.target).write_to(folder);
+        std::vector<Query> asked;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            if (consumer.takes_fractions || !queries[i].fractional()) {
+                asked.push_back(queries[i]);
+                positions.push_back(i);
+            }
+        }
+        const std::vector<std::string> answers = consumer.answer(folder.path(), asked);
+        ASSERT_EQ(answers.size(), asked.size());
+
+        const auto reduced = reductions.find(name);
+        std::size_t differ = 0;
+        std::size_t unexplained = 0;
+        std::map<std::string_view, std::size_t> by_message;
+        std::vector<std::string> examples;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const std::string& want = expected[positions[i]];
+            if (answers[i] == want)
+                continue;
+            ++differ;
+            ++by_message[asked[i].message->key];
+            const Trait trait = asked[i].trait();
+            if (reduced != reductions.end() && reduced->second.contains(trait) && reduced->second.at(trait))
+                continue;
+            ++unexplained;
+            if (examples.size() < 8)
+                examples.push_back(
+                    fmt::format("{}: shows '{}', the source '{}'", asked[i].describe(), answers[i], want));
+        }
+        std::vector<std::string> counts;
+        for (const auto& [key, count] : by_message)
+            counts.push_back(fmt::format("{} {}", key, count));
+        figures += fmt::format("{:<26} {:<20} compared {:>5}  differ {:>5}  unexplained {:>5}  ({})\n", name,
+                               consumer.name, asked.size(), differ, unexplained, join(counts, ", "));
+        EXPECT_EQ(unexplained, 0u) << join(examples, "\n");
+    }
+    std::cout << "From " << format_info(syntax).name << ":\n" << figures;
+}
+
+TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
+    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent})
+        expect_what_the_source_shows(syntax);
+}
+
+} // namespace
+} // namespace tarvelin::test
