@@ -27,35 +27,38 @@ bool write_all(int descriptor, std::string_view bytes) {
     return true;
 }
 
-bool rename_exclusively(const Path& from, const Path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+bool rename_exclusively(int from_folder, const Path& from, int to_folder, const Path& to) {
+    if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // Some network and FUSE file systems lack the flag; looking first is the best they allow.
-    if (struct stat existing{}; ::lstat(to.c_str(), &existing) == 0) {
+    if (struct stat existing{}; ::fstatat(to_folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0;
 }
 
-/// A temporary sibling of a file, gone again when this is destroyed, be it by renaming or by removal.
+/// A temporary sibling of a file, gone again when this is destroyed, be it by renaming or by removal. It is made in
+/// an open folder, so that it lands beside the file whatever links change meanwhile.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const Path& destination) : path_(temp_output_path(destination)) {}
+    TemporaryFile(int folder, const Path& destination)
+        : folder_(folder), name_(temp_output_path(destination).filename()) {}
     TemporaryFile(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (created_)
-            ::unlink(path_.c_str());
+            ::unlinkat(folder_, name_.c_str(), 0);
     }
 
-    const Path& path() const { return path_; }
+    const Path& name() const { return name_; }
 
     /// Creates the file, with the owner and mode of `model` if there is one.
     bool write(std::string_view contents, const struct stat* model, Durability durability) {
         // O_EXCL never follows a link that somebody planted under this predictable name.
-        FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, model ? 0600 : 0666));
+        FileDescriptor file(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     model ? 0600 : 0666));
         created_ = static_cast<bool>(file);
         if (!file)
             return false;
@@ -69,20 +72,18 @@ public:
     }
 
 private:
-    Path path_;
+    int folder_;
+    Path name_;
     bool created_ = false;
 };
 
-} // namespace
-
-Result<std::string> read_file(const Path& path) {
-    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+/// The whole of an open file, which must be a regular file (or a folder, which reads as an error from `read`).
+Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0)
-        return fail(TarvelinError::io_from_errno(path));
+        return fail(TarvelinError::io_from_errno(shown));
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return fail(TarvelinError::io(path, "not a regular file"));
+        return fail(TarvelinError::io(shown, "not a regular file"));
 
     // One byte more than expected, so that the usual case ends without growing the buffer.
     std::string bytes(S_ISREG(status.st_mode) ? status.st_size + 1 : 1, '\0');
@@ -95,9 +96,16 @@ Result<std::string> read_file(const Path& path) {
             return bytes;
         }
         if (count < 0 && errno != EINTR)
-            return fail(TarvelinError::io_from_errno(path));
+            return fail(TarvelinError::io_from_errno(shown));
         filled += std::max<ssize_t>(count, 0);
     }
+}
+
+} // namespace
+
+Result<std::string> read_file(const Path& path) {
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
+    return read_all(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), path);
 }
 
 Result<std::string> read_text_file(const Path& path) {
@@ -109,30 +117,81 @@ Result<std::string> read_text_file(const Path& path) {
 
 Result<> replace_file(const Path& path, std::string_view contents, Durability durability) {
     const Path destination = resolved_path(path);
-    struct stat existing {};
-    const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
-        return fail(TarvelinError::io(path, "not a regular file"));
-    // Renaming needs only the folder's permission, and would ignore the file's.
-    if (exists && ::access(destination.c_str(), W_OK) != 0)
+    const FileDescriptor folder(::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return fail(TarvelinError::io_from_errno(path));
+    return replace_file_at(folder.get(), destination.filename(), contents, durability, path);
+}
 
-    TemporaryFile temporary(destination);
+Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create) {
+    const Path shown = folder / below;
+    FileDescriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current)
+        return fail(TarvelinError::io_from_errno(shown));
+    for (const Path& component : below) {
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..")
+            return fail(TarvelinError::io(shown, "the path leads up and out"));
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        FileDescriptor next(::openat(current.get(), component.c_str(), kFlags));
+        if (!next && errno == ENOENT && create) {
+            if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+                return fail(TarvelinError::io_from_errno(shown));
+            next = FileDescriptor(::openat(current.get(), component.c_str(), kFlags));
+        }
+        // A link gives ELOOP or ENOTDIR: either way it is not followed.
+        if (!next)
+            return fail(TarvelinError::io_from_errno(shown));
+        current = std::move(next);
+    }
+    return current;
+}
+
+Result<std::string> read_file_at(int folder, const Path& name, const Path& shown) {
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
+    FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        return fail(TarvelinError::io_from_errno(shown));
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && !S_ISREG(status.st_mode))
+        return fail(TarvelinError::io(shown, "not a regular file"));
+    return read_all(file, shown);
+}
+
+Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                         const Path& shown) {
+    struct stat existing {};
+    const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(existing.st_mode))
+        return fail(TarvelinError::io(shown, "a link appeared where a file was expected"));
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+        return fail(TarvelinError::io(shown, "not a regular file"));
+    // Renaming needs only the folder's permission, and would ignore the file's.
+    if (exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
+
+    TemporaryFile temporary(folder, name);
     if (!temporary.write(contents, exists ? &existing : nullptr, durability) ||
-        ::rename(temporary.path().c_str(), destination.c_str()) != 0)
-        return fail(TarvelinError::io_from_errno(path));
+        ::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
     return {};
 }
 
 Result<> create_new_file(const Path& path, std::string_view contents) {
-    TemporaryFile temporary(path);
-    if (!temporary.write(contents, nullptr, Durability::Synced) || !rename_exclusively(temporary.path(), path))
+    const Path parent = path.has_parent_path() ? path.parent_path() : Path(".");
+    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return fail(TarvelinError::io_from_errno(path));
+    TemporaryFile temporary(folder.get(), path);
+    if (!temporary.write(contents, nullptr, Durability::Synced) ||
+        !rename_exclusively(folder.get(), temporary.name(), folder.get(), path.filename()))
         return fail(TarvelinError::io_from_errno(path));
     return {};
 }
 
 Result<> rename_without_replacing(const Path& from, const Path& to) {
-    if (!rename_exclusively(from, to))
+    if (!rename_exclusively(AT_FDCWD, from, AT_FDCWD, to))
         return fail(TarvelinError::io_from_errno(errno == EEXIST ? to : from));
     return {};
 }

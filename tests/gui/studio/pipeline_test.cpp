@@ -24,11 +24,11 @@ using testing::HasSubstr;
 class CountingJob {
 public:
     CompileJob job() {
-        return [this](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
+        return [this](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
             ++runs;
             if (hold)
                 released.wait();
-            Result<CompileOutcome> outcome = compile_and_write(config_path, {}, std::move(stop), workspace_roots);
+            Result<CompileOutcome> outcome = compile_and_write(config_path, allowed, {}, std::move(stop));
             ++compiled;
             if (hold_result)
                 released.wait();
