@@ -111,9 +111,8 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
     std::string message = fmt::format("source {} {}", path, refusal.landing.reason());
     if (refusal.landing.path != refusal.path)
         message += fmt::format(": {}", display_path(refusal.landing.path));
-    CompilerDiagnostic diagnostic = CompilerDiagnostic::error(WarningCode::BundleValidation, std::move(message));
-    diagnostic.file = path;
-    return diagnostic;
+    // No file to jump to: opening it would read what was refused.
+    return CompilerDiagnostic::error(WarningCode::BundleValidation, std::move(message));
 }
 
 } // namespace

@@ -20,25 +20,35 @@ void OutsideFolderPrompt::ask(const ProjectKey& key, const std::vector<OutsideFo
         return;
     std::string message = tf("dialog-outside-folders-body",
                              {{"project", project->config.project.name}, {"folder", display_path(project->root)}});
+    // One line for each folder, so that a screen reader reads each path by itself.
+    std::vector<std::string> lines;
     for (const OutsideFolder& folder : folders) {
         const char* line = folder.access == Access::Read ? "dialog-outside-folder-read" : "dialog-outside-folder-write";
-        message += "\n" + tf(line, {{"folder", display_path(folder.folder)}});
+        lines.push_back(tf(line, {{"folder", display_path(folder.folder)}}));
     }
     const Path root = project->root;
     kit::Dialog* dialog = kit::Dialog::show(window_, {.name = "outside-folders",
                                                       .title = t("dialog-outside-folders-title"),
                                                       .width = 560,
                                                       .message = std::move(message),
+                                                      .body =
+                                                          [lines] {
+                                                              kit::Elements shown;
+                                                              for (const std::string& line : lines)
+                                                                  shown.push_back(kit::text(line).xs());
+                                                              return kit::column(std::move(shown)).gap(4);
+                                                          },
                                                       .cancel = {.label = t("dialog-outside-folders-refuse"),
                                                                  .tooltip = t("tooltip-outside-folders-refuse"),
                                                                  .role = "refuse"},
                                                       .confirm = {.label = t("dialog-outside-folders-allow"),
                                                                   .tooltip = t("tooltip-outside-folders-allow"),
                                                                   .role = "allow"},
-                                                      .on_confirm = [this, key, root, folders](kit::Dialog& shown) {
-                                                          answer(key, root, folders, true);
-                                                          shown.dismiss();
-                                                      }});
+                                                      .on_confirm =
+                                                          [this, key, root, folders](kit::Dialog& shown) {
+                                                              answer(key, root, folders, true);
+                                                              shown.dismiss();
+                                                          }});
     // Closing the question in any other way keeps the folders refused, and says so for the next run too.
     connect(dialog, &QObject::destroyed, this, [this, key, root, folders] {
         if (asking_.contains(key))

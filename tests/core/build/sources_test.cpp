@@ -5,6 +5,8 @@
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 
 namespace tarvelin {
@@ -109,8 +111,10 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
         ASSERT_FALSE(catalog.diagnostics.empty()) << example.name;
         const CompilerDiagnostic& first = catalog.diagnostics.front();
         EXPECT_EQ(first.severity, Severity::Error) << example.name;
-        EXPECT_EQ(first.file, display_path(example.refused)) << example.name;
-        EXPECT_THAT(first.message, testing::HasSubstr(example.reason)) << example.name;
+        EXPECT_FALSE(first.file) << "a jump to it would open what was refused";
+        EXPECT_THAT(first.message,
+                    StartsWith(fmt::format("source {} {}", display_path(example.refused), example.reason)))
+            << example.name;
     }
 
     // Once the user allows the folder, it is read.
