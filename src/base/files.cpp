@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <atomic>
 #include <cerrno>
@@ -156,6 +158,10 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
     struct stat status {};
     if (::fstat(file.get(), &status) == 0 && !S_ISREG(status.st_mode))
         return fail(TarvelinError::io(shown, "not a regular file"));
+    // The kernel's files pose as regular ones, wherever they are mounted.
+    if (struct statfs system{};
+        ::fstatfs(file.get(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))
+        return fail(TarvelinError::io(shown, "a file of the system"));
     return read_all(file, shown);
 }
 

@@ -30,8 +30,8 @@ Result<> replace_file(const Path& path, std::string_view contents, Durability du
 /// Errors name `folder / below`.
 Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create);
 
-/// Reads the regular file `name` of an open folder without following a link: a link, a named pipe, a socket or a
-/// device is refused. Errors name `shown`.
+/// Reads the regular file `name` of an open folder without following a link: a link, a named pipe, a socket, a device
+/// or a file of /proc or /sys is refused. Errors name `shown`.
 Result<std::string> read_file_at(int folder, const Path& name, const Path& shown);
 
 /// `replace_file` for the file `name` of an open folder: the temporary is created and renamed inside that folder, and a
