@@ -8,8 +8,8 @@ namespace tarvelin {
 namespace {
 
 Result<> compile_and_write(const Path& root) {
-    TRY_ASSIGN(const CompiledProject project, compile_project_with_protected(root, std::nullopt, {}));
-    TRY(write_build_outputs(project, WriteBoundary::of_project(root)));
+    TRY_ASSIGN(const CompiledProject project, compile_project_with_protected(root, {}, std::nullopt, {}));
+    TRY(write_build_outputs(project));
     return {};
 }
 

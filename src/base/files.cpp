@@ -6,11 +6,15 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace tarvelin {
 namespace {
@@ -27,35 +31,38 @@ bool write_all(int descriptor, std::string_view bytes) {
     return true;
 }
 
-bool rename_exclusively(const Path& from, const Path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+bool rename_exclusively(int from_folder, const Path& from, int to_folder, const Path& to) {
+    if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // Some network and FUSE file systems lack the flag; looking first is the best they allow.
-    if (struct stat existing{}; ::lstat(to.c_str(), &existing) == 0) {
+    if (struct stat existing{}; ::fstatat(to_folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0;
 }
 
-/// A temporary sibling of a file, gone again when this is destroyed, be it by renaming or by removal.
+/// A temporary sibling of a file, gone again when this is destroyed, be it by renaming or by removal. It is made in
+/// an open folder, so that it lands beside the file whatever links change meanwhile.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const Path& destination) : path_(temp_output_path(destination)) {}
+    TemporaryFile(int folder, const Path& destination)
+        : folder_(folder), name_(temp_output_path(destination).filename()) {}
     TemporaryFile(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (created_)
-            ::unlink(path_.c_str());
+            ::unlinkat(folder_, name_.c_str(), 0);
     }
 
-    const Path& path() const { return path_; }
+    const Path& name() const { return name_; }
 
     /// Creates the file, with the owner and mode of `model` if there is one.
     bool write(std::string_view contents, const struct stat* model, Durability durability) {
         // O_EXCL never follows a link that somebody planted under this predictable name.
-        FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, model ? 0600 : 0666));
+        FileDescriptor file(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     model ? 0600 : 0666));
         created_ = static_cast<bool>(file);
         if (!file)
             return false;
@@ -69,20 +76,18 @@ public:
     }
 
 private:
-    Path path_;
+    int folder_;
+    Path name_;
     bool created_ = false;
 };
 
-} // namespace
-
-Result<std::string> read_file(const Path& path) {
-    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+/// The whole of an open file, which must be a regular file (or a folder, which reads as an error from `read`).
+Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0)
-        return fail(TarvelinError::io_from_errno(path));
+        return fail(TarvelinError::io_from_errno(shown));
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return fail(TarvelinError::io(path, "not a regular file"));
+        return fail(TarvelinError::io(shown, "not a regular file"));
 
     // One byte more than expected, so that the usual case ends without growing the buffer.
     std::string bytes(S_ISREG(status.st_mode) ? status.st_size + 1 : 1, '\0');
@@ -95,9 +100,16 @@ Result<std::string> read_file(const Path& path) {
             return bytes;
         }
         if (count < 0 && errno != EINTR)
-            return fail(TarvelinError::io_from_errno(path));
+            return fail(TarvelinError::io_from_errno(shown));
         filled += std::max<ssize_t>(count, 0);
     }
+}
+
+} // namespace
+
+Result<std::string> read_file(const Path& path) {
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
+    return read_all(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), path);
 }
 
 Result<std::string> read_text_file(const Path& path) {
@@ -109,51 +121,111 @@ Result<std::string> read_text_file(const Path& path) {
 
 namespace {
 
-Result<> check_destination(const Path& path, const Path& destination, const struct stat* existing) {
-    if (existing && !S_ISREG(existing->st_mode) && !S_ISDIR(existing->st_mode))
-        return fail(TarvelinError::io(path, "not a regular file"));
-    // Renaming needs only the folder's permission, and would ignore the file's.
-    if (existing && ::access(destination.c_str(), W_OK) != 0)
+/// Whether the file `name` of an open folder may be replaced, as a write would find it: its status when it exists.
+/// A link is refused rather than followed; renaming needs only the folder's permission, and would ignore the file's.
+Result<std::optional<struct stat>> replaceable_at(int folder, const Path& name, const Path& shown) {
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::optional<struct stat>();
+    if (S_ISLNK(existing.st_mode))
+        return fail(TarvelinError::io(shown, "a link appeared where a file was expected"));
+    if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+        return fail(TarvelinError::io(shown, "not a regular file"));
+    if (::faccessat(folder, name.c_str(), W_OK, 0) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
+    return std::optional(existing);
+}
+
+/// The folder of the link-resolved `path`, opened, and the name of its file there.
+Result<std::pair<FileDescriptor, Path>> open_destination_folder(const Path& path) {
+    const Path destination = resolved_path(path);
+    const Path parent = destination.has_parent_path() ? destination.parent_path() : Path(".");
+    FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return fail(TarvelinError::io_from_errno(path));
-    return {};
+    return std::pair(std::move(folder), destination.filename());
 }
 
 } // namespace
 
 Result<> check_replaceable(const Path& path) {
-    const Path destination = resolved_path(path);
-    struct stat existing {};
-    const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    TRY(check_destination(path, destination, exists ? &existing : nullptr));
+    TRY_ASSIGN(const auto opened, open_destination_folder(path));
+    TRY(replaceable_at(opened.first.get(), opened.second, path));
     // The temporary sibling is made in the folder, which a read-only mount refuses even to root.
-    const Path folder = destination.has_parent_path() ? destination.parent_path() : Path(".");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (::faccessat(opened.first.get(), ".", W_OK | X_OK, 0) != 0)
         return fail(TarvelinError::io_from_errno(path));
     return {};
 }
 
 Result<> replace_file(const Path& path, std::string_view contents, Durability durability) {
-    const Path destination = resolved_path(path);
-    struct stat existing {};
-    const bool exists = ::stat(destination.c_str(), &existing) == 0;
-    TRY(check_destination(path, destination, exists ? &existing : nullptr));
+    TRY_ASSIGN(const auto opened, open_destination_folder(path));
+    return replace_file_at(opened.first.get(), opened.second, contents, durability, path);
+}
 
-    TemporaryFile temporary(destination);
-    if (!temporary.write(contents, exists ? &existing : nullptr, durability) ||
-        ::rename(temporary.path().c_str(), destination.c_str()) != 0)
-        return fail(TarvelinError::io_from_errno(path));
+Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create) {
+    const Path shown = folder / below;
+    FileDescriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current)
+        return fail(TarvelinError::io_from_errno(shown));
+    for (const Path& component : below) {
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..")
+            return fail(TarvelinError::io(shown, "the path leads up and out"));
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        FileDescriptor next(::openat(current.get(), component.c_str(), kFlags));
+        if (!next && errno == ENOENT && create) {
+            if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+                return fail(TarvelinError::io_from_errno(shown));
+            next = FileDescriptor(::openat(current.get(), component.c_str(), kFlags));
+        }
+        // A link gives ELOOP or ENOTDIR: either way it is not followed.
+        if (!next)
+            return fail(TarvelinError::io_from_errno(shown));
+        current = std::move(next);
+    }
+    return current;
+}
+
+Result<std::string> read_file_at(int folder, const Path& name, const Path& shown) {
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
+    FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        return fail(TarvelinError::io_from_errno(shown));
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && !S_ISREG(status.st_mode))
+        return fail(TarvelinError::io(shown, "not a regular file"));
+    // The kernel's files pose as regular ones, wherever they are mounted.
+    if (struct statfs system{};
+        ::fstatfs(file.get(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))
+        return fail(TarvelinError::io(shown, "a file of the system"));
+    return read_all(file, shown);
+}
+
+Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                         const Path& shown) {
+    TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
+    TemporaryFile temporary(folder, name);
+    if (!temporary.write(contents, existing ? &*existing : nullptr, durability) ||
+        ::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
     return {};
 }
 
 Result<> create_new_file(const Path& path, std::string_view contents) {
-    TemporaryFile temporary(path);
-    if (!temporary.write(contents, nullptr, Durability::Synced) || !rename_exclusively(temporary.path(), path))
+    const Path parent = path.has_parent_path() ? path.parent_path() : Path(".");
+    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return fail(TarvelinError::io_from_errno(path));
+    TemporaryFile temporary(folder.get(), path);
+    if (!temporary.write(contents, nullptr, Durability::Synced) ||
+        !rename_exclusively(folder.get(), temporary.name(), folder.get(), path.filename()))
         return fail(TarvelinError::io_from_errno(path));
     return {};
 }
 
 Result<> rename_without_replacing(const Path& from, const Path& to) {
-    if (!rename_exclusively(from, to))
+    if (!rename_exclusively(AT_FDCWD, from, AT_FDCWD, to))
         return fail(TarvelinError::io_from_errno(errno == EEXIST ? to : from));
     return {};
 }

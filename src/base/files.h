@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_descriptor.h"
 #include "base/paths.h"
 #include "base/result.h"
 
@@ -26,6 +27,20 @@ Result<> replace_file(const Path& path, std::string_view contents, Durability du
 
 /// Whether `replace_file` could write `path` now: the error it would give for the file or its folder, without writing.
 Result<> check_replaceable(const Path& path);
+
+/// Opens `folder`, then each folder of the relative path `below` in turn without following a link, so that a link
+/// that appears on the way is refused rather than followed. With `create`, missing folders are made on the way.
+/// Errors name `folder / below`.
+Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create);
+
+/// Reads the regular file `name` of an open folder without following a link: a link, a named pipe, a socket, a device
+/// or a file of /proc or /sys is refused. Errors name `shown`.
+Result<std::string> read_file_at(int folder, const Path& name, const Path& shown);
+
+/// `replace_file` for the file `name` of an open folder: the temporary is created and renamed inside that folder, and a
+/// link at `name` is refused rather than followed. Errors name `shown`.
+Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                         const Path& shown);
 
 /// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);

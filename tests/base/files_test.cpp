@@ -74,6 +74,34 @@ TEST(Files, CreatingAndRenamingNeverReplace) {
     EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("a", "first"), Pair("b", "second")));
 }
 
+// What is read or written inside an opened folder is what was opened: no link on the way or at the name is followed.
+TEST(Files, WorkInsideAnOpenedFolderFollowsNoLink) {
+    const TempDir dir;
+    dir.write("real/sub/en.json", "inside");
+    const Path victim = dir.write("victim", "precious");
+    fs::create_directory_symlink("real", dir / "link");
+    fs::create_symlink(victim, dir / "real/sub/linked.json");
+    mkfifo((dir / "real/sub/pipe").c_str(), 0600);
+
+    EXPECT_FALSE(open_folder_beneath(dir.path(), "link/sub", false));
+    EXPECT_FALSE(open_folder_beneath(dir.path(), "link/new", true));
+    EXPECT_FALSE(path_exists(dir / "real/new"));
+    const FileDescriptor sub = must(open_folder_beneath(dir.path(), "real/sub", false));
+    EXPECT_EQ(must(read_file_at(sub.get(), "en.json", "en.json")), "inside");
+    for (const char* name : {"linked.json", "pipe"})
+        EXPECT_FALSE(read_file_at(sub.get(), name, name)) << name;
+    EXPECT_THAT(error_text(replace_file_at(sub.get(), "linked.json", "x", Durability::Cached, "linked.json")),
+                testing::HasSubstr("a link appeared"));
+    must(replace_file_at(must(open_folder_beneath(dir.path(), "real/made/deeper", true)).get(), "de.json", "new",
+                         Durability::Cached, "de.json"));
+    EXPECT_EQ(dir.read("real/made/deeper/de.json"), "new");
+    EXPECT_EQ(dir.read("victim"), "precious");
+
+    const FileDescriptor kernel = must(open_folder_beneath("/proc/self", "", false));
+    EXPECT_THAT(error_text(read_file_at(kernel.get(), "environ", "environ")),
+                testing::EndsWith("a file of the system"));
+}
+
 TEST(Files, ReadingRefusesWhatIsNotAUtf8File) {
     const TempDir dir;
     mkfifo((dir / "pipe").c_str(), 0600);

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/parser/source_parser.h"
 
@@ -94,25 +95,51 @@ Result<std::vector<LocaleLoader>> assign_sources(const TarvelinConfig& config, S
     return loaders;
 }
 
-Result<std::vector<SourceFile>> read_sources(const std::vector<Path>& paths) {
+Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths) {
     std::vector<SourceFile> files;
     for (const Path& path : paths) {
-        TRY_ASSIGN(std::string text, read_text_file(path));
+        TRY_ASSIGN(std::string text, boundary.read(path));
+        if (!is_valid_utf8(text))
+            return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
         files.push_back({path, std::move(text)});
     }
     return files;
 }
 
+CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
+    const std::string path = display_path(refusal.path);
+    std::string message = fmt::format("source {} {}", path, refusal.landing.reason());
+    if (refusal.landing.path != refusal.path)
+        message += fmt::format(": {}", display_path(refusal.landing.path));
+    // No file to jump to: opening it would read what was refused.
+    return CompilerDiagnostic::error(WarningCode::BundleValidation, std::move(message));
+}
+
 } // namespace
 
-Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config) {
-    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(root, config));
-    auto read = parallel_map(discovered, [](const auto& locale) { return read_sources(locale.second); });
+Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                    std::vector<Refusal>* refused) {
+    std::vector<Refusal> refusals;
+    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
+    auto read = parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second); });
     SourcesByLocale sources;
     for (std::size_t i = 0; i < read.size(); ++i) {
         TRY_ASSIGN(sources[discovered.nth(i)->first.tag()], std::move(read[i]));
     }
-    return build_catalog_from_sources(config, std::move(sources));
+    TRY_ASSIGN(ProjectCatalog catalog, build_catalog_from_sources(config, std::move(sources)));
+    // Before the others: the project does not build until the user allows the folder or the configuration changes.
+    std::vector<CompilerDiagnostic> diagnostics;
+    for (const Refusal& refusal : refusals)
+        diagnostics.push_back(refused_source_diagnostic(refusal));
+    move_to_end(diagnostics, std::move(catalog.diagnostics));
+    catalog.diagnostics = std::move(diagnostics);
+    if (refused)
+        move_to_end(*refused, std::move(refusals));
+    return catalog;
+}
+
+Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config) {
+    return load_catalog(ProjectBoundary::of_project(root, {}), config);
 }
 
 Result<ProjectCatalog> build_catalog_from_sources(const TarvelinConfig& config, SourcesByLocale sources) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/model/ir.h"
 
@@ -12,7 +13,11 @@ namespace tarvelin {
 /// Source files by the display form of their locale's tag.
 using SourcesByLocale = std::map<std::string, std::vector<SourceFile>>;
 
-/// Discovers, reads and parses a project's source files.
+/// Discovers, reads and parses a project's source files within `boundary`. Each source it refuses is an error among the
+/// catalog's diagnostics and, when `refused` is given, listed there.
+Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                    std::vector<Refusal>* refused = nullptr);
+/// The same within the project's folder alone.
 Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config);
 
 /// Parses the texts and merges each locale's files: the configured locales first, then any others of `sources`.

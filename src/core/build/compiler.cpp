@@ -60,13 +60,17 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
     return report;
 }
 
-Result<CompiledProject> compile_project_with_protected(const Path& path, std::optional<std::string_view> target_id,
+Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const Path> allowed,
+                                                       std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher) {
     ConfigLocation location = resolve_config_path(path);
     TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
-    TRY_ASSIGN(const ProjectCatalog catalog, load_catalog(location.root, config));
+    ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
+    std::vector<Refusal> refused;
+    TRY_ASSIGN(const ProjectCatalog catalog, load_catalog(boundary, config, &refused));
     TRY_ASSIGN(BuildReport report, compile_catalog_with_protected(config, catalog, target_id, matcher));
-    return CompiledProject{std::move(location), std::move(config), std::move(report)};
+    return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
+                           std::move(refused)};
 }
 
 } // namespace tarvelin

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/emitters/compiled_target.h"
 #include "core/status/status.h"
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,10 @@ struct CompiledProject {
     ConfigLocation location;
     TarvelinConfig config;
     BuildReport report;
+    /// What it read from and may write to.
+    ProjectBoundary boundary;
+    /// The sources it did not read, each an error of the report too.
+    std::vector<Refusal> refused_sources{};
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the
@@ -42,8 +48,10 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
                                                    std::optional<std::string_view> target_id,
                                                    const ProtectedTermMatcher& matcher);
 
-/// Loads the project at `path`, a folder or a configuration file, and builds it.
-Result<CompiledProject> compile_project_with_protected(const Path& path, std::optional<std::string_view> target_id,
+/// Loads the project at `path`, a folder or a configuration file, and builds it, reading sources within its folder and
+/// the outside folders `allowed` for it.
+Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const Path> allowed,
+                                                       std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher);
 
 } // namespace tarvelin

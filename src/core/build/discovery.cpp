@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace tarvelin {
 namespace {
@@ -19,50 +20,96 @@ Result<std::vector<Glob>> compile_includes(const ProjectConfig& project) {
     return globs;
 }
 
-/// The regular files at any depth below `folder`, relative to it. Links are not followed. Each folder is listed on its
-/// own, because an error ends a `recursive_directory_iterator` altogether.
-std::vector<Path> files_below(const Path& folder) {
-    std::vector<Path> files;
-    for (std::vector<Path> pending{Path()}; !pending.empty();) {
-        const Path current = std::move(pending.back());
-        pending.pop_back();
-        std::error_code error;
-        for (fs::directory_iterator entry(folder / current, error); entry != fs::end(entry); entry.increment(error)) {
-            const fs::file_type type = entry->symlink_status(error).type();
-            if (type == fs::file_type::directory)
-                pending.push_back(current / entry->path().filename());
-            else if (type == fs::file_type::regular)
-                files.push_back(current / entry->path().filename());
-        }
-    }
-    return files;
-}
+/// What one walk finds, and the refusals it meets.
+struct Finder {
+    const ProjectBoundary& boundary;
+    const Path& source_folder;
+    std::vector<Refusal>* refused;
 
-std::vector<Path> locale_files(const Path& source_root, const std::string& tag, std::string_view extension,
-                               const std::vector<Glob>& includes) {
-    std::vector<Path> files;
-    if (Path flat = source_root / (tag + '.').append(extension); is_file(flat))
-        files.push_back(std::move(flat));
-    for (const Path& relative : files_below(source_root / tag)) {
-        const auto matches = [&](const Glob& glob) { return glob.matches(relative.native()); };
-        if (extension_of(relative) == extension || std::ranges::any_of(includes, matches))
-            files.push_back(source_root / tag / relative);
+    /// Whether `path`, a file or with `folder` a folder, may be read, listing a refusal when not.
+    bool admits(const Path& path, bool folder = false) {
+        Landing landing = boundary.land(path);
+        if (landing.allowed())
+            return true;
+        if (refused)
+            refused->push_back(boundary.refusal(path, folder ? path : source_folder, std::move(landing), Access::Read));
+        return false;
     }
-    // Paths compare by component, which puts the folder "en" before the file "en.mf2".
-    std::ranges::sort(files);
-    return files;
+
+    /// The regular files at any depth below `folder`, relative to it. Links are not followed; one that leads out of
+    /// the boundary is refused where it matches. Each folder is listed on its own, because an error ends a
+    /// `recursive_directory_iterator` altogether.
+    std::vector<Path> files_below(const Path& folder, const std::function<bool(const Path&)>& matches) {
+        std::vector<Path> files;
+        for (std::vector<Path> pending{Path()}; !pending.empty();) {
+            const Path current = std::move(pending.back());
+            pending.pop_back();
+            std::error_code error;
+            for (fs::directory_iterator entry(folder / current, error); entry != fs::end(entry);
+                 entry.increment(error)) {
+                const Path relative = current / entry->path().filename();
+                const fs::file_type type = entry->symlink_status(error).type();
+                if (type == fs::file_type::directory)
+                    pending.push_back(relative);
+                else if (type == fs::file_type::regular && matches(relative))
+                    files.push_back(relative);
+                else if (type == fs::file_type::symlink && matches(relative))
+                    admits(folder / relative);
+            }
+        }
+        return files;
+    }
+
+    std::vector<Path> locale_files(const std::string& tag, std::string_view extension,
+                                   const std::vector<Glob>& includes) {
+        std::vector<Path> files;
+        std::error_code error;
+        if (Path flat = source_folder / (tag + '.').append(extension);
+            fs::symlink_status(flat, error).type() != fs::file_type::not_found && admits(flat) && is_file(flat))
+            files.push_back(std::move(flat));
+        const Path folder = source_folder / tag;
+        if (!fs::exists(fs::symlink_status(folder, error)) || !admits(folder, true))
+            return files;
+        const auto matches = [&](const Path& relative) {
+            return extension_of(relative) == extension ||
+                   std::ranges::any_of(includes, [&](const Glob& glob) { return glob.matches(relative.native()); });
+        };
+        for (const Path& relative : files_below(folder, matches))
+            files.push_back(folder / relative);
+        // Paths compare by component, which puts the folder "en" before the file "en.mf2".
+        std::ranges::sort(files);
+        return files;
+    }
+};
+
+Result<DiscoveredSources> discover(const Path& root, const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                   std::vector<Refusal>* refused) {
+    TRY_ASSIGN(const std::vector<Glob> includes, compile_includes(config.project));
+    TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
+    const std::string_view extension = format_info(config.project.source_format).extension;
+    const Path source_folder = root / config.project.source_dir;
+    Finder finder{boundary, source_folder, refused};
+    DiscoveredSources sources;
+    // A source folder that leads out is refused once, not once for each of its locales.
+    std::error_code error;
+    const bool admitted = !fs::exists(fs::symlink_status(source_folder, error)) || finder.admits(source_folder, true);
+    for (const LanguageId& locale : locales) {
+        // A locale spelt twice is looked for, and refused, once.
+        if (!sources.contains(locale))
+            sources[locale] = admitted ? finder.locale_files(locale.tag(), extension, includes) : std::vector<Path>();
+    }
+    return sources;
 }
 
 } // namespace
 
+Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                std::vector<Refusal>* refused) {
+    return discover(boundary.given_root(), boundary, config, refused);
+}
+
 Result<DiscoveredSources> discover_source_files(const Path& root, const TarvelinConfig& config) {
-    TRY_ASSIGN(const std::vector<Glob> includes, compile_includes(config.project));
-    TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
-    const std::string_view extension = format_info(config.project.source_format).extension;
-    DiscoveredSources sources;
-    for (const LanguageId& locale : locales)
-        sources[locale] = locale_files(root / config.project.source_dir, locale.tag(), extension, includes);
-    return sources;
+    return discover(root, ProjectBoundary::of_project(root, {}), config, nullptr);
 }
 
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ordered_map.h"
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 
 #include <vector>
@@ -12,6 +13,13 @@ using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 
 /// Finds `<tag>.<extension>` in the source folder, and below `<tag>/` every file that has the format's extension or
 /// matches an include pattern. Folders that are missing or unreadable only make the lists shorter.
+///
+/// Only what lands within `boundary` is a source: a source folder, locale folder or file that leads out of it (or a
+/// link in a locale folder that leads out) is left out and, when `refused` is given, listed there.
+Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                std::vector<Refusal>* refused = nullptr);
+
+/// The same within the project's folder alone.
 Result<DiscoveredSources> discover_source_files(const Path& root, const TarvelinConfig& config);
 
 } // namespace tarvelin

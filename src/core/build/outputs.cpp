@@ -19,30 +19,43 @@ struct Output {
 
 struct Outputs {
     std::vector<Output> admitted;
-    std::vector<TarvelinError> refused;
+    WrittenOutputs refused;
 };
 
+std::string_view where(Landing::Verdict verdict) {
+    switch (verdict) {
+    case Landing::Verdict::OutsideThroughLink: return "outside the project through a link";
+    case Landing::Verdict::IntoGit: return "inside a .git folder";
+    case Landing::Verdict::Special: return "into the system's files";
+    default: return "outside the project";
+    }
+}
+
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
-Outputs list_outputs(const CompiledProject& project, const WriteBoundary& boundary) {
+Outputs list_outputs(const CompiledProject& project) {
+    const ProjectBoundary& boundary = project.boundary;
     Outputs outputs;
     for (const TargetCompileResult& result : project.report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
         if (!target)
             continue;
         std::vector<Output> files;
-        std::optional<Path> outside;
+        std::optional<Refusal> refusal;
         for (const CompiledFile& file : result.files) {
             const Path path = resolve_output_file_path(project.location.root, *target, file);
-            if (Landing landing = boundary.land(path); !landing.allowed) {
-                outside = std::move(landing.path);
+            if (Landing landing = boundary.land(path); !landing.allowed()) {
+                const Path folder = project.location.root / target->output;
+                refusal = boundary.refusal(path, output_is_file(*target) ? folder.parent_path() : folder,
+                                           std::move(landing), Access::Write);
                 break;
             }
             files.push_back({path, target->id, file.contents});
         }
-        if (outside) {
-            outputs.refused.push_back(TarvelinError::invalid_config(
-                fmt::format("target '{}' would write outside the project and its repository: {}", target->id,
-                            display_path(*outside))));
+        if (refusal) {
+            outputs.refused.refused_targets.push_back(TarvelinError::invalid_config(
+                fmt::format("target '{}' would write {}: {}", target->id, where(refusal->landing.verdict),
+                            display_path(refusal->landing.path))));
+            outputs.refused.refusals.push_back(std::move(*refusal));
             continue;
         }
         outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
@@ -51,7 +64,7 @@ Outputs list_outputs(const CompiledProject& project, const WriteBoundary& bounda
 }
 
 Result<std::set<Path>> resolved_sources(const CompiledProject& project) {
-    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(project.location.root, project.config));
+    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(project.boundary, project.config));
     std::set<Path> sources;
     for (const auto& [locale, files] : discovered) {
         for (const Path& file : files)
@@ -103,15 +116,13 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
-Result<std::vector<TarvelinError>> write_build_outputs(const CompiledProject& project, const WriteBoundary& boundary) {
+Result<WrittenOutputs> write_build_outputs(const CompiledProject& project) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
-    Outputs outputs = list_outputs(project, boundary);
+    Outputs outputs = list_outputs(project);
     TRY(check_final_paths(project, outputs.admitted));
-    for (const Output& output : outputs.admitted) {
-        TRY(create_folders(output.path.parent_path()));
-        TRY(replace_file(output.path, output.contents, Durability::Cached));
-    }
+    for (const Output& output : outputs.admitted)
+        TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
     return std::move(outputs.refused);
 }
 

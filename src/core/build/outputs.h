@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/build/compiler.h"
-#include "core/build/write_boundary.h"
 
 namespace tarvelin {
 
@@ -11,12 +11,20 @@ bool output_is_file(const TargetConfig& target);
 /// Where a generated file goes. It does not touch the disk.
 Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file);
 
-/// Writes every generated file of a build, each replaced in one step. The caller holds the project's build lock.
+/// The targets that a build did not write because they would write outside its boundary.
+struct WrittenOutputs {
+    /// One `InvalidConfig` error for each, in the targets' order.
+    std::vector<TarvelinError> refused_targets{};
+    /// For each, its first file that would land outside.
+    std::vector<Refusal> refusals{};
+};
+
+/// Writes every generated file of a build, each replaced in one step, within the build's boundary. The caller holds the
+/// project's build lock.
 ///
 /// Nothing is written when the report holds an error (`CompilationFailed`), or when a file would land on a source
 /// file, on the configuration, or on another output with different contents (`InvalidConfig`). A target with a file
-/// that would land outside `boundary` is refused alone: nothing of it is written, the other targets are, and its
-/// `InvalidConfig` error is among those returned.
-Result<std::vector<TarvelinError>> write_build_outputs(const CompiledProject& project, const WriteBoundary& boundary);
+/// that would land outside the boundary is refused alone: nothing of it is written, the other targets are.
+Result<WrittenOutputs> write_build_outputs(const CompiledProject& project);
 
 } // namespace tarvelin

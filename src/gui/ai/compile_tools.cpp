@@ -160,8 +160,8 @@ Json project_status_to_json(const ComputedProjectStatus& project) {
 }
 
 Result<ComputedProjectStatus, std::string> compute_handle_status(const ProjectHandle& project) {
-    Result<CompiledProject> compiled =
-        compile_project_with_protected(project.config_path, std::nullopt, protected_terms_of(project.root));
+    Result<CompiledProject> compiled = compile_project_with_protected(project.config_path, project.allowed_outside,
+                                                                      std::nullopt, protected_terms_of(project.root));
     if (!compiled)
         return fail(fmt::format("Failed to compile project for status: {}", compiled.error().text()));
     return ComputedProjectStatus{compiled->config.project.name, std::move(compiled->report.status),
@@ -172,7 +172,7 @@ Result<ComputedProjectStatus, std::string> compute_handle_status(const ProjectHa
 
 ToolOutcome tool_compile_project(const ProjectHandle& project) {
     Result<CompileOutcome> compiled =
-        compile_and_write_without_lock(project.config_path, protected_terms_of, project.workspace_roots);
+        compile_and_write_without_lock(project.config_path, project.allowed_outside, protected_terms_of);
     if (!compiled)
         return error_outcome(t("ai-chat-tool-compiling"),
                              fmt::format("Compilation failed: {}", compiled.error().text()));

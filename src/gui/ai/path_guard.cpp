@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "core/build/write_boundary.h"
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 
 #include <fmt/format.h>
@@ -52,11 +52,10 @@ bool is_config_path(const Path& root, const Path& config_path, const Path& relat
     return below && !below->empty() && same_path(*below, relative);
 }
 
-/// Inside the root, only a `.git` folder is out of a write's bounds: its hooks run.
+/// The compile's own rule: inside the project and no `.git` folder.
 Result<void, std::string> ensure_writable(const Path& root, const Path& full) {
-    TRY(ensure_within_canonical_root(root, full));
-    if (!WriteBoundary::of_folder(root).land(full).allowed)
-        return fail(std::string("Path escapes project root"));
+    if (const Landing landing = ProjectBoundary::of_project(root, {}).land(full); !landing.allowed())
+        return fail(fmt::format("Path {}", landing.reason()));
     return {};
 }
 
@@ -102,13 +101,11 @@ Result<Path, std::string> validate_relative_path(std::string_view text) {
 }
 
 Result<void, std::string> ensure_within_canonical_root(const Path& root, const Path& candidate) {
-    std::error_code error;
-    const Path canonical_root = fs::canonical(root, error);
-    if (error)
-        return fail(fmt::format("Failed to resolve project root: {}", error.message()));
     // Every link on the way is followed, a dangling one too: its target is where a write would land.
-    if (!path_starts_with(WriteBoundary::of_folder(canonical_root).land(candidate).path, canonical_root))
-        return fail(std::string("Path resolves outside the project root via symlink"));
+    const Landing landing = ProjectBoundary::of_project(root, {}).land(candidate);
+    using enum Landing::Verdict;
+    if (landing.verdict == Outside || landing.verdict == OutsideThroughLink || landing.verdict == Special)
+        return fail(fmt::format("Path {}", landing.reason()));
     return {};
 }
 
@@ -147,11 +144,18 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
         });
 }
 
-Result<void, std::string> guard_new_folders(const Path& root, const TarvelinConfig& config,
+Result<void, std::string> guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                             const TarvelinConfig* previous) {
     const auto check = [&](const Path& folder) -> Result<void, std::string> {
-        // Absolute and ".." paths are joined as they stand: the resolved result decides.
-        return ensure_writable(root, (root / folder).lexically_normal());
+        // Absolute and ".." paths are joined as they stand, as the compile joins them.
+        const Landing landing = boundary.land(boundary.given_root() / folder);
+        if (landing.allowed())
+            return {};
+        std::string refusal = fmt::format("Folder '{}' {}", display_rel_path(folder), landing.reason());
+        using enum Landing::Verdict;
+        if (landing.verdict == Outside || landing.verdict == OutsideThroughLink)
+            refusal += "; only the user can allow a folder outside the project";
+        return fail(std::move(refusal));
     };
     if (!previous || !same_path(previous->project.source_dir, config.project.source_dir))
         TRY(check(config.project.source_dir));

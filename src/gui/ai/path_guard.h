@@ -10,6 +10,7 @@
 namespace tarvelin {
 
 struct TarvelinConfig;
+class ProjectBoundary;
 
 /// The path as text for the model: invalid UTF-8 replaced, "\" turned into "/".
 std::string display_rel_path(const Path& path);
@@ -18,7 +19,8 @@ std::string display_rel_path(const Path& path);
 /// inside. Only "/" separates; "\" belongs to a name.
 Result<Path, std::string> validate_relative_path(std::string_view text);
 
-/// Checks that `candidate` stays inside `root` once every link on its way is resolved, a dangling one too.
+/// Checks that `candidate` stays inside `root` once every link on its way is resolved, a dangling one too, and is no
+/// file of the system.
 Result<void, std::string> ensure_within_canonical_root(const Path& root, const Path& candidate);
 
 /// What a project file of the model's choosing turned out to be.
@@ -42,9 +44,9 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
 /// Whether a file that is a link leads to a file with `extension`; a file that is no link passes.
 bool link_target_has_extension(const Path& full, std::string_view extension);
 
-/// The output folders and source folder of `config` that are not in `previous` and lead outside `root` or into a
-/// `.git` folder.
-Result<void, std::string> guard_new_folders(const Path& root, const TarvelinConfig& config,
+/// The output folders and source folder of `config` that are not in `previous` and that the compile would refuse: those
+/// that lead out of `boundary` (the project's folder and the outside folders its user allowed) or into a `.git` folder.
+Result<void, std::string> guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                             const TarvelinConfig* previous);
 
 } // namespace tarvelin

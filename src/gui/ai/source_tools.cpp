@@ -1,5 +1,6 @@
 #include "base/files.h"
 #include "base/text.h"
+#include "core/build/boundary.h"
 #include "core/build/discovery.h"
 #include "core/config/config.h"
 #include "gui/ai/path_guard.h"
@@ -124,7 +125,9 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
             return error_outcome(label,
                                  fmt::format("Refused to write invalid tarvelin.toml: {}", written.error().text()));
         // A new output or source folder must not lead the next compile or upsert out of the project.
-        if (Result<void, std::string> folders = guard_new_folders(project.root, *written, &*config); !folders)
+        if (Result<void, std::string> folders = guard_new_folders(
+                ProjectBoundary::of_project(project.root, project.allowed_outside), *written, &*config);
+            !folders)
             return error_outcome(label, fmt::format("Refused to write invalid tarvelin.toml: {}", folders.error()));
     }
     std::error_code error;

@@ -15,8 +15,8 @@ struct ProjectHandle {
     Path root;
     Path config_path;
     SourceFormat source_format = SourceFormat::IcuV2;
-    /// The folders of the workspaces that list the project, which its compiled outputs may reach.
-    std::vector<Path> workspace_roots{};
+    /// The folders outside the project that its user allowed it to read or write.
+    std::vector<Path> allowed_outside{};
 };
 
 /// A workspace member, picked by the model through a call's `project` argument.

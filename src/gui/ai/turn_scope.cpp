@@ -23,9 +23,8 @@ GlossaryPromptSummary glossary_digest_for(const Path& root) {
     return digest ? std::move(*digest) : GlossaryPromptSummary();
 }
 
-ProjectHandle handle_of(const WorkspaceModel& model, const LoadedProject& project) {
-    return {project.root, project.config_path, project.config.project.source_format,
-            model.workspace_roots_listing(project.key)};
+ProjectHandle handle_of(const LoadedProject& project) {
+    return {project.root, project.config_path, project.config.project.source_format, project.allowed_outside};
 }
 
 } // namespace
@@ -71,7 +70,7 @@ TurnScope workspace_turn_scope(const WorkspaceModel& model, const LoadedWorkspac
         if (!member)
             continue;
         scope.lock_paths.push_back(lock_path_of(project->config_path));
-        target.members.push_back({member->name, handle_of(model, *project)});
+        target.members.push_back({member->name, handle_of(*project)});
         context.projects.push_back(std::move(*member));
     }
     if (scope.lock_paths.empty())
@@ -91,7 +90,7 @@ TurnScope active_turn_scope(const WorkspaceModel& model) {
     if (!context)
         return {};
     return {.context = prompt_scope::Project{std::move(*context)},
-            .target = tool_target::Project{handle_of(model, *project)},
+            .target = tool_target::Project{handle_of(*project)},
             .lock_paths = {lock_path_of(project->config_path)}};
 }
 
@@ -106,7 +105,7 @@ std::optional<TurnRequest> auto_translate_project_request(const WorkspaceModel& 
     std::string prompt = build_auto_translate_project_prompt(context->name, context->source_locale, locale);
     return TurnRequest{std::move(prompt),
                        {.context = prompt_scope::Project{std::move(*context)},
-                        .target = tool_target::Project{handle_of(model, *project)},
+                        .target = tool_target::Project{handle_of(*project)},
                         .lock_paths = {lock_path_of(project->config_path)}}};
 }
 

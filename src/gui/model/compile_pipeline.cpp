@@ -5,6 +5,8 @@
 #include "core/build/lock.h"
 #include "core/build/outputs.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 std::optional<std::string> CompileOutcome::refusals() const {
@@ -16,27 +18,33 @@ std::optional<std::string> CompileOutcome::refusals() const {
     return join(lines, "\n");
 }
 
-Result<CompileOutcome> compile_and_write(const Path& path, const ProtectedTermSource& protected_terms,
-                                         std::stop_token stop, std::span<const Path> workspace_roots) {
+Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path> allowed,
+                                         const ProtectedTermSource& protected_terms, std::stop_token stop) {
     const auto log_wait = [](const Path& lock_file) {
         log_info("waiting for project build lock held by another process lock={}", display_path(lock_file));
     };
     TRY_ASSIGN(const ProjectBuildLock lock, ProjectBuildLock::acquire(resolve_config_path(path).root, log_wait, stop));
-    return compile_and_write_without_lock(path, protected_terms, workspace_roots);
+    return compile_and_write_without_lock(path, allowed, protected_terms);
 }
 
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const ProtectedTermSource& protected_terms,
-                                                      std::span<const Path> workspace_roots) {
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
+                                                      const ProtectedTermSource& protected_terms) {
     const ProtectedTermMatcher matcher =
         protected_terms ? protected_terms(resolve_config_path(path).root) : ProtectedTermMatcher();
-    TRY_ASSIGN(CompiledProject compiled, compile_project_with_protected(path, std::nullopt, matcher));
-    std::vector<TarvelinError> refused;
+    TRY_ASSIGN(CompiledProject compiled, compile_project_with_protected(path, allowed, std::nullopt, matcher));
+    WrittenOutputs written;
     if (compiled.report.error_count() == 0) {
-        TRY_ASSIGN(refused,
-                   write_build_outputs(compiled, WriteBoundary::of_project(compiled.location.root, workspace_roots)));
+        TRY_ASSIGN(written, write_build_outputs(compiled));
+    }
+    std::vector<OutsideFolder> outside;
+    for (const auto* refusals : {&compiled.refused_sources, &written.refusals}) {
+        for (const Refusal& refusal : *refusals) {
+            if (refusal.folder_to_allow && std::ranges::find(outside, *refusal.folder_to_allow) == outside.end())
+                outside.push_back(*refusal.folder_to_allow);
+        }
     }
     return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report)),
-                          std::move(refused)};
+                          std::move(written.refused_targets), std::move(outside)};
 }
 
 } // namespace tarvelin

@@ -21,6 +21,9 @@ struct CompileOutcome {
     std::shared_ptr<const BuildReport> report;
     /// The targets that were not written because they would write outside the project's boundary.
     std::vector<TarvelinError> refused_targets{};
+    /// The folders outside the project that its configuration reaches and the compile refused, each once, in the
+    /// order met: what the user may allow.
+    std::vector<OutsideFolder> outside_folders{};
 
     /// Why targets were refused, one line each; none when every target was written.
     std::optional<std::string> refusals() const;
@@ -28,13 +31,13 @@ struct CompileOutcome {
 
 /// Compiles a project, given by its folder or `tarvelin.toml`, from what is on disk, and writes the outputs unless
 /// the report has errors. It first waits for the project's build lock, until `stop` is requested, so call it off
-/// the UI thread. Without `protected_terms` no term is protected. Outputs stay within the project's boundary, widened
-/// to the folders of the workspaces that list it.
-Result<CompileOutcome> compile_and_write(const Path& path, const ProtectedTermSource& protected_terms = {},
-                                         std::stop_token stop = {}, std::span<const Path> workspace_roots = {});
+/// the UI thread. Without `protected_terms` no term is protected. Sources are read and outputs written within the
+/// project's folder and the outside folders that its user `allowed` for it.
+Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path> allowed,
+                                         const ProtectedTermSource& protected_terms = {}, std::stop_token stop = {});
 
 /// The same, for a caller that already holds the build lock.
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const ProtectedTermSource& protected_terms = {},
-                                                      std::span<const Path> workspace_roots = {});
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
+                                                      const ProtectedTermSource& protected_terms = {});
 
 } // namespace tarvelin

@@ -119,6 +119,8 @@ struct LoadedProject {
     std::optional<std::string> last_error{};
     /// The targets of the last compile that were refused as a whole, each an error beside the report's own.
     std::size_t refused_targets = 0;
+    /// The folders outside the project that its user allowed it to read or write, as the settings keep them.
+    std::vector<Path> allowed_outside{};
     bool config_loaded = false;
     bool missing = false;
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file

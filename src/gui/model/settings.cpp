@@ -79,7 +79,17 @@ Result<> GuiSettings::save() const {
 
 Result<> GuiSettings::save_to(const Path& path) const {
     TRY(create_folders(path.parent_path()));
-    return replace_file(path, settings_to_json(*this), Durability::Cached);
+    // Every window writes its own copy whole; an answer that another window recorded meanwhile is kept.
+    GuiSettings merged = *this;
+    for (const OutsideFolderAnswers& answers : load_from(path).outside_folders) {
+        for (const auto& [folders, allow] : {std::pair{&answers.allowed, true}, std::pair{&answers.refused, false}}) {
+            for (const Path& folder : *folders) {
+                if (!merged.answered_outside(answers.project, folder))
+                    merged.answer_outside(answers.project, folder, allow);
+            }
+        }
+    }
+    return replace_file(path, settings_to_json(merged), Durability::Cached);
 }
 
 void GuiSettings::record_recent_project(const Path& path) {
@@ -87,6 +97,41 @@ void GuiSettings::record_recent_project(const Path& path) {
     remove_recent_project(path);
     recent_projects.insert(recent_projects.begin(), std::move(canonical));
     keep_most_recent(recent_projects);
+}
+
+namespace {
+
+/// The answers for a project, const or not as `all` is.
+template <class All>
+auto* answers_of(All& all, const Path& root) {
+    const auto found = std::ranges::find(all, resolved_path(root), &OutsideFolderAnswers::project);
+    return found == all.end() ? nullptr : std::addressof(*found);
+}
+
+bool lists(const std::vector<Path>& folders, const Path& folder) {
+    return std::ranges::find(folders, resolved_path(folder)) != folders.end();
+}
+
+} // namespace
+
+std::vector<Path> GuiSettings::allowed_outside(const Path& root) const {
+    const OutsideFolderAnswers* answers = answers_of(outside_folders, root);
+    return answers ? answers->allowed : std::vector<Path>();
+}
+
+bool GuiSettings::answered_outside(const Path& root, const Path& folder) const {
+    const OutsideFolderAnswers* answers = answers_of(outside_folders, root);
+    return answers && (lists(answers->allowed, folder) || lists(answers->refused, folder));
+}
+
+void GuiSettings::answer_outside(const Path& root, const Path& folder, bool allow) {
+    OutsideFolderAnswers* answers = answers_of(outside_folders, root);
+    if (!answers)
+        answers = &outside_folders.emplace_back(OutsideFolderAnswers{resolved_path(root)});
+    const Path resolved = resolved_path(folder);
+    std::erase(answers->allowed, resolved);
+    std::erase(answers->refused, resolved);
+    (allow ? answers->allowed : answers->refused).push_back(resolved);
 }
 
 void GuiSettings::remove_recent_project(const Path& path) {

@@ -76,6 +76,15 @@ struct SavedWorkspaceSession {
     bool operator==(const SavedWorkspaceSession&) const = default;
 };
 
+/// What the user answered for the folders outside a project that its configuration reaches.
+struct OutsideFolderAnswers {
+    /// The project's folder, resolved.
+    Path project;
+    std::vector<Path> allowed{};
+    std::vector<Path> refused{};
+    bool operator==(const OutsideFolderAnswers&) const = default;
+};
+
 /// The state of the interface kept between runs. Each window holds its own copy and writes it whole.
 struct GuiSettings {
     /// Where the settings live; none when the environment names no home folder.
@@ -93,6 +102,13 @@ struct GuiSettings {
     void record_recent_project(const Path& path);
     void remove_recent_project(const Path& path);
 
+    /// The outside folders that the user allowed for the project at `root`.
+    std::vector<Path> allowed_outside(const Path& root) const;
+    /// Whether the user answered, either way, for this outside folder of the project at `root`.
+    bool answered_outside(const Path& root, const Path& folder) const;
+    /// Records the user's answer for an outside folder of the project at `root`, replacing an earlier one.
+    void answer_outside(const Path& root, const Path& folder, bool allow);
+
     bool operator==(const GuiSettings&) const = default;
 
     ThemePreference theme = ThemePreference::System;
@@ -104,6 +120,8 @@ struct GuiSettings {
     std::vector<Path> recent_projects{};
     SavedLayoutState layout{};
     SavedWorkspaceSession session{};
+    /// Kept here, where no project writes, and never in a project's own files: a project cannot allow itself.
+    std::vector<OutsideFolderAnswers> outside_folders{};
 };
 
 } // namespace tarvelin

@@ -52,6 +52,7 @@ Json encode(const SavedWindowBounds& bounds) {
 
 Json encode(const SavedActiveDocument& document);
 Json encode(const SavedProjectSession& project);
+Json encode(const OutsideFolderAnswers& answers);
 
 template <class T>
 Json encode(const std::optional<T>& value) {
@@ -114,6 +115,12 @@ Json encode(const SavedWorkspaceSession& session) {
                    {"open_projects", encode(session.open_projects)},
                    {"active_project", encode(session.active_project)},
                    {"no_project_ai_draft", encode_unless_empty(session.no_project_ai_draft)}});
+}
+
+Json encode(const OutsideFolderAnswers& answers) {
+    return record({{"project", encode(answers.project)},
+                   {"allowed", encode(answers.allowed)},
+                   {"refused", encode(answers.refused)}});
 }
 
 /// Fills records from JSON. Like the accessors it calls, it throws at the first value that does not fit.
@@ -215,6 +222,12 @@ struct Decoder {
         defaulted(json, "no_project_ai_draft", session.no_project_ai_draft);
     }
 
+    static void decode(const Json& json, OutsideFolderAnswers& answers) {
+        required(json, "project", answers.project);
+        defaulted(json, "allowed", answers.allowed);
+        defaulted(json, "refused", answers.refused);
+    }
+
     static void decode(const Json& json, GuiSettings& settings) {
         defaulted(json, "theme", settings.theme);
         defaulted(json, "palette", settings.palette);
@@ -224,6 +237,7 @@ struct Decoder {
         defaulted(json, "recent_projects", settings.recent_projects);
         defaulted(json, "layout", settings.layout);
         defaulted(json, "session", settings.session);
+        defaulted(json, "outside_folders", settings.outside_folders);
     }
 };
 
@@ -239,6 +253,7 @@ std::string settings_to_json(const GuiSettings& settings) {
         {"recent_projects", encode(settings.recent_projects)},
         {"layout", encode(settings.layout)},
         {"session", encode(settings.session)},
+        {"outside_folders", encode_unless_empty(settings.outside_folders)},
     }));
 }
 

@@ -1,8 +1,8 @@
 #include "gui/model/target_removal.h"
 
+#include "core/build/boundary.h"
 #include "core/build/discovery.h"
 #include "core/build/outputs.h"
-#include "core/build/write_boundary.h"
 #include "gui/model/project_files.h"
 
 #include <unistd.h>
@@ -63,10 +63,10 @@ void prune_empty_ancestors(const Path& folder, const Path& project_root) {
 }
 
 Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target, const std::set<Path>& spared,
-                                const WriteBoundary& boundary) {
+                                const ProjectBoundary& boundary) {
     for (const Path& file : generated_files(project, target)) {
         const Landing landing = boundary.land(file);
-        if (!landing.allowed || spared.contains(landing.path))
+        if (!landing.allowed() || spared.contains(landing.path))
             continue;
         if (::unlink(file.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) {
             const TarvelinError cause = TarvelinError::io_from_errno(file);
@@ -87,7 +87,7 @@ bool shows_output_of(const LoadedProject& project, const std::vector<std::string
 } // namespace
 
 Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
-                                             std::span<const Path> workspace_roots) {
+                                             std::span<const Path> allowed) {
     if (target_ids.empty())
         return fail(TarvelinError::message("no output targets specified for removal"));
     // From disk: the file may have been edited, or broken, since the project last read it.
@@ -102,7 +102,7 @@ Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const
         return fail(text.error().with_context("failed to serialize " + display_path(project.config_path)));
 
     const std::set<Path> spared = files_to_spare(project, remaining);
-    const WriteBoundary boundary = WriteBoundary::of_project(project.root, workspace_roots);
+    const ProjectBoundary boundary = ProjectBoundary::of_project(project.root, allowed);
     for (const TargetConfig& target : draft.targets) {
         if (is_removed(target))
             TRY(delete_generated_files(project, target, spared, boundary));

@@ -14,10 +14,10 @@ struct RemovedTargets {
 };
 
 /// Takes targets out of `tarvelin.toml` and deletes what they generated, with the folders this empties. Sources, the
-/// configuration, the files of other targets and whatever lies outside the project's boundary (widened to the
-/// workspaces that list it, as the compile's is) are spared. The caller reloads the project.
+/// configuration, the files of other targets and whatever lies outside the project's folder and the outside folders
+/// `allowed` for it (as the compile's boundary) are spared. The caller reloads the project.
 Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
-                                             std::span<const Path> workspace_roots = {});
+                                             std::span<const Path> allowed = {});
 
 /// The outputs of these targets as configured, for the user to confirm their removal.
 std::vector<std::string> target_output_paths_preview(const LoadedProject& project,

@@ -69,15 +69,6 @@ std::optional<std::size_t> WorkspaceModel::project_index(const ProjectKey& key) 
     return project - projects_.data();
 }
 
-std::vector<Path> WorkspaceModel::workspace_roots_listing(const ProjectKey& key) const {
-    std::vector<Path> roots;
-    for (const LoadedWorkspace& workspace : workspaces_) {
-        if (std::ranges::find(workspace.members, key) != workspace.members.end())
-            roots.push_back(workspace.root);
-    }
-    return roots;
-}
-
 bool WorkspaceModel::is_viewing_project_summary() const {
     return !active_workspace() && active_project() && active_project()->shown<SummaryDocument>();
 }

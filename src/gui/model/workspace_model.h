@@ -35,8 +35,6 @@ public:
     const LoadedWorkspace* find(const WorkspaceKey& key) const;
     /// The position of the project's tab.
     std::optional<std::size_t> project_index(const ProjectKey& key) const;
-    /// The folders of the open workspaces that list the project, which its outputs may reach.
-    std::vector<Path> workspace_roots_listing(const ProjectKey& key) const;
 
     LoadedProject* active_project() { return active_project_ ? find(*active_project_) : nullptr; }
     const LoadedProject* active_project() const { return active_project_ ? find(*active_project_) : nullptr; }

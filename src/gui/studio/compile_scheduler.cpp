@@ -21,8 +21,8 @@ struct CompileScheduler::Slot {
 CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
     : state_(state), holds_(holds), job_(std::move(job)) {
     if (!job_) {
-        job_ = [](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
-            return compile_and_write(config_path, {}, std::move(stop), workspace_roots);
+        job_ = [](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
+            return compile_and_write(config_path, allowed, {}, std::move(stop));
         };
     }
 }
@@ -64,6 +64,12 @@ CompileScheduler::Stamp CompileScheduler::request(const LoadedProject& project) 
     return {slot(project.key).requests = ++requests_made_, project.config_reads};
 }
 
+std::vector<Path> CompileScheduler::allowed_outside(LoadedProject& project) {
+    // Kept on the project too, for the assistant's tools, which judge folders as the compile does.
+    project.allowed_outside = state_.settings.allowed_outside(project.root);
+    return project.allowed_outside;
+}
+
 void CompileScheduler::settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result) {
     const LoadedProject* project = state_.project(key);
     const auto found = slots_.find(key);
@@ -93,10 +99,9 @@ void CompileScheduler::start(const ProjectKey& key) {
     project->status = {CompileStatus::Compiling};
     state_.notify_status_changed();
     ++started_;
-    running.task = run_in_background(
-        [job = job_, path = project->config_path, workspaces = state_.workspace.workspace_roots_listing(key)](
-            std::stop_token stop) { return job(path, workspaces, std::move(stop)); },
-        [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
+    running.task = run_in_background([job = job_, path = project->config_path, allowed = allowed_outside(*project)](
+                                         std::stop_token stop) { return job(path, allowed, std::move(stop)); },
+                                     [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
 
 void CompileScheduler::finish(const ProjectKey& key, Result<CompileOutcome> result) {
@@ -125,6 +130,11 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         return;
     }
     project->apply_compile_result(std::move(result->config), std::move(result->report));
+    std::vector<OutsideFolder> unanswered;
+    for (const OutsideFolder& folder : result->outside_folders) {
+        if (!state_.settings.answered_outside(project->root, folder.folder))
+            unanswered.push_back(folder);
+    }
     // The diagnostics panel shows a refused target above the report's own diagnostics.
     if (std::optional<std::string> refusals = result->refusals()) {
         project->last_error = std::move(refusals);
@@ -148,6 +158,8 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         }
     }
     emit compile_applied(key, true);
+    if (!unanswered.empty())
+        emit outside_folders_met(key, std::move(unanswered));
 }
 
 void CompileScheduler::build_projects_with_notification(const std::vector<ProjectKey>& keys) {
@@ -156,8 +168,7 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
         LoadedProject* project = state_.project(key);
         if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
             // A batch is a request too: what was asked before it, single or batch, no longer counts.
-            targets.push_back(
-                {key, project->config_path, state_.workspace.workspace_roots_listing(key), request(*project)});
+            targets.push_back({key, project->config_path, allowed_outside(*project), request(*project)});
             project->status = {CompileStatus::Compiling};
         }
     }
@@ -171,9 +182,8 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
     started_ += targets.size();
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
-            return parallel_map(targets, [&](const BatchTarget& target) {
-                return job(target.config_path, target.workspace_roots, stop);
-            });
+            return parallel_map(
+                targets, [&](const BatchTarget& target) { return job(target.config_path, target.allowed, stop); });
         },
         [this, batch, targets, started_at](std::vector<Result<CompileOutcome>> results) {
             finish_batch(batch, targets, std::move(results), started_at);

@@ -13,9 +13,10 @@
 
 namespace tarvelin {
 
-/// Compiles a project from its configuration file, off the UI thread, with the folders of the workspaces that list it.
-using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::span<const Path> workspace_roots,
-                                                        std::stop_token stop)>;
+/// Compiles a project from its configuration file, off the UI thread, within its folder and the outside folders that
+/// its user allowed for it.
+using CompileJob =
+    std::function<Result<CompileOutcome>(const Path& config_path, std::span<const Path> allowed, std::stop_token stop)>;
 
 /// The totals of a batch build, for its notification.
 struct BatchOutcome {
@@ -58,6 +59,8 @@ signals:
     /// A result was applied to the project: its report, status or error changed.
     void compile_applied(tarvelin::ProjectKey key, bool succeeded);
     void batch_finished(tarvelin::BatchOutcome outcome);
+    /// A compile refused folders outside the project that the user has not answered for: the window asks.
+    void outside_folders_met(tarvelin::ProjectKey key, std::vector<tarvelin::OutsideFolder> folders);
 
 public:
     /// Returns whether some project went missing or came back; set by the window.
@@ -73,7 +76,7 @@ private:
     struct BatchTarget {
         ProjectKey key;
         Path config_path;
-        std::vector<Path> workspace_roots;
+        std::vector<Path> allowed;
         Stamp stamp;
     };
 
@@ -84,6 +87,8 @@ private:
     Slot& slot(const ProjectKey& key);
     /// Numbers a new request of the project and returns what a compile for it starts from.
     Stamp request(const LoadedProject& project);
+    /// The outside folders that a compile of the project may use, as the settings keep them now.
+    std::vector<Path> allowed_outside(LoadedProject& project);
     /// The one way a result reaches the project: applied unless something newer than its stamp exists.
     void settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result);
     void apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result);

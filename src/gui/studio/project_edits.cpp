@@ -269,7 +269,7 @@ std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const Pro
     if (!found)
         return found.error().text();
     const Result<RemovedTargets> removed =
-        remove_output_targets(*found->project, target_ids, state_.workspace.workspace_roots_listing(key));
+        remove_output_targets(*found->project, target_ids, found->project->allowed_outside);
     if (!removed)
         return removed.error().text();
     emit config_rewritten(found->project->config_path);

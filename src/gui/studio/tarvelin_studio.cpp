@@ -63,8 +63,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
-                [](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
-                    return compile_and_write(config_path, stored_protected_terms, std::move(stop), workspace_roots);
+                [](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
+                    return compile_and_write(config_path, allowed, stored_protected_terms, std::move(stop));
                 }),
       syncs_(state_, sync_into_local_store),
       session_(state_),
@@ -241,6 +241,7 @@ void TarvelinStudio::build_layout() {
                                                    views_->message_preview()->dismiss();
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_, holds_);
+    outside_folders_ = std::make_unique<OutsideFolderPrompt>(host, state_, compiles_, session_);
     tree_view_->context_menu = [this](const TreeRow& row) {
         return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
                              [this](const TreeMenuItem& item) {

@@ -7,6 +7,7 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/edit_follower.h"
 #include "gui/studio/navigator.h"
+#include "gui/studio/outside_folder_prompt.h"
 #include "gui/studio/project_edits.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_tree_model.h"
@@ -121,6 +122,7 @@ private:
     ConfigBindings* config_views_ = nullptr;
     ProjectActions* project_actions_ = nullptr;
     std::unique_ptr<TreeDialogs> tree_dialogs_;
+    std::unique_ptr<OutsideFolderPrompt> outside_folders_;
     GlossaryController* glossaries_ = nullptr;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;

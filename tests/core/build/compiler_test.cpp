@@ -4,12 +4,19 @@
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
+
+#include <atomic>
+#include <thread>
+
 namespace tarvelin {
 namespace {
 
 using namespace test;
 using testing::ElementsAre;
+using testing::Field;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 class Build : public testing::Test {
 protected:
@@ -24,25 +31,35 @@ protected:
         folder.write("l10n/tarvelin.toml", must(config.to_toml_string()));
     }
 
-    Result<CompiledProject> compile(std::optional<std::string_view> target = {}) const {
-        return compile_project_with_protected(folder / "l10n", target, {});
+    Result<CompiledProject> compile(std::optional<std::string_view> target = {},
+                                    std::span<const Path> allowed = {}) const {
+        return compile_project_with_protected(folder / "l10n", allowed, target, {});
     }
 
     TempDir folder;
 };
 
-TEST_F(Build, ReportsEveryTargetAndWritesAnywhereInItsWorkTree) {
+TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
+    // A work tree above the project no longer widens what it may write.
     folder.write(".git", "gitdir: ../main/.git/worktrees/l10n\n");
     configure({{"web", TargetFormat::IcuV1, "../app/res"}, {"next", TargetFormat::IcuV2, folder / "absolute"}});
-    const CompiledProject project = must(compile());
-    const BuildReport& report = project.report;
+    const CompiledProject refused = must(compile());
+    const BuildReport& report = refused.report;
     EXPECT_EQ(report.source_locale, "EN");
     EXPECT_THAT(report.locales, ElementsAre("en", "de"));
     EXPECT_EQ(report.status.total_missing_keys, 1U);
     EXPECT_EQ(report.warning_count(), 2U);
     EXPECT_EQ(report.all_diagnostics().back().get().target_id, "next");
+    const WrittenOutputs unwritten = must(write_build_outputs(refused));
+    EXPECT_EQ(unwritten.refused_targets.size(), 2U);
+    const Path outside = canonical_or_given(folder.path());
+    EXPECT_THAT(unwritten.refusals,
+                ElementsAre(Field(&Refusal::folder_to_allow, OutsideFolder{outside / "app/res", Access::Write}),
+                            Field(&Refusal::folder_to_allow, OutsideFolder{outside / "absolute", Access::Write})));
+    EXPECT_EQ(folder.snapshot().size(), 4U);
 
-    EXPECT_THAT(must(write_build_outputs(project, WriteBoundary::of_project(folder / "l10n"))), testing::IsEmpty());
+    const std::vector<Path> allowed{folder / "app/res", outside / "absolute"};
+    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused_targets, IsEmpty());
     EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
     const CompiledFile& last = report.targets.back().files.back();
     EXPECT_EQ(folder.read("absolute" / last.path), last.contents);
@@ -54,6 +71,7 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
     namespace fs = std::filesystem;
     const TempDir elsewhere;
     const Path away = canonical_or_given(elsewhere.path());
+    const Path above = canonical_or_given(folder.path());
     elsewhere.write("notes.txt", "mine\n");
     elsewhere.write("en.json", "");
     folder.write("notes.txt", "mine\n");
@@ -65,37 +83,74 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
     fs::create_symlink(away / "new.json", folder / "l10n/dangling/en.json");
     fs::create_symlink(".git/hooks/pre-commit", folder / "l10n/hook.csv");
     const Path project = canonical_or_given(folder / "l10n");
-    const std::pair<TargetConfig, Path> cases[] = {
-        {{"bad", TargetFormat::Csv, "../notes.txt"}, folder.path() / "notes.txt"},
-        {{"bad", TargetFormat::Csv, away / "notes.txt"}, away / "notes.txt"},
-        {{"bad", TargetFormat::IcuV1, "../app/res"}, folder.path() / "app/res/en.json"},
-        {{"bad", TargetFormat::IcuV1, "away"}, away / "en.json"},
-        {{"bad", TargetFormat::IcuV1, "linked"}, away / "en.json"},
-        {{"bad", TargetFormat::IcuV1, "dangling"}, away / "new.json"},
-        {{"bad", TargetFormat::IcuV1, ".git/hooks"}, project / ".git/hooks/en.json"},
-        {{"bad", TargetFormat::Csv, "hook.csv"}, project / ".git/hooks/pre-commit"},
+    const struct {
+        TargetConfig target;
+        std::string_view where;
+        Path landing;
+        std::optional<Path> to_allow;
+    } cases[] = {
+        {{"bad", TargetFormat::Csv, "../notes.txt"}, "outside the project", above / "notes.txt", above},
+        {{"bad", TargetFormat::Csv, away / "notes.txt"}, "outside the project", away / "notes.txt", away},
+        {{"bad", TargetFormat::IcuV1, "../app/res"},
+         "outside the project",
+         above / "app/res/en.json",
+         above / "app/res"},
+        {{"bad", TargetFormat::IcuV1, "away"}, "outside the project through a link", away / "en.json", away},
+        {{"bad", TargetFormat::IcuV1, "linked"}, "outside the project through a link", away / "en.json", away},
+        {{"bad", TargetFormat::IcuV1, "dangling"}, "outside the project through a link", away / "new.json", away},
+        {{"bad", TargetFormat::IcuV1, ".git/hooks"}, "inside a .git folder", project / ".git/hooks/en.json", {}},
+        {{"bad", TargetFormat::Csv, "hook.csv"}, "inside a .git folder", project / ".git/hooks/pre-commit", {}},
     };
     const auto other = elsewhere.snapshot();
-    for (const auto& [target, landing] : cases) {
+    for (const auto& [target, where, landing, to_allow] : cases) {
         configure({{"good", TargetFormat::IcuV1, "out"}, target});
         const auto outside = folder.snapshot();
-        const std::vector<TarvelinError> refused =
-            must(write_build_outputs(must(compile()), WriteBoundary::of_project(folder / "l10n")));
-        ASSERT_EQ(refused.size(), 1U) << target.output;
-        EXPECT_EQ(refused[0].kind(), TarvelinError::Kind::InvalidConfig);
-        EXPECT_EQ(refused[0].text(), "invalid configuration: target 'bad' would write outside the project and its "
-                                     "repository: " +
-                                         display_path(canonical_or_given(landing.parent_path()) / landing.filename()));
+        const WrittenOutputs refused = must(write_build_outputs(must(compile())));
+        ASSERT_EQ(refused.refused_targets.size(), 1U) << target.output;
+        EXPECT_EQ(refused.refused_targets[0].kind(), TarvelinError::Kind::InvalidConfig);
+        EXPECT_EQ(refused.refused_targets[0].text(),
+                  fmt::format("invalid configuration: target 'bad' would write {}: {}", where, display_path(landing)));
+        const std::optional<OutsideFolder> asked =
+            to_allow ? std::optional<OutsideFolder>({*to_allow, Access::Write}) : std::nullopt;
+        EXPECT_EQ(refused.refusals.at(0).folder_to_allow, asked) << target.output;
         EXPECT_THAT(folder.read("l10n/out/de.json"), HasSubstr("Hallo")) << "the other target is written";
         fs::remove_all(folder / "l10n/out");
         EXPECT_EQ(folder.snapshot(), outside) << target.output;
         EXPECT_EQ(elsewhere.snapshot(), other) << target.output;
     }
     configure({{"good", TargetFormat::Csv, away / "notes.txt"}});
-    EXPECT_THAT(must(write_build_outputs(must(compile()), WriteBoundary::of_project(project, {{away}}))),
-                testing::IsEmpty())
-        << "a workspace that lists the project widens its boundary";
+    const std::vector<Path> allowed{away};
+    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused_targets, IsEmpty())
+        << "the user allowed the folder for this project";
     EXPECT_NE(elsewhere.read("notes.txt"), "mine\n");
+}
+
+// The path checked is the path written: a link that flips between a folder inside and one outside while builds run
+// never lets a write out, however the flips fall between the check and the write.
+TEST_F(Build, AFlippingLinkNeverLetsAWriteOut) {
+    namespace fs = std::filesystem;
+    const TempDir elsewhere;
+    fs::create_directories(folder / "l10n/inside");
+    fs::create_directory_symlink("inside", folder / "l10n/out");
+    configure({{"web", TargetFormat::IcuV1, "out/web"}});
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        const Path link = folder / "l10n/out";
+        const Path next = folder / "l10n/out.next";
+        for (bool outside = true; !done; outside = !outside) {
+            fs::create_directory_symlink(outside ? elsewhere.path() : Path("inside"), next);
+            fs::rename(next, link);
+        }
+    });
+    std::size_t written = 0;
+    for (int build = 0; build < 300; ++build) {
+        if (const Result<WrittenOutputs> outcome = write_build_outputs(must(compile())))
+            written += outcome->refused_targets.empty() ? 1 : 0;
+    }
+    done = true;
+    flipper.join();
+    EXPECT_THAT(elsewhere.snapshot(), IsEmpty());
+    EXPECT_GT(written, 0U) << "the builds that found the link inside wrote there";
 }
 
 TEST_F(Build, OneTargetIsChosenByItsExactId) {
@@ -107,12 +162,10 @@ TEST_F(Build, OneTargetIsChosenByItsExactId) {
 
 TEST_F(Build, AnErrorLeavesEarlierOutputsUntouched) {
     configure({{"web", TargetFormat::IcuV1, "out"}});
-    const WriteBoundary boundary = WriteBoundary::of_project(folder / "l10n");
-    must(write_build_outputs(must(compile()), boundary));
+    must(write_build_outputs(must(compile())));
     folder.write("l10n/locales/de.ftl", "hi = Servus\nhi = Moin\n");
     const auto before = folder.snapshot();
-    EXPECT_THAT(error_text(write_build_outputs(must(compile()), boundary)),
-                testing::StartsWith("compilation failed with"));
+    EXPECT_THAT(error_text(write_build_outputs(must(compile()))), testing::StartsWith("compilation failed with"));
     EXPECT_EQ(folder.snapshot(), before);
 }
 
@@ -130,7 +183,7 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
     for (const auto& [target, victim] : cases) {
         configure({{"good", TargetFormat::IcuV1, "out"}, target});
         const auto before = folder.snapshot();
-        EXPECT_THAT(error_text(write_build_outputs(must(compile()), WriteBoundary::of_project(folder / "l10n"))),
+        EXPECT_THAT(error_text(write_build_outputs(must(compile()))),
                     HasSubstr("invalid configuration: target 'bad' would overwrite " + victim))
             << target.output;
         EXPECT_EQ(folder.snapshot(), before);

@@ -1,8 +1,13 @@
+#include "core/build/boundary.h"
 #include "core/build/catalog.h"
 #include "core/build/discovery.h"
 #include "core/build/seeding.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
+
+#include <fmt/format.h>
+
+#include <functional>
 
 namespace tarvelin {
 namespace {
@@ -52,6 +57,75 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     create_symlink(real, root / "locales/store/link.mf2");
     create_symlink(".", root / "locales/store/loop");
     EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR.mf2"));
+}
+
+// A project someone else wrote may point its sources at the user's secrets; what lands outside is never read, and
+// each refusal is an error that names the path and, where an answer could allow it, the folder to ask about.
+TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
+    namespace fs = std::filesystem;
+    const TempDir outside;
+    const Path away = canonical_or_given(outside.path());
+    const Path secret = outside.write("secret.mf2", "password = DB_PASSWORD=hunter2\n");
+    const Path here = canonical_or_given(root.path());
+    const struct {
+        std::string_view name;
+        std::function<void()> arrange;
+        Path refused;
+        std::string_view reason;
+        std::optional<Path> to_allow;
+    } cases[] = {
+        {"a locale file linked to the environment",
+         [&] { create_symlink("/proc/self/environ", root / "locales/en.mf2"); }, root / "locales/en.mf2",
+         "is a file of the system", std::nullopt},
+        {"a locale file linked to a secret beside the project",
+         [&] { create_symlink(secret, root / "locales/en.mf2"); }, root / "locales/en.mf2",
+         "leads outside the project through a link", away},
+        {"a locale folder linked out",
+         [&] {
+             fs::remove(root / "locales/en");
+             fs::create_directory_symlink(away, root / "locales/en");
+         },
+         root / "locales/en", "leads outside the project through a link", away},
+        {"a link inside a locale folder", [&] { create_symlink(secret, root / "locales/en/main.mf2"); },
+         root / "locales/en/main.mf2", "leads outside the project through a link", away},
+        {"a source folder up and out",
+         [&] { config.project.source_dir = Path("..") / away.lexically_relative(here.parent_path()); },
+         root / ".." / away.lexically_relative(here.parent_path()), "lies outside the project", away},
+        {"an absolute source folder", [&] { config.project.source_dir = away; }, away, "lies outside the project",
+         away},
+    };
+    for (const auto& example : cases) {
+        fs::remove_all(root / "locales");
+        fs::create_directories(root / "locales/en");
+        config.project.source_dir = "locales";
+        example.arrange();
+        std::vector<Refusal> refused;
+        const ProjectCatalog catalog =
+            must(load_catalog(ProjectBoundary::of_project(root.path(), {}), config, &refused));
+        EXPECT_TRUE(catalog.source_resource()->messages.empty()) << example.name;
+        ASSERT_EQ(refused.size(), 1U) << example.name;
+        EXPECT_EQ(refused[0].path, example.refused) << example.name;
+        const std::optional<OutsideFolder> asked =
+            example.to_allow ? std::optional<OutsideFolder>({*example.to_allow, Access::Read}) : std::nullopt;
+        EXPECT_EQ(refused[0].folder_to_allow, asked) << example.name;
+        ASSERT_FALSE(catalog.diagnostics.empty()) << example.name;
+        const CompilerDiagnostic& first = catalog.diagnostics.front();
+        EXPECT_EQ(first.severity, Severity::Error) << example.name;
+        EXPECT_FALSE(first.file) << "a jump to it would open what was refused";
+        EXPECT_THAT(first.message,
+                    StartsWith(fmt::format("source {} {}", display_path(example.refused), example.reason)))
+            << example.name;
+    }
+
+    // Once the user allows the folder, it is read.
+    config.project.source_dir = away;
+    fs::rename(secret, away / "en.mf2");
+    const std::vector<Path> allowed{away};
+    std::vector<Refusal> refused;
+    const ProjectCatalog catalog =
+        must(load_catalog(ProjectBoundary::of_project(root.path(), allowed), config, &refused));
+    EXPECT_THAT(refused, IsEmpty());
+    EXPECT_EQ(catalog.source_resource()->messages.size(), 1U);
 }
 
 TEST_F(Sources, AFileThatIsNotTextFailsTheLoad) {

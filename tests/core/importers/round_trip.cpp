@@ -14,7 +14,7 @@ void expect_project_builds(const ImportResult& result) {
     TempDir project;
     const Path config = must(write_imported_project(project.path(), checked));
     for (const TargetConfig& target : checked.config.targets) {
-        auto built = compile_project_with_protected(config, target.id, {});
+        auto built = compile_project_with_protected(config, {}, target.id, {});
         ASSERT_TRUE(built) << target.id << ": " << built.error().full_text();
         EXPECT_EQ(built->report.error_count(), 0U) << target.id;
         for (const auto diagnostic : built->report.all_diagnostics())

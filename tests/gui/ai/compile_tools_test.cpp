@@ -62,8 +62,7 @@ TEST_F(CompileTools, TheModelAndTheWindowHearOfATargetThatWasRefused) {
                  "[[targets]]\nid = \"android\"\nformat = \"android_xml\"\noutput = \"build/android\"\n");
     const ToolOutcome compiled = call("compile_project");
     EXPECT_FALSE(compiled.ok);
-    EXPECT_THAT(compiled.detail.value_or(""),
-                HasSubstr("target 'up' would write outside the project and its repository: "));
+    EXPECT_THAT(compiled.detail.value_or(""), HasSubstr("target 'up' would write outside the project: "));
     EXPECT_FALSE(fs::exists(dir / "up"));
     EXPECT_TRUE(fs::exists(dir / "app/build/android/values-fr/strings.xml"));
     EXPECT_EQ(std::get<tool_effect::Compiled>(*compiled.ui_effect).refused_targets.size(), 1U);

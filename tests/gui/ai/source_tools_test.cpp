@@ -104,6 +104,8 @@ TEST_F(SourceTools, AFailedReadOrWriteNamesPathsInsideTheProjectOnly) {
 }
 
 TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
+    const std::string kThroughLink = "Path leads outside the project through a link";
+    const std::string kOutside = "lies outside the project; only the user can allow a folder outside the project";
     dir.write("outside/secret.mf2", "secret");
     dir.write("app/.git/hooks/pre-commit", "#!/bin/sh\n");
     dir.write("app/.git/config", "[core]\n");
@@ -128,20 +130,24 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
         {"write_source_file", R"({"path":"/etc/hosts.mf2","content":""})", "Absolute path"},
         {"write_source_file", R"({"path":"locales/../../outside/x.mf2","content":""})", "escapes the project root"},
         {"write_source_file", R"({"path":"locales/fr/x.sh\u0000.mf2","content":""})", "NUL"},
-        {"write_source_file", R"({"path":"locales/linked/secret.mf2","content":""})", "outside the project root"},
-        {"write_source_file", R"({"path":"locales/linked/new.mf2","content":""})", "outside the project root"},
-        {"write_source_file", R"({"path":"locales/fr/dangling.mf2","content":""})", "outside the project root"},
+        {"write_source_file", R"({"path":"locales/linked/secret.mf2","content":""})", kThroughLink},
+        {"write_source_file", R"({"path":"locales/linked/new.mf2","content":""})", kThroughLink},
+        {"write_source_file", R"({"path":"locales/fr/dangling.mf2","content":""})", kThroughLink},
         {"write_source_file", R"({"path":"locales/fr/hook.mf2","content":""})", "source extension"},
-        {"write_source_file", escape_config(R"("/tmp/po")"), "Refused to write invalid tarvelin.toml"},
-        {"write_source_file", escape_config(R"("../../po")"), "outside the project root"},
-        {"write_source_file", escape_config(R"(".git/hooks")"), "tarvelin.toml: Path escapes project root"},
-        {"write_source_file", escape_config(R"("./.git")", R"("locales")"), "tarvelin.toml: Path escapes project root"},
+        {"write_source_file", escape_config(R"("/tmp/po")"), "tarvelin.toml: Folder '/tmp/po' " + kOutside},
+        {"write_source_file", escape_config(R"("../../po")"), "tarvelin.toml: Folder '../../po' " + kOutside},
+        {"write_source_file", escape_config(R"("locales/linked")"),
+         "Folder 'locales/linked' leads outside the "
+         "project through a link"},
+        {"write_source_file", escape_config(R"(".git/hooks")"),
+         "tarvelin.toml: Folder '.git/hooks' lies inside a .git"},
+        {"write_source_file", escape_config(R"("./.git")", R"("locales")"), "Folder './.git' lies inside a .git"},
         {"write_source_file", R"({"path":"locales/fr/pipe.mf2","content":""})", "not a regular file"},
         {"read_source_file", R"({"path":"locales/fr/pipe.mf2"})", "does not exist"},
         {"read_source_file", R"({"path":".env"})", "source extension"},
         {"read_source_file", R"({"path":".git/config"})", "source extension"},
         {"read_source_file", R"({"path":"locales/fr/hook.mf2"})", "source extension"},
-        {"read_source_file", R"({"path":"locales/linked/secret.mf2"})", "outside the project root"},
+        {"read_source_file", R"({"path":"locales/linked/secret.mf2"})", kThroughLink},
     };
     for (const auto& attack : attacks) {
         const ToolOutcome outcome = call(attack.tool, attack.arguments);
@@ -162,6 +168,20 @@ TEST_F(SourceTools, AConfigurationMayKeepWhatItHadAndTheSourceFolderMayBeTheRoot
     root_sources.replace(root_sources.find("\"locales\""), 9, "\"././\"");
     dir.write("app/tarvelin.toml", root_sources);
     EXPECT_TRUE(call("write_source_file", R"({"path":"top.mf2","content":"a = b"})").ok);
+}
+
+// The guard asks the compile's own rule: a folder outside the project passes once the user allowed it, and only then.
+TEST_F(SourceTools, ANewFolderOutsideTheProjectPassesOnlyWhereTheUserAllowedIt) {
+    std::string config = dir.read("app/tarvelin.toml");
+    config.replace(config.find("\"build/android\""), 15, "\"../android/res\"");
+    const std::string arguments =
+        fmt::format(R"({{"path":"tarvelin.toml","content":{}}})", to_compact_json(Json(config)));
+    EXPECT_THAT(error_of(call("write_source_file", arguments)),
+                HasSubstr("Folder '../android/res' lies outside the project; only the user can allow"));
+    ProjectHandle allowed = handle();
+    allowed.allowed_outside = {dir / "android/res"};
+    EXPECT_TRUE(call(tool_target::Project{allowed}, "write_source_file", arguments).ok);
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
 }
 
 TEST_F(SourceTools, ReadsWhatIncludePatternsAddButNoLinkAmongThem) {

@@ -65,7 +65,7 @@ TEST(InterfaceStrings, EveryMessageFormatsWithItsArguments) {
 // A count of one names its thing in the singular: every message, given 1 for each argument, is read for "1 <plural>".
 TEST(InterfaceStrings, OneOfAThingIsNeverSaidInThePlural) {
     // Words in "s" that follow a number and are no plural.
-    constexpr std::string_view kNoPlural[] = {"as", "is", "was", "has", "this", "its", "extraneous"};
+    constexpr std::string_view kNoPlural[] = {"as", "is", "was", "has", "this", "its", "extraneous", "reaches"};
     for (const auto& [id, variables] : read_catalogue()) {
         // Its total comes as compact text, such as "1.2k", of a whole turn's tokens.
         if (id == "ai-chat-usage-summary")

@@ -17,12 +17,12 @@ using CompilePipeline = ProjectFixture;
 TEST_F(CompilePipeline, WaitsForTheBuildLockAndThenWrites) {
     const Path app = write_project("app", target_toml("web", "icu_v1", "out"));
     std::optional<ProjectBuildLock> held = must(ProjectBuildLock::try_acquire(app));
-    auto waiting = std::async(std::launch::async, [&] { return compile_and_write(app); });
+    auto waiting = std::async(std::launch::async, [&] { return compile_and_write(app, {}); });
     EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout);
 
     std::stop_source given_up;
     given_up.request_stop();
-    EXPECT_FALSE(compile_and_write(app, {}, given_up.get_token()));
+    EXPECT_FALSE(compile_and_write(app, {}, {}, given_up.get_token()));
     EXPECT_FALSE(path_exists(app / "out"));
 
     held.reset();
@@ -40,7 +40,7 @@ TEST_F(CompilePipeline, AnErrorInOneMessageIsReportedAndNothingIsWritten) {
 
 TEST_F(CompilePipeline, ProtectedTermsReachTheStatus) {
     const Path app = write_project("app");
-    const CompileOutcome outcome = must(compile_and_write(app / "tarvelin.toml", [&](const Path& root) {
+    const CompileOutcome outcome = must(compile_and_write(app / "tarvelin.toml", {}, [&](const Path& root) {
         EXPECT_EQ(root, app);
         ProtectedTermMatcher matcher;
         matcher.insert("Hello", true);

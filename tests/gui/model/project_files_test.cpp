@@ -111,7 +111,7 @@ TEST_F(ProjectFiles, RemovingTargetsSparesSourcesOtherOutputsAndTheUsersFiles) {
                             target_toml("source", "apple_xcstrings", "locales/de/main.ftl") +
                             target_toml("config", "apple_xcstrings", "tarvelin.toml"));
     auto expected = dir.snapshot();
-    EXPECT_THAT(error_text(compile_and_write(project.root)), HasSubstr("invalid configuration"));
+    EXPECT_THAT(error_text(compile_and_write(project.root, {})), HasSubstr("invalid configuration"));
 
     expected["app/tarvelin.toml"] =
         must(remove_output_targets(project, {"twin", "notes", "source", "config"})).config_text;

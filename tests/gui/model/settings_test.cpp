@@ -33,6 +33,28 @@ protected:
     ScopedEnv home_variable{"HOME", home.path()};
 };
 
+// The user's answer for a folder outside a project is kept by the project's resolved folder, survives a restart, is
+// replaced by a later answer, and is not lost when another window writes its older copy of the settings.
+TEST_F(Settings, KeepTheAnswersForFoldersOutsideAProject) {
+    const Path app = canonical_or_given(home.path()) / "app";
+    std::filesystem::create_directories(app);
+    std::filesystem::create_directory_symlink(app, home / "linked-app");
+    const GuiSettings other_window = GuiSettings::load();
+    GuiSettings settings = GuiSettings::load();
+    settings.answer_outside(home / "linked-app", home / "android/res", true);
+    settings.answer_outside(app, "/srv/po", false);
+    must(settings.save());
+    must(other_window.save());
+
+    GuiSettings restarted = GuiSettings::load();
+    EXPECT_THAT(restarted.allowed_outside(app), ElementsAre(canonical_or_given(home.path()) / "android/res"));
+    EXPECT_TRUE(restarted.answered_outside(home / "linked-app", "/srv/po"));
+    EXPECT_FALSE(restarted.answered_outside(app, "/srv/other"));
+    EXPECT_THAT(restarted.allowed_outside(home / "android"), testing::IsEmpty()) << "another project asks itself";
+    restarted.answer_outside(app, home / "android/res", false);
+    EXPECT_THAT(restarted.allowed_outside(app), testing::IsEmpty()) << "taken back";
+}
+
 TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {
     const GuiSettings settings{
         .theme = ThemePreference::Dark,

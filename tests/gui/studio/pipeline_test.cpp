@@ -24,11 +24,11 @@ using testing::HasSubstr;
 class CountingJob {
 public:
     CompileJob job() {
-        return [this](const Path& config_path, std::span<const Path> workspace_roots, std::stop_token stop) {
+        return [this](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
             ++runs;
             if (hold)
                 released.wait();
-            Result<CompileOutcome> outcome = compile_and_write(config_path, {}, std::move(stop), workspace_roots);
+            Result<CompileOutcome> outcome = compile_and_write(config_path, allowed, {}, std::move(stop));
             ++compiled;
             if (hold_result)
                 released.wait();
@@ -156,6 +156,40 @@ TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {
     EXPECT_EQ(reported[0].projects, 1U);
     EXPECT_EQ(state.project(first)->status.kind, CompileStatus::UpToDate);
     EXPECT_EQ(state.project(second)->status.kind, CompileStatus::UpToDate) << "never left at Compiling...";
+}
+
+// The window asks only about outside folders the user has not answered: an allowed one is written from then on, and a
+// configuration that names another asks again, about that one alone.
+TEST_F(Pipeline, OnlyAnOutsideFolderWithoutAnAnswerIsAskedAbout) {
+    const ProjectKey key = open_in_state("app", target_toml("android", "android_xml", "../android/res"));
+    CompileScheduler compiles(state, holds, counting.job());
+    std::vector<std::vector<OutsideFolder>> asked;
+    QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
+                     [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
+    const auto compile_once = [&] {
+        const int before = counting.compiled;
+        compiles.schedule_compile(key, 0ms);
+        return wait_for([&] { return counting.compiled == before + 1 && !compiles.is_waiting(key); });
+    };
+    const Path above = canonical_or_given(dir.path());
+    ASSERT_TRUE(compile_once());
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0], (std::vector<OutsideFolder>{{above / "android/res", Access::Write}}));
+    EXPECT_FALSE(path_exists(dir / "android"));
+
+    state.settings.answer_outside(dir / "app", above / "android/res", true);
+    ASSERT_TRUE(compile_once());
+    EXPECT_EQ(asked.size(), 1U);
+    EXPECT_THAT(dir.read("android/res/values-de/strings.xml"), HasSubstr("Hallo"));
+    EXPECT_EQ(state.project(key)->allowed_outside, (std::vector<Path>{above / "android/res"}))
+        << "the assistant's tools judge by the same answer";
+
+    write_config("app",
+                 target_toml("android", "android_xml", "../android/res") + target_toml("web", "icu_v1", "../web"));
+    must(state.project(key)->reload());
+    ASSERT_TRUE(compile_once());
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[1], (std::vector<OutsideFolder>{{above / "web", Access::Write}}));
 }
 
 TEST_F(Pipeline, AClosedProjectIgnoresItsResult) {

@@ -189,7 +189,7 @@ TEST_F(ImportWizard, ImportsTheChosenDefinitionIntoTheSanitizedFolder) {
     EXPECT_THAT(sources, testing::Not(HasSubstr("Shop\n")));
     EXPECT_EQ(destination.snapshot().size(), project->file_count + 1);
 
-    const CompileOutcome built = test::must(compile_and_write(project->config_path));
+    const CompileOutcome built = test::must(compile_and_write(project->config_path, {}));
     EXPECT_EQ(built.report->error_count(), 0u);
     ASSERT_EQ(built.report->targets.size(), 1u) << "one target for the one imported format";
     EXPECT_GT(destination.snapshot().size(), project->file_count + 1) << "the target's files were written";

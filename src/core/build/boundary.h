@@ -1,0 +1,98 @@
+#pragma once
+
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/result.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+/// What a project does in a folder: read its sources there or write its outputs.
+enum class Access { Read, Write };
+
+/// A folder outside a project that its configuration reaches, as resolved.
+struct OutsideFolder {
+    Path folder;
+    Access access = Access::Read;
+    auto operator<=>(const OutsideFolder&) const = default;
+};
+
+/// Where a path really leads, and whether a project may read or write it there.
+struct Landing {
+    enum class Verdict {
+        /// Within the project's folder or a folder its user allowed for it.
+        Inside,
+        /// Out of them by `..` or an absolute path.
+        Outside,
+        /// Out of them, although the path as written stays in: a link on the way leads out.
+        OutsideThroughLink,
+        /// Inside a `.git` folder, where hooks run.
+        IntoGit,
+        /// Below /proc, /sys or /dev, whose files are the system's and never a project's.
+        Special,
+    };
+
+    /// Every link on the way resolved, the file's own too, even a dangling one.
+    Path path;
+    Verdict verdict = Verdict::Outside;
+
+    bool allowed() const { return verdict == Verdict::Inside; }
+    /// Why it is refused, to follow the path in a sentence: "lies outside the project", and so on.
+    std::string_view reason() const;
+};
+
+/// A path that a project's configuration led to and that was not used.
+struct Refusal {
+    /// As the configuration leads to it, its links unresolved.
+    Path path;
+    Landing landing;
+    /// The folder whose allowing would admit it; none when no answer could.
+    std::optional<OutsideFolder> folder_to_allow{};
+};
+
+/// The folders a project reads its sources from and writes its outputs to: its own folder, and those outside it that
+/// its user allowed for it. A repository that someone else wrote decides where its sources and outputs are, so every
+/// path is judged where it really leads, and then used as judged: each folder is opened from the boundary's folder
+/// down without following a link, so that a link that appears after the check is refused rather than followed.
+class ProjectBoundary {
+public:
+    /// The project's folder and the outside folders its user allowed for it. All are resolved here.
+    static ProjectBoundary of_project(const Path& root, std::span<const Path> allowed);
+
+    /// The project's folder, resolved.
+    const Path& root() const { return root_; }
+    /// The project's folder as given, made absolute: the start of the paths that the configuration names.
+    const Path& given_root() const { return given_root_; }
+    const std::vector<Path>& allowed_folders() const { return allowed_; }
+
+    Landing land(const Path& path) const;
+
+    /// The outside folder to ask the user about for a refused path reached through `configured`, the folder that the
+    /// configuration names: that folder if it leads out itself, else the refused path's own folder. None for a path
+    /// that no answer could allow.
+    std::optional<OutsideFolder> folder_to_allow(const Path& configured, const Landing& refused, Access access) const;
+    /// The refusal of `path`, reached through `configured`.
+    Refusal refusal(const Path& path, const Path& configured, Landing landing, Access access) const;
+
+    /// Reads a source file as judged: an `Io` error naming `path` when it lands outside, through a link that appeared
+    /// since, or on anything but a regular file.
+    Result<std::string> read(const Path& path) const;
+    /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
+    Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
+
+private:
+    /// The boundary's folder that holds a landing, and the landing below it.
+    std::pair<const Path*, Path> holder(const Landing& landing) const;
+    bool lexically_inside(const Path& path) const;
+
+    Path root_;
+    /// The root as given, made absolute, its links unresolved: what a path written below it starts with.
+    Path given_root_;
+    std::vector<Path> allowed_;
+};
+
+} // namespace tarvelin
