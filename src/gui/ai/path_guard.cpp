@@ -144,18 +144,20 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
         });
 }
 
-Result<void, std::string> guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                            const TarvelinConfig* previous) {
+Result<std::vector<std::string>, std::string>
+guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config, const TarvelinConfig* previous) {
+    std::vector<std::string> awaiting;
     const auto check = [&](const Path& folder) -> Result<void, std::string> {
         // Absolute and ".." paths are joined as they stand, as the compile joins them.
         const Landing landing = boundary.land(boundary.given_root() / folder);
         if (landing.allowed())
             return {};
-        std::string refusal = fmt::format("Folder '{}' {}", display_rel_path(folder), landing.reason());
+        const std::string named = fmt::format("Folder '{}' {}", display_rel_path(folder), landing.reason());
         using enum Landing::Verdict;
-        if (landing.verdict == Outside || landing.verdict == OutsideThroughLink)
-            refusal += "; only the user can allow a folder outside the project";
-        return fail(std::move(refusal));
+        if (landing.verdict != Outside && landing.verdict != OutsideThroughLink)
+            return fail(named);
+        awaiting.push_back(named + "; nothing is read or written there until the user allows it in the window");
+        return {};
     };
     if (!previous || !same_path(previous->project.source_dir, config.project.source_dir))
         TRY(check(config.project.source_dir));
@@ -166,7 +168,7 @@ Result<void, std::string> guard_new_folders(const ProjectBoundary& boundary, con
         if (!known)
             TRY(check(target.output));
     }
-    return {};
+    return awaiting;
 }
 
 } // namespace tarvelin

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -44,9 +45,11 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
 /// Whether a file that is a link leads to a file with `extension`; a file that is no link passes.
 bool link_target_has_extension(const Path& full, std::string_view extension);
 
-/// The output folders and source folder of `config` that are not in `previous` and that the compile would refuse: those
-/// that lead out of `boundary` (the project's folder and the outside folders its user allowed) or into a `.git` folder.
-Result<void, std::string> guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                            const TarvelinConfig* previous);
+/// The output folders and source folder of `config` that are not in `previous`, judged as the compile judges them. One
+/// inside a `.git` folder or among the system's files is refused. One that leads out of `boundary` (the project's
+/// folder and the outside folders its user allowed) passes, since only the user can allow it: the next compile refuses
+/// it and the window asks. The result names those folders for the model.
+Result<std::vector<std::string>, std::string>
+guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config, const TarvelinConfig* previous);
 
 } // namespace tarvelin

@@ -119,16 +119,18 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
     if (!file)
         return error_outcome(label, std::move(file.error()));
 
+    std::vector<std::string> awaiting_consent;
     if (file->kind == ProjectFile::Kind::Config) {
         Result<TarvelinConfig> written = TarvelinConfig::from_toml_str(*content, file->full);
         if (!written)
             return error_outcome(label,
                                  fmt::format("Refused to write invalid tarvelin.toml: {}", written.error().text()));
-        // A new output or source folder must not lead the next compile or upsert out of the project.
-        if (Result<void, std::string> folders = guard_new_folders(
-                ProjectBoundary::of_project(project.root, project.allowed_outside), *written, &*config);
-            !folders)
+        // A new output or source folder never leads the next compile or upsert where the user did not allow.
+        Result<std::vector<std::string>, std::string> folders =
+            guard_new_folders(ProjectBoundary::of_project(project.root, project.allowed_outside), *written, &*config);
+        if (!folders)
             return error_outcome(label, fmt::format("Refused to write invalid tarvelin.toml: {}", folders.error()));
+        awaiting_consent = std::move(*folders);
     }
     std::error_code error;
     if (const fs::file_status status = fs::status(file->full, error);
@@ -145,6 +147,12 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
     result.emplace("path", *sent);
     result.emplace("bytes", content->size());
     result.emplace("lines", line_count(*content));
+    if (!awaiting_consent.empty()) {
+        JsonArray folders;
+        for (std::string& folder : awaiting_consent)
+            folders.emplace_back(std::move(folder));
+        result.emplace("awaiting_user_consent", std::move(folders));
+    }
     return success_outcome(result, label, std::nullopt,
                            tool_effect::FileWritten{.config_path = project.config_path, .file = file->full});
 }

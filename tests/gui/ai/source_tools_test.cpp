@@ -105,7 +105,6 @@ TEST_F(SourceTools, AFailedReadOrWriteNamesPathsInsideTheProjectOnly) {
 
 TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
     const std::string kThroughLink = "Path leads outside the project through a link";
-    const std::string kOutside = "lies outside the project; only the user can allow a folder outside the project";
     dir.write("outside/secret.mf2", "secret");
     dir.write("app/.git/hooks/pre-commit", "#!/bin/sh\n");
     dir.write("app/.git/config", "[core]\n");
@@ -134,11 +133,6 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
         {"write_source_file", R"({"path":"locales/linked/new.mf2","content":""})", kThroughLink},
         {"write_source_file", R"({"path":"locales/fr/dangling.mf2","content":""})", kThroughLink},
         {"write_source_file", R"({"path":"locales/fr/hook.mf2","content":""})", "source extension"},
-        {"write_source_file", escape_config(R"("/tmp/po")"), "tarvelin.toml: Folder '/tmp/po' " + kOutside},
-        {"write_source_file", escape_config(R"("../../po")"), "tarvelin.toml: Folder '../../po' " + kOutside},
-        {"write_source_file", escape_config(R"("locales/linked")"),
-         "Folder 'locales/linked' leads outside the "
-         "project through a link"},
         {"write_source_file", escape_config(R"(".git/hooks")"),
          "tarvelin.toml: Folder '.git/hooks' lies inside a .git"},
         {"write_source_file", escape_config(R"("./.git")", R"("locales")"), "Folder './.git' lies inside a .git"},
@@ -170,18 +164,36 @@ TEST_F(SourceTools, AConfigurationMayKeepWhatItHadAndTheSourceFolderMayBeTheRoot
     EXPECT_TRUE(call("write_source_file", R"({"path":"top.mf2","content":"a = b"})").ok);
 }
 
-// The guard asks the compile's own rule: a folder outside the project passes once the user allowed it, and only then.
-TEST_F(SourceTools, ANewFolderOutsideTheProjectPassesOnlyWhereTheUserAllowedIt) {
-    std::string config = dir.read("app/tarvelin.toml");
-    config.replace(config.find("\"build/android\""), 15, "\"../android/res\"");
-    const std::string arguments =
-        fmt::format(R"({{"path":"tarvelin.toml","content":{}}})", to_compact_json(Json(config)));
-    EXPECT_THAT(error_of(call("write_source_file", arguments)),
-                HasSubstr("Folder '../android/res' lies outside the project; only the user can allow"));
+// The guard asks the compile's own rule, and leaves what lies outside to the user: a configuration that reaches a
+// folder outside the project is written, and names that folder to the model, which cannot allow it; the next compile
+// refuses it until the user does, in the window.
+TEST_F(SourceTools, AConfigurationReachingOutsideIsLeftToTheUsersConsent) {
+    const std::string valid_config = dir.read("app/tarvelin.toml");
+    const auto pointing_to = [&](std::string_view output) {
+        std::string config = valid_config;
+        config.replace(config.find("\"build/android\""), 15, fmt::format("\"{}\"", output));
+        return config;
+    };
+    const auto write = [&](const ProjectHandle& project, const std::string& config) {
+        return call(tool_target::Project{project}, "write_source_file",
+                    fmt::format(R"({{"path":"tarvelin.toml","content":{}}})", to_compact_json(Json(config))));
+    };
+    fs::create_directory_symlink(dir / "outside", dir / "app/locales/linked");
+    for (const std::string_view output : {"../android/res", "/tmp/po", "locales/linked"}) {
+        dir.write("app/tarvelin.toml", valid_config);
+        const ToolOutcome outcome = write(handle(), pointing_to(output));
+        ASSERT_TRUE(outcome.ok) << output;
+        EXPECT_THAT(outcome.result, HasSubstr(fmt::format("Folder '{}'", output)));
+        EXPECT_THAT(outcome.result, HasSubstr("until the user allows it in the window"));
+    }
+    // Where the user allowed it, nothing waits.
+    dir.write("app/tarvelin.toml", valid_config);
     ProjectHandle allowed = handle();
     allowed.allowed_outside = {dir / "android/res"};
-    EXPECT_TRUE(call(tool_target::Project{allowed}, "write_source_file", arguments).ok);
-    EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
+    const ToolOutcome outcome = write(allowed, pointing_to("../android/res"));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_THAT(outcome.result, testing::Not(HasSubstr("awaiting_user_consent")));
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), pointing_to("../android/res"));
 }
 
 TEST_F(SourceTools, ReadsWhatIncludePatternsAddButNoLinkAmongThem) {
