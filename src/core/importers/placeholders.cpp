@@ -556,21 +556,75 @@ Pattern parse_installer_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
-Pattern parse_mustache_pattern(std::string_view text) {
+namespace {
+
+/// The text that the Go template action at the start of `text` ("{{") prints when it holds only a string literal,
+/// quoted or raw, and the length of the action; none for any other action.
+std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::string_view text) {
+    std::size_t i = 2;
+    while (i < text.size() && is_ascii_space(text[i]))
+        ++i;
+    if (i >= text.size() || (text[i] != '"' && text[i] != '`'))
+        return std::nullopt;
+    const char quote = text[i++];
+    std::string printed;
+    for (; i < text.size() && text[i] != quote; ++i) {
+        if (quote == '`' || text[i] != '\\') {
+            printed += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\':
+        case '"': printed += text[i]; break;
+        case 'n': printed += '\n'; break;
+        case 't': printed += '\t'; break;
+        case 'r': printed += '\r'; break;
+        default: return std::nullopt; // an escape that the writers never use
+        }
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    ++i;
+    while (i < text.size() && is_ascii_space(text[i]))
+        ++i;
+    if (!text.substr(i).starts_with("}}"))
+        return std::nullopt;
+    return std::pair(std::move(printed), i + 2);
+}
+
+} // namespace
+
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
+    const auto literal = [&](std::string_view part) {
+        if (dialect == MustacheDialect::Angular)
+            sink.text(replace_all(replace_all(part, R"(\{\{)", "{{"), R"(\}\})", "}}"));
+        else
+            sink.text(part);
+    };
     while (!text.empty()) {
         const std::size_t open = text.find("{{");
         if (open == std::string_view::npos) {
-            sink.text(text);
+            literal(text);
             break;
+        }
+        if (dialect == MustacheDialect::GoTemplate) {
+            if (auto printed = go_printed_literal(text.substr(open))) {
+                literal(text.substr(0, open));
+                sink.text(printed->first);
+                text.remove_prefix(open + printed->second);
+                continue;
+            }
         }
         const std::size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos) {
-            sink.text(text);
+            literal(text);
             break;
         }
-        sink.text(text.substr(0, open));
+        literal(text.substr(0, open));
         std::string_view inner = trim(text.substr(open + 2, close - open - 2));
         if (inner.starts_with('.'))
             inner = trim(inner.substr(1));

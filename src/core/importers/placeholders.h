@@ -31,8 +31,18 @@ Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* lo
 /// Windows Installer's property references `[Name]`; `[\[]` and `[\]]` are literal brackets, and the other bracketed
 /// forms (`[#file]`, `[%VAR]`) stay text.
 Pattern parse_installer_pattern(std::string_view text);
+/// The program that reads a mustache text, since each keeps its marks as text in a way of its own.
+enum class MustacheDialect {
+    /// i18next, which has no escape.
+    Plain,
+    /// Go's templates (go-i18n), where an action holding a string literal, `{{"{"}}`, prints that string.
+    GoTemplate,
+    /// AngularJS's interpolation (angular-translate), where `\{\{` and `\}\}` are the marks as text.
+    Angular,
+};
+
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
-Pattern parse_mustache_pattern(std::string_view text);
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {
