@@ -427,6 +427,30 @@ Pattern parse_printf_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
+Pattern parse_compose_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        if (text[i] == '%')
+            while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
+                ++end;
+        const bool argument =
+            end > i + 1 && end + 1 < text.size() && text[end] == '$' && (text[end + 1] == 's' || text[end + 1] == 'd');
+        if (!argument) {
+            sink.text(text[i++]);
+            continue;
+        }
+        const std::string_view digits = text.substr(i + 1, end - i - 1);
+        const auto position = parse_number<std::uint64_t>(digits);
+        sink.element(printf_spec_to_element(position ? fmt::format("arg{}", *position) : fmt::format("arg{}", digits),
+                                            text[end + 1]));
+        i = end + 2;
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
 namespace {
 
 bool is_digits(std::string_view text) {
@@ -530,6 +554,24 @@ Pattern parse_brace_pattern(std::string_view text) {
 
 Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* losses) {
     return parse_braces(text, true, losses);
+}
+
+bool is_composite_format(std::string_view text) {
+    ForwardFind closes(text, "}");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '{' && c != '}')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == c) {
+            ++i;
+            continue;
+        }
+        const std::size_t close = c == '{' ? closes.from(i + 1) : std::string_view::npos;
+        if (close == std::string_view::npos || !dotnet_placeholder(trim(text.substr(i + 1, close - i - 1)), nullptr))
+            return false;
+        i = close;
+    }
+    return true;
 }
 
 Pattern parse_installer_pattern(std::string_view text) {
