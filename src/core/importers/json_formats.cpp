@@ -61,20 +61,21 @@ std::optional<std::string> string_member(const JsonObject& object, std::string_v
 /// A go-i18n message: a string, or an object of plural forms, "translation" and "description".
 std::optional<std::pair<Pattern, std::optional<std::string>>> parse_go_i18n_value(const Json& value) {
     if (value.is_string())
-        return std::pair{parse_mustache_pattern(value.get_string()), std::optional<std::string>()};
+        return std::pair{parse_mustache_pattern(value.get_string(), MustacheDialect::GoTemplate),
+                         std::optional<std::string>()};
     if (!value.is_object())
         return std::nullopt;
     std::optional<std::string> comment = clean_comment(json_string(value, "description"));
     std::vector<std::pair<std::string, Pattern>> forms;
     for (const std::string_view category : kPluralCategories)
         if (const auto text = json_string(value, category))
-            forms.emplace_back(category, parse_mustache_pattern(*text));
+            forms.emplace_back(category, parse_mustache_pattern(*text, MustacheDialect::GoTemplate));
     if (forms.size() == 1 && forms.front().first == "other")
         return std::pair{std::move(forms.front().second), std::move(comment)};
     if (!forms.empty())
         return std::pair{plural_select("Count", std::move(forms)), std::move(comment)};
     if (const auto text = json_string(value, "translation"))
-        return std::pair{parse_mustache_pattern(*text), std::move(comment)};
+        return std::pair{parse_mustache_pattern(*text, MustacheDialect::GoTemplate), std::move(comment)};
     return std::nullopt;
 }
 

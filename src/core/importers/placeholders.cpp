@@ -427,6 +427,30 @@ Pattern parse_printf_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
+Pattern parse_compose_pattern(std::string_view text) {
+    std::vector<PatternElement> elements;
+    ElementSink sink(elements);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        if (text[i] == '%')
+            while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
+                ++end;
+        const bool argument =
+            end > i + 1 && end + 1 < text.size() && text[end] == '$' && (text[end + 1] == 's' || text[end + 1] == 'd');
+        if (!argument) {
+            sink.text(text[i++]);
+            continue;
+        }
+        const std::string_view digits = text.substr(i + 1, end - i - 1);
+        const auto position = parse_number<std::uint64_t>(digits);
+        sink.element(printf_spec_to_element(position ? fmt::format("arg{}", *position) : fmt::format("arg{}", digits),
+                                            text[end + 1]));
+        i = end + 2;
+    }
+    sink.flush();
+    return finish(std::move(elements));
+}
+
 namespace {
 
 bool is_digits(std::string_view text) {
@@ -532,6 +556,24 @@ Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* lo
     return parse_braces(text, true, losses);
 }
 
+bool is_composite_format(std::string_view text) {
+    ForwardFind closes(text, "}");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '{' && c != '}')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == c) {
+            ++i;
+            continue;
+        }
+        const std::size_t close = c == '{' ? closes.from(i + 1) : std::string_view::npos;
+        if (close == std::string_view::npos || !dotnet_placeholder(trim(text.substr(i + 1, close - i - 1)), nullptr))
+            return false;
+        i = close;
+    }
+    return true;
+}
+
 Pattern parse_installer_pattern(std::string_view text) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
@@ -556,21 +598,75 @@ Pattern parse_installer_pattern(std::string_view text) {
     return finish(std::move(elements));
 }
 
-Pattern parse_mustache_pattern(std::string_view text) {
+namespace {
+
+/// The text that the Go template action at the start of `text` ("{{") prints when it holds only a string literal,
+/// quoted or raw, and the length of the action; none for any other action.
+std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::string_view text) {
+    std::size_t i = 2;
+    while (i < text.size() && is_ascii_space(text[i]))
+        ++i;
+    if (i >= text.size() || (text[i] != '"' && text[i] != '`'))
+        return std::nullopt;
+    const char quote = text[i++];
+    std::string printed;
+    for (; i < text.size() && text[i] != quote; ++i) {
+        if (quote == '`' || text[i] != '\\') {
+            printed += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\':
+        case '"': printed += text[i]; break;
+        case 'n': printed += '\n'; break;
+        case 't': printed += '\t'; break;
+        case 'r': printed += '\r'; break;
+        default: return std::nullopt; // an escape that the writers never use
+        }
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    ++i;
+    while (i < text.size() && is_ascii_space(text[i]))
+        ++i;
+    if (!text.substr(i).starts_with("}}"))
+        return std::nullopt;
+    return std::pair(std::move(printed), i + 2);
+}
+
+} // namespace
+
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
+    const auto literal = [&](std::string_view part) {
+        if (dialect == MustacheDialect::Angular)
+            sink.text(replace_all(replace_all(part, R"(\{\{)", "{{"), R"(\}\})", "}}"));
+        else
+            sink.text(part);
+    };
     while (!text.empty()) {
         const std::size_t open = text.find("{{");
         if (open == std::string_view::npos) {
-            sink.text(text);
+            literal(text);
             break;
+        }
+        if (dialect == MustacheDialect::GoTemplate) {
+            if (auto printed = go_printed_literal(text.substr(open))) {
+                literal(text.substr(0, open));
+                sink.text(printed->first);
+                text.remove_prefix(open + printed->second);
+                continue;
+            }
         }
         const std::size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos) {
-            sink.text(text);
+            literal(text);
             break;
         }
-        sink.text(text.substr(0, open));
+        literal(text.substr(0, open));
         std::string_view inner = trim(text.substr(open + 2, close - open - 2));
         if (inner.starts_with('.'))
             inner = trim(inner.substr(1));

@@ -20,6 +20,8 @@ std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elem
 
 /// `%s`, `%1$d`, `%(name)s`: unnamed arguments are arg1, arg2 …, positional ones arg and their number.
 Pattern parse_printf_pattern(std::string_view text);
+/// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.
+Pattern parse_compose_pattern(std::string_view text);
 /// A number call for the numeric conversions (d i u f F g G), else a plain variable.
 PatternElement printf_spec_to_element(std::string name, char conversion);
 
@@ -28,11 +30,24 @@ Pattern parse_brace_pattern(std::string_view text);
 /// The same with .NET's composite placeholders `{0:N2}` and `{1,-8}`. A number format with a precision becomes the
 /// options of a number call; other formats and alignments are dropped, each with a note in `losses` (may be null).
 Pattern parse_dotnet_pattern(std::string_view text, std::vector<std::string>* losses = nullptr);
+/// Whether .NET's `String.Format` reads the text without an error: each brace doubled or part of a composite
+/// placeholder `{0}`, `{1:N2}`. A text that is not one is shown as it stands, since no program formats it.
+bool is_composite_format(std::string_view text);
 /// Windows Installer's property references `[Name]`; `[\[]` and `[\]]` are literal brackets, and the other bracketed
 /// forms (`[#file]`, `[%VAR]`) stay text.
 Pattern parse_installer_pattern(std::string_view text);
+/// The program that reads a mustache text, since each keeps its marks as text in a way of its own.
+enum class MustacheDialect {
+    /// i18next, which has no escape.
+    Plain,
+    /// Go's templates (go-i18n), where an action holding a string literal, `{{"{"}}`, prints that string.
+    GoTemplate,
+    /// AngularJS's interpolation (angular-translate), where `\{\{` and `\}\}` are the marks as text.
+    Angular,
+};
+
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
-Pattern parse_mustache_pattern(std::string_view text);
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {

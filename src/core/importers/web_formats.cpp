@@ -165,7 +165,7 @@ Result<ReaderOutcome> import_angular_translate_json(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     for (auto& [key, text] : flatten_json_strings(context, root.get_object(), false)) {
-        Pattern pattern = parse_mustache_pattern(text);
+        Pattern pattern = parse_mustache_pattern(text, MustacheDialect::Angular);
         context.insert_imported_message(*resource, std::move(key), std::move(pattern), std::nullopt);
     }
     return ReaderOutcome{};
@@ -204,7 +204,8 @@ Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context) {
     for (const auto& [name, node] : root) {
         std::string key(name.str());
         if (const auto* text = node.as_string()) {
-            context.insert_imported_message(*resource, std::move(key), parse_mustache_pattern(text->get()),
+            context.insert_imported_message(*resource, std::move(key),
+                                            parse_mustache_pattern(text->get(), MustacheDialect::GoTemplate),
                                             std::nullopt);
             continue;
         }
@@ -220,7 +221,7 @@ Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context) {
         for (const std::string_view category : kCategories)
             if (const auto form = (*table)[category].value<std::string>())
                 plural.variants.push_back({VariantKey::identifier(std::string(category)), category == "other",
-                                           parse_mustache_pattern(*form)});
+                                           parse_mustache_pattern(*form, MustacheDialect::GoTemplate)});
         if (plural.variants.empty()) {
             context.warn_skipped(key, "has no plural form");
             continue;

@@ -165,14 +165,14 @@ bool has_placeholder(const Pattern& pattern) {
                                [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
 }
 
-/// Compose texts are printf texts. An Android text is ICU MessageFormat unless it holds a printf conversion, so that
-/// the "%" of "50% off {item}" or of a string marked `formatted="false"` stays text.
+/// Compose texts hold Compose's own arguments alone. An Android text is ICU MessageFormat unless it holds a printf
+/// conversion, so that the "%" of "50% off {item}" or of a string marked `formatted="false"` stays text.
 Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std::string_view key,
                             std::string_view raw) {
     const bool compose = context.format() == TargetFormat::ComposeResources;
     const std::string text = unescape_android_string(raw, compose);
     if (compose)
-        return parse_printf_pattern(text);
+        return parse_compose_pattern(text);
     const bool formatted = std::string_view(element.attribute("formatted").value()) != "false";
     if (formatted && !has_icu_keywords(text) && contains(text, '%')) {
         if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
@@ -234,7 +234,9 @@ QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name)
     return read;
 }
 
-Pattern parse_qt_placeholders(std::string_view text) {
+/// `%1` to `%99`, and "%n" in a numerus message: `tr()` replaces it only when given a count, which only a numerus
+/// message is, so elsewhere it is text.
+Pattern parse_qt_placeholders(std::string_view text, bool numerus) {
     Pattern pattern;
     std::size_t literal_start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -248,6 +250,8 @@ Pattern parse_qt_placeholders(std::string_view text) {
         const char next = text[start];
         std::size_t end = start;
         if (next == 'n') {
+            if (!numerus)
+                continue;
             end = start + 1;
         } else {
             while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
@@ -584,13 +588,14 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (message.numerus && !message.forms.empty()) {
             std::vector<Pattern> forms;
             for (const std::string& form : message.forms)
-                forms.push_back(parse_qt_placeholders(form));
+                forms.push_back(parse_qt_placeholders(form, true));
             if (auto plural =
                     make_positional_plural(FunctionCall{"NUMBER", {Variable{"n"}}}, std::move(forms), resource->locale))
                 value = Pattern{{std::move(*plural)}};
         }
         if (!value)
-            value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation);
+            value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation,
+                                          message.numerus);
         context.insert_imported_message(*resource, message.key, std::move(*value), message.comment);
     }
     // The source language's texts are each file's `<source>`, unless a file of that language says otherwise.
@@ -601,7 +606,8 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         return ReaderOutcome{.locale = locale};
     for (QtMessage& message : messages)
         if (!message.obsolete || !source->messages.contains(message.key))
-            context.insert_imported_message(*source, std::move(message.key), parse_qt_placeholders(message.source),
+            context.insert_imported_message(*source, std::move(message.key),
+                                            parse_qt_placeholders(message.source, message.numerus),
                                             std::move(message.comment));
     return ReaderOutcome{.locale = locale};
 }
@@ -776,7 +782,10 @@ Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context) {
         // "{}" escapes a text that begins with a brace.
         if (text.starts_with("{}"))
             text.erase(0, 2);
-        Pattern pattern = context.parse_dotnet(*key, text);
+        // A value that .NET's formatting would refuse is never formatted, so its braces are text: so the writer
+        // leaves them in a message without arguments.
+        Pattern pattern =
+            is_composite_format(text) ? context.parse_dotnet(*key, text) : Pattern{{Text{std::move(text)}}};
         context.insert_imported_message(*resource, std::move(*key), std::move(pattern), pending.take());
         return false;
     });

@@ -16,7 +16,8 @@ struct Case {
     std::string_view expected;
 };
 
-void expect_cases(Pattern (*parse)(std::string_view), std::initializer_list<Case> cases) {
+template <class Parse>
+void expect_cases(const Parse& parse, std::initializer_list<Case> cases) {
     for (const Case& c : cases)
         EXPECT_EQ(notation(parse(c.text)), c.expected) << c.text;
 }
@@ -56,13 +57,30 @@ TEST(Placeholders, BraceAndMustache) {
                                           {"{{x}}", "{x}"},
                                           {"{open", "{open"},
                                       });
-    expect_cases(parse_mustache_pattern, {
-                                             {"{{ .Count }} files", "{$Count} files"},
-                                             {"{{count, Number}}", "{NUMBER $count}"},
-                                             {"{{date, datetime}} {{x, number, 0.00}}", "{$date} {$x}"},
-                                             {"a {{}} b", "a  b"},
-                                             {"{{open", "{{open"},
-                                         });
+    expect_cases([](std::string_view text) { return parse_mustache_pattern(text); },
+                 {
+                     {"{{ .Count }} files", "{$Count} files"},
+                     {"{{count, Number}}", "{NUMBER $count}"},
+                     {"{{date, datetime}} {{x, number, 0.00}}", "{$date} {$x}"},
+                     {"a {{}} b", "a  b"},
+                     {"{{open", "{{open"},
+                     {R"(\{\{x\}\})", R"(\{\{x\}\})"},
+                 });
+}
+
+// Each consumer's own way of keeping its marks as text reads back as the text it shows.
+TEST(Placeholders, MustacheMarksKeptAsText) {
+    expect_cases([](std::string_view text) { return parse_mustache_pattern(text, MustacheDialect::GoTemplate); },
+                 {
+                     {R"({{"{"}}{{"{"}}x} {{.n}})", "{{x} {$n}"},
+                     {R"({{ "a\"b\\" }}{{`{{`}})", R"(a"b\{{)"},
+                     {R"({{"{"}}}} {{"open)", R"({}} {{"open)"},
+                 });
+    expect_cases([](std::string_view text) { return parse_mustache_pattern(text, MustacheDialect::Angular); },
+                 {
+                     {R"(\{\{name\}\} {{name}} \{x\})", R"({{name}} {$name} \{x\})"},
+                     {R"({{a}} \{\{ {{open)", R"({$a} {{ {{open)"},
+                 });
 }
 
 TEST(Placeholders, VariableNames) {

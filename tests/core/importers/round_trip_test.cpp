@@ -213,10 +213,13 @@ struct Expected {
 };
 
 // Shorthands for the losses that the table names most: plurals with exact numbers or without their forms, and
-// selects. Besides, XML cannot hold control characters, and a literal "{fun}" reads as a variable where placeholders
-// are "{name}" and the format's programs show other text as it stands.
+// selects. Besides, XML cannot hold control characters; literal braces read as a variable where placeholders are
+// "{name}" and the format's programs show other text as it stands; and a literal that the writer keeps with a warning
+// reads back as its consumer reads it.
 const std::set<std::string> kChoices = {"files", "inbox", "liked"};
 const std::set<std::string> kExactNumbersAndSelects = {"inbox", "liked"};
+const std::set<std::string> kBraces = {"braces", "curly", "percents"};
+const std::set<std::string> kBracesAndControl = {"braces", "control", "curly", "percents"};
 
 const Expected kExpected[] = {
     {TargetFormat::Fluent},
@@ -227,54 +230,55 @@ const Expected kExpected[] = {
     {TargetFormat::AndroidXml, {.changed = {"control"}}},
     {TargetFormat::FlutterArb},
     // Each variant is a row of its own.
-    {TargetFormat::Csv,
-     {.lost = {"empty"}, .collapsed = kChoices},
-     Losses{.lost = {"empty", "files", "inbox"}, .collapsed = kChoices}},
-    {TargetFormat::Tsv,
-     {.lost = {"empty"}, .collapsed = kChoices},
-     Losses{.lost = {"empty", "files", "inbox"}, .collapsed = kChoices}},
+    {TargetFormat::Csv, {.lost = {"empty"}, .collapsed = kChoices}},
+    {TargetFormat::Tsv, {.lost = {"empty"}, .collapsed = kChoices}},
     {TargetFormat::IcuV1},
     {TargetFormat::IcuV2},
     {TargetFormat::I18next, {.collapsed = {"liked"}}},
     {TargetFormat::NextIntl},
     {TargetFormat::GettextPo,
-     {.lost = {"empty"}, .changed = {"braces"}, .collapsed = kChoices},
-     Losses{.lost = {"empty"}, .changed = {"braces"}, .collapsed = kExactNumbersAndSelects}},
+     {.lost = {"empty"}, .changed = kBraces, .collapsed = kChoices},
+     Losses{.lost = {"empty"}, .changed = kBraces, .collapsed = kExactNumbersAndSelects}},
     {TargetFormat::XliffV1, {.lost = {"empty"}, .changed = {"control"}}},
     {TargetFormat::XliffV2, {.lost = {"empty"}, .changed = {"control"}}},
     {TargetFormat::XliffV21, {.lost = {"empty"}, .changed = {"control"}}},
     {TargetFormat::XliffV22, {.lost = {"empty"}, .changed = {"control"}}},
     {TargetFormat::QtTsId,
-     {.changed = {"control"}, .collapsed = kChoices},
-     Losses{.changed = {"control"}, .collapsed = kExactNumbersAndSelects}},
-    // Keyed by the source text, which control characters change and which a German message lacks.
+     {.changed = {"control", "percents"}, .collapsed = kChoices},
+     Losses{.changed = {"control", "percents"}, .collapsed = kExactNumbersAndSelects}},
+    // Keyed by the source text, which control characters and literal placeholders change and which a German message
+    // lacks.
     {TargetFormat::QtTsContext,
-     {.lost = {"control", "only-german"}, .collapsed = kChoices},
-     Losses{.lost = {"control", "only-german"}, .collapsed = kExactNumbersAndSelects}},
-    {TargetFormat::WindowsResjson, {.changed = {"braces"}, .collapsed = kChoices}},
-    {TargetFormat::WindowsRc, {.changed = {"braces"}, .collapsed = kChoices}},
+     {.lost = {"control", "only-german", "percents"}, .collapsed = kChoices},
+     Losses{.lost = {"control", "only-german", "percents"}, .collapsed = kExactNumbersAndSelects}},
+    {TargetFormat::WindowsResjson, {.changed = kBraces, .collapsed = kChoices}},
+    {TargetFormat::WindowsRc, {.changed = kBraces, .collapsed = kChoices}},
     {TargetFormat::WixWxl, {.changed = {"control"}, .collapsed = kChoices}},
     {TargetFormat::WpfXaml, {.changed = {"control"}, .collapsed = kChoices}},
-    {TargetFormat::DotnetResx, {.changed = {"braces", "control"}, .collapsed = kChoices}},
-    {TargetFormat::WindowsResw, {.changed = {"braces", "control"}, .collapsed = kChoices}},
-    {TargetFormat::MozillaDtd, {.changed = {"braces", "control"}, .collapsed = kChoices}},
+    {TargetFormat::DotnetResx, {.changed = kBracesAndControl, .collapsed = kChoices}},
+    {TargetFormat::WindowsResw, {.changed = kBracesAndControl, .collapsed = kChoices}},
+    {TargetFormat::MozillaDtd, {.changed = kBracesAndControl, .collapsed = kChoices}},
     {TargetFormat::GoI18nJson, {.collapsed = kExactNumbersAndSelects}},
     {TargetFormat::GoI18nToml, {.collapsed = kExactNumbersAndSelects}},
-    {TargetFormat::ComposeResources, {.changed = {"control"}, .collapsed = kExactNumbersAndSelects}},
+    {TargetFormat::ComposeResources, {.changed = {"control", "percents"}, .collapsed = kExactNumbersAndSelects}},
     {TargetFormat::VueI18nJson, {.collapsed = kChoices}},
     {TargetFormat::VueI18nYaml, {.collapsed = kChoices}},
     {TargetFormat::JavaProperties},
-    {TargetFormat::Yaml, {.changed = {"braces"}, .collapsed = {"liked"}}},
+    {TargetFormat::Yaml, {.changed = kBraces, .collapsed = {"liked"}}},
     {TargetFormat::RubyI18n, {.collapsed = {"liked"}}},
-    // A name holding "-" ends there.
-    {TargetFormat::PhpArray, {.changed = {"welcome"}, .collapsed = kChoices}},
-    {TargetFormat::LaravelJson, {.changed = {"welcome"}, .collapsed = kChoices}},
-    {TargetFormat::GettextPot, {.lost = {"empty"}, .changed = {"braces"}, .collapsed = kExactNumbersAndSelects}},
+    // A name holding "-" ends there, and every ":name" is a variable.
+    {TargetFormat::PhpArray,
+     {.changed = {"marks", "welcome"}, .collapsed = {"files", "liked"}},
+     Losses{.changed = {"marks", "welcome"}, .collapsed = {"liked"}}},
+    {TargetFormat::LaravelJson,
+     {.changed = {"marks", "welcome"}, .collapsed = {"files", "liked"}},
+     Losses{.changed = {"marks", "welcome"}, .collapsed = {"liked"}}},
+    {TargetFormat::GettextPot, {.lost = {"empty"}, .changed = kBraces, .collapsed = kExactNumbersAndSelects}},
     {TargetFormat::Toml},
     {TargetFormat::ChromeJson, {.collapsed = kChoices}},
     {TargetFormat::ReactIntlJson},
     {TargetFormat::AngularTranslateJson, {.collapsed = kChoices}},
-    {TargetFormat::NetteNeon, {.changed = {"braces"}, .collapsed = {"liked"}}},
+    {TargetFormat::NetteNeon, {.changed = kBraces, .collapsed = {"liked"}}},
 };
 
 // What the studio writes, it reads back: every message of every locale, with its texts, placeholders and variants,

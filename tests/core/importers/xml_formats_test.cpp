@@ -83,9 +83,12 @@ TEST(ComposeReader, TakesTextsAsWritten) {
     const auto file = read_as(TargetFormat::ComposeResources, R"(<resources>
     <string name="spaces">" a  b "</string>
     <string name="braces">Use {} and {fun} at 50% for %1$s \u2026</string>
+    <string name="percents">%% %s %d %2$d of %1$s%</string>
 </resources>)");
     EXPECT_EQ(file.text("en", "spaces"), "\" a  b \"");
     EXPECT_EQ(file.text("en", "braces"), "Use {} and {fun} at 50% for {$arg1} …");
+    // Compose replaces its numbered arguments alone.
+    EXPECT_EQ(file.text("en", "percents"), "%% %s %d {NUMBER $arg2} of {$arg1}%");
 }
 
 TEST(AndroidReader, NeverReadsAnEntityItsFileDefines) {
@@ -137,6 +140,10 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
         <source>%n day(s), %Ln and %L1 %12</source>
         <translation type="unfinished"><numerusform></numerusform><numerusform></numerusform></translation>
     </message>
+    <message id="counted">
+        <source>%1 of %n, %Ln</source>
+        <translation>%1 von %n, %Ln</translation>
+    </message>
 </context>
 </TS>)",
                               "de");
@@ -151,7 +158,9 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
               "{NUMBER $n ? one: {NUMBER $n} файл | few: {NUMBER $n} файла | many*: {NUMBER $n} файлов}");
     EXPECT_EQ(file.text("ru-RU", "Main.%n day(s), %Ln and %L1 %12"),
               "{NUMBER $n} day(s), {NUMBER $n} and {NUMBER $arg1} {$arg12}");
-    EXPECT_EQ(messages.size(), 5U);
+    // Only a numerus message is given the count that "%n" stands for.
+    EXPECT_EQ(file.text("ru-RU", "counted"), "{$arg1} von %n, %Ln");
+    EXPECT_EQ(messages.size(), 6U);
 }
 
 TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
@@ -353,17 +362,21 @@ TEST(XamlReader, KeysAndEscapedBraces) {
     xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml"
     xmlns:system="clr-namespace:System;assembly=mscorlib">
     <!-- Count -->
-    <system:String x:Key="Greeting">{}{}{0} items</system:String>
+    <system:String x:Key="Greeting">{}{0} items, {{1}} {1:N2}</system:String>
+    <system:String x:Key="Unformatted">{}{fun} {{x}} {}</system:String>
     <String Key="Plain">Hi</String>
     <system:String y:Key="Other" xmlns:y="urn:y">no</system:String>
     <system:String x:Key="Data"><![CDATA[<tag>]]></system:String>
 </ResourceDictionary>)");
     const MessageMap& messages = file.messages("en");
-    EXPECT_EQ(file.text("en", "Greeting"), "{}{$arg0} items");
+    EXPECT_EQ(file.text("en", "Greeting"),
+              "{$arg0} items, {1} {NUMBER $arg1 minimumFractionDigits=2 maximumFractionDigits=2}");
+    // No program formats a value that .NET's formatting would refuse, so its braces are text.
+    EXPECT_EQ(file.text("en", "Unformatted"), "{fun} {{x}} {}");
     EXPECT_EQ(messages.at("Greeting").comment, "Count");
     EXPECT_EQ(file.text("en", "Plain"), "Hi");
     EXPECT_EQ(file.text("en", "Data"), "<tag>");
-    EXPECT_EQ(messages.size(), 3U);
+    EXPECT_EQ(messages.size(), 4U);
 }
 
 } // namespace
