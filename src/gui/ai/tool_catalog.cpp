@@ -91,8 +91,15 @@ Json member_parameter(const std::vector<NamedProjectHandle>& members) {
 class ToolForm {
 public:
     explicit ToolForm(SourceFormat format) : formats_{format} {}
-    explicit ToolForm(const std::vector<NamedProjectHandle>& members)
-        : member_(member_parameter(members)), formats_{SourceFormat::IcuV2} {}
+    explicit ToolForm(const std::vector<NamedProjectHandle>& members) : member_(member_parameter(members)) {
+        for (const NamedProjectHandle& member : members) {
+            if (std::ranges::find(formats_, member.handle.source_format) == formats_.end())
+                formats_.push_back(member.handle.source_format);
+        }
+        std::ranges::sort(formats_);
+        if (formats_.empty())
+            formats_.push_back(SourceFormat::IcuV2);
+    }
 
     bool in_workspace() const { return member_.has_value(); }
     /// The text of the turn's scope.
