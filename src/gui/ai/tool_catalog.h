@@ -56,10 +56,11 @@ std::span<const ToolDescriptor> tool_descriptors();
 /// The tool of that exact name; none if there is no such tool.
 const ToolDescriptor* find_tool(std::string_view name);
 
-/// The 19 tools of a one-project turn. The source format only picks the extension in the path texts.
+/// The tools of a one-project turn, every one of `tool_descriptors()`. The source format only picks the extension in
+/// the path texts.
 std::vector<llm::ToolDefinition> tool_definitions(SourceFormat format);
 
-/// The 8 tools of a workspace turn, each that acts on one member asking for it by name. The path texts use the
+/// The tools of a workspace turn, each that acts on one member asking for it by name. The path texts use the
 /// extensions of the members' formats.
 std::vector<llm::ToolDefinition> workspace_tool_definitions(const std::vector<NamedProjectHandle>& members);
 

@@ -4,7 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include <regex>
+#include <algorithm>
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -103,11 +104,20 @@ TEST(Prompt, AWorkspaceCarriesTheGuidesItsMembersNeed) {
 
 // Every `snake_case` word of a prompt is a tool, and one that the turn offers.
 TEST(Prompt, NamesOnlyToolsThatItsTurnOffers) {
-    const auto tools_named = [](const std::string& text) {
+    const auto tools_named = [](std::string_view text) {
         std::set<std::string> names;
-        const std::regex word("`([a-z]+(_[a-z]+)+)`");
-        for (auto at = std::sregex_iterator(text.begin(), text.end(), word); at != std::sregex_iterator(); ++at)
-            names.insert((*at)[1]);
+        // Any two neighbouring backticks, so that the fences of the syntax guides cannot shift the pairs.
+        for (std::size_t open = text.find('`'); open != std::string_view::npos;) {
+            const std::size_t close = text.find('`', open + 1);
+            if (close == std::string_view::npos)
+                break;
+            const std::string_view word = text.substr(open + 1, close - open - 1);
+            const bool snake = word.find('_') != std::string_view::npos && word.front() != '_' && word.back() != '_' &&
+                               std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+            if (snake)
+                names.emplace(word);
+            open = close;
+        }
         return names;
     };
     const auto offered = [](const std::vector<llm::ToolDefinition>& tools) {
