@@ -191,7 +191,7 @@ ToolOutcome tool_compile_project(const ProjectHandle& project) {
 }
 
 ToolOutcome tool_get_project_status(const ProjectHandle& project) {
-    const std::string summary = "Checked project status";
+    const std::string summary = t("ai-chat-tool-checked-status");
     Result<ComputedProjectStatus, std::string> status = compute_handle_status(project);
     if (!status)
         return error_outcome(summary, std::move(status.error()));
@@ -223,7 +223,7 @@ ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& mem
     result.emplace("total_errors", totals.errors);
     result.emplace("total_warnings", totals.warnings);
     result.emplace("projects", std::move(projects));
-    return success_outcome(result, "Checked workspace status",
+    return success_outcome(result, t("ai-chat-tool-checked-workspace"),
                            fmt::format("{} projects · {} · {} missing · {} untranslated · {} errors", members.size(),
                                        totals.completion_text(), totals.missing, totals.untranslated, totals.errors));
 }

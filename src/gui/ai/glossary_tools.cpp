@@ -3,6 +3,7 @@
 #include "core/storage/glossary_terms.h"
 #include "gui/ai/synced_store.h"
 #include "gui/ai/tool_bodies.h"
+#include "gui/i18n/i18n.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +18,7 @@ ToolUiEffect glossary_changed(const ProjectHandle& project) {
 } // namespace
 
 ToolOutcome tool_list_glossaries(const ProjectHandle& project) {
-    const std::string summary = "Listed glossaries";
+    const std::string summary = t("ai-chat-tool-listed-glossaries");
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
@@ -33,7 +34,7 @@ ToolOutcome tool_list_glossaries(const ProjectHandle& project) {
 }
 
 ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Loaded glossary terms";
+    const std::string summary = t("ai-chat-tool-loaded-terms");
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
         return error_outcome(summary, missing_parameter("glossary_id"));
@@ -54,7 +55,7 @@ ToolOutcome tool_get_glossary_terms(const ProjectHandle& project, const ToolArgu
 }
 
 ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Created glossary";
+    const std::string summary = t("ai-chat-tool-created-glossary");
     const std::optional<std::string_view> name = arguments.text("name");
     if (!name)
         return error_outcome(summary, missing_parameter("name"));
@@ -80,7 +81,7 @@ ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArgumen
 }
 
 ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Updated glossary terms";
+    const std::string summary = t("ai-chat-tool-updated-terms");
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
         return error_outcome(summary, missing_parameter("glossary_id"));
@@ -104,7 +105,7 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
 }
 
 ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Removed glossary terms";
+    const std::string summary = t("ai-chat-tool-removed-terms");
     const std::optional<std::string_view> id = arguments.text("glossary_id");
     if (!id)
         return error_outcome(summary, missing_parameter("glossary_id"));

@@ -124,7 +124,7 @@ ToolOutcome tool_list_supported_locales(const ToolArguments& arguments) {
 ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
-        return error_outcome("Add locale failed", "Missing required string argument 'locale'");
+        return error_outcome(t("ai-chat-tool-add-locale-failed"), "Missing required string argument 'locale'");
     Result<std::string> tag = parse_and_canonicalize_bcp47(*sent);
     if (!tag)
         return error_outcome(tf("ai-chat-tool-added-locale", {{"locale", *sent}}), tag.error().text());

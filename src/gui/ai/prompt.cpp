@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/model/locales.h"
+#include "gui/ai/tool_catalog.h"
 
 #include <fmt/format.h>
 
@@ -79,7 +80,7 @@ constexpr std::string_view kWorkspacePrompt =
 ## Workspace Projects
 {project lines}
 ## Tools & Workspace Localization Workflow
-1. Every project-scoped tool (`list_existing_locales`, `add_locale`, `list_source_files`, `read_source_file`, `write_source_file`, `compile_project`) requires a `project` parameter matching one of the workspace project names listed above. `get_project_status` accepts an optional `project` parameter (omit it to get aggregated statistics for the entire workspace and all member projects).
+1. Every project-scoped tool ({member tools}) requires a `project` parameter matching one of the workspace project names listed above. `get_project_status` accepts an optional `project` parameter (omit it to get aggregated statistics for the entire workspace and all member projects).
 2. Check status & iterate: call `get_project_status` to inspect completion percentages, missing, untranslated, extra, duplicate and compiler error/warning counts across the workspace or a specific project so you can iterate until target criteria are met.
 3. Inspect before editing: for each project you need to translate, call `list_source_files` and `read_source_file` to read the source-locale and target-locale files before writing translations.
 4. Keep terminology, tone and product naming consistent across all projects in the workspace.
@@ -204,8 +205,14 @@ std::string workspace_prompt(const prompt_scope::Workspace& workspace) {
                                               {"source directory", project.source_dir}});
     }
     const std::string joined_guides = join(guides, "\n\n");
-    return fill(kWorkspacePrompt,
-                {{"workspace name", workspace.name}, {"syntax guides", joined_guides}, {"project lines", lines}});
+    std::vector<std::string> member_tools;
+    for (const std::string_view tool : member_tool_names())
+        member_tools.push_back(fmt::format("`{}`", tool));
+    const std::string member_list = join(member_tools, ", ");
+    return fill(kWorkspacePrompt, {{"workspace name", workspace.name},
+                                   {"syntax guides", joined_guides},
+                                   {"project lines", lines},
+                                   {"member tools", member_list}});
 }
 
 std::string language_display(std::string_view locale) {

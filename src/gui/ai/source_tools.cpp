@@ -82,7 +82,7 @@ std::size_t line_count(std::string_view text) {
 ToolOutcome tool_read_source_file(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("path");
     if (!sent)
-        return error_outcome("Read file failed", "Missing required string argument 'path'");
+        return error_outcome(t("ai-chat-tool-read-failed"), "Missing required string argument 'path'");
     const std::string label = tf("ai-chat-tool-read", {{"path", *sent}});
 
     Result<Path, std::string> full = readable_file(project, *sent);
@@ -104,7 +104,7 @@ ToolOutcome tool_read_source_file(const ProjectHandle& project, const ToolArgume
 ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("path");
     if (!sent)
-        return error_outcome("Write file failed", "Missing required string argument 'path'");
+        return error_outcome(t("ai-chat-tool-write-failed"), "Missing required string argument 'path'");
     const std::string label = tf("ai-chat-tool-wrote", {{"path", *sent}});
     const std::optional<std::string_view> content = arguments.text("content");
     if (!content)

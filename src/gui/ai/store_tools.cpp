@@ -15,6 +15,7 @@
 #include "gui/ai/path_guard.h"
 #include "gui/ai/synced_store.h"
 #include "gui/ai/tool_bodies.h"
+#include "gui/i18n/i18n.h"
 
 #include <fmt/format.h>
 
@@ -106,9 +107,9 @@ void sync_store_after_write(const ProjectHandle& project) {
 ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
-        return error_outcome("Translation diff", missing_parameter("locale"));
+        return error_outcome(t("ai-chat-tool-diff-failed"), missing_parameter("locale"));
     const std::string locale(trim(*sent));
-    const std::string summary = fmt::format("Computed translation diff ({})", locale);
+    const std::string summary = tf("ai-chat-tool-computed-diff", {{"locale", locale}});
     Result<SyncedStore, std::string> synced = open_synced_store(project);
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
@@ -135,9 +136,9 @@ ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolAr
 ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArguments& arguments) {
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
-        return error_outcome("Upsert translations", missing_parameter("locale"));
+        return error_outcome(t("ai-chat-tool-upsert-failed"), missing_parameter("locale"));
     const std::string locale(trim(*sent));
-    const std::string summary = fmt::format("Updated translations ({})", locale);
+    const std::string summary = tf("ai-chat-tool-updated-translations", {{"locale", locale}});
     Result<std::vector<EntryUpsert>, std::string> entries = payload_items(arguments, "entries", entry_upsert_from_json);
     if (!entries)
         return error_outcome(summary, std::move(entries.error()));
@@ -179,7 +180,7 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
 }
 
 ToolOutcome tool_search_tm(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Searched translation memory";
+    const std::string summary = t("ai-chat-tool-searched-memory");
     const std::optional<std::string_view> locale = arguments.text("locale");
     if (!locale)
         return error_outcome(summary, missing_parameter("locale"));
@@ -201,7 +202,7 @@ ToolOutcome tool_search_tm(const ProjectHandle& project, const ToolArguments& ar
 }
 
 ToolOutcome tool_search_project(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Searched project index";
+    const std::string summary = t("ai-chat-tool-searched-project");
     const std::optional<std::string_view> text = arguments.text("query");
     if (!text)
         return error_outcome(summary, missing_parameter("query"));
@@ -230,7 +231,7 @@ ToolOutcome tool_search_project(const ProjectHandle& project, const ToolArgument
 }
 
 ToolOutcome tool_list_annotations(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Listed annotations";
+    const std::string summary = t("ai-chat-tool-listed-annotations");
     const AnnotationFilter filter{.entry_key = optional_text(arguments, "key"),
                                   .locale = optional_text(arguments, "locale"),
                                   .unresolved_only = arguments.flag("only_unresolved")};
@@ -244,7 +245,7 @@ ToolOutcome tool_list_annotations(const ProjectHandle& project, const ToolArgume
 }
 
 ToolOutcome tool_add_annotation(const ProjectHandle& project, const ToolArguments& arguments) {
-    const std::string summary = "Added annotation";
+    const std::string summary = t("ai-chat-tool-added-annotation");
     const std::optional<std::string_view> key = arguments.text("key");
     if (!key)
         return error_outcome(summary, missing_parameter("key"));

@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "gui/ai/tool_bodies.h"
 #include "gui/ai/tool_catalog.h"
 #include "gui/i18n/i18n.h"
 
@@ -14,45 +13,6 @@
 
 namespace tarvelin {
 namespace {
-
-using ProjectBody = ToolOutcome (*)(const ProjectHandle&, const ToolArguments&);
-
-template <ToolOutcome (*body)(const ProjectHandle&)>
-ToolOutcome without_arguments(const ProjectHandle& project, const ToolArguments&) {
-    return body(project);
-}
-
-ToolOutcome supported_locales(const ProjectHandle&, const ToolArguments& arguments) {
-    return tool_list_supported_locales(arguments);
-}
-
-struct ToolEntry {
-    std::string_view name;
-    ProjectBody body;
-};
-
-// The one place that says which name reaches which body.
-constexpr ToolEntry kTools[] = {
-    {"list_existing_locales", without_arguments<tool_list_existing_locales>},
-    {"list_supported_locales", supported_locales},
-    {"add_locale", tool_add_locale},
-    {"list_source_files", tool_list_source_files},
-    {"read_source_file", tool_read_source_file},
-    {"write_source_file", tool_write_source_file},
-    {"compile_project", without_arguments<tool_compile_project>},
-    {"get_project_status", without_arguments<tool_get_project_status>},
-    {"get_translation_diff", tool_get_translation_diff},
-    {"upsert_translations", tool_upsert_translations},
-    {"search_translation_memory", tool_search_tm},
-    {"search_project", tool_search_project},
-    {"list_annotations", tool_list_annotations},
-    {"add_annotation", tool_add_annotation},
-    {"list_glossaries", without_arguments<tool_list_glossaries>},
-    {"get_glossary_terms", tool_get_glossary_terms},
-    {"create_glossary", tool_create_glossary},
-    {"upsert_glossary_terms", tool_upsert_glossary_terms},
-    {"delete_glossary_terms", tool_delete_glossary_terms},
-};
 
 constexpr std::string_view kNoProject = "No Tarvelin project is open.";
 
@@ -87,58 +47,28 @@ std::string relative_to_project(std::string text, const Path& root) {
     return text;
 }
 
-std::string argument_or_ellipsis(const ToolArguments& arguments, std::string_view key) {
-    return std::string(arguments.text(key).value_or("…"));
-}
-
 std::string bare_label(std::string_view name, const ToolArguments& arguments) {
-    if (name == "list_existing_locales")
-        return t("ai-chat-tool-listed-locales");
-    if (name == "list_supported_locales") {
-        std::string label = t("ai-chat-tool-listed-supported");
-        if (const std::optional<std::string_view> query = arguments.trimmed_text("query"))
-            return fmt::format("{} ({})", label, *query);
-        return label;
-    }
-    if (name == "add_locale")
-        return tf("ai-chat-tool-added-locale", {{"locale", argument_or_ellipsis(arguments, "locale")}});
-    if (name == "list_source_files")
-        return t("ai-chat-tool-listed-files");
-    if (name == "read_source_file")
-        return tf("ai-chat-tool-read", {{"path", argument_or_ellipsis(arguments, "path")}});
-    if (name == "write_source_file")
-        return tf("ai-chat-tool-wrote", {{"path", argument_or_ellipsis(arguments, "path")}});
-    if (name == "compile_project")
-        return t("ai-chat-tool-compiling");
-    if (name == "get_translation_diff")
-        return fmt::format("Computed translation diff ({})", argument_or_ellipsis(arguments, "locale"));
-    if (name == "upsert_translations")
-        return fmt::format("Updated translations ({})", argument_or_ellipsis(arguments, "locale"));
-    static constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
-        {"get_project_status", "Checked project status"},
-        {"search_translation_memory", "Searched translation memory"},
-        {"search_project", "Searched project index"},
-        {"list_annotations", "Listed annotations"},
-        {"add_annotation", "Added annotation"},
-        {"list_glossaries", "Listed glossaries"},
-        {"get_glossary_terms", "Loaded glossary terms"},
-        {"create_glossary", "Created glossary"},
-        {"upsert_glossary_terms", "Updated glossary terms"},
-        {"delete_glossary_terms", "Removed glossary terms"},
-    };
-    for (const auto& [tool, label] : kFixed) {
-        if (tool == name)
-            return std::string(label);
-    }
-    return fmt::format("Tool `{}`", name);
+    const ToolDescriptor* tool = find_tool(name);
+    if (!tool)
+        return tf("ai-chat-tool-other", {{"tool", std::string(name)}});
+    const ToolLabel& label = tool->label;
+    if (label.argument.empty())
+        return t(label.id);
+    if (!label.optional)
+        return tf(label.id, {{label.argument, std::string(arguments.text(label.argument).value_or("…"))}});
+    if (const std::optional<std::string_view> given = arguments.trimmed_text(label.argument))
+        return fmt::format("{} ({})", t(label.id), *given);
+    return t(label.id);
 }
 
 ToolOutcome in_workspace(const std::vector<NamedProjectHandle>& members, std::string_view name,
                          const ToolArguments& arguments) {
-    if (name == "get_project_status" && !arguments.trimmed_text("project"))
-        return tool_get_workspace_status(members);
-    if (name == "list_supported_locales")
-        return tool_list_supported_locales(arguments);
+    if (const ToolDescriptor* tool = find_tool(name)) {
+        const bool whole = tool->in_workspace == InWorkspace::WholeWorkspace ||
+                           (tool->in_workspace == InWorkspace::WholeOrMember && !arguments.trimmed_text("project"));
+        if (whole)
+            return tool->workspace_body(members, arguments);
+    }
     const NamedProjectHandle* member = resolve_workspace_project(members, arguments);
     if (!member) {
         std::vector<std::string_view> names;
@@ -208,10 +138,11 @@ const NamedProjectHandle* resolve_workspace_project(const std::vector<NamedProje
 }
 
 ToolOutcome execute_tool(const ProjectHandle& project, std::string_view name, const ToolArguments& arguments) {
-    const auto entry = std::ranges::find(kTools, name, &ToolEntry::name);
-    if (entry == std::end(kTools))
-        return error_outcome(fmt::format("Unknown tool `{}`", name), fmt::format("Unknown tool '{}'", name));
-    ToolOutcome outcome = entry->body(project, arguments);
+    const ToolDescriptor* tool = find_tool(name);
+    if (!tool)
+        return error_outcome(tf("ai-chat-tool-unknown", {{"tool", std::string(name)}}),
+                             fmt::format("Unknown tool '{}'", name));
+    ToolOutcome outcome = tool->body(project, arguments);
     // An error's message, as `error_outcome` made it; a failed compile carries its report instead.
     if (!outcome.ok && outcome.detail && outcome.result == error_outcome({}, *outcome.detail).result)
         return error_outcome(std::move(outcome.summary), relative_to_project(std::move(*outcome.detail), project.root));

@@ -1,6 +1,11 @@
 #include "gui/ai/prompt.h"
 
+#include "gui/ai/tool_catalog.h"
+
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -95,6 +100,49 @@ TEST(Prompt, AWorkspaceCarriesTheGuidesItsMembersNeed) {
     EXPECT_LT(mixed.find("(.mf2) Syntax Guide"), mixed.find("(.ftl) Syntax Guide"));
     EXPECT_THAT(workspace({project("web", SourceFormat::Fluent)}), Not(HasSubstr("(.mf2) Syntax Guide")));
     EXPECT_THAT(workspace({}), HasSubstr("projects.\n\n\n\n## Workspace Projects\n\n## Tools & Workspace"));
+}
+
+// Every `snake_case` word of a prompt is a tool, and one that the turn offers.
+TEST(Prompt, NamesOnlyToolsThatItsTurnOffers) {
+    const auto tools_named = [](std::string_view text) {
+        std::set<std::string> names;
+        // Any two neighbouring backticks, so that the fences of the syntax guides cannot shift the pairs.
+        for (std::size_t open = text.find('`'); open != std::string_view::npos;) {
+            const std::size_t close = text.find('`', open + 1);
+            if (close == std::string_view::npos)
+                break;
+            const std::string_view word = text.substr(open + 1, close - open - 1);
+            const bool snake = word.find('_') != std::string_view::npos && word.front() != '_' && word.back() != '_' &&
+                               std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+            if (snake)
+                names.emplace(word);
+            open = close;
+        }
+        return names;
+    };
+    const auto offered = [](const std::vector<llm::ToolDefinition>& tools) {
+        std::set<std::string> names;
+        for (const llm::ToolDefinition& tool : tools)
+            names.insert(tool.name);
+        return names;
+    };
+    ProjectContext shop = project();
+    shop.glossary.protected_terms = {"Tarvelin"};
+    shop.glossary.protected_total = 3;
+    shop.glossary.terminology_terms = 1;
+    const std::set<std::string> in_project = tools_named(prompt_of(shop));
+    EXPECT_THAT(in_project, testing::IsSupersetOf({"get_translation_diff", "compile_project", "get_glossary_terms"}));
+    EXPECT_THAT(in_project, testing::IsSubsetOf(offered(tool_definitions(SourceFormat::IcuV2))));
+
+    const std::set<std::string> in_workspace =
+        tools_named(system_prompt_for_scope(prompt_scope::Workspace{"Suite", {project("web"), project("app")}}));
+    const std::vector<std::string_view> member_tools = member_tool_names();
+    const std::set<std::string> members(member_tools.begin(), member_tools.end());
+    EXPECT_THAT(in_workspace, testing::IsSupersetOf(members));
+    EXPECT_THAT(in_workspace, testing::IsSubsetOf(offered(workspace_tool_definitions({}))));
+    for (const std::string& text : {build_auto_translate_project_prompt("Shop", "en", "de"),
+                                    build_auto_translate_workspace_prompt("Suite", "de", {{"web", "en"}})})
+        EXPECT_THAT(tools_named(text), testing::IsSubsetOf(offered(workspace_tool_definitions({}))));
 }
 
 TEST(Prompt, AutoTranslatePromptsNameTheLanguage) {

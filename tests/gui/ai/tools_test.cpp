@@ -15,6 +15,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 std::vector<std::string> names_of(const std::vector<llm::ToolDefinition>& tools) {
     std::vector<std::string> names;
@@ -100,6 +101,16 @@ TEST(ToolLabels, ComeFromTheCallAlone) {
     EXPECT_EQ(label("rm -rf", "{}"), "Tool `rm -rf`");
 }
 
+TEST(ToolLabels, EveryToolsLabelIsAMessageOfTheCatalogue) {
+    for (const ToolDescriptor& tool : tool_descriptors()) {
+        for (const std::string_view arguments : {"{}", R"({"locale":"fr","path":"a","query":"q"})"}) {
+            const std::string label = describe_tool_call(tool.name, ToolArguments(arguments));
+            EXPECT_THAT(label, Not(HasSubstr("ai-chat-"))) << tool.name;
+            EXPECT_THAT(label, Not(HasSubstr("{"))) << tool.name;
+        }
+    }
+}
+
 TEST(ToolArgumentsTest, ReadOnlyTheTypesAskedFor) {
     const ToolArguments arguments(
         R"({"a":5,"b":-5,"c":2.5,"d":2.0,"e":1e2,"f":"7","g":18446744073709551615,"t":true,"s":"x","l":[1]})");
@@ -156,6 +167,52 @@ TEST(ToolCatalog, OffersNineteenToolsOrEightInAWorkspace) {
                 HasSubstr(R"(Valid projects: .","enum":[]})"));
 }
 
+TEST(ToolCatalog, PathExamplesUseTheExtensionsOfTheTurnsFormats) {
+    const auto files_tools = [](const std::vector<llm::ToolDefinition>& tools) {
+        return named(tools, "read_source_file").description + named(tools, "read_source_file").parameters +
+               named(tools, "write_source_file").description + named(tools, "write_source_file").parameters;
+    };
+    const auto workspace_of = [](std::vector<SourceFormat> formats) {
+        std::vector<NamedProjectHandle> result;
+        for (const SourceFormat format : formats) {
+            const std::string name = fmt::format("p{}", result.size());
+            result.push_back({name, {Path("/work") / name, Path("/work") / name / "tarvelin.toml", format}});
+        }
+        return workspace_tool_definitions(result);
+    };
+    using enum SourceFormat;
+    const struct {
+        std::string_view scope;
+        std::vector<llm::ToolDefinition> tools;
+        std::vector<std::string_view> named;
+        std::vector<std::string_view> not_named;
+    } cases[] = {
+        {"MessageFormat project", tool_definitions(IcuV2), {"app.mf2", "(.mf2 inside"}, {".ftl"}},
+        {"Fluent project", tool_definitions(Fluent), {"app.ftl", "(.ftl inside"}, {".mf2"}},
+        {"MessageFormat workspace",
+         workspace_of({IcuV2, IcuV2}),
+         {"'locales/en/app.mf2' or 'tarvelin.toml'"},
+         {".ftl"}},
+        {"Fluent workspace",
+         workspace_of({Fluent}),
+         {"'locales/en/app.ftl' or 'tarvelin.toml'", "fr/app.ftl'"},
+         {".mf2"}},
+        {"mixed workspace",
+         workspace_of({Fluent, IcuV2}),
+         {"'locales/en/app.mf2', 'locales/en/app.ftl' or 'tarvelin.toml'",
+          "'locales/fr/app.mf2' or 'locales/fr/app.ftl'"},
+         {}},
+        {"empty workspace", workspace_of({}), {"app.mf2"}, {".ftl"}},
+    };
+    for (const auto& [scope, tools, named, not_named] : cases) {
+        const std::string text = files_tools(tools);
+        for (const std::string_view part : named)
+            EXPECT_THAT(text, HasSubstr(part)) << scope;
+        for (const std::string_view part : not_named)
+            EXPECT_THAT(text, Not(HasSubstr(part))) << scope;
+    }
+}
+
 TEST(ToolCatalog, EverySchemaIsValidJsonSchema) {
     REQUIRE_AVAILABLE(has_tool("python3") && Process({"python3", "-c", "import jsonschema"}).wait().status == 0,
                       "python3-jsonschema");
@@ -172,6 +229,72 @@ TEST(ToolCatalog, EverySchemaIsValidJsonSchema) {
                     {.input = schemas});
     const ProcessResult checked = checker.wait();
     EXPECT_EQ(checked.out, "valid\n") << checked.err;
+}
+
+// One call of each tool that does its job in the fixture's project, `<glossary>` standing for a glossary made first.
+constexpr std::pair<std::string_view, std::string_view> kWorkingCalls[] = {
+    {"list_existing_locales", "{}"},
+    {"list_supported_locales", R"({"query":"fr"})"},
+    {"add_locale", R"({"locale":"de"})"},
+    {"list_source_files", "{}"},
+    {"read_source_file", R"({"path":"locales/en/app.mf2"})"},
+    {"write_source_file", R"({"path":"locales/fr/app.mf2","content":"greeting = Salut\n"})"},
+    {"compile_project", "{}"},
+    {"get_project_status", "{}"},
+    {"get_translation_diff", R"({"locale":"fr"})"},
+    {"upsert_translations", R"({"locale":"fr","entries":[{"key":"farewell","body":"Adieu {$name}"}]})"},
+    {"search_translation_memory", R"({"locale":"fr","query":"Hello"})"},
+    {"search_project", R"({"query":"greeting"})"},
+    {"list_annotations", "{}"},
+    {"add_annotation", R"({"key":"greeting","body":"Check the tone"})"},
+    {"list_glossaries", "{}"},
+    {"get_glossary_terms", R"({"glossary_id":"<glossary>"})"},
+    {"create_glossary", R"({"name":"Names","kind":"protected"})"},
+    {"upsert_glossary_terms", R"({"glossary_id":"<glossary>","terms":[{"term":"Tarvelin"}]})"},
+    {"delete_glossary_terms", R"({"glossary_id":"<glossary>","terms":["Tarvelin"]})"},
+};
+
+ToolEffect effect_of(const ToolOutcome& outcome) {
+    if (!outcome.ui_effect)
+        return ToolEffect::None;
+    return std::holds_alternative<tool_effect::Compiled>(*outcome.ui_effect) ? ToolEffect::Compiled
+                                                                             : ToolEffect::FileWritten;
+}
+
+using EveryTool = ToolTest;
+
+// Each tool offered in a scope, called as its parameters ask, reaches its body and has the effect it declares.
+TEST_F(EveryTool, OfferedInAScopeRunsThere) {
+    write_config("web", "icu_v2", R"(["en", "fr"])");
+    dir.write("web/locales/en/app.mf2", "greeting = Hello\nfarewell = Bye {$name}\n");
+    const struct {
+        std::string_view scope;
+        ToolTarget target;
+        std::vector<llm::ToolDefinition> offered;
+    } scopes[] = {
+        {"project", tool_target::Project{handle("app")}, tool_definitions(SourceFormat::IcuV2)},
+        {"workspace", tool_target::Workspace{{{"web", handle("web")}}},
+         workspace_tool_definitions({{"web", handle("web")}})},
+    };
+    for (const auto& [scope, target, offered] : scopes) {
+        const ToolOutcome glossary = call(target, "create_glossary", R"({"name":"Brand","project":"web"})");
+        ASSERT_TRUE(glossary.ok) << glossary.result;
+        const std::string glossary_id(must(parse_json(glossary.result)).at("id").as_string());
+        for (const llm::ToolDefinition& tool : offered) {
+            const auto sample =
+                std::ranges::find(kWorkingCalls, tool.name, &std::pair<std::string_view, std::string_view>::first);
+            ASSERT_NE(sample, std::end(kWorkingCalls)) << "no working call of " << tool.name;
+            Json arguments = must(parse_json(sample->second));
+            if (tool.parameters.find(R"("required":["project")") != std::string::npos)
+                arguments.as_object()["project"] = "web";
+            std::string text = to_compact_json(arguments);
+            if (const std::size_t at = text.find("<glossary>"); at != std::string::npos)
+                text.replace(at, std::string_view("<glossary>").size(), glossary_id);
+            const ToolOutcome outcome = call(target, tool.name, text);
+            EXPECT_TRUE(outcome.ok) << scope << " " << tool.name << ": " << outcome.result;
+            EXPECT_EQ(effect_of(outcome), find_tool(tool.name)->effect) << scope << " " << tool.name;
+        }
+    }
 }
 
 using TurnWithTools = test::ToolTest;
