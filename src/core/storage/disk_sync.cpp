@@ -705,13 +705,13 @@ private:
     }
 
     Result<> store_entries(const std::optional<sql::Blob>& change_hash) {
-        for (std::size_t i = 0; i < plan_.pending.size(); ++i) {
-            TRY(check_stop(stop_));
-            TRY_ASSIGN(const std::size_t written,
-                       upsert_parsed_entries(database_, project_.id, plan_.locale, file_ids_[i],
-                                             plan_.pending[i].bundle, change_hash));
-            report_.entries_upserted += written;
-        }
+        TRY(check_stop(stop_));
+        std::vector<FileEntries> files;
+        for (std::size_t i = 0; i < plan_.pending.size(); ++i)
+            files.push_back({file_ids_[i], &plan_.pending[i].bundle});
+        TRY_ASSIGN(const std::size_t written,
+                   upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash));
+        report_.entries_upserted += written;
         // Last: a statement after a write to a full-text index costs a savepoint in it.
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],

@@ -320,6 +320,27 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
 }
 
+TEST_F(DiskSync, TradesKeysBetweenFilesInOneSync) {
+    write("en/a.ftl", "x = X\nkept = K\n");
+    write("en/b.ftl", "y = Y\n");
+    write("en/c.ftl", "z = Z\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    // Each file gives its key to the next, the last to the first, and one key goes to two files at once.
+    write("en/a.ftl", "z = Z\nkept = K\n");
+    write("en/b.ftl", "x = X\nkept = K2\n");
+    write("en/c.ftl", "y = Y\n");
+    sync(config);
+    EXPECT_THAT(rows("en"), UnorderedElementsAre(Pair("x", Pair("b.ftl", "X")), Pair("y", Pair("c.ftl", "Y")),
+                                                 Pair("z", Pair("a.ftl", "Z")), Pair("kept", Pair("b.ftl", "K2"))));
+    EXPECT_EQ(rows("en"), document("en"));
+    // One search document a row, naming it.
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents s JOIN entries e ON s.source_ref = 'entry:' || e.id "
+                    "AND s.entry_key = e.entry_key AND s.content = e.raw_body"),
+              4);
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents WHERE doc_type = 'message'"), 4);
+}
+
 TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {
     write("en/a.ftl", "k4 = a\n");
     write("en/b.ftl", "k4 = b\n");
