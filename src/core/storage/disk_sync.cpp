@@ -393,10 +393,9 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         }
     }
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
-        StringMap<LocaleDocDigest::Entry>& entries = digest.of(collection);
-        if (std::ranges::count_if(entries, [&](const auto& entry) { return digest.in_file(entry.second, rel_path); }) ==
-            static_cast<std::ptrdiff_t>(named[static_cast<std::size_t>(collection)]))
+        if (digest.count_in(collection, rel_path) == named[static_cast<std::size_t>(collection)])
             continue;
+        LocaleDocDigest::Entries& entries = digest.of(collection);
         std::unordered_set<std::string_view> keys;
         keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
@@ -407,7 +406,7 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         for (auto entry = entries.begin(); entry != entries.end();) {
             if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
                 TRY(doc.delete_entry(collection, entry->first));
-                entry = entries.erase(entry);
+                entry = digest.erase(collection, entry);
             } else {
                 ++entry;
             }
@@ -423,7 +422,7 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
             continue;
         TRY(doc.upsert_entry(collection, record.key,
                              EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
-        entry = digest.entry(rel_path, written);
+        digest.place(collection, entry, rel_path, written);
     }
     return {};
 }
@@ -450,7 +449,7 @@ Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, 
         // A renamed file has given its keys to the new one already.
         if (auto found = known.find(row.key); found != known.end() && digest.in_file(found->second, file.rel_path)) {
             TRY(doc.delete_entry(collection, row.key));
-            known.erase(found);
+            digest.erase(collection, found);
         }
     }
     return {};
