@@ -240,8 +240,8 @@ TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
               2);
 }
 
-TEST_F(DiskSync, StoresNewTargetsEditedBesideTheSourceEachUnderItsOwnCommit) {
-    // Large enough that the targets' rows go in while the source's document is still being edited.
+TEST_F(DiskSync, StoresNewLocalesEditedBesideEachOtherEachUnderItsOwnCommit) {
+    // Large enough that the targets' documents are still being edited while the source is stored.
     constexpr int kKeys = 3000;
     for (const std::string locale : {"en", "de", "fr", "it"}) {
         std::string text;
