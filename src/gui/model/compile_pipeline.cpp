@@ -34,6 +34,16 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, const Pr
     if (compiled.report.error_count() == 0) {
         TRY_ASSIGN(refused,
                    write_build_outputs(compiled, WriteBoundary::of_project(compiled.location.root, workspace_roots)));
+        // Every output is on disk: the report keeps their names, not their texts, which a large project's window
+        // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps them all.
+        if (refused.empty()) {
+            for (TargetCompileResult& target : compiled.report.targets) {
+                for (CompiledFile& file : target.files) {
+                    std::string().swap(file.contents);
+                    file.on_disk = true;
+                }
+            }
+        }
     }
     return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report)),
                           std::move(refused)};
