@@ -6,6 +6,18 @@
 
 namespace tarvelin {
 
+namespace {
+
+/// A report is let go on the pool, wherever the window drops it last: the one that a newer compile replaces, as much
+/// as one that comes too late to be shown.
+Result<CompileOutcome> released_apart(Result<CompileOutcome> outcome) {
+    if (outcome)
+        outcome->report = background::let_go_apart(std::move(outcome->report));
+    return outcome;
+}
+
+} // namespace
+
 struct CompileScheduler::Slot {
     QTimer timer;
     TaskHandle task;
@@ -95,7 +107,7 @@ void CompileScheduler::start(const ProjectKey& key) {
     ++started_;
     running.task = run_in_background(
         [job = job_, path = project->config_path, workspaces = state_.workspace.workspace_roots_listing(key)](
-            std::stop_token stop) { return job(path, workspaces, std::move(stop)); },
+            std::stop_token stop) { return released_apart(job(path, workspaces, std::move(stop))); },
         [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
 
@@ -172,7 +184,7 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
             return parallel_map(targets, [&](const BatchTarget& target) {
-                return job(target.config_path, target.workspace_roots, stop);
+                return released_apart(job(target.config_path, target.workspace_roots, stop));
             });
         },
         [this, batch, targets, started_at](std::vector<Result<CompileOutcome>> results) {
