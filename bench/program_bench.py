@@ -152,6 +152,9 @@ class OtherWriter(threading.Thread):
         self.longest_wait = 0.0
         self.failures = 0
         self.attempts = 0
+        self.errors = []
+        self.waits = []
+        self.started = time.monotonic()
 
     def run(self):
         while not self.stop.wait(0.2):
@@ -165,10 +168,12 @@ class OtherWriter(threading.Thread):
                     connection.execute("ROLLBACK")
                 finally:
                     connection.close()
-            except sqlite3.Error:
+            except sqlite3.Error as error:
                 self.failures += 1
+                self.errors.append(f"{asked - self.started:.1f} s: {error}")
             self.attempts += 1
             self.longest_wait = max(self.longest_wait, time.monotonic() - asked)
+            self.waits.append((round(asked - self.started, 1), round(time.monotonic() - asked, 2)))
 
 
 def trigram_floor(database, scratch):
@@ -224,10 +229,12 @@ def measure(program, source_project, scratch, keys, edited):
             wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries, "the first sync", process)
             first_sync = (time.monotonic() - started) * 1000
             sync_cpu = cpu_seconds(process.pid)
-            log = database.with_name(database.name + "-wal")
-            log_bytes = log.stat().st_size if log.exists() else 0
             writer.stop.set()
             writer.join()
+            # What the sync leaves of its log once it has ended, which may take a moment after its last rows.
+            time.sleep(2)
+            log = database.with_name(database.name + "-wal")
+            log_bytes = log.stat().st_size if log.exists() else 0
             peak = memory_kb(process.pid, "VmHWM") * 1024
             time.sleep(IDLE_SECONDS)
             idle = memory_kb(process.pid, "VmRSS") * 1024
@@ -276,7 +283,8 @@ def measure(program, source_project, scratch, keys, edited):
         run_entry(f"first_sync/{label}", first_sync, peak_memory_bytes=peak, idle_memory_bytes=idle,
                   cpu_seconds=sync_cpu, store_bytes=store_bytes, log_bytes=log_bytes, trigram_bytes=floor,
                   other_writer_wait_ms=writer.longest_wait * 1000, other_writer_failures=writer.failures,
-                  other_writer_attempts=writer.attempts),
+                  other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
+                  other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
         run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits),
     ]
     if output_delays:
