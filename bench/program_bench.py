@@ -155,11 +155,21 @@ class OtherWriter(threading.Thread):
         self.errors = []
         self.waits = []
         self.started = time.monotonic()
+        # The program's own connection, open all along, which keeps the log from going with the last other one.
+        self.holder = None
+
+    def close(self):
+        if self.holder:
+            self.holder.close()
+            self.holder = None
 
     def run(self):
         while not self.stop.wait(0.2):
             if not self.database.exists():
                 continue
+            if not self.holder:
+                self.holder = sqlite3.connect(f"file:{self.database}?mode=ro", uri=True, check_same_thread=False)
+                self.holder.execute("SELECT count(*) FROM sqlite_master").fetchone()
             asked = time.monotonic()
             try:
                 connection = sqlite3.connect(self.database, timeout=5, isolation_level=None)
@@ -231,10 +241,12 @@ def measure(program, source_project, scratch, keys, edited):
             sync_cpu = cpu_seconds(process.pid)
             writer.stop.set()
             writer.join()
-            # What the sync leaves of its log once it has ended, which may take a moment after its last rows.
+            # What the sync leaves of its log once it has ended, which may take a moment after its last rows, while
+            # the other program still holds the store open: the last connection to close would remove the log.
             time.sleep(2)
             log = database.with_name(database.name + "-wal")
             log_bytes = log.stat().st_size if log.exists() else 0
+            writer.close()
             peak = memory_kb(process.pid, "VmHWM") * 1024
             time.sleep(IDLE_SECONDS)
             idle = memory_kb(process.pid, "VmRSS") * 1024
@@ -273,6 +285,7 @@ def measure(program, source_project, scratch, keys, edited):
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
         finally:
             writer.stop.set()
+            writer.close()
             process.terminate()
             process.wait(timeout=60)
         floor = trigram_floor(database, scratch)

@@ -133,7 +133,7 @@ def counter_at_most(counter, limit, unit, why):
         value = run.get(counter)
         if value is None:
             return "–", why, None
-        return f"{value:,.0f} {unit}", f"≤ {limit:,} {unit}: {why}", value <= limit
+        return f"{value:,.0f} {unit}".rstrip(), f"{f'≤ {limit:,} {unit}'.rstrip()}: {why}", value <= limit
 
     return check
 
