@@ -7,9 +7,14 @@ Measures, from the process's own /proc entries and its store, in one run:
   one_edit     from a keystroke in the window's source editor until the store holds the edited entry: the save
                and the sync of the store, beside which the compile starts 250 ms after the keystroke, the median
                of a few edits.
-Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results.
+With targets, also the time from the keystroke until every output of the edited locale is written again
+(one_edit_to_outputs), and for the first sync the CPU time of the process, the sizes of the store and of its
+write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, and how long
+another writer, taking the write lock every 200 ms beside the sync, waited for it at most and how often it failed.
+Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results; the runs are
+added to those that FILE.json holds already.
 
-Usage: program_bench.py --program PATH --project FOLDER --out FILE.json
+Usage: program_bench.py --program PATH --project FOLDER --out FILE.json [--keys N --edited FILE --name PREFIX]
 """
 
 import argparse
@@ -22,13 +27,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 IDLE_SECONDS = 10  # how long the window is left alone after the sync before its memory is read
 EDITS = 5
 TIMEOUT = 600  # a first sync on a busy machine may be slow, but not this slow
 LOCALE = "de"  # the locale of the file that the window shows and the edits go to
-KEY = "account-item-0"  # the first message of that file
 
 
 def memory_kb(pid, field):
@@ -112,13 +117,11 @@ def program_environment(home, display):
     return environment
 
 
-def write_session(home, project):
+def write_session(home, project, edited):
     settings = {
         "layout": {"window_bounds": {"x": 0, "y": 0, "width": 1200, "height": 800}},
         "session": {
-            "open_projects": [
-                {"root_dir": str(project), "active_doc": {"kind": "source", "path": str(project / f"locales/{LOCALE}/ui.mf2")}}
-            ],
+            "open_projects": [{"root_dir": str(project), "active_doc": {"kind": "source", "path": str(project / edited)}}],
             "active_project": str(project),
         },
     }
@@ -132,57 +135,174 @@ def run_entry(name, ms, **counters):
             "time_unit": "ms", **counters}
 
 
-def measure(program, source_project, scratch):
+def cpu_seconds(pid):
+    """User and system time of the process and its finished threads."""
+    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class OtherWriter(threading.Thread):
+    """Another program writing the store beside the first sync, as the assistant's tools or a second window do: it
+    takes the write lock every 200 ms with a busy timeout of 5 s, and gives it back at once."""
+
+    def __init__(self, database):
+        super().__init__(daemon=True)
+        self.database = database
+        self.stop = threading.Event()
+        self.longest_wait = 0.0
+        self.failures = 0
+        self.attempts = 0
+        self.errors = []
+        self.waits = []
+        self.started = time.monotonic()
+        # The program's own connection, open all along, which keeps the log from going with the last other one.
+        self.holder = None
+
+    def close(self):
+        if self.holder:
+            self.holder.close()
+            self.holder = None
+
+    def run(self):
+        while not self.stop.wait(0.2):
+            if not self.database.exists():
+                continue
+            if not self.holder:
+                self.holder = sqlite3.connect(f"file:{self.database}?mode=ro", uri=True, check_same_thread=False)
+                self.holder.execute("SELECT count(*) FROM sqlite_master").fetchone()
+            asked = time.monotonic()
+            try:
+                connection = sqlite3.connect(self.database, timeout=5, isolation_level=None)
+                try:
+                    connection.execute("BEGIN IMMEDIATE")
+                    connection.execute("ROLLBACK")
+                finally:
+                    connection.close()
+            except sqlite3.Error as error:
+                self.failures += 1
+                self.errors.append(f"{asked - self.started:.1f} s: {error}")
+            self.attempts += 1
+            self.longest_wait = max(self.longest_wait, time.monotonic() - asked)
+            self.waits.append((round(asked - self.started, 1), round(time.monotonic() - asked, 2)))
+
+
+def trigram_floor(database, scratch):
+    """The size of a bare trigram index of the store's message texts, the floor that a store's size is held to."""
+    floor = scratch / "trigram.db"
+    connection = sqlite3.connect(floor)
+    try:
+        connection.execute("CREATE VIRTUAL TABLE texts USING fts5(content, tokenize = 'trigram')")
+        connection.execute("ATTACH DATABASE ? AS store", (f"file:{database}?mode=ro",))
+        connection.execute("INSERT INTO texts (content) SELECT raw_body FROM store.entries")
+        connection.commit()
+        connection.execute("DETACH DATABASE store")
+        connection.execute("VACUUM")
+    finally:
+        connection.close()
+    return floor.stat().st_size
+
+
+def output_times(project):
+    """The modification time of each output, without the files that a write in progress has not renamed yet."""
+    times = {}
+    for path in (project / "out").rglob("*"):
+        if path.name.startswith("."):
+            continue
+        try:
+            if path.is_file():
+                times[path] = path.stat().st_mtime_ns
+        except FileNotFoundError:
+            pass
+    return times
+
+
+def measure(program, source_project, scratch, keys, edited):
     home = scratch / "home"
     project = home / "project"
     shutil.copytree(source_project, project)
-    write_session(home, project)
+    write_session(home, project, edited)
     database = home / "data/tarvelin.db"
-    entries = len(list((project / "locales").iterdir())) * 10_000
+    entries = len(list((project / "locales").iterdir())) * keys
+    locale = pathlib.Path(edited).parts[1]
+    key = (project / edited).read_text().split(" =", 1)[0]
+    has_outputs = "[[targets]]" in (project / "tarvelin.toml").read_text()
     display = Display()
+    writer = OtherWriter(database)
     try:
         started = time.monotonic()
         # A little below this script's priority: the compile after an edit fills every core, and would otherwise
         # keep the polling below from seeing the edit stored until it ends.
         process = subprocess.Popen([str(program)], cwd=home, env=program_environment(home, display),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(5))
+        writer.start()
         try:
             wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries, "the first sync", process)
             first_sync = (time.monotonic() - started) * 1000
+            sync_cpu = cpu_seconds(process.pid)
+            writer.stop.set()
+            writer.join()
+            # What the sync leaves of its log once it has ended, which may take a moment after its last rows, while
+            # the other program still holds the store open: the last connection to close would remove the log.
+            time.sleep(2)
+            log = database.with_name(database.name + "-wal")
+            log_bytes = log.stat().st_size if log.exists() else 0
+            writer.close()
             peak = memory_kb(process.pid, "VmHWM") * 1024
             time.sleep(IDLE_SECONDS)
             idle = memory_kb(process.pid, "VmRSS") * 1024
+            store_bytes = database.stat().st_size
 
             window = display.window(process.pid, process)
             # Through the entries' unique index: a scan of all 200,000 rows, beside the compile that follows the edit,
             # once added tens of milliseconds to what was measured.
             query = ("SELECT raw_body FROM entries WHERE project_id = (SELECT min(id) FROM projects) AND locale = ? "
                      "AND entry_kind = 'message' AND entry_key = ?")
-            times = []
+            times, output_delays = [], []
             for edit in range(EDITS):
-                before = stored(database, query, (LOCALE, KEY))
+                before = stored(database, query, (locale, key))
                 # The end of the file's first line, which ends the first message.
                 display.xdotool("mousemove", "--window", window, "--sync", "700", "300", "click", "1")
                 display.xdotool("windowfocus", "--sync", window, "sleep", "0.3", "key", "ctrl+Home", "End")
                 time.sleep(0.5)
+                outputs = output_times(project) if has_outputs else {}
                 typed = time.monotonic()
                 display.xdotool("windowfocus", "--sync", window, "key", "x")
-                wait_for(lambda: stored(database, query, (LOCALE, KEY)) not in (None, before), "the edit", process,
+                wait_for(lambda: stored(database, query, (locale, key)) not in (None, before), "the edit", process,
                          interval=0.005)
                 times.append((time.monotonic() - typed) * 1000)
+                if outputs:
+                    # Every output of the edited locale is written again; those of the others are left alone.
+                    def rewritten():
+                        now = output_times(project)
+                        return all(now.get(path, 0) != written for path, written in outputs.items()
+                                   if f"/{locale}" in str(path.relative_to(project / "out")) or
+                                   f"{locale}." in path.name or f"_{locale}" in path.name)
+                    wait_for(rewritten, "the outputs", process, interval=0.005)
+                    output_delays.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
             time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
         finally:
+            writer.stop.set()
+            writer.close()
             process.terminate()
             process.wait(timeout=60)
+        floor = trigram_floor(database, scratch)
     finally:
         display.close()
-    return [
-        run_entry("first_sync/keys:10000", first_sync, peak_memory_bytes=peak, idle_memory_bytes=idle),
-        run_entry("one_edit/keys:10000", statistics.median(times), idle_memory_bytes=idle_after_edits),
+    label = f"keys:{keys}"
+    runs = [
+        run_entry(f"first_sync/{label}", first_sync, peak_memory_bytes=peak, idle_memory_bytes=idle,
+                  cpu_seconds=sync_cpu, store_bytes=store_bytes, log_bytes=log_bytes, trigram_bytes=floor,
+                  other_writer_wait_ms=writer.longest_wait * 1000, other_writer_failures=writer.failures,
+                  other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
+                  other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
+        run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits),
     ]
+    if output_delays:
+        runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
+    return runs
 
 
 def main():
@@ -190,15 +310,27 @@ def main():
     parser.add_argument("--program", type=pathlib.Path, required=True)
     parser.add_argument("--project", type=pathlib.Path, required=True)
     parser.add_argument("--out", type=pathlib.Path, required=True)
+    parser.add_argument("--keys", type=int, default=10_000, help="the messages of each locale")
+    parser.add_argument("--edited", default=f"locales/{LOCALE}/ui.mf2",
+                        help="the file that the window shows and the edits go to, below the project")
+    parser.add_argument("--name", default="", help="put before each run's name, such as targets/")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
             print(f"program_bench: {tool} is not installed", file=sys.stderr)
             return 1
     with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
-        benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch))
-    args.out.write_text(json.dumps({"context": {"load_avg": list(os.getloadavg())}, "benchmarks": benchmarks},
-                                   indent=2))
+        benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
+                             args.edited)
+    for run in benchmarks:
+        run["name"] = args.name + run["name"]
+    # The runs of several projects go into one file, each with the load average at its end.
+    for run in benchmarks:
+        run["load_avg"] = list(os.getloadavg())
+    written = json.loads(args.out.read_text()) if args.out.exists() else {"context": {}, "benchmarks": []}
+    written["context"]["load_avg"] = list(os.getloadavg())
+    written["benchmarks"] += benchmarks
+    args.out.write_text(json.dumps(written, indent=2))
     return 0
 
 

@@ -2,12 +2,23 @@
 //   <folder>/import/<locale>.po   the 20 catalogues of 10,000 messages that importers_bench imports
 //   <folder>/large/<locale>.po    the large project's 20 locales as the gettext_po target writes them
 //   <folder>/project/             the large project itself, which program_bench.py opens in the real program
+//   <folder>/targets-<keys>[-files]/  the same with ten targets, of 10,000 and 40,000 keys, in one file a locale or
+//                                 in files of 100 messages, which program_bench.py opens too
 #include "core/model/formats.h"
 #include "support/large_catalog.h"
 #include "support/large_project.h"
 #include "support/po_catalogue.h"
 
 #include <fmt/format.h>
+
+namespace {
+
+using enum tarvelin::TargetFormat;
+/// Ten targets of the common kinds, which a real project has.
+const std::vector<tarvelin::TargetFormat> kProgramTargets{
+    Fluent, IcuV2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next};
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace tarvelin;
@@ -21,6 +32,13 @@ int main(int argc, char** argv) {
         imported ? write_large_target(TargetFormat::GettextPo, folder / "large") : fail(imported.error());
     if (outcome)
         outcome = LargeProject{}.write(folder / "project");
+    for (const std::size_t keys : {10'000, 40'000}) {
+        for (const std::size_t per_file : {0, 100}) {
+            LargeProject project{.keys = keys, .targets = kProgramTargets, .messages_per_file = per_file};
+            if (outcome)
+                outcome = project.write(folder / fmt::format("targets-{}{}", keys, per_file ? "-files" : ""));
+        }
+    }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
         return 1;

@@ -133,7 +133,7 @@ def counter_at_most(counter, limit, unit, why):
         value = run.get(counter)
         if value is None:
             return "–", why, None
-        return f"{value:,.0f} {unit}", f"≤ {limit:,} {unit}: {why}", value <= limit
+        return f"{value:,.0f} {unit}".rstrip(), f"{f'≤ {limit:,} {unit}'.rstrip()}: {why}", value <= limit
 
     return check
 
@@ -144,6 +144,59 @@ def memory_at_most(counter, limit_mb, why):
         if value is None:
             return "–", why, None
         return f"{value / 2**20:,.0f} MB", f"≤ {limit_mb:,} MB: {why}", value <= limit_mb * 2**20
+
+    return check
+
+
+def counter_shown(counter, unit):
+    def check(_ms, run, _context):
+        value = run.get(counter)
+        return ("–" if value is None else f"{value:,.1f} {unit}"), "none stated", None
+
+    return check
+
+
+def counter_below(counter, limit, unit, why):
+    def check(_ms, run, _context):
+        value = run.get(counter)
+        if value is None:
+            return "–", why, None
+        return f"{value:,.0f} {unit}", f"< {limit:,} {unit}: {why}", value < limit
+
+    return check
+
+
+def counter_against(counter, peer, factor, why):
+    """The counter at most `factor` times a counter of the same run, such as a floor measured beside it."""
+    def check(_ms, run, _context):
+        if counter not in run or peer not in run:
+            return "–", why, None
+        ratio = run[counter] / max(run[peer], 1)
+        return f"× {ratio:.2f}", f"≤ × {factor}: {why}", ratio <= factor
+
+    return check
+
+
+def counter_against_run(counter, other, factor, why):
+    """The counter at most `factor` times the same counter of another run of the real program."""
+    def check(_ms, run, context):
+        peer = context["runs"].get(("program", other))
+        if counter not in run or not peer or counter not in peer:
+            return "–", why, None
+        ratio = run[counter] / max(peer[counter], 1e-9)
+        return f"× {ratio:.2f}", f"≤ × {factor}: {why}", ratio <= factor
+
+    return check
+
+
+def time_against_run(other, factor, why):
+    """The time at most `factor` times that of another run of the real program."""
+
+    def check(ms, run, context):
+        peer = context["times"].get(("program", other))
+        if not peer:
+            return "–", why, None
+        return f"× {ms / peer:.2f}", f"≤ × {factor}: {why}", ms <= factor * peer
 
     return check
 
@@ -195,6 +248,12 @@ TARGETS = [
     ("program", "first_sync/keys:10000", below(8000, " on 8 cores, the start of the window included")),
     ("program", "one_edit/keys:10000", below(150, ": a sync after a one-key edit; here from the keystroke, the save "
                                                    "included, with every file hashed")),
+    ("program", "targets/one_edit/*", below(150, ": from the keystroke to the store, with ten targets")),
+    ("program", "targets/one_edit_to_outputs/*", below(150, ": from the keystroke to the edited locale's outputs")),
+    ("program", "targets/files/one_edit/*", below(150, ": from the keystroke to the store, in files of 100 messages")),
+    ("program", "targets/files/one_edit_to_outputs/*",
+     below(150, ": from the keystroke to the outputs, in files of 100 messages")),
+    ("studio", "stall_during_compile_after_edit", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).
@@ -210,6 +269,31 @@ EXTRA_ROWS = [
     ("program", "one_edit/keys:10000", "memory idle after the edits",
      memory_at_most("idle_memory_bytes", 350, "VmRSS")),
 ]
+# The same rows for each project of the program's runs with ten targets.
+for _prefix in ("targets/", "targets/files/"):
+    for _keys, _peak in ((10_000, 600), (40_000, 2_000)):
+        _sync = f"{_prefix}first_sync/keys:{_keys}"
+        EXTRA_ROWS += [
+            ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
+            ("program", _sync, "peak memory of the process until then", memory_at_most("peak_memory_bytes", _peak,
+                                                                                        "VmHWM")),
+            ("program", _sync, "store against a bare trigram index of its texts",
+             counter_against("store_bytes", "trigram_bytes", 4, "the index measured in the same run")),
+            ("program", _sync, "write-ahead log once synced", memory_at_most("log_bytes", 64, "its file's size")),
+            ("program", _sync, "longest wait of another writer beside it",
+             counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
+            ("program", _sync, "failures of that writer", counter_at_most("other_writer_failures", 0, "", "none")),
+        ]
+        if _keys == 10_000:
+            EXTRA_ROWS.append(("program", _sync, "memory once synced and idle",
+                               memory_at_most("idle_memory_bytes", 350, "VmRSS after 10 s")))
+        else:
+            EXTRA_ROWS += [
+                ("program", _sync, "CPU against 10,000 keys",
+                 counter_against_run("cpu_seconds", f"{_prefix}first_sync/keys:10000", 4.4, "4 × the keys")),
+                ("program", f"{_prefix}one_edit/keys:40000", "against 10,000 keys",
+                 time_against_run(f"{_prefix}one_edit/keys:10000", 1, "no slower")),
+            ]
 
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
 SCALING = [
@@ -267,6 +351,8 @@ def build_rows(runs, references, counts):
     times = {(program, name): ms for program, name, ms, _, _ in runs}
     writers = [ms for program, name, ms, _, _ in runs if program == "emitters" and name.startswith("write_target/")]
     context = {
+        "runs": {(program, name): run for program, name, _, run, _ in runs},
+        "times": times,
         "references": references,
         "writer_median": statistics.median([ms for ms in writers if ms is not None] or [0]),
     }

@@ -1,5 +1,6 @@
 #include "window_bench.h"
 
+#include "base/files.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -113,5 +114,60 @@ void stall_during_first_sync(benchmark::State& state) {
     state.counters["longest_stall_ms"] = longest_ms;
 }
 BENCHMARK(stall_during_first_sync)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The longest time the UI thread is busy while a window compiles a project of 40,000 keys in 20 languages with ten
+/// targets after an edit and applies the result, which also lets the last result go. The window's first sync and
+/// compile are over before the edits.
+void stall_during_compile_after_edit(benchmark::State& state) {
+    using enum TargetFormat;
+    const QTemporaryDir folder;
+    const Path root = Path(folder.path().toStdString()) / "project";
+    const LargeProject project{
+        .keys = 40'000,
+        .targets = {Fluent, IcuV2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
+    if (!project.write(root))
+        std::abort();
+    qputenv("HOME", folder.path().toUtf8());
+    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
+    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
+    window->resize(1320, 840);
+    window->show();
+    const auto compiling = [&] {
+        const CompileStatus::Kind kind = window->state().workspace.projects().front().status.kind;
+        return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
+    };
+    while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    double longest_ms = 0;
+    for (auto _ : state) {
+        // A message of the German file changes on disk, as a save from the editor leaves it; the window sees the change
+        // and syncs and compiles the project.
+        const std::size_t started = window->compiles().compiles_started();
+        const Path edited = root / project.source_path(1);
+        std::string text = read_file(edited).value();
+        text.insert(text.find(" =") + 2, "x");
+        if (!replace_file(edited, text))
+            std::abort();
+        QElapsedTimer since_tick;
+        since_tick.start();
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest_ms = std::max(longest_ms, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
+            since_tick.restart();
+        });
+        ticks.start(5);
+        while (window->compiles().compiles_started() == started || compiling())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // What the views do with the result, and what is let go after it.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    state.counters["longest_stall_ms"] = longest_ms;
+    window.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(stall_during_compile_after_edit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -80,18 +80,28 @@ std::string LargeProject::key(std::size_t index) {
 }
 
 std::string LargeProject::source_text(std::size_t locale) const {
+    return join(source_texts(locale), "");
+}
+
+std::vector<std::string> LargeProject::source_texts(std::size_t locale) const {
     Author author(locale);
-    std::string text;
+    std::vector<std::string> texts;
     for (std::size_t index = 0; index < keys; ++index) {
+        if (texts.empty() || (messages_per_file != 0 && index % messages_per_file == 0))
+            texts.emplace_back();
+        std::string& text = texts.back();
         if (locale == 0 && index % 10 == 0)
             text += fmt::format("# {}\n", author.words(4));
         text += fmt::format("{} ={}\n", key(index), message_body(author, index, format));
     }
-    return text;
+    return texts;
 }
 
-Path LargeProject::source_path(std::size_t locale) const {
-    return fmt::format("locales/{}/ui.{}", locale_tag(locale), format_info(format).extension);
+Path LargeProject::source_path(std::size_t locale, std::size_t file) const {
+    const std::string_view extension = format_info(format).extension;
+    if (messages_per_file == 0)
+        return fmt::format("locales/{}/ui.{}", locale_tag(locale), extension);
+    return fmt::format("locales/{}/part-{:03}.{}", locale_tag(locale), file, extension);
 }
 
 std::string LargeProject::config_text() const {
@@ -111,9 +121,10 @@ std::string LargeProject::config_text() const {
 
 Result<> LargeProject::write(const Path& root) const {
     for (std::size_t locale = 0; locale < locales; ++locale) {
-        const Path file = root / source_path(locale);
-        TRY(create_folders(file.parent_path()));
-        TRY(replace_file(file, source_text(locale)));
+        TRY(create_folders((root / source_path(locale)).parent_path()));
+        const std::vector<std::string> texts = source_texts(locale);
+        for (std::size_t file = 0; file < texts.size(); ++file)
+            TRY(replace_file(root / source_path(locale, file), texts[file]));
     }
     return replace_file(root / "tarvelin.toml", config_text());
 }

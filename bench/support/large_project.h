@@ -21,11 +21,14 @@ struct LargeProject {
     /// A key that is valid in both syntaxes and the same in every locale.
     static std::string key(std::size_t index);
 
-    /// The text of a locale's one source file.
+    /// The text of a locale's one source file, or of all its files one after another.
     std::string source_text(std::size_t locale) const;
+    /// The texts of a locale's files, in the order of `source_path`.
+    std::vector<std::string> source_texts(std::size_t locale) const;
 
-    /// Where that file lies below the project's root, such as "locales/de/ui.mf2".
-    Path source_path(std::size_t locale) const;
+    /// Where that file lies below the project's root, such as "locales/de/ui.mf2", or one of its files, such as
+    /// "locales/de/part-000.mf2".
+    Path source_path(std::size_t locale, std::size_t file = 0) const;
 
     /// The text of `tarvelin.toml`. Each target is named for its format and writes below "out/<that name>".
     std::string config_text() const;
@@ -37,6 +40,8 @@ struct LargeProject {
     std::size_t keys = 10'000;
     std::size_t locales = 20;
     std::vector<TargetFormat> targets{};
+    /// Messages a file, 0 for one file a locale.
+    std::size_t messages_per_file = 0;
 };
 
 } // namespace tarvelin

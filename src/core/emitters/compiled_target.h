@@ -9,11 +9,13 @@
 
 namespace tarvelin {
 
-/// One generated file, held in memory.
+/// One generated file, held in memory until it is written.
 struct CompiledFile {
     /// Relative to the target's output.
     std::filesystem::path path;
     std::string contents;
+    /// Written to disk with these contents, which were then let go: whoever shows the file reads it there.
+    bool on_disk = false;
 };
 
 /// What writing one target gave: its files and diagnostics, each in a fixed order.

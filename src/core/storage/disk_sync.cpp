@@ -19,7 +19,6 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -35,6 +34,13 @@ namespace {
 /// as long as storing it; with four, storing waited for edits for some 2.5 s of a first sync of the large project,
 /// and six cost no more memory, now that a transaction keeps its characters as runs.
 constexpr std::size_t kDocsAhead = 6;
+
+/// Another writer's busy handler looks for the write lock every 100 ms once it has waited a little, so a commit that
+/// the next locale's transaction follows at once leaves it no moment to find the lock free: it waited past its
+/// timeout beside a first sync of 10,000 keys. Once storing has held the lock this long, it leaves it free for a
+/// little longer than that look, which costs a first sync of 20 locales some 0.4 s.
+constexpr auto kLockHeldAtMost = std::chrono::milliseconds(1000);
+constexpr auto kLockLeftFree = std::chrono::milliseconds(120);
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -72,6 +78,10 @@ public:
         }
         wake_.notify_one();
         thread_.join();
+        // The log of a large sync is as large as the database: it starts over, and is cut to nothing, once every page
+        // is copied. That waits for the readers, but not for long: a busy store leaves it to the log's size limit,
+        // which cuts it when the log next starts over.
+        (void)own_->execute_script("PRAGMA busy_timeout = 250; PRAGMA wal_checkpoint(TRUNCATE)");
         // A failure leaves the connection checkpointing less often, never storing anything else.
         (void)writer_.execute_script(fmt::format("PRAGMA wal_autocheckpoint = {}", pages_).c_str());
     }
@@ -118,7 +128,7 @@ public:
     /// At most `at_once` edits at once, and at most `later` of those after the first documents'.
     EditTurns(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
 
-    /// One of the first documents' edits, which all run at once: the source's transaction needs them beside its own.
+    /// One of the first documents' edits, which all run at once: storing waits for them first.
     void enter_first() {
         const std::lock_guard lock(mutex_);
         ++running_;
@@ -393,10 +403,9 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         }
     }
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
-        StringMap<LocaleDocDigest::Entry>& entries = digest.of(collection);
-        if (std::ranges::count_if(entries, [&](const auto& entry) { return digest.in_file(entry.second, rel_path); }) ==
-            static_cast<std::ptrdiff_t>(named[static_cast<std::size_t>(collection)]))
+        if (digest.count_in(collection, rel_path) == named[static_cast<std::size_t>(collection)])
             continue;
+        LocaleDocDigest::Entries& entries = digest.of(collection);
         std::unordered_set<std::string_view> keys;
         keys.reserve(bundle.entries.size());
         for (const ParsedEntryRecord& record : bundle.entries) {
@@ -407,7 +416,7 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
         for (auto entry = entries.begin(); entry != entries.end();) {
             if (digest.in_file(entry->second, rel_path) && !keys.contains(entry->first)) {
                 TRY(doc.delete_entry(collection, entry->first));
-                entry = entries.erase(entry);
+                entry = digest.erase(collection, entry);
             } else {
                 ++entry;
             }
@@ -423,7 +432,7 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
             continue;
         TRY(doc.upsert_entry(collection, record.key,
                              EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
-        entry = digest.entry(rel_path, written);
+        digest.place(collection, entry, rel_path, written);
     }
     return {};
 }
@@ -450,7 +459,7 @@ Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, 
         // A renamed file has given its keys to the new one already.
         if (auto found = known.find(row.key); found != known.end() && digest.in_file(found->second, file.rel_path)) {
             TRY(doc.delete_entry(collection, row.key));
-            known.erase(found);
+            digest.erase(collection, found);
         }
     }
     return {};
@@ -579,74 +588,30 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
     return {};
 }
 
-/// Whether the locale's rows may be written while its document is still being edited: a locale that the store does
-/// not hold yet, neither its files nor its rows nor its document, so that the edit decides nothing of what is
-/// written but the commit that the entries name. It is read under the write lock, so it holds for the transaction.
-Result<bool> writable_before_edit(sql::Database& database, const ProjectRecord& project, const LocalePlan& plan,
-                                  const std::optional<EditedDoc>& edited) {
-    if (!plan.configured || plan.pending.empty() || !plan.vanished.empty() || !plan.touched.empty() || !edited ||
-        edited->doc_id || edited->pending != plan.pending.size() || edited->vanished != 0)
-        return false;
-    TRY_ASSIGN(const std::optional<std::int64_t> held,
-               database.query_optional("SELECT (SELECT count(*) FROM (SELECT 1 FROM source_files WHERE project_id = ?1 "
-                                       "AND locale = ?2 LIMIT 1)) + (SELECT count(*) FROM (SELECT 1 FROM entries "
-                                       "WHERE project_id = ?1 AND locale = ?2 LIMIT 1)) + (SELECT count(*) FROM "
-                                       "lattiq_docs WHERE project_id = ?1 AND locale = ?2)",
-                                       {project.id, plan.locale}, [](sql::Row& row) { return row.integer(); }));
-    return held && *held == 0;
-}
-
-/// One locale's part of the transaction that stores it, in two steps. `edit_done`, if given, waits for the edit of
-/// `edited` and gives its outcome; until it returns, neither the document nor the plan may be touched.
+/// One locale's part of the transaction that stores it, once its document is edited.
 class LocaleStore {
 public:
     LocaleStore(TranslationStore& store, const ProjectRecord& project, LocalePlan& plan,
-                std::optional<EditedDoc>& edited, const std::stop_token& stop, SyncReport& report,
-                std::function<Result<>()> edit_done)
+                std::optional<EditedDoc>& edited, const std::stop_token& stop, SyncReport& report)
         : store_(store),
           database_(store.database()),
           project_(project),
           plan_(plan),
           edited_(edited),
           stop_(stop),
-          report_(report),
-          edit_done_(std::move(edit_done)) {}
+          report_(report) {}
 
-    /// The rows of a new locale go in while its document is edited, with no commit named yet, and are given the
-    /// commit once it is made: the source locale's edit, which the other locales' states wait for, is the longer
-    /// part of the first locale's store. Gives whether they were written; if not, and `only_early`, nothing was
-    /// done.
-    Result<bool> begin(bool only_early = false) {
-        if (edit_done_) {
-            TRY_ASSIGN(early_, writable_before_edit(database_, project_, plan_, edited_));
-        }
-        if (!early_ && only_early)
-            return false;
-        if (early_) {
-            TRY(store_new_doc());
-            TRY(store_files());
-            TRY(store_entries(std::nullopt));
-        } else if (edit_done_) {
-            TRY(edit_done_());
-        }
-        return early_;
-    }
-
-    /// The rest, once the edit is done; gives the number of stale keys.
-    Result<std::size_t> finish(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
-        if (early_) {
-            TRY(edit_done_());
-        } else {
-            for (const auto& [id, mtime] : plan_.touched)
-                TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
-            TRY(drop_already_stored(database_, project_, plan_));
-            if (!plan_.changes())
-                return std::size_t{0};
-            // The document edited beforehand serves unless another writer changed what it was made from.
-            if (edited_ && (edited_->pending != plan_.pending.size() || edited_->vanished != plan_.vanished.size()))
-                edited_.reset();
-            TRY(store_new_doc());
-        }
+    /// Gives the number of stale keys.
+    Result<std::size_t> store(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
+        for (const auto& [id, mtime] : plan_.touched)
+            TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+        TRY(drop_already_stored(database_, project_, plan_));
+        if (!plan_.changes())
+            return std::size_t{0};
+        // The document edited beforehand serves unless another writer changed what it was made from.
+        if (edited_ && (edited_->pending != plan_.pending.size() || edited_->vanished != plan_.vanished.size()))
+            edited_.reset();
+        TRY(store_new_doc());
         if (!edited_) {
             TRY_ASSIGN(LoadedLocaleDoc loaded,
                        load_or_create_locale_doc(database_, project_.id, plan_.locale, project_.source_format));
@@ -660,8 +625,7 @@ public:
             TRY(edit_doc(*edited_, plan_, stop_));
         }
 
-        if (!early_)
-            TRY(store_files());
+        TRY(store_files());
         for (std::size_t i = 0; i < plan_.vanished.size(); ++i)
             TRY(remove_vanished_rows(database_, project_.id, plan_.vanished[i], edited_->vanished_rows[i]));
         // The local person made the change; the label says how.
@@ -675,12 +639,7 @@ public:
         std::optional<sql::Blob> change_hash;
         if (hash)
             change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
-        if (!early_)
-            TRY(store_entries(change_hash));
-        else if (change_hash)
-            // Every entry of the locale is one just written.
-            TRY(database_.execute("UPDATE entries SET last_change_hash = ?3 WHERE project_id = ?1 AND locale = ?2",
-                                  {project_.id, plan_.locale, *change_hash}));
+        TRY(store_entries(change_hash));
         if (!plan_.configured)
             TRY(database_.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
                                   {project_.id, plan_.locale}));
@@ -705,13 +664,13 @@ private:
     }
 
     Result<> store_entries(const std::optional<sql::Blob>& change_hash) {
-        for (std::size_t i = 0; i < plan_.pending.size(); ++i) {
-            TRY(check_stop(stop_));
-            TRY_ASSIGN(const std::size_t written,
-                       upsert_parsed_entries(database_, project_.id, plan_.locale, file_ids_[i],
-                                             plan_.pending[i].bundle, change_hash));
-            report_.entries_upserted += written;
-        }
+        TRY(check_stop(stop_));
+        std::vector<FileEntries> files;
+        for (std::size_t i = 0; i < plan_.pending.size(); ++i)
+            files.push_back({file_ids_[i], &plan_.pending[i].bundle});
+        TRY_ASSIGN(const std::size_t written,
+                   upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash));
+        report_.entries_upserted += written;
         // Last: a statement after a write to a full-text index costs a savepoint in it.
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
@@ -747,8 +706,6 @@ private:
     std::optional<EditedDoc>& edited_;
     const std::stop_token& stop_;
     SyncReport& report_;
-    std::function<Result<>()> edit_done_;
-    bool early_ = false;
     std::vector<std::int64_t> file_ids_;
 };
 
@@ -830,7 +787,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     EditTurns turns(kDocsAhead, kDocsAhead / 2);
     // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
     // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
-    // every locale is parsed. Their stores wait for them inside the transaction.
+    // every locale is parsed. Their stores wait for them before their transactions begin.
     std::vector<std::future<void>> apart(plans.size());
     const std::size_t first = std::min(plans.size(), kDocsAhead);
     parallel_for(first, parse);
@@ -897,27 +854,16 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (plans[i].changes() || !plans[i].touched.empty())
             due.push_back(i);
     }
-    const auto still_editing = [&](std::size_t i) {
-        return apart[i].valid() && apart[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    };
-    const auto edit_done = [&](std::size_t i) -> std::function<Result<>()> {
-        return [&, i]() -> Result<> {
-            apart[i].wait();
-            if (failures[i])
-                return fail(*failures[i]);
-            return {};
-        };
-    };
-    std::vector<bool> is_stored(plans.size());
+    std::chrono::steady_clock::duration lock_held{};
     const auto store_next = [&](std::size_t k) {
         const std::size_t i = due[k];
-        if (is_stored[i])
-            return true;
         if (stop.stop_requested())
             return false;
-        // An edit done already leaves nothing to overlap, and writing the rows before the commit costs an update.
-        const bool editing = still_editing(i);
-        if (!editing && failures[i]) {
+        // The write lock is never held while an edit runs, so another writer waits for one locale's rows at most:
+        // a transaction that waited for the edits of a large project's locales held it for many seconds.
+        if (apart[i].valid())
+            apart[i].wait();
+        if (failures[i]) {
             failure = failures[i];
             return false;
         }
@@ -925,39 +871,20 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         const bool is_source = plan.locale == project.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
-        std::vector<std::size_t> beside;
+        if (lock_held >= kLockHeldAtMost) {
+            std::this_thread::sleep_for(kLockLeftFree);
+            lock_held = {};
+        }
+        const auto began = std::chrono::steady_clock::now();
         // A target's transaction never writes the source, whose messages its refresh reads: they are read apart
         // while it writes.
         const Result<std::size_t> stale = database.transaction([&]() -> Result<std::size_t> {
-            beside.clear();
             if (!is_source && plan.changes())
                 read_source_apart(database, project, kept_source);
-            LocaleStore first(store, project, plan, edited[i], stop, report, editing ? edit_done(i) : nullptr);
-            TRY_ASSIGN(const bool early, first.begin());
-            // While the source's edit runs, the rows of the new targets edited beside it go in too, and their states
-            // once it is done, in the same transaction: the thread that stores would otherwise wait for that edit,
-            // some 0.6 s of the large project's first sync. A failure of any of them stores none of them.
-            std::deque<LocaleStore> parts;
-            for (std::size_t next = k + 1; is_source && early && next < due.size() && still_editing(i) &&
-                                           still_editing(due[next]) && !stop.stop_requested();
-                 ++next) {
-                const std::size_t j = due[next];
-                LocaleStore& part = parts.emplace_back(store, project, plans[j], edited[j], stop, report, edit_done(j));
-                TRY_ASSIGN(const bool ahead, part.begin(true));
-                if (!ahead) {
-                    parts.pop_back();
-                    break;
-                }
-                beside.push_back(j);
-            }
-            TRY_ASSIGN(std::size_t stale, first.finish(refresh, is_source ? nullptr : &kept_source));
-            for (std::size_t n = 0; n < parts.size(); ++n) {
-                TRY_ASSIGN(const std::size_t more,
-                           parts[n].finish(std::set<std::string>{plans[beside[n]].locale}, &kept_source));
-                stale += more;
-            }
-            return stale;
+            return LocaleStore(store, project, plan, edited[i], stop, report)
+                .store(refresh, is_source ? nullptr : &kept_source);
         });
+        lock_held += std::chrono::steady_clock::now() - began;
         // A reading the refresh did not take shows the database as it was before this transaction.
         kept_source.reading = {};
         if (!stale) {
@@ -969,21 +896,16 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         if (checkpointer)
             checkpointer->committed();
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
-        beside.push_back(i);
-        for (const std::size_t j : beside) {
-            is_stored[j] = true;
-            edited[j].reset();
-            plans[j].pending = std::vector<PendingFile>();
-        }
+        edited[i].reset();
+        plan.pending = std::vector<PendingFile>();
         return true;
     };
     // A sync of one edited locale writes too little for a second connection to pay.
     if (due.size() > 1)
         checkpointer.emplace(database);
     // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
-    // transaction's operations. Two more may run while the source's transaction stores the first targets with it:
-    // edits begun only once it is committed kept storing waiting after it, for as long as it had gained. They begin
-    // in turn.
+    // transaction's operations. Two more may run while the source's edit and store go on: edits begun only after them
+    // kept storing waiting. They begin in turn.
     std::vector<std::size_t> turn_of(due.size());
     for (std::size_t k = 0, turn = 0; k < due.size(); ++k)
         turn_of[k] = apart[due[k]].valid() ? 0 : turn++;

@@ -184,20 +184,59 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
-Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                                          std::int64_t file_id, const ParsedDiskBundle& bundle,
+Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                          std::span<const FileEntries> files,
                                           const std::optional<sql::Blob>& change_hash) {
-    // The records by kind and key, looked up once for each row of the locale; the views are into the bundle.
-    std::array<std::unordered_map<std::string_view, std::size_t>, 2> records;
-    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
-        const ParsedEntryRecord& record = bundle.entries[index];
-        records[static_cast<std::size_t>(record.kind)].emplace(record.key, index);
+    // What the files' rows come to is that of storing them one after another, each file taking its keys from the
+    // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
+    // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
+    // key defined twice in a file is looked up once.
+    struct Place {
+        std::uint32_t file = 0, record = 0;
+    };
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::vector<Place>> next(files.size());
+    std::array<std::unordered_map<std::string_view, Place>, 2> first;
+    std::array<std::unordered_map<std::string_view, Place>, 2> last;
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const ParsedDiskBundle& bundle = *files[at].bundle;
+        next[at].assign(bundle.entries.size(), Place{kNone, kNone});
+        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle.entries[index];
+            const auto kind = static_cast<std::size_t>(record.kind);
+            const Place place{at, index};
+            const auto [found, added] = first[kind].try_emplace(record.key, place);
+            if (added)
+                continue;
+            Place& tail = last[kind].try_emplace(record.key, found->second).first->second;
+            if (tail.file == at)
+                continue; // defined twice in this file
+            next[tail.file][tail.record] = place;
+            tail = place;
+        }
+    }
+    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        place_of_file.emplace(files[at].file_id, at);
+
+    // A record's row: none yet (a plain insert), one that holds it already, or one that the upsert rewrites.
+    enum class Stored : std::uint8_t { None, Same, Different };
+    std::vector<std::vector<Stored>> stored(files.size());
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        stored[at].assign(files[at].bundle->entries.size(), Stored::None);
+    // Rows of a file that has no record of their key when its turn comes go in that turn.
+    std::vector<std::vector<std::int64_t>> gone(files.size());
+    // A key's records after the first find the row that the first left, in another file.
+    for (std::size_t kind = 0; kind < last.size(); ++kind) {
+        for (const auto& [key, end] : last[kind]) {
+            for (Place place = first[kind].at(key); place.file != end.file;) {
+                place = next[place.file][place.record];
+                stored[place.file][place.record] = Stored::Different;
+            }
+        }
     }
     // Compared where SQLite holds the row, without a copy. A row that would stay as it is keeps the change that last
-    // wrote it: an edit of one key rewrites one row, not the file's. Rows of this file that the bundle lacks go.
-    enum class Stored : std::uint8_t { None, Same, Different };
-    std::vector<Stored> stored(bundle.entries.size(), Stored::None);
-    std::vector<std::int64_t> gone;
+    // wrote it: an edit of one key rewrites one row, not the file's.
     TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, preview, "
                               "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2",
@@ -208,50 +247,61 @@ Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t 
                                   const std::string_view key = row.text_view();
                                   const std::int64_t id = row.integer();
                                   const std::optional<std::int64_t> row_file = row.optional_integer();
-                                  const auto& same_kind = records[static_cast<std::size_t>(kind)];
-                                  const auto found = same_kind.find(key);
-                                  if (found == same_kind.end()) {
-                                      if (row_file == file_id)
-                                          gone.push_back(id);
+                                  const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
+                                  const auto& named = first[static_cast<std::size_t>(kind)];
+                                  const auto found = named.find(key);
+                                  const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
+                                  if (owner != place_of_file.end() && owner->second < claimed) {
+                                      // Its file comes first and lacks it: the record after it finds no row.
+                                      gone[owner->second].push_back(id);
                                       return;
                                   }
-                                  stored[found->second] =
-                                      row_file == file_id && holds_record(row, bundle.entries[found->second])
+                                  if (claimed == kNone)
+                                      return;
+                                  const Place place = found->second;
+                                  stored[place.file][place.record] =
+                                      owner != place_of_file.end() && owner->second == place.file &&
+                                              holds_record(row, files[place.file].bundle->entries[place.record])
                                           ? Stored::Same
                                           : Stored::Different;
                               }));
-    for (const std::int64_t id : gone) {
-        TRY(delete_entry_search_docs(database, project_id, id));
-        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {id}));
-    }
+    std::size_t written = 0;
     const std::int64_t now = now_epoch_ms();
-    // Rows new to the locale, such as all of a first sync's, are written many a statement.
-    std::vector<const ParsedEntryRecord*> fresh;
-    std::vector<sql::Values> fresh_rows;
-    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
-        const ParsedEntryRecord& record = bundle.entries[index];
-        if (stored[index] == Stored::None) {
-            TRY_ASSIGN(fresh_rows.emplace_back(),
-                       entry_row_values(project_id, locale, record, file_id, change_hash, now));
-            fresh.push_back(&record);
-        } else if (stored[index] == Stored::Different) {
-            TRY_ASSIGN(const std::int64_t id,
-                       store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-            TRY(write_entry_search_docs(database, project_id, locale, id, record));
-        }
-    }
-    TRY(database.insert_rows(kEntryInsert, fresh_rows));
-    // None of them conflicted, so their ids follow one another up to the last one written.
-    const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
-    std::vector<sql::Values> new_docs;
     const std::string scope = std::to_string(project_id);
-    for (std::size_t index = 0; index < fresh.size(); ++index)
-        add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
-                            *fresh[index], now);
-    TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
-                             "source_ref, content, updated_at) VALUES {}",
-                             new_docs));
-    return bundle.entries.size();
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const auto [file_id, bundle] = files[at];
+        for (const std::int64_t id : gone[at]) {
+            TRY(delete_entry_search_docs(database, project_id, id));
+            TRY(database.execute("DELETE FROM entries WHERE id = ?1", {id}));
+        }
+        // Rows new to the locale, such as all of a first sync's, are written many a statement.
+        std::vector<const ParsedEntryRecord*> fresh;
+        std::vector<sql::Values> fresh_rows;
+        for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle->entries[index];
+            if (stored[at][index] == Stored::None) {
+                TRY_ASSIGN(fresh_rows.emplace_back(),
+                           entry_row_values(project_id, locale, record, file_id, change_hash, now));
+                fresh.push_back(&record);
+            } else if (stored[at][index] == Stored::Different) {
+                TRY_ASSIGN(const std::int64_t id,
+                           store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+                TRY(write_entry_search_docs(database, project_id, locale, id, record));
+            }
+        }
+        TRY(database.insert_rows(kEntryInsert, fresh_rows));
+        // None of them conflicted, so their ids follow one another up to the last one written.
+        const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
+        std::vector<sql::Values> new_docs;
+        for (std::size_t index = 0; index < fresh.size(); ++index)
+            add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
+                                *fresh[index], now);
+        TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
+                                 "source_ref, content, updated_at) VALUES {}",
+                                 new_docs));
+        written += bundle->entries.size();
+    }
+    return written;
 }
 
 Result<> sync_resource_comment_search(sql::Database& database, std::int64_t project_id, std::string_view locale,

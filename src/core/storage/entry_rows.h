@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,16 @@
 
 namespace tarvelin {
 
-/// Writes the rows of one parsed file, drops those of its keys that it no longer holds, and gives the number written.
-Result<std::size_t> upsert_parsed_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                                          std::int64_t file_id, const ParsedDiskBundle& bundle,
+/// One file's parsed entries, for a locale's files stored at once.
+struct FileEntries {
+    std::int64_t file_id = 0;
+    const ParsedDiskBundle* bundle = nullptr;
+};
+/// Writes the rows of a locale's parsed files, drops those of their keys that they no longer hold, and gives the
+/// number written. The files are stored as one after another, each taking its keys from where the files before
+/// left them, with the locale's rows read once.
+Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                          std::span<const FileEntries> files,
                                           const std::optional<sql::Blob>& change_hash);
 /// Writes one row and its search documents, and gives its id.
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,

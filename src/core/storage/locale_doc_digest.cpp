@@ -67,11 +67,29 @@ private:
 
 } // namespace
 
-LocaleDocDigest::Entry LocaleDocDigest::entry(std::string_view file, std::optional<std::uint64_t> value) {
+std::size_t LocaleDocDigest::count_in(EntryCollection collection, std::string_view file) const {
+    const auto found = file_ids_.find(file);
+    return found == file_ids_.end() ? 0 : counts_[found->second][static_cast<std::size_t>(collection)];
+}
+
+void LocaleDocDigest::place(EntryCollection collection, Entry& entry, std::string_view file,
+                            std::optional<std::uint64_t> value) {
+    const auto kind = static_cast<std::size_t>(collection);
+    if (entry.file < counts_.size())
+        --counts_[entry.file][kind];
     auto [id, added] = file_ids_.try_emplace(std::string(file), static_cast<std::uint32_t>(file_names_.size()));
-    if (added)
+    if (added) {
         file_names_.emplace_back(file);
-    return {id->second, value.has_value(), value.value_or(0)};
+        counts_.emplace_back();
+    }
+    ++counts_[id->second][kind];
+    entry = {id->second, value.has_value(), value.value_or(0)};
+}
+
+LocaleDocDigest::Entries::iterator LocaleDocDigest::erase(EntryCollection collection, Entries::iterator entry) {
+    if (entry->second.file < counts_.size())
+        --counts_[entry->second.file][static_cast<std::size_t>(collection)];
+    return of(collection).erase(entry);
 }
 
 Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
@@ -79,12 +97,12 @@ Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
     for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
         using Stored = OrderedMap<std::string, StoredEntryDoc>;
         TRY_ASSIGN(Stored stored, doc.read_stored_entries(collection));
-        StringMap<Entry>& entries = digest.of(collection);
+        Entries& entries = digest.of(collection);
         entries.reserve(stored.size());
         for (auto& [key, entry] : stored) {
             const std::optional<std::uint64_t> value =
                 entry.value ? std::optional(digest_of(*entry.value)) : std::nullopt;
-            entries.emplace(key, digest.entry(entry.file, value));
+            digest.place(collection, entries[key], entry.file, value);
         }
     }
     return digest;

@@ -21,28 +21,36 @@ namespace tarvelin {
 struct LocaleDocDigest {
     /// Small, as one is kept for each of many documents of 10,000 entries.
     struct Entry {
-        /// Into the names of the files that the digest has met.
-        std::uint32_t file = 0;
+        /// Into the names of the files that the digest has met; none for an entry not placed yet.
+        std::uint32_t file = UINT32_MAX;
         /// Whether the document holds the value just as `upsert_entry` writes it, and the digest of that value.
         bool exact = false;
         std::uint64_t value = 0;
     };
-    std::array<StringMap<Entry>, 2> entries;
+    using Entries = StringMap<Entry>;
     /// Of the layout last written for each file; a file not here is written once.
     StringMap<std::uint64_t> files;
 
-    StringMap<Entry>& of(EntryCollection collection) { return entries[static_cast<std::size_t>(collection)]; }
+    /// To be changed through `place` and `erase` only, which keep the count of each file's entries.
+    Entries& of(EntryCollection collection) { return entries_[static_cast<std::size_t>(collection)]; }
     bool in_file(const Entry& entry, std::string_view file) const {
         return entry.file < file_names_.size() && file_names_[entry.file] == file;
     }
-    Entry entry(std::string_view file, std::optional<std::uint64_t> value);
+    /// How many entries of the collection lie in the file, without looking at them.
+    std::size_t count_in(EntryCollection collection, std::string_view file) const;
+    /// Puts an entry of the collection, one of `of(collection)`, in the file with that value.
+    void place(EntryCollection collection, Entry& entry, std::string_view file, std::optional<std::uint64_t> value);
+    Entries::iterator erase(EntryCollection collection, Entries::iterator entry);
 
     /// Every entry of the document, which holds no open edits.
     static Result<LocaleDocDigest> read(const LocaleDoc& doc);
 
 private:
+    std::array<Entries, 2> entries_;
     std::vector<std::string> file_names_;
     StringMap<std::uint32_t> file_ids_;
+    /// By file, of messages and of terms.
+    std::vector<std::array<std::size_t, 2>> counts_;
 };
 
 /// 64-bit FNV-1a over the fields, each with its length: the same check that finds a source file unchanged.

@@ -35,6 +35,16 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     WrittenOutputs written;
     if (compiled.report.error_count() == 0) {
         TRY_ASSIGN(written, write_build_outputs(compiled));
+        // Every output is on disk: the report keeps their names, not their texts, which a large project's window
+        // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps them all.
+        if (written.refused_targets.empty()) {
+            for (TargetCompileResult& target : compiled.report.targets) {
+                for (CompiledFile& file : target.files) {
+                    std::string().swap(file.contents);
+                    file.on_disk = true;
+                }
+            }
+        }
     }
     std::vector<OutsideFolder> outside;
     for (const auto* refusals : {&compiled.refused_sources, &written.refusals}) {

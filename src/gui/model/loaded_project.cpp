@@ -118,6 +118,19 @@ const CompiledFile* LoadedProject::output_file(OutputDocument output) const {
     return output.file_index < files.size() ? &files[output.file_index] : nullptr;
 }
 
+std::string LoadedProject::output_text(OutputDocument output) const {
+    const CompiledFile* file = output_file(output);
+    if (!file)
+        return {};
+    if (!file->on_disk)
+        return file->contents;
+    const TargetConfig* target = config.find_target(build_report->targets[output.target_index].target_id);
+    if (!target)
+        return {};
+    Result<std::string> text = read_file(resolve_output_file_path(root, *target, *file));
+    return text ? std::move(*text) : text.error().full_text();
+}
+
 std::string LoadedProject::output_display_path(std::string_view target_id, const Path& relative_path) const {
     const TargetConfig* target = config.find_target(target_id);
     return display_path(target ? resolve_output_file_path({}, *target, {relative_path, ""}) : relative_path);

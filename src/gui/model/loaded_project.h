@@ -65,6 +65,8 @@ struct LoadedProject {
     Path default_open_file() const;
     /// The generated file, or null when the last report has none there.
     const CompiledFile* output_file(OutputDocument output) const;
+    /// The text of that file: what the build kept of it, or else what the file where it wrote it holds now.
+    std::string output_text(OutputDocument output) const;
     /// Where a generated file goes, written as the configuration does.
     std::string output_display_path(std::string_view target_id, const Path& relative_path) const;
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 #include <QThreadPool>
 
 #include <chrono>
@@ -101,6 +102,12 @@ void background::post(std::function<void()> continuation) {
         waiting_continuations.push_back(std::move(continuation));
     }
     QCoreApplication::postEvent(deliverer(), new QEvent(QEvent::User));
+}
+
+void background::let_go(std::shared_ptr<const void> held) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 void TaskHandle::cancel(bool stop) {

@@ -48,6 +48,19 @@ void start(std::function<void()> work);
 /// Runs `continuation` on the UI thread, which the application keeps until the program ends. From any thread.
 void post(std::function<void()> continuation);
 
+/// Lets go of `held` on the pool when called on the UI thread, at once on any other.
+void let_go(std::shared_ptr<const void> held);
+
+/// The same object, owned as `held` owns it, except that its last owner lets it go through `let_go`: freeing the
+/// results of a large project's compile keeps a thread busy for some hundred milliseconds.
+template <typename T>
+std::shared_ptr<T> let_go_apart(std::shared_ptr<T> held) {
+    T* const object = held.get();
+    if (!object)
+        return held;
+    return std::shared_ptr<T>(object, [held = std::move(held)](T*) mutable { let_go(std::move(held)); });
+}
+
 } // namespace background
 
 /// Runs `work(stop_token)` on the process-wide pool, then `done(result)` on the UI thread unless the handle was

@@ -158,7 +158,7 @@ void CenterPane::sync_active_output_editor() {
     if (const CompiledFile* file = output ? project->output_file(*output) : nullptr) {
         const TargetCompileResult& target = project->build_report->targets[output->target_index];
         output_editor_->set_highlighter(highlighter_for(language_from_target_file(target.format, file->path)));
-        output_editor_->set_value(file->contents);
+        output_editor_->set_value(project->output_text(*output));
     } else {
         output_editor_->set_highlighter(highlighter_for(TarvelinLanguage::Plaintext));
         output_editor_->set_value(t("editor-placeholder-output"));

@@ -6,6 +6,18 @@
 
 namespace tarvelin {
 
+namespace {
+
+/// A report is let go on the pool, wherever the window drops it last: the one that a newer compile replaces, as much
+/// as one that comes too late to be shown.
+Result<CompileOutcome> released_apart(Result<CompileOutcome> outcome) {
+    if (outcome)
+        outcome->report = background::let_go_apart(std::move(outcome->report));
+    return outcome;
+}
+
+} // namespace
+
 struct CompileScheduler::Slot {
     QTimer timer;
     TaskHandle task;
@@ -99,9 +111,10 @@ void CompileScheduler::start(const ProjectKey& key) {
     project->status = {CompileStatus::Compiling};
     state_.notify_status_changed();
     ++started_;
-    running.task = run_in_background([job = job_, path = project->config_path, allowed = allowed_outside(*project)](
-                                         std::stop_token stop) { return job(path, allowed, std::move(stop)); },
-                                     [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
+    running.task =
+        run_in_background([job = job_, path = project->config_path, allowed = allowed_outside(*project)](
+                              std::stop_token stop) { return released_apart(job(path, allowed, std::move(stop))); },
+                          [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
 
 void CompileScheduler::finish(const ProjectKey& key, Result<CompileOutcome> result) {
@@ -182,8 +195,9 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
     started_ += targets.size();
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
-            return parallel_map(
-                targets, [&](const BatchTarget& target) { return job(target.config_path, target.allowed, stop); });
+            return parallel_map(targets, [&](const BatchTarget& target) {
+                return released_apart(job(target.config_path, target.allowed, stop));
+            });
         },
         [this, batch, targets, started_at](std::vector<Result<CompileOutcome>> results) {
             finish_batch(batch, targets, std::move(results), started_at);

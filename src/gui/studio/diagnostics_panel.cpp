@@ -21,10 +21,19 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     rows.errors = counts.errors;
     rows.warnings = counts.warnings;
     if (rows.report) {
-        for (const CompilerDiagnostic& diagnostic : rows.report->all_diagnostics())
-            rows.diagnostics.push_back(&diagnostic);
+        rows.ends.push_back(rows.report->diagnostics.size());
+        for (const TargetCompileResult& target : rows.report->targets)
+            rows.ends.push_back(rows.ends.back() + target.diagnostics.size());
     }
     return rows;
+}
+
+const CompilerDiagnostic& DiagnosticsRows::diagnostic(std::size_t number) const {
+    const auto part = static_cast<std::size_t>(std::ranges::upper_bound(ends, number) - ends.begin());
+    const std::size_t first = part == 0 ? 0 : ends[part - 1];
+    const std::vector<CompilerDiagnostic>& listed =
+        part == 0 ? report->diagnostics : report->targets[part - 1].diagnostics;
+    return listed[number - first];
 }
 
 namespace {
@@ -103,9 +112,9 @@ Element DiagnosticsPanel::build_row(int index) const {
             .focusable();
     }
     const std::size_t d = rows_.error_text ? row_index - 1 : row_index;
-    if (d >= rows_.diagnostics.size())
+    if (d >= rows_.diagnostics())
         return {};
-    const CompilerDiagnostic& diagnostic = *rows_.diagnostics[d];
+    const CompilerDiagnostic& diagnostic = rows_.diagnostic(d);
     const bool error = diagnostic.severity == Severity::Error;
     const Role tone = error ? Role::Danger : Role::Warning;
     const std::string code(short_code(diagnostic.code));

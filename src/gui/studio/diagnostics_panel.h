@@ -7,17 +7,24 @@
 
 namespace tarvelin {
 
-/// What the diagnostics panel lists for a project: its error text first, if any, then the build's diagnostics.
+/// What the diagnostics panel lists for a project: its error text first, if any, then the build's diagnostics, found
+/// in the report by their number: a large project's 200,000 are neither copied nor listed for each update.
 struct DiagnosticsRows {
     std::optional<std::string> error_text;
     std::shared_ptr<const BuildReport> report;
-    std::vector<const CompilerDiagnostic*> diagnostics;
     Path root;
     std::size_t errors = 0;
     std::size_t warnings = 0;
 
     static DiagnosticsRows of(const LoadedProject* project);
-    std::size_t count() const { return diagnostics.size() + (error_text ? 1 : 0); }
+    std::size_t count() const { return diagnostics() + (error_text ? 1 : 0); }
+    std::size_t diagnostics() const { return ends.empty() ? 0 : ends.back(); }
+    /// The diagnostic of that number, below `diagnostics()`: the report's own, then each target's.
+    const CompilerDiagnostic& diagnostic(std::size_t number) const;
+
+private:
+    /// Where the report's own diagnostics end, then each target's.
+    std::vector<std::size_t> ends;
 };
 
 /// The location of a diagnostic as the panel shows it: relative to the root, with line and column.

@@ -240,8 +240,8 @@ TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
               2);
 }
 
-TEST_F(DiskSync, StoresNewTargetsEditedBesideTheSourceEachUnderItsOwnCommit) {
-    // Large enough that the targets' rows go in while the source's document is still being edited.
+TEST_F(DiskSync, StoresNewLocalesEditedBesideEachOtherEachUnderItsOwnCommit) {
+    // Large enough that the targets' documents are still being edited while the source is stored.
     constexpr int kKeys = 3000;
     for (const std::string locale : {"en", "de", "fr", "it"}) {
         std::string text;
@@ -318,6 +318,27 @@ TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     // The locale before it is stored all the same.
     EXPECT_EQ(count("SELECT count(*) FROM entries WHERE locale = 'en'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
+}
+
+TEST_F(DiskSync, TradesKeysBetweenFilesInOneSync) {
+    write("en/a.ftl", "x = X\nkept = K\n");
+    write("en/b.ftl", "y = Y\n");
+    write("en/c.ftl", "z = Z\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    // Each file gives its key to the next, the last to the first, and one key goes to two files at once.
+    write("en/a.ftl", "z = Z\nkept = K\n");
+    write("en/b.ftl", "x = X\nkept = K2\n");
+    write("en/c.ftl", "y = Y\n");
+    sync(config);
+    EXPECT_THAT(rows("en"), UnorderedElementsAre(Pair("x", Pair("b.ftl", "X")), Pair("y", Pair("c.ftl", "Y")),
+                                                 Pair("z", Pair("a.ftl", "Z")), Pair("kept", Pair("b.ftl", "K2"))));
+    EXPECT_EQ(rows("en"), document("en"));
+    // One search document a row, naming it.
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents s JOIN entries e ON s.source_ref = 'entry:' || e.id "
+                    "AND s.entry_key = e.entry_key AND s.content = e.raw_body"),
+              4);
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents WHERE doc_type = 'message'"), 4);
 }
 
 TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {

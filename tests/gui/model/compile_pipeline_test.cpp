@@ -30,6 +30,27 @@ TEST_F(CompilePipeline, WaitsForTheBuildLockAndThenWrites) {
     EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Hallo"));
 }
 
+TEST_F(CompilePipeline, KeepsTheTextsOfOutputsOnlyUntilTheyAreWritten) {
+    const Path app = write_project("app", target_toml("web", "icu_v1", "out") + target_toml("far", "icu_v1", "../x"));
+    // A refused target leaves every output's text in the report, the written ones' too.
+    const CompileOutcome refused = must(compile_and_write(app, {}));
+    ASSERT_EQ(refused.refused_targets.size(), 1u);
+    EXPECT_FALSE(refused.report->targets[0].files[0].on_disk);
+    EXPECT_THAT(refused.report->targets[0].files[0].contents, HasSubstr("Hello"));
+
+    write_config("app", target_toml("web", "icu_v1", "out"));
+    LoadedProject& project = compile(open(app));
+    const CompiledFile& file = *project.output_file({0, 0});
+    EXPECT_TRUE(file.on_disk);
+    EXPECT_THAT(file.contents, testing::IsEmpty());
+    // The preview reads the file where it was written, as it is now.
+    const std::string written = "app/out/" + file.path.generic_string();
+    EXPECT_THAT(project.output_text({0, 0}), HasSubstr("Hello"));
+    EXPECT_EQ(project.output_text({0, 0}), dir.read(written));
+    dir.write(written, "changed since");
+    EXPECT_EQ(project.output_text({0, 0}), "changed since");
+}
+
 TEST_F(CompilePipeline, AnErrorInOneMessageIsReportedAndNothingIsWritten) {
     LoadedProject& project = open(write_project("app", target_toml("web", "icu_v1", "out")));
     dir.write("app/locales/de/main.ftl", "hello = {\n");

@@ -137,7 +137,9 @@ Result<> Database::configure() {
     }
     // A sync writes a locale of many thousand rows in one transaction; with SQLite's default of 2 MB of cache it
     // would spill its pages to the log and read them back many times over. The cache grows only as it is used.
-    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -65536;"));
+    // A log that grew large in a long transaction is cut back to 64 MB whenever it starts over.
+    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -65536; "
+                       "PRAGMA main.journal_size_limit = 67108864;"));
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());

@@ -20,8 +20,21 @@ enum FactBit : std::uint16_t {
     kHasIssues = 1 << 7,
 };
 
-bool matches_query(std::string_view folded_field, std::string_view query) {
-    return query.empty() || contains(folded_field, query);
+/// Whether the field holds the query, which `normalize_query` folded, in any ASCII case: fields are not folded
+/// beforehand, which cost a window the allocation of two texts a message at each compile of a large project.
+bool matches_query(std::string_view field, std::string_view query) {
+    if (query.empty())
+        return true;
+    for (std::size_t at = 0; at + query.size() <= field.size(); ++at) {
+        if (ascii_lower(field[at]) != query.front())
+            continue;
+        std::size_t same = 1;
+        while (same < query.size() && ascii_lower(field[at + same]) == query[same])
+            ++same;
+        if (same == query.size())
+            return true;
+    }
+    return false;
 }
 
 bool field_matches(std::string_view field, std::string_view query) {
@@ -416,8 +429,7 @@ void OverviewState::index_messages() {
     issue_count_ = 0;
     for (std::size_t index = 0; index < totals_.messages_listed; ++index) {
         const MessageStatusEntry& entry = message(index);
-        MessageFacts facts{ascii_lower(entry.key), ascii_lower(entry.source_preview),
-                           bits_of(entry, every_locale(entry))};
+        MessageFacts facts{bits_of(entry, every_locale(entry))};
         if ((facts.bits & kHasIssues) != 0)
             ++issue_count_;
         facts_.push_back(std::move(facts));
@@ -432,11 +444,11 @@ void OverviewState::index_messages() {
 
 bool OverviewState::passes(std::size_t index, std::string_view source_locale, std::string_view query) const {
     const MessageFacts& facts = facts_[index];
-    if (!matches_query(facts.folded_key, query) && !matches_query(facts.folded_preview, query))
+    const MessageStatusEntry& entry = message(index);
+    if (!matches_query(entry.key, query) && !matches_query(entry.source_preview, query))
         return false;
     if (!language_filter_)
         return passes_with_bits(facts.bits, filter_);
-    const MessageStatusEntry& entry = message(index);
     if (*language_filter_ != source_locale)
         return passes_in_language(entry.find_locale(*language_filter_), entry.has_protected_term, filter_);
     return passes_with_bits(bits_of(entry, only_locale(entry, *language_filter_)), filter_);

@@ -202,8 +202,6 @@ private:
     };
     /// What the filters ask of a message, worked out once per sync.
     struct MessageFacts {
-        std::string folded_key;
-        std::string folded_preview;
         std::uint16_t bits = 0;
     };
 
