@@ -4,6 +4,7 @@
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/build/boundary.h"
 #include "core/build/discovery.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/locale_doc_digest.h"
@@ -197,8 +198,17 @@ FoundFile locate(const Path& source_dir, std::string_view locale, const Path& pa
     return {path, std::move(name.rel_path), name.is_flat_file};
 }
 
-Result<PendingFile> read_pending(const FoundFile& file, std::int64_t mtime) {
-    TRY_ASSIGN(std::string text, read_text_file(file.path));
+/// The store mirrors what the discovery finds inside the project's folder, and nothing from outside it.
+ProjectBoundary store_boundary(const ProjectRecord& project) {
+    return ProjectBoundary::of_project(Path(project.canonical_root), {});
+}
+
+/// Read as the compile reads a source: inside the project's folder, through the folders the discovery judged, so that
+/// a link put on the way since is refused rather than followed out of the project.
+Result<PendingFile> read_pending(const ProjectBoundary& boundary, const FoundFile& file, std::int64_t mtime) {
+    TRY_ASSIGN(std::string text, boundary.read(file.path));
+    if (!is_valid_utf8(text))
+        return fail(TarvelinError::io(file.path, "stream did not contain valid UTF-8"));
     const std::uint64_t hash = content_hash(text);
     return PendingFile{file, std::move(text), hash, mtime};
 }
@@ -263,6 +273,7 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
                                   std::size_t& files_scanned) {
     ScannedLocale scanned{.plan = {.locale = std::move(locale), .configured = configured}};
     LocalePlan& plan = scanned.plan;
+    const ProjectBoundary boundary = store_boundary(project);
     std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     // The files' key lists are read only for a locale with changes: most of a sync finds none.
     TRY_ASSIGN(stored_files, load_source_file_stamps(database, project.id, plan.locale));
@@ -296,7 +307,7 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
         if (known != hashed.end() && as_stored(known->second.hash))
             continue;
-        TRY_ASSIGN(PendingFile pending, read_pending(file, mtime));
+        TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, mtime));
         if (as_stored(pending.hash))
             continue;
         plan.pending.push_back(std::move(pending));
@@ -319,6 +330,7 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
     LocalePlan plan = std::move(scanned.plan);
     if (scanned.unchanged)
         return plan;
+    const ProjectBoundary boundary = store_boundary(project);
     const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const std::set<std::string>& seen = scanned.seen;
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
@@ -367,7 +379,7 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
             }))
             continue;
         TRY(check_stop(stop));
-        TRY_ASSIGN(PendingFile pending, read_pending(file, file_mtime_ms(path)));
+        TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, file_mtime_ms(path)));
         pending.forced = true;
         plan.pending.push_back(std::move(pending));
     }
