@@ -266,8 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         draft.change.deps.clear();
         for (const size_t dep : draft.deps)
             draft.change.deps.push_back(changes[dep] ? changes[dep]->hash() : ChangeHash{});
-        std::ranges::sort(draft.change.deps);
-        draft.change.deps.erase(std::ranges::unique(draft.change.deps).begin(), draft.change.deps.end());
+        std::vector<ChangeHash>& deps = draft.change.deps;
+        std::sort(deps.begin(), deps.end());
+        deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
         auto read = Change::from_bytes(write_draft(draft.change, table()).bytes);
         changes.push_back(read ? std::optional(std::move(*read)) : std::nullopt);
     }

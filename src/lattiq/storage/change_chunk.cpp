@@ -73,7 +73,7 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* dec
         if (op->is_delete() && (op->value.type != ValueType::Null || op->expand || op->mark_name))
             return malformed("a delete that carries a value");
         if (decoded != nullptr)
-            decoded->emplace_back(*op);
+            decoded->push_back(ChangeOp{*op});
         ++count;
     }
     if (start_op > UINT32_MAX || start_op + count - 1 > UINT32_MAX)
