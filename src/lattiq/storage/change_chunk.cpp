@@ -57,8 +57,8 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* dec
     const ByteView data = slice(body, ops_data);
     const uint64_t claimed = std::max(columnar::run_totals(slice(data, ops_meta.action)).rows,
                                       columnar::run_totals(slice(data, ops_meta.pred_count)).sum);
-    if (claimed > row_budget(body.size()))
-        return columnar::oversized(claimed, row_budget(body.size()));
+    if (claimed > change_row_budget(body.size()))
+        return columnar::oversized(claimed, change_row_budget(body.size()));
 
     if (decoded != nullptr)
         decoded->reserve(claimed);
