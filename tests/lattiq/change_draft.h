@@ -29,7 +29,7 @@ struct ChangeDraft {
     std::vector<OpDraft> ops;
 };
 
-/// `table` is sorted and holds every actor of `change`.
+/// `table` is sorted and holds every actor of `change`, which must outlive the draft.
 inline ChangeDraft draft_of(const Change& change, std::span<const ActorId> table) {
     std::vector<ActorIdx> to_table{
         static_cast<ActorIdx>(std::ranges::lower_bound(table, change.actor()) - table.begin())};

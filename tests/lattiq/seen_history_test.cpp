@@ -44,8 +44,10 @@ Base base() {
 
 TEST(SeenHistory, ARepeatedPredecessorIsRefused) {
     const Base from = base();
-    ChangeDraft draft = draft_of(
-        edited(from.saved, "bb", [](AutoCommit& doc) { must(doc.put({}, std::string("k"), int64_t{2})); }), kTable);
+    // The draft borrows the key from the change.
+    const Change put =
+        edited(from.saved, "bb", [](AutoCommit& doc) { must(doc.put({}, std::string("k"), int64_t{2})); });
+    ChangeDraft draft = draft_of(put, kTable);
     ASSERT_EQ(draft.ops[0].pred.size(), 1u);
     draft.ops[0].pred.push_back(draft.ops[0].pred[0]);
     AutoCommit doc = must(AutoCommit::load(from.saved));
@@ -80,7 +82,8 @@ TEST(SeenHistory, ReferencesOutsideTheChangesHistoryAreRefusedInEveryOrder) {
          [&](OpDraft& op) { op.op.key = KeyRef::seq({typed_c}); }},
     };
     for (const auto& [what, edit, aim] : references) {
-        ChangeDraft draft = draft_of(edited(from.saved, "cc", edit), kTable);
+        const Change original = edited(from.saved, "cc", edit);
+        ChangeDraft draft = draft_of(original, kTable);
         aim(draft.ops[0]);
         draft.start_op = seen.max_op() + 1;
         const Change unseen = written(draft);
