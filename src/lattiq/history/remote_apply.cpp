@@ -59,6 +59,9 @@ private:
         // written again.
         if (op.insert && (op.is_delete() || op.action == Action::Increment || !op.pred.empty()))
             return fail(ErrorKind::EncodingError, "an insert that overwrites values");
+        // A mark's begin and end are elements of their own: put on another element, one would take its place.
+        if (op.is_mark() && !op.insert)
+            return fail(ErrorKind::EncodingError, "a mark that is no element of its own");
         for (const OpId pred : op.pred) {
             if (!competes_for(pred, op.obj, op.key))
                 return fail(ErrorKind::EncodingError,
