@@ -10,7 +10,8 @@ set(TARVELIN_QT_HEADERS
 # A target that only precompiles HEADERS, for other targets to reuse.
 function(tarvelin_precompiled name)
     cmake_parse_arguments(ARG "" "" "HEADERS;LINKS" ${ARGN})
-    file(CONFIGURE OUTPUT ${name}.cpp CONTENT "")
+    # The libraries list this file as a source of their own as well, and the Qt code generator warns of an empty one.
+    file(CONFIGURE OUTPUT ${name}.cpp CONTENT "// Only the precompiled headers are built from here.\n")
     add_library(${name} OBJECT EXCLUDE_FROM_ALL ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE fmt::fmt ${ARG_LINKS})
     target_precompile_headers(${name} PRIVATE ${TARVELIN_CORE_HEADERS} ${ARG_HEADERS})

@@ -200,7 +200,7 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         }
         if (change.file.empty())
             continue;
-        EXPECT_TRUE(eventually([&] {
+        EXPECT_TRUE(eventually([&, &change = change] {
             const auto text = read_file(home / change.file);
             const bool holds = text && text->find(change.text) != std::string::npos;
             return holds == change.holds;

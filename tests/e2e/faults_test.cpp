@@ -87,7 +87,7 @@ void expect_caught_up(const Path& home, const std::vector<std::pair<std::string,
     const std::string expected = store_state(fresh / "tarvelin.db");
     for (const auto& [output, text] : outputs) {
         const Path path = home / "app/out" / output;
-        EXPECT_TRUE(eventually([&] { return contains(read_file(path).value_or(""), text); }))
+        EXPECT_TRUE(eventually([&, &text = text] { return contains(read_file(path).value_or(""), text); }))
             << read_file(path).value_or("");
     }
     EXPECT_TRUE(eventually([&] { return store_state(home / "data/tarvelin.db") == expected; }))

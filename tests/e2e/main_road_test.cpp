@@ -105,14 +105,20 @@ TEST_F(MainRoad, ACompileWaitsForTheBuildLockWhileTheWindowStaysResponsive) {
     ASSERT_TRUE(eventually([&] { return output().find("Feier") != std::string::npos; }));
 
     const Path lock_file = lock_file_path_in(home / "locks", canonical_project_root(home / "app"));
-    Process holder({"flock", lock_file.native(), "sleep", "3"});
-    std::this_thread::sleep_for(300ms);
+    // The holder keeps the lock until the checks are done, however long they take on a busy machine.
+    const Path held = home / "held";
+    const Path release = home / "release";
+    Process holder(
+        {"flock", lock_file.native(), "sh", "-c",
+         fmt::format("touch '{}' && until [ -e '{}' ]; do sleep 0.05; done", held.native(), release.native())});
+    ASSERT_TRUE(eventually([&] { return path_exists(held); }));
     type_at_end(window, "q", true);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(output().find("q\""), std::string::npos) << "nothing is written while another holds the lock";
     // The window still answers: a new window opens and closes.
     desktop.press(window, "ctrl+n");
     EXPECT_NO_THROW(desktop.window("Tarvelin"));
+    home.write("release", "");
     holder.wait();
     EXPECT_TRUE(eventually([&] { return output().find("Feierq") != std::string::npos; }));
     EXPECT_EQ(home.read("app/locales/de/main.ftl"), "hello = Hallo\nparty = Feierq\n");

@@ -17,10 +17,12 @@ using ::testing::HasSubstr;
 
 // Parts of change bodies: no dependencies, actor aa, then seq, start op, time 0, no message.
 const std::string kFromAa = "00 01aa";
+// After the document's head, which the test puts in place of "{head}".
+const std::string kAfterHead = "01{head}01aa";
 // One put of "v" at root key "k" after the given object columns: their metadata and data.
 std::string put_body(const std::string& seq_start, const std::string& others, const std::string& obj_meta_count,
-                     const std::string& obj_meta, const std::string& obj_data) {
-    return kFromAa + seq_start + "00 00" + others + obj_meta_count + obj_meta + "1503 3401 4202 5602 5701 7002" +
+                     const std::string& obj_meta, const std::string& obj_data, const std::string& from = kFromAa) {
+    return from + seq_start + "00 00" + others + obj_meta_count + obj_meta + "1503 3401 4202 5602 5701 7002" +
            obj_data + "7f016b 01 7f01 7f16 76 7f00";
 }
 
@@ -42,7 +44,10 @@ TEST_P(ApplyRefusals, LeaveDocumentAndQueueAsTheyWere) {
     must(doc.apply_changes({change_of("01" + std::string(64, 'e') + "01cc 0101 0000 00 00")}));
     const Bytes before = doc.save();
 
-    const auto applied = doc.apply_changes({change_of(GetParam().body)});
+    std::string body = GetParam().body;
+    if (const size_t head = body.find("{head}"); head != std::string::npos)
+        body.replace(head, 6, doc.get_heads()[0].to_hex_string());
+    const auto applied = doc.apply_changes({change_of(body)});
     ASSERT_FALSE(applied.has_value());
     EXPECT_EQ(applied.error().kind, GetParam().kind) << applied.error().message;
     EXPECT_EQ(doc.save(), before);
@@ -63,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Other actor dd, which the document lacks.
         Refusal{"OtherActorUnknown", put_body("01 01", "01 01dd", "08", "0102 0202", "7f01 7f05"),
                 ErrorKind::InvalidActorId},
-        // A map key on the list 1@bb.
-        Refusal{"MapKeyOnList", put_body("01 05", "01 01bb", "08", "0102 0202", "7f01 7f01"), ErrorKind::InvalidOp}),
+        // A map key on the list 1@bb, which the change has seen.
+        Refusal{"MapKeyOnList", put_body("01 05", "01 01bb", "08", "0102 0202", "7f01 7f01", kAfterHead),
+                ErrorKind::InvalidOp}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ApplyChanges, RefusesWhatCouldNotBeWrittenAgain) {

@@ -121,8 +121,8 @@ TEST(ChangeChunk, RefusesBadMetadata) {
 }
 
 TEST(ChangeChunk, NamesWhatIsWrongWithItsColumns) {
-    // The most that a body of this size may claim: 64 rows a byte above a floor of 65,536.
-    const std::string too_many = "attempted to allocate 2147483648 which is larger than the maximum of 67840";
+    // The most that a body of this size may claim: what 64 MB and a hundred times its size hold at 384 bytes a row.
+    const std::string too_many = "attempted to allocate 2147483648 which is larger than the maximum of 174772";
     const std::vector<std::pair<HexColumns, std::string>> cases = {
         {{{0x42, ""}, {0x4A, "00"}}, "bad change chunk: change contained compressed columns"},
         {{{0x71, "7f00"}}, "bad change chunk: invalid change cols: mismatching column at 4."},

@@ -8,11 +8,12 @@
 namespace tarvelin {
 
 MessageEntry& ParsedSourceFile::add_message(std::string id, SpanInfo span) {
-    // Made from its id alone, the entry is not zeroed first as a value-initialised one would be. The key is copied
-    // from the id before the id is moved into the entry, and nothing is moved for a known key.
-    auto [slot, is_new] = messages.try_emplace(id, std::move(id));
+    // The key is copied from the id, which is moved into the entry only for a new key.
+    auto [slot, is_new] = messages.try_emplace(id);
     MessageEntry& message = slot.value();
-    if (!is_new) {
+    if (is_new) {
+        message.id = std::move(id);
+    } else {
         duplicate_keys.push_back({message.id, std::move(message.span), span});
         message = MessageEntry{.id = std::move(id)};
     }

@@ -182,6 +182,28 @@ private:
     Top top_;
 };
 
+Result<> BatchApply::check_mark_order() const {
+    std::unordered_map<OpId, const ChangeOp*> begins;
+    for (const ChangeOp& op : ops_) {
+        if (op.is_mark() && op.mark_name)
+            begins.emplace(op.id, &op);
+    }
+    for (const ChangeOp& op : ops_) {
+        if (!op.is_mark() || op.mark_name || !op.placed())
+            continue;
+        const OpId begin = op.id.previous();
+        bool after = false;
+        if (const auto found = begins.find(begin); found != begins.end())
+            after = std::pair(found->second->pos, found->second->subsort) < std::pair(op.pos, op.subsort);
+        else if (const auto row = op_set_.get_op_id_pos(begin))
+            after = *row < op.pos;
+        if (!after)
+            return fail(ErrorKind::EncodingError,
+                        fmt::format("mark end {} comes before its begin", debug_string(op.id)));
+    }
+    return {};
+}
+
 Result<> BatchApply::plan() {
     order_ = order_ops_for_doc(ops_);
 
@@ -231,6 +253,7 @@ Result<> BatchApply::plan() {
         first = end;
     }
 
+    TRY(check_mark_order());
     if (!succ_.empty())
         return fail(ErrorKind::EncodingError,
                     fmt::format("predecessor {} is not where its successor is", debug_string(succ_.begin()->first)));

@@ -73,6 +73,8 @@ public:
 private:
     Result<> plan_map(size_t first, size_t end, Range object);
     Result<> plan_sequence(size_t first, size_t end, Range object, ObjType type);
+    /// Refuses a mark whose end the walk put before its begin: the op set could not be loaded again.
+    Result<> check_mark_order() const;
 
     OpSet& op_set_;
     std::vector<ChangeOp> ops_;

@@ -49,6 +49,13 @@ void ChangeCollector::add(const Collected& op) {
     if (after != builders_.begin()) {
         Builder& builder = *std::prev(after);
         if (builder.actor == op.id.actor && op.id.counter <= builder.max_op) {
+            // Room for the change's ops at once, as far as the rows still to come can fill it: grown by doubling,
+            // the ops of a history of short changes took half as much room again.
+            if (builder.ops.capacity() == 0 && reservable_ > 0) {
+                const size_t room = std::min<uint64_t>(builder.max_op + 1 - builder.start_op, reservable_);
+                builder.ops.reserve(room);
+                reservable_ -= room;
+            }
             builder.ops.push_back(op);
             return;
         }
@@ -128,6 +135,7 @@ void ChangeCollector::feed(const Op& op) {
 }
 
 Parsed<> ChangeCollector::process_ops(const OpSet& ops, IndexBuilder& indexes) {
+    reservable_ = ops.len();
     RowCheck order;
     for (OpIter rows = ops.iter();;) {
         TRY_ASSIGN(const Op* op, rows.try_next());

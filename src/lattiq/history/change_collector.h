@@ -102,6 +102,8 @@ private:
     bool uncovered_ = false;
     std::string text_;
     std::vector<OpId> preds_;
+    /// The rows of the op set being loaded that no change has reserved room for.
+    size_t reservable_ = 0;
 };
 
 } // namespace lattiq

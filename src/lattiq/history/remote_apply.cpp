@@ -20,8 +20,11 @@ class BatchChecker {
 public:
     BatchChecker(const OpSet& ops, const std::vector<ChangeOp>& imported) : ops_(ops), imported_(imported) {}
 
-    /// Checks the operations that the last change appended to the batch.
-    Result<> check_change(size_t first) {
+    /// Checks the operations that the last change appended to the batch, which may refer only to what `seen`, the
+    /// history of the change, holds. Else a replica that has more would accept the change and one that has less
+    /// would refuse it, and the history could not be loaded from its changes.
+    Result<> check_change(size_t first, Clock seen) {
+        seen_ = std::move(seen);
         if (first < imported_.size()) {
             const OpId start = imported_[first].id;
             changes_[{start.actor, start.counter}] = {first, imported_.size()};
@@ -40,6 +43,8 @@ private:
     Result<> check(const ChangeOp& op) const {
         TRY_ASSIGN(const ObjType type, object_type(op.obj));
         const bool sequence = type == ObjType::List || type == ObjType::Text;
+        if (std::ranges::adjacent_find(op.pred, std::greater_equal()) != op.pred.end())
+            return fail(ErrorKind::EncodingError, "predecessors that are not strictly ascending");
         if (op.key.is_map() == sequence || (op.insert && op.key.is_map()))
             return fail(ErrorKind::InvalidOp, to_string(type));
         if (!op.key.is_map() && !(op.insert && op.key.elem.is_head())) {
@@ -54,6 +59,9 @@ private:
         // written again.
         if (op.insert && (op.is_delete() || op.action == Action::Increment || !op.pred.empty()))
             return fail(ErrorKind::EncodingError, "an insert that overwrites values");
+        // A mark's begin and end are elements of their own: put on another element, one would take its place.
+        if (op.is_mark() && !op.insert)
+            return fail(ErrorKind::EncodingError, "a mark that is no element of its own");
         for (const OpId pred : op.pred) {
             if (!competes_for(pred, op.obj, op.key))
                 return fail(ErrorKind::EncodingError,
@@ -67,6 +75,8 @@ private:
 
     /// The operation of the batch, checked before the current one, that has `id` and makes a row.
     const ChangeOp* made(OpId id) const {
+        if (!seen_.covers(id))
+            return nullptr;
         auto change = changes_.upper_bound({id.actor, id.counter});
         if (change == changes_.begin())
             return nullptr;
@@ -80,6 +90,9 @@ private:
         return op.id == id && !op.is_delete() ? &op : nullptr;
     }
 
+    /// The row of a stored operation that the change has seen.
+    std::optional<size_t> stored(OpId id) const { return seen_.covers(id) ? ops_.get_op_id_pos(id) : std::nullopt; }
+
     Result<ObjType> object_type(ObjId obj) const {
         if (obj.is_root())
             return ObjType::Map;
@@ -87,7 +100,7 @@ private:
             if (const auto type = made_type(op->action); type && *type != ObjType::Table)
                 return *type;
         }
-        if (const auto type = ops_.objects().type_of(obj))
+        if (const auto type = seen_.covers(obj.id) ? ops_.objects().type_of(obj) : std::nullopt)
             return *type;
         return fail(ErrorKind::NotAnObject);
     }
@@ -96,7 +109,7 @@ private:
         if (const ChangeOp* op = made(elem)) {
             if (op->obj == obj && op->insert)
                 return {};
-        } else if (const auto pos = ops_.get_op_id_pos(elem)) {
+        } else if (const auto pos = stored(elem)) {
             OpIter rows = ops_.iter_range({*pos, *pos + 1});
             const Op* row = rows.next();
             if (row->obj == obj && row->insert)
@@ -108,7 +121,7 @@ private:
     bool opens_mark(OpId begin, ObjId obj) const {
         if (const ChangeOp* op = made(begin); op != nullptr && op->is_mark() && op->mark_name)
             return op->obj == obj;
-        const auto pos = ops_.get_op_id_pos(begin);
+        const auto pos = stored(begin);
         if (!pos)
             return false;
         OpIter rows = ops_.iter_range({*pos, *pos + 1});
@@ -119,7 +132,7 @@ private:
     bool competes_for(OpId pred, ObjId obj, const KeyRef& key) const {
         if (const ChangeOp* op = made(pred))
             return op->obj == obj && op->target() == key;
-        const auto pos = ops_.get_op_id_pos(pred);
+        const auto pos = stored(pred);
         if (!pos)
             return false;
         OpIter rows = ops_.iter_range({*pos, *pos + 1});
@@ -132,6 +145,7 @@ private:
     /// The range of the batch that holds each change's operations, by its actor and first counter.
     std::map<std::pair<ActorIdx, uint32_t>, Span> changes_;
     size_t checked_ = 0;
+    Clock seen_;
 };
 
 /// The document index of each of the change's actors: its own first, then the others.
@@ -146,6 +160,14 @@ Result<ActorIdx> mapped(std::span<const ActorIdx> map, ActorIdx local) {
     if (local >= map.size())
         return fail(ErrorKind::InvalidActorIndex, local);
     return map[local];
+}
+
+/// What a change has seen, in the document's actor table.
+Clock clock_of(const OpSet& ops, const CoveredCounters& covered) {
+    Clock clock{std::vector<uint32_t>(ops.actors().size(), 0)};
+    for (const auto& [actor, counter] : covered)
+        clock.max_ops[ops.lookup_actor(actor).index] = static_cast<uint32_t>(counter);
+    return clock;
 }
 
 /// Renumbers an operation of a change into the document's actor table.
@@ -177,7 +199,7 @@ Result<> import_ops(const OpSet& ops, const Change& change, std::vector<ChangeOp
     } else {
         ChangeOpsIter stored = change.iter_ops();
         while (const OpBuilder* op = stored.next())
-            imported.emplace_back(*op);
+            imported.push_back(ChangeOp{*op});
     }
     for (size_t index = first; index < imported.size(); ++index)
         TRY(import_op(map, imported[index]));
@@ -193,7 +215,7 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* l
     const OpSet& ops = doc.ops();
 
     // Sequence numbers, actors and start ops, before anything changes.
-    TRY(check_change_order(ops, history, changes));
+    TRY_ASSIGN(const std::vector<CoveredCounters> covered, check_change_order(ops, history, changes));
     std::set<ActorId> new_actors;
     for (const Change& change : changes) {
         if (!ops.lookup_actor(change.actor()).found)
@@ -218,10 +240,10 @@ Result<> merge_changes(Lattiq& doc, std::span<const Change> changes, PatchLog* l
         imported.reserve(num_ops);
     BatchChecker checker(doc.ops(), imported);
     auto checked = [&]() -> Result<> {
-        for (const Change& change : changes) {
+        for (size_t index = 0; index < changes.size(); ++index) {
             const size_t first = imported.size();
-            TRY(import_ops(doc.ops(), change, imported));
-            TRY(checker.check_change(first));
+            TRY(import_ops(doc.ops(), changes[index], imported));
+            TRY(checker.check_change(first, clock_of(doc.ops(), covered[index])));
         }
         return {};
     }();

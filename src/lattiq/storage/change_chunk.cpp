@@ -57,8 +57,8 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* dec
     const ByteView data = slice(body, ops_data);
     const uint64_t claimed = std::max(columnar::run_totals(slice(data, ops_meta.action)).rows,
                                       columnar::run_totals(slice(data, ops_meta.pred_count)).sum);
-    if (claimed > row_budget(body.size()))
-        return columnar::oversized(claimed, row_budget(body.size()));
+    if (claimed > change_row_budget(body.size()))
+        return columnar::oversized(claimed, change_row_budget(body.size()));
 
     if (decoded != nullptr)
         decoded->reserve(claimed);
@@ -73,7 +73,7 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* dec
         if (op->is_delete() && (op->value.type != ValueType::Null || op->expand || op->mark_name))
             return malformed("a delete that carries a value");
         if (decoded != nullptr)
-            decoded->emplace_back(*op);
+            decoded->push_back(ChangeOp{*op});
         ++count;
     }
     if (start_op > UINT32_MAX || start_op + count - 1 > UINT32_MAX)
