@@ -1,13 +1,11 @@
 #include "core/build/compiler.h"
 
 #include "core/build/outputs.h"
+#include "support/flipping_link.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <fmt/format.h>
-
-#include <atomic>
-#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -133,22 +131,14 @@ TEST_F(Build, AFlippingLinkNeverLetsAWriteOut) {
     fs::create_directories(folder / "l10n/inside");
     fs::create_directory_symlink("inside", folder / "l10n/out");
     configure({{"web", TargetFormat::IcuV1, "out/web"}});
-    std::atomic<bool> done = false;
-    std::thread flipper([&] {
-        const Path link = folder / "l10n/out";
-        const Path next = folder / "l10n/out.next";
-        for (bool outside = true; !done; outside = !outside) {
-            fs::create_directory_symlink(outside ? elsewhere.path() : Path("inside"), next);
-            fs::rename(next, link);
-        }
-    });
     std::size_t written = 0;
-    for (int build = 0; build < 300; ++build) {
-        if (const Result<WrittenOutputs> outcome = write_build_outputs(must(compile())))
-            written += outcome->refused_targets.empty() ? 1 : 0;
+    {
+        const FlippingLink flipping(folder / "l10n/out", elsewhere.path(), "inside");
+        for (int build = 0; build < 300; ++build) {
+            if (const Result<WrittenOutputs> outcome = write_build_outputs(must(compile())))
+                written += outcome->refused_targets.empty() ? 1 : 0;
+        }
     }
-    done = true;
-    flipper.join();
     EXPECT_THAT(elsewhere.snapshot(), IsEmpty());
     EXPECT_GT(written, 0U) << "the builds that found the link inside wrote there";
 }

@@ -4,11 +4,9 @@
 #include "core/storage/search.h"
 #include "core/storage/state_refresh.h"
 #include "store_fixture.h"
+#include "support/flipping_link.h"
 
 #include <fmt/format.h>
-
-#include <atomic>
-#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -367,24 +365,16 @@ TEST_F(DiskSync, AFlippingLinkNeverLetsAnOutsideTextIntoTheStore) {
     write("inside/app.ftl", "hello = Bonjour\n");
     fs::create_directory_symlink("inside", root / "l10n/fr");
     const TarvelinConfig config = load();
-    std::atomic<bool> done = false;
-    std::thread flipper([&] {
-        const Path link = root / "l10n/fr";
-        const Path next = root / "l10n/fr.next";
-        for (bool outside = true; !done; outside = !outside) {
-            fs::create_directory_symlink(outside ? elsewhere.path() : Path("inside"), next);
-            fs::rename(next, link);
-        }
-    });
     std::size_t stored = 0;
-    for (int round = 0; round < 600; ++round) {
-        // A sync that meets the link pointing out fails or leaves the locale as it was; either is fine.
-        if (const Result<SyncReport> report = sync_project_from_disk(store, root, config, ChangeCheck::Contents))
-            stored += report->entries_upserted;
-        write("inside/app.ftl", fmt::format("hello = Bonjour {}\n", round));
+    {
+        const FlippingLink flipping(root / "l10n/fr", elsewhere.path(), "inside");
+        for (int round = 0; round < 600; ++round) {
+            // A sync that meets the link pointing out fails or leaves the locale as it was; either is fine.
+            if (const Result<SyncReport> report = sync_project_from_disk(store, root, config, ChangeCheck::Contents))
+                stored += report->entries_upserted;
+            write("inside/app.ftl", fmt::format("hello = Bonjour {}\n", round));
+        }
     }
-    done = true;
-    flipper.join();
     EXPECT_GT(stored, 0U) << "the syncs that found the link inside stored its texts";
     EXPECT_EQ(count("SELECT count(*) FROM entries WHERE raw_body LIKE '%secret%'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE rel_path LIKE '%secret%'"), 0);
