@@ -548,7 +548,11 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
         {"nested-moved", "l10n/locales", "l10n", true},
         {"nested-removed", "l10n/locales", "l10n", false},
     };
-    for (const auto& [name, source_dir, gone, moved] : cases) {
+    for (const auto& project : cases) {
+        const std::string& name = project.name;
+        const std::string& source_dir = project.source_dir;
+        const std::string& gone = project.gone;
+        const bool moved = project.moved;
         SCOPED_TRACE(name);
         write_project(name, target_toml("web", "icu_v1", "out"));
         if (source_dir != "locales") {
