@@ -82,6 +82,24 @@ void first_window(benchmark::State& state) {
 }
 BENCHMARK(first_window)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/// Raises `longest_ms` to the longest gap between ticks of a 5 ms timer while it lives: the longest time the UI thread
+/// was busy with something else.
+class StallMeter {
+public:
+    explicit StallMeter(double& longest_ms) {
+        since_tick_.start();
+        QObject::connect(&ticks_, &QTimer::timeout, [this, &longest_ms] {
+            longest_ms = std::max(longest_ms, static_cast<double>(since_tick_.nsecsElapsed()) / 1e6);
+            since_tick_.restart();
+        });
+        ticks_.start(5);
+    }
+
+private:
+    QElapsedTimer since_tick_;
+    QTimer ticks_;
+};
+
 /// The longest time the UI thread is busy while a new window first compiles the large project and mirrors it into
 /// an empty store.
 void stall_during_first_sync(benchmark::State& state) {
@@ -95,14 +113,7 @@ void stall_during_first_sync(benchmark::State& state) {
         window->resize(1320, 840);
         window->show();
         QApplication::processEvents();
-        QElapsedTimer since_tick;
-        since_tick.start();
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longest_ms = std::max(longest_ms, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
-            since_tick.restart();
-        });
-        ticks.start(5);
+        const StallMeter meter(longest_ms);
         while (window->syncs().running() || window->compiles().compiles_started() == 0 ||
                window->state().workspace.projects().front().status.kind == CompileStatus::Building)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -148,14 +159,7 @@ void stall_during_compile_after_edit(benchmark::State& state) {
         text.insert(text.find(" =") + 2, "x");
         if (!replace_file(edited, text))
             std::abort();
-        QElapsedTimer since_tick;
-        since_tick.start();
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longest_ms = std::max(longest_ms, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
-            since_tick.restart();
-        });
-        ticks.start(5);
+        const StallMeter meter(longest_ms);
         while (window->compiles().compiles_started() == started || compiling())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // What the views do with the result, and what is let go after it.
