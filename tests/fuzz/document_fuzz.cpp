@@ -3,6 +3,7 @@
 // history of its own. Whatever loads is read, edited and saved in full and incrementally, and every save must load
 // again: a save that does not is as much a fault as a crash.
 
+#include "fuzz/object_edits.h"
 #include "lattiq/autocommit.h"
 #include "lattiq/storage/chunk.h"
 
@@ -64,13 +65,7 @@ void read_and_edit(AutoCommit& doc) {
                 objects.push_back((*value)->id);
         }
         (void)doc.text(obj);
-        // Each edit may be refused (a map key on a list, a counter that is none); the rest must still hold.
-        (void)doc.put(obj, Prop(std::string("fuzz")), ScalarValue(std::string("x")));
-        (void)doc.insert(obj, length / 2, ScalarValue(int64_t{7}));
-        (void)doc.splice_text(obj, 0, length > 0 ? 1 : 0, "yz");
-        (void)doc.increment(obj, Prop(std::string("count")), 1);
-        if (length > 0)
-            (void)doc.remove(obj, Prop(size_t{length - 1}));
+        test::edit_every_way(doc, obj);
     }
     doc.commit();
 }

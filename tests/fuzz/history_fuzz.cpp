@@ -4,6 +4,7 @@
 // be accepted in every order and give the same heads and content; it is then edited, saved and loaded again, and
 // every save must load.
 
+#include "fuzz/object_edits.h"
 #include "lattiq/autocommit.h"
 #include "lattiq/change_draft.h"
 
@@ -224,15 +225,8 @@ void edit_and_save(AutoCommit& doc) {
         if (const auto value = doc.get({}, Prop(key)); value && *value)
             if (std::holds_alternative<ObjType>((*value)->value))
                 objects.push_back((*value)->id);
-    for (const ExId& obj : objects) {
-        const size_t length = doc.length(obj);
-        (void)doc.put(obj, Prop(std::string("fuzz")), ScalarValue(std::string("x")));
-        (void)doc.insert(obj, length / 2, ScalarValue(int64_t{7}));
-        (void)doc.splice_text(obj, 0, length > 0 ? 1 : 0, "yz");
-        (void)doc.increment(obj, Prop(std::string("count")), 1);
-        if (length > 0)
-            (void)doc.remove(obj, Prop(size_t{length - 1}));
-    }
+    for (const ExId& obj : objects)
+        edit_every_way(doc, obj);
     doc.commit();
     const Bytes full = doc.save();
     auto reloaded = AutoCommit::load(full);
