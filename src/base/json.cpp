@@ -101,6 +101,20 @@ Result<Json> parse_json(std::string_view text) {
 
 std::vector<RepeatedJsonKey> repeated_json_keys(std::string_view text) {
     std::vector<RepeatedJsonKey> repeated;
+    // The place is counted on from the last key named, so that a file of many repeated keys is still read once.
+    std::size_t line = 1;
+    std::size_t column = 1;
+    std::size_t counted = 0;
+    const auto advance_to = [&](std::size_t end) {
+        const std::string_view passed = text.substr(counted, end - counted);
+        if (const std::size_t last = passed.rfind('\n'); last != std::string_view::npos) {
+            line += static_cast<std::size_t>(std::ranges::count(passed, '\n'));
+            column = char_count(passed.substr(last + 1)) + 1;
+        } else {
+            column += char_count(passed);
+        }
+        counted = end;
+    };
     struct Level {
         bool object = false;
         bool expects_key = false;
@@ -128,9 +142,8 @@ std::vector<RepeatedJsonKey> repeated_json_keys(std::string_view text) {
                                         ? std::string(raw.substr(1, raw.size() - 2))
                                         : std::string(parse_json(raw)->get_string());
             if (!levels.back().keys.insert(key).second) {
-                const std::string_view before = text.substr(0, start);
-                repeated.push_back({key, static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1,
-                                    char_count(before.substr(before.rfind('\n') + 1)) + 1});
+                advance_to(start);
+                repeated.push_back({key, line, column});
             }
         }
     }
