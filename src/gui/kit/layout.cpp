@@ -344,6 +344,9 @@ QRect content_bounds(const Node& node) {
 }
 
 QString with_break_opportunities(const QString& text) {
+    // A grapheme is one UTF-16 unit or more, so no shorter text holds a run too long.
+    if (text.size() <= kLongestUnbrokenRun)
+        return text;
     constexpr QChar kBreak(0x200B);
     QString shown;
     qsizetype copied = 0;
