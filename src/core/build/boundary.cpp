@@ -1,5 +1,7 @@
 #include "core/build/boundary.h"
 
+#include "base/utf8.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -96,6 +98,13 @@ Result<std::string> ProjectBoundary::read(const Path& path) const {
     const auto [folder, below] = holder(landing);
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), false));
     return read_file_at(opened.get(), below.filename(), path);
+}
+
+Result<std::string> ProjectBoundary::read_text(const Path& path) const {
+    TRY_ASSIGN(std::string text, read(path));
+    if (!is_valid_utf8(text))
+        return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
+    return text;
 }
 
 Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, Durability durability) const {

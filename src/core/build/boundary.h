@@ -81,6 +81,8 @@ public:
     /// Reads a source file as judged: an `Io` error naming `path` when it lands outside, through a link that appeared
     /// since, or on anything but a regular file.
     Result<std::string> read(const Path& path) const;
+    /// `read`, the text checked as `read_text_file` checks it.
+    Result<std::string> read_text(const Path& path) const;
     /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
     Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
 

@@ -98,9 +98,7 @@ Result<std::vector<LocaleLoader>> assign_sources(const TarvelinConfig& config, S
 Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths) {
     std::vector<SourceFile> files;
     for (const Path& path : paths) {
-        TRY_ASSIGN(std::string text, boundary.read(path));
-        if (!is_valid_utf8(text))
-            return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
+        TRY_ASSIGN(std::string text, boundary.read_text(path));
         files.push_back({path, std::move(text)});
     }
     return files;

@@ -206,9 +206,7 @@ ProjectBoundary store_boundary(const ProjectRecord& project) {
 /// Read as the compile reads a source: inside the project's folder, through the folders the discovery judged, so that
 /// a link put on the way since is refused rather than followed out of the project.
 Result<PendingFile> read_pending(const ProjectBoundary& boundary, const FoundFile& file, std::int64_t mtime) {
-    TRY_ASSIGN(std::string text, boundary.read(file.path));
-    if (!is_valid_utf8(text))
-        return fail(TarvelinError::io(file.path, "stream did not contain valid UTF-8"));
+    TRY_ASSIGN(std::string text, boundary.read_text(file.path));
     const std::uint64_t hash = content_hash(text);
     return PendingFile{file, std::move(text), hash, mtime};
 }
