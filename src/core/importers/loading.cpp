@@ -33,12 +33,6 @@ SelectionLocale selection_locale(const ImportSelection& selection, std::string_v
 
 namespace {
 
-/// Whether `path` lies in `folder` or below it.
-bool lies_in(const Path& path, const Path& folder) {
-    auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return end == folder.end();
-}
-
 /// The stems of the selections. A gettext template holds the source texts of the catalogues beside it or below its
 /// folder, so it takes their stem when they all share one: `po/app.pot` belongs with `po/de.po`.
 std::vector<std::string> stems_of(const std::vector<ImportSelection>& selections) {
@@ -53,7 +47,7 @@ std::vector<std::string> stems_of(const std::vector<ImportSelection>& selections
         std::optional<std::string> shared;
         bool several = false;
         for (std::size_t j = 0; j < selections.size(); ++j) {
-            if (selections[j].format != TargetFormat::GettextPo || !lies_in(selections[j].path, folder))
+            if (selections[j].format != TargetFormat::GettextPo || !path_starts_with(selections[j].path, folder))
                 continue;
             several |= shared && *shared != stems[j];
             shared = stems[j];
