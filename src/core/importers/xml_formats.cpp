@@ -742,8 +742,8 @@ Result<ReaderOutcome> import_wix_wxl(ReaderContext& context) {
         if (!is_element(node, "String"))
             return true;
         if (auto id = attr_value(node, "Id")) {
-            const std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
-            entries.push_back({std::move(*id), text, pending.take()});
+            std::string text = node.first_child() ? xml_inner_text(node) : node.attribute("Value").value();
+            entries.push_back({std::move(*id), std::move(text), pending.take()});
         } else if (node.first_child() || node.attribute("Value")) {
             keyless.report(node, "Id");
         }
