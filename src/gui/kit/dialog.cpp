@@ -63,8 +63,9 @@ void Dialog::dismiss() {
 Element Dialog::content() {
     const std::string id = "dialog." + options_.name;
     Element close = icon_button(Icon::X, close_label()).id(id + ".dismiss").on_click([this] { cancel(); });
+    const Elements buttons = footer_buttons();
     // Escape and the footer close the dialog too: the corner's cross takes the Tab order only when it is the one way.
-    close.node().focusable = !has_footer_buttons();
+    close.node().focusable = buttons.empty();
     const Element body = column({
                                     paragraph(options_.message).id(id + ".message").when(!options_.message.empty()),
                                     options_.body ? options_.body() : Element(),
@@ -78,23 +79,18 @@ Element Dialog::content() {
             .gap(8)
             .pad(16, 12, 12, 8),
         scrolling(body),
-        footer(),
+        footer_bar(buttons).pad(16, 12).when(!buttons.empty()),
     });
     return panel.label(options_.title);
 }
 
-bool Dialog::has_footer_buttons() {
-    return !options_.cancel.label.empty() || !options_.confirm.label.empty() ||
-           (options_.actions && !options_.actions(*this).empty());
-}
-
-Element Dialog::footer() {
+Elements Dialog::footer_buttons() {
     Elements buttons = options_.actions ? options_.actions(*this) : Elements();
     if (!options_.cancel.label.empty())
         buttons.push_back(footer_button(options_.cancel, "cancel", Variant::Outline).on_click([this] { cancel(); }));
     if (!options_.confirm.label.empty())
         buttons.push_back(footer_button(options_.confirm, "confirm", Variant::Primary).on_click([this] { confirm(); }));
-    return footer_bar(buttons).pad(16, 12).when(!buttons.empty());
+    return buttons;
 }
 
 Element Dialog::footer_button(const DialogButton& description, const std::string& role, Variant variant) const {

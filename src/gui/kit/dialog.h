@@ -57,8 +57,8 @@ private:
     Dialog(QWidget* owner, DialogOptions options);
 
     Element content() override;
-    Element footer();
-    bool has_footer_buttons();
+    /// The footer's buttons: the dialog's own actions, then cancel and confirm where they have labels.
+    Elements footer_buttons();
     Element footer_button(const DialogButton& description, const std::string& role, Variant variant) const;
     void confirm();
 
