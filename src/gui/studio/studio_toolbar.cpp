@@ -102,6 +102,8 @@ Element StudioToolbar::build() {
         progress ? tf("tooltip-toolbar-db-sync-progress",
                       {{"project", project_name}, {"completed", finished}, {"total", syncs_.total()}})
                  : tf("tooltip-toolbar-db-sync", {{"project", project_name}});
+    const std::string failure_tip =
+        tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}});
     return row({
                    Element(tabs_).grow(),
                    row({spinner().color(Role::Primary), tag(sync_label)})
@@ -112,9 +114,8 @@ Element StudioToolbar::build() {
                    row({icon(Icon::TriangleAlert).color(Role::Warning), tag(t("status-db-sync-failed"), Tone::Warning)})
                        .gap(rem(0.375))
                        .id("toolbar.db-sync-failed")
-                       .label(tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
-                       .tooltip(
-                           tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}}))
+                       .label(failure_tip)
+                       .tooltip(failure_tip)
                        .when(syncs_.lasting_failure().has_value()),
                    row({spinner().color(Role::Primary), tag(t("status-ai-editing"), Tone::Primary)})
                        .gap(rem(0.375))
