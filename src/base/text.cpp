@@ -25,6 +25,11 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+bool contains_lowered(std::string_view text, std::string_view lowered) {
+    return lowered.empty() ||
+           !std::ranges::search(text, lowered, [](char x, char y) { return ascii_lower(x) == y; }).empty();
+}
+
 bool is_whitespace(char32_t c) {
     if (c < 0x80)
         return c == ' ' || (c >= 0x09 && c <= 0x0D);

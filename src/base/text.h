@@ -43,6 +43,8 @@ constexpr char ascii_upper(char c) {
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+/// Whether `text` holds `lowered`, a needle already in ASCII lower case, in any ASCII case; `text` is not copied.
+bool contains_lowered(std::string_view text, std::string_view lowered);
 
 /// The Unicode White_Space property, which all trimming goes by.
 bool is_whitespace(char32_t c);

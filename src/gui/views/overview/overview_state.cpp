@@ -20,25 +20,10 @@ enum FactBit : std::uint16_t {
     kHasIssues = 1 << 7,
 };
 
-/// Whether the field holds the query, which `normalize_query` folded, in any ASCII case: fields are not folded
-/// beforehand, which cost a window the allocation of two texts a message at each compile of a large project.
-bool matches_query(std::string_view field, std::string_view query) {
-    if (query.empty())
-        return true;
-    for (std::size_t at = 0; at + query.size() <= field.size(); ++at) {
-        if (ascii_lower(field[at]) != query.front())
-            continue;
-        std::size_t same = 1;
-        while (same < query.size() && ascii_lower(field[at + same]) == query[same])
-            ++same;
-        if (same == query.size())
-            return true;
-    }
-    return false;
-}
-
+/// Whether the field holds the query, which `normalize_query` folded. Fields are not folded beforehand, which cost a
+/// window the allocation of two texts a message at each compile of a large project.
 bool field_matches(std::string_view field, std::string_view query) {
-    return query.empty() || contains(ascii_lower(field), query);
+    return contains_lowered(field, query);
 }
 
 /// The test of the table for one target language that the language filter names.
@@ -183,8 +168,7 @@ std::string normalize_query(std::string_view query) {
 
 bool item_matches_filters(const MessageStatusEntry& entry, std::string_view source_locale, SummaryFilter filter,
                           const std::optional<std::string>& language_filter, std::string_view query) {
-    if (!query.empty() && !contains(ascii_lower(entry.key), query) &&
-        !contains(ascii_lower(entry.source_preview), query))
+    if (!field_matches(entry.key, query) && !field_matches(entry.source_preview, query))
         return false;
     if (language_filter && *language_filter != source_locale)
         return passes_in_language(entry.find_locale(*language_filter), entry.has_protected_term, filter);
@@ -445,7 +429,7 @@ void OverviewState::index_messages() {
 bool OverviewState::passes(std::size_t index, std::string_view source_locale, std::string_view query) const {
     const MessageFacts& facts = facts_[index];
     const MessageStatusEntry& entry = message(index);
-    if (!matches_query(entry.key, query) && !matches_query(entry.source_preview, query))
+    if (!field_matches(entry.key, query) && !field_matches(entry.source_preview, query))
         return false;
     if (!language_filter_)
         return passes_with_bits(facts.bits, filter_);
