@@ -169,12 +169,14 @@ ZeroOneOther zero_one_other(const Select& plural, const EntryContext& context, s
     if (branches.categories.empty())
         return slots;
     slots.other = branches.categories.back().variant;
-    const auto shown_by = [&](std::string_view number, double value) {
+    const std::string_view zero_category = plural_category(locale, 0);
+    const std::string_view one_category = plural_category(locale, 1);
+    const auto shown_by = [&](std::string_view number, std::string_view category) {
         const Branch* exact = branches.number(number);
-        return exact ? exact->variant : branches.category(plural_category(locale, value))->variant;
+        return exact ? exact->variant : branches.category(category)->variant;
     };
-    const SelectVariant* zero = shown_by("0", 0);
-    const SelectVariant* one = shown_by("1", 1);
+    const SelectVariant* zero = shown_by("0", zero_category);
+    const SelectVariant* one = shown_by("1", one_category);
     slots.zero = zero == slots.other ? nullptr : zero;
     slots.one = one == slots.other ? nullptr : one;
     for (const Branch& number : branches.numbers) {
@@ -182,8 +184,7 @@ ZeroOneOther zero_one_other(const Select& plural, const EntryContext& context, s
             context.warn(WarningCode::UnsupportedExactNumericSelector, warning, number.key);
     }
     for (const Branch& category : branches.categories) {
-        const bool held = category.key == kOther || category.key == plural_category(locale, 0) ||
-                          category.key == plural_category(locale, 1);
+        const bool held = category.key == kOther || category.key == zero_category || category.key == one_category;
         if (!held && category.variant != slots.other)
             context.warn(WarningCode::UnsupportedExactNumericSelector, warning, category.key);
     }
