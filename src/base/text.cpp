@@ -26,8 +26,10 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 bool contains_lowered(std::string_view text, std::string_view lowered) {
-    return lowered.empty() ||
-           !std::ranges::search(text, lowered, [](char x, char y) { return ascii_lower(x) == y; }).empty();
+    // The iterator form: clang 14 cannot take the subrange that the ranges form returns.
+    return std::search(text.begin(), text.end(), lowered.begin(), lowered.end(),
+                       [](char x, char y) { return ascii_lower(x) == y; }) != text.end() ||
+           lowered.empty();
 }
 
 bool is_whitespace(char32_t c) {
