@@ -6,13 +6,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 namespace tarvelin {
 namespace {
 
 constexpr std::size_t kRoundsPerProject = 16;
 constexpr std::size_t kMaxRounds = 64;
+
+/// Whether the call at `position` in its answer runs. Asked for its row while the answer streams and for running it, so
+/// that the rows shown are the calls that run.
+bool runs_in_its_round(std::size_t position) {
+    return position < kMaxToolCallsPerRound;
+}
 
 /// Tells the window of one round's answer as it streams.
 class AnswerReporter {
@@ -52,8 +58,14 @@ private:
     }
 
     void announce(const llm::ToolCallChunk& call) {
-        // The calls past the limit will not run: they get no row.
-        if (!call.name.empty() && announced_.size() < kMaxToolCallsPerRound && announced_.emplace(call.id).second)
+        // A call keeps the place where it first streamed, even before its name did; those past the limit get no row.
+        auto found = calls_.find(call.id);
+        if (found == calls_.end()) {
+            if (!runs_in_its_round(calls_.size()))
+                return;
+            found = calls_.emplace(std::string(call.id), false).first;
+        }
+        if (!call.name.empty() && !std::exchange(found->second, true))
             setup_.report(turn_event::ToolPending{std::string(call.id), std::string(call.name)});
     }
 
@@ -61,7 +73,8 @@ private:
     const std::stop_token& stop_;
     bool started_ = false;
     bool text_shown_ = false;
-    std::set<std::string> announced_;
+    /// The calls that streamed, each with whether its row was shown.
+    std::map<std::string, bool, std::less<>> calls_;
 };
 
 llm::ChatMessage run_tool(const TurnSetup& setup, ToolRunner& tools, const llm::ToolCall& call) {
@@ -109,16 +122,15 @@ void run_turn(const TurnSetup& setup, ToolRunner& tools, std::vector<llm::ChatMe
         }
         // Providers refuse a call without its result, so a round enters the history whole or not at all.
         std::vector<llm::ChatMessage> exchange{answer};
-        for (const llm::ToolCall& call : answer.tool_calls) {
-            if (stop.stop_requested())
-                break;
-            exchange.push_back(exchange.size() > kMaxToolCallsPerRound ? refuse_tool(call)
-                                                                       : run_tool(setup, tools, call));
+        const std::vector<llm::ToolCall>& calls = answer.tool_calls;
+        for (std::size_t position = 0; position < calls.size() && !stop.stop_requested(); ++position) {
+            const llm::ToolCall& call = calls[position];
+            exchange.push_back(runs_in_its_round(position) ? run_tool(setup, tools, call) : refuse_tool(call));
         }
-        if (answer.tool_calls.size() > kMaxToolCallsPerRound && !stop.stop_requested())
-            setup.report(turn_event::CallLimit{answer.tool_calls.size()});
         if (stop.stop_requested())
             return;
+        if (!runs_in_its_round(calls.size() - 1))
+            setup.report(turn_event::CallLimit{calls.size()});
         std::ranges::move(exchange, std::back_inserter(history));
     }
     setup.report(turn_event::RoundLimit{});

@@ -145,6 +145,34 @@ TEST_F(AgentTest, OneAnswerRunsAtMostTheCallsOfARoundAndTheModelReadsWhyTheRestD
     EXPECT_EQ(history[kAsked + 1].call_id, answer.tool_calls.back().id);
 }
 
+// A call whose name has not streamed yet still holds its place: the rows shown while streaming are the calls that run.
+TEST_F(AgentTest, TheCallsShownAsPendingAreTheCallsThatRun) {
+    llm::ChatMessage answer{.role = llm::Role::Assistant};
+    for (std::size_t i = 0; i <= kMaxToolCallsPerRound; ++i)
+        answer.tool_calls.push_back({fmt::format("call_{}", i), fmt::format("t{}", i)});
+    bool answered = false;
+    setup.stream_chat = [&](std::string_view, const llm::ChatRequest&, const llm::ChatOptions&,
+                            const llm::StreamSink& sink, const std::stop_token&) {
+        if (std::exchange(answered, true))
+            return llm::ChatReply{llm::ChatMessage::assistant("Done")};
+        for (const llm::ToolCall& call : answer.tool_calls)
+            sink(llm::ToolCallChunk{call.id, &call == &answer.tool_calls.front() ? "" : call.name, {}});
+        return llm::ChatReply{answer};
+    };
+    run();
+
+    std::vector<std::string> pending;
+    std::vector<std::string> ran;
+    for (const std::string& event : events) {
+        if (event.starts_with("pending "))
+            pending.push_back(event.substr(8));
+        else if (event.starts_with("Ran "))
+            ran.push_back(event.substr(4));
+    }
+    ASSERT_EQ(ran.size(), kMaxToolCallsPerRound);
+    EXPECT_EQ(pending, std::vector<std::string>(ran.begin() + 1, ran.end())) << "the first had no name to show";
+}
+
 TEST_F(AgentTest, AnAnswerThatWasNotStreamedIsShownWholeAndAnEmptyOneIsNotKept) {
     llm::ChatReply reply{llm::ChatMessage::assistant(""), {.cached_tokens = 5}};
     setup.stream_chat = [&](auto&&...) { return reply; };
