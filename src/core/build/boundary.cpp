@@ -25,15 +25,19 @@ TarvelinError refused(const Path& path, const Landing& landing) {
 
 } // namespace
 
-std::string_view Landing::reason() const {
+std::string_view Landing::where() const {
     switch (verdict) {
-    case Verdict::Inside: return "lies inside the project";
-    case Verdict::Outside: return "lies outside the project";
-    case Verdict::OutsideThroughLink: return "leads outside the project through a link";
-    case Verdict::IntoGit: return "lies inside a .git folder";
-    case Verdict::Special: return "is a file of the system, never a source";
+    case Verdict::Inside: return "inside the project";
+    case Verdict::Outside: return "outside the project";
+    case Verdict::OutsideThroughLink: return "outside the project through a link";
+    case Verdict::IntoGit: return "inside a .git folder";
+    case Verdict::Special: return "among the system's files";
     }
     return {};
+}
+
+std::string Landing::reason() const {
+    return fmt::format("{} {}", verdict == Verdict::OutsideThroughLink ? "leads" : "lies", where());
 }
 
 ProjectBoundary ProjectBoundary::of_project(const Path& root, std::span<const Path> allowed) {

@@ -41,8 +41,10 @@ struct Landing {
     Verdict verdict = Verdict::Outside;
 
     bool allowed() const { return verdict == Verdict::Inside; }
+    /// Where it lands, to follow a verb: "outside the project", "inside a .git folder", and so on.
+    std::string_view where() const;
     /// Why it is refused, to follow the path in a sentence: "lies outside the project", and so on.
-    std::string_view reason() const;
+    std::string reason() const;
 };
 
 /// A path that a project's configuration led to and that was not used.

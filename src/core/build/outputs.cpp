@@ -19,17 +19,8 @@ struct Output {
 
 struct Outputs {
     std::vector<Output> admitted;
-    WrittenOutputs refused;
+    std::vector<RefusedTarget> refused;
 };
-
-std::string_view where(Landing::Verdict verdict) {
-    switch (verdict) {
-    case Landing::Verdict::OutsideThroughLink: return "outside the project through a link";
-    case Landing::Verdict::IntoGit: return "inside a .git folder";
-    case Landing::Verdict::Special: return "into the system's files";
-    default: return "outside the project";
-    }
-}
 
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
 Outputs list_outputs(const CompiledProject& project) {
@@ -52,10 +43,10 @@ Outputs list_outputs(const CompiledProject& project) {
             files.push_back({path, target->id, file.contents});
         }
         if (refusal) {
-            outputs.refused.refused_targets.push_back(TarvelinError::invalid_config(
-                fmt::format("target '{}' would write {}: {}", target->id, where(refusal->landing.verdict),
-                            display_path(refusal->landing.path))));
-            outputs.refused.refusals.push_back(std::move(*refusal));
+            TarvelinError error = TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
+                                                                            target->id, refusal->landing.where(),
+                                                                            display_path(refusal->landing.path)));
+            outputs.refused.push_back({std::move(error), std::move(*refusal)});
             continue;
         }
         outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
@@ -116,7 +107,7 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
-Result<WrittenOutputs> write_build_outputs(const CompiledProject& project) {
+Result<std::vector<RefusedTarget>> write_build_outputs(const CompiledProject& project) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
     Outputs outputs = list_outputs(project);

@@ -11,12 +11,12 @@ bool output_is_file(const TargetConfig& target);
 /// Where a generated file goes. It does not touch the disk.
 Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file);
 
-/// The targets that a build did not write because they would write outside its boundary.
-struct WrittenOutputs {
-    /// One `InvalidConfig` error for each, in the targets' order.
-    std::vector<TarvelinError> refused_targets{};
-    /// For each, its first file that would land outside.
-    std::vector<Refusal> refusals{};
+/// A target that a build did not write because it would write outside its boundary.
+struct RefusedTarget {
+    /// `InvalidConfig`, naming the target and where its file would land.
+    TarvelinError error;
+    /// Its first file that would land outside.
+    Refusal refusal;
 };
 
 /// Writes every generated file of a build, each replaced in one step, within the build's boundary. The caller holds the
@@ -24,7 +24,8 @@ struct WrittenOutputs {
 ///
 /// Nothing is written when the report holds an error (`CompilationFailed`), or when a file would land on a source
 /// file, on the configuration, or on another output with different contents (`InvalidConfig`). A target with a file
-/// that would land outside the boundary is refused alone: nothing of it is written, the other targets are.
-Result<WrittenOutputs> write_build_outputs(const CompiledProject& project);
+/// that would land outside the boundary is refused alone: nothing of it is written, the other targets are. Returns the
+/// refused targets in their order.
+Result<std::vector<RefusedTarget>> write_build_outputs(const CompiledProject& project);
 
 } // namespace tarvelin

@@ -32,12 +32,12 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     const ProtectedTermMatcher matcher =
         protected_terms ? protected_terms(resolve_config_path(path).root) : ProtectedTermMatcher();
     TRY_ASSIGN(CompiledProject compiled, compile_project_with_protected(path, allowed, std::nullopt, matcher));
-    WrittenOutputs written;
+    std::vector<RefusedTarget> refused;
     if (compiled.report.error_count() == 0) {
-        TRY_ASSIGN(written, write_build_outputs(compiled));
+        TRY_ASSIGN(refused, write_build_outputs(compiled));
         // Every output is on disk: the report keeps their names, not their texts, which a large project's window
         // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps them all.
-        if (written.refused_targets.empty()) {
+        if (refused.empty()) {
             for (TargetCompileResult& target : compiled.report.targets) {
                 for (CompiledFile& file : target.files) {
                     std::string().swap(file.contents);
@@ -47,14 +47,18 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
         }
     }
     std::vector<OutsideFolder> outside;
-    for (const auto* refusals : {&compiled.refused_sources, &written.refusals}) {
-        for (const Refusal& refusal : *refusals) {
-            if (refusal.folder_to_allow && std::ranges::find(outside, *refusal.folder_to_allow) == outside.end())
-                outside.push_back(*refusal.folder_to_allow);
-        }
+    const auto ask_about = [&](const Refusal& refusal) {
+        if (refusal.folder_to_allow && std::ranges::find(outside, *refusal.folder_to_allow) == outside.end())
+            outside.push_back(*refusal.folder_to_allow);
+    };
+    std::ranges::for_each(compiled.refused_sources, ask_about);
+    std::vector<TarvelinError> refused_targets;
+    for (RefusedTarget& target : refused) {
+        ask_about(target.refusal);
+        refused_targets.push_back(std::move(target.error));
     }
     return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report)),
-                          std::move(written.refused_targets), std::move(outside)};
+                          std::move(refused_targets), std::move(outside)};
 }
 
 } // namespace tarvelin

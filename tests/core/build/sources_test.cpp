@@ -76,7 +76,7 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
     } cases[] = {
         {"a locale file linked to the environment",
          [&] { create_symlink("/proc/self/environ", root / "locales/en.mf2"); }, root / "locales/en.mf2",
-         "is a file of the system", std::nullopt},
+         "lies among the system's files", std::nullopt},
         {"a locale file linked to a secret beside the project",
          [&] { create_symlink(secret, root / "locales/en.mf2"); }, root / "locales/en.mf2",
          "leads outside the project through a link", away},
