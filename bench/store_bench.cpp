@@ -51,7 +51,7 @@ void first_sync(benchmark::State& state) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         Result<SyncReport> report = fixture.outcome.and_then([&] { return fixture.open(); }).and_then([&](auto store) {
-            return sync_project_from_disk(store, fixture.root, *fixture.config);
+            return sync_project_from_disk(store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
         });
         if (!report)
             state.SkipWithError(report.error().text().c_str());
@@ -62,7 +62,7 @@ void first_sync(benchmark::State& state) {
 void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeCheck::Time) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    if (store && !sync_project_from_disk(*store, fixture.root, *fixture.config))
+    if (store && !sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config))
         store = fail(TarvelinError::storage("first sync failed"));
     if (!store) {
         state.SkipWithError(store.error().text().c_str());
@@ -87,7 +87,9 @@ void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeC
             if (!edited)
                 state.SkipWithError(edited.error().text().c_str());
         }
-        if (auto report = sync_project_from_disk(*store, fixture.root, *fixture.config, check); !report)
+        if (auto report =
+                sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config, check);
+            !report)
             state.SkipWithError(report.error().text().c_str());
     }
     if (edit && round > 0)
@@ -102,8 +104,9 @@ void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeC
 void search(benchmark::State& state, const char* text) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then(
-        [&](TranslationStore& opened) { return sync_project_from_disk(opened, fixture.root, *fixture.config); });
+    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
+        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+    });
     if (!report) {
         state.SkipWithError(report.error().text().c_str());
         return;

@@ -82,8 +82,8 @@ void expect_whole(const Path& home, const std::string& config) {
 void expect_caught_up(const Path& home, const std::vector<std::pair<std::string, std::string>>& outputs) {
     const TempDir fresh;
     TranslationStore store = must(TranslationStore::open_at(fresh / "tarvelin.db"));
-    must(sync_project_from_disk(store, home / "app", must(TarvelinConfig::load(home / "app/tarvelin.toml")),
-                                ChangeCheck::Contents));
+    must(sync_project_from_disk(store, ProjectBoundary::of_project(home / "app", {}),
+                                must(TarvelinConfig::load(home / "app/tarvelin.toml")), ChangeCheck::Contents));
     const std::string expected = store_state(fresh / "tarvelin.db");
     for (const auto& [output, text] : outputs) {
         const Path path = home / "app/out" / output;

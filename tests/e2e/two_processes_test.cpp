@@ -75,7 +75,8 @@ TEST_F(TwoProcesses, EditsOfBothReachTheFileTheOutputsAndTheStore) {
     std::jthread mirror([&](const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             Result<TranslationStore> store = TranslationStore::open_at(root / "data/tarvelin.db");
-            if (!store || !sync_project_from_disk(*store, root / "app", config, ChangeCheck::Contents))
+            if (!store || !sync_project_from_disk(*store, ProjectBoundary::of_project(root / "app", {}), config,
+                                                  ChangeCheck::Contents))
                 ++failed_syncs;
             std::this_thread::sleep_for(20ms);
         }
@@ -96,7 +97,7 @@ TEST_F(TwoProcesses, EditsOfBothReachTheFileTheOutputsAndTheStore) {
     EXPECT_TRUE(eventually([&] { return root.read("app/out/de.json").find("Feierabcd") != std::string::npos; }))
         << root.read("app/out/de.json");
     TranslationStore store = must(TranslationStore::open_at(root / "data/tarvelin.db"));
-    must(sync_project_from_disk(store, root / "app", config, ChangeCheck::Contents));
+    must(sync_project_from_disk(store, ProjectBoundary::of_project(root / "app", {}), config, ChangeCheck::Contents));
     EXPECT_EQ(query("SELECT raw_body FROM entries WHERE locale = 'de' AND entry_key = 'party'"), "Feierabcd");
     EXPECT_EQ(query("SELECT count(*) FROM projects"), "1") << "one row for the folder, whoever wrote first";
     EXPECT_EQ(query("PRAGMA integrity_check"), "ok");

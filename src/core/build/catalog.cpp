@@ -136,10 +136,6 @@ Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const Tarve
     return catalog;
 }
 
-Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config) {
-    return load_catalog(ProjectBoundary::of_project(root, {}), config);
-}
-
 Result<ProjectCatalog> build_catalog_from_sources(const TarvelinConfig& config, SourcesByLocale sources) {
     ProjectCatalog catalog;
     catalog.source_format = config.project.source_format;

@@ -17,8 +17,6 @@ using SourcesByLocale = std::map<std::string, std::vector<SourceFile>>;
 /// catalog's diagnostics and, when `refused` is given, listed there.
 Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                     std::vector<Refusal>* refused = nullptr);
-/// The same within the project's folder alone.
-Result<ProjectCatalog> load_catalog(const Path& root, const TarvelinConfig& config);
 
 /// Parses the texts and merges each locale's files: the configured locales first, then any others of `sources`.
 /// Fails only for a tag that does not parse; problems inside the files become the catalog's diagnostics.

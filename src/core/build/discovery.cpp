@@ -82,12 +82,14 @@ struct Finder {
     }
 };
 
-Result<DiscoveredSources> discover(const Path& root, const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                   std::vector<Refusal>* refused) {
+} // namespace
+
+Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                std::vector<Refusal>* refused) {
     TRY_ASSIGN(const std::vector<Glob> includes, compile_includes(config.project));
     TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
     const std::string_view extension = format_info(config.project.source_format).extension;
-    const Path source_folder = root / config.project.source_dir;
+    const Path source_folder = boundary.given_root() / config.project.source_dir;
     Finder finder{boundary, source_folder, refused};
     DiscoveredSources sources;
     // A source folder that leads out is refused once, not once for each of its locales.
@@ -99,17 +101,6 @@ Result<DiscoveredSources> discover(const Path& root, const ProjectBoundary& boun
             sources[locale] = admitted ? finder.locale_files(locale.tag(), extension, includes) : std::vector<Path>();
     }
     return sources;
-}
-
-} // namespace
-
-Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                std::vector<Refusal>* refused) {
-    return discover(boundary.given_root(), boundary, config, refused);
-}
-
-Result<DiscoveredSources> discover_source_files(const Path& root, const TarvelinConfig& config) {
-    return discover(root, ProjectBoundary::of_project(root, {}), config, nullptr);
 }
 
 } // namespace tarvelin

@@ -19,7 +19,4 @@ using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                 std::vector<Refusal>* refused = nullptr);
 
-/// The same within the project's folder alone.
-Result<DiscoveredSources> discover_source_files(const Path& root, const TarvelinConfig& config);
-
 } // namespace tarvelin

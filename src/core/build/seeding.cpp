@@ -15,11 +15,11 @@ Path destination_of(const Path& file, const Path& source_root, const LanguageId&
 }
 
 /// False when anything, even a dangling link, has the destination's name.
-Result<bool> copy_unless_taken(const Path& file, const Path& destination) {
+Result<bool> copy_unless_taken(const ProjectBoundary& boundary, const Path& file, const Path& destination) {
     TRY(create_folders(destination.parent_path()));
     if (path_exists(destination))
         return false;
-    TRY_ASSIGN(const std::string text, read_text_file(file));
+    TRY_ASSIGN(const std::string text, boundary.read_text(file));
     const Result<> created = create_new_file(destination, text);
     if (!created && created.error().os_error() != std::errc::file_exists)
         return fail(created.error());
@@ -28,7 +28,7 @@ Result<bool> copy_unless_taken(const Path& file, const Path& destination) {
 
 } // namespace
 
-Result<std::vector<Path>> seed_target_locale_from_source(const Path& root, const TarvelinConfig& config,
+Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                          std::string_view new_locale) {
     std::vector<Path> created;
     if (is_blank(new_locale))
@@ -39,14 +39,14 @@ Result<std::vector<Path>> seed_target_locale_from_source(const Path& root, const
     if (target == source)
         return created;
 
-    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(root, config));
+    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config));
     const std::vector<Path>& files = discovered[source];
-    const Path source_root = root / config.project.source_dir;
+    const Path source_root = boundary.given_root() / config.project.source_dir;
     if (files.empty())
         TRY(create_folders(source_root / target.tag()));
     for (const Path& file : files) {
         Path destination = destination_of(file, source_root, source, target);
-        TRY_ASSIGN(const bool copied, copy_unless_taken(file, destination));
+        TRY_ASSIGN(const bool copied, copy_unless_taken(boundary, file, destination));
         if (copied)
             created.push_back(std::move(destination));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 
 #include <string_view>
@@ -8,8 +9,9 @@
 namespace tarvelin {
 
 /// Starts a new locale as a copy of the source locale's files, and returns the files it created. Whatever exists
-/// already is left alone, so it is safe to run again. Adding the locale to the configuration is up to the caller.
-Result<std::vector<Path>> seed_target_locale_from_source(const Path& root, const TarvelinConfig& config,
+/// already is left alone, so it is safe to run again. Adding the locale to the configuration is up to the caller. The
+/// source locale's files are those that the compile reads within `boundary`.
+Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                          std::string_view new_locale);
 
 } // namespace tarvelin

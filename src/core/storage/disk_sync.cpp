@@ -198,13 +198,8 @@ FoundFile locate(const Path& source_dir, std::string_view locale, const Path& pa
     return {path, std::move(name.rel_path), name.is_flat_file};
 }
 
-/// The store mirrors what the discovery finds inside the project's folder, and nothing from outside it.
-ProjectBoundary store_boundary(const ProjectRecord& project) {
-    return ProjectBoundary::of_project(Path(project.canonical_root), {});
-}
-
-/// Read as the compile reads a source: inside the project's folder, through the folders the discovery judged, so that
-/// a link put on the way since is refused rather than followed out of the project.
+/// Read as the compile reads a source: within its boundary, through the folders the discovery judged, so that a link
+/// put on the way since is refused rather than followed out of it.
 Result<PendingFile> read_pending(const ProjectBoundary& boundary, const FoundFile& file, std::int64_t mtime) {
     TRY_ASSIGN(std::string text, boundary.read_text(file.path));
     const std::uint64_t hash = content_hash(text);
@@ -265,13 +260,13 @@ StringMap<HashedFile> hash_files(const std::vector<const std::vector<Path>*>& gr
 
 /// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
 /// locales are parsed side by side.
-Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project, const Path& source_dir,
-                                  std::string locale, const std::vector<Path>& files, bool configured,
-                                  ChangeCheck check, const StringMap<HashedFile>& hashed, const std::stop_token& stop,
+Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project,
+                                  const ProjectBoundary& boundary, const Path& source_dir, std::string locale,
+                                  const std::vector<Path>& files, bool configured, ChangeCheck check,
+                                  const StringMap<HashedFile>& hashed, const std::stop_token& stop,
                                   std::size_t& files_scanned) {
     ScannedLocale scanned{.plan = {.locale = std::move(locale), .configured = configured}};
     LocalePlan& plan = scanned.plan;
-    const ProjectBoundary boundary = store_boundary(project);
     std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     // The files' key lists are read only for a locale with changes: most of a sync finds none.
     TRY_ASSIGN(stored_files, load_source_file_stamps(database, project.id, plan.locale));
@@ -323,12 +318,11 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
     return scanned;
 }
 
-Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& project, const Path& source_dir,
-                                const std::vector<Path>& files, const std::stop_token& stop) {
+Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
+                                const Path& source_dir, const std::vector<Path>& files, const std::stop_token& stop) {
     LocalePlan plan = std::move(scanned.plan);
     if (scanned.unchanged)
         return plan;
-    const ProjectBoundary boundary = store_boundary(project);
     const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const std::set<std::string>& seen = scanned.seen;
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
@@ -721,11 +715,13 @@ private:
 
 } // namespace
 
-Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                          ChangeCheck check, const std::stop_token& stop) {
+Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
+                                          const TarvelinConfig& config, ChangeCheck check,
+                                          const std::stop_token& stop) {
     TRY(check_stop(stop));
+    const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
-    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
     const Path source_dir = root / config.project.source_dir;
     sql::Database& database = store.database();
     SyncReport report{.project_id = project.id};
@@ -763,7 +759,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
         hashed = hash_files(groups);
     }
     for (const LocaleFiles& entry : locales) {
-        Result<ScannedLocale> locale = scan_locale(database, project, source_dir, entry.locale, *entry.files,
+        Result<ScannedLocale> locale = scan_locale(database, project, boundary, source_dir, entry.locale, *entry.files,
                                                    entry.configured, check, hashed, stop, report.files_scanned);
         if (!locale) {
             TRY(check_stop(stop));
@@ -778,7 +774,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& r
     std::vector<LocalePlan> plans(scanned.size());
     std::vector<std::optional<TarvelinError>> unparsed(scanned.size());
     const auto parse = [&](std::size_t i) {
-        Result<LocalePlan> plan = parse_locale(std::move(scanned[i]), project, source_dir, *locales[i].files, stop);
+        Result<LocalePlan> plan =
+            parse_locale(std::move(scanned[i]), project, boundary, source_dir, *locales[i].files, stop);
         if (plan)
             plans[i] = std::move(*plan);
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/storage/store.h"
 
@@ -29,12 +30,14 @@ enum class ChangeCheck {
     Contents,
 };
 
-/// Registers the project and mirrors its source files into the store; it never writes a file. Each locale is stored
+/// Registers the project and mirrors its source files, those the compile reads within `boundary`, into the store; it
+/// never writes a file. Each locale is stored
 /// whole or not at all, the source locale first. The first failure ends the sync once the locales before it are
 /// stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it stay, the one under
 /// way is left as it was.
-Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                          ChangeCheck check = ChangeCheck::Time, const std::stop_token& stop = {});
+Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
+                                          const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Time,
+                                          const std::stop_token& stop = {});
 
 TarvelinError sync_stopped_error();
 

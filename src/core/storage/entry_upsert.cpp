@@ -266,8 +266,8 @@ Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const Pr
     return materialize_locale(database, project, source_dir, locale, removed, batch.may_write);
 }
 
-Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                         const EntryBatch& batch) {
+Result<std::vector<Path>> upsert_entries(TranslationStore& store, const ProjectBoundary& boundary,
+                                         const TarvelinConfig& config, const EntryBatch& batch) {
     if (batch.entries.empty())
         return std::vector<Path>();
     const std::string_view given = batch.locale;
@@ -281,7 +281,8 @@ Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& ro
     for (const EntryUpsert& entry : batch.entries)
         TRY(check_entry_names(config.project.source_format, entry));
     // The files are the truth: an entry written over a file the store has not read would replace it.
-    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
+    const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     const Path source_dir = root / config.project.source_dir;
     return store.transaction([&] { return write_locale_entries(store, project, source_dir, canonical); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ordered_map.h"
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/storage/source_render.h"
 #include "core/storage/store.h"
@@ -48,7 +49,7 @@ struct EntryBatch {
 /// Syncs the project, then writes the messages into the store and the locale's source files, whose paths it returns.
 /// A body that does not parse is written all the same; a key that the source syntax cannot hold, a locale that is
 /// not configured and a file that changes meanwhile are errors.
-Result<std::vector<Path>> upsert_entries(TranslationStore& store, const Path& root, const TarvelinConfig& config,
-                                         const EntryBatch& batch);
+Result<std::vector<Path>> upsert_entries(TranslationStore& store, const ProjectBoundary& boundary,
+                                         const TarvelinConfig& config, const EntryBatch& batch);
 
 } // namespace tarvelin

@@ -157,12 +157,13 @@ Result<std::set<std::string>> keys_on_disk(const std::vector<Path>& files, Sourc
 }
 
 /// Key sync trusts the source locale to say which keys exist; a source that does not read says nothing.
-Result<> check_source_files(const ProjectRecord& project, const std::vector<Path>& files) {
+Result<> check_source_files(const ProjectBoundary& boundary, const ProjectRecord& project,
+                            const std::vector<Path>& files) {
     if (files.empty())
         return fail(TarvelinError::storage(
             fmt::format("the source locale {} has no source file; no keys were synced", project.source_locale)));
     for (const Path& file : files) {
-        TRY_ASSIGN(const std::string text, read_text_file(file));
+        TRY_ASSIGN(const std::string text, boundary.read_text(file));
         if (parse_disk_file(project.source_format, project.source_locale, display_path(file), text).has_syntax_error)
             return fail(TarvelinError::storage(
                 fmt::format("{} has a syntax error; fix it before syncing keys", display_path(file))));
@@ -172,10 +173,12 @@ Result<> check_source_files(const ProjectRecord& project, const std::vector<Path
 
 } // namespace
 
-Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Path& root, const TarvelinConfig& config) {
-    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const ProjectBoundary& boundary,
+                                              const TarvelinConfig& config) {
+    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
+    const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
-    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(root, config));
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
     StringMap<const std::vector<Path>*> files_of;
     for (const auto& [locale, files] : sources)
         files_of[locale.tag()] = &files;
@@ -184,7 +187,7 @@ Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Pat
         const auto found = files_of.find(locale);
         return found == files_of.end() ? &kNoFiles : found->second;
     };
-    TRY(check_source_files(project, *files_for(project.source_locale)));
+    TRY(check_source_files(boundary, project, *files_for(project.source_locale)));
 
     sql::Database& database = store.database();
     TRY_ASSIGN(const std::vector<SyncEntry> source_entries,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/storage/store.h"
 
@@ -23,7 +24,8 @@ struct SyncTargetKeysReport {
 
 /// Gives every target locale the source locale's messages and attributes: missing ones are seeded with the source
 /// text, others removed. Fails, writing nothing, while the source locale has no file or a syntax error; a
-/// translation with a syntax error is left alone.
-Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Path& root, const TarvelinConfig& config);
+/// translation with a syntax error is left alone. The files are those that the compile reads within `boundary`.
+Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const ProjectBoundary& boundary,
+                                              const TarvelinConfig& config);
 
 } // namespace tarvelin

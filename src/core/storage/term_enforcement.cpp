@@ -123,9 +123,10 @@ std::size_t build_update(const EntryRow& target, const SourceProtectedEntry& sou
 
 } // namespace
 
-Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, const Path& root,
+Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, const ProjectBoundary& boundary,
                                                      const TarvelinConfig& config) {
-    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
+    const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     TRY_ASSIGN(const ProtectedTermMatcher matcher, protected_term_matcher_for_project_id(store, project.id));
     SyncTargetKeysReport report;

@@ -39,7 +39,7 @@ std::vector<Path> expected_locale_files(const ProjectHandle& project, const Tarv
     const Path& source_dir = config.project.source_dir;
     const std::string_view extension = format_info(config.project.source_format).extension;
     std::vector<Path> expected;
-    if (Result<DiscoveredSources> sources = discover_source_files(project.root, config)) {
+    if (Result<DiscoveredSources> sources = discover_source_files(project.boundary(), config)) {
         const auto source = std::ranges::find_if(*sources, [&](const auto& entry) {
             return equals_ignoring_ascii_case(entry.first.tag(), config.project.source_locale);
         });

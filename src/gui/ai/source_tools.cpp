@@ -32,8 +32,30 @@ Json target_summary(const TargetConfig& target) {
     return summary;
 }
 
+/// A source that the compile reads from a folder outside the project that the user allowed, named as the listing names
+/// it. The tools write nothing there.
+std::optional<Path> allowed_outside_source(const ProjectHandle& project, std::string_view sent) {
+    if (project.allowed_outside.empty())
+        return std::nullopt;
+    const Result<TarvelinConfig, std::string> config = load_tool_config(project);
+    const ProjectBoundary boundary = project.boundary();
+    const Result<DiscoveredSources> sources =
+        config ? discover_source_files(boundary, *config) : Result<DiscoveredSources>(DiscoveredSources());
+    if (!sources)
+        return std::nullopt;
+    for (const auto& [locale, files] : *sources) {
+        for (const Path& file : files) {
+            if (!path_below(resolved_path(file), boundary.root()) && shown_below_root(file, project.root) == trim(sent))
+                return file;
+        }
+    }
+    return std::nullopt;
+}
+
 /// Reads may reach what writes may, and the files that discovery finds, judged on where their links lead.
 Result<Path, std::string> readable_file(const ProjectHandle& project, std::string_view sent) {
+    if (std::optional<Path> outside = allowed_outside_source(project, sent))
+        return std::move(*outside);
     TRY_ASSIGN(const Path relative, validate_relative_path(sent));
     const Path full = project.root / relative;
     TRY(ensure_within_canonical_root(project.root, full));
@@ -47,7 +69,7 @@ Result<Path, std::string> readable_file(const ProjectHandle& project, std::strin
         return fail(std::move(config.error()));
     // Include patterns may pick other files; a link among them must still lead to a source file.
     const std::string_view extension = format_info(config->project.source_format).extension;
-    if (Result<DiscoveredSources> sources = discover_source_files(project.root, *config);
+    if (Result<DiscoveredSources> sources = discover_source_files(project.boundary(), *config);
         sources && link_target_has_extension(full, extension)) {
         for (const auto& [locale, files] : *sources) {
             if (std::ranges::any_of(files, [&](const Path& file) { return same_path(file, full); }))
@@ -68,7 +90,7 @@ Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& projec
 
 Result<DiscoveredSources, std::string> discover_tool_sources(const ProjectHandle& project,
                                                              const TarvelinConfig& config) {
-    Result<DiscoveredSources> sources = discover_source_files(project.root, config);
+    Result<DiscoveredSources> sources = discover_source_files(project.boundary(), config);
     if (!sources)
         return fail(fmt::format("Failed to discover source files: {}", sources.error().text()));
     return std::move(*sources);
@@ -90,7 +112,8 @@ ToolOutcome tool_read_source_file(const ProjectHandle& project, const ToolArgume
         return error_outcome(label, std::move(full.error()));
     if (!is_file(*full))
         return error_outcome(label, fmt::format("File '{}' does not exist", *sent));
-    Result<std::string> content = read_text_file(*full);
+    // As the compile reads it: a link put on the way since the check is refused, not followed.
+    Result<std::string> content = project.boundary().read_text(*full);
     if (!content)
         return error_outcome(label, fmt::format("Failed to read '{}': {}", *sent, content.error().text()));
 
@@ -127,7 +150,7 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
                                  fmt::format("Refused to write invalid tarvelin.toml: {}", written.error().text()));
         // A new output or source folder never leads the next compile or upsert where the user did not allow.
         Result<std::vector<std::string>, std::string> folders =
-            guard_new_folders(ProjectBoundary::of_project(project.root, project.allowed_outside), *written, &*config);
+            guard_new_folders(project.boundary(), *written, &*config);
         if (!folders)
             return error_outcome(label, fmt::format("Refused to write invalid tarvelin.toml: {}", folders.error()));
         awaiting_consent = std::move(*folders);

@@ -82,7 +82,7 @@ Result<SyncedStore, std::string> open_synced_store(const ProjectHandle& project)
     Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
     if (!store)
         return fail(fmt::format("Failed to open translation database: {}", store.error().text()));
-    Result<SyncReport> synced = sync_project_from_disk(*store, project.root, *config);
+    Result<SyncReport> synced = sync_project_from_disk(*store, project.boundary(), *config);
     if (!synced)
         return fail(fmt::format("Failed to sync project to database: {}", synced.error().text()));
     return SyncedStore{std::move(*config), std::move(*store), synced->project_id};
@@ -101,7 +101,7 @@ void sync_store_after_write(const ProjectHandle& project) {
     Result<TranslationStore> store = TranslationStore::open_default(TranslationStore::IfMissing::Fail);
     // Two writes within one tick share a modification time, so the written file is hashed whatever its time.
     if (config && store)
-        (void)sync_project_from_disk(*store, project.root, *config, ChangeCheck::Contents);
+        (void)sync_project_from_disk(*store, project.boundary(), *config, ChangeCheck::Contents);
 }
 
 ToolOutcome tool_get_translation_diff(const ProjectHandle& project, const ToolArguments& arguments) {
@@ -159,7 +159,7 @@ ToolOutcome tool_upsert_translations(const ProjectHandle& project, const ToolArg
                            .message = fmt::format("AI updated {} key(s) in {}", count, locale),
                            .may_write = source_file_guard(project.root, synced->config),
                            .named_file_or_nothing = true};
-    Result<std::vector<Path>> written = upsert_entries(synced->store, project.root, synced->config, batch);
+    Result<std::vector<Path>> written = upsert_entries(synced->store, project.boundary(), synced->config, batch);
     if (!written)
         return error_outcome(summary, fmt::format("Failed to upsert translations: {}", written.error().text()));
 

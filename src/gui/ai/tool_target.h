@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/paths.h"
+#include "core/build/boundary.h"
 #include "core/model/formats.h"
 
 #include <string>
@@ -15,8 +16,12 @@ struct ProjectHandle {
     Path root;
     Path config_path;
     SourceFormat source_format = SourceFormat::IcuV2;
-    /// The folders outside the project that its user allowed it to read or write.
+    /// The folders outside the project that its user allowed it to read or write, as the answers stood when the turn
+    /// began: the tools run on the turn's own thread, and the answers change on the window's.
     std::vector<Path> allowed_outside{};
+
+    /// What the tools read sources from, as the compile does.
+    ProjectBoundary boundary() const { return ProjectBoundary::of_project(root, allowed_outside); }
 };
 
 /// A workspace member, picked by the model through a call's `project` argument.

@@ -24,7 +24,7 @@ GlossaryPromptSummary glossary_digest_for(const Path& root) {
 }
 
 ProjectHandle handle_of(const LoadedProject& project) {
-    return {project.root, project.config_path, project.config.project.source_format, project.allowed_outside};
+    return {project.root, project.config_path, project.config.project.source_format, project.allowed_outside()};
 }
 
 } // namespace

@@ -28,8 +28,8 @@ std::string_view name_in_line(std::string_view line) {
     return trim(quoted.substr(0, quoted.find(value.front())));
 }
 
-Result<std::vector<LocaleSources>> list_sources(const Path& root, const TarvelinConfig& config) {
-    TRY_ASSIGN(const auto discovered, discover_source_files(root, config));
+Result<std::vector<LocaleSources>> list_sources(const ProjectBoundary& boundary, const TarvelinConfig& config) {
+    TRY_ASSIGN(const auto discovered, discover_source_files(boundary, config));
     std::vector<LocaleSources> sources;
     for (const auto& [locale, files] : discovered)
         sources.push_back({locale.tag(), files});
@@ -63,7 +63,7 @@ Result<> read_configuration(LoadedProject& project) {
         return {};
     }
     project.config = std::move(*config);
-    TRY_ASSIGN(project.sources, list_sources(project.root, project.config));
+    TRY_ASSIGN(project.sources, list_sources(project.boundary(), project.config));
     project.status = {CompileStatus::Building};
     project.config_loaded = true;
     return {};
@@ -75,12 +75,13 @@ bool has_files(const LocaleSources& sources) {
 
 } // namespace
 
-Result<LoadedProject> LoadedProject::load(const Path& path) {
+Result<LoadedProject> LoadedProject::load(const Path& path, AllowedOutside allowed) {
     const auto [root, config_path] = resolve_config_path(absolute_or_given(path));
     if (!is_file(config_path))
         return fail(TarvelinError::message("failed to load " + display_path(config_path)));
 
     LoadedProject project{.key = ProjectKey::of(config_path), .root = root, .config_path = config_path};
+    project.allowed_outside_of = std::move(allowed);
     TRY(read_configuration(project));
     if (project.config_loaded && (!project.config.targets.empty() || std::ranges::any_of(project.sources, has_files))) {
         project.set_active_project_summary();
@@ -88,6 +89,14 @@ Result<LoadedProject> LoadedProject::load(const Path& path) {
         project.set_active_source(config_path);
     }
     return project;
+}
+
+std::vector<Path> LoadedProject::allowed_outside() const {
+    return allowed_outside_of ? allowed_outside_of(root) : std::vector<Path>();
+}
+
+ProjectBoundary LoadedProject::boundary() const {
+    return ProjectBoundary::of_project(root, allowed_outside());
 }
 
 bool LoadedProject::is_source_locale(std::string_view locale) const {
@@ -158,7 +167,7 @@ Result<> LoadedProject::reload() {
         mark_missing();
         return {};
     }
-    TRY_ASSIGN(LoadedProject fresh, load(config_path));
+    TRY_ASSIGN(LoadedProject fresh, load(config_path, allowed_outside_of));
     config = std::move(fresh.config);
     draft = std::move(fresh.draft);
     sources = std::move(fresh.sources);
@@ -193,7 +202,7 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
     config = std::move(compiled_config);
     draft = TarvelinConfigDraft::from(config);
     config_loaded = true;
-    if (auto listed = list_sources(root, config))
+    if (auto listed = list_sources(boundary(), config))
         sources = std::move(*listed);
     status = CompileStatus::from_counts(report->error_count(), report->warning_count());
     last_error.reset();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,13 +52,20 @@ struct LocaleSources {
     std::vector<Path> files;
 };
 
+/// The folders outside the project at `root` that its user allowed it to read or write, as the user's answers stand.
+using AllowedOutside = std::function<std::vector<Path>(const Path& root)>;
+
 /// One open project. It is loaded (`config_loaded`), broken (`load_error`), `missing`, or else in need of setup.
 struct LoadedProject {
     /// Loads a project by its folder or its `tarvelin.toml`. A file that is broken or incomplete is no failure: the
-    /// project then opens on that file, for the user to repair.
-    static Result<LoadedProject> load(const Path& path);
+    /// project then opens on that file, for the user to repair. Without `allowed`, nothing outside its folder is.
+    static Result<LoadedProject> load(const Path& path, AllowedOutside allowed = {});
 
     const std::string& name() const { return config.project.name; }
+    /// The outside folders its user allowed it, asked afresh each time: no copy of the answers goes stale.
+    std::vector<Path> allowed_outside() const;
+    /// What every reader of its sources and every writer of its outputs keeps within, as the answers stand now.
+    ProjectBoundary boundary() const;
     /// Whether the tag names the source language, in any spelling.
     bool is_source_locale(std::string_view locale) const;
     std::optional<std::string> locale_for_file(const Path& path) const;
@@ -121,8 +129,8 @@ struct LoadedProject {
     std::optional<std::string> last_error{};
     /// The targets of the last compile that were refused as a whole, each an error beside the report's own.
     std::size_t refused_targets = 0;
-    /// The folders outside the project that its user allowed it to read or write, as the settings keep them.
-    std::vector<Path> allowed_outside{};
+    /// Where the user's answers for folders outside the project are asked; on the UI thread, where they change.
+    AllowedOutside allowed_outside_of{};
     bool config_loaded = false;
     bool missing = false;
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file

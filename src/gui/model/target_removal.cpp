@@ -35,7 +35,8 @@ std::vector<Path> generated_files(const LoadedProject& project, const TargetConf
 }
 
 /// What must outlive a removal, with links resolved: the configuration, the sources and the remaining targets' files.
-std::set<Path> files_to_spare(const LoadedProject& project, const TarvelinConfigDraft& remaining) {
+std::set<Path> files_to_spare(const LoadedProject& project, const ProjectBoundary& boundary,
+                              const TarvelinConfigDraft& remaining) {
     std::set<Path> spared{resolved_path(project.config_path)};
     const auto spare = [&](const std::vector<Path>& files) {
         for (const Path& file : files)
@@ -44,7 +45,7 @@ std::set<Path> files_to_spare(const LoadedProject& project, const TarvelinConfig
     for (const LocaleSources& sources : project.sources)
         spare(sources.files);
     // The project's own list may lag behind the disk, and is empty while it needs setup.
-    if (const auto discovered = discover_source_files(project.root, remaining.with_defaults())) {
+    if (const auto discovered = discover_source_files(boundary, remaining.with_defaults())) {
         for (const auto& [locale, files] : *discovered)
             spare(files);
     }
@@ -86,8 +87,7 @@ bool shows_output_of(const LoadedProject& project, const std::vector<std::string
 
 } // namespace
 
-Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
-                                             std::span<const Path> allowed) {
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids) {
     if (target_ids.empty())
         return fail(TarvelinError::message("no output targets specified for removal"));
     // From disk: the file may have been edited, or broken, since the project last read it.
@@ -101,8 +101,8 @@ Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const
     if (!text)
         return fail(text.error().with_context("failed to serialize " + display_path(project.config_path)));
 
-    const std::set<Path> spared = files_to_spare(project, remaining);
-    const ProjectBoundary boundary = ProjectBoundary::of_project(project.root, allowed);
+    const ProjectBoundary boundary = project.boundary();
+    const std::set<Path> spared = files_to_spare(project, boundary, remaining);
     for (const TargetConfig& target : draft.targets) {
         if (is_removed(target))
             TRY(delete_generated_files(project, target, spared, boundary));

@@ -2,8 +2,6 @@
 
 #include "gui/model/loaded_project.h"
 
-#include <span>
-
 namespace tarvelin {
 
 struct RemovedTargets {
@@ -14,10 +12,9 @@ struct RemovedTargets {
 };
 
 /// Takes targets out of `tarvelin.toml` and deletes what they generated, with the folders this empties. Sources, the
-/// configuration, the files of other targets and whatever lies outside the project's folder and the outside folders
-/// `allowed` for it (as the compile's boundary) are spared. The caller reloads the project.
-Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
-                                             std::span<const Path> allowed = {});
+/// configuration, the files of other targets and whatever lies outside the project's boundary are spared. The caller
+/// reloads the project.
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids);
 
 /// The outputs of these targets as configured, for the user to confirm their removal.
 std::vector<std::string> target_output_paths_preview(const LoadedProject& project,

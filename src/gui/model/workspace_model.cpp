@@ -95,7 +95,7 @@ Result<OpenedPath> WorkspaceModel::open_path(const Path& path) {
 }
 
 Result<ProjectKey> WorkspaceModel::open_project(const Path& path) {
-    TRY_ASSIGN(LoadedProject project, LoadedProject::load(path));
+    TRY_ASSIGN(LoadedProject project, LoadedProject::load(path, allowed_outside_));
     active_project_ = project.key;
     if (LoadedProject* open = find(project.key)) {
         keep_view_state(*open, project);

@@ -25,6 +25,9 @@ struct OpenedPath {
 /// compiles and saves after each call. Pointers into it last until something is opened or closed; keep keys.
 class WorkspaceModel {
 public:
+    /// Each project it opens asks `allowed` for the folders outside it that its user allowed.
+    explicit WorkspaceModel(AllowedOutside allowed = {}) : allowed_outside_(std::move(allowed)) {}
+
     /// In tab order.
     const std::vector<LoadedProject>& projects() const { return projects_; }
     const std::vector<LoadedWorkspace>& workspaces() const { return workspaces_; }
@@ -56,13 +59,14 @@ public:
     void close_project(ProjectKey key);
     /// Closes its members too, even those another workspace shares.
     void close_workspace(WorkspaceKey key);
-    void close_all() { *this = {}; }
+    void close_all() { *this = WorkspaceModel(std::move(allowed_outside_)); }
 
 private:
     Result<std::vector<ProjectKey>> open_members(const std::vector<Path>& paths);
     OpenedPath upsert_workspace(LoadedWorkspace workspace);
     void forget_closed_workspace();
 
+    AllowedOutside allowed_outside_;
     std::vector<LoadedWorkspace> workspaces_;
     std::vector<LoadedProject> projects_;
     std::optional<ProjectKey> active_project_;

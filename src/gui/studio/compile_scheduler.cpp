@@ -76,12 +76,6 @@ CompileScheduler::Stamp CompileScheduler::request(const LoadedProject& project) 
     return {slot(project.key).requests = ++requests_made_, project.config_reads};
 }
 
-std::vector<Path> CompileScheduler::allowed_outside(LoadedProject& project) {
-    // Kept on the project too, for the assistant's tools, which judge folders as the compile does.
-    project.allowed_outside = state_.settings.allowed_outside(project.root);
-    return project.allowed_outside;
-}
-
 void CompileScheduler::settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result) {
     const LoadedProject* project = state_.project(key);
     const auto found = slots_.find(key);
@@ -112,7 +106,7 @@ void CompileScheduler::start(const ProjectKey& key) {
     state_.notify_status_changed();
     ++started_;
     running.task =
-        run_in_background([job = job_, path = project->config_path, allowed = allowed_outside(*project)](
+        run_in_background([job = job_, path = project->config_path, allowed = project->allowed_outside()](
                               std::stop_token stop) { return released_apart(job(path, allowed, std::move(stop))); },
                           [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
@@ -181,7 +175,7 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
         LoadedProject* project = state_.project(key);
         if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
             // A batch is a request too: what was asked before it, single or batch, no longer counts.
-            targets.push_back({key, project->config_path, allowed_outside(*project), request(*project)});
+            targets.push_back({key, project->config_path, project->allowed_outside(), request(*project)});
             project->status = {CompileStatus::Compiling};
         }
     }

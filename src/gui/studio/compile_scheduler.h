@@ -87,8 +87,6 @@ private:
     Slot& slot(const ProjectKey& key);
     /// Numbers a new request of the project and returns what a compile for it starts from.
     Stamp request(const LoadedProject& project);
-    /// The outside folders that a compile of the project may use, as the settings keep them now.
-    std::vector<Path> allowed_outside(LoadedProject& project);
     /// The one way a result reaches the project: applied unless something newer than its stamp exists.
     void settle(const ProjectKey& key, const Stamp& stamp, Result<CompileOutcome> result);
     void apply_compile_task_result(const ProjectKey& key, Result<CompileOutcome> result);

@@ -18,7 +18,7 @@ void DbSyncQueue::schedule_db_sync(const std::vector<ProjectKey>& keys) {
         const LoadedProject* project = state_.project(key);
         if (!project || !project->config_loaded || project->missing)
             continue;
-        DbSyncJob job{key, project->name(), project->root, project->config};
+        DbSyncJob job{key, project->name(), project->boundary(), project->config};
         const auto queued = std::ranges::find_if(queue_, [&](const DbSyncJob& waiting) { return waiting.key == key; });
         if (queued != queue_.end()) {
             *queued = std::move(job);
@@ -63,7 +63,7 @@ void DbSyncQueue::pump_db_sync_queue() {
         [sync = sync_, database = database_path_, job = std::move(job)](std::stop_token stop) {
             std::optional<std::string> failure;
             // A stopped sync is no failure: the window that asked for it is closing.
-            if (Result<> synced = sync(database, job.root, job.config, stop); !synced && !stop.stop_requested()) {
+            if (Result<> synced = sync(database, job.boundary, job.config, stop); !synced && !stop.stop_requested()) {
                 failure = synced.error().full_text();
                 log_warning("background database sync failed error={}", *failure);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "gui/studio/background.h"
 #include "gui/studio/studio_state.h"
@@ -13,13 +14,14 @@ namespace tarvelin {
 
 /// Mirrors one project into the store at `database`, the default store when none is given. Runs in the background,
 /// and ends early when `stop` is requested, as when the window closes.
-using StoreSync = std::function<Result<>(const std::optional<Path>& database, const Path& root,
+using StoreSync = std::function<Result<>(const std::optional<Path>& database, const ProjectBoundary& boundary,
                                          const TarvelinConfig& config, const std::stop_token& stop)>;
 
 struct DbSyncJob {
     ProjectKey key;
     std::string project_name;
-    Path root;
+    /// The project's folder and the outside folders its user allowed, as they stood when the job was queued.
+    ProjectBoundary boundary;
     TarvelinConfig config;
 };
 

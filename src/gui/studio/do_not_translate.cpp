@@ -11,9 +11,9 @@
 
 namespace tarvelin {
 
-std::string protected_term_for(const Path& root, const TarvelinConfig& config, std::string_view message_key,
-                               std::string_view preview) {
-    if (const Result<ProjectCatalog> catalog = load_catalog(root, config)) {
+std::string protected_term_for(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                               std::string_view message_key, std::string_view preview) {
+    if (const Result<ProjectCatalog> catalog = load_catalog(boundary, config)) {
         const LocaleResource* source = catalog->source_resource();
         const Pattern* pattern = source ? source->find_pattern(MessageRef{std::string(message_key)}) : nullptr;
         if (const std::optional<std::string> exact = pattern ? exact_plain_text(*pattern) : std::nullopt)
@@ -23,14 +23,16 @@ std::string protected_term_for(const Path& root, const TarvelinConfig& config, s
     return std::string(shown.empty() ? trim(message_key) : shown);
 }
 
-Result<std::optional<ProtectedTermAdded>>
-add_message_to_protected_glossary(const StoreOpener& open_store, const Path& root, const TarvelinConfig& config,
-                                  const std::string& message_key, const std::string& preview) {
-    const std::string term = protected_term_for(root, config, message_key, preview);
+Result<std::optional<ProtectedTermAdded>> add_message_to_protected_glossary(const StoreOpener& open_store,
+                                                                            const ProjectBoundary& boundary,
+                                                                            const TarvelinConfig& config,
+                                                                            const std::string& message_key,
+                                                                            const std::string& preview) {
+    const std::string term = protected_term_for(boundary, config, message_key, preview);
     if (term.empty())
         return std::nullopt;
     TRY_ASSIGN(TranslationStore store, open_store());
-    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, boundary.given_root(), config.project));
     const std::vector<GlossaryRecord> visible =
         list_glossaries_for_project(store, project.id).value_or(std::vector<GlossaryRecord>{});
     const auto is_protected = [](const GlossaryRecord& glossary) { return glossary.kind == GlossaryKind::Protected; };

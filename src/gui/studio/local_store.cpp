@@ -17,12 +17,12 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
     return database ? TranslationStore::open_at(*database, if_missing) : TranslationStore::open_default(if_missing);
 }
 
-Result<> sync_into_local_store(const std::optional<Path>& database, const Path& root, const TarvelinConfig& config,
-                               const std::stop_token& stop) {
+Result<> sync_into_local_store(const std::optional<Path>& database, const ProjectBoundary& boundary,
+                               const TarvelinConfig& config, const std::stop_token& stop) {
     TRY_ASSIGN(TranslationStore store, open_existing_store(database));
     // Each sync here follows a write, the window's own or another program's, and the kernel stamps files by its
     // coarse clock: a file written twice within a few milliseconds keeps its time. So every file is hashed.
-    TRY(sync_project_from_disk(store, root, config, ChangeCheck::Contents, stop));
+    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents, stop));
     return {};
 }
 

@@ -14,7 +14,7 @@ StoreHooks local_store_hooks();
 Result<TranslationStore> open_existing_store(const std::optional<Path>& database);
 
 /// Mirrors one project into the store that `open_existing_store` opens.
-Result<> sync_into_local_store(const std::optional<Path>& database, const Path& root, const TarvelinConfig& config,
-                               const std::stop_token& stop = {});
+Result<> sync_into_local_store(const std::optional<Path>& database, const ProjectBoundary& boundary,
+                               const TarvelinConfig& config, const std::stop_token& stop = {});
 
 } // namespace tarvelin

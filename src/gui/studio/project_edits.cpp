@@ -111,7 +111,7 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
     if (!rewrite_config(project, draft))
         return false;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
+        if (const auto seeded = seed_target_locale_from_source(project.boundary(), *config, locale); !seeded)
             log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
                         locale);
     }
@@ -175,7 +175,7 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
             if (same_locale(locale, config->project.source_locale))
                 continue;
             seeded_locales.push_back(locale);
-            if (const auto seeded = seed_target_locale_from_source(project.root, *config, locale); !seeded)
+            if (const auto seeded = seed_target_locale_from_source(project.boundary(), *config, locale); !seeded)
                 log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
                             locale);
         }
@@ -268,8 +268,7 @@ std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const Pro
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<RemovedTargets> removed =
-        remove_output_targets(*found->project, target_ids, found->project->allowed_outside);
+    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
     if (!removed)
         return removed.error().text();
     emit config_rewritten(found->project->config_path);
@@ -287,8 +286,8 @@ void ProjectEdits::add_message_to_protected_glossary(const ProjectKey& key, cons
         return;
     std::erase_if(tasks_, [](const TaskHandle& task) { return !task.running(); });
     tasks_.push_back(run_in_background(
-        [root = project->root, config = project->config, message_key, preview](std::stop_token) {
-            return tarvelin::add_message_to_protected_glossary(default_store_opener(), root, config, message_key,
+        [boundary = project->boundary(), config = project->config, message_key, preview](std::stop_token) {
+            return tarvelin::add_message_to_protected_glossary(default_store_opener(), boundary, config, message_key,
                                                                preview);
         },
         [this](Result<std::optional<ProtectedTermAdded>> added) {

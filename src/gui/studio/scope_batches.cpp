@@ -21,11 +21,12 @@ Result<TranslationStore> open_existing(const std::optional<Path>& database_path)
 /// The project's status with the protected terms of its glossaries; without a store, or when its terms cannot be read,
 /// with none. None when its catalog cannot be loaded.
 std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore* store, const ScopeTarget& target) {
-    const Result<ProjectCatalog> catalog = load_catalog(target.root, target.config);
+    const Result<ProjectCatalog> catalog = load_catalog(target.boundary, target.config);
     if (!catalog)
         return nullptr;
-    const Result<ProtectedTermMatcher> matcher = store ? protected_term_matcher_for_project(*store, target.root)
-                                                       : Result<ProtectedTermMatcher>(ProtectedTermMatcher{});
+    const Result<ProtectedTermMatcher> matcher =
+        store ? protected_term_matcher_for_project(*store, target.boundary.given_root())
+              : Result<ProtectedTermMatcher>(ProtectedTermMatcher{});
     return std::make_shared<const ProjectStatusSummary>(
         compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
 }
@@ -38,8 +39,8 @@ Result<Results> run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget
     Results results;
     for (const ScopeTarget& target : targets) {
         TRY_ASSIGN(SyncTargetKeysReport report, kind == ScopeBatches::Kind::SyncMissingKeys
-                                                    ? sync_target_keys(store, target.root, target.config)
-                                                    : enforce_protected_terms(store, target.root, target.config));
+                                                    ? sync_target_keys(store, target.boundary, target.config)
+                                                    : enforce_protected_terms(store, target.boundary, target.config));
         results.emplace_back(target.key, ScopeTargetResult{std::move(report), recompute_status(&store, target)});
     }
     return results;
@@ -79,7 +80,7 @@ std::vector<ScopeTarget> ScopeBatches::collect_scope_targets(const std::vector<P
         const LoadedProject* project = state_.workspace.find(key);
         if (project && project->config_loaded && !project->missing &&
             !holds_.is_project_ai_running(project->config_path))
-            targets.push_back({key, project->root, project->config});
+            targets.push_back({key, project->boundary(), project->config});
     }
     return targets;
 }
@@ -90,7 +91,7 @@ void ScopeBatches::refresh_statuses_for_glossary_change() {
     for (const LoadedProject& project : state_.workspace.projects()) {
         if (!project.config_loaded || project.missing)
             continue;
-        targets.push_back({ProjectKey(project.key), project.root, project.config});
+        targets.push_back({ProjectKey(project.key), project.boundary(), project.config});
         at_start[project.key] = project.status_summary.get();
     }
     if (targets.empty())

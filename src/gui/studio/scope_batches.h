@@ -16,7 +16,8 @@ namespace tarvelin {
 /// One project of a batch, as it stood when the batch was asked for.
 struct ScopeTarget {
     ProjectKey key;
-    Path root;
+    /// The project's folder and the outside folders its user allowed, as they stood when the batch started.
+    ProjectBoundary boundary;
     TarvelinConfig config;
 };
 

@@ -12,7 +12,9 @@ float PanelRange::clamp(std::optional<float> size) const {
 }
 
 StudioState::StudioState(GuiSettings initial)
-    : settings(std::move(initial)),
+    // The settings are the one record of the user's answers: every project asks them afresh.
+    : workspace([this](const Path& root) { return settings.allowed_outside(root); }),
+      settings(std::move(initial)),
       show_diagnostics_panel(settings.layout.show_diagnostics),
       show_ai_panel(settings.layout.show_ai_chat),
       left_sidebar_width(kSidebarRange.clamp(settings.layout.left_sidebar_width)),

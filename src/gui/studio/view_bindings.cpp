@@ -71,9 +71,9 @@ void ViewBindings::open_message_preview(const ProjectKey& key, const std::string
     if (!project)
         return;
     preview_task_ = run_in_background(
-        [root = project->root, config = project->config, message_key](std::stop_token) {
+        [boundary = project->boundary(), config = project->config, message_key](std::stop_token) {
             // A catalog that does not load, or a key it lacks, shows nothing.
-            Result<ProjectCatalog> catalog = load_catalog(root, config);
+            Result<ProjectCatalog> catalog = load_catalog(boundary, config);
             if (!catalog)
                 return std::optional<MessagePreviewSnapshot>();
             return build_message_preview(std::make_shared<const ProjectCatalog>(std::move(*catalog)), message_key);

@@ -23,14 +23,15 @@ protected:
     /// The files discovered for a locale, relative to the source folder.
     std::vector<std::string> discovered(const std::string& tag) const {
         std::vector<std::string> files;
-        const DiscoveredSources sources = must(discover_source_files(root.path(), config));
+        const DiscoveredSources sources =
+            must(discover_source_files(ProjectBoundary::of_project(root.path(), {}), config));
         for (const Path& file : sources.at(must(parse_langid(tag))))
             files.push_back(file.lexically_relative(root / "locales"));
         return files;
     }
 
     Result<std::vector<Path>> seed(std::string_view tag) const {
-        return seed_target_locale_from_source(root.path(), config, tag);
+        return seed_target_locale_from_source(ProjectBoundary::of_project(root.path(), {}), config, tag);
     }
 
     TempDir root;
@@ -47,7 +48,8 @@ TEST_F(Sources, AreFoundInComponentOrderAndIncludesOnlyAdd) {
     EXPECT_THAT(discovered("en"),
                 ElementsAre("en/.hidden.mf2", "en/a/notes.txt", "en/a/z.mf2", "en/a-b.mf2", "en.mf2"));
     config.project.include = {"["};
-    EXPECT_THAT(error_text(load_catalog(root.path(), config)), StartsWith("failed to parse glob pattern '['"));
+    EXPECT_THAT(error_text(load_catalog(ProjectBoundary::of_project(root.path(), {}), config)),
+                StartsWith("failed to parse glob pattern '['"));
 }
 
 TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
@@ -130,7 +132,8 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
 
 TEST_F(Sources, AFileThatIsNotTextFailsTheLoad) {
     const Path file = root.write("locales/en.mf2", "a = \xFF");
-    EXPECT_THAT(error_text(load_catalog(root.path(), config)), StartsWith("I/O error at " + file.string()));
+    EXPECT_THAT(error_text(load_catalog(ProjectBoundary::of_project(root.path(), {}), config)),
+                StartsWith("I/O error at " + file.string()));
 }
 
 TEST_F(Sources, LaterDuplicateWinsInTheEarlierPlaceAndIsAnError) {

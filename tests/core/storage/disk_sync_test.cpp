@@ -29,7 +29,7 @@ protected:
     }
 
     SyncReport sync(const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Contents) {
-        return must(sync_project_from_disk(store, root, config, check));
+        return must(sync_project_from_disk(store, boundary(), config, check));
     }
 
     void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
@@ -63,6 +63,9 @@ protected:
     }
 
     std::int64_t log_rows() { return count("SELECT count(*) FROM lattiq_changes"); }
+
+    /// The project's folder, with nothing outside it allowed.
+    ProjectBoundary boundary() const { return ProjectBoundary::of_project(root, {}); }
 
     Path root = dir / "app";
 };
@@ -187,7 +190,7 @@ TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
     // The source is stored, then the sync fails at de, before fr was looked at.
     write("en.ftl", "hello = Hello there\n");
     write("de.ftl", "hello = \xff\n");
-    ASSERT_FALSE(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    ASSERT_FALSE(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents));
     write("de.ftl", "hello = Hallo\n");
     sync(config);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 2);
@@ -312,7 +315,7 @@ TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
 TEST_F(DiskSync, RefusesAFileThatIsNotText) {
     write("en.ftl", "hello = Hello\n");
     write("fr.ftl", "hello = \xff\xfe\n");
-    const auto failed = sync_project_from_disk(store, root, load(), ChangeCheck::Contents);
+    const auto failed = sync_project_from_disk(store, boundary(), load(), ChangeCheck::Contents);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), TarvelinError::Kind::Io);
     EXPECT_THAT(failed.error().text(), testing::HasSubstr("fr.ftl"));
@@ -370,7 +373,8 @@ TEST_F(DiskSync, AFlippingLinkNeverLetsAnOutsideTextIntoTheStore) {
         const FlippingLink flipping(root / "l10n/fr", elsewhere.path(), "inside");
         for (int round = 0; round < 600; ++round) {
             // A sync that meets the link pointing out fails or leaves the locale as it was; either is fine.
-            if (const Result<SyncReport> report = sync_project_from_disk(store, root, config, ChangeCheck::Contents))
+            if (const Result<SyncReport> report =
+                    sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents))
                 stored += report->entries_upserted;
             write("inside/app.ftl", fmt::format("hello = Bonjour {}\n", round));
         }

@@ -152,7 +152,7 @@ TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
     }
 
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
-    must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
     check_indexes(store);
     EXPECT_EQ(entries(store), entries(fresh));
     EXPECT_EQ(source_files(store), source_files(fresh));
@@ -198,12 +198,12 @@ TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {
     write("fr/main.ftl", "a = A fr\nb = B changed\n");
     sync(config);
     // The document moves on without the sync; the file then goes back to what the sync last stored.
-    must(upsert_entries(store, root, config, {.locale = "fr", .entries = {{.key = "a", .body = "A written"}}}));
+    must(upsert_entries(store, boundary(), config, {.locale = "fr", .entries = {{.key = "a", .body = "A written"}}}));
     write("fr/main.ftl", "a = A fr\nb = B changed\n");
     sync(config);
 
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
-    must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
     EXPECT_EQ(documents(store), documents(fresh));
     EXPECT_EQ(entries(store), entries(fresh));
 }

@@ -44,7 +44,7 @@ TEST_F(EntryUpserts, KeepWhatTheRowsDoNotHoldInItsPlace) {
     write("en/app.ftl", original);
     const TarvelinConfig config = load("'en'");
     const std::vector<Path> written =
-        must(upsert_entries(store, root, config, batch("en", {{.key = "bye", .body = "Goodbye"}})));
+        must(upsert_entries(store, boundary(), config, batch("en", {{.key = "bye", .body = "Goodbye"}})));
     EXPECT_THAT(written, ElementsAre(root / "l10n/en/app.ftl"));
     std::string expected = original;
     expected.replace(expected.find("bye = Bye"), 9, "bye = Goodbye");
@@ -55,7 +55,7 @@ TEST_F(EntryUpserts, KeepWhatTheRowsDoNotHoldInItsPlace) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].line, 15u);
 
-    must(upsert_entries(store, root, config,
+    must(upsert_entries(store, boundary(), config,
                         batch("en", {{.key = "added",
                                       .body = "first\nsecond",
                                       .attributes = {{"title", "T"}},
@@ -75,7 +75,7 @@ TEST_F(EntryUpserts, PlaceNewKeysWhereTheSourceHasThem) {
     write("en/core/ui.ftl", "nested = Nested\n");
     write("fr.ftl", "");
     const TarvelinConfig config = load();
-    must(upsert_entries(store, root, config,
+    must(upsert_entries(store, boundary(), config,
                         batch("fr", {{.key = "flat", .body = "Plat"},
                                      {.key = "nested", .body = "Imbriqué"},
                                      {.key = "nowhere", .body = "Nulle part"}})));
@@ -95,25 +95,25 @@ TEST_F(EntryUpserts, WriteNothingForeign) {
     write("fr/notes.txt", "my notes\n");
     const TarvelinConfig config = load();
     for (const char* file : {"notes.txt", "link/x.ftl", "../en.ftl", "/tmp/x.ftl"})
-        must(upsert_entries(store, root, config,
+        must(upsert_entries(store, boundary(), config,
                             batch("fr", {{.key = "a", .body = "A fr", .file = std::string(file)}})));
-    must(upsert_entries(store, root, config, batch("fr", {{.key = "a", .body = "A fr", .file = "./app.ftl"}})));
+    must(upsert_entries(store, boundary(), config, batch("fr", {{.key = "a", .body = "A fr", .file = "./app.ftl"}})));
     EXPECT_EQ(read("fr/notes.txt"), "my notes\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE rel_path LIKE '%app.ftl'"), 1);
     EXPECT_EQ(read("fr/app.ftl"), "a = A fr\n");
 
     const auto before = files();
-    EXPECT_THAT(error_text(upsert_entries(store, root, config, batch("fr", {{.key = "a = x\nb", .body = "y"}}))),
+    EXPECT_THAT(error_text(upsert_entries(store, boundary(), config, batch("fr", {{.key = "a = x\nb", .body = "y"}}))),
                 HasSubstr("not a valid message key"));
-    EXPECT_THAT(error_text(upsert_entries(store, root, config, batch("fr", {{.key = "my key", .body = "y"}}))),
+    EXPECT_THAT(error_text(upsert_entries(store, boundary(), config, batch("fr", {{.key = "my key", .body = "y"}}))),
                 HasSubstr("not a valid message key"));
-    EXPECT_THAT(error_text(upsert_entries(store, root, config,
+    EXPECT_THAT(error_text(upsert_entries(store, boundary(), config,
                                           batch("fr", {{.key = "k", .body = "y", .attributes = {{"a b", "c"}}}}))),
                 HasSubstr("not a valid attribute name"));
-    EXPECT_THAT(error_text(upsert_entries(store, root, config, batch("..", {{.key = "k", .body = "y"}}))),
+    EXPECT_THAT(error_text(upsert_entries(store, boundary(), config, batch("..", {{.key = "k", .body = "y"}}))),
                 HasSubstr("invalid locale identifier '..'"));
-    EXPECT_THAT(error_text(upsert_entries(store, root, config, batch("de", {{.key = "k", .body = "y"}}))),
+    EXPECT_THAT(error_text(upsert_entries(store, boundary(), config, batch("de", {{.key = "k", .body = "y"}}))),
                 HasSubstr("not configured"));
     EXPECT_EQ(files(), before);
 }
@@ -128,13 +128,13 @@ TEST_F(EntryUpserts, RefuseAKeyThatTheSourceSyntaxCannotHold) {
     for (const auto& [format, key] : refused) {
         SCOPED_TRACE(key);
         const auto before = files();
-        EXPECT_THAT(error_text(upsert_entries(store, root, load("'en'", "en", format),
+        EXPECT_THAT(error_text(upsert_entries(store, boundary(), load("'en'", "en", format),
                                               batch("en", {{.key = key, .body = "x"}}))),
                     HasSubstr("not a valid message key"));
         EXPECT_EQ(files(), before);
     }
     // A dot is part of a key in the line format.
-    must(upsert_entries(store, root, load("'en'", "en", "icu_v2"), batch("en", {{.key = "a.b", .body = "x"}})));
+    must(upsert_entries(store, boundary(), load("'en'", "en", "icu_v2"), batch("en", {{.key = "a.b", .body = "x"}})));
     EXPECT_EQ(read("en/messages.mf2"), "a.b = x\n");
 }
 
@@ -151,19 +151,19 @@ TEST_F(EntryUpserts, LeaveAFileAloneThatChangedSinceTheSync) {
     EXPECT_EQ(read("fr.ftl"), "a = edited\n");
 
     // An upsert reads the file first, and keeps the edit.
-    must(upsert_entries(store, root, config, batch("fr", {{.key = "b", .body = "B", .file = "fr.ftl"}})));
+    must(upsert_entries(store, boundary(), config, batch("fr", {{.key = "b", .body = "B", .file = "fr.ftl"}})));
     EXPECT_EQ(read("fr.ftl"), "a = edited\nb = B\n");
 }
 
 TEST_F(EntryUpserts, CountEveryEntryInTheDefaultMessage) {
     write("en.mf2", "a = A\n");
     const TarvelinConfig config = load("'en', 'fr'", "en", "icu_v2");
-    must(upsert_entries(store, root, config, batch("fr", {{.key = "a", .body = "x"}, {.key = "a", .body = ""}})));
+    must(upsert_entries(store, boundary(), config, batch("fr", {{.key = "a", .body = "x"}, {.key = "a", .body = ""}})));
     EXPECT_EQ(read("fr.mf2"), "a = {{}}\n");
     EXPECT_EQ(must(store.database().query_one("SELECT message FROM lattiq_changes ORDER BY id DESC LIMIT 1", {},
                                               [](sql::Row& row) { return row.text(); })),
               "Update 2 key(s) in fr");
-    EXPECT_THAT(must(upsert_entries(store, root, config, batch("fr", {}))), IsEmpty());
+    EXPECT_THAT(must(upsert_entries(store, boundary(), config, batch("fr", {}))), IsEmpty());
 }
 
 TEST_F(EntryUpserts, LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull) {
@@ -179,7 +179,7 @@ TEST_F(EntryUpserts, LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull) {
         setrlimit(RLIMIT_FSIZE, &limit);
         auto opened = TranslationStore::open_at(store.db_path());
         const auto written = opened.and_then([&](TranslationStore& child_store) {
-            return upsert_entries(child_store, root, config,
+            return upsert_entries(child_store, boundary(), config,
                                   batch("fr", {{.key = "a", .body = std::string(200 * 1024, 'x'), .file = "fr.ftl"}}));
         });
         _exit(written ? 1 : 0);

@@ -21,7 +21,7 @@ TEST_F(KeySync, AddsMissingKeysAndRemovesExtraneousOnes) {
     write("de.ftl", "a = A de\nb = { $broken\n");
     // The source locale as the user wrote it, which is still a valid tag.
     const TarvelinConfig config = load("'en_US', 'fr', 'de'", "en_US");
-    const SyncTargetKeysReport report = must(sync_target_keys(store, root, config));
+    const SyncTargetKeysReport report = must(sync_target_keys(store, boundary(), config));
     EXPECT_THAT(report.locales, ElementsAre("fr"));
     EXPECT_EQ(report.added, 2u);
     EXPECT_EQ(report.removed, 2u);
@@ -33,7 +33,7 @@ TEST_F(KeySync, AddsMissingKeysAndRemovesExtraneousOnes) {
                                               [](sql::Row& row) { return row.text(); })),
               "Sync missing keys");
 
-    const SyncTargetKeysReport again = must(sync_target_keys(store, root, config));
+    const SyncTargetKeysReport again = must(sync_target_keys(store, boundary(), config));
     EXPECT_THAT(again.locales, IsEmpty());
     EXPECT_THAT(again.written_files, IsEmpty());
 }
@@ -42,11 +42,11 @@ TEST_F(KeySync, WritesNothingWhileTheSourceIsBroken) {
     write("en.ftl", "a = A\nb = { $x\n");
     write("fr.ftl", "a = A fr\nb = B fr\n");
     const auto before = files();
-    EXPECT_THAT(error_text(sync_target_keys(store, root, load())), HasSubstr("has a syntax error"));
+    EXPECT_THAT(error_text(sync_target_keys(store, boundary(), load())), HasSubstr("has a syntax error"));
     EXPECT_EQ(files(), before);
 
     std::filesystem::remove(root / "l10n/en.ftl");
-    EXPECT_THAT(error_text(sync_target_keys(store, root, load())), HasSubstr("has no source file"));
+    EXPECT_THAT(error_text(sync_target_keys(store, boundary(), load())), HasSubstr("has no source file"));
     EXPECT_EQ(read("fr.ftl"), "a = A fr\nb = B fr\n");
 }
 
@@ -55,7 +55,7 @@ TEST_F(KeySync, LeavesADeletedLanguageDeleted) {
     write("fr.ftl", "a = A fr\n");
     sync(load());
     std::filesystem::remove(root / "l10n/fr.ftl");
-    const SyncTargetKeysReport report = must(sync_target_keys(store, root, load("'en'")));
+    const SyncTargetKeysReport report = must(sync_target_keys(store, boundary(), load("'en'")));
     EXPECT_THAT(report.locales, IsEmpty());
     EXPECT_FALSE(path_exists(root / "l10n/fr.ftl"));
 }
@@ -71,7 +71,7 @@ TEST_F(KeySync, WritesEveryFileOfALocaleOrNone) {
     const auto before = files();
     const auto rows = [&] { return count("SELECT count(*) FROM entries WHERE locale = 'fr'"); };
     const std::int64_t stored = rows();
-    EXPECT_THAT(error_text(sync_target_keys(store, root, config)), HasSubstr("sub"));
+    EXPECT_THAT(error_text(sync_target_keys(store, boundary(), config)), HasSubstr("sub"));
     EXPECT_EQ(files(), before);
     EXPECT_EQ(rows(), stored);
     EXPECT_EQ(sync(config).files_parsed, 0u);
@@ -79,7 +79,7 @@ TEST_F(KeySync, WritesEveryFileOfALocaleOrNone) {
     // Once it can, only what changed is named as written.
     std::filesystem::remove(root / "l10n/fr/sub");
     write("fr/c.ftl", "");
-    EXPECT_THAT(must(sync_target_keys(store, root, config)).written_files,
+    EXPECT_THAT(must(sync_target_keys(store, boundary(), config)).written_files,
                 ElementsAre(root / "l10n/fr/a.ftl", root / "l10n/fr/sub/b.ftl"));
     EXPECT_EQ(read("fr/a.ftl"), "a = A fr\nx = X\n");
 }
@@ -89,7 +89,7 @@ TEST_F(KeySync, KeepsEachKeyInTheFileThatHoldsIt) {
     write("fr.ftl", "flat = Plat\n");
     write("fr/fr.ftl", "nested = Imbriqué\n");
     const TarvelinConfig config = load();
-    EXPECT_EQ(must(sync_target_keys(store, root, config)).added, 1u);
+    EXPECT_EQ(must(sync_target_keys(store, boundary(), config)).added, 1u);
     EXPECT_EQ(read("fr.ftl"), "flat = Plat\n");
     EXPECT_EQ(read("fr/fr.ftl"), "nested = Imbriqué\n    .title = T\n");
 }
@@ -102,7 +102,7 @@ TEST_F(KeySync, SaysSoWhenAFileLiesBehindALink) {
     std::filesystem::create_directory_symlink(dir / "shared", root / "l10n/fr/sub");
     const TarvelinConfig config = load();
     const auto before = files();
-    EXPECT_THAT(error_text(sync_target_keys(store, root, config)), HasSubstr("link"));
+    EXPECT_THAT(error_text(sync_target_keys(store, boundary(), config)), HasSubstr("link"));
     EXPECT_EQ(files(), before);
     EXPECT_EQ(dir.read("shared/b.ftl"), "b = B fr\n");
 }
@@ -112,17 +112,17 @@ TEST_F(KeySync, EnforcementRestoresProtectedTerms) {
     write("fr.ftl", "a = D'accord\n    .title = D'accord\nb = Bonjour\n");
     write("de.ftl", "a = Okay\n    .title = Okay\n");
     const TarvelinConfig config = load("'en', 'fr', 'de'");
-    EXPECT_THAT(must(enforce_protected_terms(store, root, config)).locales, IsEmpty());
+    EXPECT_THAT(must(enforce_protected_terms(store, boundary(), config)).locales, IsEmpty());
     const GlossaryRecord glossary =
         must(create_glossary(store, {.name = "Protected", .source_locale = "en", .project_id = project().id}));
     must(upsert_glossary_terms(store, glossary.id, {{.term = "ok", .case_sensitive = false}}));
 
-    const SyncTargetKeysReport report = must(enforce_protected_terms(store, root, config));
+    const SyncTargetKeysReport report = must(enforce_protected_terms(store, boundary(), config));
     EXPECT_THAT(report.locales, ElementsAre("de", "fr"));
     EXPECT_EQ(report.added, 4u);
     EXPECT_EQ(report.removed, 2u);
     EXPECT_EQ(read("fr.ftl"), "a = OK\n    .title = OK\nb = Bonjour\n");
-    EXPECT_THAT(must(enforce_protected_terms(store, root, config)).locales, IsEmpty());
+    EXPECT_THAT(must(enforce_protected_terms(store, boundary(), config)).locales, IsEmpty());
 }
 
 } // namespace

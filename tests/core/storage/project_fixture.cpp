@@ -14,7 +14,7 @@ TarvelinConfig ProjectStoreTest::load(std::string_view locales, std::string_view
 }
 
 SyncReport ProjectStoreTest::sync(const TarvelinConfig& config) {
-    return must(sync_project_from_disk(store, root, config, ChangeCheck::Contents));
+    return must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents));
 }
 
 std::map<std::string, std::string> ProjectStoreTest::files() {

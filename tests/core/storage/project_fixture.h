@@ -19,6 +19,8 @@ protected:
     void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
     std::string read(const std::string& relative) { return dir.read("app/l10n/" + relative); }
     ProjectRecord project() { return *must(get_project_by_root(store, root)); }
+    /// The project's folder, with nothing outside it allowed.
+    ProjectBoundary boundary() const { return ProjectBoundary::of_project(root, {}); }
     /// Every file of the project's source folder.
     std::map<std::string, std::string> files();
 

@@ -83,7 +83,7 @@ protected:
     std::string expected(const TarvelinConfig& config) {
         const Path path = dir / fmt::format("fresh{}.db", fresh_++);
         TranslationStore fresh = must(TranslationStore::open_at(path));
-        must(sync_project_from_disk(fresh, root, config, ChangeCheck::Contents));
+        must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
         return summary(fresh, root, false);
     }
 
@@ -91,7 +91,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             auto opened = TranslationStore::open_at(store.db_path());
-            _exit(opened && sync_project_from_disk(*opened, root, config, ChangeCheck::Contents) ? 0 : 1);
+            _exit(opened && sync_project_from_disk(*opened, boundary(), config, ChangeCheck::Contents) ? 0 : 1);
         }
         return child;
     }
@@ -123,7 +123,7 @@ TEST_F(SyncResilience, AStoreThatWasKilledOrSharedEndsLikeAFreshOne) {
             waitpid(child, nullptr, 0);
         }
         sync(config);
-        must(sync_project_from_disk(reference, root, config, ChangeCheck::Contents));
+        must(sync_project_from_disk(reference, boundary(), config, ChangeCheck::Contents));
         ASSERT_EQ(summary(store, root), summary(reference, root)) << "round " << round;
         ASSERT_EQ(summary(store, root, false), expected(config)) << "round " << round;
     }
@@ -133,7 +133,7 @@ TEST_F(SyncResilience, AStopBeforeTheStartWritesNothing) {
     write("en/a.ftl", "k = en\n");
     std::stop_source stop;
     stop.request_stop();
-    const auto stopped = sync_project_from_disk(store, root, load(), ChangeCheck::Time, stop.get_token());
+    const auto stopped = sync_project_from_disk(store, boundary(), load(), ChangeCheck::Time, stop.get_token());
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().text(), sync_stopped_error().text());
     EXPECT_EQ(count("SELECT count(*) FROM projects"), 0);
@@ -154,7 +154,7 @@ TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
     std::stop_source stop;
     std::jthread syncing([&] {
         TranslationStore own = must(TranslationStore::open_at(store.db_path()));
-        const auto synced = sync_project_from_disk(own, root, config, ChangeCheck::Time, stop.get_token());
+        const auto synced = sync_project_from_disk(own, boundary(), config, ChangeCheck::Time, stop.get_token());
         if (!synced) {
             EXPECT_EQ(synced.error().text(), sync_stopped_error().text());
         }

@@ -40,7 +40,7 @@ protected:
     LoadedProject& open(const Path& path) { return *model.find(must(model.open_project(path))); }
 
     static LoadedProject& compile(LoadedProject& project) {
-        CompileOutcome outcome = must(compile_and_write(project.config_path, project.allowed_outside));
+        CompileOutcome outcome = must(compile_and_write(project.config_path, project.allowed_outside()));
         project.apply_compile_result(std::move(outcome.config), std::move(outcome.report));
         return project;
     }

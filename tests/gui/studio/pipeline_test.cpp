@@ -1,6 +1,11 @@
+#include "core/build/catalog.h"
+#include "core/storage/store.h"
+#include "gui/ai/tools.h"
+#include "gui/ai/turn_scope.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/db_sync_queue.h"
+#include "gui/studio/local_store.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/source_document.h"
@@ -178,11 +183,13 @@ TEST_F(Pipeline, OnlyAnOutsideFolderWithoutAnAnswerIsAskedAbout) {
     EXPECT_FALSE(path_exists(dir / "android"));
 
     state.settings.answer_outside(dir / "app", above / "android/res", true);
+    const TurnScope turn = active_turn_scope(state.workspace);
+    EXPECT_EQ(std::get<tool_target::Project>(turn.target).handle.allowed_outside,
+              (std::vector<Path>{above / "android/res"}))
+        << "the assistant's tools judge by the answer as soon as it is given";
     ASSERT_TRUE(compile_once());
     EXPECT_EQ(asked.size(), 1U);
     EXPECT_THAT(dir.read("android/res/values-de/strings.xml"), HasSubstr("Hallo"));
-    EXPECT_EQ(state.project(key)->allowed_outside, (std::vector<Path>{above / "android/res"}))
-        << "the assistant's tools judge by the same answer";
 
     write_config("app",
                  target_toml("android", "android_xml", "../android/res") + target_toml("web", "icu_v1", "../web"));
@@ -190,6 +197,66 @@ TEST_F(Pipeline, OnlyAnOutsideFolderWithoutAnAnswerIsAskedAbout) {
     ASSERT_TRUE(compile_once());
     ASSERT_EQ(asked.size(), 2U);
     EXPECT_EQ(asked[1], (std::vector<OutsideFolder>{{above / "web", Access::Write}}));
+}
+
+// Every reader of sources judges by the compile's boundary and the user's answer as it stands: with an outside source
+// folder allowed, the tree, the store and the assistant show what the compile reads; refused, none of them does.
+TEST_F(Pipeline, EveryReaderOfSourcesSeesWhatTheCompileReads) {
+    dir.write("shared/en-US/main.ftl", "hello = Hello\n");
+    dir.write("shared/de/main.ftl", "hello = Hallo\n");
+    write_config("app", "source_dir = \"../shared\"\n");
+    const ProjectKey key = must(state.workspace.open_project(dir / "app"));
+    CompileScheduler compiles(state, holds, counting.job());
+    const Path store_path = dir / "store.db";
+    (void)must(TranslationStore::open_at(store_path));
+    DbSyncQueue syncs(state, sync_into_local_store);
+    syncs.set_database_path(store_path);
+    int drained = 0;
+    QObject::connect(&syncs, &DbSyncQueue::drained, [&] { ++drained; });
+
+    struct Seen {
+        std::size_t compile, tree, store, assistant;
+        std::string shown() const { return fmt::format("{} {} {} {}", compile, tree, store, assistant); }
+    };
+    const auto seen = [&] {
+        const int compiled = counting.compiled;
+        compiles.schedule_compile(key, 0ms);
+        EXPECT_TRUE(wait_for([&] { return counting.compiled == compiled + 1 && !compiles.is_waiting(key); }));
+        const int synced = drained;
+        syncs.schedule_db_sync({key});
+        EXPECT_TRUE(wait_for([&] { return drained > synced; }));
+
+        const LoadedProject& project = *state.project(key);
+        const ProjectCatalog catalog = must(load_catalog(
+            ProjectBoundary::of_project(project.root, state.settings.allowed_outside(project.root)), project.config));
+        Seen counts{};
+        for (const LocaleResource& locale : catalog.locales)
+            counts.compile += locale.files.size();
+        for (const LocaleSources& locale : project.sources)
+            counts.tree += locale.files.size();
+        TranslationStore store = must(TranslationStore::open_at(store_path));
+        counts.store = static_cast<std::size_t>(must(store.database().query_one(
+            "SELECT COUNT(*) FROM source_files", {}, [](sql::Row& row) { return row.integer(); })));
+        const ToolTarget assistant = active_turn_scope(state.workspace).target;
+        const Json result =
+            must(parse_json(execute_tool_for_target(assistant, {"1", "list_source_files", "{}"}).result));
+        if (const Json* by_locale = json_member(result, "files_by_locale")) {
+            for (const auto& locale : by_locale->as_object()) {
+                for (const Json& file : locale.value().as_array()) {
+                    const std::string path = to_compact_json(Json(JsonObject{{"path", file}}));
+                    counts.assistant += execute_tool_for_target(assistant, {"2", "read_source_file", path}).ok ? 1 : 0;
+                }
+            }
+        }
+        return counts.shown();
+    };
+    // The compile, the tree, the store and the assistant, which reads each file it lists.
+    EXPECT_EQ(seen(), "0 0 0 0");
+    EXPECT_GE(state.project(key)->build_report->error_count(), 1U) << "the refused folder is an error";
+
+    state.settings.answer_outside(dir / "app", dir / "shared", true);
+    EXPECT_EQ(seen(), "2 2 2 2");
+    EXPECT_EQ(state.project(key)->build_report->error_count(), 0U);
 }
 
 TEST_F(Pipeline, AClosedProjectIgnoresItsResult) {
@@ -349,10 +416,10 @@ TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
 class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {
-        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&,
+        return [this](const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
                       const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
-            synced.push_back(root.filename());
+            synced.push_back(boundary.given_root().filename());
             return {};
         };
     }
@@ -395,7 +462,7 @@ TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     {
         DbSyncQueue queue(state,
-                          [&started, stopped](const std::optional<Path>&, const Path&, const TarvelinConfig&,
+                          [&started, stopped](const std::optional<Path>&, const ProjectBoundary&, const TarvelinConfig&,
                                               const std::stop_token& stop) -> Result<> {
                               started = true;
                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

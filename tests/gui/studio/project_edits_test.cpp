@@ -26,10 +26,10 @@ protected:
     }
 
     StoreSync record_sync() {
-        return [this](const std::optional<Path>&, const Path& root, const TarvelinConfig&,
+        return [this](const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
                       const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
-            synced.push_back(root.filename().native());
+            synced.push_back(boundary.given_root().filename().native());
             return {};
         };
     }

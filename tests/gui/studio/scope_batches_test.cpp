@@ -116,12 +116,13 @@ TEST_F(Batches, DoNotTranslateProtectsTheWholeTextOfALongMessageAndEnforcingCopi
     // What the overview shows of it: one line, cut at 120 characters.
     const std::string preview = line + " " + line.substr(0, 49) + "…";
 
-    const auto added = must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    const auto added =
+        must(add_message_to_protected_glossary(store, project.boundary(), project.config, "long", preview));
     ASSERT_TRUE(added);
     EXPECT_EQ(added->term, line + "\n" + line);
     EXPECT_EQ(added->glossary_name, "Protected Terms");
     // Again: the same glossary, no second one.
-    must(add_message_to_protected_glossary(store, project.root, project.config, "long", preview));
+    must(add_message_to_protected_glossary(store, project.boundary(), project.config, "long", preview));
     TranslationStore opened = must(store());
     const auto record = must(get_project_by_root(opened, project.root));
     ASSERT_TRUE(record);
@@ -139,7 +140,7 @@ TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
     const ProjectKey app = must(state.workspace.open_project(dir / "app"));
     const LoadedProject& project = *state.project(app);
     const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
-    ASSERT_TRUE(must(add_message_to_protected_glossary(store, project.root, project.config, "hello", "Hello")));
+    ASSERT_TRUE(must(add_message_to_protected_glossary(store, project.boundary(), project.config, "hello", "Hello")));
     const CompileStatus before = project.status;
 
     batches.refresh_statuses_for_glossary_change();
@@ -165,8 +166,9 @@ TEST_F(Batches, ABlankMessageAndKeyProtectNothing) {
     const ProjectKey app = open_uneven("app");
     const LoadedProject& project = *state.project(app);
     const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
-    EXPECT_EQ(must(add_message_to_protected_glossary(store, project.root, project.config, " ", " ")), std::nullopt);
-    EXPECT_EQ(protected_term_for(project.root, project.config, "missing", "  "), "missing");
+    EXPECT_EQ(must(add_message_to_protected_glossary(store, project.boundary(), project.config, " ", " ")),
+              std::nullopt);
+    EXPECT_EQ(protected_term_for(project.boundary(), project.config, "missing", "  "), "missing");
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(Search, TheStoreFindsAGermanWordInEachProjectThatHasIt) {
         if (std::string_view(name) == "other")
             dir.write("other/locales/de/main.ftl", "hello = Servus\n");
         TranslationStore opened = must(store());
-        must(sync_project_from_disk(opened, project.root, project.config));
+        must(sync_project_from_disk(opened, project.boundary(), project.config));
         projects.push_back({project.key, project.name(), project.root});
     }
     const std::vector<FlatSearchRow> rows = run_toolbar_fts_search(store, "Hallo", projects);

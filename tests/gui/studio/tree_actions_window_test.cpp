@@ -312,7 +312,8 @@ TEST_F(TreeActions, SearchingFromTheToolbarOpensTheHitsFileInItsOwnTab) {
     for (const char* name : {"first", "second"}) {
         write_project(name);
         dir.write(fmt::format("{}/locales/de/main.ftl", name), fmt::format("hello = Hallo\nonly = {}wort\n", name));
-        must(sync_project_from_disk(store, dir / name, must(TarvelinConfig::load(dir / name / "tarvelin.toml"))));
+        must(sync_project_from_disk(store, ProjectBoundary::of_project(dir / name, {}),
+                                    must(TarvelinConfig::load(dir / name / "tarvelin.toml"))));
     }
     open_window({dir / "first", dir / "second"});
     window->open_project_folder(dir / "first");
