@@ -144,8 +144,8 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
                             {ids, now});
 }
 
-/// Read again unless kept from a refresh that no other connection's write has followed: a first sync of the large
-/// project read the source's 10,000 messages for each of its 19 targets, 0.25 s of the thread that stores.
+/// Read again unless kept from a refresh that no other connection's write has followed, so that the targets of one
+/// sync read the source's messages once.
 Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, const ProjectRecord& project,
                                                       StringMap<EntryHashRow>& loaded, KeptSourceEntries* kept) {
     std::int64_t version = 0;
@@ -171,7 +171,7 @@ Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, c
 
 } // namespace
 
-void read_source_apart(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
+void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
     const std::string file = writer.file_name();
     if (kept.rows || kept.reading.valid() || file.empty())
         return;
@@ -190,7 +190,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
     const StringMap<EntryHashRow>& sources = *source_rows;
     TRY_ASSIGN(const std::vector<std::string> targets,
                // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
-               // every row: 20 ms of a one-key edit's sync of the large project.
+               // every row.
                database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
                               "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
                               "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
