@@ -28,9 +28,9 @@ struct KeptSourceEntries {
 /// are kept.
 void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept);
 
-/// Decides for every source message and target locale whether it is untranslated, translated or stale, and puts
-/// every translated pair into the translation memory. No set means every target locale. Gives the number of stale
-/// keys.
+/// Decides for every source message and target locale whether it is untranslated, translated or stale, and records
+/// in the translation memory the pair of each key whose state it writes as translated: a key whose state row stays as
+/// it was leaves its pair alone. No set means every target locale. Gives the number of stale keys.
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
                                                const std::optional<std::set<std::string>>& locales,
                                                KeptSourceEntries* kept = nullptr);
