@@ -35,11 +35,9 @@ namespace {
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
-/// Another writer's busy handler looks for the write lock every 100 ms once it has waited a little, so a commit that
-/// the next locale's transaction follows at once leaves it no moment to find the lock free. Once storing has held the
-/// lock this long, it leaves it free for a little longer than that look.
-constexpr auto kLockHeldAtMost = std::chrono::milliseconds(1000);
-constexpr auto kLockLeftFree = std::chrono::milliseconds(120);
+/// Between two locales' transactions the write lock is left free a little longer than a waiting connection's busy
+/// handler takes to look for it again (`Database::configure`), so another writer waits for one transaction at most.
+constexpr auto kLockLeftFree = std::chrono::milliseconds(5);
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -936,11 +934,8 @@ private:
         const bool is_source = plan.locale == project_.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source_ : std::set<std::string>{plan.locale};
-        if (lock_held_ >= kLockHeldAtMost) {
+        if (committed_)
             std::this_thread::sleep_for(kLockLeftFree);
-            lock_held_ = {};
-        }
-        const auto began = std::chrono::steady_clock::now();
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
         const Result<std::size_t> stale = database_.transaction([&]() -> Result<std::size_t> {
@@ -949,7 +944,7 @@ private:
             return LocaleStore(store_, project_, plan, edited_[i], stop_, report_)
                 .store(refresh, is_source ? nullptr : &kept_source_);
         });
-        lock_held_ += std::chrono::steady_clock::now() - began;
+        committed_ = stale.has_value();
         // A reading the refresh did not take shows the database as it was before this transaction.
         kept_source_.reading = {};
         if (!stale) {
@@ -1001,7 +996,8 @@ private:
     std::set<std::string> refreshed_with_source_;
     KeptSourceEntries kept_source_;
     std::optional<LogCheckpointer> checkpointer_;
-    std::chrono::steady_clock::duration lock_held_{};
+    /// A locale's transaction was committed, so the next one leaves the lock free first.
+    bool committed_ = false;
 };
 
 } // namespace
