@@ -35,9 +35,10 @@ namespace {
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
-/// Between two locales' transactions the write lock is left free a little longer than a waiting connection's busy
-/// handler takes to look for it again (`Database::configure`), so another writer waits for one transaction at most.
-constexpr auto kLockLeftFree = std::chrono::milliseconds(5);
+/// Between two locales' transactions the write lock is left free for some times as long as a waiting connection's
+/// busy handler takes to look for it again (`Database::configure`), so that another writer, even one slowed by a
+/// loaded machine, waits for one transaction at most.
+constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
