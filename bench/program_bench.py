@@ -143,11 +143,14 @@ def cpu_seconds(pid):
 
 class OtherWriter(threading.Thread):
     """Another program writing the store beside the first sync, as the assistant's tools or a second window do: it
-    takes the write lock every 200 ms with a busy timeout of 5 s, and gives it back at once."""
+    takes the write lock every 200 ms, waiting for it at most 5 s, and gives it back at once. It looks for the lock
+    every millisecond, as the program's own connections do; with `sqlite_handler` it waits as SQLite's own busy
+    handler does, as a program of another kind would."""
 
-    def __init__(self, database):
+    def __init__(self, database, sqlite_handler=False):
         super().__init__(daemon=True)
         self.database = database
+        self.sqlite_handler = sqlite_handler
         self.stop = threading.Event()
         self.longest_wait = 0.0
         self.failures = 0
@@ -172,9 +175,10 @@ class OtherWriter(threading.Thread):
                 self.holder.execute("SELECT count(*) FROM sqlite_master").fetchone()
             asked = time.monotonic()
             try:
-                connection = sqlite3.connect(self.database, timeout=5, isolation_level=None)
+                connection = sqlite3.connect(self.database, timeout=5 if self.sqlite_handler else 0,
+                                             isolation_level=None)
                 try:
-                    connection.execute("BEGIN IMMEDIATE")
+                    self.take_lock(connection, asked)
                     connection.execute("ROLLBACK")
                 finally:
                     connection.close()
@@ -184,6 +188,16 @@ class OtherWriter(threading.Thread):
             self.attempts += 1
             self.longest_wait = max(self.longest_wait, time.monotonic() - asked)
             self.waits.append((round(asked - self.started, 1), round(time.monotonic() - asked, 2)))
+
+    def take_lock(self, connection, asked):
+        while True:
+            try:
+                connection.execute("BEGIN IMMEDIATE")
+                return
+            except sqlite3.OperationalError as error:
+                if self.sqlite_handler or "locked" not in str(error) or time.monotonic() - asked >= 5:
+                    raise
+                time.sleep(0.001)
 
 
 def trigram_floor(database, scratch):
@@ -216,7 +230,7 @@ def output_times(project):
     return times
 
 
-def measure(program, source_project, scratch, keys, edited):
+def measure(program, source_project, scratch, keys, edited, sqlite_handler=False):
     home = scratch / "home"
     project = home / "project"
     shutil.copytree(source_project, project)
@@ -227,7 +241,7 @@ def measure(program, source_project, scratch, keys, edited):
     key = (project / edited).read_text().split(" =", 1)[0]
     has_outputs = "[[targets]]" in (project / "tarvelin.toml").read_text()
     display = Display()
-    writer = OtherWriter(database)
+    writer = OtherWriter(database, sqlite_handler)
     try:
         started = time.monotonic()
         # A little below this script's priority: the compile after an edit fills every core, and would otherwise
@@ -314,6 +328,8 @@ def main():
     parser.add_argument("--edited", default=f"locales/{LOCALE}/ui.mf2",
                         help="the file that the window shows and the edits go to, below the project")
     parser.add_argument("--name", default="", help="put before each run's name, such as targets/")
+    parser.add_argument("--sqlite-handler", action="store_true",
+                        help="the other writer waits for the lock as SQLite's own busy handler does")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
@@ -321,7 +337,7 @@ def main():
             return 1
     with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
         benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
-                             args.edited)
+                             args.edited, args.sqlite_handler)
     for run in benchmarks:
         run["name"] = args.name + run["name"]
     # The runs of several projects go into one file, each with the load average at its end.

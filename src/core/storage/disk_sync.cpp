@@ -31,17 +31,14 @@ namespace tarvelin {
 namespace {
 
 /// The documents that a sync edits first, each on a thread of its own, and, with two more, the bound of those it holds
-/// at once: the one being stored and those edited ahead of it. An edit of a locale of 10,000 entries takes about twice
-/// as long as storing it; with four, storing waited for edits for some 2.5 s of a first sync of the large project,
-/// and six cost no more memory, now that a transaction keeps its characters as runs.
+/// at once: the one being stored and those edited ahead of it. An edit takes about twice as long as storing its
+/// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
-/// Another writer's busy handler looks for the write lock every 100 ms once it has waited a little, so a commit that
-/// the next locale's transaction follows at once leaves it no moment to find the lock free: it waited past its
-/// timeout beside a first sync of 10,000 keys. Once storing has held the lock this long, it leaves it free for a
-/// little longer than that look, which costs a first sync of 20 locales some 0.4 s.
-constexpr auto kLockHeldAtMost = std::chrono::milliseconds(1000);
-constexpr auto kLockLeftFree = std::chrono::milliseconds(120);
+/// Between two locales' transactions the write lock is left free for some times as long as a waiting connection's
+/// busy handler takes to look for it again (`Database::configure`), so that another writer, even one slowed by a
+/// loaded machine, waits for one transaction at most.
+constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -51,7 +48,7 @@ Result<> check_stop(const std::stop_token& stop) {
 
 /// Copies the write-ahead log into the database on a connection and a thread of its own while a sync stores its
 /// locales. SQLite otherwise does it at the commit that fills the log, on the thread that stores, which is the
-/// slower side of a first sync: there it took some 1 s of the large project's. What is stored is the same.
+/// slower side of a first sync. What is stored is the same.
 class LogCheckpointer {
 public:
     explicit LogCheckpointer(sql::Database& writer) : writer_(writer) {
@@ -91,7 +88,7 @@ public:
     void committed() {
         {
             const std::lock_guard lock(mutex_);
-            due_ = true;
+            log_grew_ = true;
         }
         wake_.notify_one();
     }
@@ -100,9 +97,9 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (bool last = false; !last;) {
-            wake_.wait(lock, [&] { return due_ || stopping_; });
+            wake_.wait(lock, [&] { return log_grew_ || stopping_; });
             last = stopping_;
-            due_ = false;
+            log_grew_ = false;
             lock.unlock();
             // Passive: it copies what it can and never waits for the writer, nor makes it wait.
             (void)own_->execute_script("PRAGMA wal_checkpoint(PASSIVE)");
@@ -115,37 +112,36 @@ private:
     std::int64_t pages_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool due_ = false;
+    bool log_grew_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
 
-/// Lets the edits of a sync run a few at a time, those after the first documents' in their order. An edit's operations
-/// grow its memory until it is done, so edits begun together also peak together: eight at the start of a first sync of
-/// the large project, and five begun at once after the source's transaction, each raised its peak by some 40 MB. An
-/// edit let in out of its order would keep storing waiting for the one before it.
-class EditTurns {
+/// Lets the edits of a sync run a few at a time, those after the first documents' in the order they are stored in.
+/// An edit's operations grow its memory until it is done, so edits begun together also peak together. An edit let in
+/// out of its order would keep storing waiting for the one before it.
+class EditAdmission {
 public:
     /// At most `at_once` edits at once, and at most `later` of those after the first documents'.
-    EditTurns(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
+    EditAdmission(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
 
     /// One of the first documents' edits, which all run at once: storing waits for them first.
-    void enter_first() {
+    void admit_first() {
         const std::lock_guard lock(mutex_);
         ++running_;
     }
 
-    /// Waits until the edits of every turn before `turn` have begun and there is room.
-    void enter(std::size_t turn) {
+    /// Waits until the edits at every position before `position` have begun and there is room.
+    void admit(std::size_t position) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return turn == next_ && running_ < at_once_ && running_later_ < later_; });
+        changed_.wait(lock, [&] { return position == next_ && running_ < at_once_ && running_later_ < later_; });
         ++next_;
         ++running_;
         ++running_later_;
         changed_.notify_all();
     }
 
-    void leave(bool first) {
+    void release(bool first) {
         {
             const std::lock_guard lock(mutex_);
             --running_;
@@ -713,6 +709,295 @@ private:
     std::vector<std::int64_t> file_ids_;
 };
 
+/// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
+/// it; `parse` parses the changed files; `edit` applies each locale's files to its document, off the write lock and on
+/// threads of its own; `store` writes each locale in one transaction, while the later locales are still being edited.
+/// The object owns every thread it begins and waits for them before any of its members goes, so a step may fail or
+/// stop at any point.
+class SyncPipeline {
+public:
+    SyncPipeline(TranslationStore& store, const ProjectRecord& project, const ProjectBoundary& boundary,
+                 const Path& source_dir, ChangeCheck check, const std::stop_token& stop)
+        : store_(store),
+          database_(store.database()),
+          project_(project),
+          boundary_(boundary),
+          source_dir_(source_dir),
+          check_(check),
+          stop_(stop),
+          report_{.project_id = project.id} {}
+    SyncPipeline(const SyncPipeline&) = delete;
+    SyncPipeline& operator=(const SyncPipeline&) = delete;
+
+    ~SyncPipeline() { wait_for_early_edits(); }
+
+    Result<SyncReport> run(const DiscoveredSources& sources) {
+        TRY(list_locales(sources));
+        TRY(plan());
+        TRY(parse());
+        TRY(load_documents());
+        store();
+        wait_for_early_edits();
+        checkpointer_.reset();
+        TRY(check_stop(stop_));
+        if (store_failure_)
+            return fail(*store_failure_);
+        if (failure_)
+            return fail(*failure_);
+        return report_;
+    }
+
+private:
+    struct LocaleFiles {
+        std::string locale;
+        const std::vector<Path>* files;
+        bool configured;
+    };
+
+    /// The source locale first: the states of the other locales depend on it. Then each configured one, and each
+    /// language removed from the configuration, which leaves the store with its files.
+    Result<> list_locales(const DiscoveredSources& sources) {
+        static const std::vector<Path> kNoFiles;
+        for (const auto& [locale, files] : sources) {
+            if (locale.tag() == project_.source_locale)
+                locales_.insert(locales_.begin(), {locale.tag(), &files, true});
+            else
+                locales_.push_back({locale.tag(), &files, true});
+        }
+        TRY_ASSIGN(const std::vector<std::string> stored_locales,
+                   database_.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
+                                   {project_.id}, [](sql::Row& row) { return row.text(); }));
+        for (const std::string& locale : stored_locales) {
+            if (std::ranges::none_of(locales_, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
+                locales_.push_back({locale, &kNoFiles, false});
+        }
+        return {};
+    }
+
+    /// Scans every locale for what changed. A locale that fails ends the sync once the locales before it are
+    /// stored; a stop ends it at once.
+    Result<> plan() {
+        StringMap<HashedFile> hashed;
+        if (check_ == ChangeCheck::Contents) {
+            std::vector<const std::vector<Path>*> groups;
+            for (const LocaleFiles& entry : locales_)
+                groups.push_back(entry.files);
+            hashed = hash_files(groups);
+        }
+        for (const LocaleFiles& entry : locales_) {
+            Result<ScannedLocale> locale =
+                scan_locale(database_, project_, boundary_, source_dir_, entry.locale, *entry.files, entry.configured,
+                            check_, hashed, stop_, report_.files_scanned);
+            if (!locale) {
+                TRY(check_stop(stop_));
+                failure_ = locale.error();
+                break;
+            }
+            scanned_.push_back(std::move(*locale));
+        }
+        plans_.resize(scanned_.size());
+        parse_failures_.resize(scanned_.size());
+        edited_.resize(scanned_.size());
+        edit_failures_.resize(scanned_.size());
+        early_edits_.resize(scanned_.size());
+        return {};
+    }
+
+    /// Parses the locales side by side, each plan in its place. The first documents are parsed, loaded and edited
+    /// before the others are parsed: storing waits for the source's edit, and then for the first targets', which
+    /// would otherwise begin only once every locale is parsed.
+    Result<> parse() {
+        const std::size_t first = std::min(plans_.size(), kDocsAhead);
+        parallel_for(first, [this](std::size_t i) { parse_locale_at(i); });
+        for (std::size_t i = 0; i < first && !parse_failures_[i] && !stop_.stop_requested(); ++i) {
+            if (!plans_[i].changes())
+                continue;
+            // One that fails to load is loaded again by `load_documents`, and fails there.
+            Result<EditedDoc> loaded = load_doc_for_edit(database_, project_, plans_[i]);
+            if (!loaded)
+                break;
+            edited_[i] = std::move(*loaded);
+            edit_admission_.admit_first();
+            early_edits_[i] = std::async(std::launch::async, [this, i] {
+                edit(i);
+                edit_admission_.release(true);
+            });
+        }
+        parallel_for(plans_.size() - first, [this, first](std::size_t i) { parse_locale_at(first + i); });
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            if (parse_failures_[i]) {
+                TRY(check_stop(stop_));
+                failure_ = parse_failures_[i];
+                // Only the ones after it go: those before may be in use by their edits.
+                plans_.resize(i);
+                break;
+            }
+        }
+        return {};
+    }
+
+    void parse_locale_at(std::size_t i) {
+        Result<LocalePlan> plan =
+            parse_locale(std::move(scanned_[i]), project_, boundary_, source_dir_, *locales_[i].files, stop_);
+        if (plan)
+            plans_[i] = std::move(*plan);
+        else
+            parse_failures_[i] = plan.error();
+    }
+
+    /// Loads, in turn, the documents that `parse` did not begin to edit; they are edited side by side as they are
+    /// stored. A failure to load ends the locales to store before it.
+    Result<> load_documents() {
+        stored_end_ = plans_.size();
+        for (std::size_t i = 0; i < stored_end_; ++i) {
+            if (!plans_[i].changes() || early_edits_[i].valid())
+                continue;
+            TRY(check_stop(stop_));
+            if (Result<EditedDoc> loaded = load_doc_for_edit(database_, project_, plans_[i]); loaded) {
+                edited_[i] = std::move(*loaded);
+            } else {
+                failure_ = loaded.error();
+                stored_end_ = i;
+            }
+        }
+        return {};
+    }
+
+    void edit(std::size_t i) {
+        if (!edited_[i])
+            return;
+        if (Result<> done = edit_doc(*edited_[i], plans_[i], stop_); !done)
+            edit_failures_[i] = done.error();
+    }
+
+    /// Edits the locales not yet under way and stores every locale in its order as soon as its document is ready.
+    /// Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
+    /// transaction's operations; the bound lets two more run while the source's edit and store go on.
+    void store() {
+        // Only the locales with something to store take part: the bound would make the others wait in step too.
+        for (std::size_t i = 0; i < stored_end_; ++i) {
+            if (plans_[i].changes() || !plans_[i].touched.empty())
+                to_store_.push_back(i);
+        }
+        refreshed_with_source_ = targets_to_refresh_with_source();
+        // A sync of one edited locale writes too little for a second connection to pay.
+        if (to_store_.size() > 1)
+            checkpointer_.emplace(database_);
+        // The edits not begun by `parse` are admitted in the order they are stored in.
+        std::vector<std::size_t> position(to_store_.size());
+        for (std::size_t k = 0, next = 0; k < to_store_.size(); ++k)
+            position[k] = early_edits_[to_store_[k]].valid() ? 0 : next++;
+        parallel_for_in_order(
+            to_store_.size(),
+            [&](std::size_t k) {
+                if (early_edits_[to_store_[k]].valid())
+                    return;
+                edit_admission_.admit(position[k]);
+                edit(to_store_[k]);
+                edit_admission_.release(false);
+            },
+            [this](std::size_t k) { return store_locale(to_store_[k]); }, kDocsAhead + 2);
+    }
+
+    /// The source's transaction refreshes every target that is not stored after it with changes of its own, also
+    /// those that a failure leaves unplanned: their rows stay as they are, so a later sync that finds the source
+    /// unchanged would never mark them stale.
+    std::set<std::string> targets_to_refresh_with_source() const {
+        std::set<std::string> targets;
+        for (const LocaleFiles& entry : locales_) {
+            if (entry.locale != project_.source_locale)
+                targets.insert(entry.locale);
+        }
+        for (const LocalePlan& plan : plans_) {
+            if (plan.changes())
+                targets.erase(plan.locale);
+        }
+        return targets;
+    }
+
+    /// Stores one locale in one transaction with the states that depend on it, so that neither a kill nor another
+    /// process ever sees new fingerprints over old rows. False ends storing.
+    bool store_locale(std::size_t i) {
+        if (stop_.stop_requested())
+            return false;
+        // The write lock is never held while an edit runs, so another writer waits for one locale's rows at most.
+        if (early_edits_[i].valid())
+            early_edits_[i].wait();
+        if (edit_failures_[i]) {
+            failure_ = edit_failures_[i];
+            return false;
+        }
+        LocalePlan& plan = plans_[i];
+        const bool is_source = plan.locale == project_.source_locale;
+        const std::optional<std::set<std::string>> refresh =
+            is_source ? refreshed_with_source_ : std::set<std::string>{plan.locale};
+        if (committed_)
+            std::this_thread::sleep_for(kLockLeftFree);
+        // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
+        // connection of their own while it writes.
+        const Result<std::size_t> stale = database_.transaction([&]() -> Result<std::size_t> {
+            if (!is_source && plan.changes())
+                begin_reading_source_entries(database_, project_, kept_source_);
+            return LocaleStore(store_, project_, plan, edited_[i], stop_, report_)
+                .store(refresh, is_source ? nullptr : &kept_source_);
+        });
+        committed_ = stale.has_value();
+        // A reading the refresh did not take shows the database as it was before this transaction.
+        kept_source_.reading = {};
+        if (!stale) {
+            kept_source_.rows.reset();
+            store_failure_ = stale.error();
+            return false;
+        }
+        report_.stale_keys += *stale;
+        if (checkpointer_)
+            checkpointer_->committed();
+        // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
+        edited_[i].reset();
+        plan.pending = std::vector<PendingFile>();
+        return true;
+    }
+
+    void wait_for_early_edits() {
+        for (const std::future<void>& running : early_edits_) {
+            if (running.valid())
+                running.wait();
+        }
+    }
+
+    TranslationStore& store_;
+    sql::Database& database_;
+    const ProjectRecord& project_;
+    const ProjectBoundary& boundary_;
+    const Path& source_dir_;
+    const ChangeCheck check_;
+    const std::stop_token& stop_;
+    SyncReport report_;
+    std::vector<LocaleFiles> locales_;
+    /// The first failure of a locale, which ends the sync once the locales before it are stored.
+    std::optional<TarvelinError> failure_;
+    std::optional<TarvelinError> store_failure_;
+    // One of each per locale, in the order of `locales_`.
+    std::vector<ScannedLocale> scanned_;
+    std::vector<LocalePlan> plans_;
+    std::vector<std::optional<TarvelinError>> parse_failures_;
+    std::vector<std::optional<EditedDoc>> edited_;
+    std::vector<std::optional<TarvelinError>> edit_failures_;
+    /// The edits that `parse` began, each on a thread of its own; `store_locale` waits for its locale's.
+    std::vector<std::future<void>> early_edits_;
+    /// The later edits, half as many at once as the first, still keep ahead of storing.
+    EditAdmission edit_admission_{kDocsAhead, kDocsAhead / 2};
+    /// The locales before it are stored, those after it not: one failed to load.
+    std::size_t stored_end_ = 0;
+    /// The indexes of the locales to store, in their order.
+    std::vector<std::size_t> to_store_;
+    std::set<std::string> refreshed_with_source_;
+    KeptSourceEntries kept_source_;
+    std::optional<LogCheckpointer> checkpointer_;
+    /// A locale's transaction was committed, so the next one leaves the lock free first.
+    bool committed_ = false;
+};
+
 } // namespace
 
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
@@ -723,220 +1008,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
     const Path source_dir = root / config.project.source_dir;
-    sql::Database& database = store.database();
-    SyncReport report{.project_id = project.id};
-
-    // The source locale first: the states of the other locales depend on it. Then each configured one, and each
-    // language removed from the configuration, which leaves the store with its files.
-    struct LocaleFiles {
-        std::string locale;
-        const std::vector<Path>* files;
-        bool configured;
-    };
-    static const std::vector<Path> kNoFiles;
-    std::vector<LocaleFiles> locales;
-    for (const auto& [locale, files] : sources) {
-        if (locale.tag() == project.source_locale)
-            locales.insert(locales.begin(), {locale.tag(), &files, true});
-        else
-            locales.push_back({locale.tag(), &files, true});
-    }
-    TRY_ASSIGN(const std::vector<std::string> stored_locales,
-               database.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
-                              {project.id}, [](sql::Row& row) { return row.text(); }));
-    for (const std::string& locale : stored_locales) {
-        if (std::ranges::none_of(locales, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
-            locales.push_back({locale, &kNoFiles, false});
-    }
-    // A locale that fails ends the sync once the locales before it are stored; a stop ends it at once.
-    std::optional<TarvelinError> failure;
-    std::vector<ScannedLocale> scanned;
-    StringMap<HashedFile> hashed;
-    if (check == ChangeCheck::Contents) {
-        std::vector<const std::vector<Path>*> groups;
-        for (const LocaleFiles& entry : locales)
-            groups.push_back(entry.files);
-        hashed = hash_files(groups);
-    }
-    for (const LocaleFiles& entry : locales) {
-        Result<ScannedLocale> locale = scan_locale(database, project, boundary, source_dir, entry.locale, *entry.files,
-                                                   entry.configured, check, hashed, stop, report.files_scanned);
-        if (!locale) {
-            TRY(check_stop(stop));
-            failure = locale.error();
-            break;
-        }
-        scanned.push_back(std::move(*locale));
-    }
-    // Side by side: a locale's files are one or a few, so parsing them in parallel left most cores idle while the
-    // first sync of the large project parsed its 20 locales one after another. Each plan stays in its place: the first
-    // documents are edited from theirs while the others are parsed.
-    std::vector<LocalePlan> plans(scanned.size());
-    std::vector<std::optional<TarvelinError>> unparsed(scanned.size());
-    const auto parse = [&](std::size_t i) {
-        Result<LocalePlan> plan =
-            parse_locale(std::move(scanned[i]), project, boundary, source_dir, *locales[i].files, stop);
-        if (plan)
-            plans[i] = std::move(*plan);
-        else
-            unparsed[i] = plan.error();
-    };
-    std::vector<std::optional<EditedDoc>> edited(plans.size());
-    std::vector<std::optional<TarvelinError>> failures(plans.size());
-    const auto edit = [&](std::size_t i) {
-        if (edited[i]) {
-            if (auto done = edit_doc(*edited[i], plans[i], stop); !done)
-                failures[i] = done.error();
-        }
-    };
-    // Declared before `apart`, so that it outlives the edits: a return waits for them as `apart` goes. The later
-    // edits, half as many at once as the first, still keep ahead of storing.
-    EditTurns turns(kDocsAhead, kDocsAhead / 2);
-    // The first documents are parsed, loaded and edited, each on a thread of its own, before the others are parsed:
-    // storing waits for the source's edit, and then for the first targets', which would otherwise begin only once
-    // every locale is parsed. Their stores wait for them before their transactions begin.
-    std::vector<std::future<void>> apart(plans.size());
-    const std::size_t first = std::min(plans.size(), kDocsAhead);
-    parallel_for(first, parse);
-    for (std::size_t i = 0; i < first && !unparsed[i] && !stop.stop_requested(); ++i) {
-        if (!plans[i].changes())
-            continue;
-        // One that fails to load is loaded again below, in turn, and fails there.
-        Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]);
-        if (!loaded)
-            break;
-        edited[i] = std::move(*loaded);
-        turns.enter_first();
-        apart[i] = std::async(std::launch::async, [&, i] {
-            edit(i);
-            turns.leave(true);
-        });
-    }
-    parallel_for(plans.size() - first, [&](std::size_t i) { parse(first + i); });
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (unparsed[i]) {
-            TRY(check_stop(stop));
-            failure = unparsed[i];
-            // Only the ones after it go: those before may be in use by their edits.
-            plans.resize(i);
-            break;
-        }
-    }
-
-    // Each locale is stored in one step with the states that depend on it, so that neither a kill nor another
-    // process ever sees new fingerprints over old rows.
-    // The source's transaction refreshes every target that is not stored after it with changes of its own, also
-    // those that a failure leaves unplanned: their rows stay as they are, so a later sync that finds the source
-    // unchanged would never mark them stale.
-    std::set<std::string> refreshed_with_source;
-    for (const LocaleFiles& entry : locales) {
-        if (entry.locale != project.source_locale)
-            refreshed_with_source.insert(entry.locale);
-    }
-    for (const LocalePlan& plan : plans) {
-        if (plan.changes())
-            refreshed_with_source.erase(plan.locale);
-    }
-    // Documents are loaded in turn, then edited side by side: the engine's work is the larger part of a sync. Each
-    // locale is stored as soon as its document is ready, while the later ones are still being edited.
-    std::size_t end = plans.size();
-    for (std::size_t i = 0; i < end; ++i) {
-        if (!plans[i].changes() || apart[i].valid())
-            continue;
-        TRY(check_stop(stop));
-        if (Result<EditedDoc> loaded = load_doc_for_edit(database, project, plans[i]); loaded) {
-            edited[i] = std::move(*loaded);
-        } else {
-            failure = loaded.error();
-            end = i;
-        }
-    }
-    // Made before the loop, used by `store_next`, and ended, with its thread, once every locale is stored.
-    std::optional<LogCheckpointer> checkpointer;
-    std::optional<TarvelinError> store_failure;
-    KeptSourceEntries kept_source;
-    // Only the locales with something to store take part: the bound would make the others wait in step too.
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (plans[i].changes() || !plans[i].touched.empty())
-            due.push_back(i);
-    }
-    std::chrono::steady_clock::duration lock_held{};
-    const auto store_next = [&](std::size_t k) {
-        const std::size_t i = due[k];
-        if (stop.stop_requested())
-            return false;
-        // The write lock is never held while an edit runs, so another writer waits for one locale's rows at most:
-        // a transaction that waited for the edits of a large project's locales held it for many seconds.
-        if (apart[i].valid())
-            apart[i].wait();
-        if (failures[i]) {
-            failure = failures[i];
-            return false;
-        }
-        LocalePlan& plan = plans[i];
-        const bool is_source = plan.locale == project.source_locale;
-        const std::optional<std::set<std::string>> refresh =
-            is_source ? refreshed_with_source : std::set<std::string>{plan.locale};
-        if (lock_held >= kLockHeldAtMost) {
-            std::this_thread::sleep_for(kLockLeftFree);
-            lock_held = {};
-        }
-        const auto began = std::chrono::steady_clock::now();
-        // A target's transaction never writes the source, whose messages its refresh reads: they are read apart
-        // while it writes.
-        const Result<std::size_t> stale = database.transaction([&]() -> Result<std::size_t> {
-            if (!is_source && plan.changes())
-                read_source_apart(database, project, kept_source);
-            return LocaleStore(store, project, plan, edited[i], stop, report)
-                .store(refresh, is_source ? nullptr : &kept_source);
-        });
-        lock_held += std::chrono::steady_clock::now() - began;
-        // A reading the refresh did not take shows the database as it was before this transaction.
-        kept_source.reading = {};
-        if (!stale) {
-            kept_source.rows.reset();
-            store_failure = stale.error();
-            return false;
-        }
-        report.stale_keys += *stale;
-        if (checkpointer)
-            checkpointer->committed();
-        // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
-        edited[i].reset();
-        plan.pending = std::vector<PendingFile>();
-        return true;
-    };
-    // A sync of one edited locale writes too little for a second connection to pay.
-    if (due.size() > 1)
-        checkpointer.emplace(database);
-    // Storing is the slower side, so edits that run further ahead only wait, each holding its document and its
-    // transaction's operations. Two more may run while the source's edit and store go on: edits begun only after them
-    // kept storing waiting. They begin in turn.
-    std::vector<std::size_t> turn_of(due.size());
-    for (std::size_t k = 0, turn = 0; k < due.size(); ++k)
-        turn_of[k] = apart[due[k]].valid() ? 0 : turn++;
-    parallel_for_in_order(
-        due.size(),
-        [&](std::size_t k) {
-            if (apart[due[k]].valid())
-                return;
-            turns.enter(turn_of[k]);
-            edit(due[k]);
-            turns.leave(false);
-        },
-        store_next, kDocsAhead + 2);
-    for (const std::future<void>& running : apart) {
-        if (running.valid())
-            running.wait();
-    }
-    checkpointer.reset();
-    TRY(check_stop(stop));
-    if (store_failure)
-        return fail(*store_failure);
-    if (failure)
-        return fail(*failure);
-    return report;
+    return SyncPipeline(store, project, boundary, source_dir, check, stop).run(sources);
 }
 
 TarvelinError sync_stopped_error() {

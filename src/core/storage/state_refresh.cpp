@@ -55,6 +55,9 @@ constexpr std::string_view kStateInsert =
     "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
     "source_body_at_translation, target_hash, source_change_hash, target_change_hash, updated_at) VALUES {}";
 
+/// Up to this many distinct pairs are looked up by their hash rather than by reading every pair of the locale.
+constexpr std::size_t kPairsFoundByHash = 64;
+
 /// A translated pair of a source text and its translation, as the memory keeps it.
 struct MemoryPair {
     std::int64_t source_hash;
@@ -76,9 +79,9 @@ struct PairKeyHash {
     }
 };
 
-/// Records each pair in the memory again, as one more use of a pair it holds and a new row otherwise. After the
-/// first refresh it holds nearly all of them, and those are raised by their ids in one statement rather than each
-/// found through the memory's unique index by an insert that conflicts.
+/// Records each pair in the memory, as one more use of a pair it holds and a new row otherwise. The pairs it holds
+/// are raised by their ids in one statement rather than each found through the memory's unique index by an insert
+/// that conflicts.
 Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std::string_view locale,
                       std::string_view format, const std::vector<MemoryPair>& pairs, std::int64_t now) {
     if (pairs.empty())
@@ -93,15 +96,22 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
     distinct.reserve(pairs.size());
     for (const MemoryPair& pair : pairs)
         ++distinct[{pair.source_hash, pair.target_text}].uses;
-    TRY(database.for_each_row(
-        "SELECT id, source_hash, target_text FROM tm_segments WHERE source_locale = ?1 "
-        "AND target_locale = ?2 AND source_format = ?3",
-        {project.source_locale, locale, format}, [&](sql::Row& row) {
-            const std::int64_t id = row.integer();
-            const std::int64_t hash = row.integer();
-            if (const auto found = distinct.find({hash, row.text_view()}); found != distinct.end())
-                found->second.id = id;
-        }));
+    const auto match = [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        const std::int64_t hash = row.integer();
+        if (const auto found = distinct.find({hash, row.text_view()}); found != distinct.end())
+            found->second.id = id;
+    };
+    constexpr std::string_view kPairRows = "SELECT id, source_hash, target_text FROM tm_segments WHERE "
+                                           "source_locale = ?1 AND target_locale = ?2 AND source_format = ?3";
+    // The few pairs of an edit are found by their hash; the many of a first sync by reading the locale's rows once.
+    if (distinct.size() <= kPairsFoundByHash) {
+        const std::string by_hash = std::string(kPairRows) + " AND source_hash = ?4";
+        for (const auto& [key, pair] : distinct)
+            TRY(database.for_each_row(by_hash, {project.source_locale, locale, format, key.source_hash}, match));
+    } else {
+        TRY(database.for_each_row(kPairRows, {project.source_locale, locale, format}, match));
+    }
     std::vector<sql::Values> fresh;
     for (const MemoryPair& pair : pairs) {
         if (!distinct.at({pair.source_hash, pair.target_text}).id)
@@ -144,8 +154,8 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
                             {ids, now});
 }
 
-/// Read again unless kept from a refresh that no other connection's write has followed: a first sync of the large
-/// project read the source's 10,000 messages for each of its 19 targets, 0.25 s of the thread that stores.
+/// Read again unless kept from a refresh that no other connection's write has followed, so that the targets of one
+/// sync read the source's messages once.
 Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, const ProjectRecord& project,
                                                       StringMap<EntryHashRow>& loaded, KeptSourceEntries* kept) {
     std::int64_t version = 0;
@@ -171,7 +181,7 @@ Result<const StringMap<EntryHashRow>*> source_entries(sql::Database& database, c
 
 } // namespace
 
-void read_source_apart(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
+void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
     const std::string file = writer.file_name();
     if (kept.rows || kept.reading.valid() || file.empty())
         return;
@@ -190,7 +200,7 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
     const StringMap<EntryHashRow>& sources = *source_rows;
     TRY_ASSIGN(const std::vector<std::string> targets,
                // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
-               // every row: 20 ms of a one-key edit's sync of the large project.
+               // every row.
                database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
                               "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
                               "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
@@ -227,6 +237,8 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
         // The keys with a stored row are decided as it is read; the others after.
         std::vector<std::string_view> states(order.size());
         std::vector<bool> has_row(order.size());
+        // The keys whose row is written: only they record their pair in the memory.
+        std::vector<bool> written(order.size());
         std::vector<sql::Values> fresh;
         std::vector<sql::Values> changed;
         TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
@@ -250,8 +262,10 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                       Decision decision =
                                           decide(project, locale, key, source, *translations[*place], &stored, now);
                                       states[*place] = decision.state;
-                                      if (decision.row)
+                                      if (decision.row) {
+                                          written[*place] = true;
                                           changed.push_back(std::move(*decision.row));
+                                      }
                                   }));
         std::vector<MemoryPair> memory;
         for (std::size_t place = 0; place < order.size(); ++place) {
@@ -268,9 +282,10 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                 Decision decision = decide(project, locale, key, source, translation, nullptr, now);
                 states[place] = decision.state;
                 fresh.push_back(std::move(*decision.row));
+                written[place] = true;
             }
             stale += states[place] == "stale" ? 1 : 0;
-            if (states[place] == "translated" && !is_blank(source.raw_body))
+            if (written[place] && states[place] == "translated" && !is_blank(source.raw_body))
                 memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
         }
         // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.

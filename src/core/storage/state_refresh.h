@@ -18,7 +18,7 @@ namespace tarvelin {
 struct KeptSourceEntries {
     std::int64_t data_version = 0;
     std::optional<StringMap<EntryHashRow>> rows;
-    /// Being read on a connection of its own, if `read_source_apart` began it.
+    /// Being read on a connection of its own, if `begin_reading_source_entries` began it.
     std::future<Result<StringMap<EntryHashRow>>> reading;
 };
 
@@ -26,11 +26,11 @@ struct KeptSourceEntries {
 /// that holds the write lock and never writes the source: the reader then sees the source as the transaction does,
 /// and the transaction writes its target's rows meanwhile. Nothing is begun for a database in memory, nor while rows
 /// are kept.
-void read_source_apart(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept);
+void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept);
 
-/// Decides for every source message and target locale whether it is untranslated, translated or stale, and puts
-/// every translated pair into the translation memory. No set means every target locale. Gives the number of stale
-/// keys.
+/// Decides for every source message and target locale whether it is untranslated, translated or stale, and records
+/// in the translation memory the pair of each key whose state it writes as translated: a key whose state row stays as
+/// it was leaves its pair alone. No set means every target locale. Gives the number of stale keys.
 Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
                                                const std::optional<std::set<std::string>>& locales,
                                                KeptSourceEntries* kept = nullptr);

@@ -274,7 +274,7 @@ TEST_F(DiskSync, StoresNewLocalesEditedBesideEachOtherEachUnderItsOwnCommit) {
 }
 
 TEST_F(DiskSync, StoresEveryLocaleBeyondTheFirstDocumentsEditedAtOnce) {
-    // More locales than a sync edits at first: the later edits take turns.
+    // More locales than a sync edits at first: the later edits are admitted in the order they are stored in.
     const std::vector<std::string> locales{"en", "de", "fr", "it", "es", "pt", "nl",
                                            "sv", "da", "fi", "nb", "pl", "cs", "hu"};
     for (const std::string& locale : locales)

@@ -170,17 +170,18 @@ TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
     synced_once.erase("de:bye");
     EXPECT_EQ(edited, synced_once);
 
-    // Each refresh that finds a pair translated records it once more: French was refreshed 25 times, German 4.
+    // A pair is recorded once each time a key comes to hold it: the French menu also when its source moved to
+    // another file, which gave its state a new source change.
     const std::map<std::string, std::int64_t> used = memory(store);
-    for (const auto& [pair, uses] : std::map<std::string, std::int64_t>{{"fr:Welcome, friend>Bienvenue, ami", 25},
-                                                                        {"fr:Menu>Menu principal", 25},
-                                                                        {"fr:Hello>Salut", 24},
-                                                                        {"fr:Farewell>Adieu", 22},
+    for (const auto& [pair, uses] : std::map<std::string, std::int64_t>{{"fr:Welcome, friend>Bienvenue, ami", 1},
+                                                                        {"fr:Menu>Menu principal", 2},
+                                                                        {"fr:Hello>Salut", 1},
+                                                                        {"fr:Farewell>Adieu", 1},
                                                                         {"fr:Settings>Réglages 20", 1},
-                                                                        {"fr:Goodbye>Au revoir", 2},
-                                                                        {"de:Welcome, friend>Willkommen", 4},
+                                                                        {"fr:Goodbye>Au revoir", 1},
+                                                                        {"de:Welcome, friend>Willkommen", 1},
                                                                         {"de:Goodbye>Tschüss", 1},
-                                                                        {"de:Going away>Weg", 2}})
+                                                                        {"de:Going away>Weg", 1}})
         EXPECT_EQ(used.at(pair), uses) << pair;
     EXPECT_FALSE(used.contains("de:Farewell>Tschüss"));
     // A fresh sync records each current pair once; all but the one of the stale key were recorded edit by edit.
@@ -208,15 +209,24 @@ TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {
     EXPECT_EQ(entries(store), entries(fresh));
 }
 
-TEST_F(EditSync, RecordsAPairThatTwoKeysShareOnceForEach) {
-    write("en/main.ftl", "a = Same text\nb = Same text\n");
-    write("fr/main.ftl", "a = Même texte\nb = Même texte\n");
+TEST_F(EditSync, RecordsAPairOnceForEachKeyThatComesToHoldIt) {
+    write("en/main.ftl", "a = Same text\nb = Same text\nc = Other\n");
+    write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre\n");
     const TarvelinConfig config = load();
     sync(config);
-    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Same text>Même texte", 2)));
-    write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre\n");
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Other>Autre", 1), Pair("fr:Same text>Même texte", 2)));
+    // The locale changes, and so does the source, but none of the keys that hold these pairs.
+    write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre\nd = Extra\n");
     sync(config);
-    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Same text>Même texte", 4)));
+    write("en/main.ftl", "a = Same text\nb = Same text\nc = Other\nd = Extra source\n");
+    sync(config);
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Extra source>Extra", 1), Pair("fr:Other>Autre", 1),
+                                           Pair("fr:Same text>Même texte", 2)));
+    // One key translated anew records its new pair alone.
+    write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre chose\nd = Extra\n");
+    sync(config);
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Extra source>Extra", 1), Pair("fr:Other>Autre", 1),
+                                           Pair("fr:Other>Autre chose", 1), Pair("fr:Same text>Même texte", 2)));
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(SemanticDiff, ReportsWhatATranslatorHasToDo) {
         compute_semantic_diff(store, record.id, {.target_locale = "de", .states = {TranslationStateKind::Translated}}));
     ASSERT_EQ(german.items.size(), 1u);
     EXPECT_THAT(german.items[0].tm_suggestions,
-                ElementsAre(TmSuggestion{"Save the file", "Datei speichern", true, "import", 2}));
+                ElementsAre(TmSuggestion{"Save the file", "Datei speichern", true, "import", 1}));
     EXPECT_EQ(german.missing_count, 3u);
 
     const SemanticDiffReport paged =

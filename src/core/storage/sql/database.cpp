@@ -13,6 +13,7 @@ namespace tarvelin::sql {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr auto kBusyPoll = std::chrono::milliseconds(1);
 constexpr std::size_t kMaxParameters = 32766;
 constexpr std::size_t kMaxRowsPerInsert = 4096;
 
@@ -24,6 +25,20 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
     sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
+}
+
+/// Looks for a lock every millisecond until the timeout. SQLite's own handler looks only every 100 ms once it has
+/// waited a little, so a writer that a sync's run of transactions leaves the lock free to for a moment between two of
+/// them missed it, and waited for several.
+int wait_for_lock(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(kBusyPoll);
+    return 1;
 }
 
 int bind_bytes(sqlite3_stmt* statement, int index, std::span<const std::uint8_t> bytes) {
@@ -116,7 +131,7 @@ Result<Database> Database::open(const Path& path, IfMissing if_missing) {
 Result<> Database::configure() {
     sqlite3* connection = connection_.get();
     // The timeout comes first: the other settings may already meet a writer.
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    sqlite3_busy_handler(connection, wait_for_lock, nullptr);
     // Only a database that holds nothing yet takes it; one made before keeps its size. With pages of 16 KB instead of
     // 4 KB, a first sync of the large project took 10.6 s instead of 11.5 (fewer splits and log frames a locale), a
     // sync after a one-key edit 139 ms instead of 176, and an edit still grew the file by nothing; with 32 KB it grew
