@@ -198,6 +198,7 @@ TEST(InputCost, AMillionTypedCharactersLoad) {
     std::printf("%zu bytes of a typed document: %s, peak %.1f MB, %.2f s\n", saved.size(),
                 cost.loaded ? "loaded" : "refused", static_cast<double>(cost.peak_bytes) / 1e6, cost.seconds);
     EXPECT_TRUE(cost.loaded);
+    EXPECT_LE(cost.peak_bytes, allowed_cost(saved.size()));
 }
 
 } // namespace
