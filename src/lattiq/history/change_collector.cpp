@@ -181,25 +181,29 @@ Parsed<RebuiltChange> ChangeCollector::build(size_t meta_index, std::span<const 
                                              std::span<const ActorId> actors) {
     Builder& builder = builders_[builder_of_meta_[meta_index]];
     const BuildChangeMetadata& meta = metas_[meta_index];
-    std::vector<Collected> arrived = std::move(builder.ops);
+    const std::vector<Collected> arrived = std::move(builder.ops);
     // Counters may start above the derived start op, but must then run on to the max op without a gap; placing
-    // each operation by its counter finds both a gap and a repeated id.
-    std::vector<ChangeOpView> ops(arrived.size());
+    // each operation by its counter finds both a gap and a repeated id. The writer reads the operations through
+    // their places, as a view each would take more room than all of them.
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> order(arrived.size(), kEmpty);
     if (!arrived.empty()) {
         const uint64_t first = std::ranges::min_element(arrived, {}, &Collected::counter)->counter;
         const uint64_t span = meta.max_op + 1 - first;
         if (span != arrived.size())
             return malformed(span < arrived.size() ? "invalid internal state" : "missing ops");
-        std::vector<bool> filled(arrived.size(), false);
-        for (const Collected& op : arrived) {
-            const size_t slot = op.counter - first;
-            if (filled[slot])
+        for (uint32_t index = 0; index < arrived.size(); ++index) {
+            uint32_t& slot = order[arrived[index].counter - first];
+            if (slot != kEmpty)
                 return malformed("invalid internal state");
-            filled[slot] = true;
-            ops[slot] = view(op, builder.actor);
+            slot = index;
         }
     }
-    RebuiltChange rebuilt{write_change(meta, deps, ops, actors), Change::author_in(meta.extra_bytes)};
+    const ChangeOpSource ops = [&](const std::function<void(const ChangeOpView&)>& visit) {
+        for (const uint32_t index : order)
+            visit(view(arrived[index], builder.actor));
+    };
+    RebuiltChange rebuilt{write_change_from(meta, deps, ops, actors), Change::author_in(meta.extra_bytes)};
     return rebuilt;
 }
 
