@@ -4,7 +4,6 @@
 #include "lattiq/autocommit.h"
 #include "lattiq/history/change_writer.h"
 #include "lattiq/size_limits.h"
-#include "lattiq/storage/deflate.h"
 #include "lattiq/stored_bytes.h"
 
 #include <gtest/gtest.h>
@@ -127,20 +126,6 @@ Bytes padded_change(Shape shape, uint64_t rows, size_t size) {
     const size_t bare = write_change_from(meta, {}, ops, actors).bytes.size();
     meta.extra_bytes.assign(size > bare ? size - bare : 0, 0);
     return write_change_from(meta, {}, ops, actors).bytes;
-}
-
-/// A compressed chunk that stands for the plain change chunk `change`.
-Bytes deflated_change(const Bytes& change) {
-    Input input(change);
-    const Chunk plain = must(Chunk::parse(input));
-    Bytes deflated;
-    deflate_to(plain.body(), deflated);
-    Header header = Header::for_body(ChunkType::Compressed, deflated);
-    header.checksum = plain.header().checksum;
-    Bytes chunk;
-    header.write(chunk);
-    append_bytes(chunk, deflated);
-    return chunk;
 }
 
 std::string signed_hex(int64_t value) {
