@@ -74,12 +74,24 @@ struct Rebuilt {
     BuiltIndexes indexes;
 };
 
-Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding) {
+/// Whether a snapshot may claim what it does: what loading it costs, and then what applying its changes costs if
+/// they go into a document that has changes already, must fit what its stored size allows.
+bool claims_fit(const DocumentChunk& doc, bool applied) {
+    const ClaimedRows ops = Columns::claimed_rows(doc.op_meta, doc.op_data);
+    const ClaimedRows changes = ChangeGraph::claimed_rows(doc.change_meta, doc.change_data);
+    // Inflated columns are held, and the op set's columns are loaded from them.
+    uint64_t cost = saturating_sum(snapshot_cost(ops, changes), saturating_product(doc.inflated.size(), 2));
+    if (applied)
+        cost = saturating_sum(cost, applied_cost(saturating_sum(ops.rows, ops.links), changes.rows));
+    return std::max({ops.rows, ops.links, changes.rows, changes.links}) <= kMaxRows &&
+           cost <= allowed_cost(doc.stored_size);
+}
+
+Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding, bool applied) {
     // Actor indexes are positions in a sorted table: every actor the document adds later is put in its place.
     if (std::ranges::adjacent_find(doc.actors, std::greater_equal()) != doc.actors.end())
         return malformed("the actor table is not sorted");
-    if (std::max(Columns::claimed_rows(doc.op_meta, doc.op_data),
-                 ChangeGraph::claimed_rows(doc.change_meta, doc.change_data)) > row_budget(doc.stored_size))
+    if (!claims_fit(doc, applied))
         return malformed("out of memory");
     TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
     TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
@@ -149,7 +161,7 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
             spdlog::trace("loading document chunk");
             if (std::ranges::all_of(doc->heads, [&](const ChangeHash& head) { return history.contains(head); }))
                 continue;
-            auto rebuilt = rebuild(*doc, encoding);
+            auto rebuilt = rebuild(*doc, encoding, true);
             if (!rebuilt) {
                 result.error = "error inflating document chunk ops: " + rebuilt.error().message;
                 return result;
@@ -172,7 +184,7 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
 } // namespace
 
 Result<Lattiq> Lattiq::reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding) {
-    auto rebuilt = rebuild(doc, encoding);
+    auto rebuilt = rebuild(doc, encoding, false);
     if (!rebuilt)
         return load_error("error inflating document chunk ops: " + rebuilt.error().message);
     const std::set<ChangeHash> heads = derived_heads(rebuilt->rows, rebuilt->changes);

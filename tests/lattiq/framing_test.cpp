@@ -72,7 +72,7 @@ TEST(Deflate, RoundTripsButRefusesCutOrOversizedStreams) {
     out.clear();
     EXPECT_FALSE(inflate_to(deflated, out, 150'000));
     EXPECT_LE(out.size(), 150'000U);
-    EXPECT_FALSE(inflate_to(ByteView(deflated).first(deflated.size() - 1), out));
+    EXPECT_FALSE(inflate_to(ByteView(deflated).first(deflated.size() - 1), out, plain.size()));
 }
 
 TEST(RawColumns, DeflatesColumnsFromTheThresholdOn) {
@@ -86,7 +86,7 @@ TEST(RawColumns, DeflatesColumnsFromTheThresholdOn) {
     const RawColumns read = must(RawColumns::parse(input));
     EXPECT_TRUE(read.any_deflated());
     Bytes inflated;
-    EXPECT_EQ(must(read.uncompress(stored, inflated)).columns(), plain.meta.columns());
+    EXPECT_EQ(must(read.uncompress(stored, inflated, plain.data.size())).columns(), plain.meta.columns());
     EXPECT_EQ(inflated, plain.data);
 }
 

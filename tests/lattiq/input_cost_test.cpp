@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,16 @@ size_t resident_bytes() {
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+/// The most this process has held resident since its peak was last reset.
+size_t peak_resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
 /// Runs `load` in a child process and measures it; `load` says whether the bytes were accepted.
 Cost cost_of(const std::function<bool()>& load) {
     int pipe_ends[2];
@@ -49,14 +60,16 @@ Cost cost_of(const std::function<bool()>& load) {
         // Far above what is allowed, so that a fault fails the test rather than the machine.
         const rlimit cap{kAddressCap, kAddressCap};
         setrlimit(RLIMIT_AS, &cap);
+        // Memory that the parent freed is resident still, and a load that reused it would not be counted; the peak
+        // starts again from what is left.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
         const size_t before = resident_bytes();
         const auto start = std::chrono::steady_clock::now();
         Cost cost;
         cost.loaded = load();
         cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
+        const size_t peak = peak_resident_bytes();
         cost.peak_bytes = peak > before ? peak - before : 0;
         (void)!write(pipe_ends[1], &cost, sizeof cost);
         _exit(0);
@@ -115,6 +128,113 @@ Bytes padded_change(Shape shape, uint64_t rows, size_t size) {
     return write_change_from(meta, {}, ops, actors).bytes;
 }
 
+std::string signed_hex(int64_t value) {
+    Bytes bytes;
+    colbin::write_signed(bytes, value);
+    return to_hex(bytes);
+}
+
+std::string unsigned_hex(uint64_t value) {
+    Bytes bytes;
+    colbin::write_unsigned(bytes, value);
+    return to_hex(bytes);
+}
+
+/// Column bytes in hex: `count` times `value`, or as many deltas of it, as one run. Nothing for no rows.
+std::string run(uint64_t count, const std::string& value) {
+    if (count < 2)
+        return count == 0 ? "" : "7f" + value;
+    return signed_hex(static_cast<int64_t>(count)) + value;
+}
+
+/// The deltas of 0, 1, 2 and on: the indexes of the changes before, one each.
+std::string each_previous(uint64_t count) {
+    return count == 0 ? "" : "7f00" + run(count - 1, "01");
+}
+
+/// The shapes of what the padded chunks below claim, all of actor aa: `rows` puts of null on one key of the root
+/// in one change, each kept beside the others, overwriting the one before, or deleted by an operation of its own
+/// after them all (in snapshots only); or `rows` changes of one put each, each depending on the one before.
+enum class Claim { Puts, Overwrites, Deletes, Changes };
+
+/// The operation columns of `rows` puts on key "k" with counters from 1, each overwriting the one before if asked:
+/// a snapshot names each one's successor, a bundle each one's predecessor. The first put's value is `value_bytes`
+/// zero bytes, which pad the chunk to its size.
+enum class Form { Snapshot, Bundle };
+EncodedColumns put_columns(Claim claim, Form form, uint64_t rows, size_t value_bytes) {
+    HexColumns columns = {
+        {0x15, run(rows, "016b")}, {0x21, run(rows, "00")},
+        {0x23, run(rows, "01")},   {0x34, unsigned_hex(rows)},
+        {0x42, run(rows, "01")},   {0x56, "7f" + unsigned_hex(value_bytes << 4 | 7) + run(rows - 1, "00")}};
+    const bool overwrites = claim == Claim::Overwrites;
+    if (form == Form::Snapshot && claim == Claim::Deletes) {
+        columns.insert({{0x80, run(rows, "01")},
+                        {0x81, run(rows, "00")},
+                        {0x83, "7f" + signed_hex(static_cast<int64_t>(rows + 1)) + run(rows - 1, "01")}});
+    } else if (form == Form::Snapshot) {
+        columns[0x80] = overwrites ? run(rows - 1, "01") + "7f00" : run(rows, "00");
+        if (overwrites)
+            columns.insert({{0x81, run(rows - 1, "00")}, {0x83, "7f02" + run(rows - 2, "01")}});
+    } else if (overwrites) {
+        columns.insert(
+            {{0x70, "7f00" + run(rows - 1, "01")}, {0x71, run(rows - 1, "00")}, {0x73, "7f01" + run(rows - 2, "01")}});
+    }
+    EncodedColumns encoded;
+    for (const auto& [spec, hex] : columns) {
+        encoded.meta.add({spec}, append_bytes(encoded.data, from_hex(hex)));
+        if (spec == 0x56)
+            encoded.meta.add({0x57}, append_bytes(encoded.data, Bytes(value_bytes, 0)));
+    }
+    return encoded;
+}
+
+/// A snapshot of `claim`, about `size` bytes long, its larger columns deflated if asked.
+Bytes padded_snapshot(Claim claim, uint64_t rows, size_t size, bool deflate) {
+    const uint64_t changes = claim == Claim::Changes ? rows : 1;
+    const uint64_t max_op = claim == Claim::Deletes ? 2 * rows : rows;
+    DocumentParts parts;
+    parts.actors = {actor_from_hex("aa")};
+    parts.changes =
+        encode_columns({{0x01, run(changes, "00")},
+                        {0x03, run(changes, "01")},
+                        {0x13, changes == 1 ? "7f" + signed_hex(static_cast<int64_t>(max_op)) : run(rows, "01")},
+                        {0x23, run(changes, "00")},
+                        {0x40, "7f00" + run(changes - 1, "01")},
+                        {0x43, each_previous(changes - 1)},
+                        {0x56, run(changes, "07")}});
+    const size_t bare = document_of(parts).size() + 64;
+    const size_t padding = size > bare ? size - bare : 0;
+    parts.ops = put_columns(claim, Form::Snapshot, rows, padding);
+    if (deflate) {
+        for (EncodedColumns* columns : {&parts.changes, &parts.ops}) {
+            EncodedColumns stored;
+            stored.meta = columns->meta.compress(columns->data, stored.data, kDeflateThreshold);
+            *columns = std::move(stored);
+        }
+    }
+    return document_with_derived_heads(parts);
+}
+
+/// A bundle of `claim`, padded with zero bytes to `size`.
+Bytes padded_bundle(Claim claim, uint64_t rows, size_t size) {
+    const uint64_t changes = claim == Claim::Changes ? rows : 1;
+    const EncodedColumns metadata =
+        encode_columns({{0x01, run(changes, "00")},
+                        {0x03, run(changes, "01")},
+                        {0x13, run(changes, "01")},
+                        {0x23, changes == 1 ? "7f" + signed_hex(static_cast<int64_t>(rows)) : run(rows, "01")},
+                        {0x50, "7f00" + run(changes - 1, "01")},
+                        {0x53, each_previous(changes - 1)}});
+    const EncodedColumns ops = put_columns(claim, Form::Bundle, rows, 0);
+    Bytes body = from_hex("00 01 01aa");
+    metadata.meta.write(body);
+    append_bytes(body, metadata.data);
+    ops.meta.write(body);
+    append_bytes(body, ops.data);
+    body.resize(std::max(body.size(), size > 32 ? size - 32 : 0));
+    return framed(ChunkType::Bundle, body);
+}
+
 TEST(InputCost, AChangeMayClaimNoMoreRowsThanItsSizeAllows) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' own memory hides what loading takes";
@@ -145,6 +265,60 @@ TEST(InputCost, AChangeMayClaimNoMoreRowsThanItsSizeAllows) {
                     static_cast<double>(cost.peak_bytes) / 1e6, cost.seconds);
         EXPECT_EQ(cost.loaded, loads) << rows;
         EXPECT_LE(cost.peak_bytes, allowed_cost(change.size())) << rows;
+    }
+}
+
+TEST(InputCost, EveryKindOfInputLoadsOrIsRefusedWithinWhatItsSizeAllows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory hides what loading takes";
+#endif
+    constexpr size_t kSize = 70 << 10;
+    const auto most = [](size_t size) { return change_row_budget(size - 12); };
+    struct Case {
+        std::string what;
+        Bytes bytes;
+        bool loads;
+        /// Into a document with a change of its own, which applies what a snapshot holds as changes.
+        bool merged = false;
+    };
+    const std::vector<Case> cases = {
+        {"compressed change held to its stored size",
+         deflated_change(padded_change(Shape::Overwrites, most(1 << 20), 1 << 20)), false},
+        {"compressed change within it", deflated_change(padded_change(Shape::Inserts, 150'000, 4096)), true},
+        {"compressed change that inflates too far", deflated_change(padded_change(Shape::Inserts, 2, 40 << 20)), false},
+        {"snapshot of puts", padded_snapshot(Claim::Puts, 1'100'000, kSize, false), true},
+        {"snapshot of too many puts", padded_snapshot(Claim::Puts, 1'300'000, kSize, false), false},
+        {"snapshot of overwrites", padded_snapshot(Claim::Overwrites, 270'000, kSize, false), true},
+        {"snapshot of deletes", padded_snapshot(Claim::Deletes, 270'000, kSize, false), true},
+        {"snapshot of too many deletes", padded_snapshot(Claim::Deletes, 300'000, kSize, false), false},
+        {"snapshot of changes", padded_snapshot(Claim::Changes, 100'000, kSize, false), true},
+        {"snapshot of too many changes", padded_snapshot(Claim::Changes, 110'000, kSize, false), false},
+        {"compressed snapshot of puts", padded_snapshot(Claim::Puts, 1'000'000, kSize, true), true},
+        {"compressed snapshot that inflates too far", padded_snapshot(Claim::Puts, 2, 40 << 20, true), false},
+        {"snapshot of puts merged", padded_snapshot(Claim::Puts, 150'000, kSize, false), true, true},
+        {"snapshot of too many puts to merge", padded_snapshot(Claim::Puts, 1'100'000, kSize, false), false, true},
+        {"bundle of changes", padded_bundle(Claim::Changes, 16'000, kSize), true},
+        {"bundle of too many changes", padded_bundle(Claim::Changes, 17'000, kSize), false},
+        {"bundle of overwrites", padded_bundle(Claim::Overwrites, 90'000, kSize), true},
+        {"bundle of puts", padded_bundle(Claim::Puts, 170'000, kSize), true},
+        {"bundle of too many puts", padded_bundle(Claim::Puts, 200'000, kSize), false},
+    };
+    for (const Case& input : cases) {
+        const Cost cost = cost_of([&] {
+            AutoCommit doc;
+            if (input.merged) {
+                doc.set_actor(actor_from_hex("bb"));
+                must(doc.put({}, std::string("b"), int64_t{1}));
+                doc.commit();
+            }
+            const auto added = doc.load_incremental(input.bytes);
+            return added.has_value() && *added > 0;
+        });
+        std::printf("%s, %zu bytes: %s, peak %.1f MB of %.1f, %.2f s\n", input.what.c_str(), input.bytes.size(),
+                    cost.loaded ? "loaded" : "refused", static_cast<double>(cost.peak_bytes) / 1e6,
+                    static_cast<double>(allowed_cost(input.bytes.size())) / 1e6, cost.seconds);
+        EXPECT_EQ(cost.loaded, input.loads) << input.what;
+        EXPECT_LE(cost.peak_bytes, allowed_cost(input.bytes.size())) << input.what;
     }
 }
 
@@ -198,6 +372,7 @@ TEST(InputCost, AMillionTypedCharactersLoad) {
     std::printf("%zu bytes of a typed document: %s, peak %.1f MB, %.2f s\n", saved.size(),
                 cost.loaded ? "loaded" : "refused", static_cast<double>(cost.peak_bytes) / 1e6, cost.seconds);
     EXPECT_TRUE(cost.loaded);
+    EXPECT_LE(cost.peak_bytes, allowed_cost(saved.size()));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "lattiq/autocommit.h"
 #include "lattiq/document.h"
-#include "lattiq/storage/deflate.h"
 #include "lattiq/storage/document_chunk.h"
 #include "lattiq/stored_bytes.h"
 #include "support/environment.h"
@@ -74,17 +73,8 @@ TEST(Saving, QueuedChangesAreKeptOnlyWhenAsked) {
     EXPECT_EQ(kept.size(), dropped.size() + second.size());
 
     // A change that arrived compressed is kept as the plain chunk it stands for.
-    Input plain_input(second);
-    const Chunk plain = must(Chunk::parse(plain_input));
-    Bytes deflated;
-    deflate_to(plain.body(), deflated);
-    Header header = Header::for_body(ChunkType::Compressed, deflated);
-    header.checksum = plain.header().checksum;
-    Bytes compressed;
-    header.write(compressed);
-    append_bytes(compressed, deflated);
     AutoCommit waiting_compressed;
-    must(waiting_compressed.load_incremental(compressed));
+    must(waiting_compressed.load_incremental(deflated_change(second)));
     ASSERT_EQ(waiting_compressed.document().queue().changes().size(), 1u);
     EXPECT_EQ(to_bytes(ByteView(waiting_compressed.save()).last(second.size())), second);
 }

@@ -4,6 +4,7 @@
 #include "lattiq/change.h"
 #include "lattiq/document.h"
 #include "lattiq/storage/chunk.h"
+#include "lattiq/storage/deflate.h"
 #include "lattiq/storage/document_chunk.h"
 #include "lattiq/storage/input.h"
 #include "lattiq/storage/raw_columns.h"
@@ -57,6 +58,20 @@ inline Bytes framed(ChunkType type, ByteView body) {
     Bytes chunk;
     Header::for_body(type, body).write(chunk);
     append_bytes(chunk, body);
+    return chunk;
+}
+
+/// A compressed chunk that stands for the plain change chunk `change`.
+inline Bytes deflated_change(ByteView change) {
+    Input input(change);
+    const Chunk plain = must(Chunk::parse(input));
+    Bytes deflated;
+    deflate_to(plain.body(), deflated);
+    Header header = Header::for_body(ChunkType::Compressed, deflated);
+    header.checksum = plain.header().checksum;
+    Bytes chunk;
+    header.write(chunk);
+    append_bytes(chunk, deflated);
     return chunk;
 }
 

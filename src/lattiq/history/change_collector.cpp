@@ -7,6 +7,12 @@
 #include <algorithm>
 
 namespace lattiq {
+namespace {
+
+enum Flag : uint8_t { kInsert = 1, kExpand = 2, kMapKey = 4, kMarkName = 8, kTextValue = 16 };
+
+} // namespace
+
 ChangeCollector::ChangeCollector(std::vector<BuildChangeMetadata> changes) : metas_(std::move(changes)) {
     builders_.reserve(metas_.size());
     for (size_t i = 0; i < metas_.size(); ++i)
@@ -26,29 +32,39 @@ ChangeCollector::TextRange ChangeCollector::keep(std::string_view text) {
     return range;
 }
 
-ChangeOpView ChangeCollector::view(const Collected& op) const {
+ChangeCollector::TextRange ChangeCollector::keep_mark_name(std::string_view name) {
+    if (!last_mark_name_ || text(*last_mark_name_) != name)
+        last_mark_name_ = keep(name);
+    return *last_mark_name_;
+}
+
+ChangeOpView ChangeCollector::view(const Collected& op, ActorIdx actor) const {
     OpFields fields;
-    fields.id = op.id;
+    fields.id = {op.counter, actor};
     fields.obj = op.obj;
-    fields.key = op.has_map_key ? KeyRef::map(text(op.map_key)) : KeyRef::seq(op.elem);
-    fields.value = {op.value_type, op.value_bits, text(op.value)};
-    if (op.has_mark_name)
+    fields.key = (op.flags & kMapKey) != 0 ? KeyRef::map(text(op.key)) : KeyRef::seq({{op.key.start, op.key.len}});
+    if ((op.flags & kTextValue) != 0)
+        fields.value = {op.value_type, 0,
+                        text({static_cast<uint32_t>(op.value), static_cast<uint32_t>(op.value >> 32)})};
+    else
+        fields.value = {op.value_type, op.value, {}};
+    if ((op.flags & kMarkName) != 0)
         fields.mark_name = text(op.mark_name);
     fields.action = op.action;
-    fields.insert = op.insert;
-    fields.expand = op.expand;
+    fields.insert = (op.flags & kInsert) != 0;
+    fields.expand = (op.flags & kExpand) != 0;
     return {fields, std::span(preds_).subspan(op.pred_start, op.pred_len)};
 }
 
-void ChangeCollector::add(const Collected& op) {
+void ChangeCollector::add(OpId id, const Collected& op) {
     const auto after =
-        std::upper_bound(builders_.begin(), builders_.end(), std::pair<ActorIdx, uint64_t>(op.id.actor, op.id.counter),
-                         [](const std::pair<ActorIdx, uint64_t>& id, const Builder& b) {
-                             return std::tie(id.first, id.second) < std::tie(b.actor, b.start_op);
+        std::upper_bound(builders_.begin(), builders_.end(), std::pair<ActorIdx, uint64_t>(id.actor, id.counter),
+                         [](const std::pair<ActorIdx, uint64_t>& wanted, const Builder& b) {
+                             return std::tie(wanted.first, wanted.second) < std::tie(b.actor, b.start_op);
                          });
     if (after != builders_.begin()) {
         Builder& builder = *std::prev(after);
-        if (builder.actor == op.id.actor && op.id.counter <= builder.max_op) {
+        if (builder.actor == id.actor && id.counter <= builder.max_op) {
             // Room for the change's ops at once, as far as the rows still to come can fill it: grown by doubling,
             // the ops of a history of short changes took half as much room again.
             if (builder.ops.capacity() == 0 && reservable_ > 0) {
@@ -67,16 +83,19 @@ void ChangeCollector::flush_deletes() {
     if (last_key_) {
         for (const auto& [successor, preds] : predecessors_) {
             Collected deletion;
-            deletion.id = successor;
+            deletion.counter = successor.counter;
             deletion.obj = last_key_->obj;
-            deletion.has_map_key = last_key_->map_key.has_value();
-            deletion.map_key = last_key_->map_key.value_or(TextRange{});
-            deletion.elem = last_key_->elem;
+            if (last_key_->map_key) {
+                deletion.flags = kMapKey;
+                deletion.key = *last_key_->map_key;
+            } else {
+                deletion.key = {last_key_->elem.id.counter, last_key_->elem.id.actor};
+            }
             deletion.action = Action::Delete;
             deletion.pred_start = static_cast<uint32_t>(preds_.size());
             deletion.pred_len = static_cast<uint32_t>(preds.size());
             preds_.insert(preds_.end(), preds.begin(), preds.end());
-            add(deletion);
+            add(successor, deletion);
         }
     }
     if (!predecessors_.empty())
@@ -85,33 +104,42 @@ void ChangeCollector::flush_deletes() {
 }
 
 template <class Source>
-ChangeCollector::Collected ChangeCollector::collect(const Source& op, TextRange map_key) {
+ChangeCollector::Collected ChangeCollector::collect(const Source& op, std::optional<TextRange> map_key) {
     Collected collected;
-    collected.id = op.id;
+    collected.counter = op.id.counter;
     collected.obj = op.obj;
-    collected.elem = op.key.elem;
-    collected.has_map_key = op.key.is_map();
-    if (collected.has_map_key)
-        collected.map_key = map_key;
+    if (map_key) {
+        collected.flags |= kMapKey;
+        collected.key = *map_key;
+    } else {
+        collected.key = {op.key.elem.id.counter, op.key.elem.id.actor};
+    }
     collected.action = op.action;
-    collected.insert = op.insert;
-    collected.expand = op.expand;
+    if (op.insert)
+        collected.flags |= kInsert;
+    if (op.expand)
+        collected.flags |= kExpand;
     collected.value_type = op.value.type;
-    collected.value_bits = op.value.bits;
-    collected.value = keep(op.value.bytes);
+    if (op.value.bytes.empty()) {
+        collected.value = op.value.bits;
+    } else {
+        const TextRange value = keep(op.value.bytes);
+        collected.value = uint64_t{value.len} << 32 | value.start;
+        collected.flags |= kTextValue;
+    }
     if (op.mark_name) {
-        collected.has_mark_name = true;
-        collected.mark_name = keep(*op.mark_name);
+        collected.flags |= kMarkName;
+        collected.mark_name = keep_mark_name(*op.mark_name);
     }
     collected.pred_start = static_cast<uint32_t>(preds_.size());
     return collected;
 }
 
 void ChangeCollector::add_op(const OpBuilder& op) {
-    Collected collected = collect(op, op.key.is_map() ? keep(*op.key.map_key) : TextRange{});
+    Collected collected = collect(op, op.key.is_map() ? std::optional(keep(*op.key.map_key)) : std::nullopt);
     collected.pred_len = static_cast<uint32_t>(op.pred.size());
     preds_.insert(preds_.end(), op.pred.begin(), op.pred.end());
-    add(collected);
+    add(op.id, collected);
 }
 
 void ChangeCollector::feed(const Op& op) {
@@ -123,13 +151,13 @@ void ChangeCollector::feed(const Op& op) {
         flush_deletes();
         last_key_ = LastKey{op.obj, target.map_key ? std::optional(keep(*target.map_key)) : std::nullopt, target.elem};
     }
-    Collected collected = collect(op, last_key_->map_key.value_or(TextRange{}));
+    Collected collected = collect(op, last_key_->map_key);
     if (const auto found = predecessors_.find(op.id); found != predecessors_.end()) {
         preds_.insert(preds_.end(), found->second.begin(), found->second.end());
         predecessors_.erase(found);
     }
     collected.pred_len = static_cast<uint32_t>(preds_.size() - collected.pred_start);
-    add(collected);
+    add(op.id, collected);
     for (const Successor& successor : op.succ)
         predecessors_[successor.id].push_back(op.id);
 }
@@ -153,26 +181,29 @@ Parsed<RebuiltChange> ChangeCollector::build(size_t meta_index, std::span<const 
                                              std::span<const ActorId> actors) {
     Builder& builder = builders_[builder_of_meta_[meta_index]];
     const BuildChangeMetadata& meta = metas_[meta_index];
-    std::vector<Collected> arrived = std::move(builder.ops);
+    const std::vector<Collected> arrived = std::move(builder.ops);
     // Counters may start above the derived start op, but must then run on to the max op without a gap; placing
-    // each operation by its counter finds both a gap and a repeated id.
-    std::vector<ChangeOpView> ops(arrived.size());
+    // each operation by its counter finds both a gap and a repeated id. The writer reads the operations through
+    // their places, as a view each would take more room than all of them.
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> order(arrived.size(), kEmpty);
     if (!arrived.empty()) {
-        const uint64_t first =
-            std::ranges::min_element(arrived, {}, [](const Collected& op) { return op.id.counter; })->id.counter;
+        const uint64_t first = std::ranges::min_element(arrived, {}, &Collected::counter)->counter;
         const uint64_t span = meta.max_op + 1 - first;
         if (span != arrived.size())
             return malformed(span < arrived.size() ? "invalid internal state" : "missing ops");
-        std::vector<bool> filled(arrived.size(), false);
-        for (const Collected& op : arrived) {
-            const size_t slot = op.id.counter - first;
-            if (filled[slot])
+        for (uint32_t index = 0; index < arrived.size(); ++index) {
+            uint32_t& slot = order[arrived[index].counter - first];
+            if (slot != kEmpty)
                 return malformed("invalid internal state");
-            filled[slot] = true;
-            ops[slot] = view(op);
+            slot = index;
         }
     }
-    RebuiltChange rebuilt{write_change(meta, deps, ops, actors), Change::author_in(meta.extra_bytes)};
+    const ChangeOpSource ops = [&](const std::function<void(const ChangeOpView&)>& visit) {
+        for (const uint32_t index : order)
+            visit(view(arrived[index], builder.actor));
+    };
+    RebuiltChange rebuilt{write_change_from(meta, deps, ops, actors), Change::author_in(meta.extra_bytes)};
     return rebuilt;
 }
 

@@ -50,21 +50,21 @@ private:
         uint32_t len = 0;
     };
 
-    /// An operation waiting for its change, compact because a document may hold millions.
+    /// An operation waiting for its change, compact because a document may hold millions: its actor is its
+    /// builder's, and the fields that only some operations use share their room.
     struct Collected {
-        OpId id;
+        /// The bits of a number, or where the bytes of a text or binary value are kept.
+        uint64_t value = 0;
         ObjId obj;
-        ElemId elem;
-        ValueType value_type = ValueType::Null;
-        Action action = Action::Set;
-        bool insert = false;
-        bool expand = false;
-        bool has_map_key = false;
-        bool has_mark_name = false;
-        uint64_t value_bits = 0;
-        TextRange map_key, value, mark_name;
+        /// The element, or where the map key is kept.
+        TextRange key;
+        TextRange mark_name;
+        uint32_t counter = 0;
         uint32_t pred_start = 0;
         uint32_t pred_len = 0;
+        ValueType value_type = ValueType::Null;
+        Action action = Action::Set;
+        uint8_t flags = 0;
     };
 
     struct Builder {
@@ -77,13 +77,15 @@ private:
 
     /// The fields that stored and newly built ops share; the map key is kept by the caller.
     template <class Source>
-    Collected collect(const Source& op, TextRange map_key);
+    Collected collect(const Source& op, std::optional<TextRange> map_key);
     void feed(const Op& op);
     void flush_deletes();
-    void add(const Collected& op);
+    void add(OpId id, const Collected& op);
     TextRange keep(std::string_view text);
     std::string_view text(TextRange range) const { return std::string_view(text_).substr(range.start, range.len); }
-    ChangeOpView view(const Collected& op) const;
+    /// Kept once for a run of operations that name the same mark.
+    TextRange keep_mark_name(std::string_view name);
+    ChangeOpView view(const Collected& op, ActorIdx actor) const;
     Parsed<RebuiltChange> build(size_t meta, std::span<const ChangeHash> deps, std::span<const ActorId> actors);
 
     std::vector<BuildChangeMetadata> metas_;
@@ -101,6 +103,7 @@ private:
     /// An operation that no change made was met.
     bool uncovered_ = false;
     std::string text_;
+    std::optional<TextRange> last_mark_name_;
     std::vector<OpId> preds_;
     /// The rows of the op set being loaded that no change has reserved room for.
     size_t reservable_ = 0;

@@ -374,10 +374,9 @@ RawColumns ChangeGraph::encode(Bytes& out) const {
     return columns;
 }
 
-uint64_t ChangeGraph::claimed_rows(const RawColumns& meta, ByteView data) {
+ClaimedRows ChangeGraph::claimed_rows(const RawColumns& meta, ByteView data) {
     using namespace history_column;
-    return std::max(columnar::run_totals(meta.find(kActor, data)).rows,
-                    columnar::run_totals(meta.find(kDepsCount, data)).sum);
+    return {columnar::run_totals(meta.find(kActor, data)).rows, columnar::run_totals(meta.find(kDepsCount, data)).sum};
 }
 
 Parsed<HistoryRows> ChangeGraph::decode(const RawColumns& meta, ByteView data, size_t actor_count) {

@@ -3,6 +3,7 @@
 #include "lattiq/author.h"
 #include "lattiq/change.h"
 #include "lattiq/clock.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/raw_columns.h"
 
 #include <map>
@@ -121,8 +122,8 @@ public:
     RawColumns encode(Bytes& out) const;
     /// Decodes stored history columns. `actor_count` is the size of the document's actor table.
     static Parsed<HistoryRows> decode(const RawColumns& meta, ByteView data, size_t actor_count);
-    /// The changes or the dependencies that stored history columns claim, whichever are more, read from their runs.
-    static uint64_t claimed_rows(const RawColumns& meta, ByteView data);
+    /// The changes and the dependencies that stored history columns claim.
+    static ClaimedRows claimed_rows(const RawColumns& meta, ByteView data);
 
 private:
     void walk(SeqClock& clock, std::set<NodeIdx>& to_visit, size_t limit) const;

@@ -6,6 +6,7 @@
 #include "lattiq/op_set/mark_index.h"
 #include "lattiq/op_set/slab_limit.h"
 #include "lattiq/op_set/tx_op.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/raw_columns.h"
 
 #include <optional>
@@ -85,8 +86,8 @@ struct Columns {
 
     /// Checks and loads stored columns, which must all be plain. The indexes are left empty.
     static Parsed<Columns> load(const RawColumns& meta, ByteView data, size_t actor_count);
-    /// The rows or the successors that stored columns claim, whichever are more, read from their runs alone.
-    static uint64_t claimed_rows(const RawColumns& meta, ByteView data);
+    /// The rows and the successors that stored columns claim.
+    static ClaimedRows claimed_rows(const RawColumns& meta, ByteView data);
     /// Leaves out the columns that hold nothing but their default.
     EncodedColumns encode() const;
 

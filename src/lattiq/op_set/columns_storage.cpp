@@ -89,9 +89,9 @@ PackResult<> check_content(const Columns& cols, size_t actor_count) {
 
 } // namespace
 
-uint64_t Columns::claimed_rows(const RawColumns& meta, ByteView data) {
-    return std::max(columnar::run_totals(meta.find(kIdActor, data)).rows,
-                    columnar::run_totals(meta.find(kSuccCount, data)).sum);
+ClaimedRows Columns::claimed_rows(const RawColumns& meta, ByteView data) {
+    return {columnar::run_totals(meta.find(kIdActor, data)).rows,
+            columnar::run_totals(meta.find(kSuccCount, data)).sum};
 }
 
 Parsed<Columns> Columns::load(const RawColumns& meta, ByteView data, size_t actor_count) {

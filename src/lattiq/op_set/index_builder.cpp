@@ -33,14 +33,20 @@ void IndexBuilder::process_op(const Op& op) {
     if (const auto amount = op.increment())
         resolve_increment(op.id, *amount);
 
+    const size_t row = visible_rows_.size();
     for (const Successor& next : op.succ) {
         if (op.value.is_counter())
-            counter_succ_.emplace(next.id, CounterSuccessor{rows_.size(), increments_.size()});
-        increments_.emplace_back();
+            counter_succ_.emplace(next.id, CounterSuccessor{row, successors_});
+        ++successors_;
     }
     // An increment never holds a value, as if it had overwritten itself.
     const size_t overwrites = op.succ.size() + (op.action == Action::Increment ? 1 : 0);
-    rows_.push_back({overwrites, static_cast<uint32_t>(op.width(ObjType::Text, encoding_))});
+    const auto width = static_cast<uint32_t>(op.width(ObjType::Text, encoding_));
+    visible_rows_.push_back(overwrites == 0);
+    if (overwrites == 0)
+        last_visible_ = {row, width};
+    else if (op.value.is_counter())
+        counters_.emplace(row, Row{static_cast<uint32_t>(overwrites), width});
 }
 
 BuiltIndexes IndexBuilder::finish() {
@@ -58,27 +64,38 @@ void IndexBuilder::resolve_increment(OpId id, int64_t amount) {
     const auto [first, last] = counter_succ_.equal_range(id);
     for (auto waiting = first; waiting != last; ++waiting) {
         increments_[waiting->second.entry] = amount;
-        --rows_[waiting->second.row].overwrites;
+        Row& counter = counters_.at(waiting->second.row);
+        if (--counter.overwrites == 0)
+            visible_rows_[waiting->second.row] = true;
     }
     counter_succ_.erase(first, last);
 }
 
 void IndexBuilder::close_key_group() {
-    const Row* winner = nullptr;
-    for (const Row& row : rows_) {
-        if (row.overwrites == 0)
-            winner = &row;
+    // The winner is the last visible row: the last one visible when it came, or a counter that turned visible.
+    std::optional<std::pair<size_t, uint32_t>> winner = last_visible_;
+    for (const auto& [row, counter] : counters_) {
+        if (counter.overwrites == 0 && (!winner || row > winner->first))
+            winner = {row, counter.width};
     }
-    for (const Row& row : rows_) {
-        visible_.append(row.overwrites == 0);
-        top_.append(&row == winner);
-        text_.append(&row == winner ? std::optional(row.width) : std::nullopt);
+    for (size_t row = 0; row < visible_rows_.size(); ++row) {
+        const bool wins = winner && winner->first == row;
+        visible_.append(visible_rows_[row]);
+        top_.append(wins);
+        text_.append(wins ? std::optional(winner->second) : std::nullopt);
     }
-    for (const auto& increment : increments_)
-        inc_.append(increment);
+    for (size_t entry = 0; entry < successors_; ++entry) {
+        const auto increment = increments_.find(entry);
+        inc_.append(increment != increments_.end() ? std::optional(increment->second) : std::nullopt);
+    }
 
-    rows_.clear();
-    increments_.clear();
+    visible_rows_.clear();
+    last_visible_.reset();
+    successors_ = 0;
+    if (!counters_.empty())
+        counters_ = {};
+    if (!increments_.empty())
+        increments_ = {};
     if (!counter_succ_.empty())
         counter_succ_ = {};
 }

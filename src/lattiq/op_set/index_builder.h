@@ -30,8 +30,8 @@ struct BuiltIndexes {
     ObjIndex objects;
 };
 
-/// Derives the indexes of a loaded op set from one pass over its rows. It holds only the rows of the current key;
-/// all earlier ones are already runs.
+/// Derives the indexes of a loaded op set from one pass over its rows. It holds only a bit for each row of the
+/// current key, and more only for its counters, whose increments may yet come; all earlier rows are already runs.
 class IndexBuilder {
 public:
     explicit IndexBuilder(TextEncoding encoding) : encoding_(encoding) {}
@@ -44,9 +44,10 @@ public:
     const std::optional<std::string>& mark_order_error() const { return validator_.error(); }
 
 private:
+    /// A row that may still turn visible, or the last visible one.
     struct Row {
         /// The successors not known to be increments.
-        size_t overwrites;
+        uint32_t overwrites;
         uint32_t width;
     };
 
@@ -65,8 +66,14 @@ private:
 
     ObjId group_obj_;
     KeyRef group_key_;
-    std::vector<Row> rows_;
-    std::vector<std::optional<int64_t>> increments_;
+    /// Whether each row of the key is visible so far.
+    std::vector<bool> visible_rows_;
+    /// By row: the counters that have successors.
+    std::unordered_map<size_t, Row> counters_;
+    std::optional<std::pair<size_t, uint32_t>> last_visible_;
+    /// The successor entries of the key, and the amounts of those known to be increments, by entry.
+    size_t successors_ = 0;
+    std::unordered_map<size_t, int64_t> increments_;
     std::unordered_multimap<OpId, CounterSuccessor> counter_succ_;
 
     colbin::Encoder<std::optional<uint32_t>> text_;

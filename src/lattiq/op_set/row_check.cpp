@@ -9,7 +9,7 @@ Parsed<> RowCheck::check(const OpFields& op) {
         obj_ = op.obj;
         type_ = op.obj.is_root() ? ObjType::Map : objects_.type_of(op.obj);
         map_key_.reset();
-        elements_.clear();
+        path_.clear();
         elem_ = {};
     }
     objects_.enter(op);
@@ -32,14 +32,34 @@ Parsed<> RowCheck::check_map_row(const OpFields& op) {
     return {};
 }
 
+Parsed<> RowCheck::follow(ElemId elem) {
+    if (elem.is_head()) {
+        path_.clear();
+        return {};
+    }
+    const auto holds = [&](const Chain& chain) {
+        return chain.first.actor == elem.id.actor && chain.first.counter <= elem.id.counter &&
+               elem.id.counter - chain.first.counter < chain.length;
+    };
+    while (!path_.empty() && !holds(path_.back()))
+        path_.pop_back();
+    if (path_.empty())
+        return malformed("an insert after an element not made before it");
+    path_.back().length = elem.id.counter - path_.back().first.counter + 1;
+    return {};
+}
+
 Parsed<> RowCheck::check_sequence_row(const OpFields& op) {
     if (op.key.is_map())
         return malformed("a map key in a list");
     if (op.insert) {
-        if (!op.key.elem.is_head() && !elements_.contains(op.key.elem.id))
-            return malformed("an insert after an element not made before it");
-        if (!elements_.insert(op.id).second)
-            return malformed("an element made twice");
+        TRY(follow(op.key.elem));
+        Chain* const last = path_.empty() ? nullptr : &path_.back();
+        if (last != nullptr && last->first.actor == op.id.actor && last->first.counter < op.id.counter &&
+            op.id.counter - last->first.counter == last->length)
+            ++last->length;
+        else
+            path_.push_back({op.id, 1});
         elem_ = ElemId{op.id};
     } else if (op.key.elem.is_head() || op.key.elem != elem_ || op.id <= last_) {
         return malformed("an operation away from its element");

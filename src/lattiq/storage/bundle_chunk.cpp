@@ -89,7 +89,8 @@ Parsed<std::vector<int64_t>> deltas(ByteView bytes, uint64_t limit) {
 Parsed<BundleChunk> BundleChunk::parse(const Chunk& chunk) {
     return chunk.read_body([](Input& input) -> Parsed<BundleChunk> {
         BundleChunk bundle;
-        bundle.max_rows_ = row_budget(input.unread().size());
+        const size_t stored_size = input.unread().size();
+        bundle.max_rows_ = change_row_budget(stored_size);
         TRY_ASSIGN(bundle.dependencies_, input.list(&Input::change_hash));
         TRY_ASSIGN(bundle.actors_, input.list(&Input::actor_id));
         TRY_ASSIGN(const RawColumns change_meta, RawColumns::parse(input));
@@ -98,21 +99,38 @@ Parsed<BundleChunk> BundleChunk::parse(const Chunk& chunk) {
         TRY_ASSIGN(const ByteView op_data, input.take(op_meta.total_length()));
         input.take_rest();
 
-        auto changes = change_meta.uncompress(change_data, bundle.change_data_);
+        const size_t limit = inflation_limit(stored_size);
+        auto changes = change_meta.uncompress(change_data, bundle.change_data_, limit);
         if (!changes)
             return malformed("compression error in change columns");
-        auto ops = op_meta.uncompress(op_data, bundle.op_data_);
+        auto ops = op_meta.uncompress(op_data, bundle.op_data_, limit - std::min(limit, bundle.change_data_.size()));
         if (!ops)
             return malformed("compression error in op columns");
         bundle.change_meta_ = std::move(*changes);
         bundle.op_meta_ = std::move(*ops);
         if (!all_known(bundle.change_meta_, change_column::kAll))
             return malformed("invalid change cols: invalid change column");
+        TRY(bundle.fits(stored_size));
         TRY(bundle.extract_counters());
         if (!all_known(bundle.op_meta_, bundle_op::kAll))
             return malformed("invalid change cols: invalid op column");
         return bundle;
     });
+}
+
+Parsed<> BundleChunk::fits(size_t stored_size) const {
+    // Its changes are split off and applied one by one, each at the cost of a change chunk of its own, beside the
+    // plain columns that are held.
+    const auto totals = [](const RawColumns& meta, ColumnSpec spec, ByteView data) {
+        return columnar::run_totals(meta.find(spec, data));
+    };
+    const uint64_t changes = totals(change_meta_, change_column::kActor, change_data_).rows;
+    const uint64_t ops = saturating_sum(totals(op_meta_, op_column::kIdActor, op_data_).rows,
+                                        totals(op_meta_, op_column::kPredCount, op_data_).sum);
+    const uint64_t cost = saturating_sum(applied_cost(ops, changes), change_data_.size() + op_data_.size());
+    if (cost > allowed_cost(stored_size))
+        return columnar::oversized(cost, allowed_cost(stored_size));
+    return {};
 }
 
 Parsed<std::vector<BuildChangeMetadata>> BundleChunk::changes() const {

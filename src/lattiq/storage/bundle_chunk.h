@@ -26,6 +26,8 @@ private:
     /// Hands every operation to `take`, which gets it with actor indexes checked against the table.
     template <class Take>
     Parsed<> for_each_op(Take take) const;
+    /// Whether what the columns claim fits what a bundle of `stored_size` bytes may cost.
+    Parsed<> fits(size_t stored_size) const;
     Parsed<> extract_counters();
 
     std::vector<ChangeHash> dependencies_;
@@ -35,7 +37,7 @@ private:
     Bytes change_data_;
     Bytes op_data_;
     std::vector<uint64_t> counters_;
-    /// The most rows that the bundle's stored size allows its columns to claim.
+    /// The most operations, predecessors or changes that the bundle's stored size allows its columns to claim.
     size_t max_rows_ = 0;
 };
 

@@ -46,7 +46,11 @@ Parsed<ChangeChunk> parse_body(Input& input) {
 } // namespace
 
 Parsed<ChangeChunk> ChangeChunk::parse(const Chunk& chunk) {
-    return chunk.read_body(parse_body);
+    TRY_ASSIGN(ChangeChunk change, chunk.read_body(parse_body));
+    const ByteView compressed = chunk.compressed_bytes();
+    change.max_rows = compressed.empty() ? change_row_budget(chunk.body().size())
+                                         : change_row_budget(compressed.size(), chunk.bytes().size());
+    return change;
 }
 
 ChangeOpsIter ChangeChunk::iter_ops(ByteView body) const {
@@ -57,8 +61,8 @@ Parsed<size_t> ChangeChunk::verify_ops(ByteView body, std::vector<ChangeOp>* dec
     const ByteView data = slice(body, ops_data);
     const uint64_t claimed = std::max(columnar::run_totals(slice(data, ops_meta.action)).rows,
                                       columnar::run_totals(slice(data, ops_meta.pred_count)).sum);
-    if (claimed > change_row_budget(body.size()))
-        return columnar::oversized(claimed, change_row_budget(body.size()));
+    if (claimed > max_rows)
+        return columnar::oversized(claimed, max_rows);
 
     if (decoded != nullptr)
         decoded->reserve(claimed);

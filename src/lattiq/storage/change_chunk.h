@@ -26,6 +26,9 @@ struct ChangeChunk {
     /// Both lie within the body.
     Range ops_data;
     Range extra_bytes;
+    /// The most operations, and the most predecessors, that the chunk may claim: a compressed one's are counted
+    /// against what it was stored in, and share that with the plain body it inflated to.
+    size_t max_rows = 0;
 
     /// Errors read "bad change chunk: ...".
     static Parsed<ChangeChunk> parse(const Chunk& chunk);

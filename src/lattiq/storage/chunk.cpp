@@ -2,6 +2,7 @@
 
 #include "colbin/error.h"
 #include "colbin/leb128.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/deflate.h"
 
 #include <openssl/evp.h>
@@ -117,7 +118,7 @@ Chunk Chunk::owning(const Header& header, ByteView body) {
 
 Parsed<Chunk> Chunk::inflate(const CheckSum& checksum, ByteView body, ByteView whole) {
     Bytes plain;
-    if (!inflate_to(body, plain))
+    if (!inflate_to(body, plain, inflation_limit(body.size())))
         return malformed("unable to decompresse compressed chunk");
     Chunk chunk = owning(hashed(ChunkType::Change, plain, checksum), plain);
     chunk.compressed_ = whole;

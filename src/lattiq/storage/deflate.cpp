@@ -62,6 +62,10 @@ Parsed<> inflate_to(ByteView deflated, Bytes& out, size_t limit) {
     const auto keep = [&](ByteView block) {
         if (out.size() + block.size() > limit)
             return false;
+        // Grown by doubling, but never past the limit: the buffer and the one it moves into take at most half as
+        // much again.
+        if (out.size() + block.size() > out.capacity())
+            out.reserve(std::min(limit, std::max(out.size() + block.size(), 2 * out.capacity())));
         append_bytes(out, block);
         return true;
     };

@@ -1,6 +1,7 @@
 #include "lattiq/storage/document_chunk.h"
 
 #include "colbin/leb128.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/column_layout.h"
 
 namespace lattiq {
@@ -41,13 +42,11 @@ Parsed<DocumentChunk> parse_body(Input& input) {
     }
 
     if (doc.change_meta.any_deflated() || doc.op_meta.any_deflated()) {
-        Bytes changes;
-        TRY_ASSIGN(doc.change_meta, doc.change_meta.uncompress(doc.change_data, changes));
-        Bytes ops;
-        TRY_ASSIGN(doc.op_meta, doc.op_meta.uncompress(doc.op_data, ops));
-        doc.inflated = std::move(changes);
+        // Both kinds of column together inflate to no more than the stored body allows.
+        const size_t limit = inflation_limit(doc.stored_size);
+        TRY_ASSIGN(doc.change_meta, doc.change_meta.uncompress(doc.change_data, doc.inflated, limit));
         const size_t split = doc.inflated.size();
-        append_bytes(doc.inflated, ops);
+        TRY_ASSIGN(doc.op_meta, doc.op_meta.uncompress(doc.op_data, doc.inflated, limit));
         doc.change_data = ByteView(doc.inflated).first(split);
         doc.op_data = ByteView(doc.inflated).subspan(split);
     }

@@ -1,6 +1,7 @@
 #include "lattiq/storage/raw_columns.h"
 
 #include "colbin/leb128.h"
+#include "lattiq/size_limits.h"
 #include "lattiq/storage/deflate.h"
 
 #include <algorithm>
@@ -56,12 +57,14 @@ RawColumns RawColumns::compress(ByteView data, Bytes& out, size_t threshold) con
     return stored;
 }
 
-Parsed<RawColumns> RawColumns::uncompress(ByteView data, Bytes& out) const {
+Parsed<RawColumns> RawColumns::uncompress(ByteView data, Bytes& out, size_t limit) const {
     RawColumns plain;
     for (const auto& [spec, range] : columns_) {
         const size_t start = out.size();
         if (spec.is_deflated())
-            TRY(inflate_to(slice(data, range), out));
+            TRY(inflate_to(slice(data, range), out, limit));
+        else if (out.size() + range.len() > limit)
+            return malformed("corrupt or oversized deflate stream");
         else
             append_bytes(out, slice(data, range));
         plain.push(spec.is_deflated() ? spec.normalized() : spec, out.size() - start);

@@ -35,8 +35,9 @@ public:
 
     /// Appends the columns to `out`, deflating those of at least `threshold` bytes, and describes what it appended.
     RawColumns compress(ByteView data, Bytes& out, size_t threshold) const;
-    /// Appends the columns to `out`, all of them plain, and describes what it appended.
-    Parsed<RawColumns> uncompress(ByteView data, Bytes& out) const;
+    /// Appends the columns to `out`, all of them plain, and describes what it appended. Fails when `out` would
+    /// grow beyond `limit` bytes.
+    Parsed<RawColumns> uncompress(ByteView data, Bytes& out, size_t limit) const;
 
 private:
     void push(ColumnSpec spec, size_t length);
