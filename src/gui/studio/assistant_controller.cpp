@@ -49,8 +49,6 @@ AssistantController::~AssistantController() {
         };
         orphaned_chats().push_back(core_);
     }
-    delete settings_;
-    delete panel_;
 }
 
 const ChatState& AssistantController::chat() const {

@@ -97,10 +97,10 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
 
 TarvelinStudio::~TarvelinStudio() {
     WindowRegistry::instance().unregister_window(window_id_);
-    // The focus leaves now, while the collaborators that an input's focus handler calls still exist; the widgets
-    // outlive them and would otherwise lose it only once the window is hidden in QWidget's destructor.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // The widgets go first, while the collaborators that they and their handlers call still exist: QWidget's
+    // destructor would delete them only after every member, and hiding the window first takes their focus.
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 void TarvelinStudio::build_layout() {
