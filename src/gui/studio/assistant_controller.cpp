@@ -6,8 +6,6 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/session_controller.h"
 
-#include <algorithm>
-
 namespace tarvelin {
 
 namespace {
@@ -20,20 +18,23 @@ std::vector<std::shared_ptr<void>>& orphaned_chats() {
 
 } // namespace
 
-AssistantController::AssistantController(StudioState& state, AssistantServices services)
+AssistantController::AssistantController(StudioState& state, TurnHolds& holds, AssistantServices services)
     : state_(state),
+      holds_(holds),
       keys_(services.keys ? std::move(services.keys) : KeyStore::init_platform()),
       client_(build_llm_client(keys_, services.base_urls ? std::move(*services.base_urls) : llm::default_base_urls())),
       core_(std::make_shared<Core>(chat_streamer_for(client_))),
       models_(state.settings.ai_model),
       provider_keys_(keys_) {
     core_->deliver = [this](TurnMessage message) { on_turn_message(std::move(message)); };
+    holds_.follow(&core_->turns, [this] { stop_turn(); });
     reload_timer_.setSingleShot(true);
     reload_timer_.setInterval(0);
     connect(&reload_timer_, &QTimer::timeout, this, &AssistantController::flush_reloads);
 }
 
 AssistantController::~AssistantController() {
+    holds_.follow(nullptr, {});
     models_task_.cancel();
     // The worker stops starting tools now, but a write it has begun keeps its project locked until it returns.
     core_->turns.stop();
@@ -77,28 +78,6 @@ void AssistantController::restore_draft() {
     panel_->set_draft(draft);
 }
 
-bool AssistantController::is_project_ai_running(const Path& config_path) const {
-    return core_->turns.holds(config_path) || is_project_locked_globally(lock_path_of(config_path));
-}
-
-bool AssistantController::is_active_project_ai_locked() const {
-    if (!core_->turns.worker_pending())
-        return false;
-    const WorkspaceModel& model = state_.workspace;
-    if (const LoadedWorkspace* workspace = model.active_workspace()) {
-        return std::ranges::any_of(workspace->members, [&](const ProjectKey& key) {
-            const LoadedProject* member = model.find(key);
-            return member && is_project_ai_running(member->config_path);
-        });
-    }
-    const LoadedProject* project = model.active_project();
-    return project && is_project_ai_running(project->config_path);
-}
-
-bool AssistantController::is_turn_running() const {
-    return core_->chat.turn_running();
-}
-
 void AssistantController::stop_turn() {
     if (!core_->chat.turn_running())
         return;
@@ -123,7 +102,7 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
     // A batch of this window will rewrite these files: the turn would write the same ones.
     for (const Path& path : lock_paths) {
         const LoadedProject* project = state_.project_by_key(path);
-        if (project && is_held_by_batch(project->key)) {
+        if (project && holds_.is_held_by_batch(project->key)) {
             core_->chat.refuse_turn(t("ai-chat-project-held-by-batch"));
             panel_->chat_changed();
             return false;
@@ -149,7 +128,7 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
             core_->chat.mark_touched(path);
         }
     }
-    last_scope_ = lock_paths;
+    holds_.turn_started(lock_paths);
     wiring_->holds_changed();
     return true;
 }
