@@ -6,17 +6,26 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/session_controller.h"
 
+#include <QCoreApplication>
+
 namespace tarvelin {
 
-namespace {
+/// The chat of a closed window whose worker still runs, kept by the application until it has returned: the locks of
+/// its turn go only then.
+class AssistantController::ClosedWindowChat final : public QObject {
+public:
+    explicit ClosedWindowChat(std::shared_ptr<Core> core)
+        : QObject(QCoreApplication::instance()), core_(std::move(core)) {
+        core_->deliver = [this](TurnMessage message) {
+            core_->turns.apply(std::move(message));
+            if (core_->turns.take_cleanup())
+                deleteLater();
+        };
+    }
 
-/// Chats of closed windows whose worker still runs: their locks go only once it has returned.
-std::vector<std::shared_ptr<void>>& orphaned_chats() {
-    static std::vector<std::shared_ptr<void>> chats;
-    return chats;
-}
-
-} // namespace
+private:
+    std::shared_ptr<Core> core_;
+};
 
 AssistantController::AssistantController(StudioState& state, TurnHolds& holds, AssistantServices services)
     : state_(state),
@@ -38,18 +47,8 @@ AssistantController::~AssistantController() {
     models_task_.cancel();
     // The worker stops starting tools now, but a write it has begun keeps its project locked until it returns.
     core_->turns.stop();
-    if (core_->turns.worker_pending()) {
-        std::weak_ptr<Core> weak = core_;
-        core_->deliver = [weak](TurnMessage message) {
-            const std::shared_ptr<Core> core = weak.lock();
-            if (!core)
-                return;
-            core->turns.apply(std::move(message));
-            if (core->turns.take_cleanup())
-                std::erase(orphaned_chats(), std::static_pointer_cast<void>(core));
-        };
-        orphaned_chats().push_back(core_);
-    }
+    if (core_->turns.worker_pending())
+        new ClosedWindowChat(core_);
 }
 
 const ChatState& AssistantController::chat() const {

@@ -88,6 +88,7 @@ private:
         /// Where the turn's messages go: the window, or once it has closed, only the turns until the worker returns.
         std::function<void(TurnMessage)> deliver;
     };
+    class ClosedWindowChat;
 
     void on_panel_event(const ChatPanelEvent& event);
     bool start_with_scope(std::string prompt, TurnScope scope);

@@ -324,6 +324,7 @@ TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerH
     gui.reset();
     window->close();
     window.reset();
+    EXPECT_TRUE(is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml"))) << "until its worker returns";
     GuiDriver idle;
     EXPECT_TRUE(idle.wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
 }
