@@ -1,10 +1,7 @@
 #include "core/storage/locale_doc_digest.h"
 
 #include "base/fnv.h"
-
-#include <algorithm>
-#include <mutex>
-#include <vector>
+#include "base/lru_cache.h"
 
 namespace tarvelin {
 namespace {
@@ -28,42 +25,12 @@ std::string heads_key(std::span<const lattiq::ChangeHash> heads) {
     return key;
 }
 
-class KeptDigests {
-public:
-    static KeptDigests& instance() {
-        // Never destroyed: pool threads may still use it while the program ends.
-        static KeptDigests& kept = *new KeptDigests;
-        return kept;
-    }
-
-    void keep(std::string heads, LocaleDocDigest digest) {
-        const std::lock_guard lock(mutex_);
-        std::erase_if(digests_, [&](const Kept& kept) { return kept.heads == heads; });
-        if (digests_.size() >= kLimit)
-            digests_.erase(digests_.begin());
-        digests_.push_back({std::move(heads), std::move(digest)});
-    }
-
-    std::optional<LocaleDocDigest> take(const std::string& heads) {
-        const std::lock_guard lock(mutex_);
-        const auto found = std::ranges::find(digests_, heads, &Kept::heads);
-        if (found == digests_.end())
-            return std::nullopt;
-        LocaleDocDigest digest = std::move(found->digest);
-        digests_.erase(found);
-        return digest;
-    }
-
-private:
-    /// As many as the documents kept in memory.
-    static constexpr std::size_t kLimit = 32;
-    struct Kept {
-        std::string heads;
-        LocaleDocDigest digest;
-    };
-    std::mutex mutex_;
-    std::vector<Kept> digests_;
-};
+/// Digests by the heads of their document, as many as the documents kept in memory.
+LruCache<LocaleDocDigest>& kept_digests() {
+    // Never destroyed: pool threads may still use it while the program ends.
+    static auto& kept = *new LruCache<LocaleDocDigest>(32);
+    return kept;
+}
 
 } // namespace
 
@@ -133,11 +100,11 @@ std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> reso
 }
 
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest) {
-    KeptDigests::instance().keep(heads_key(heads), std::move(digest));
+    kept_digests().keep(heads_key(heads), std::move(digest));
 }
 
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {
-    return KeptDigests::instance().take(heads_key(heads));
+    return kept_digests().take(heads_key(heads));
 }
 
 } // namespace tarvelin

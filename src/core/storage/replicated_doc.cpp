@@ -1,5 +1,6 @@
 #include "core/storage/replicated_doc.h"
 
+#include "base/lru_cache.h"
 #include "lattiq/document.h"
 #include "lattiq/hydrate.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace tarvelin {
 namespace {
@@ -202,45 +202,19 @@ Result<std::optional<std::string>> ReplicatedDoc::read_text(const ExId& object, 
 
 namespace {
 
-/// Documents kept between operations, the most recently kept last. One of 10,000 entries takes some 6 MB, so the
-/// limit holds the locales of a large project without letting stores that are no longer used pile up.
-class KeptDocs {
-public:
-    static KeptDocs& instance() {
-        // Never destroyed: pool threads may still use it while the program ends.
-        static KeptDocs& kept = *new KeptDocs;
-        return kept;
-    }
-
-    /// The document and the size of the snapshot it was kept beside.
-    std::optional<std::pair<LoadedDoc, std::int64_t>> take(const std::string& place) {
-        const std::lock_guard lock(mutex_);
-        const auto found = std::ranges::find(docs_, place, &Kept::place);
-        if (found == docs_.end())
-            return std::nullopt;
-        std::pair<LoadedDoc, std::int64_t> kept{std::move(found->doc), found->snapshot_size};
-        docs_.erase(found);
-        return kept;
-    }
-
-    void keep(std::string place, LoadedDoc doc, std::int64_t snapshot_size) {
-        const std::lock_guard lock(mutex_);
-        std::erase_if(docs_, [&](const Kept& kept) { return kept.place == place; });
-        if (docs_.size() >= kLimit)
-            docs_.erase(docs_.begin());
-        docs_.push_back({std::move(place), std::move(doc), snapshot_size});
-    }
-
-private:
-    static constexpr std::size_t kLimit = 32;
-    struct Kept {
-        std::string place;
-        LoadedDoc doc;
-        std::int64_t snapshot_size;
-    };
-    std::mutex mutex_;
-    std::vector<Kept> docs_;
+/// A document kept between operations, and the size of the snapshot it was kept beside.
+struct KeptDoc {
+    LoadedDoc doc;
+    std::int64_t snapshot_size;
 };
+
+/// Documents by their place. One of 10,000 entries takes some 6 MB, so the limit holds the locales of a large project
+/// without letting stores that are no longer used pile up.
+LruCache<KeptDoc>& kept_docs() {
+    // Never destroyed: pool threads may still use it while the program ends.
+    static auto& kept = *new LruCache<KeptDoc>(32);
+    return kept;
+}
 
 /// The database file, as it is now, and the document's row in it. A file replaced under the same name is another.
 std::string kept_place(const sql::Database& database, const DocTables& tables, std::int64_t key) {
@@ -311,11 +285,11 @@ std::optional<LoadedDoc> take_kept_doc(sql::Database& database, const DocTables&
     if (!id)
         return std::nullopt;
     const std::string place = kept_place(database, tables, *id);
-    auto taken = place.empty() ? std::nullopt : KeptDocs::instance().take(place);
+    std::optional<KeptDoc> taken = place.empty() ? std::nullopt : kept_docs().take(place);
     // A snapshot rewritten by another process, or damaged, is read again.
-    if (!taken || taken->second != stored.snapshot_size)
+    if (!taken || taken->snapshot_size != stored.snapshot_size)
         return std::nullopt;
-    std::optional<LoadedDoc> kept = std::move(taken->first);
+    std::optional<LoadedDoc> kept = std::move(taken->doc);
     const Result<std::vector<ChangeRow>> rows = change_rows_after(database, tables, key, kept->last_change_row);
     if (!rows || !apply_missing_changes(kept->handle, *rows, tables.error_label))
         return std::nullopt;
@@ -374,7 +348,7 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
         return;
     const auto kept = std::make_shared<LoadedDoc>(std::move(doc));
     database.after_commit([place = std::move(place), kept, size = **snapshot_size] {
-        KeptDocs::instance().keep(place, std::move(*kept), size);
+        kept_docs().keep(place, {std::move(*kept), size});
     });
 }
 

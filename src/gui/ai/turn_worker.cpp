@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "gui/ai/tools.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -14,7 +15,7 @@ namespace tarvelin {
 
 namespace {
 
-/// A worker's thread, which nobody waits for until the program ends.
+/// A worker's thread, waited for once it has returned, or else at the program's end.
 struct WorkerThread {
     std::thread thread;
     std::stop_source stop;
@@ -41,6 +42,18 @@ void keep(WorkerThread worker) {
     worker_threads().push_back(std::move(worker));
 }
 
+/// Waits for the thread of the worker stopped by `stop` if it has returned, which takes no longer than its end;
+/// one that has not stays kept.
+void join_if_returned(const std::stop_source& stop) {
+    const std::scoped_lock lock(workers_mutex);
+    const auto found =
+        std::ranges::find_if(worker_threads(), [&](const WorkerThread& kept) { return kept.stop == stop; });
+    if (found == worker_threads().end() || !found->returned->load())
+        return;
+    found->thread.join();
+    worker_threads().erase(found);
+}
+
 } // namespace
 
 TurnWorker::TurnWorker(std::uint64_t turn, TurnSetup setup, ToolTarget target, std::vector<llm::ChatMessage> history,
@@ -59,14 +72,16 @@ TurnWorker::TurnWorker(std::uint64_t turn, TurnSetup setup, ToolTarget target, s
             log_error("AI turn failed: {}", error.what());
             post({turn, turn_event::Error{error.what()}});
         }
-        post({turn, turn_message::Returned{}});
+        // Before the last message, so that whoever takes it may wait for the thread, which does nothing more.
         returned->store(true);
+        post({turn, turn_message::Returned{}});
     });
     keep({std::move(thread), stop_, std::move(returned)});
 }
 
 TurnWorker::~TurnWorker() {
     stop();
+    join_if_returned(stop_);
 }
 
 void TurnWorker::stop() {

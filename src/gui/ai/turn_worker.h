@@ -30,8 +30,9 @@ struct TurnMessage {
 };
 
 /// Runs one turn on a thread of its own. Dropping it or `stop` ends the turn at its next wait and starts no further
-/// tool; neither waits for the thread, which always ends by posting `Returned`. Only the program's end waits for it,
-/// through `stop_and_join_all`.
+/// tool; neither waits for the thread's work, which always ends by posting `Returned`. Dropped after that message,
+/// it waits for the thread, whose end follows at once; dropped before, only the program's end waits for it, through
+/// `stop_and_join_all`.
 class TurnWorker {
 public:
     /// Called on the worker's thread; it must not block. `setup.report` is not used.

@@ -6,51 +6,49 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/session_controller.h"
 
-#include <algorithm>
+#include <QCoreApplication>
 
 namespace tarvelin {
 
-namespace {
+/// The chat of a closed window whose worker still runs, kept by the application until it has returned: the locks of
+/// its turn go only then.
+class AssistantController::ClosedWindowChat final : public QObject {
+public:
+    explicit ClosedWindowChat(std::shared_ptr<Core> core)
+        : QObject(QCoreApplication::instance()), core_(std::move(core)) {
+        core_->deliver = [this](TurnMessage message) {
+            core_->turns.apply(std::move(message));
+            if (core_->turns.take_cleanup())
+                deleteLater();
+        };
+    }
 
-/// Chats of closed windows whose worker still runs: their locks go only once it has returned.
-std::vector<std::shared_ptr<void>>& orphaned_chats() {
-    static std::vector<std::shared_ptr<void>> chats;
-    return chats;
-}
+private:
+    std::shared_ptr<Core> core_;
+};
 
-} // namespace
-
-AssistantController::AssistantController(StudioState& state, AssistantServices services)
+AssistantController::AssistantController(StudioState& state, TurnHolds& holds, AssistantServices services)
     : state_(state),
+      holds_(holds),
       keys_(services.keys ? std::move(services.keys) : KeyStore::init_platform()),
       client_(build_llm_client(keys_, services.base_urls ? std::move(*services.base_urls) : llm::default_base_urls())),
       core_(std::make_shared<Core>(chat_streamer_for(client_))),
       models_(state.settings.ai_model),
       provider_keys_(keys_) {
     core_->deliver = [this](TurnMessage message) { on_turn_message(std::move(message)); };
+    holds_.follow(&core_->turns, [this] { stop_turn(); });
     reload_timer_.setSingleShot(true);
     reload_timer_.setInterval(0);
     connect(&reload_timer_, &QTimer::timeout, this, &AssistantController::flush_reloads);
 }
 
 AssistantController::~AssistantController() {
+    holds_.follow(nullptr, {});
     models_task_.cancel();
     // The worker stops starting tools now, but a write it has begun keeps its project locked until it returns.
     core_->turns.stop();
-    if (core_->turns.worker_pending()) {
-        std::weak_ptr<Core> weak = core_;
-        core_->deliver = [weak](TurnMessage message) {
-            const std::shared_ptr<Core> core = weak.lock();
-            if (!core)
-                return;
-            core->turns.apply(std::move(message));
-            if (core->turns.take_cleanup())
-                std::erase(orphaned_chats(), std::static_pointer_cast<void>(core));
-        };
-        orphaned_chats().push_back(core_);
-    }
-    delete settings_;
-    delete panel_;
+    if (core_->turns.worker_pending())
+        new ClosedWindowChat(core_);
 }
 
 const ChatState& AssistantController::chat() const {
@@ -79,28 +77,6 @@ void AssistantController::restore_draft() {
     panel_->set_draft(draft);
 }
 
-bool AssistantController::is_project_ai_running(const Path& config_path) const {
-    return core_->turns.holds(config_path) || is_project_locked_globally(lock_path_of(config_path));
-}
-
-bool AssistantController::is_active_project_ai_locked() const {
-    if (!core_->turns.worker_pending())
-        return false;
-    const WorkspaceModel& model = state_.workspace;
-    if (const LoadedWorkspace* workspace = model.active_workspace()) {
-        return std::ranges::any_of(workspace->members, [&](const ProjectKey& key) {
-            const LoadedProject* member = model.find(key);
-            return member && is_project_ai_running(member->config_path);
-        });
-    }
-    const LoadedProject* project = model.active_project();
-    return project && is_project_ai_running(project->config_path);
-}
-
-bool AssistantController::is_turn_running() const {
-    return core_->chat.turn_running();
-}
-
 void AssistantController::stop_turn() {
     if (!core_->chat.turn_running())
         return;
@@ -125,7 +101,7 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
     // A batch of this window will rewrite these files: the turn would write the same ones.
     for (const Path& path : lock_paths) {
         const LoadedProject* project = state_.project_by_key(path);
-        if (project && is_held_by_batch(project->key)) {
+        if (project && holds_.is_held_by_batch(project->key)) {
             core_->chat.refuse_turn(t("ai-chat-project-held-by-batch"));
             panel_->chat_changed();
             return false;
@@ -151,7 +127,7 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
             core_->chat.mark_touched(path);
         }
     }
-    last_scope_ = lock_paths;
+    holds_.turn_started(lock_paths);
     wiring_->holds_changed();
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "gui/studio/assistant_services.h"
 #include "gui/studio/background.h"
-#include "gui/studio/project_holds.h"
 #include "gui/studio/studio_state.h"
 #include "gui/studio/turn_controller.h"
+#include "gui/studio/turn_holds.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
 #include "gui/views/ai_chat/model_picker.h"
 #include "gui/views/settings/settings_dialog_view.h"
@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,11 +39,11 @@ struct AssistantWiring {
     std::function<void()> holds_changed;
 };
 
-/// A window's AI assistant: its chat panel and turns, the locks a turn holds on its projects, what a turn's tools
-/// change, the model picker and the settings dialog. The window asks it what is held before it edits or builds.
-class AssistantController final : public QObject, public ProjectHolds {
+/// A window's AI assistant: its chat panel and turns, what a turn's tools change, the model picker and the settings
+/// dialog. It tells `holds` what its turns hold, which the window asks before it edits or builds.
+class AssistantController final : public QObject {
 public:
-    AssistantController(StudioState& state, AssistantServices services);
+    AssistantController(StudioState& state, TurnHolds& holds, AssistantServices services);
     ~AssistantController() override;
 
     /// Builds the panel and the dialog and starts the first model refresh.
@@ -57,12 +56,8 @@ public:
     const ChatState& chat() const;
     const ModelPickerState& models() const { return models_; }
 
-    bool is_project_ai_running(const Path& config_path) const override;
-    bool is_active_project_ai_locked() const override;
-    bool holds_file_changes(const Path& config_path) const override;
-    bool is_turn_running() const override;
-    bool is_watcher_paused() const override;
-    void stop_turn() override;
+    /// Ends the chat's turn as stopped by the user; its projects stay held until the worker has returned.
+    void stop_turn();
 
     /// Starts a turn on the active workspace, else the active project. True once it has started.
     bool start_turn(std::string prompt);
@@ -93,6 +88,7 @@ private:
         /// Where the turn's messages go: the window, or once it has closed, only the turns until the worker returns.
         std::function<void(TurnMessage)> deliver;
     };
+    class ClosedWindowChat;
 
     void on_panel_event(const ChatPanelEvent& event);
     bool start_with_scope(std::string prompt, TurnScope scope);
@@ -103,9 +99,9 @@ private:
     void after_turn(const TurnCleanup& cleanup);
     void on_settings_event(const SettingsEvent& event);
     SettingsChoices choices() const;
-    bool in_quiet_time(const Path& config_path) const;
 
     StudioState& state_;
+    TurnHolds& holds_;
     std::shared_ptr<KeyStore> keys_;
     std::shared_ptr<const llm::Client> client_;
     std::shared_ptr<Core> core_;
@@ -118,9 +114,6 @@ private:
     std::vector<Path> written_projects_;
     std::vector<Path> written_files_;
     QTimer reload_timer_;
-    /// The projects of the last turn, whose file changes stay its own until `quiet_until`.
-    std::vector<Path> last_scope_;
-    std::chrono::steady_clock::time_point quiet_until_{};
 };
 
 } // namespace tarvelin

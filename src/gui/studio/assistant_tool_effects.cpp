@@ -14,9 +14,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-/// After a turn, changes of its projects' files are still its own for this long.
-constexpr milliseconds kQuietTime{600};
-
 bool contains_path(const std::vector<Path>& paths, const Path& path) {
     return std::ranges::any_of(paths, [&](const Path& held) { return same_path(held, path); });
 }
@@ -28,18 +25,6 @@ bool differs_on_disk(const EditorFile& file) {
 }
 
 } // namespace
-
-bool AssistantController::holds_file_changes(const Path& config_path) const {
-    return core_->turns.holds(config_path) || in_quiet_time(config_path);
-}
-
-bool AssistantController::in_quiet_time(const Path& config_path) const {
-    return std::chrono::steady_clock::now() < quiet_until_ && contains_path(last_scope_, lock_path_of(config_path));
-}
-
-bool AssistantController::is_watcher_paused() const {
-    return core_->turns.worker_pending() || std::chrono::steady_clock::now() < quiet_until_;
-}
 
 void AssistantController::apply_effect(const ToolUiEffect& effect) {
     std::visit(Overloaded{[&](const tool_effect::Compiled& compiled) {
@@ -80,8 +65,7 @@ void AssistantController::after_turn(const TurnCleanup& cleanup) {
     reload_timer_.stop();
     written_projects_.clear();
     written_files_.clear();
-    quiet_until_ = std::chrono::steady_clock::now() + kQuietTime;
-    last_scope_ = cleanup.reload;
+    holds_.turn_returned(cleanup.reload);
     // A tool may have written more files than it named: every project of the turn is read again, and so is the
     // editor's file if the disk no longer holds what it shows, before a keystroke could save over it.
     for (const Path& path : cleanup.reload) {

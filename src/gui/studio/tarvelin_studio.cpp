@@ -59,7 +59,7 @@ std::string open_error_message(const Path& folder, const TarvelinError& error) {
 
 TarvelinStudio::TarvelinStudio(StudioServices services)
     : state_(GuiSettings::load()),
-      holds_(state_, std::move(services.assistant)),
+      holds_(state_),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
@@ -75,7 +75,8 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
       project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier),
       batches_(state_, compiles_, navigator_, holds_, *services_.notifier),
-      search_(state_, navigator_) {
+      search_(state_, navigator_),
+      assistant_(state_, holds_, std::move(services_.assistant)) {
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
@@ -88,7 +89,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
 TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioServices services)
     : TarvelinStudio(std::move(services)) {
     state_.persist_empty_session = true;
-    holds_.restore_draft();
+    assistant_.restore_draft();
     start(session_.restore(startup_paths));
     // Told as the Open dialog tells it, once the window shows.
     for (const auto& [path, error] : session_.startup_failures())
@@ -97,10 +98,10 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
 
 TarvelinStudio::~TarvelinStudio() {
     WindowRegistry::instance().unregister_window(window_id_);
-    // The focus leaves now, while the collaborators that an input's focus handler calls still exist; the widgets
-    // outlive them and would otherwise lose it only once the window is hidden in QWidget's destructor.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // The widgets go first, while the collaborators that they and their handlers call still exist: QWidget's
+    // destructor would delete them only after every member, and hiding the window first takes their focus.
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 void TarvelinStudio::build_layout() {
@@ -197,26 +198,27 @@ void TarvelinStudio::build_layout() {
                                                session_.schedule_session_save();
                                            }});
     diagnostics_->setVisible(state_.show_diagnostics_panel);
-    holds_.attach({.panel_parent = root,
-                   .dialog_owner = host,
-                   .compiles = compiles_,
-                   .navigator = navigator_,
-                   .document = document_,
-                   .session = session_,
-                   .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
-                   .holds_changed =
-                       [this] {
-                           config_views_->sync_config_editor_readonly();
-                           update_panes();
-                       }});
-    main_split_->add_pane(holds_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
-                                           .min = static_cast<int>(kAiPanelRange.min),
-                                           .max = static_cast<int>(kAiPanelRange.max),
-                                           .on_resize = [this](int size) {
-                                               state_.ai_panel_width = kAiPanelRange.clamp(static_cast<float>(size));
-                                               session_.schedule_session_save();
-                                           }});
-    holds_.panel()->setVisible(state_.show_ai_panel);
+    assistant_.attach({.panel_parent = root,
+                       .dialog_owner = host,
+                       .compiles = compiles_,
+                       .navigator = navigator_,
+                       .document = document_,
+                       .session = session_,
+                       .set_panel_visible = [this](bool visible) { set_panel_visible(state_.show_ai_panel, visible); },
+                       .holds_changed =
+                           [this] {
+                               config_views_->sync_config_editor_readonly();
+                               update_panes();
+                           }});
+    main_split_->add_pane(assistant_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
+                                               .min = static_cast<int>(kAiPanelRange.min),
+                                               .max = static_cast<int>(kAiPanelRange.max),
+                                               .on_resize = [this](int size) {
+                                                   state_.ai_panel_width =
+                                                       kAiPanelRange.clamp(static_cast<float>(size));
+                                                   session_.schedule_session_save();
+                                               }});
+    assistant_.panel()->setVisible(state_.show_ai_panel);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
     database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
@@ -313,11 +315,11 @@ void TarvelinStudio::connect_collaborators() {
             &ScopeBatches::enforce_protected_terms_for_scope);
     connect(&project_edits_, &ProjectEdits::language_added, this,
             [this](const ProjectKey& key, const std::string& locale) {
-                holds_.trigger_auto_translate_for_project(key, locale);
+                assistant_.trigger_auto_translate_for_project(key, locale);
             });
     connect(&project_edits_, &ProjectEdits::workspace_language_added, this,
             [this](const WorkspaceKey& key, const std::string& locale, const std::vector<ProjectKey>& members) {
-                holds_.trigger_auto_translate_for_workspace(key, locale, members);
+                assistant_.trigger_auto_translate_for_workspace(key, locale, members);
             });
     connect(&project_edits_, &ProjectEdits::config_rewritten, this,
             [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
@@ -330,7 +332,7 @@ void TarvelinStudio::connect_collaborators() {
     connect(&lifecycle_, &ProjectLifecycle::project_closing, this, [this](const ProjectKey& key) {
         tree_model_.forget(key);
         if (const LoadedProject* project = state_.project(key))
-            holds_.stop_if_holding(project->config_path);
+            assistant_.stop_if_holding(project->config_path);
     });
     // Quitting closes no window first, so each saves its session here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -436,8 +438,8 @@ void TarvelinStudio::run(AppAction action) {
         command_palette_->dismiss();
         project_actions_->action_modal()->dismiss();
         return views_->open_import_wizard();
-    case AppAction::OpenSettings: return holds_.open_settings(SettingsDialogView::Tab::Appearance);
-    case AppAction::AddTranslation: return holds_.add_translation();
+    case AppAction::OpenSettings: return assistant_.open_settings(SettingsDialogView::Tab::Appearance);
+    case AppAction::AddTranslation: return assistant_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:
         // A workspace's view proposes a glossary for the whole workspace, made through its first project.
@@ -577,7 +579,7 @@ void TarvelinStudio::close_everything() {
     for (kit::Overlay* overlay : kit::OverlayHost::of(this)->overlays())
         if (auto* dialog = dynamic_cast<kit::Dialog*>(overlay))
             dialog->dismiss();
-    holds_.stop_turn();
+    assistant_.stop_turn();
     command_palette_->dismiss();
     project_actions_->action_modal()->dismiss();
     search_.clear_toolbar_search();
@@ -612,14 +614,14 @@ void TarvelinStudio::update_panes() {
     center_->update();
     diagnostics_->update();
     tree_view_->refresh();
-    holds_.projects_changed();
+    assistant_.projects_changed();
     sync_window_title_and_menus();
 }
 
 void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
     flag = visible;
     diagnostics_->setVisible(state_.show_diagnostics_panel);
-    holds_.panel()->setVisible(state_.show_ai_panel);
+    assistant_.panel()->setVisible(state_.show_ai_panel);
     session_.persist_session();
     sync_window_title_and_menus();
 }
@@ -654,7 +656,7 @@ void TarvelinStudio::toggle_command_palette() {
     project_actions_->action_modal()->dismiss();
     views_->import_wizard()->dismiss();
     views_->message_preview()->dismiss();
-    command_palette_->open(project_actions_->command_availability(holds_.can_add_translation()));
+    command_palette_->open(project_actions_->command_availability(assistant_.can_add_translation()));
 }
 
 void TarvelinStudio::sync_window_title_and_menus() {

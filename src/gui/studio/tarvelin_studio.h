@@ -18,6 +18,7 @@
 #include "gui/studio/studio_services.h"
 #include "gui/studio/studio_state.h"
 #include "gui/studio/toolbar_search.h"
+#include "gui/studio/turn_holds.h"
 #include "gui/studio/window_registry.h"
 
 #include <QMainWindow>
@@ -58,7 +59,9 @@ public:
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }
     GlossaryController& glossaries() const { return *glossaries_; }
-    AssistantController& assistant() { return holds_; }
+    /// What this window's turns and batches hold.
+    const ProjectHolds& holds() const { return holds_; }
+    AssistantController& assistant() { return assistant_; }
     /// Whether the editor holds typed text that could not be saved, about which the user is now asked first: `then`
     /// runs once they let it go.
     bool asks_before_losing_text(std::function<void()> then);
@@ -92,8 +95,8 @@ private:
     void sync_window_title_and_menus();
 
     StudioState state_;
-    /// The AI assistant, which also answers what its turns hold.
-    AssistantController holds_;
+    /// What this window's turns and batches hold, which the controllers below ask before they edit or build.
+    TurnHolds holds_;
     StudioServices services_;
     WindowId window_id_;
     SourceDocument document_;
@@ -109,6 +112,8 @@ private:
     ProjectEdits project_edits_;
     ScopeBatches batches_;
     ToolbarSearch search_;
+    /// The AI assistant, made after the controllers it drives so that it goes before them.
+    AssistantController assistant_;
 
     AppMenuBar* menus_ = nullptr;
     StudioToolbar* toolbar_ = nullptr;

@@ -44,6 +44,8 @@ public:
 
     /// Whether this window's turn, running or still returning, holds the project.
     bool holds(const Path& config_path) const;
+    /// Whether the chat's turn runs; once stopped it no longer does, though its worker may not have returned.
+    bool turn_running() const { return chat_.turn_running(); }
     /// A worker has not returned yet, whether its chat turn still runs or was stopped.
     bool worker_pending() const { return worker_turn_.has_value(); }
 

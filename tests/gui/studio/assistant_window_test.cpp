@@ -110,8 +110,7 @@ protected:
 
     const LoadedProject& project() const { return *window->state().workspace.active_project(); }
     bool turn_over() const {
-        return !window->assistant().is_turn_running() &&
-               !window->assistant().is_project_ai_running(dir / "app/tarvelin.toml");
+        return !window->holds().is_turn_running() && !window->holds().is_project_ai_running(dir / "app/tarvelin.toml");
     }
 
     TempDir dir;
@@ -163,16 +162,16 @@ TEST_F(AssistantWindow, APromptRewritesTheShownFileWhichIsReloadedAndCompiled) {
 TEST_F(AssistantWindow, StopEndsTheChatAtOnceAndFreesTheProjectWhenTheWorkerHasReturned) {
     open_stalling_window();
     ASSERT_TRUE(start_stalled_turn());
-    EXPECT_TRUE(window->assistant().is_active_project_ai_locked());
-    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
+    EXPECT_TRUE(window->holds().is_active_project_ai_locked());
+    EXPECT_TRUE(window->holds().is_project_ai_running(dir / "app/tarvelin.toml"));
 
     gui->click("ai.chat-stop");
-    EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_FALSE(window->holds().is_turn_running());
     EXPECT_TRUE(gui->shows("Stopped by user."));
     EXPECT_TRUE(gui->has("ai.chat-send"));
     gui->screenshot("assistant-stopped");
     ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));
-    EXPECT_FALSE(window->assistant().is_active_project_ai_locked());
+    EXPECT_FALSE(window->holds().is_active_project_ai_locked());
     EXPECT_TRUE(try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")}));
 }
 
@@ -210,8 +209,8 @@ TEST_F(AssistantWindow, APromptForAProjectHeldElsewhereStaysInTheInput) {
     open_window();
     const Result<ProjectLockGuard, Path> other = try_acquire_project_locks({lock_path_of(dir / "app/tarvelin.toml")});
     ASSERT_TRUE(other);
-    EXPECT_TRUE(window->assistant().is_project_ai_running(dir / "app/tarvelin.toml"));
-    EXPECT_FALSE(window->assistant().is_active_project_ai_locked()) << "this window's own turn is idle";
+    EXPECT_TRUE(window->holds().is_project_ai_running(dir / "app/tarvelin.toml"));
+    EXPECT_FALSE(window->holds().is_active_project_ai_locked()) << "this window's own turn is idle";
     gui->fill("ai.chat-input", "Translate to French");
     gui->press("Return");
     EXPECT_TRUE(gui->shows("Another AI assistant is currently modifying this project in another window."));
@@ -325,6 +324,7 @@ TEST_F(AssistantWindow, ClosingTheWindowDuringATurnFreesTheProjectOnceTheWorkerH
     gui.reset();
     window->close();
     window.reset();
+    EXPECT_TRUE(is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml"))) << "until its worker returns";
     GuiDriver idle;
     EXPECT_TRUE(idle.wait_until([&] { return !is_project_locked_globally(lock_path_of(dir / "app/tarvelin.toml")); }));
 }
@@ -359,8 +359,8 @@ TEST_F(AssistantWindow, AWorkspaceTurnBuildsEveryMemberItWroteAfterItsLastCompil
     gui->fill("ai.chat-input", "Translate the workspace to French");
     gui->press("Return");
     ASSERT_TRUE(gui->wait_until([&] {
-        return !window->assistant().is_turn_running() &&
-               !window->assistant().is_project_ai_running(dir / "ws/alpha/tarvelin.toml");
+        return !window->holds().is_turn_running() &&
+               !window->holds().is_project_ai_running(dir / "ws/alpha/tarvelin.toml");
     }));
     EXPECT_THAT(dir.read("ws/beta/build/values-fr/strings.xml"), HasSubstr("Bonjour Beta"));
     EXPECT_TRUE(gui->wait_until([&] {
@@ -406,7 +406,7 @@ TEST_F(AssistantWindow, ClosingTheTabOfATurnsProjectStopsTheTurn) {
     open_stalling_window();
     ASSERT_TRUE(start_stalled_turn());
     gui->click("toolbar.project-tab.0.close");
-    EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_FALSE(window->holds().is_turn_running());
     const auto* note = std::get_if<chat_entry::Notice>(&window->assistant().chat().entries().back());
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text, t("ai-chat-stopped-note"));
@@ -424,11 +424,11 @@ TEST_F(AssistantWindow, ATurnWaitsForTheBatchThatHoldsItsProject) {
     // Clicked without running the event loop after it, so that the batch's result cannot have come back yet.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       gui->bounds("project-action-modal.sync-keys.confirm").center());
-    ASSERT_TRUE(window->assistant().is_held_by_batch(project().key));
+    ASSERT_TRUE(window->holds().is_held_by_batch(project().key));
     EXPECT_FALSE(window->assistant().start_turn("Translate to French"));
-    EXPECT_FALSE(window->assistant().is_turn_running());
+    EXPECT_FALSE(window->holds().is_turn_running());
     EXPECT_TRUE(gui->shows("A batch operation is rewriting this project's files")) << "the refusal is told";
-    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().is_held_by_batch(project().key); }));
+    ASSERT_TRUE(gui->wait_until([&] { return !window->holds().is_held_by_batch(project().key); }));
     EXPECT_FALSE(gui->shows("Let me think"));
 }
 
@@ -444,7 +444,7 @@ TEST_F(AssistantWindow, AProjectOpenedThroughALinkStopsItsTurnWhenItGoesMissing)
 
     std::filesystem::rename(dir / "app", dir / "away");
     ASSERT_TRUE(gui->wait_until([&] { return project().missing; }));
-    EXPECT_FALSE(window->assistant().is_turn_running()) << "the turn of a missing project stops";
+    EXPECT_FALSE(window->holds().is_turn_running()) << "the turn of a missing project stops";
 }
 
 TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogether) {
@@ -455,7 +455,7 @@ TEST_F(AssistantWindow, ALanguageAddedToWorkspaceMembersIsTranslatedInThemTogeth
     const WorkspaceKey workspace = window->state().workspace.active_workspace()->key;
     const std::vector<ProjectKey> members = window->state().workspace.active_workspace()->members;
     window->assistant().trigger_auto_translate_for_workspace(workspace, "de", members);
-    ASSERT_TRUE(window->assistant().is_turn_running());
+    ASSERT_TRUE(window->holds().is_turn_running());
     for (const char* member : {"ws/alpha/tarvelin.toml", "ws/beta/tarvelin.toml"})
         EXPECT_TRUE(is_project_locked_globally(lock_path_of(dir / member))) << member;
     const std::string& asked = std::get<chat_entry::User>(window->assistant().chat().entries()[1]).text;

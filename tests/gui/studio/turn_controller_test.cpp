@@ -1,4 +1,6 @@
+#include "gui/studio/studio_state.h"
 #include "gui/studio/turn_controller.h"
+#include "gui/studio/turn_holds.h"
 
 #include "support/model_replies.h"
 #include "support/results.h"
@@ -8,6 +10,7 @@
 #include <deque>
 #include <gmock/gmock.h>
 #include <mutex>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -104,6 +107,39 @@ TEST_F(TurnControllerTest, AStopEndsTheChatAtOnceButKeepsTheLocksUntilTheWorkerR
     EXPECT_FALSE(controller.holds(folder / "app/tarvelin.toml"));
     EXPECT_TRUE(controller.take_cleanup()->compile.empty());
     EXPECT_EQ(chat.history().size(), 1U); // a stopped turn hands back no history
+}
+
+TEST_F(TurnControllerTest, AStoppedTurnHoldsItsProjectUntilItsWorkerReturnsAndItsFileChangesForTheQuietTime) {
+    StudioState state(GuiSettings{});
+    TurnHolds holds(state);
+    holds.follow(&controller, [&] { controller.stop(); });
+    const Path config = folder / "app/tarvelin.toml";
+    server.reply_to("/chat/completions", test::stalled_chat_reply("One two"));
+    ASSERT_EQ(start(), TurnStart::Started);
+    holds.turn_started(scope().lock_paths);
+    EXPECT_TRUE(holds.is_turn_running());
+    pump_until([](const TurnMessage& message) {
+        const auto* event = std::get_if<TurnEvent>(&message.content);
+        return event && std::holds_alternative<turn_event::TextDelta>(*event);
+    });
+
+    holds.stop_turn();
+    EXPECT_FALSE(holds.is_turn_running());
+    EXPECT_TRUE(holds.is_project_ai_running(config)) << "until the worker returns";
+    EXPECT_TRUE(holds.is_watcher_paused());
+    pump_until(returned);
+    holds.turn_returned(controller.take_cleanup()->reload);
+    EXPECT_FALSE(holds.is_project_ai_running(config));
+    EXPECT_TRUE(holds.holds_file_changes(config)) << "its own for a short while yet";
+    EXPECT_FALSE(holds.holds_file_changes(folder / "other/tarvelin.toml"));
+    for (int tries = 0; tries < 100 && holds.is_watcher_paused(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(holds.is_watcher_paused());
+    EXPECT_FALSE(holds.holds_file_changes(config));
+
+    holds.follow(nullptr, {});
+    EXPECT_FALSE(holds.is_turn_running());
+    holds.stop_turn();
 }
 
 TEST_F(TurnControllerTest, AWriteThatEndsAfterAStopIsStillCompiled) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+/// At most `limit` values by key, the most recently kept last, for any thread. A value is taken out whole: whoever
+/// takes it has it alone until they keep it again, and a lookup that finds nothing costs the caller a fresh one.
+template <class Value>
+class LruCache {
+public:
+    explicit LruCache(std::size_t limit) : limit_(limit) {}
+
+    /// Keeps `value` under `key`, in place of what was kept there, letting the least recent go when full.
+    void keep(std::string key, Value value) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(kept_, [&](const Kept& kept) { return kept.key == key; });
+        if (kept_.size() >= limit_)
+            kept_.erase(kept_.begin());
+        kept_.push_back({std::move(key), std::move(value)});
+    }
+
+    std::optional<Value> take(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(kept_, key, &Kept::key);
+        if (found == kept_.end())
+            return std::nullopt;
+        std::optional<Value> value(std::move(found->value));
+        kept_.erase(found);
+        return value;
+    }
+
+private:
+    struct Kept {
+        std::string key;
+        Value value;
+    };
+
+    std::size_t limit_;
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+};
+
+} // namespace tarvelin
