@@ -285,7 +285,7 @@ const Expected kExpected[] = {
 // except what docs/formats.md says that the format loses.
 TEST(RoundTrip, EveryFormatReadsBackAllButWhatItLoses) {
     // Every format that can be read has its row.
-    for (std::size_t index = 0; index <= static_cast<std::size_t>(TargetFormat::NetteNeon); ++index) {
+    for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
         const auto format = static_cast<TargetFormat>(index);
         EXPECT_EQ(std::ranges::count(kExpected, format, &Expected::format), import_reader(format).read ? 1 : 0)
             << format_info(format).name;
