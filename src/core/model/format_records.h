@@ -48,7 +48,7 @@ inline constexpr FormatRecord kFormatRecords[] = {
     kCsvRecord,
     kTsvRecord,
     kIcuV1Record,
-    kIcuV2Record,
+    kMf2Record,
     kI18nextRecord,
     kNextIntlRecord,
     kGettextPoRecord,

@@ -12,7 +12,7 @@ namespace tarvelin {
 namespace {
 
 constexpr SourceFormatInfo kSourceFormats[] = {
-    {SourceFormat::IcuV2, "icu_v2", "IcuV2", "mf2"},
+    {SourceFormat::Mf2, "icu_v2", "IcuV2", "mf2"},
     {SourceFormat::Fluent, "fluent", "Fluent", "ftl"},
 };
 
@@ -28,7 +28,7 @@ constexpr TargetFormat kMenuOrder[] = {
     FlutterArb,
     Fluent,
     RustKeys,
-    IcuV2,
+    Mf2,
     IcuV1,
     I18next,
     NextIntl,

@@ -13,7 +13,7 @@
 namespace tarvelin {
 
 /// The syntax of a project's source files.
-enum class SourceFormat { IcuV2, Fluent };
+enum class SourceFormat { Mf2, Fluent };
 
 struct SourceFormatInfo {
     SourceFormat format;
@@ -44,7 +44,7 @@ enum class TargetFormat {
     Csv,
     Tsv,
     IcuV1,
-    IcuV2,
+    Mf2,
     I18next,
     NextIntl,
     GettextPo,

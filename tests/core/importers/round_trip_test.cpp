@@ -233,7 +233,7 @@ const Expected kExpected[] = {
     {TargetFormat::Csv, {.lost = {"empty"}, .collapsed = kChoices}},
     {TargetFormat::Tsv, {.lost = {"empty"}, .collapsed = kChoices}},
     {TargetFormat::IcuV1},
-    {TargetFormat::IcuV2},
+    {TargetFormat::Mf2},
     {TargetFormat::I18next, {.collapsed = {"liked"}}},
     {TargetFormat::NextIntl},
     {TargetFormat::GettextPo,
@@ -290,7 +290,7 @@ TEST(RoundTrip, EveryFormatReadsBackAllButWhatItLoses) {
         EXPECT_EQ(std::ranges::count(kExpected, format, &Expected::format), import_reader(format).read ? 1 : 0)
             << format_info(format).name;
     }
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         const ProjectCatalog catalog = test::awkward_catalog(syntax);
         for (const Expected& expected : kExpected) {
             const TargetFormat format = expected.format;

@@ -6,7 +6,7 @@ namespace tarvelin {
 
 TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context);
-Result<ReaderOutcome> import_icu_v2(ReaderContext& context);
+Result<ReaderOutcome> import_mf2(ReaderContext& context);
 
 inline constexpr FormatRecord kIcuV1Record{
     .info = {.format = TargetFormat::IcuV1,
@@ -19,15 +19,15 @@ inline constexpr FormatRecord kIcuV1Record{
     .reader = {.read = import_icu_v1_json},
 };
 
-inline constexpr FormatRecord kIcuV2Record{
-    .info = {.format = TargetFormat::IcuV2,
+inline constexpr FormatRecord kMf2Record{
+    .info = {.format = TargetFormat::Mf2,
              .name = "icu_v2",
              .label = "ICU MessageFormat v2",
              .default_output = "build/icu_v2",
              .default_id = "icu_v2",
              .highlight = TarvelinLanguage::Json},
     .write = emit_icu_common,
-    .reader = {.read = import_icu_v2},
+    .reader = {.read = import_mf2},
 };
 
 } // namespace tarvelin
