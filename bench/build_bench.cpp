@@ -35,9 +35,9 @@ void sizes(benchmark::internal::Benchmark* runs) {
     runs->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(build_project, mf2, SourceFormat::IcuV2, TargetFormat::IcuV1)->Apply(sizes);
+BENCHMARK_CAPTURE(build_project, mf2, SourceFormat::Mf2, TargetFormat::IcuV1)->Apply(sizes);
 BENCHMARK_CAPTURE(build_project, fluent, SourceFormat::Fluent, TargetFormat::IcuV1)->Apply(sizes);
-BENCHMARK_CAPTURE(build_project, mf2_to_xliff, SourceFormat::IcuV2, TargetFormat::XliffV1)->Apply(sizes);
+BENCHMARK_CAPTURE(build_project, mf2_to_xliff, SourceFormat::Mf2, TargetFormat::XliffV1)->Apply(sizes);
 
 } // namespace
 } // namespace tarvelin

@@ -46,7 +46,7 @@ struct Overview {
         window.set_content(view);
         window.resize(900, 580);
         window.show();
-        view->sync_project("Large", "/p", SourceFormat::IcuV2, "en", {}, large_status(0), true);
+        view->sync_project("Large", "/p", SourceFormat::Mf2, "en", {}, large_status(0), true);
         QApplication::processEvents();
     }
 
@@ -60,7 +60,7 @@ void show_new_summary(benchmark::State& state) {
     const SharedStatus statuses[] = {large_status(1), large_status(2)};
     std::size_t round = 0;
     for (auto _ : state) {
-        overview.view->sync_project("Large", "/p", SourceFormat::IcuV2, "en", {}, statuses[++round % 2], false);
+        overview.view->sync_project("Large", "/p", SourceFormat::Mf2, "en", {}, statuses[++round % 2], false);
         QApplication::processEvents();
     }
 }
@@ -78,7 +78,7 @@ BENCHMARK(search_keystroke)->Unit(benchmark::kMillisecond);
 /// Filters without a window, to tell the list's share from the painting.
 void rebuild_rows(benchmark::State& state) {
     OverviewState overview;
-    overview.sync_project("Large", "/p", SourceFormat::IcuV2, "en", {}, large_status(0), true);
+    overview.sync_project("Large", "/p", SourceFormat::Mf2, "en", {}, large_status(0), true);
     const SummaryFilter filters[] = {SummaryFilter::Missing, SummaryFilter::Translated, SummaryFilter::Issues};
     std::size_t round = 0;
     for (auto _ : state)

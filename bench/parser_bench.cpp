@@ -35,9 +35,9 @@ void delete_message(benchmark::State& state, SourceFormat format) {
         benchmark::DoNotOptimize(delete_message_from_source(text, LargeProject::key(project.keys / 2), format));
 }
 
-BENCHMARK_CAPTURE(parse_project, mf2, SourceFormat::IcuV2)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parse_project, mf2, SourceFormat::Mf2)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse_project, fluent, SourceFormat::Fluent)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(delete_message, mf2, SourceFormat::IcuV2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(delete_message, mf2, SourceFormat::Mf2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(delete_message, fluent, SourceFormat::Fluent)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     using enum tarvelin::TargetFormat;
     for (const tarvelin::TargetFormat format :
          {AndroidXml, AppleStrings,  AppleXcstrings, DotnetResx,    QtTsId,     WixWxl,      WpfXaml,
-          XliffV1,    XliffV2,       IcuV1,          IcuV2,         FlutterArb, I18next,     GoI18nJson,
+          XliffV1,    XliffV2,       IcuV1,          Mf2,           FlutterArb, I18next,     GoI18nJson,
           GoI18nToml, VueI18nJson,   VueI18nYaml,    RubyI18n,      PhpArray,   LaravelJson, Toml,
           ChromeJson, ReactIntlJson, NetteNeon,      WindowsResjson}) {
         benchmark::RegisterBenchmark(("import_written/" + std::string(tarvelin::format_info(format).name)).c_str(),

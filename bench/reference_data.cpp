@@ -16,7 +16,7 @@ namespace {
 using enum tarvelin::TargetFormat;
 /// Ten targets of the common kinds, which a real project has.
 const std::vector<tarvelin::TargetFormat> kProgramTargets{
-    Fluent, IcuV2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next};
+    Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next};
 
 } // namespace
 

@@ -135,7 +135,7 @@ void stall_during_compile_after_edit(benchmark::State& state) {
     const Path root = Path(folder.path().toStdString()) / "project";
     const LargeProject project{
         .keys = 40'000,
-        .targets = {Fluent, IcuV2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
+        .targets = {Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
     if (!project.write(root))
         std::abort();
     qputenv("HOME", folder.path().toUtf8());

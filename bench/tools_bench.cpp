@@ -29,7 +29,7 @@ public:
     ~Workbench() { std::filesystem::remove_all(root_); }
 
     ToolOutcome call(std::string_view name, std::string arguments) const {
-        const ProjectHandle project{root_ / "project", root_ / "project/tarvelin.toml", SourceFormat::IcuV2};
+        const ProjectHandle project{root_ / "project", root_ / "project/tarvelin.toml", SourceFormat::Mf2};
         return execute_tool_for_target(tool_target::Project{project},
                                        {.id = "bench", .name = std::string(name), .arguments = std::move(arguments)});
     }

@@ -36,7 +36,7 @@ struct LargeProject {
     /// Writes the configuration and every source file below `root`.
     Result<> write(const Path& root) const;
 
-    SourceFormat format = SourceFormat::IcuV2;
+    SourceFormat format = SourceFormat::Mf2;
     std::size_t keys = 10'000;
     std::size_t locales = 20;
     std::vector<TargetFormat> targets{};

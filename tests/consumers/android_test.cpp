@@ -34,7 +34,7 @@ std::string values_of(const std::string& listing, const std::string& resource) {
 
 TEST(Aapt2, LinksBothStylesAndKeepsTheirTexts) {
     REQUIRE_TOOL("aapt2");
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         for (const AndroidPluralStyle style : {AndroidPluralStyle::Icu, AndroidPluralStyle::PluralsXml}) {
             const std::string listing = linked_resources(awkward_catalog(syntax), style);
             EXPECT_THAT(values_of(listing, "string/spaces"), HasSubstr(R"(() " a  b ")"));
@@ -62,7 +62,7 @@ TEST(Aapt2, GetsPlaceholdersNumberedByTheSource) {
 TEST(Aapt2, TellsLocalesApartByTheirVariants) {
     REQUIRE_TOOL("aapt2");
     const auto catalog =
-        catalog_of(SourceFormat::IcuV2, {{"en", "m = {$a} {$d :date}"}, {"de", "m = dass"}, {"de-1901", "m = daß"}});
+        catalog_of(SourceFormat::Mf2, {{"en", "m = {$a} {$d :date}"}, {"de", "m = dass"}, {"de-1901", "m = daß"}});
     EXPECT_THAT(linked_resources(catalog, AndroidPluralStyle::PluralsXml),
                 AllOf(HasSubstr(R"(() "%1$s %2$s")"), HasSubstr(R"((de) "dass")"), HasSubstr(R"((b+de+1901) "daß")")));
 }

@@ -34,7 +34,7 @@ TEST(Apple, OneArgumentListGivesTheRightSentenceInEveryLanguage) {
     };
     using enum TargetFormat;
     for (const TargetFormat format : {AppleStrings, ApplePlist, AppleXcstrings, AppleXcloc}) {
-        expect_sentences(SourceFormat::IcuV2, format, lookups);
+        expect_sentences(SourceFormat::Mf2, format, lookups);
         expect_sentences(SourceFormat::Fluent, format, lookups);
     }
 }

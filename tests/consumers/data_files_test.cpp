@@ -15,7 +15,7 @@ namespace {
 using testing::AllOf;
 using testing::HasSubstr;
 
-constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::Mf2, SourceFormat::Fluent};
 
 /// What a Python program prints about the target's files; it is run in their folder.
 std::string python_reading(const ProjectCatalog& catalog, TargetFormat format, const std::string& program) {

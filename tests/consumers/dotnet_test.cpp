@@ -9,7 +9,7 @@ TEST(Resgen, CompilesEveryResourceFileAndKeepsItsTexts) {
     REQUIRE_TOOL("mcs");
     REQUIRE_TOOL("mono");
     const std::vector<std::string> command = {"sh", source_root() / "tests/consumers/resources_lookup.sh"};
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         for (const TargetFormat format : {TargetFormat::DotnetResx, TargetFormat::WindowsResw}) {
             expect_answers(syntax, format, command,
                            {

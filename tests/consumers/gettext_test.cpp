@@ -21,7 +21,7 @@ ProjectCatalog plural_languages(SourceFormat syntax) {
 TEST(Msgfmt, ChecksEveryCatalogAndPythonPicksEachPolishForm) {
     REQUIRE_TOOL("msgfmt");
     REQUIRE_TOOL("python3");
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         SCOPED_TRACE(format_info(syntax).name);
         const TempDir folder;
         compile(plural_languages(syntax), TargetFormat::GettextPo).write_to(folder);

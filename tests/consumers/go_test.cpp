@@ -15,7 +15,7 @@ TEST(GoI18n, RunsEveryTemplateWithItsArguments) {
                                               "go",
                                               "run",
                                               source_root() / "tests/consumers/go_lookup.go"};
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         for (const TargetFormat format : {TargetFormat::GoI18nJson, TargetFormat::GoI18nToml}) {
             expect_answers(syntax, format, command,
                            {

@@ -55,7 +55,7 @@ TEST(Icu, FormatsTheAwkwardProject) {
         {"en", "percents", 0, "Ann: %{user} %<user>s %% %s %1$s %1 %n"},
         {"en", "marks", 0, "Ann: @:continue @.lower:continue $t(continue) [Enter] $USER$ $1 :user |"},
     };
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         const Compiled compiled = compile(awkward_catalog(syntax), TargetFormat::IcuV1);
         for (const auto& [locale, key, count, expected] : cases)
             EXPECT_EQ(format_with_icu(compiled, locale, key, count), expected);

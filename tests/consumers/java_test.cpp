@@ -11,7 +11,7 @@ TEST(Icu4j, FormatsEveryPropertyWithNamedArguments) {
     REQUIRE_AVAILABLE(path_exists(kIcu4j), "libicu4j-java");
     const std::vector<std::string> command = {"java", "-cp", kIcu4j,
                                               source_root() / "tests/consumers/properties_lookup.java"};
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         std::vector<Lookup> lookups = formatted_texts();
         lookups.push_back({R"(["en", "welcome", {"user_name": "Bo"}])", "Hi Bo"});
         lookups.push_back({R"(["en", ""])",

@@ -67,7 +67,7 @@ TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
     std::vector<LocaleText> sources;
     for (const SupportedLocale& locale : supported_locales())
         sources.push_back({std::string(locale.tag), kAllForms});
-    const Released released(catalog_of(SourceFormat::IcuV2, sources), TargetFormat::QtTsId);
+    const Released released(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId);
     EXPECT_THAT(released.complaints(), Not(HasSubstr("Removed plural forms")));
 
     const std::pair<std::string, std::string> forms_of_0_1_2_5_21[] = {

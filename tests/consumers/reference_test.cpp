@@ -388,7 +388,7 @@ std::vector<Consumer> consumers() {
         {"i18next", target_of(TargetFormat::I18next), true, has_web_libraries,
          program(web("i18next"), i18next_request)},
         {"vue-i18n", target_of(TargetFormat::VueI18nJson), false, has_web_libraries, program(web("vue_i18n_json"))},
-        {"messageformat", target_of(TargetFormat::IcuV2), true, has_web_libraries, program(web("icu_v2"))},
+        {"messageformat", target_of(TargetFormat::Mf2), true, has_web_libraries, program(web("icu_v2"))},
         {"@fluent/bundle", target_of(TargetFormat::Fluent), true, has_web_libraries, program(web("fluent"))},
         {"use-intl", target_of(TargetFormat::NextIntl), true, has_web_libraries, program(web("next_intl"))},
         {"intl-messageformat", target_of(TargetFormat::IcuV1), true, has_web_libraries, program(web("icu_v1"))},
@@ -514,7 +514,7 @@ void expect_what_the_source_shows(SourceFormat syntax) {
 }
 
 TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent})
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent})
         expect_what_the_source_shows(syntax);
 }
 

@@ -11,7 +11,7 @@ constexpr const char* kRustc = "/usr/bin/rustc";
 
 TEST(Rustc, CompilesTheKeyConstantsOfKeysThatMeet) {
     REQUIRE_AVAILABLE(path_exists(kRustc), "rustc");
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         SCOPED_TRACE(format_info(syntax).name);
         // `a-b`, `a_b` and `a.b` (or the attribute `b` of `a`) meet as A_B, `self` and `Self` as SELF.
         std::vector<LocaleText> sources = awkward_sources(syntax);

@@ -7,7 +7,7 @@
 namespace tarvelin::test {
 namespace {
 
-constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::Mf2, SourceFormat::Fluent};
 
 TEST(Php, IncludesTheArrayQuietlyDespiteItsComments) {
     REQUIRE_TOOL("php");

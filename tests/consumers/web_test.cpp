@@ -21,7 +21,7 @@ void expect_texts(SourceFormat syntax, TargetFormat format, const std::vector<Lo
     REQUIRE_AVAILABLE(path_exists(source_root() / "tests/consumers/node_modules"),                                     \
                       "tests/consumers/node_modules (npm ci --prefix tests/consumers)")
 
-constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::Mf2, SourceFormat::Fluent};
 
 TEST(I18next, GivesPluralAndContextTexts) {
     REQUIRE_WEB_LIBRARIES();
@@ -49,7 +49,7 @@ TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {
     for (const SourceFormat syntax : kSyntaxes) {
         // Without a Polish rule the second of two forms serves every count but 1; the writer warns that few and many
         // are lost. It is the MF2 source's explicit `other`, and the Fluent source's default, many.
-        const char* polish_five = syntax == SourceFormat::IcuV2 ? "5 pliku" : "5 plików";
+        const char* polish_five = syntax == SourceFormat::Mf2 ? "5 pliku" : "5 plików";
         expect_texts(syntax, TargetFormat::VueI18nJson,
                      {
                          {R"(["en", "symbols"])", "Home | Shop #1 a@b.com"},
@@ -97,7 +97,7 @@ TEST(MessageLibraries, FormatEveryMessage) {
     REQUIRE_WEB_LIBRARIES();
     // @fluent/bundle, messageformat and use-intl, each with the name that its format gives `user-name`.
     const std::pair<TargetFormat, std::string_view> formats[] = {
-        {TargetFormat::Fluent, "user-name"}, {TargetFormat::IcuV2, "user-name"}, {TargetFormat::NextIntl, "user_name"}};
+        {TargetFormat::Fluent, "user-name"}, {TargetFormat::Mf2, "user-name"}, {TargetFormat::NextIntl, "user_name"}};
     for (const SourceFormat syntax : kSyntaxes) {
         for (const auto& [format, user_name] : formats) {
             std::vector<Lookup> lookups = formatted_texts();

@@ -9,7 +9,7 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 
-constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::Mf2, SourceFormat::Fluent};
 
 /// Runs xmllint over the target's XML files; a complaint fails the test.
 void lint(const Compiled& compiled, std::vector<std::string> command, const ProcessOptions& options = {}) {

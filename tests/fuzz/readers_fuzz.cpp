@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The loader hands readers valid UTF-8 only.
     if (!is_valid_utf8(text))
         return 0;
-    for (const SourceFormat source : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat source : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         StemLocales stem;
         std::vector<CompilerDiagnostic> diagnostics;
         ReaderContext context("fuzz/de/messages", text, std::string("de"), format, source, stem, diagnostics);

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvelin;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const SourceFormat format : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat format : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         const ParsedSourceFile file = source_parser_for(format).parse_file(text, "fuzz", "en");
         (void)file;
     }

@@ -90,16 +90,7 @@ Result<> check_final_paths(const CompiledProject& project, const std::vector<Out
 } // namespace
 
 bool output_is_file(const TargetConfig& target) {
-    switch (target.format) {
-    case TargetFormat::RustKeys:
-    case TargetFormat::AppleXcstrings:
-    case TargetFormat::Csv:
-    case TargetFormat::Tsv: return target.output.has_extension();
-    // The template's writer names its file after the output, so "build/pot/messages.pot" is that file, never a folder
-    // of that name holding it.
-    case TargetFormat::GettextPot: return target.output.extension() == ".pot";
-    default: return false;
-    }
+    return output_names_file(target.format, target.output);
 }
 
 Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file) {

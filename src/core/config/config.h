@@ -42,7 +42,7 @@ struct TargetConfig {
 /// The `[project]` table. Locales are held as written.
 struct ProjectConfig {
     std::string name;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     std::string source_locale;
     /// Every locale, the source included.
     std::vector<std::string> locales{};

@@ -37,7 +37,7 @@ Result<TarvelinConfig> TarvelinConfigDraft::try_into_config() const {
 
 TarvelinConfig TarvelinConfigDraft::with_defaults() const {
     return {version,
-            {project.name, project.source_format.value_or(SourceFormat::IcuV2), project.source_locale.value_or(""),
+            {project.name, project.source_format.value_or(SourceFormat::Mf2), project.source_locale.value_or(""),
              project.locales, project.source_dir, project.include, project.strict},
             targets};
 }

@@ -12,7 +12,7 @@ Result<Path> scaffold_empty_project(const Path& folder, std::string_view name) {
     const std::string locale(detect_host_locale());
     TarvelinConfigDraft draft;
     draft.project.name = is_blank(name) ? name_from_folder(folder, "My Project") : std::string(trim(name));
-    draft.project.source_format = SourceFormat::IcuV2;
+    draft.project.source_format = SourceFormat::Mf2;
     draft.project.source_locale = locale;
     draft.project.locales = {locale};
 

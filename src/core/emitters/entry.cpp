@@ -20,7 +20,7 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
         if (needs_resolution(*entry.original, context))
             entry.resolved = resolve_pattern_for_target(*entry.original, context);
         // Only these write a match of several selectors as one; the rest see selects within selects.
-        if (target.format != TargetFormat::IcuV2 && target.format != TargetFormat::I18next) {
+        if (target.format != TargetFormat::Mf2 && target.format != TargetFormat::I18next) {
             if (std::optional<Pattern> nested = nest_matches(entry.pattern()))
                 entry.resolved = std::move(*nested);
         }

@@ -9,69 +9,12 @@
 namespace tarvelin {
 namespace {
 
-/// When a format reports the loss of a function call.
-enum class Report {
-    Always,
-    WithOptions,
-    /// Neither calls nor inner choices are reported, and a call about no variable leaves nothing.
-    Nothing,
-};
-
-struct NamedStyle {
-    TargetFormat format;
-    std::string_view open;
-    std::string_view close;
-    /// "{0}" is the function's name. Empty for none.
-    std::string_view function_warning{};
-    Report report = Report::Always;
-    bool sanitize_names = false;
-};
-
-constexpr std::string_view kPlainWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting plain placeholder";
-constexpr std::string_view kGettextWarning =
-    "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
-constexpr std::string_view kGoWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting Go template placeholder";
-constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
-constexpr std::string_view kVueWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting named placeholder";
-
-constexpr NamedStyle kNamedStyles[] = {
-    {TargetFormat::WindowsResjson, "{", "}", kPlainWarning},
-    {TargetFormat::WindowsRc, "{", "}", kPlainWarning},
-    {TargetFormat::MozillaDtd, "{", "}", kPlainWarning},
-    {TargetFormat::WixWxl, "[", "]", kPlainWarning},
-    {TargetFormat::DotnetResx, "{", "}"},
-    {TargetFormat::WindowsResw, "{", "}"},
-    {TargetFormat::GettextPo, "{", "}", kGettextWarning},
-    {TargetFormat::GettextPot, "{", "}", kGettextWarning},
-    {TargetFormat::GoI18nJson, "{{.", "}}", kGoWarning, Report::Always, true},
-    {TargetFormat::GoI18nToml, "{{.", "}}", kGoWarning, Report::Always, true},
-    {TargetFormat::Csv, "{", "}", kTableWarning, Report::WithOptions},
-    {TargetFormat::Tsv, "{", "}", kTableWarning, Report::WithOptions},
-    {TargetFormat::VueI18nJson, "{", "}", kVueWarning},
-    {TargetFormat::VueI18nYaml, "{", "}", kVueWarning},
-    {TargetFormat::AngularTranslateJson, "{{", "}}", {}, Report::Nothing},
-    {TargetFormat::PhpArray, ":", "", {}, Report::Nothing},
-    {TargetFormat::LaravelJson, ":", "", {}, Report::Nothing},
-    {TargetFormat::Yaml, "{", "}", {}, Report::Nothing},
-    {TargetFormat::NetteNeon, "{", "}", {}, Report::Nothing},
-    // Ruby's i18n interpolates only word characters.
-    {TargetFormat::RubyI18n, "%{", "}", {}, Report::Nothing, true},
-};
-
-/// A format without a row of its own gets plain braces and the plain warning.
-NamedStyle named_style(TargetFormat format) {
-    const auto* style = std::ranges::find(kNamedStyles, format, &NamedStyle::format);
-    return style != std::end(kNamedStyles) ? *style : NamedStyle{format, "{", "}", kPlainWarning};
-}
-
-std::string render_named(const Placeholder& placeholder, const NamedStyle& style, const EntryContext& context) {
-    if (!placeholder.variable && style.report == Report::Nothing)
+std::string render_named(const Placeholder& placeholder, const PlaceholderStyle& style, const EntryContext& context) {
+    if (!placeholder.variable && style.report == PlaceholderStyle::Report::Nothing)
         return {};
     const FunctionCall* call = placeholder.call;
-    if (call && !style.function_warning.empty() && (style.report == Report::Always || !call->options.empty()))
+    if (call && !style.function_warning.empty() &&
+        (style.report == PlaceholderStyle::Report::Always || !call->options.empty()))
         context.warn(WarningCode::LossyFunctionCall, style.function_warning, call->name);
 
     const std::string_view name = placeholder.variable.value_or(kUnnamedVariable);
@@ -155,9 +98,9 @@ std::string render_flat_pattern(PatternView pattern, const EntryContext& context
 }
 
 std::string render_named_pattern(PatternView pattern, const EntryContext& context, LiteralEscaper escape) {
-    const NamedStyle style = named_style(context.target().format);
+    const PlaceholderStyle& style = format_info(context.target().format).placeholders;
     return render_flat_pattern(
-        pattern, style.report == Report::Nothing ? context.muted() : context,
+        pattern, style.report == PlaceholderStyle::Report::Nothing ? context.muted() : context,
         [&](const Placeholder& placeholder) { return render_named(placeholder, style, context); }, escape);
 }
 

@@ -12,7 +12,7 @@ using LiteralEscaper = std::string (*)(std::string_view text);
 
 // Literal text of a message reaches every consumer as the text it is, never as the consumer's own syntax. The rules
 // of the formats that render a flat text live here, one row a format, and `render_flat_pattern` asks them. The
-// message-format notations keep their escaping in their printers (`escape_icu_v1_literal`, `escape_icu_v2_literal`,
+// message-format notations keep their escaping in their printers (`escape_icu_v1_literal`, `escape_mf2_literal`,
 // the Fluent printer), and the printf formats in `PrintfArguments::percent_escaper`, since each writer of those
 // families shares one printer.
 

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "core/emitters/comments.h"
-#include "core/emitters/icu_v2_printer.h"
+#include "core/emitters/mf2_printer.h"
 #include "core/emitters/names.h"
 
 namespace tarvelin {
@@ -26,7 +26,7 @@ void append_entry(std::string& out, const EntryContext& entry) {
     if (!entry.trimmed_comment().empty())
         append_line_comment(out, "#", *entry.comment());
 
-    const std::string body = quote_if_needed(format_icu_v2_pattern(entry));
+    const std::string body = quote_if_needed(format_mf2_pattern(entry));
     out += sanitize_mf2_key(entry.key());
     if (!contains(body, '\n')) {
         out.append(" = ").append(body).append("\n");
@@ -40,7 +40,7 @@ void append_entry(std::string& out, const EntryContext& entry) {
 std::string serialize_locale_mf2(const LocaleResource& resource, bool include_comments,
                                  std::vector<CompilerDiagnostic>& diagnostics) {
     const TargetConfig target{
-        .id = "mf2_source", .format = TargetFormat::IcuV2, .output = "locales", .include_comments = include_comments};
+        .id = "mf2_source", .format = TargetFormat::Mf2, .output = "locales", .include_comments = include_comments};
     const std::vector<FlattenedEntry> entries = resolve_locale_entries(resource, target, ".", diagnostics);
 
     std::string out;
@@ -62,7 +62,7 @@ std::string serialize_locale_mf2(const LocaleResource& resource, bool include_co
 
 std::string serialize_locale_source(const LocaleResource& resource, SourceFormat format, bool include_comments,
                                     std::vector<CompilerDiagnostic>& diagnostics, const FluentIds* ids) {
-    if (format == SourceFormat::IcuV2)
+    if (format == SourceFormat::Mf2)
         return serialize_locale_mf2(resource, include_comments, diagnostics);
 
     const TargetConfig target{.id = "fluent_source",

@@ -41,7 +41,7 @@ struct ImportOptions {
     std::vector<ImportSelection> selections{};
     /// By key; these override `strategy`.
     std::map<std::string, KeyConflictResolution> resolutions{};
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     bool preserve_comments = true;
     /// Whether the project gets one build target per imported format.
     bool add_targets = true;

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "core/importers/placeholders.h"
-#include "core/parser/icu_mf2.h"
+#include "core/parser/mf2.h"
 #include "core/parser/mf2_lowering.h"
 
 #include <fmt/format.h>
@@ -231,7 +231,7 @@ Result<ReaderOutcome> import_next_intl_json(ReaderContext& context) {
         context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text, true); });
 }
 
-Result<ReaderOutcome> import_icu_v2(ReaderContext& context) {
+Result<ReaderOutcome> import_mf2(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
         return ReaderOutcome{};

@@ -159,7 +159,7 @@ std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource,
     if (const MessageEntry* message = find_value(resource.messages, key))
         return KeyDefinition{message, {}, message->value ? &*message->value : nullptr};
     const std::size_t dot = key.rfind('.');
-    if (source_format != SourceFormat::IcuV2 || dot == std::string_view::npos)
+    if (source_format != SourceFormat::Mf2 || dot == std::string_view::npos)
         return std::nullopt;
     // An attribute's name holds no dot, so only the last one can part it from its message's.
     const MessageEntry* owner = find_value(resource.messages, key.substr(0, dot));
@@ -176,7 +176,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_st
         std::vector<std::string> stems;
         bool as_message = false;
     };
-    const bool flattens = loaded.source_format == SourceFormat::IcuV2;
+    const bool flattens = loaded.source_format == SourceFormat::Mf2;
     OrderedMap<std::string, Definers> definers_by_key;
     for (const auto& [stem, locales] : loaded.resources) {
         StringSet seen;

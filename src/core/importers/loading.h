@@ -25,7 +25,7 @@ struct LoadedStems {
     /// The readers' warnings, in order.
     std::vector<CompilerDiagnostic> diagnostics{};
     /// The syntax of the project the stems were read for.
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
 };
 
 /// One definition of a key in a locale: a message, or in a `.mf2` project the attribute of one, which that syntax

@@ -4,6 +4,7 @@
 #include "base/ordered_map.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "core/model/format_record.h"
 #include "core/model/ir.h"
 
 #include <cstddef>
@@ -170,29 +171,7 @@ struct ReaderOutcome {
     std::vector<std::string> locales{};
 };
 
-/// A format reader: fails only when the file's container does not parse, with the matching error kind.
-using ImportReader = Result<ReaderOutcome> (*)(ReaderContext& context);
-
-/// Which locale the loader hands a reader.
-enum class ReaderLocale {
-    /// The user's choice, else the path's, else the import's fallback.
-    Resolved,
-    /// Always the import's fallback (a template holds source texts wherever it lies).
-    Fallback,
-    /// None: the file names its own locales.
-    None,
-};
-
-/// One row per format, in the order of `TargetFormat`.
-struct ReaderInfo {
-    TargetFormat format;
-    /// Null for a format that cannot be imported.
-    ImportReader read = nullptr;
-    ReaderLocale locale = ReaderLocale::Resolved;
-    /// The reader opens its path itself (a bundle folder), so the loader reads no text.
-    bool reads_path = false;
-};
-
+/// The reader of a format, from its record.
 const ReaderInfo& import_reader(TargetFormat format);
 
 // Operations shared by the readers.

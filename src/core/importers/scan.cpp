@@ -211,7 +211,7 @@ constexpr std::pair<std::string_view, Sniffer> kRules[] = {
               const Path&) { return when_contains<TargetFormat::WindowsRc>(ascii_upper(text), "STRINGTABLE"); }},
     {"arb", [](std::string_view text, const Path&) { return sniff_arb(text); }},
     {"ftl", always<TargetFormat::Fluent>},
-    {"mf2", always<TargetFormat::IcuV2>},
+    {"mf2", always<TargetFormat::Mf2>},
     {"xlf", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
     {"xliff", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
     {"wxl", [](std::string_view text, const Path&) { return sniff_wxl(text); }},

@@ -87,7 +87,7 @@ std::optional<TargetFormat> decide_by_clues(const JsonClues& clues) {
     if (!clues.any_text)
         return std::nullopt;
     if (clues.mf2)
-        return IcuV2;
+        return Mf2;
     if (clues.icu)
         return clues.nested ? NextIntl : IcuV1;
     if (clues.nested && clues.mustache && !clues.plural_suffix)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/paths.h"
+
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -10,7 +13,7 @@
 namespace tarvelin {
 
 /// The syntax of a project's source files.
-enum class SourceFormat { IcuV2, Fluent };
+enum class SourceFormat { Mf2, Fluent };
 
 struct SourceFormatInfo {
     SourceFormat format;
@@ -41,7 +44,7 @@ enum class TargetFormat {
     Csv,
     Tsv,
     IcuV1,
-    IcuV2,
+    Mf2,
     I18next,
     NextIntl,
     GettextPo,
@@ -76,6 +79,54 @@ enum class TargetFormat {
     NetteNeon,
 };
 
+inline constexpr std::size_t kTargetFormatCount = static_cast<std::size_t>(TargetFormat::NetteNeon) + 1;
+
+/// A syntax the code editors can colour.
+enum class TarvelinLanguage {
+    Fluent,
+    Mf2,
+    Toml,
+    Json,
+    Xml,
+    AppleStrings,
+    GettextPo,
+    Csv,
+    Tsv,
+    Rust,
+    Properties,
+    Yaml,
+    Php,
+    Plaintext,
+};
+
+/// How a format that writes plain text writes a placeholder, and what it says of a function call it drops.
+struct PlaceholderStyle {
+    /// When the loss of a function call is reported.
+    enum class Report {
+        Always,
+        WithOptions,
+        /// Neither calls nor inner choices are reported, and a call about no variable leaves nothing.
+        Nothing,
+    };
+    std::string_view open;
+    std::string_view close;
+    /// "{0}" is the function's name. Empty for none.
+    std::string_view function_warning{};
+    Report report = Report::Always;
+    bool sanitize_names = false;
+};
+
+inline constexpr std::string_view kPlainWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting plain placeholder";
+inline constexpr PlaceholderStyle kPlainPlaceholders{"{", "}", kPlainWarning};
+
+/// Whether a target's `output` may be the generated file itself rather than a folder to put files in.
+struct OutputShape {
+    bool may_be_file = false;
+    /// The extension, dot included, that makes `output` the file; any extension does when empty.
+    std::string_view file_extension{};
+};
+
 struct FormatInfo {
     TargetFormat format;
     /// The name in `tarvelin.toml` and wherever else a format is stored.
@@ -85,12 +136,19 @@ struct FormatInfo {
     /// The output and id proposed for a new target.
     std::string_view default_output;
     std::string_view default_id;
+    OutputShape output{};
+    PlaceholderStyle placeholders = kPlainPlaceholders;
+    /// The language its generated files are coloured in.
+    TarvelinLanguage highlight = TarvelinLanguage::Plaintext;
 };
 
 /// Every format, in the order of the enumeration.
 std::span<const FormatInfo> target_formats();
 const FormatInfo& format_info(TargetFormat format);
 std::optional<TargetFormat> parse_target_format(std::string_view name);
+
+/// Whether a target of this format with this `output` writes that file rather than files in that folder.
+bool output_names_file(TargetFormat format, const Path& output);
 
 /// Every format in the order that format lists offer them: Apple, Android and Flutter first, CSV and TSV last.
 std::span<const TargetFormat> target_formats_in_menu_order();

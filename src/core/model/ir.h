@@ -75,7 +75,7 @@ struct LocaleResource {
     TermMap terms;
     std::vector<std::string> resource_comments;
     std::vector<DuplicateKeyOccurrence> duplicates;
-    SourceFormat format = SourceFormat::IcuV2;
+    SourceFormat format = SourceFormat::Mf2;
 };
 
 /// All locales of one project.
@@ -90,7 +90,7 @@ struct ProjectCatalog {
     std::vector<LocaleResource> locales{};
     /// What loading found: syntax errors, duplicate keys, bundle problems.
     std::vector<CompilerDiagnostic> diagnostics{};
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
 };
 
 } // namespace tarvelin

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxInlinedSize = 1 << 20;
 constexpr std::size_t kVisitSize = 32;
 
 bool keeps_markup(const ResolveContext& context) {
-    return context.target_format == TargetFormat::IcuV2 || context.target_format == TargetFormat::NextIntl;
+    return context.target_format == TargetFormat::Mf2 || context.target_format == TargetFormat::NextIntl;
 }
 
 bool is_fluent_target(const ResolveContext& context) {

@@ -1,7 +1,7 @@
 #include "core/parser/source_parser.h"
 
 #include "core/parser/fluent.h"
-#include "core/parser/icu_mf2.h"
+#include "core/parser/mf2.h"
 
 #include <utility>
 
@@ -22,7 +22,7 @@ MessageEntry& ParsedSourceFile::add_message(std::string id, SpanInfo span) {
 }
 
 const SourceParser& source_parser_for(SourceFormat format) {
-    static const IcuMf2SourceParser mf2;
+    static const Mf2SourceParser mf2;
     static const FluentSourceParser fluent;
     if (format == SourceFormat::Fluent)
         return fluent;

@@ -18,7 +18,7 @@ ProjectRecord map_project_row(sql::Row& row) {
     project.id = row.integer();
     project.canonical_root = row.text();
     project.name = row.text();
-    project.source_format = row.text() == "fluent" ? SourceFormat::Fluent : SourceFormat::IcuV2;
+    project.source_format = row.text() == "fluent" ? SourceFormat::Fluent : SourceFormat::Mf2;
     project.source_locale = row.text();
     project.source_dir = row.text();
     project.strict = row.flag();

@@ -16,7 +16,7 @@ struct ProjectRecord {
     std::int64_t id = 0;
     std::string canonical_root;
     std::string name;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     /// In canonical form, like every locale of a project in the store.
     std::string source_locale;
     std::string source_dir;

@@ -17,7 +17,7 @@ namespace tarvelin {
 struct TmScope {
     std::string source_locale;
     std::string target_locale;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
 };
 
 struct TmSuggestion {

@@ -191,7 +191,7 @@ std::string workspace_prompt(const prompt_scope::Workspace& workspace) {
                                    [&](const ProjectContext& project) { return project.source_format == format; });
     };
     std::vector<std::string_view> guides;
-    if (uses(SourceFormat::IcuV2))
+    if (uses(SourceFormat::Mf2))
         guides.push_back(kMf2Guide);
     if (uses(SourceFormat::Fluent))
         guides.push_back(kFluentGuide);

@@ -14,7 +14,7 @@ namespace tarvelin {
 /// What the system prompt says about one project.
 struct ProjectContext {
     std::string name;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     std::string source_locale;
     std::vector<std::string> locales;
     std::string source_dir;

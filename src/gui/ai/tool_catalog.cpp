@@ -98,7 +98,7 @@ public:
         }
         std::ranges::sort(formats_);
         if (formats_.empty())
-            formats_.push_back(SourceFormat::IcuV2);
+            formats_.push_back(SourceFormat::Mf2);
     }
 
     bool in_workspace() const { return member_.has_value(); }

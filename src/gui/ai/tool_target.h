@@ -15,7 +15,7 @@ namespace tarvelin {
 struct ProjectHandle {
     Path root;
     Path config_path;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     /// The folders outside the project that its user allowed it to read or write, as the answers stood when the turn
     /// began: the tools run on the turn's own thread, and the answers change on the window's.
     std::vector<Path> allowed_outside{};

@@ -30,7 +30,7 @@ std::string output_group_label(TargetFormat format) {
         {"gettext", {GettextPo, GettextPot}},
         {"go", {GoI18nJson, GoI18nToml}},
         {"i18next", {I18next}},
-        {"icu", {IcuV1, IcuV2}},
+        {"icu", {IcuV1, Mf2}},
         {"java", {JavaProperties}},
         {"kotlin", {ComposeResources}},
         {"laravel", {LaravelJson}},

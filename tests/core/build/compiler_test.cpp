@@ -40,7 +40,7 @@ protected:
 TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     // A work tree above the project no longer widens what it may write.
     folder.write(".git", "gitdir: ../main/.git/worktrees/l10n\n");
-    configure({{"web", TargetFormat::IcuV1, "../app/res"}, {"next", TargetFormat::IcuV2, folder / "absolute"}});
+    configure({{"web", TargetFormat::IcuV1, "../app/res"}, {"next", TargetFormat::Mf2, folder / "absolute"}});
     const CompiledProject refused = must(compile());
     const BuildReport& report = refused.report;
     EXPECT_EQ(report.source_locale, "EN");
@@ -144,7 +144,7 @@ TEST_F(Build, AFlippingLinkNeverLetsAWriteOut) {
 }
 
 TEST_F(Build, OneTargetIsChosenByItsExactId) {
-    configure({{"web", TargetFormat::IcuV1, "a"}, {"next", TargetFormat::IcuV2, "b"}});
+    configure({{"web", TargetFormat::IcuV1, "a"}, {"next", TargetFormat::Mf2, "b"}});
     EXPECT_THAT(must(compile("next")).report.targets,
                 ElementsAre(testing::Field(&TargetCompileResult::target_id, "next")));
     EXPECT_EQ(error_text(compile("Next")), "target 'Next' not found in configuration");
@@ -167,7 +167,7 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
         {{"bad", TargetFormat::Fluent, "locales"}, "a source file"},
         {{"bad", TargetFormat::Fluent, "new/../alias"}, "a source file"},
         {{"bad", TargetFormat::IcuV1, "linked"}, "the configuration file"},
-        {{"bad", TargetFormat::IcuV2, "./out/"}, "the output of target 'good'"},
+        {{"bad", TargetFormat::Mf2, "./out/"}, "the output of target 'good'"},
     };
     folder.write("l10n/locales/en.ftl", "hi = Hi { $name }\n");
     for (const auto& [target, victim] : cases) {

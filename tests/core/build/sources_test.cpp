@@ -35,7 +35,7 @@ protected:
     }
 
     TempDir root;
-    TarvelinConfig config{.project = {"Demo", SourceFormat::IcuV2, "en", {"pt_br", "en", "EN"}}};
+    TarvelinConfig config{.project = {"Demo", SourceFormat::Mf2, "en", {"pt_br", "en", "EN"}}};
 };
 
 TEST_F(Sources, AreFoundInComponentOrderAndIncludesOnlyAdd) {

@@ -65,7 +65,7 @@ TEST(AppleStrings, ArgumentsKeepTheTypeThatTheSourceGivesThem) {
 
 TEST(ApplePlist, NumbersOtherFunctionsAndReportsWhatItLoses) {
     const auto catalog =
-        catalog_of(SourceFormat::IcuV2, {{"en", "# c\nm = {$d :date} {$n :number style=percent}"}, {"de", ""}});
+        catalog_of(SourceFormat::Mf2, {{"en", "# c\nm = {$d :date} {$n :number style=percent}"}, {"de", ""}});
     const Compiled result = compile(catalog, TargetFormat::ApplePlist);
     EXPECT_THAT(result.text("en.lproj/Localizable.plist"), HasSubstr("<string>%1$@ %2$lld</string>"));
     EXPECT_THAT(result.text("de.lproj/Localizable.plist"), EndsWith("<plist version=\"1.0\">\n<dict/>\n</plist>"));

@@ -30,7 +30,7 @@ TEST(TargetOutput, AMessageThatDoesNotParseIsAnErrorAndNotAlsoMissing) {
         std::string german;
     };
     const Case cases[] = {{SourceFormat::Fluent, "hello = Hallo\n\nbroken = {\n"},
-                          {SourceFormat::IcuV2, "hello = Hallo\nbroken = {$x\n"}};
+                          {SourceFormat::Mf2, "hello = Hallo\nbroken = {$x\n"}};
     for (const auto& [format, german] : cases) {
         SCOPED_TRACE(german);
         TarvelinConfig config{.project = {.name = "test", .source_format = format, .source_locale = "en"}};
@@ -203,7 +203,7 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     };
     const Case cases[] = {
         {TargetFormat::IcuV1, "{n, plural, one {one-text} other {other-lit}}"},
-        {TargetFormat::IcuV2, "one {{one-text}}\\nother {{other-lit}}\\n* {{star-text}}"},
+        {TargetFormat::Mf2, "one {{one-text}}\\nother {{other-lit}}\\n* {{star-text}}"},
         {TargetFormat::Fluent, "*[other] other-lit"},
         {TargetFormat::AndroidXml, "{n, plural, one {one-text} other {other-lit}}"},
         {TargetFormat::AppleXcstrings, "\"value\": \"other-lit\""},
@@ -225,7 +225,7 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
         for (const CompiledFile& file : result.files)
             written += file.contents;
         EXPECT_TRUE(contains(written, other_slot)) << format_info(format).name << ":\n" << written;
-        EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::IcuV2) << format_info(format).name;
+        EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::Mf2) << format_info(format).name;
         EXPECT_EQ(result.diagnostics.size(), warnings) << format_info(format).name;
     }
 }
@@ -237,7 +237,7 @@ TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {
                                  "z = .input {$n :number} .match $n 0 {{exact-0}} zero {{zero-cat}} * {{star}}\n"
                                  "g = .input {$g :string} .match $g other {{value-other}} * {{any-value}}\n";
     const ProjectCatalog catalog =
-        catalog_of(SourceFormat::IcuV2, {{"en", messages}, {"pl", messages}, {"ar", messages}});
+        catalog_of(SourceFormat::Mf2, {{"en", messages}, {"pl", messages}, {"ar", messages}});
     struct Case {
         TargetFormat format;
         const char* file;

@@ -23,7 +23,7 @@ void expect_printed(TargetFormat format, const std::vector<Case>& cases) {
     }
 }
 
-constexpr auto kMf2 = SourceFormat::IcuV2;
+constexpr auto kMf2 = SourceFormat::Mf2;
 constexpr auto kFluent = SourceFormat::Fluent;
 
 TEST(IcuV1, PrintsEveryKindOfMessage) {
@@ -62,9 +62,9 @@ TEST(IcuV1, ReportsWhatItDrops) {
                             "as '{w}'"));
 }
 
-TEST(IcuV2, PrintsEveryKindOfMessage) {
+TEST(Mf2, PrintsEveryKindOfMessage) {
     expect_printed(
-        TargetFormat::IcuV2,
+        TargetFormat::Mf2,
         {
             {kMf2, R"(a\{b\}\\ | {$name})", R"(a\{b\}\\ | {$name})"},
             {kMf2, "{#b}x{/b}{#br id=|a b| to=$v /}", "{#b}x{/b}{#br id=|a b| to=$v /}"},

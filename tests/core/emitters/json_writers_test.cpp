@@ -143,7 +143,7 @@ n: "none{{'|'}}zero | one | many"
 
 TEST(Yaml, QuotesKeysThatReadAsOtherTypesAndEscapesControls) {
     const auto catalog = catalog_of(
-        SourceFormat::IcuV2,
+        SourceFormat::Mf2,
         {{"en",
           "true = a\nYes = b\nNaN = c\ne5 = e\n# \xef\xbf\xbe!\n_f-g = \x01\xc2\x85\x7f\xef\xbf\xbe\xef\xbf\xbf\n"},
          {"no", "e5 = E"}});

@@ -11,11 +11,11 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 
-constexpr SourceFormat kSyntaxes[] = {SourceFormat::IcuV2, SourceFormat::Fluent};
+constexpr SourceFormat kSyntaxes[] = {SourceFormat::Mf2, SourceFormat::Fluent};
 
 /// A locale as an importer makes it: the model, with no syntax behind it.
 LocaleResource imported(const std::string& key, Pattern value) {
-    LocaleResource resource(must(parse_langid("en")), SourceFormat::IcuV2);
+    LocaleResource resource(must(parse_langid("en")), SourceFormat::Mf2);
     resource.messages[key] = {.id = key, .value = std::move(value)};
     return resource;
 }
@@ -63,7 +63,7 @@ TEST(SourceFile, WritesOneDefaultAndEachKeyOnce) {
     const Select plural{Variable{"0"},
                         {variant("one", false, "a"), variant("other", true, "b"), variant("other", true, "c")}};
     const std::pair<SourceFormat, std::string> cases[] = {
-        {SourceFormat::IcuV2, "m =\n    .input {$_0 :number}\n    .match $_0\n    one {{a}}\n    * {{c}}\n"},
+        {SourceFormat::Mf2, "m =\n    .input {$_0 :number}\n    .match $_0\n    one {{a}}\n    * {{c}}\n"},
         {SourceFormat::Fluent, "m = { $m0 ->\n    [one] a\n   *[other] c\n}\n\n"},
     };
     for (const auto& [syntax, expected] : cases) {
@@ -77,7 +77,7 @@ TEST(SourceFile, WritesOneDefaultAndEachKeyOnce) {
 TEST(SourceFile, Mf2HoldsCommentsAndFlattenedAttributes) {
     const auto catalog =
         fluent_catalog("###   About\n###\n### this\n\n-t = T\n#  Save\nbutton = { -t }\n  .label = L\n");
-    EXPECT_EQ(serialize(catalog.locales[0], SourceFormat::IcuV2),
+    EXPECT_EQ(serialize(catalog.locales[0], SourceFormat::Mf2),
               "###   About\n###\n### this\n\n# Save\nbutton = T\n\n# Save\nbutton.label = L\n");
 }
 
@@ -97,8 +97,8 @@ TEST(SourceFile, TheAwkwardProjectSurvivesBothSyntaxesAndThenPrintsTheSame) {
             // Reading a source back fails the test on any diagnostic.
             fluent_catalog(serialize(resource, SourceFormat::Fluent));
             const std::string once =
-                serialize(mf2_catalog(serialize(resource, SourceFormat::IcuV2)).locales[0], SourceFormat::IcuV2);
-            EXPECT_EQ(serialize(mf2_catalog(once).locales[0], SourceFormat::IcuV2), once);
+                serialize(mf2_catalog(serialize(resource, SourceFormat::Mf2)).locales[0], SourceFormat::Mf2);
+            EXPECT_EQ(serialize(mf2_catalog(once).locales[0], SourceFormat::Mf2), once);
         }
     }
 }
@@ -144,14 +144,14 @@ nested = A { $n ->
 }
 
 TEST(FluentTarget, ConvertsMf2AndKeepsEveryMessage) {
-    const auto catalog = catalog_of(SourceFormat::IcuV2, {{"en", R"(# Heading
+    const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", R"(# Heading
 dialog.title = Title
 a.b.c = dots
 dialog = {$k :string} {$_x :my:fn a=|"| b=$v} {#b}
 a-b-c = hyphens
 _private = \{x\}
 )"},
-                                                          {"de", "a.b.c = Punkte\n"}});
+                                                        {"de", "a.b.c = Punkte\n"}});
     const Compiled result = compile(catalog, TargetFormat::Fluent);
     EXPECT_THAT(result.text("en.ftl"), EndsWith(R"(EDIT
 

@@ -182,7 +182,7 @@ files,,,,{{n}} ファイル
                                                       kHeader));
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector), testing::SizeIs(2));
 
-    const auto catalog = catalog_of(SourceFormat::IcuV2, {{"en", "a = x, \"y\"\tz"}});
+    const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", "a = x, \"y\"\tz"}});
     EXPECT_EQ(compile(catalog, TargetFormat::Tsv).text("strings.tsv"),
               fmt::format("# {}\nkey\tcomment\ten\na\t\t\"x, \"\"y\"\"\tz\"\n", kHeader));
 }

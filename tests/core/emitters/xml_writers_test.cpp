@@ -87,9 +87,9 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
 
 TEST(Xliff, Version2KeepsOriginalDataApart) {
     // French counts one, many (a million) and other, each a unit of its own.
-    const auto catalog = catalog_of(SourceFormat::IcuV2, {{"en", "# Note\na = {$x}{$x}\na.other = B\nc = C"},
-                                                          {"fr", "a = .input {$n :number} .match $n * {{{$x}!}}\n"
-                                                                 "a.other = b"}});
+    const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", "# Note\na = {$x}{$x}\na.other = B\nc = C"},
+                                                        {"fr", "a = .input {$n :number} .match $n * {{{$x}!}}\n"
+                                                               "a.other = b"}});
     const Compiled result = compile(catalog, TargetFormat::XliffV21);
     const auto unit = [](const char* name) {
         return fmt::format(R"(      <unit id="a.{0}" name="{0}">
@@ -169,7 +169,7 @@ TEST(Qt, ListsEverySourceMessageWithItsTranslation) {
 
 TEST(Qt, ContextsFollowSourceFilesAndEqualTextsGetTheirKeys) {
     ProjectCatalog catalog =
-        catalog_of(SourceFormat::IcuV2, {{"en", "a = Open\nb = Open\nc = Open"}, {"pt-BR", "c = Abrir"}});
+        catalog_of(SourceFormat::Mf2, {{"en", "a = Open\nb = Open\nc = Open"}, {"pt-BR", "c = Abrir"}});
     catalog.locales[0].messages["c"].span.file = "locales/en/menu.mf2";
     EXPECT_THAT(
         compile(catalog, TargetFormat::QtTsContext).text("pt_BR.ts"),
@@ -204,7 +204,7 @@ TEST(Android, WritesPluralsAsElementsOrAsIcuText) {
 
 TEST(Android, FoldersNameScriptsAndRegions) {
     const auto catalog = catalog_of(
-        SourceFormat::IcuV2, {{"de-1996", ""}, {"de-1901", ""}, {"pt-BR", ""}, {"sr-Latn", ""}, {"zh-Hant-TW", ""}});
+        SourceFormat::Mf2, {{"de-1996", ""}, {"de-1901", ""}, {"pt-BR", ""}, {"sr-Latn", ""}, {"zh-Hant-TW", ""}});
     EXPECT_THAT(compile(catalog, TargetFormat::AndroidXml).paths(),
                 ElementsAre("values/strings.xml", "values-de/strings.xml", "values-pt-rBR/strings.xml",
                             "values-b+sr+Latn/strings.xml", "values-b+zh+Hant+TW/strings.xml"));

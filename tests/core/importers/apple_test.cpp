@@ -135,8 +135,8 @@ TEST(StringsReader, AFileInTheFallbackLocaleReplacesLikeAnyOther) {
     folder.write("Base.lproj/Localizable.stringsdict", std::string(kPlistHead) + std::string(kStringsdict));
     const Path strings = folder.write("Base.lproj/Localizable.strings",
                                       "\"files_left\" = \"x\";\n\"again\" = \"first\";\n\"again\" = \"second\";\n");
-    const LoadedStems loaded = test::must(load_stems_from_selections(
-        {{.path = strings, .format = TargetFormat::AppleStrings}}, "en", SourceFormat::IcuV2));
+    const LoadedStems loaded = test::must(
+        load_stems_from_selections({{.path = strings, .format = TargetFormat::AppleStrings}}, "en", SourceFormat::Mf2));
     const MessageMap& messages = loaded.resources.at("localizable").resources().begin()->second.messages;
     EXPECT_TRUE(test::notation(*messages.at("files_left").value).starts_with("{NUMBER $files ?"));
     EXPECT_EQ(test::notation(*messages.at("again").value), "second");

@@ -148,7 +148,7 @@ TEST(CorpusReaders, SamplesBecomeProjectsThatBuild) {
             options.selections.push_back(ImportSelection::from(found));
         }
         ASSERT_FALSE(options.selections.empty()) << sample.folder;
-        for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+        for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
             options.source_format = syntax;
             const ImportResult result = test::must(import_sources(options));
             for (const CompilerDiagnostic& diagnostic : result.diagnostics)

@@ -65,7 +65,7 @@ const Sample kSamples[] = {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Corpus,
                          testing::Combine(testing::ValuesIn(kSamples),
-                                          testing::Values(SourceFormat::IcuV2, SourceFormat::Fluent)),
+                                          testing::Values(SourceFormat::Mf2, SourceFormat::Fluent)),
                          [](const auto& info) {
                              std::string name(std::get<0>(info.param).folder);
                              std::ranges::replace(name, '-', '_');

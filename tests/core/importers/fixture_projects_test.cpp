@@ -84,7 +84,7 @@ TEST_P(FixtureProjects, ImportWriteAndBuild) {
         ASSERT_NE(resource, nullptr) << locale;
         // A `.mf2` project holds each key as that syntax can write it.
         const auto* message =
-            find_value(resource->messages, source_format == SourceFormat::IcuV2 ? sanitize_mf2_key(key) : key);
+            find_value(resource->messages, source_format == SourceFormat::Mf2 ? sanitize_mf2_key(key) : key);
         ASSERT_TRUE(message && message->value) << locale << " " << key;
         EXPECT_EQ(test::notation(*message->value), text);
     }
@@ -93,7 +93,7 @@ TEST_P(FixtureProjects, ImportWriteAndBuild) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FixtureProjects,
                          testing::Combine(testing::ValuesIn(kFixtures),
-                                          testing::Values(SourceFormat::IcuV2, SourceFormat::Fluent)),
+                                          testing::Values(SourceFormat::Mf2, SourceFormat::Fluent)),
                          [](const auto& info) {
                              std::string name(std::get<0>(info.param).name);
                              std::ranges::replace_if(

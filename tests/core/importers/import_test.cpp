@@ -52,7 +52,7 @@ TEST_F(Import, DuplicateAnalysisPutsConflictsFirst) {
     const Path errors = dir.write("errors_en.properties", "same = Same\ntitle = Errors\n");
     const Path german = dir.write("extra_de.properties", "only = y\n");
     const auto analysis =
-        must(analyze_import_duplicates({select(app), select(errors), select(german)}, "EN", SourceFormat::IcuV2));
+        must(analyze_import_duplicates({select(app), select(errors), select(german)}, "EN", SourceFormat::Mf2));
     ASSERT_EQ(analysis.reports.size(), 3U);
     EXPECT_EQ(analysis.conflicting_count(), 1U);
     EXPECT_EQ(analysis.identical_count(), 2U);
@@ -64,9 +64,9 @@ TEST_F(Import, DuplicateAnalysisPutsConflictsFirst) {
     EXPECT_EQ(only.candidates[1].stem, "extra");
     EXPECT_EQ(only.candidates[1].preview, "y");
     EXPECT_EQ(only.candidates[1].locales, std::vector<std::string>{"de"});
-    EXPECT_FALSE(analyze_import_duplicates({}, "no such", SourceFormat::IcuV2));
+    EXPECT_FALSE(analyze_import_duplicates({}, "no such", SourceFormat::Mf2));
     EXPECT_THAT(
-        test::error_text(analyze_import_duplicates({select(dir / "missing.properties")}, "en", SourceFormat::IcuV2)),
+        test::error_text(analyze_import_duplicates({select(dir / "missing.properties")}, "en", SourceFormat::Mf2)),
         HasSubstr("I/O error at"));
 }
 
@@ -228,8 +228,8 @@ TEST_F(Import, GuessedLocalesAndOtherFilesReplaceOnlyWithAWarning) {
     const Path en = dir.write("messages_en.properties", "title = Real\n");
     const Path guessed = dir.write("messages.properties", "title = Guess\nextra = New\n");
     const Path admin = dir.write("admin/en.properties", "title = Admin\n");
-    LoadedStems loaded = must(load_stems_from_selections({select(en), select(guessed), select(admin, "messages")}, "en",
-                                                         SourceFormat::IcuV2));
+    LoadedStems loaded = must(
+        load_stems_from_selections({select(en), select(guessed), select(admin, "messages")}, "en", SourceFormat::Mf2));
     const LocaleResource& resource = loaded.resources.at("messages").resources().begin()->second;
     EXPECT_EQ(test::notation(*resource.messages.at("title").value), "Admin");
     EXPECT_EQ(test::notation(*resource.messages.at("extra").value), "New");
@@ -258,7 +258,7 @@ TEST_F(Import, ConfigurationTargetsAndTermsOnlyFiles) {
     EXPECT_EQ(fluent.config.targets[0].id, "fluent");
     EXPECT_EQ(fluent.config.targets[1].id, "gettext");
     EXPECT_NE(file_text(fluent, "locales/en/brand.ftl"), nullptr);
-    options.source_format = SourceFormat::IcuV2;
+    options.source_format = SourceFormat::Mf2;
     options.add_targets = false;
     options.project_name = " ";
     const ImportResult mf2 = must(import_sources(options));
@@ -275,7 +275,7 @@ TEST_F(Import, AttributesMeetDottedKeysOfOtherStems) {
     const Path other = dir.write("en/other.json", R"({"menu.title": "Other menu"})");
     const std::vector<ImportSelection> selections = {{.path = app, .format = TargetFormat::Fluent},
                                                      {.path = other, .format = TargetFormat::IcuV1}};
-    const auto analysis = must(analyze_import_duplicates(selections, "en", SourceFormat::IcuV2));
+    const auto analysis = must(analyze_import_duplicates(selections, "en", SourceFormat::Mf2));
     ASSERT_EQ(analysis.reports.size(), 1U);
     EXPECT_EQ(analysis.reports[0].key, "menu.title");
     EXPECT_TRUE(analysis.reports[0].conflicting);
@@ -310,7 +310,7 @@ TEST_F(Import, FormattedPlaceholdersAndEscapedBytesBuildInEitherSyntax) {
     const Path resx =
         dir.write("Strings.resx", R"(<root><data name="total"><value>{0:N2} of {1,-8}</value></data></root>)");
     const Path po = dir.write("po/en.po", "msgid \"bad\"\nmsgstr \"a\\377b\"\n");
-    for (const SourceFormat format : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat format : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         const ImportResult result =
             must(import_sources({.source_locale = "en",
                                  .selections = {{.path = resx, .format = TargetFormat::DotnetResx},

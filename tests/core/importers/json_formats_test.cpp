@@ -114,21 +114,21 @@ TEST(IcuJsonReaders, MarkupOnlyInNextIntl) {
 
 TEST(Mf2Reader, JsonBodiesAndResources) {
     const auto json = read_as(
-        TargetFormat::IcuV2,
+        TargetFormat::Mf2,
         R"({"a key": "Hello {$name}", "multi": ".input {$n :number}\n.match $n\none {{one}}\n* {{many}}", "bad": "{oops"})");
     EXPECT_EQ(json.text("en", "a key"), "Hello {$name}");
     EXPECT_EQ(json.text("en", "multi").substr(0, 9), "{NUMBER $");
     EXPECT_EQ(json.text("en", "bad"), "{oops");
     // A value's own blanks and line breaks, quoted or not, are part of its text.
     const auto edges =
-        read_as(TargetFormat::IcuV2,
+        read_as(TargetFormat::Mf2,
                 R"({"lead": "  lead", "trail": "a\n", "first": "\na", "quoted": "{{  b  }}", "both": " a "})");
     for (const auto& [key, text] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
              {"lead", "  lead"}, {"trail", "a\n"}, {"first", "\na"}, {"quoted", "  b  "}, {"both", " a "}})
         EXPECT_EQ(edges.text("en", key), text) << key;
 
     const auto resource =
-        read_as(TargetFormat::IcuV2, "### Resource\n# Entry\nhello = Hi {$name}\nbroken = {{\n", "en", "messages.MF2");
+        read_as(TargetFormat::Mf2, "### Resource\n# Entry\nhello = Hi {$name}\nbroken = {{\n", "en", "messages.MF2");
     ASSERT_TRUE(resource.outcome);
     EXPECT_EQ(resource.text("en", "hello"), "Hi {$name}");
     EXPECT_EQ(resource.messages("en").at("hello").comment, "Entry");

@@ -33,7 +33,7 @@ ReadFile read_as(TargetFormat format, std::string_view text, std::optional<std::
 
 void read_more(ReadFile& file, TargetFormat format, std::string_view text, std::optional<std::string> locale,
                std::string path) {
-    ReaderContext context(path, text, std::move(locale), format, SourceFormat::IcuV2, file.stem, file.diagnostics);
+    ReaderContext context(path, text, std::move(locale), format, SourceFormat::Mf2, file.stem, file.diagnostics);
     file.outcome = import_reader(format).read(context);
 }
 

@@ -233,7 +233,7 @@ const Expected kExpected[] = {
     {TargetFormat::Csv, {.lost = {"empty"}, .collapsed = kChoices}},
     {TargetFormat::Tsv, {.lost = {"empty"}, .collapsed = kChoices}},
     {TargetFormat::IcuV1},
-    {TargetFormat::IcuV2},
+    {TargetFormat::Mf2},
     {TargetFormat::I18next, {.collapsed = {"liked"}}},
     {TargetFormat::NextIntl},
     {TargetFormat::GettextPo,
@@ -285,12 +285,12 @@ const Expected kExpected[] = {
 // except what docs/formats.md says that the format loses.
 TEST(RoundTrip, EveryFormatReadsBackAllButWhatItLoses) {
     // Every format that can be read has its row.
-    for (std::size_t index = 0; index <= static_cast<std::size_t>(TargetFormat::NetteNeon); ++index) {
+    for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
         const auto format = static_cast<TargetFormat>(index);
         EXPECT_EQ(std::ranges::count(kExpected, format, &Expected::format), import_reader(format).read ? 1 : 0)
             << format_info(format).name;
     }
-    for (const SourceFormat syntax : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         const ProjectCatalog catalog = test::awkward_catalog(syntax);
         for (const Expected& expected : kExpected) {
             const TargetFormat format = expected.format;

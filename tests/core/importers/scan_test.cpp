@@ -169,7 +169,7 @@ TEST(Scan, JsonDialects) {
         {R"({"a": "Hi {{name}}"})", I18next},
         {R"({"a": {"b": "Hi {{name}}"}})", AngularTranslateJson},
         {R"({"a": "{n, plural, one {x} other {y}}"})", IcuV1},
-        {R"({"a": "Hi {$name}"})", IcuV2},
+        {R"({"a": "Hi {$name}"})", Mf2},
         {R"({"a": "car | cars"})", VueI18nJson},
         {R"({"n": {"count": "{0} posts|{0} post", "select_many": "Pick"}})", VueI18nJson},
         {R"({"files_one": "a file", "files_other": "{{count}} files"})", I18next},

@@ -98,7 +98,7 @@ TEST_F(Resolver, MarkupAndIsolatesAreReportedOncePerPattern) {
     EXPECT_THAT(warnings(), ElementsAre(markup, isolates, markup, isolates));
 
     const Pattern tag{{Markup{"br", MarkupKind::Standalone}}};
-    EXPECT_EQ(resolve(tag, TargetFormat::IcuV2), tag);
+    EXPECT_EQ(resolve(tag, TargetFormat::Mf2), tag);
     EXPECT_EQ(resolve(tag, TargetFormat::NextIntl), tag);
     EXPECT_EQ(resolve(text("\u2068x\u2069"), TargetFormat::Fluent), text("\u2068x\u2069"));
 }
@@ -110,7 +110,7 @@ TEST_F(Resolver, FluentEscapesAreDecodedOnlyOnTheWayOutOfFluent) {
     const Pattern escaped = using_literal("\\u00A0");
     EXPECT_EQ(resolve(escaped, TargetFormat::AndroidXml), using_literal("\u00A0"));
     EXPECT_EQ(resolve(escaped, TargetFormat::Fluent), escaped);
-    resource.format = SourceFormat::IcuV2;
+    resource.format = SourceFormat::Mf2;
     EXPECT_EQ(resolve(escaped, TargetFormat::AndroidXml), escaped);
 }
 

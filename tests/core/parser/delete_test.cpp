@@ -46,7 +46,7 @@ unindented =
 .title = Title
 plain = x)";
 
-constexpr std::pair<SourceFormat, std::string_view> kSamples[] = {{SourceFormat::IcuV2, kMf2Sample},
+constexpr std::pair<SourceFormat, std::string_view> kSamples[] = {{SourceFormat::Mf2, kMf2Sample},
                                                                   {SourceFormat::Fluent, kFluentSample}};
 
 struct Removal {
@@ -72,7 +72,7 @@ MessageMap messages_of(std::string_view text, SourceFormat format) {
 }
 
 TEST(DeleteMessage, TakesItsCommentAndOneSeparatingBlankLine) {
-    for (const SourceFormat format : {SourceFormat::IcuV2, SourceFormat::Fluent}) {
+    for (const SourceFormat format : {SourceFormat::Mf2, SourceFormat::Fluent}) {
         expect_removals(format, {
                                     {"# note\nk = x\n\nb = y\n", "k", "b = y\n"},
                                     {"a = x\r\n\r\nk = x\r\n\r\n  y\r\n\r\nb = y", "k", "a = x\r\n\r\nb = y"},
@@ -123,12 +123,12 @@ TEST(DeleteMessage, RewritesOnlyTheFilesThatHoldTheKey) {
     const auto long_ago = std::filesystem::last_write_time(files[2]) - std::chrono::hours(1);
     std::filesystem::last_write_time(files[2], long_ago);
 
-    EXPECT_EQ(delete_message_from_project_files(files, "k", SourceFormat::IcuV2).value(), 3u);
+    EXPECT_EQ(delete_message_from_project_files(files, "k", SourceFormat::Mf2).value(), 3u);
     EXPECT_EQ(dir.read("a.mf2"), "b = 2\n");
     EXPECT_EQ(std::filesystem::last_write_time(files[2]), long_ago);
 
     const std::vector<Path> unreadable{dir.write("bad.mf2", "k = \xFF")};
-    EXPECT_EQ(delete_message_from_project_files(unreadable, "k", SourceFormat::IcuV2).error().kind(),
+    EXPECT_EQ(delete_message_from_project_files(unreadable, "k", SourceFormat::Mf2).error().kind(),
               TarvelinError::Kind::Io);
 }
 

@@ -19,18 +19,18 @@ TEST(PatternText, PreviewShowsEachKindOnOneLine) {
         {{{Match{{}, {{{key("a"), key("b")}, false, items}, {{key("c"), key("d")}}}}}}, "[a b] {$n} items · [c d]"},
     };
     for (const auto& [pattern, preview] : cases)
-        EXPECT_EQ(preview_pattern(pattern, SourceFormat::IcuV2), preview);
+        EXPECT_EQ(preview_pattern(pattern, SourceFormat::Mf2), preview);
 }
 
 TEST(PatternText, PreviewIsCutByCharacters) {
-    EXPECT_EQ(preview_pattern({{Text{"日本語"}}}, SourceFormat::IcuV2, 3), "日本語");
-    EXPECT_EQ(preview_pattern({{Text{"日本語"}}}, SourceFormat::IcuV2, 2), "日本…");
+    EXPECT_EQ(preview_pattern({{Text{"日本語"}}}, SourceFormat::Mf2, 3), "日本語");
+    EXPECT_EQ(preview_pattern({{Text{"日本語"}}}, SourceFormat::Mf2, 2), "日本…");
 }
 
 TEST(PatternText, PreviewDecodesOnlyFluentLiterals) {
     const Pattern pattern{{StringLiteral{R"(\u00E9)"}}};
     EXPECT_EQ(preview_pattern(pattern, SourceFormat::Fluent), "é");
-    EXPECT_EQ(preview_pattern(pattern, SourceFormat::IcuV2), R"(\u00E9)");
+    EXPECT_EQ(preview_pattern(pattern, SourceFormat::Mf2), R"(\u00E9)");
 }
 
 TEST(PatternText, ExactTextNeedsTextAndNothingElse) {

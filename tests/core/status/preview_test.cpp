@@ -23,7 +23,7 @@ LocaleResource read(SourceFormat format, std::string_view text, std::string_view
 }
 
 LocaleResource mf2(std::string_view text, std::string_view locale = "en") {
-    return read(SourceFormat::IcuV2, text, locale);
+    return read(SourceFormat::Mf2, text, locale);
 }
 
 LocaleResource fluent(std::string_view text, std::string_view locale = "en") {

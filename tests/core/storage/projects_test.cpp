@@ -47,7 +47,7 @@ TEST_F(ProjectRegistry, ReadsAnUnknownFormatAsMessageFormat) {
     const ProjectRecord project = add_project("app");
     must(store.database().execute("PRAGMA ignore_check_constraints = ON"));
     must(store.database().execute("UPDATE projects SET source_format = 'other' WHERE id = ?1", {project.id}));
-    EXPECT_EQ(must(load_project_by_id(store, project.id)).source_format, SourceFormat::IcuV2);
+    EXPECT_EQ(must(load_project_by_id(store, project.id)).source_format, SourceFormat::Mf2);
     EXPECT_EQ(error_text(load_project_by_id(store, project.id + 1)), "database error: query returned no rows");
 }
 

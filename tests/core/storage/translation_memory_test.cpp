@@ -32,7 +32,7 @@ protected:
             {source_locale, target_locale, format, hash, source, target, uses, used_at}));
     }
 
-    const TmScope scope{"en", "fr", SourceFormat::IcuV2};
+    const TmScope scope{"en", "fr", SourceFormat::Mf2};
 };
 
 TEST_F(TranslationMemory, ExactLookupPrefersTheMostUsedThenTheLatest) {
@@ -45,7 +45,7 @@ TEST_F(TranslationMemory, ExactLookupPrefersTheMostUsedThenTheLatest) {
                 ElementsAre(TmSuggestion{"Open \"quoted\" AND (file*)", "Ouvrir", true, "import", 1}));
     EXPECT_THAT(must(lookup_tm_exact(store, scope, 7, 0)), IsEmpty());
     EXPECT_EQ(must(lookup_tm_exact(store, scope, 7, std::numeric_limits<std::size_t>::max())).size(), 3u);
-    EXPECT_THAT(must(lookup_tm_exact(store, {"en_us", "fr", SourceFormat::IcuV2}, 7, 10)), IsEmpty());
+    EXPECT_THAT(must(lookup_tm_exact(store, {"en_us", "fr", SourceFormat::Mf2}, 7, 10)), IsEmpty());
 }
 
 TEST_F(TranslationMemory, FuzzyLookupTakesTheTextLiterally) {
@@ -55,7 +55,7 @@ TEST_F(TranslationMemory, FuzzyLookupTakesTheTextLiterally) {
     EXPECT_EQ(fuzzy("  the fi ", scope).size(), 3u);
     EXPECT_THAT(fuzzy("\"quoted\" AND (file*", scope), ElementsAre(Field(&TmSuggestion::exact_match, false)));
     EXPECT_THAT(fuzzy(" Sa ", scope), IsEmpty());
-    EXPECT_THAT(fuzzy("Save", {"en", "de", SourceFormat::IcuV2}),
+    EXPECT_THAT(fuzzy("Save", {"en", "de", SourceFormat::Mf2}),
                 ElementsAre(Field(&TmSuggestion::target_text, "Datei speichern")));
     EXPECT_THAT(fuzzy("Save", {"en", "fr", SourceFormat::Fluent}),
                 ElementsAre(Field(&TmSuggestion::target_text, "Fichier fluent")));

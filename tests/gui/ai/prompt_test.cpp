@@ -15,7 +15,7 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-ProjectContext project(std::string name = "Shop", SourceFormat format = SourceFormat::IcuV2) {
+ProjectContext project(std::string name = "Shop", SourceFormat format = SourceFormat::Mf2) {
     return {.name = std::move(name),
             .source_format = format,
             .source_locale = "en",
@@ -132,7 +132,7 @@ TEST(Prompt, NamesOnlyToolsThatItsTurnOffers) {
     shop.glossary.terminology_terms = 1;
     const std::set<std::string> in_project = tools_named(prompt_of(shop));
     EXPECT_THAT(in_project, testing::IsSupersetOf({"get_translation_diff", "compile_project", "get_glossary_terms"}));
-    EXPECT_THAT(in_project, testing::IsSubsetOf(offered(tool_definitions(SourceFormat::IcuV2))));
+    EXPECT_THAT(in_project, testing::IsSubsetOf(offered(tool_definitions(SourceFormat::Mf2))));
 
     const std::set<std::string> in_workspace =
         tools_named(system_prompt_for_scope(prompt_scope::Workspace{"Suite", {project("web"), project("app")}}));

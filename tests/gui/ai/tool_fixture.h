@@ -32,7 +32,7 @@ protected:
     }
 
     ProjectHandle handle(const std::string& name = "app") const {
-        return {dir / name, dir / name / "tarvelin.toml", SourceFormat::IcuV2};
+        return {dir / name, dir / name / "tarvelin.toml", SourceFormat::Mf2};
     }
 
     ToolOutcome call(const ToolTarget& target, std::string_view name, std::string_view arguments = "{}") const {

@@ -126,7 +126,7 @@ TEST(ToolArgumentsTest, ReadOnlyTheTypesAskedFor) {
 }
 
 TEST(ToolCatalog, OffersNineteenToolsOrEightInAWorkspace) {
-    const std::vector<llm::ToolDefinition> icu = tool_definitions(SourceFormat::IcuV2);
+    const std::vector<llm::ToolDefinition> icu = tool_definitions(SourceFormat::Mf2);
     const std::vector<llm::ToolDefinition> fluent = tool_definitions(SourceFormat::Fluent);
     ASSERT_EQ(icu.size(), 19U);
     EXPECT_THAT(names_of(icu),
@@ -187,18 +187,15 @@ TEST(ToolCatalog, PathExamplesUseTheExtensionsOfTheTurnsFormats) {
         std::vector<std::string_view> named;
         std::vector<std::string_view> not_named;
     } cases[] = {
-        {"MessageFormat project", tool_definitions(IcuV2), {"app.mf2", "(.mf2 inside"}, {".ftl"}},
+        {"MessageFormat project", tool_definitions(Mf2), {"app.mf2", "(.mf2 inside"}, {".ftl"}},
         {"Fluent project", tool_definitions(Fluent), {"app.ftl", "(.ftl inside"}, {".mf2"}},
-        {"MessageFormat workspace",
-         workspace_of({IcuV2, IcuV2}),
-         {"'locales/en/app.mf2' or 'tarvelin.toml'"},
-         {".ftl"}},
+        {"MessageFormat workspace", workspace_of({Mf2, Mf2}), {"'locales/en/app.mf2' or 'tarvelin.toml'"}, {".ftl"}},
         {"Fluent workspace",
          workspace_of({Fluent}),
          {"'locales/en/app.ftl' or 'tarvelin.toml'", "fr/app.ftl'"},
          {".mf2"}},
         {"mixed workspace",
-         workspace_of({Fluent, IcuV2}),
+         workspace_of({Fluent, Mf2}),
          {"'locales/en/app.mf2', 'locales/en/app.ftl' or 'tarvelin.toml'",
           "'locales/fr/app.mf2' or 'locales/fr/app.ftl'"},
          {}},
@@ -272,7 +269,7 @@ TEST_F(EveryTool, OfferedInAScopeRunsThere) {
         ToolTarget target;
         std::vector<llm::ToolDefinition> offered;
     } scopes[] = {
-        {"project", tool_target::Project{handle("app")}, tool_definitions(SourceFormat::IcuV2)},
+        {"project", tool_target::Project{handle("app")}, tool_definitions(SourceFormat::Mf2)},
         {"workspace", tool_target::Workspace{{{"web", handle("web")}}},
          workspace_tool_definitions({{"web", handle("web")}})},
     };

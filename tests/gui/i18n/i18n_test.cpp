@@ -195,7 +195,7 @@ TEST(InterfaceStrings, EveryFormatHasALabel) {
         EXPECT_FALSE(target_format_label(info.format).starts_with("target-format")) << info.name;
     }
     EXPECT_EQ(target_format_label(TargetFormat::XliffV21), "XLIFF 2.1 (.xlf)");
-    EXPECT_EQ(source_format_label(SourceFormat::IcuV2), "ICU MessageFormat v2 (.mf2)");
+    EXPECT_EQ(source_format_label(SourceFormat::Mf2), "ICU MessageFormat v2 (.mf2)");
 }
 
 } // namespace

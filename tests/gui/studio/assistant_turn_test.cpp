@@ -36,7 +36,7 @@ protected:
             return;
         const Path config = folder / "app/tarvelin.toml";
         const TurnScope scope{.context = std::nullopt,
-                              .target = tool_target::Project{{folder / "app", config, SourceFormat::IcuV2}},
+                              .target = tool_target::Project{{folder / "app", config, SourceFormat::Mf2}},
                               .lock_paths = {lock_path_of(config)}};
         const TurnStart started = turns.start(send->text, scope, models.selected_model(), [this](TurnMessage message) {
             QMetaObject::invokeMethod(

@@ -28,7 +28,7 @@ protected:
     TurnScope scope() const {
         const Path config = folder / "app/tarvelin.toml";
         return {.context = std::nullopt,
-                .target = tool_target::Project{{folder / "app", config, SourceFormat::IcuV2}},
+                .target = tool_target::Project{{folder / "app", config, SourceFormat::Mf2}},
                 .lock_paths = {lock_path_of(config)}};
     }
 

@@ -13,6 +13,6 @@ namespace tarvelin::test {
 /// `curly`, `percents` and `marks` hold, as literal text, the placeholder, link and escape syntax of the formats.
 std::vector<LocaleText> awkward_sources(SourceFormat format);
 
-ProjectCatalog awkward_catalog(SourceFormat format = SourceFormat::IcuV2);
+ProjectCatalog awkward_catalog(SourceFormat format = SourceFormat::Mf2);
 
 } // namespace tarvelin::test

@@ -22,7 +22,7 @@ ProjectCatalog catalog_of(SourceFormat format, const std::vector<LocaleText>& so
 }
 
 ProjectCatalog mf2_catalog(std::string text) {
-    return catalog_of(SourceFormat::IcuV2, {{"en", std::move(text)}});
+    return catalog_of(SourceFormat::Mf2, {{"en", std::move(text)}});
 }
 
 ProjectCatalog fluent_catalog(std::string text) {

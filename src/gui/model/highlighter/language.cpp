@@ -13,53 +13,38 @@ struct LanguageInfo {
     TarvelinLanguage language;
     std::string_view label_id;
     std::vector<std::string_view> extensions;
-    std::vector<TargetFormat> formats;
 };
 
 /// In the order of `TarvelinLanguage`.
 const std::vector<LanguageInfo>& languages() {
     using L = TarvelinLanguage;
-    using enum TargetFormat;
     static const std::vector<LanguageInfo> table{
-        {L::Fluent, "lang-fluent", {".ftl"}, {Fluent}},
-        {L::Mf2, "lang-icu-mf2", {".mf2"}, {}},
-        {L::Toml, "lang-toml", {".toml"}, {GoI18nToml, Toml}},
-        {L::Json,
-         "lang-json",
-         {".json", ".arb", ".xcstrings"},
-         {AppleXcstrings, FlutterArb, IcuV1, IcuV2, I18next, NextIntl, WindowsResjson, GoI18nJson, VueI18nJson,
-          LaravelJson, ChromeJson, ReactIntlJson, AngularTranslateJson}},
-        {L::Xml,
-         "lang-xml",
-         {".xml", ".xlf", ".xliff", ".ts", ".resx", ".resw", ".stringsdict"},
-         {AppleXcloc, ApplePlist, AndroidXml, XliffV1, XliffV2, XliffV21, XliffV22, QtTsId, QtTsContext, WixWxl,
-          WpfXaml, DotnetResx, WindowsResw, MozillaDtd, ComposeResources}},
-        {L::AppleStrings, "lang-apple-strings", {".strings"}, {AppleStrings}},
-        {L::GettextPo, "lang-gettext-po", {".po", ".pot"}, {GettextPo, GettextPot}},
-        {L::Csv, "lang-csv", {".csv"}, {Csv}},
-        {L::Tsv, "lang-tsv", {".tsv"}, {Tsv}},
-        {L::Rust, "lang-rust", {".rs"}, {RustKeys}},
-        {L::Properties, "lang-java-properties", {".properties"}, {JavaProperties}},
-        {L::Yaml, "lang-yaml", {".yaml", ".yml", ".neon"}, {VueI18nYaml, Yaml, RubyI18n, NetteNeon}},
-        {L::Php, "lang-php", {".php"}, {PhpArray}},
-        {L::Plaintext, "lang-plain-text", {}, {WindowsRc}},
+        {L::Fluent, "lang-fluent", {".ftl"}},
+        {L::Mf2, "lang-icu-mf2", {".mf2"}},
+        {L::Toml, "lang-toml", {".toml"}},
+        {L::Json, "lang-json", {".json", ".arb", ".xcstrings"}},
+        {L::Xml, "lang-xml", {".xml", ".xlf", ".xliff", ".ts", ".resx", ".resw", ".stringsdict"}},
+        {L::AppleStrings, "lang-apple-strings", {".strings"}},
+        {L::GettextPo, "lang-gettext-po", {".po", ".pot"}},
+        {L::Csv, "lang-csv", {".csv"}},
+        {L::Tsv, "lang-tsv", {".tsv"}},
+        {L::Rust, "lang-rust", {".rs"}},
+        {L::Properties, "lang-java-properties", {".properties"}},
+        {L::Yaml, "lang-yaml", {".yaml", ".yml", ".neon"}},
+        {L::Php, "lang-php", {".php"}},
+        {L::Plaintext, "lang-plain-text", {}},
     };
     return table;
-}
-
-template <typename List, typename Value>
-TarvelinLanguage language_listing(List LanguageInfo::*list, const Value& value) {
-    for (const LanguageInfo& info : languages()) {
-        if (std::ranges::count(info.*list, value) > 0)
-            return info.language;
-    }
-    return TarvelinLanguage::Plaintext;
 }
 
 } // namespace
 
 TarvelinLanguage language_from_source_path(const Path& path) {
-    return language_listing(&LanguageInfo::extensions, path.extension().native());
+    for (const LanguageInfo& info : languages()) {
+        if (std::ranges::count(info.extensions, path.extension().native()) > 0)
+            return info.language;
+    }
+    return TarvelinLanguage::Plaintext;
 }
 
 TarvelinLanguage language_from_target_file(TargetFormat format, const Path& path) {
@@ -68,7 +53,7 @@ TarvelinLanguage language_from_target_file(TargetFormat format, const Path& path
         return TarvelinLanguage::Xml;
     if (format == TargetFormat::AppleXcloc && path.extension() == ".json")
         return TarvelinLanguage::Json;
-    return language_listing(&LanguageInfo::formats, format);
+    return format_info(format).highlight;
 }
 
 std::string display_name(TarvelinLanguage language) {

@@ -8,24 +8,6 @@
 
 namespace tarvelin {
 
-/// A syntax the code editors can colour.
-enum class TarvelinLanguage {
-    Fluent,
-    Mf2,
-    Toml,
-    Json,
-    Xml,
-    AppleStrings,
-    GettextPo,
-    Csv,
-    Tsv,
-    Rust,
-    Properties,
-    Yaml,
-    Php,
-    Plaintext,
-};
-
 /// The language of a file opened for editing, by its extension (case matters).
 TarvelinLanguage language_from_source_path(const Path& path);
 

@@ -155,7 +155,7 @@ std::string ConfigEditorState::include_placeholder() const {
     const std::optional<SourceFormat> format = draft_ ? draft_->project.source_format : std::nullopt;
     const std::string defaults =
         format ? joined_default_include(*format)
-               : joined_default_include(SourceFormat::IcuV2) + " / " + joined_default_include(SourceFormat::Fluent);
+               : joined_default_include(SourceFormat::Mf2) + " / " + joined_default_include(SourceFormat::Fluent);
     return tf("config-editor-field-include-placeholder", {{"default", defaults}});
 }
 

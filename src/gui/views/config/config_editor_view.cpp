@@ -238,7 +238,7 @@ Element ConfigEditorView::project_section(const TarvelinConfigDraft& draft) {
     const bool read_only = state_.read_only();
     const ProjectConfigDraft& project = draft.project;
     // Side by side while both titles fit, else one above the other.
-    Element formats = flow({format_card(SourceFormat::IcuV2, draft), format_card(SourceFormat::Fluent, draft)})
+    Element formats = flow({format_card(SourceFormat::Mf2, draft), format_card(SourceFormat::Fluent, draft)})
                           .gap(rem(0.5))
                           .align(Align::Stretch);
     Element format_field =

@@ -472,8 +472,8 @@ Element ImportWizardModal::output_step() {
     return column({column({label_text(t("import-wizard-project-name-label")), name_input_}).gap(rem(0.375)),
                    destination_group,
                    column({label_text(t("import-wizard-output-format-label")),
-                           flow({format_button(SourceFormat::IcuV2, "source-format-icu-v2",
-                                               "import-wizard.format.icu-v2", "import-format-mf2-btn"),
+                           flow({format_button(SourceFormat::Mf2, "source-format-icu-v2", "import-wizard.format.icu-v2",
+                                               "import-format-mf2-btn"),
                                  format_button(SourceFormat::Fluent, "source-format-fluent",
                                                "import-wizard.format.fluent", "import-format-ftl-btn")})
                                .gap(rem(0.375))})

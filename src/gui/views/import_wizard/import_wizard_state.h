@@ -120,7 +120,7 @@ private:
     bool skipped_shown_ = false;
     std::optional<std::string> source_locale_;
     std::vector<std::string> locales_;
-    SourceFormat source_format_ = SourceFormat::IcuV2;
+    SourceFormat source_format_ = SourceFormat::Mf2;
     std::optional<Path> destination_;
     std::string project_name_;
     bool preserve_comments_ = true;

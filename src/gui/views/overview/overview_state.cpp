@@ -237,7 +237,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
                                    bool reset) {
     name_ = std::move(name);
     root_ = std::move(root);
-    source_format_ = SourceFormat::IcuV2;
+    source_format_ = SourceFormat::Mf2;
     source_locale_.clear();
     compile_status_ = combine(members);
     status_.reset();

@@ -70,7 +70,7 @@ struct WorkspaceProjectSlice {
     /// Absent until the member has been compiled.
     SharedStatus status{};
     ProjectKey project{};
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
 };
 
 /// A workspace member as the overview lists it.
@@ -79,7 +79,7 @@ struct WorkspaceProjectGroup {
     Path root;
     std::string source_locale;
     ProjectKey project;
-    SourceFormat source_format = SourceFormat::IcuV2;
+    SourceFormat source_format = SourceFormat::Mf2;
     /// Where its messages, extraneous keys and duplicates start in the merged lists, and where its messages end.
     std::size_t messages_begin = 0;
     std::size_t messages_end = 0;
@@ -213,7 +213,7 @@ private:
 
     std::string name_;
     Path root_;
-    SourceFormat source_format_ = SourceFormat::IcuV2;
+    SourceFormat source_format_ = SourceFormat::Mf2;
     std::string source_locale_;
     CompileStatus compile_status_{};
     bool loaded_ = false;

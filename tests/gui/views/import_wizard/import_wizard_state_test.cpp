@@ -196,7 +196,7 @@ TEST_F(ImportWizard, ImportsTheChosenDefinitionIntoTheSanitizedFolder) {
 }
 
 TEST_F(ImportWizard, PrefixAllKeepsEveryDefinitionUnderItsStem) {
-    for (const auto& [format, app_key, errors_key] : {std::tuple{SourceFormat::IcuV2, "app.title", "errors.title"},
+    for (const auto& [format, app_key, errors_key] : {std::tuple{SourceFormat::Mf2, "app.title", "errors.title"},
                                                       {SourceFormat::Fluent, "app-title", "errors-title"}}) {
         ImportWizardState fresh;
         wizard = fresh;
@@ -301,7 +301,7 @@ TEST_F(ImportWizard, StepsBackWithoutLosingChoicesAndOpenForgetsThem) {
     EXPECT_TRUE(wizard.files().empty());
     EXPECT_EQ(wizard.project_name(), "");
     EXPECT_EQ(wizard.destination(), std::nullopt);
-    EXPECT_EQ(wizard.source_format(), SourceFormat::IcuV2);
+    EXPECT_EQ(wizard.source_format(), SourceFormat::Mf2);
     EXPECT_TRUE(wizard.preserve_comments());
     EXPECT_EQ(wizard.strategy(), DuplicateKeyStrategy::Deduplicate);
 }

@@ -216,7 +216,7 @@ TEST(OverviewState, ListsWhatTheFilterTablesSay) {
     for (int round = 0; round < 4; ++round) {
         const SharedStatus status = random_status(random);
         OverviewState state;
-        state.sync_project("p", "/p", SourceFormat::IcuV2, "en", {}, status, true);
+        state.sync_project("p", "/p", SourceFormat::Mf2, "en", {}, status, true);
         for (const std::optional<std::string>& language :
              {std::optional<std::string>(), std::optional<std::string>("en"), std::optional<std::string>("fr")}) {
             if (state.language_filter() != language)

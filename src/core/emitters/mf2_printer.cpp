@@ -1,4 +1,4 @@
-#include "core/emitters/icu_v2_printer.h"
+#include "core/emitters/mf2_printer.h"
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -213,7 +213,7 @@ private:
 
 } // namespace
 
-std::string format_icu_v2_pattern(const EntryContext& context) {
+std::string format_mf2_pattern(const EntryContext& context) {
     return MessagePrinter(context).print(context.pattern());
 }
 

@@ -1,4 +1,4 @@
-#include "core/parser/icu_mf2.h"
+#include "core/parser/mf2.h"
 #include "core/parser/mf2_lowering.h"
 #include "syntax/mf2/parser.h"
 

@@ -8,9 +8,9 @@ namespace tarvelin {
 /// message; one that only breaks a rule of the data model gives its message and a diagnostic.
 ParsedSourceFile parse_mf2_resource(std::string_view text, const std::filesystem::path& path, std::string_view locale);
 
-class IcuMf2SourceParser final : public SourceParser {
+class Mf2SourceParser final : public SourceParser {
 public:
-    SourceFormat format() const override { return SourceFormat::IcuV2; }
+    SourceFormat format() const override { return SourceFormat::Mf2; }
 
     ParsedSourceFile parse_file(std::string_view text, const std::filesystem::path& path,
                                 std::string_view locale) const override {

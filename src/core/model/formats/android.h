@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_android_xml(ReaderContext& context);
+
+inline constexpr FormatRecord kAndroidXmlRecord{
+    .info = {.format = TargetFormat::AndroidXml,
+             .name = "android_xml",
+             .label = "Android XML (strings.xml)",
+             .default_output = "build/android",
+             .default_id = "android",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_android_xml,
+    .reader = {.read = import_android_xml},
+};
+
+inline constexpr FormatRecord kComposeResourcesRecord{
+    .info = {.format = TargetFormat::ComposeResources,
+             .name = "compose_resources",
+             .label = "Compose Resources (.xml)",
+             .default_output = "build/composeResources",
+             .default_id = "compose_resources",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_android_xml,
+    .reader = {.read = import_android_xml},
+};
+
+} // namespace tarvelin

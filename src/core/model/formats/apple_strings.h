@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_apple_strings(ReaderContext& context);
+TargetCompileResult emit_apple_plist(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_apple_plist(ReaderContext& context);
+
+inline constexpr FormatRecord kAppleStringsRecord{
+    .info = {.format = TargetFormat::AppleStrings,
+             .name = "apple_strings",
+             .label = "Apple Strings (.strings/.stringsdict)",
+             .default_output = "build/apple_strings",
+             .default_id = "apple_strings",
+             .highlight = TarvelinLanguage::AppleStrings},
+    .write = emit_apple_strings,
+    .reader = {.read = import_apple_strings},
+};
+
+inline constexpr FormatRecord kApplePlistRecord{
+    .info = {.format = TargetFormat::ApplePlist,
+             .name = "apple_plist",
+             .label = "Apple Property List (.plist)",
+             .default_output = "build/plist",
+             .default_id = "apple_plist",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_apple_plist,
+    .reader = {.read = import_apple_plist},
+};
+
+} // namespace tarvelin

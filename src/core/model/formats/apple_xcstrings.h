@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context);
+
+inline constexpr FormatRecord kAppleXcstringsRecord{
+    .info = {.format = TargetFormat::AppleXcstrings,
+             .name = "apple_xcstrings",
+             .label = "Apple String Catalog (.xcstrings)",
+             .default_output = "build/apple/Localizable.xcstrings",
+             .default_id = "apple",
+             .output = {.may_be_file = true},
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_apple_xcstrings,
+    .reader = {.read = import_apple_xcstrings, .locale = ReaderLocale::None},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_chrome_json(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_chrome_json(ReaderContext& context);
+
+inline constexpr FormatRecord kChromeJsonRecord{
+    .info = {.format = TargetFormat::ChromeJson,
+             .name = "chrome_json",
+             .label = "Chrome Extension JSON (.json)",
+             .default_output = "build/chrome",
+             .default_id = "chrome_json",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_chrome_json,
+    .reader = {.read = import_chrome_json},
+};
+
+} // namespace tarvelin

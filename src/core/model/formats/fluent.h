@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context);
+
+inline constexpr FormatRecord kFluentRecord{
+    .info = {.format = TargetFormat::Fluent,
+             .name = "fluent",
+             .label = "Fluent (.ftl)",
+             .default_output = "build/fluent",
+             .default_id = "fluent",
+             .highlight = TarvelinLanguage::Fluent},
+    .write = emit_fluent,
+    .reader = {.read = import_fluent_ftl},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_flutter_arb(ReaderContext& context);
+
+inline constexpr FormatRecord kFlutterArbRecord{
+    .info = {.format = TargetFormat::FlutterArb,
+             .name = "flutter_arb",
+             .label = "Flutter ARB (.arb)",
+             .default_output = "build/arb",
+             .default_id = "flutter",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_flutter_arb,
+    .reader = {.read = import_flutter_arb},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kGettextWarning =
+    "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
+
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_gettext_po(ReaderContext& context);
+TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_gettext_pot(ReaderContext& context);
+
+inline constexpr FormatRecord kGettextPoRecord{
+    .info = {.format = TargetFormat::GettextPo,
+             .name = "gettext_po",
+             .label = "GNU gettext (.po)",
+             .default_output = "build/po",
+             .default_id = "gettext",
+             .placeholders = {"{", "}", kGettextWarning},
+             .highlight = TarvelinLanguage::GettextPo},
+    .write = emit_gettext_po,
+    .reader = {.read = import_gettext_po},
+};
+
+// The template's writer names its file after the output, so "build/pot/messages.pot" is that file, never a folder
+// of that name holding it.
+inline constexpr FormatRecord kGettextPotRecord{
+    .info = {.format = TargetFormat::GettextPot,
+             .name = "gettext_pot",
+             .label = "GNU gettext Template (.pot)",
+             .default_output = "build/pot/messages.pot",
+             .default_id = "gettext_pot",
+             .output = {.may_be_file = true, .file_extension = ".pot"},
+             .placeholders = {"{", "}", kGettextWarning},
+             .highlight = TarvelinLanguage::GettextPo},
+    .write = emit_gettext_pot,
+    .reader = {.read = import_gettext_pot, .locale = ReaderLocale::Fallback},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kGoWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting Go template placeholder";
+
+/// JSON or TOML, by `target.format`.
+TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context);
+Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context);
+
+inline constexpr FormatRecord kGoI18nJsonRecord{
+    .info = {.format = TargetFormat::GoI18nJson,
+             .name = "go_i18n_json",
+             .label = "Go go-i18n (.json)",
+             .default_output = "build/go_i18n_json",
+             .default_id = "go_i18n_json",
+             .placeholders = {"{{.", "}}", kGoWarning, PlaceholderStyle::Report::Always, true},
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_go_i18n,
+    .reader = {.read = import_go_i18n_json},
+};
+
+inline constexpr FormatRecord kGoI18nTomlRecord{
+    .info = {.format = TargetFormat::GoI18nToml,
+             .name = "go_i18n_toml",
+             .label = "Go go-i18n (.toml)",
+             .default_output = "build/go_i18n_toml",
+             .default_id = "go_i18n_toml",
+             .placeholders = {"{{.", "}}", kGoWarning, PlaceholderStyle::Report::Always, true},
+             .highlight = TarvelinLanguage::Toml},
+    .write = emit_go_i18n,
+    .reader = {.read = import_go_i18n_toml},
+};
+
+} // namespace tarvelin

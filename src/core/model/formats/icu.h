@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context);
+Result<ReaderOutcome> import_mf2(ReaderContext& context);
+
+inline constexpr FormatRecord kIcuV1Record{
+    .info = {.format = TargetFormat::IcuV1,
+             .name = "icu_v1",
+             .label = "ICU MessageFormat v1",
+             .default_output = "build/icu_v1",
+             .default_id = "icu_v1",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_icu_common,
+    .reader = {.read = import_icu_v1_json},
+};
+
+inline constexpr FormatRecord kMf2Record{
+    .info = {.format = TargetFormat::Mf2,
+             .name = "icu_v2",
+             .label = "ICU MessageFormat v2",
+             .default_output = "build/icu_v2",
+             .default_id = "icu_v2",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_icu_common,
+    .reader = {.read = import_mf2},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_java_properties(ReaderContext& context);
+
+inline constexpr FormatRecord kJavaPropertiesRecord{
+    .info = {.format = TargetFormat::JavaProperties,
+             .name = "java_properties",
+             .label = "Java Properties (.properties)",
+             .default_output = "build/properties",
+             .default_id = "java_properties",
+             .highlight = TarvelinLanguage::Properties},
+    .write = emit_java_properties,
+    .reader = {.read = import_java_properties},
+};
+
+} // namespace tarvelin

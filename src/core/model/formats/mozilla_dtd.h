@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_mozilla_dtd(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context);
+
+inline constexpr FormatRecord kMozillaDtdRecord{
+    .info = {.format = TargetFormat::MozillaDtd,
+             .name = "mozilla_dtd",
+             .label = "Mozilla DTD (.dtd)",
+             .default_output = "build/dtd",
+             .default_id = "mozilla_dtd",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_mozilla_dtd,
+    .reader = {.read = import_mozilla_dtd},
+};
+
+} // namespace tarvelin

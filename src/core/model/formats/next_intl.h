@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_next_intl(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_next_intl_json(ReaderContext& context);
+
+inline constexpr FormatRecord kNextIntlRecord{
+    .info = {.format = TargetFormat::NextIntl,
+             .name = "next_intl",
+             .label = "next-intl (.json)",
+             .default_output = "build/next_intl",
+             .default_id = "next_intl",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_next_intl,
+    .reader = {.read = import_next_intl_json},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_php_array(ReaderContext& context);
+TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_laravel_json(ReaderContext& context);
+
+inline constexpr FormatRecord kPhpArrayRecord{
+    .info = {.format = TargetFormat::PhpArray,
+             .name = "php_array",
+             .label = "PHP Arrays (.php)",
+             .default_output = "build/php",
+             .default_id = "php_array",
+             .placeholders = {":", "", {}, PlaceholderStyle::Report::Nothing},
+             .highlight = TarvelinLanguage::Php},
+    .write = emit_php_array,
+    .reader = {.read = import_php_array},
+};
+
+inline constexpr FormatRecord kLaravelJsonRecord{
+    .info = {.format = TargetFormat::LaravelJson,
+             .name = "laravel_json",
+             .label = "Laravel JSON (.json)",
+             .default_output = "build/laravel_json",
+             .default_id = "laravel_json",
+             .placeholders = {":", "", {}, PlaceholderStyle::Report::Nothing},
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_laravel_json,
+    .reader = {.read = import_laravel_json},
+};
+
+} // namespace tarvelin

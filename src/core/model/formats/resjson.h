@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_windows_resjson(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_windows_resjson(ReaderContext& context);
+
+inline constexpr FormatRecord kWindowsResjsonRecord{
+    .info = {.format = TargetFormat::WindowsResjson,
+             .name = "windows_resjson",
+             .label = "Windows RESJSON (.resjson)",
+             .default_output = "build/resjson",
+             .default_id = "windows_resjson",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_windows_resjson,
+    .reader = {.read = import_windows_resjson},
+};
+
+} // namespace tarvelin

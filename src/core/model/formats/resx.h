@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_resx_or_resw(ReaderContext& context);
+
+inline constexpr FormatRecord kDotnetResxRecord{
+    .info = {.format = TargetFormat::DotnetResx,
+             .name = "dotnet_resx",
+             .label = ".NET RESX (.resx)",
+             .default_output = "build/resx",
+             .default_id = "dotnet_resx",
+             .placeholders = {"{", "}"},
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_resx_common,
+    .reader = {.read = import_resx_or_resw},
+};
+
+inline constexpr FormatRecord kWindowsReswRecord{
+    .info = {.format = TargetFormat::WindowsResw,
+             .name = "windows_resw",
+             .label = "Windows RESW (.resw)",
+             .default_output = "build/resw",
+             .default_id = "windows_resw",
+             .placeholders = {"{", "}"},
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_resx_common,
+    .reader = {.read = import_resx_or_resw},
+};
+
+} // namespace tarvelin

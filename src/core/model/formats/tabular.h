@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
+
+/// Commas or tabs, by `target.format`.
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target);
+/// The delimiter follows `context.format()`.
+Result<ReaderOutcome> import_tabular(ReaderContext& context);
+
+inline constexpr FormatRecord kCsvRecord{
+    .info = {.format = TargetFormat::Csv,
+             .name = "csv",
+             .label = "CSV (.csv)",
+             .default_output = "build/translations.csv",
+             .default_id = "csv",
+             .output = {.may_be_file = true},
+             .placeholders = {"{", "}", kTableWarning, PlaceholderStyle::Report::WithOptions},
+             .highlight = TarvelinLanguage::Csv},
+    .write = emit_tabular,
+    .reader = {.read = import_tabular, .locale = ReaderLocale::None},
+};
+
+inline constexpr FormatRecord kTsvRecord{
+    .info = {.format = TargetFormat::Tsv,
+             .name = "tsv",
+             .label = "TSV (.tsv)",
+             .default_output = "build/translations.tsv",
+             .default_id = "tsv",
+             .output = {.may_be_file = true},
+             .placeholders = {"{", "}", kTableWarning, PlaceholderStyle::Report::WithOptions},
+             .highlight = TarvelinLanguage::Tsv},
+    .write = emit_tabular,
+    .reader = {.read = import_tabular, .locale = ReaderLocale::None},
+};
+
+} // namespace tarvelin

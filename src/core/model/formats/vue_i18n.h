@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kVueWarning =
+    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting named placeholder";
+
+/// JSON or YAML, by `target.format`.
+TargetCompileResult emit_vue_i18n(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_vue_i18n_json(ReaderContext& context);
+Result<ReaderOutcome> import_vue_i18n_yaml(ReaderContext& context);
+
+inline constexpr FormatRecord kVueI18nJsonRecord{
+    .info = {.format = TargetFormat::VueI18nJson,
+             .name = "vue_i18n_json",
+             .label = "Vue I18n (.json)",
+             .default_output = "build/vue_i18n_json",
+             .default_id = "vue_i18n_json",
+             .placeholders = {"{", "}", kVueWarning},
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_vue_i18n,
+    .reader = {.read = import_vue_i18n_json},
+};
+
+inline constexpr FormatRecord kVueI18nYamlRecord{
+    .info = {.format = TargetFormat::VueI18nYaml,
+             .name = "vue_i18n_yaml",
+             .label = "Vue I18n (.yaml)",
+             .default_output = "build/vue_i18n_yaml",
+             .default_id = "vue_i18n_yaml",
+             .placeholders = {"{", "}", kVueWarning},
+             .highlight = TarvelinLanguage::Yaml},
+    .write = emit_vue_i18n,
+    .reader = {.read = import_vue_i18n_yaml},
+};
+
+} // namespace tarvelin

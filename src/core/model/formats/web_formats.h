@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_toml(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_generic_toml(ReaderContext& context);
+TargetCompileResult emit_react_intl_json(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_react_intl_json(ReaderContext& context);
+TargetCompileResult emit_angular_translate_json(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_angular_translate_json(ReaderContext& context);
+
+inline constexpr FormatRecord kTomlRecord{
+    .info = {.format = TargetFormat::Toml,
+             .name = "toml",
+             .label = "TOML (.toml)",
+             .default_output = "build/toml",
+             .default_id = "toml",
+             .highlight = TarvelinLanguage::Toml},
+    .write = emit_toml,
+    .reader = {.read = import_generic_toml},
+};
+
+inline constexpr FormatRecord kReactIntlJsonRecord{
+    .info = {.format = TargetFormat::ReactIntlJson,
+             .name = "react_intl_json",
+             .label = "React Intl JSON (.json)",
+             .default_output = "build/react_intl",
+             .default_id = "react_intl_json",
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_react_intl_json,
+    .reader = {.read = import_react_intl_json},
+};
+
+inline constexpr FormatRecord kAngularTranslateJsonRecord{
+    .info = {.format = TargetFormat::AngularTranslateJson,
+             .name = "angular_translate_json",
+             .label = "Angular Translate JSON (.json)",
+             .default_output = "build/angular_translate",
+             .default_id = "angular_translate_json",
+             .placeholders = {"{{", "}}", {}, PlaceholderStyle::Report::Nothing},
+             .highlight = TarvelinLanguage::Json},
+    .write = emit_angular_translate_json,
+    .reader = {.read = import_angular_translate_json},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_wix_wxl(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_wix_wxl(ReaderContext& context);
+
+inline constexpr FormatRecord kWixWxlRecord{
+    .info = {.format = TargetFormat::WixWxl,
+             .name = "wix_wxl",
+             .label = "WiX Localization (.wxl)",
+             .default_output = "build/wix",
+             .default_id = "wix",
+             .placeholders = {"[", "]", kPlainWarning},
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_wix_wxl,
+    .reader = {.read = import_wix_wxl},
+};
+
+} // namespace tarvelin

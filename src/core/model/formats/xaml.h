@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_wpf_xaml(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context);
+
+inline constexpr FormatRecord kWpfXamlRecord{
+    .info = {.format = TargetFormat::WpfXaml,
+             .name = "wpf_xaml",
+             .label = "WPF XAML (.xaml)",
+             .default_output = "build/xaml",
+             .default_id = "wpf_xaml",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_wpf_xaml,
+    .reader = {.read = import_wpf_xaml},
+};
+
+} // namespace tarvelin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<ReaderOutcome> import_xliff_str(ReaderContext& context);
+
+inline constexpr FormatRecord kXliffV1Record{
+    .info = {.format = TargetFormat::XliffV1,
+             .name = "xliff_v1",
+             .label = "XLIFF 1.2 (.xlf)",
+             .default_output = "build/xliff_v1",
+             .default_id = "xliff_v1",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_xliff,
+    .reader = {.read = import_xliff_str},
+};
+
+inline constexpr FormatRecord kXliffV2Record{
+    .info = {.format = TargetFormat::XliffV2,
+             .name = "xliff_v2",
+             .label = "XLIFF 2.0 (.xlf)",
+             .default_output = "build/xliff",
+             .default_id = "xliff",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_xliff,
+    .reader = {.read = import_xliff_str},
+};
+
+inline constexpr FormatRecord kXliffV21Record{
+    .info = {.format = TargetFormat::XliffV21,
+             .name = "xliff_v21",
+             .label = "XLIFF 2.1 (.xlf)",
+             .default_output = "build/xliff_v21",
+             .default_id = "xliff_v21",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_xliff,
+    .reader = {.read = import_xliff_str},
+};
+
+inline constexpr FormatRecord kXliffV22Record{
+    .info = {.format = TargetFormat::XliffV22,
+             .name = "xliff_v22",
+             .label = "XLIFF 2.2 (.xlf)",
+             .default_output = "build/xliff_v22",
+             .default_id = "xliff_v22",
+             .highlight = TarvelinLanguage::Xml},
+    .write = emit_xliff,
+    .reader = {.read = import_xliff_str},
+};
+
+} // namespace tarvelin

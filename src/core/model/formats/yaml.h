@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/model/format_record.h"
+
+namespace tarvelin {
+
+TargetCompileResult emit_yaml_common(const ProjectCatalog& catalog, const TargetConfig& target);
+/// Plain YAML, or Ruby i18n when `context.format()` says so.
+Result<ReaderOutcome> import_yaml_or_ruby(ReaderContext& context);
+Result<ReaderOutcome> import_nette_neon(ReaderContext& context);
+
+inline constexpr FormatRecord kYamlRecord{
+    .info = {.format = TargetFormat::Yaml,
+             .name = "yaml",
+             .label = "YAML (.yaml/.yml)",
+             .default_output = "build/yaml",
+             .default_id = "yaml",
+             .placeholders = {"{", "}", {}, PlaceholderStyle::Report::Nothing},
+             .highlight = TarvelinLanguage::Yaml},
+    .write = emit_yaml_common,
+    .reader = {.read = import_yaml_or_ruby},
+};
+
+// Ruby's i18n interpolates only word characters.
+inline constexpr FormatRecord kRubyI18nRecord{
+    .info = {.format = TargetFormat::RubyI18n,
+             .name = "ruby_i18n",
+             .label = "Ruby i18n (.yml)",
+             .default_output = "build/ruby_i18n",
+             .default_id = "ruby_i18n",
+             .placeholders = {"%{", "}", {}, PlaceholderStyle::Report::Nothing, true},
+             .highlight = TarvelinLanguage::Yaml},
+    .write = emit_yaml_common,
+    .reader = {.read = import_yaml_or_ruby},
+};
+
+inline constexpr FormatRecord kNetteNeonRecord{
+    .info = {.format = TargetFormat::NetteNeon,
+             .name = "nette_neon",
+             .label = "Nette NEON (.neon)",
+             .default_output = "build/neon",
+             .default_id = "nette_neon",
+             .placeholders = {"{", "}", {}, PlaceholderStyle::Report::Nothing},
+             .highlight = TarvelinLanguage::Yaml},
+    .write = emit_yaml_common,
+    .reader = {.read = import_nette_neon},
+};
+
+} // namespace tarvelin
