@@ -1,8 +1,12 @@
 #include "core/storage/schema.h"
 
+#include <iterator>
+
 namespace tarvelin {
 
-const char* const kInitialSchemaSql = R"sql(
+namespace {
+
+constexpr const char* kInitialSchema = R"sql(
 CREATE TABLE people (
     id TEXT PRIMARY KEY,
     display_name TEXT NOT NULL,
@@ -270,5 +274,27 @@ CREATE TRIGGER search_documents_au AFTER UPDATE OF entry_key, content ON search_
     INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.content);
 END;
 )sql";
+
+/// Each of these led with the columns that a unique index leads with too, which serves the same lookups.
+constexpr const char* kDropLeadingIndexes = R"sql(
+DROP INDEX idx_tm_exact;
+DROP INDEX idx_entries_project_locale;
+DROP INDEX idx_source_files_project_locale;
+)sql";
+
+constexpr SchemaStep kSteps[] = {
+    {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
+    {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
+};
+
+} // namespace
+
+std::span<const SchemaStep> schema_steps() {
+    return kSteps;
+}
+
+int latest_schema_version() {
+    return kSteps[std::size(kSteps) - 1].version;
+}
 
 } // namespace tarvelin
