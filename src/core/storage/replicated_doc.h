@@ -27,8 +27,10 @@ struct DocSnapshot {
 /// A change just committed, ready for the log.
 struct IncrementalCommit {
     lattiq::ChangeHash change_hash;
-    /// That change alone.
+    /// That change alone, compressed when it is large.
     sql::Blob change_bytes;
+    /// The size of the change uncompressed, which decides when a snapshot is due.
+    std::size_t change_size = 0;
     sql::Blob heads;
     std::string actor_id;
     /// The whole document after it, if it was taken already.

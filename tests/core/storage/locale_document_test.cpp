@@ -1,5 +1,6 @@
 #include "core/storage/locale_document.h"
 
+#include "lattiq/storage/chunk.h"
 #include "store_fixture.h"
 
 #include <fmt/format.h>
@@ -60,15 +61,26 @@ TEST_F(LocaleDocuments, EditAFilesOrderWhereItDiffers) {
         LoadedLocaleDoc loaded = load();
         must(loaded.doc.upsert_file_meta("app.ftl", {false, {}, order}));
         must(persist_locale_doc_commit(store.database(), loaded, store.author(), "order"));
-        return count("SELECT length(change_bytes) FROM lattiq_changes ORDER BY id DESC LIMIT 1");
+        // The change's own size, which a large one is not stored at.
+        const sql::Blob stored =
+            must(store.database().query_one("SELECT change_bytes FROM lattiq_changes ORDER BY id DESC LIMIT 1", {},
+                                            [](sql::Row& row) { return row.blob(); }));
+        lattiq::Input input(stored);
+        std::size_t size = 0;
+        while (!input.empty())
+            size += lattiq::Chunk::parse(input).value().bytes().size();
+        return size;
     };
     std::vector<std::string> order;
     for (int i = 0; i < 300; ++i)
         order.push_back(fmt::format("message-number-{}", i));
-    const std::int64_t whole = write_order(order);
+    const std::size_t whole = write_order(order);
+    // Stored compressed, and read back from the log below.
+    EXPECT_LT(count("SELECT length(change_bytes) FROM lattiq_changes ORDER BY id DESC LIMIT 1") * 4,
+              static_cast<std::int64_t>(whole));
 
     order.insert(order.begin() + 150, "added");
-    const std::int64_t edited = write_order(order);
+    const std::size_t edited = write_order(order);
     EXPECT_LT(edited * 10, whole);
     LoadedLocaleDoc loaded = load();
     EXPECT_EQ(order_of(loaded), order);
