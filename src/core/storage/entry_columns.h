@@ -23,6 +23,7 @@ enum class EntryColumn : std::uint8_t {
     Attributes,
     Comment,
     SemanticHash,
+    /// None where it is the raw body, which readers take in its place.
     Preview,
     IsEmpty,
     IrCache,

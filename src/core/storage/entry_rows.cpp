@@ -115,7 +115,9 @@ Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view l
         case EntryColumn::Attributes: return attributes_to_json(record.attributes);
         case EntryColumn::Comment: return sql::borrow(record.comment);
         case EntryColumn::SemanticHash: return std::bit_cast<std::int64_t>(record.metrics.semantic_hash);
-        case EntryColumn::Preview: return sql::borrow(record.metrics.preview);
+        case EntryColumn::Preview:
+            return record.metrics.preview == record.raw_body ? sql::Value(std::nullopt)
+                                                             : sql::borrow(record.metrics.preview);
         case EntryColumn::IsEmpty: return record.metrics.is_empty ? 1 : 0;
         case EntryColumn::IrCache: return sql::borrow(record.ir_cache);
         case EntryColumn::Diagnostics: return std::move(diagnostics);
@@ -236,7 +238,8 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
     }
     // Compared where SQLite holds the row, without a copy. A row that would stay as it is keeps the change that last
     // wrote it: an edit of one key rewrites one row, not the file's.
-    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, preview, "
+    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+                              "coalesce(preview, raw_body) AS preview, "
                               "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2",
                               {project_id, locale}, [&](sql::Row& row) {

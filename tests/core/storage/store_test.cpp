@@ -157,7 +157,9 @@ VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
 INSERT INTO source_files (id, project_id, locale, rel_path, updated_at) VALUES (1, 1, 'fr', 'main.ftl', 0);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, semantic_hash, preview, updated_at)
 VALUES (1, 'fr', 'message', 'hello', 1, 'Bonjour le monde', 7, 'Bonjour le monde', 0),
-       (1, 'fr', 'message', 'bye', 1, 'Au revoir', 8, 'Au revoir', 0);
+       (1, 'fr', 'message', 'bye', 1, 'Au {$name}', 8, 'Au {name}', 0),
+       (1, 'fr', 'message', 'gone', 1, 'Parti', 9, 'Parti', 0);
+DELETE FROM entries WHERE entry_key = 'gone';
 INSERT INTO translation_state (project_id, locale, entry_key, state, source_body_at_translation, updated_at)
 VALUES (1, 'fr', 'hello', 'translated', 'Hello world', 0), (1, 'fr', 'bye', 'stale', 'Goodbye', 0);
 INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, target_text,
@@ -174,7 +176,9 @@ VALUES ('1', 1, 'fr', 'message', 'hello', 'entry:1', 'Bonjour le monde', 0);
 std::string contents(sql::Database& database) {
     std::string found;
     for (const char* query :
-         {"SELECT group_concat(entry_key || '=' || raw_body || '@' || file_id, ';') FROM entries",
+         {"SELECT group_concat(id || ':' || entry_key || '=' || raw_body || '/' || coalesce(preview, raw_body) || '@' "
+          "|| "
+          "file_id, ';') FROM entries",
           "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
           "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
           "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM tm_segments",
@@ -195,7 +199,7 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
         sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
         return contents(database);
     }();
-    ASSERT_THAT(before, HasSubstr("hello=Bonjour le monde@1"));
+    ASSERT_THAT(before, HasSubstr("1:hello=Bonjour le monde/Bonjour le monde@1;2:bye=Au {$name}/Au {name}@1"));
 
     TranslationStore store = must(TranslationStore::open_at(path));
     EXPECT_EQ(contents(store.database()), before);
@@ -211,6 +215,11 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     must(
         store.database().execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
     must(store.database().execute("INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('integrity-check', 1)"));
+    // A new row takes an id that no row had before, as the search documents name rows by their ids.
+    must(store.database().execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, "
+                                  "semantic_hash, preview, updated_at) VALUES (1, 'de', 'message', 'new', 'Neu', 1, "
+                                  "'Neu', 0)"));
+    EXPECT_EQ(store.database().last_insert_rowid(), 4);
     // A step once taken is not taken again.
     TranslationStore again = must(TranslationStore::open_at(path));
     EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
@@ -301,7 +310,7 @@ print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts M
               "[('id', 'INTEGER', 0, 1), ('project_id', 'INTEGER', 1, 0), ('locale', 'TEXT', 1, 0), "
               "('entry_kind', 'TEXT', 1, 0), ('entry_key', 'TEXT', 1, 0), ('file_id', 'INTEGER', 0, 0), "
               "('raw_body', 'TEXT', 1, 0), ('attributes_json', 'TEXT', 1, 0), ('comment', 'TEXT', 0, 0), "
-              "('semantic_hash', 'INTEGER', 1, 0), ('preview', 'TEXT', 1, 0), ('is_empty', 'INTEGER', 1, 0), "
+              "('semantic_hash', 'INTEGER', 1, 0), ('preview', 'TEXT', 0, 0), ('is_empty', 'INTEGER', 1, 0), "
               "('ir_cache', 'BLOB', 0, 0), ('diagnostics_json', 'TEXT', 1, 0), ('last_change_hash', 'BLOB', 0, 0), "
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "['idx_entries_project_key']\n"
