@@ -56,6 +56,11 @@ inline constexpr DocTables kLocaleDocTables{"lattiq_docs", "id", "lattiq_changes
 inline constexpr DocTables kGlossaryDocTables{"glossary_lattiq_docs", "glossary_id", "glossary_lattiq_changes",
                                               "glossary_id", "lattiq glossary error"};
 
+/// A change's bytes as the log keeps them: compressed when large.
+sql::Blob loggable_change(sql::Blob change);
+/// Compresses, row by row, the large changes that both logs kept before they compressed them.
+Result<> compress_logged_changes(sql::Database& database);
+
 class ReplicatedDoc {
 public:
     ReplicatedDoc(lattiq::AutoCommit handle, std::string_view error_label);

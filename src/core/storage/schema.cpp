@@ -1,5 +1,7 @@
 #include "core/storage/schema.h"
 
+#include "core/storage/replicated_doc.h"
+
 #include <iterator>
 
 namespace tarvelin {
@@ -321,6 +323,7 @@ constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
     {3, "preview_only_where_it_differs", "tarvelin-v3-e2a7c613", kPreviewOnlyWhereItDiffers},
+    {4, "compress_logged_changes", "tarvelin-v4-91c5e0a8", "", compress_logged_changes},
 };
 
 } // namespace

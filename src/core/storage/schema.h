@@ -1,10 +1,16 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <span>
 
 // The store's schema, as the numbered steps that make it.
 
 namespace tarvelin {
+
+namespace sql {
+class Database;
+}
 
 /// One step of the schema. A store takes the steps it lacks in their order, all in one transaction, when it is
 /// opened. A step never changes once a store may have taken it: a change to the schema is a new step at the end.
@@ -15,6 +21,8 @@ struct SchemaStep {
     /// database look foreign.
     const char* checksum = "";
     const char* sql = "";
+    /// What SQL alone cannot do, run after `sql`.
+    Result<> (*work)(sql::Database&) = nullptr;
 };
 
 /// Every step, from version 1 on, each one more than the step before.

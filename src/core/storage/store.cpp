@@ -122,7 +122,10 @@ Result<> migrate(sql::Database& database) {
         for (const SchemaStep& step : schema_steps()) {
             if (step.version <= version)
                 continue;
-            if (auto applied = database.execute_script(step.sql); !applied)
+            Result<> applied = database.execute_script(step.sql);
+            if (applied && step.work)
+                applied = step.work(database);
+            if (!applied)
                 return fail(
                     migration_error(fmt::format("V{}__{}: {}", step.version, step.name, applied.error().text())));
             if (auto recorded = database.execute(
