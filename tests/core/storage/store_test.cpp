@@ -252,6 +252,21 @@ TEST(StoreSchema, LeavesAStoreThatAProgramOfMoreStepsMadeAsItIs) {
     EXPECT_THAT(error_text(TranslationStore::open_at(recorded)), HasSubstr("newer than this program's"));
 }
 
+TEST(StoreRows, ReadAColumnByNameAndFailTheQueryForANameItDoesNotSelect) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    EXPECT_EQ(must(store.database().query_one("SELECT 1 AS one, 'two' AS two, NULL AS three", {},
+                                              [](sql::Row& row) {
+                                                  std::string read = row.at("two").text();
+                                                  read += std::to_string(row.at("one").integer());
+                                                  return read + row.at("three").optional_text().value_or("-");
+                                              })),
+              "two1-");
+    EXPECT_EQ(error_text(store.database().query_one("SELECT 1 AS one", {},
+                                                    [](sql::Row& row) { return row.at("two").integer(); })),
+              "database error: no column named \"two\"");
+}
+
 TEST(StoreTransactions, UndoAFailureAndNest) {
     const TempDir dir;
     TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
