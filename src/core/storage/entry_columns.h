@@ -35,7 +35,7 @@ enum class EntryColumn : std::uint8_t {
 struct EntryColumnInfo {
     EntryColumn column;
     std::string_view name;
-    /// Part of the unique key, which an upsert finds the row by and leaves as it is.
+    /// In the unique key, which an upsert finds the row by and leaves as it is.
     bool identifies = false;
 };
 
