@@ -57,7 +57,8 @@ std::string keys_saved(const std::string& german, const std::string& typed, std:
 std::string store_state(const Path& database, std::vector<std::string> within = {}) {
     within.insert(within.end(),
                   {"sqlite3", "-readonly", database.native(),
-                   "SELECT locale, entry_key, raw_body, entry_kind, attributes_json, comment, semantic_hash, preview, "
+                   "SELECT locale, entry_key, raw_body, entry_kind, attributes_json, comment, semantic_hash, "
+                   "coalesce(preview, raw_body), "
                    "is_empty, diagnostics_json FROM entries ORDER BY locale, entry_key, entry_kind;"
                    "SELECT locale, rel_path, disk_hash, entry_order_json, resource_comments_json FROM source_files "
                    "ORDER BY locale, rel_path"});

@@ -23,6 +23,35 @@ TEST(Input, ReadsOnlyShortestFormNumbers) {
     EXPECT_TRUE(Input(from_hex("ffffffffffffffffff01")).list(&Input::change_hash).error().is_incomplete());
 }
 
+TEST(Chunk, CompressesLargeChangesOnlyAndReadsThemBackAsTheyWere) {
+    Bytes repeated;
+    for (int i = 0; i < 2000; ++i)
+        repeated.push_back(static_cast<uint8_t>(i % 7));
+    const Chunk large = Chunk::make(ChunkType::Change, repeated);
+    const Chunk small = Chunk::make(ChunkType::Change, Bytes(100, 3));
+    const Chunk document = Chunk::make(ChunkType::Document, repeated);
+    Bytes stream;
+    for (const Chunk* chunk : {&document, &large, &small})
+        append_bytes(stream, chunk->bytes());
+    const Bytes tail = from_hex("856f4a83 00");
+    append_bytes(stream, tail);
+
+    const Bytes compressed = compress_change_chunks(stream, 1000);
+    EXPECT_LT(compressed.size() + 1500, stream.size());
+    Input input(compressed);
+    for (const Chunk* chunk : {&document, &large, &small}) {
+        const Chunk read = must(Chunk::parse(input));
+        EXPECT_EQ(read.type(), chunk->type());
+        EXPECT_EQ(to_bytes(read.bytes()), to_bytes(chunk->bytes()));
+        EXPECT_EQ(read.header().hash, chunk->header().hash);
+        EXPECT_TRUE(read.header().checksum_valid());
+        EXPECT_EQ(read.compressed_bytes().empty(), chunk != &large);
+    }
+    // What does not frame stays as it is.
+    EXPECT_EQ(to_bytes(input.unread()), tail);
+    EXPECT_EQ(compress_change_chunks(stream, 5000), stream);
+}
+
 TEST(Chunk, FramesABodyAndReadsItBack) {
     Bytes stream = to_bytes(Chunk::make(ChunkType::Document, Bytes(4, 0)).bytes());
     EXPECT_EQ(to_hex(stream), "856f4a83b81a9544000400000000");

@@ -445,7 +445,7 @@ struct EntryRowRef {
 Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::int64_t project_id,
                                                  const StoredSourceFile& file) {
     return database.query("SELECT id, entry_kind, entry_key FROM entries WHERE project_id = ?1 AND locale = ?2 "
-                          "AND file_id = ?3",
+                          "AND file_id = ?3 ORDER BY id",
                           {project_id, file.locale, file.id}, [](sql::Row& row) {
                               return EntryRowRef{row.integer(), row.text(), row.text()};
                           });

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
+#include "core/storage/entry_columns.h"
 #include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
@@ -98,48 +99,46 @@ Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_i
 
 namespace {
 
-/// For rows that the locale does not hold, which an upsert would look up in the unique index once more.
-constexpr std::string_view kEntryInsert =
-    "INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, "
-    "semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at) VALUES {}";
-constexpr std::string_view kEntryOnConflict =
-    " ON CONFLICT (project_id, locale, entry_kind, entry_key) DO UPDATE SET file_id = excluded.file_id, "
-    "raw_body = excluded.raw_body, attributes_json = excluded.attributes_json, comment = excluded.comment, "
-    "semantic_hash = excluded.semantic_hash, preview = excluded.preview, is_empty = excluded.is_empty, "
-    "ir_cache = excluded.ir_cache, diagnostics_json = excluded.diagnostics_json, "
-    "last_change_hash = excluded.last_change_hash, updated_at = excluded.updated_at";
-
-/// The values of an entry row, in the order of `kEntryInsert`.
+/// The values of an entry row, in the order of `kEntryColumns`.
 Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view locale, const ParsedEntryRecord& record,
                                      std::optional<std::int64_t> file_id, const std::optional<sql::Blob>& change_hash,
                                      std::int64_t now) {
     TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
-    return sql::Values{project_id,
-                       sql::borrow(locale),
-                       sql::borrow(entry_kind_name(record.kind)),
-                       sql::borrow(record.key),
-                       file_id,
-                       sql::borrow(record.raw_body),
-                       attributes_to_json(record.attributes),
-                       sql::borrow(record.comment),
-                       std::bit_cast<std::int64_t>(record.metrics.semantic_hash),
-                       sql::borrow(record.metrics.preview),
-                       record.metrics.is_empty ? 1 : 0,
-                       sql::borrow(record.ir_cache),
-                       std::move(diagnostics),
-                       sql::borrow(change_hash),
-                       now};
+    const auto value = [&](EntryColumn column) -> sql::Value {
+        switch (column) {
+        case EntryColumn::ProjectId: return project_id;
+        case EntryColumn::Locale: return sql::borrow(locale);
+        case EntryColumn::Kind: return sql::borrow(entry_kind_name(record.kind));
+        case EntryColumn::Key: return sql::borrow(record.key);
+        case EntryColumn::FileId: return file_id;
+        case EntryColumn::RawBody: return sql::borrow(record.raw_body);
+        case EntryColumn::Attributes: return attributes_to_json(record.attributes);
+        case EntryColumn::Comment: return sql::borrow(record.comment);
+        case EntryColumn::SemanticHash: return std::bit_cast<std::int64_t>(record.metrics.semantic_hash);
+        case EntryColumn::Preview:
+            return record.metrics.preview == record.raw_body ? sql::Value(std::nullopt)
+                                                             : sql::borrow(record.metrics.preview);
+        case EntryColumn::IsEmpty: return record.metrics.is_empty ? 1 : 0;
+        case EntryColumn::IrCache: return sql::borrow(record.ir_cache);
+        case EntryColumn::Diagnostics: return std::move(diagnostics);
+        case EntryColumn::LastChangeHash: return sql::borrow(change_hash);
+        case EntryColumn::UpdatedAt: return now;
+        }
+        return std::nullopt;
+    };
+    sql::Values values;
+    values.reserve(kEntryColumns.size());
+    for (const EntryColumnInfo& info : kEntryColumns)
+        values.push_back(value(info.column));
+    return values;
 }
 
 /// Writes the row alone and gives its id.
 Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                      const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
                                      const std::optional<sql::Blob>& change_hash, std::int64_t now) {
-    static const std::string statement =
-        fmt::format(fmt::runtime(std::string(kEntryInsert) + std::string(kEntryOnConflict) + " RETURNING id"),
-                    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     TRY_ASSIGN(const sql::Values values, entry_row_values(project_id, locale, record, file_id, change_hash, now));
-    return database.query_one(statement, values, [](sql::Row& row) { return row.integer(); });
+    return database.query_one(entry_upsert_statement(), values, [](sql::Row& row) { return row.integer(); });
 }
 
 /// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
@@ -162,16 +161,18 @@ void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id
             text);
 }
 
-/// Whether the rest of a stored row, read from its hash on, holds what the record would write there.
+/// Whether a stored row holds what the record would write there, but for the file and the change.
 bool holds_record(sql::Row& row, const ParsedEntryRecord& record) {
-    if (row.integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
-        row.flag() != record.metrics.is_empty || row.text_view() != record.raw_body ||
-        row.text_view() != record.metrics.preview || !sql::same_as_held(row.optional_text_view(), record.comment) ||
-        row.text_view() != attributes_to_json(record.attributes))
+    using enum EntryColumn;
+    if (at(row, SemanticHash).integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
+        at(row, IsEmpty).flag() != record.metrics.is_empty || at(row, RawBody).text_view() != record.raw_body ||
+        at(row, Preview).text_view() != record.metrics.preview ||
+        !sql::same_as_held(at(row, Comment).optional_text_view(), record.comment) ||
+        at(row, Attributes).text_view() != attributes_to_json(record.attributes))
         return false;
     const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
-    return diagnostics && row.text_view() == *diagnostics &&
-           sql::same_as_held(row.optional_blob_view(), record.ir_cache);
+    return diagnostics && at(row, Diagnostics).text_view() == *diagnostics &&
+           sql::same_as_held(at(row, IrCache).optional_blob_view(), record.ir_cache);
 }
 
 } // namespace
@@ -237,16 +238,19 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
     }
     // Compared where SQLite holds the row, without a copy. A row that would stay as it is keeps the change that last
     // wrote it: an edit of one key rewrites one row, not the file's.
-    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, preview, "
+    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+                              "coalesce(preview, raw_body) AS preview, "
                               "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2",
                               {project_id, locale}, [&](sql::Row& row) {
-                                  const EntryKind kind = row.text_view() == entry_kind_name(EntryKind::Term)
-                                                             ? EntryKind::Term
-                                                             : EntryKind::Message;
-                                  const std::string_view key = row.text_view();
-                                  const std::int64_t id = row.integer();
-                                  const std::optional<std::int64_t> row_file = row.optional_integer();
+                                  const EntryKind kind =
+                                      at(row, EntryColumn::Kind).text_view() == entry_kind_name(EntryKind::Term)
+                                          ? EntryKind::Term
+                                          : EntryKind::Message;
+                                  const std::string_view key = at(row, EntryColumn::Key).text_view();
+                                  const std::int64_t id = row.at("id").integer();
+                                  const std::optional<std::int64_t> row_file =
+                                      at(row, EntryColumn::FileId).optional_integer();
                                   const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
                                   const auto& named = first[static_cast<std::size_t>(kind)];
                                   const auto found = named.find(key);
@@ -289,7 +293,7 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
                 TRY(write_entry_search_docs(database, project_id, locale, id, record));
             }
         }
-        TRY(database.insert_rows(kEntryInsert, fresh_rows));
+        TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
         // None of them conflicted, so their ids follow one another up to the last one written.
         const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
         std::vector<sql::Values> new_docs;

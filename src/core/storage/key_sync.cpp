@@ -4,6 +4,7 @@
 #include "core/build/discovery.h"
 #include "core/model/entry_codec.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/entry_columns.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/entry_writes.h"
 #include "core/storage/locale_document.h"
@@ -46,15 +47,16 @@ Result<std::vector<SyncEntry>> collect_entries(sql::Database& database, std::int
         "AND e.entry_kind = 'message' ORDER BY {}",
         by_file ? "f.rel_path IS NOT NULL, f.rel_path, e.id" : "e.id");
     return database.query(statement, {project_id, locale}, [](sql::Row& row) {
+        using enum EntryColumn;
         SyncEntry entry;
-        entry.key = row.text();
-        entry.raw_body = row.text();
-        entry.attributes = attributes_from_json(row.text());
-        entry.has_value = has_value(row.optional_blob(), entry.raw_body);
-        entry.comment = row.optional_text();
-        entry.rel_path = row.optional_text();
-        entry.id = row.integer();
-        entry.file_id = row.optional_integer();
+        entry.key = at(row, Key).text();
+        entry.raw_body = at(row, RawBody).text();
+        entry.attributes = attributes_from_json(at(row, Attributes).text_view());
+        entry.has_value = has_value(at(row, IrCache).optional_blob(), entry.raw_body);
+        entry.comment = at(row, Comment).optional_text();
+        entry.rel_path = row.at("rel_path").optional_text();
+        entry.id = row.at("id").integer();
+        entry.file_id = at(row, FileId).optional_integer();
         return entry;
     });
 }

@@ -3,6 +3,7 @@
 #include "base/lru_cache.h"
 #include "lattiq/document.h"
 #include "lattiq/hydrate.h"
+#include "lattiq/storage/chunk.h"
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@ constexpr std::int64_t kSnapshotEvery = 64;
 /// A change this large, such as a project's first sync, goes into the snapshot at once: every load would apply it
 /// again until the 64th change.
 constexpr std::size_t kSnapshotChangeBytes = 64 * 1024;
+constexpr std::size_t kCompressedChangeBody = 4 * 1024;
 
 template <class Kind>
 bool holds_object(const std::optional<lattiq::TaggedValue>& value, Kind kind) {
@@ -34,8 +36,35 @@ const lattiq::ScalarValue* scalar_of(const std::optional<lattiq::TaggedValue>& v
 
 } // namespace
 
+sql::Blob loggable_change(sql::Blob change) {
+    // A first sync's change of a locale holds some 1.7 MB of the large project and deflates to a quarter; small ones
+    // gain too little for the time.
+    if (change.size() < kCompressedChangeBody)
+        return change;
+    return lattiq::compress_change_chunks(change, kCompressedChangeBody);
+}
+
+Result<> compress_logged_changes(sql::Database& database) {
+    for (const DocTables& tables : {kLocaleDocTables, kGlossaryDocTables}) {
+        TRY_ASSIGN(const std::vector<std::int64_t> ids,
+                   database.query(
+                       fmt::format("SELECT id FROM {} WHERE length(change_bytes) >= ?1 ORDER BY id", tables.changes),
+                       {kCompressedChangeBody}, [](sql::Row& row) { return row.integer(); }));
+        for (const std::int64_t id : ids) {
+            TRY_ASSIGN(sql::Blob stored,
+                       database.query_one(fmt::format("SELECT change_bytes FROM {} WHERE id = ?1", tables.changes),
+                                          {id}, [](sql::Row& row) { return row.blob(); }));
+            const sql::Blob logged = loggable_change(stored);
+            if (logged.size() < stored.size())
+                TRY(database.execute(fmt::format("UPDATE {} SET change_bytes = ?2 WHERE id = ?1", tables.changes),
+                                     {id, logged}));
+        }
+    }
+    return {};
+}
+
 bool snapshot_due(std::int64_t change_count, const IncrementalCommit& commit) {
-    return change_count + 1 >= kSnapshotEvery || commit.change_bytes.size() >= kSnapshotChangeBytes;
+    return change_count + 1 >= kSnapshotEvery || commit.change_size >= kSnapshotChangeBytes;
 }
 
 sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads) {
@@ -76,7 +105,9 @@ std::optional<IncrementalCommit> ReplicatedDoc::commit_incremental(const std::op
     std::vector<lattiq::ChangeHash> saved = saved_heads_;
     std::ranges::sort(before);
     std::ranges::sort(saved);
-    commit.change_bytes = before == saved ? std::move(committed->bytes) : handle_.save_after(saved_heads_);
+    sql::Blob change = before == saved ? std::move(committed->bytes) : handle_.save_after(saved_heads_);
+    commit.change_size = change.size();
+    commit.change_bytes = loggable_change(std::move(change));
     saved_heads_ = handle_.get_heads();
     commit.heads = encode_heads(saved_heads_);
     commit.actor_id = handle_.actor().to_hex_string();

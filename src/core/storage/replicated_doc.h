@@ -27,8 +27,10 @@ struct DocSnapshot {
 /// A change just committed, ready for the log.
 struct IncrementalCommit {
     lattiq::ChangeHash change_hash;
-    /// That change alone.
+    /// That change alone, compressed when it is large.
     sql::Blob change_bytes;
+    /// The size of the change uncompressed, which decides when a snapshot is due.
+    std::size_t change_size = 0;
     sql::Blob heads;
     std::string actor_id;
     /// The whole document after it, if it was taken already.
@@ -53,6 +55,11 @@ struct DocTables {
 inline constexpr DocTables kLocaleDocTables{"lattiq_docs", "id", "lattiq_changes", "doc_id", "lattiq error"};
 inline constexpr DocTables kGlossaryDocTables{"glossary_lattiq_docs", "glossary_id", "glossary_lattiq_changes",
                                               "glossary_id", "lattiq glossary error"};
+
+/// A change's bytes as the log keeps them: compressed when large.
+sql::Blob loggable_change(sql::Blob change);
+/// Compresses, row by row, the large changes that both logs kept before they compressed them.
+Result<> compress_logged_changes(sql::Database& database);
 
 class ReplicatedDoc {
 public:

@@ -1,8 +1,14 @@
 #include "core/storage/schema.h"
 
+#include "core/storage/replicated_doc.h"
+
+#include <iterator>
+
 namespace tarvelin {
 
-const char* const kInitialSchemaSql = R"sql(
+namespace {
+
+constexpr const char* kInitialSchema = R"sql(
 CREATE TABLE people (
     id TEXT PRIMARY KEY,
     display_name TEXT NOT NULL,
@@ -270,5 +276,64 @@ CREATE TRIGGER search_documents_au AFTER UPDATE OF entry_key, content ON search_
     INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.content);
 END;
 )sql";
+
+/// Each of these led with the columns that a unique index leads with too, which serves the same lookups.
+constexpr const char* kDropLeadingIndexes = R"sql(
+DROP INDEX idx_tm_exact;
+DROP INDEX idx_entries_project_locale;
+DROP INDEX idx_source_files_project_locale;
+)sql";
+
+/// Most previews are the raw body itself: such a row keeps none, and is read as `coalesce(preview, raw_body)`. The
+/// table is made anew, as SQLite changes no NOT NULL in place, with its ids and its id sequence.
+constexpr const char* kPreviewOnlyWhereItDiffers = R"sql(
+CREATE TABLE entries_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    entry_kind TEXT NOT NULL CHECK (entry_kind IN ('message', 'term')),
+    entry_key TEXT NOT NULL,
+    file_id INTEGER REFERENCES source_files(id) ON DELETE SET NULL,
+    raw_body TEXT NOT NULL,
+    attributes_json TEXT NOT NULL DEFAULT '{}',
+    comment TEXT,
+    semantic_hash INTEGER NOT NULL,
+    preview TEXT,
+    is_empty INTEGER NOT NULL DEFAULT 0,
+    ir_cache BLOB,
+    diagnostics_json TEXT NOT NULL DEFAULT '[]',
+    last_change_hash BLOB,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (project_id, locale, entry_kind, entry_key)
+);
+INSERT INTO entries_rebuilt (id, project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json,
+                             comment, semantic_hash, preview, is_empty, ir_cache, diagnostics_json, last_change_hash,
+                             updated_at)
+SELECT id, project_id, locale, entry_kind, entry_key, file_id, raw_body, attributes_json, comment, semantic_hash,
+       nullif(preview, raw_body), is_empty, ir_cache, diagnostics_json, last_change_hash, updated_at
+FROM entries ORDER BY id;
+DELETE FROM sqlite_sequence WHERE name = 'entries_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'entries_rebuilt', seq FROM sqlite_sequence WHERE name = 'entries';
+DROP TABLE entries;
+ALTER TABLE entries_rebuilt RENAME TO entries;
+CREATE INDEX idx_entries_project_key ON entries(project_id, entry_key);
+)sql";
+
+constexpr SchemaStep kSteps[] = {
+    {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
+    {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
+    {3, "preview_only_where_it_differs", "tarvelin-v3-e2a7c613", kPreviewOnlyWhereItDiffers},
+    {4, "compress_logged_changes", "tarvelin-v4-91c5e0a8", "", compress_logged_changes},
+};
+
+} // namespace
+
+std::span<const SchemaStep> schema_steps() {
+    return kSteps;
+}
+
+int latest_schema_version() {
+    return kSteps[std::size(kSteps) - 1].version;
+}
 
 } // namespace tarvelin

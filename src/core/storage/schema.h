@@ -1,15 +1,34 @@
 #pragma once
 
-// The store's schema, in the one migration that creates it.
+#include "base/result.h"
+
+#include <span>
+
+// The store's schema, as the numbered steps that make it.
 
 namespace tarvelin {
 
-inline constexpr int kInitialSchemaVersion = 1;
-inline constexpr const char* kInitialSchemaName = "initial_schema";
-/// Recorded with the migration. It is a constant, not a hash of the text, so that tidying the SQL below never makes
-/// a user's database look foreign.
-inline constexpr const char* kInitialSchemaChecksum = "tarvelin-v1-7f3c9a2e";
+namespace sql {
+class Database;
+}
 
-extern const char* const kInitialSchemaSql;
+/// One step of the schema. A store takes the steps it lacks in their order, all in one transaction, when it is
+/// opened. A step never changes once a store may have taken it: a change to the schema is a new step at the end.
+struct SchemaStep {
+    int version = 0;
+    const char* name = "";
+    /// Recorded with the step. It is a constant, not a hash of the text, so that tidying the SQL never makes a user's
+    /// database look foreign.
+    const char* checksum = "";
+    const char* sql = "";
+    /// What SQL alone cannot do, run after `sql`.
+    Result<> (*work)(sql::Database&) = nullptr;
+};
+
+/// Every step, from version 1 on, each one more than the step before.
+std::span<const SchemaStep> schema_steps();
+
+/// The version of a store that has taken every step.
+int latest_schema_version();
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/storage/entry_columns.h"
 #include "core/storage/glossary_digest.h"
 #include "core/storage/projects.h"
 
@@ -62,22 +63,23 @@ Result<SemanticDiffReport> compute_semantic_diff(TranslationStore& store, std::i
         filter = {TranslationStateKind::Missing, TranslationStateKind::Untranslated, TranslationStateKind::Stale};
     sql::Database& database = store.database();
 
-    TRY_ASSIGN(
-        const std::vector<SourceRow> sources,
-        database.query(
-            "SELECT e.entry_key, e.raw_body, e.semantic_hash, e.comment, sf.rel_path FROM entries e "
-            "LEFT JOIN source_files sf ON sf.id = e.file_id WHERE e.project_id = ?1 "
-            "AND e.locale = ?2 AND e.entry_kind = 'message' ORDER BY e.id",
-            {project_id, project.source_locale}, [](sql::Row& row) {
-                return SourceRow{row.text(), row.text(), row.integer(), row.optional_text(), row.optional_text()};
-            }));
+    TRY_ASSIGN(const std::vector<SourceRow> sources,
+               database.query("SELECT e.entry_key, e.raw_body, e.semantic_hash, e.comment, sf.rel_path FROM entries e "
+                              "LEFT JOIN source_files sf ON sf.id = e.file_id WHERE e.project_id = ?1 "
+                              "AND e.locale = ?2 AND e.entry_kind = 'message' ORDER BY e.id",
+                              {project_id, project.source_locale}, [](sql::Row& row) {
+                                  using enum EntryColumn;
+                                  return SourceRow{at(row, Key).text(), at(row, RawBody).text(),
+                                                   at(row, SemanticHash).integer(), at(row, Comment).optional_text(),
+                                                   row.at("rel_path").optional_text()};
+                              }));
     // Read once for the locale, not once a key.
     StringMap<std::string> targets;
     TRY(database.for_each_row("SELECT entry_key, raw_body FROM entries WHERE project_id = ?1 AND locale = ?2 "
                               "AND entry_kind = 'message'",
                               {project_id, target_locale}, [&](sql::Row& row) {
-                                  std::string key = row.text();
-                                  targets.insert_or_assign(std::move(key), row.text());
+                                  std::string key = at(row, EntryColumn::Key).text();
+                                  targets.insert_or_assign(std::move(key), at(row, EntryColumn::RawBody).text());
                               }));
     StringMap<StateRow> states;
     TRY(database.for_each_row(

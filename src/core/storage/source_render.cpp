@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "core/parser/entry_extent.h"
 #include "core/parser/source_parser.h"
+#include "core/storage/entry_columns.h"
 #include "core/storage/entry_rows.h"
 
 #include <fmt/format.h>
@@ -72,11 +73,12 @@ Result<OrderedMap<std::string, RenderedEntry>> file_rows(sql::Database& database
     TRY(database.for_each_row("SELECT entry_key, raw_body, attributes_json, comment FROM entries "
                               "WHERE project_id = ?1 AND locale = ?2 AND file_id = ?3 ORDER BY id",
                               {project.id, file.locale, file.id}, [&](sql::Row& row) {
-                                  std::string key = row.text();
+                                  using enum EntryColumn;
+                                  std::string key = at(row, Key).text();
                                   RenderedEntry entry;
-                                  entry.raw_body = row.text();
-                                  entry.attributes = attributes_from_json(row.text());
-                                  entry.comment = row.optional_text();
+                                  entry.raw_body = at(row, RawBody).text();
+                                  entry.attributes = attributes_from_json(at(row, Attributes).text_view());
+                                  entry.comment = at(row, Comment).optional_text();
                                   rows.insert_or_assign(std::move(key), std::move(entry));
                               }));
     return rows;

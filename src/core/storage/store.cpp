@@ -36,26 +36,10 @@ TarvelinError migration_error(std::string_view text) {
     return TarvelinError::storage(fmt::format("migration failed: {}", text));
 }
 
-/// Whether the schema still has to be created; an applied migration that this program does not know is an error.
-Result<bool> needs_initial_schema(sql::Database& database) {
-    const auto applied =
-        database.query("SELECT version, name, checksum FROM schema_history ORDER BY version", {}, [](sql::Row& row) {
-            return AppliedMigration{row.integer(), row.text(), row.text()};
-        });
-    if (!applied)
-        return fail(migration_error(applied.error().text()));
-    bool has_initial = false;
-    for (const AppliedMigration& migration : *applied) {
-        if (migration.version != kInitialSchemaVersion)
-            return fail(
-                migration_error(fmt::format("migration V{}__{} is applied to the database but unknown to this program",
-                                            migration.version, migration.name)));
-        if (migration.name != kInitialSchemaName || migration.checksum != kInitialSchemaChecksum)
-            return fail(migration_error(fmt::format("applied migration V{}__{} differs from V{}__{}", migration.version,
-                                                    migration.name, kInitialSchemaVersion, kInitialSchemaName)));
-        has_initial = true;
-    }
-    return !has_initial;
+TarvelinError newer_store_error(std::int64_t version) {
+    return migration_error(fmt::format("the database has schema version {}, newer than this program's {}: it was "
+                                       "written by a later Tarvelin, and is left as it is",
+                                       version, latest_schema_version()));
 }
 
 bool history_exists(sql::Database& database) {
@@ -63,6 +47,39 @@ bool history_exists(sql::Database& database) {
         database.query_optional("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_history'", {},
                                 [](sql::Row& row) { return row.integer(); });
     return found && *found;
+}
+
+/// The steps that a store has taken: those its history records, or its header counts, whichever is more. A step it
+/// records that this program does not know as it is, and a store newer than the program, are errors.
+Result<std::int64_t> applied_version(sql::Database& database) {
+    TRY_ASSIGN(const std::int64_t counted,
+               database.query_one("PRAGMA user_version", {}, [](sql::Row& row) { return row.integer(); }));
+    if (counted > latest_schema_version())
+        return fail(newer_store_error(counted));
+    if (!history_exists(database))
+        return counted;
+    const auto applied =
+        database.query("SELECT version, name, checksum FROM schema_history ORDER BY version", {}, [](sql::Row& row) {
+            return AppliedMigration{row.integer(), row.text(), row.text()};
+        });
+    if (!applied)
+        return fail(migration_error(applied.error().text()));
+    const std::span<const SchemaStep> steps = schema_steps();
+    std::int64_t recorded = 0;
+    for (const AppliedMigration& migration : *applied) {
+        if (migration.version > latest_schema_version())
+            return fail(newer_store_error(migration.version));
+        if (migration.version != recorded + 1)
+            return fail(
+                migration_error(fmt::format("migration V{}__{} is applied to the database but unknown to this program",
+                                            migration.version, migration.name)));
+        const SchemaStep& step = steps[static_cast<std::size_t>(recorded)];
+        if (migration.name != step.name || migration.checksum != step.checksum)
+            return fail(migration_error(fmt::format("applied migration V{}__{} differs from V{}__{}", migration.version,
+                                                    migration.name, step.version, step.name)));
+        recorded = migration.version;
+    }
+    return std::max(counted, recorded);
 }
 
 /// The full-text indexes merge their segments only when a level holds sixteen of them, all at once. Merging
@@ -91,29 +108,39 @@ void settle_index_merges(sql::Database& database) {
     });
 }
 
-/// A ready database is only read; a new one is migrated holding the write lock, and looked at again under it,
-/// because another process may have migrated it meanwhile.
+/// A ready database is only read; one that lacks steps takes them holding the write lock, looked at again under
+/// it, because another process may have taken them meanwhile. The history keeps a row a step, which a program that
+/// knows fewer steps refuses, and the header's user version counts them.
 Result<> migrate(sql::Database& database) {
-    if (history_exists(database)) {
-        TRY_ASSIGN(const bool pending, needs_initial_schema(database));
-        if (!pending)
-            return {};
-    }
+    TRY_ASSIGN(const std::int64_t found, applied_version(database));
+    if (found == latest_schema_version())
+        return {};
     return database.transaction([&]() -> Result<> {
         if (auto created = database.execute_script(kHistoryTable); !created)
             return fail(migration_error(created.error().text()));
-        TRY_ASSIGN(const bool pending, needs_initial_schema(database));
-        if (!pending)
-            return {};
-        if (auto created = database.execute_script(kInitialSchemaSql); !created)
-            return fail(migration_error(created.error().text()));
-        if (auto settled = database.execute_script(kIndexMerges); !settled)
-            return fail(migration_error(settled.error().text()));
-        auto recorded =
-            database.execute("INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
-                             {kInitialSchemaVersion, kInitialSchemaName, now_epoch_ms(), kInitialSchemaChecksum});
-        if (!recorded)
-            return fail(migration_error(recorded.error().text()));
+        TRY_ASSIGN(const std::int64_t version, applied_version(database));
+        for (const SchemaStep& step : schema_steps()) {
+            if (step.version <= version)
+                continue;
+            Result<> applied = database.execute_script(step.sql);
+            if (applied && step.work)
+                applied = step.work(database);
+            if (!applied)
+                return fail(
+                    migration_error(fmt::format("V{}__{}: {}", step.version, step.name, applied.error().text())));
+            if (auto recorded = database.execute(
+                    "INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
+                    {step.version, step.name, now_epoch_ms(), step.checksum});
+                !recorded)
+                return fail(migration_error(recorded.error().text()));
+        }
+        // A new store's indexes merge as a store's that took the setting later.
+        if (version == 0) {
+            if (auto settled = database.execute_script(kIndexMerges); !settled)
+                return fail(migration_error(settled.error().text()));
+        }
+        if (auto counted = database.execute(fmt::format("PRAGMA user_version = {}", latest_schema_version())); !counted)
+            return fail(migration_error(counted.error().text()));
         return {};
     });
 }

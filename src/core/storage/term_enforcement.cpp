@@ -5,6 +5,7 @@
 #include "core/status/fingerprint.h"
 #include "core/status/pattern_text.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/entry_columns.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/entry_writes.h"
 #include "core/storage/glossary_digest.h"
@@ -61,12 +62,13 @@ Result<std::vector<EntryRow>> read_rows(sql::Database& database, std::int64_t pr
                           "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.project_id = ?1 AND e.locale = ?2 "
                           "AND e.entry_kind = 'message' ORDER BY e.id",
                           {project_id, locale}, [](sql::Row& row) {
+                              using enum EntryColumn;
                               EntryRow entry;
-                              entry.key = row.text();
-                              entry.raw_body = row.text();
-                              entry.attributes = attributes_from_json(row.text());
-                              entry.message = decoded(row.optional_blob());
-                              entry.rel_path = row.optional_text();
+                              entry.key = at(row, Key).text();
+                              entry.raw_body = at(row, RawBody).text();
+                              entry.attributes = attributes_from_json(at(row, Attributes).text_view());
+                              entry.message = decoded(at(row, IrCache).optional_blob());
+                              entry.rel_path = row.at("rel_path").optional_text();
                               return entry;
                           });
 }

@@ -29,7 +29,7 @@ Result<std::vector<TmSuggestion>> lookup_tm_exact(TranslationStore& store, const
     return store.database().query(
         "SELECT source_text, target_text, origin, usage_count FROM tm_segments WHERE source_locale = ?1 "
         "AND target_locale = ?2 AND source_format = ?3 AND source_hash = ?4 "
-        "ORDER BY usage_count DESC, last_used_at DESC LIMIT ?5",
+        "ORDER BY usage_count DESC, last_used_at DESC, id LIMIT ?5",
         {canonical_locale(scope.source_locale), canonical_locale(scope.target_locale),
          format_info(scope.source_format).name, std::bit_cast<std::int64_t>(source_hash),
          sql::row_limit(limit, kLimitFallback)},

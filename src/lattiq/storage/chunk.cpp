@@ -133,4 +133,33 @@ std::string_view Chunk::error_context() const {
     }
 }
 
+Bytes compress_change_chunks(ByteView chunks, size_t min_body) {
+    Bytes out;
+    out.reserve(chunks.size());
+    Input input(chunks);
+    while (!input.empty()) {
+        Input rest = input;
+        const Parsed<Header> frame = parse_frame(rest);
+        if (!frame)
+            break;
+        const Parsed<ByteView> body = rest.take(frame->data_len);
+        if (!body)
+            break;
+        if (frame->chunk_type != ChunkType::Change || body->size() < min_body) {
+            append_bytes(out, input.unread().first(rest.position() - input.position()));
+        } else {
+            Bytes deflated;
+            deflate_to(*body, deflated);
+            Header compressed = *frame;
+            compressed.chunk_type = ChunkType::Compressed;
+            compressed.data_len = deflated.size();
+            compressed.write(out);
+            append_bytes(out, deflated);
+        }
+        input = rest;
+    }
+    append_bytes(out, input.unread());
+    return out;
+}
+
 } // namespace lattiq

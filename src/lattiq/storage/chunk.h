@@ -76,4 +76,9 @@ private:
     std::shared_ptr<const Bytes> owner_;
 };
 
+/// The same run of chunks, with each change chunk whose body holds at least `min_body` bytes in its compressed form,
+/// which `Chunk::parse` reads back as the change itself, of the same hash. What does not frame as a chunk stays as it
+/// is, from there on.
+Bytes compress_change_chunks(ByteView chunks, size_t min_body);
+
 } // namespace lattiq

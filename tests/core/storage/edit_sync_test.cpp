@@ -37,7 +37,8 @@ std::vector<std::string> rows(TranslationStore& store, std::string_view columns,
 std::vector<std::string> entries(TranslationStore& store) {
     return rows(store,
                 "e.locale, e.entry_kind, e.entry_key, quote(f.rel_path), e.raw_body, e.attributes_json, "
-                "quote(e.comment), e.semantic_hash, e.preview, e.is_empty, quote(e.ir_cache), e.diagnostics_json",
+                "quote(e.comment), e.semantic_hash, ifnull(e.preview,e.raw_body), e.is_empty, quote(e.ir_cache), "
+                "e.diagnostics_json",
                 "entries e LEFT JOIN source_files f ON f.id = e.file_id");
 }
 

@@ -1,5 +1,8 @@
 #include "core/storage/locale_document.h"
 
+#include "core/storage/replicated_doc.h"
+
+#include "lattiq/storage/chunk.h"
 #include "store_fixture.h"
 
 #include <fmt/format.h>
@@ -25,6 +28,41 @@ protected:
 
     ProjectRecord project = add_project("app");
 };
+
+/// The chunks of a logged change, each as it reads.
+sql::Blob plain_chunks(const sql::Blob& stored) {
+    lattiq::Input input(stored);
+    sql::Blob plain;
+    while (!input.empty())
+        lattiq::append_bytes(plain, lattiq::Chunk::parse(input).value().bytes());
+    return plain;
+}
+
+TEST_F(LocaleDocuments, CompressALargeChangeThatWasLoggedPlain) {
+    LoadedLocaleDoc loaded = load();
+    for (int i = 0; i < 200; ++i)
+        must(loaded.doc.upsert_entry(EntryCollection::Messages, fmt::format("message-{}", i),
+                                     {"app.ftl", fmt::format("Le message numéro {} du fichier", i), {}, {}}));
+    must(persist_locale_doc_commit(store.database(), loaded, store.author(), "many"));
+    put("small", "Petit");
+    const auto logged = [&] {
+        return must(store.database().query("SELECT change_bytes FROM lattiq_changes ORDER BY id", {},
+                                           [](sql::Row& row) { return row.blob(); }));
+    };
+    const std::vector<sql::Blob> compressed = logged();
+    ASSERT_EQ(compressed.size(), 2u);
+    const sql::Blob plain = plain_chunks(compressed[0]);
+    EXPECT_LT(compressed[0].size() * 2, plain.size());
+    EXPECT_EQ(plain_chunks(compressed[1]), compressed[1]);
+
+    // As a store kept it before its log compressed changes.
+    must(store.database().execute("UPDATE lattiq_changes SET change_bytes = ?1 WHERE change_bytes = ?2",
+                                  {plain, compressed[0]}));
+    must(compress_logged_changes(store.database()));
+    EXPECT_EQ(logged(), compressed);
+    must(compress_logged_changes(store.database()));
+    EXPECT_EQ(logged(), compressed);
+}
 
 TEST_F(LocaleDocuments, WriteOnlyWhatChanged) {
     LoadedLocaleDoc loaded = load();
@@ -60,15 +98,26 @@ TEST_F(LocaleDocuments, EditAFilesOrderWhereItDiffers) {
         LoadedLocaleDoc loaded = load();
         must(loaded.doc.upsert_file_meta("app.ftl", {false, {}, order}));
         must(persist_locale_doc_commit(store.database(), loaded, store.author(), "order"));
-        return count("SELECT length(change_bytes) FROM lattiq_changes ORDER BY id DESC LIMIT 1");
+        // The change's own size, which a large one is not stored at.
+        const sql::Blob stored =
+            must(store.database().query_one("SELECT change_bytes FROM lattiq_changes ORDER BY id DESC LIMIT 1", {},
+                                            [](sql::Row& row) { return row.blob(); }));
+        lattiq::Input input(stored);
+        std::size_t size = 0;
+        while (!input.empty())
+            size += lattiq::Chunk::parse(input).value().bytes().size();
+        return size;
     };
     std::vector<std::string> order;
     for (int i = 0; i < 300; ++i)
         order.push_back(fmt::format("message-number-{}", i));
-    const std::int64_t whole = write_order(order);
+    const std::size_t whole = write_order(order);
+    // Stored compressed, and read back from the log below.
+    EXPECT_LT(count("SELECT length(change_bytes) FROM lattiq_changes ORDER BY id DESC LIMIT 1") * 4,
+              static_cast<std::int64_t>(whole));
 
     order.insert(order.begin() + 150, "added");
-    const std::int64_t edited = write_order(order);
+    const std::size_t edited = write_order(order);
     EXPECT_LT(edited * 10, whole);
     LoadedLocaleDoc loaded = load();
     EXPECT_EQ(order_of(loaded), order);

@@ -19,6 +19,20 @@ std::string_view type_name(int type) {
 
 } // namespace
 
+Row& Row::at(std::string_view name) {
+    const int columns = sqlite3_column_count(statement_);
+    for (int column = 0; column < columns; ++column) {
+        if (const char* found = sqlite3_column_name(statement_, column); found && name == found) {
+            next_ = column;
+            return *this;
+        }
+    }
+    if (!fault_)
+        fault_ = TarvelinError::database(fmt::format("no column named \"{}\"", name));
+    next_ = columns;
+    return *this;
+}
+
 int Row::take(int type) {
     const int column = next_++;
     if (fault_)

@@ -69,10 +69,14 @@ bool same_as_held(const std::optional<Read>& read, const std::optional<Held>& he
     return read.has_value() == held.has_value() && (!read || std::ranges::equal(*read, *held));
 }
 
-/// A result row, read from left to right. Nothing is converted: a column of another type fails the whole query.
+/// A result row, read from left to right, or from the column named by `at`. Nothing is converted: a column of another
+/// type, or a name the query does not select, fails the whole query.
 class Row {
 public:
     explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
+
+    /// The row, to be read next from the column of that name.
+    Row& at(std::string_view name);
 
     std::int64_t integer();
     bool flag() { return integer() != 0; }
