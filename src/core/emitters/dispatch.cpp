@@ -7,39 +7,55 @@
 namespace tarvelin {
 namespace {
 
+using WholeWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target);
+using LocaleWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
+                                             const LocaleMask& only);
+
+template <LocaleWriter write>
+TargetCompileResult every_locale(const ProjectCatalog& catalog, const TargetConfig& target) {
+    return write(catalog, target, {});
+}
+
 struct Writer {
     TargetFormat format;
-    TargetCompileResult (*emit)(const ProjectCatalog& catalog, const TargetConfig& target);
+    WholeWriter emit;
+    /// Set when the writer can write some locales alone.
+    LocaleWriter emit_locales = nullptr;
 };
 
+template <LocaleWriter write>
+constexpr Writer by_locale(TargetFormat format) {
+    return {format, every_locale<write>, write};
+}
+
 constexpr Writer kWriters[] = {
-    {TargetFormat::AndroidXml, emit_android_xml},
+    by_locale<emit_android_xml>(TargetFormat::AndroidXml),
     {TargetFormat::ApplePlist, emit_apple_plist},
     {TargetFormat::AppleStrings, emit_apple_strings},
     {TargetFormat::AppleXcloc, emit_apple_xcloc},
     {TargetFormat::AppleXcstrings, emit_apple_xcstrings},
-    {TargetFormat::ComposeResources, emit_android_xml},
+    by_locale<emit_android_xml>(TargetFormat::ComposeResources),
     {TargetFormat::DotnetResx, emit_resx_common},
-    {TargetFormat::QtTsContext, emit_qt_ts},
-    {TargetFormat::QtTsId, emit_qt_ts},
+    by_locale<emit_qt_ts>(TargetFormat::QtTsContext),
+    by_locale<emit_qt_ts>(TargetFormat::QtTsId),
     {TargetFormat::WindowsResw, emit_resx_common},
     {TargetFormat::WixWxl, emit_wix_wxl},
     {TargetFormat::WpfXaml, emit_wpf_xaml},
-    {TargetFormat::XliffV1, emit_xliff},
-    {TargetFormat::XliffV2, emit_xliff},
-    {TargetFormat::XliffV21, emit_xliff},
-    {TargetFormat::XliffV22, emit_xliff},
+    by_locale<emit_xliff>(TargetFormat::XliffV1),
+    by_locale<emit_xliff>(TargetFormat::XliffV2),
+    by_locale<emit_xliff>(TargetFormat::XliffV21),
+    by_locale<emit_xliff>(TargetFormat::XliffV22),
 
-    {TargetFormat::Fluent, emit_fluent},
-    {TargetFormat::IcuV1, emit_icu_common},
-    {TargetFormat::IcuV2, emit_icu_common},
+    by_locale<emit_fluent>(TargetFormat::Fluent),
+    by_locale<emit_icu_common>(TargetFormat::IcuV1),
+    by_locale<emit_icu_common>(TargetFormat::IcuV2),
 
     {TargetFormat::AngularTranslateJson, emit_angular_translate_json},
     {TargetFormat::ChromeJson, emit_chrome_json},
-    {TargetFormat::FlutterArb, emit_flutter_arb},
+    by_locale<emit_flutter_arb>(TargetFormat::FlutterArb),
     {TargetFormat::GoI18nJson, emit_go_i18n},
     {TargetFormat::GoI18nToml, emit_go_i18n},
-    {TargetFormat::I18next, emit_i18next},
+    by_locale<emit_i18next>(TargetFormat::I18next),
     {TargetFormat::LaravelJson, emit_laravel_json},
     {TargetFormat::NetteNeon, emit_yaml_common},
     {TargetFormat::NextIntl, emit_next_intl},
@@ -53,7 +69,7 @@ constexpr Writer kWriters[] = {
     {TargetFormat::Yaml, emit_yaml_common},
 
     {TargetFormat::Csv, emit_tabular},
-    {TargetFormat::GettextPo, emit_gettext_po},
+    by_locale<emit_gettext_po>(TargetFormat::GettextPo),
     {TargetFormat::GettextPot, emit_gettext_pot},
     {TargetFormat::JavaProperties, emit_java_properties},
     {TargetFormat::MozillaDtd, emit_mozilla_dtd},
@@ -62,13 +78,35 @@ constexpr Writer kWriters[] = {
     {TargetFormat::WindowsRc, emit_windows_rc},
 };
 
+const Writer* find_writer(TargetFormat format) {
+    const Writer* writer = std::ranges::find(kWriters, format, &Writer::format);
+    return writer == std::end(kWriters) ? nullptr : writer;
+}
+
+Result<const Writer*> writer_for(TargetFormat format) {
+    if (const Writer* writer = find_writer(format))
+        return writer;
+    return fail(TarvelinError::invalid_config(fmt::format("no writer for {}", display_label(format))));
+}
+
 } // namespace
 
 Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target) {
-    const Writer* writer = std::ranges::find(kWriters, target.format, &Writer::format);
-    if (writer == std::end(kWriters))
-        return fail(TarvelinError::invalid_config(fmt::format("no writer for {}", display_label(target.format))));
+    TRY_ASSIGN(const Writer* writer, writer_for(target.format));
     return writer->emit(catalog, target);
+}
+
+bool writes_locales_apart(TargetFormat format) {
+    const Writer* writer = find_writer(format);
+    return writer && writer->emit_locales;
+}
+
+Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
+                                                   const LocaleMask& only) {
+    TRY_ASSIGN(const Writer* writer, writer_for(target.format));
+    if (!writer->emit_locales)
+        return writer->emit(catalog, target);
+    return writer->emit_locales(catalog, target, only);
 }
 
 } // namespace tarvelin

@@ -33,19 +33,17 @@ struct EntryIdHash {
     }
 };
 
-Diagnostics warn_standalone_terms(const ProjectCatalog& catalog, const TargetConfig& target) {
+Diagnostics warn_standalone_terms(const LocaleResource& resource, const TargetConfig& target) {
     Diagnostics warnings;
-    for (const LocaleResource& resource : catalog.locales) {
-        for (const auto& [id, term] : resource.terms) {
-            std::string text = fmt::format("standalone Fluent term '-{}' is not natively supported by {}; term "
-                                           "references are statically inlined",
-                                           id, display_label(target.format));
-            warnings.push_back(CompilerDiagnostic::warning(WarningCode::UnsupportedTermDefinition, std::move(text))
-                                   .with_target(target.id, target.format)
-                                   .with_locale(resource.locale.tag())
-                                   .with_message_id("-" + id)
-                                   .with_span(term.span));
-        }
+    for (const auto& [id, term] : resource.terms) {
+        std::string text = fmt::format("standalone Fluent term '-{}' is not natively supported by {}; term "
+                                       "references are statically inlined",
+                                       id, display_label(target.format));
+        warnings.push_back(CompilerDiagnostic::warning(WarningCode::UnsupportedTermDefinition, std::move(text))
+                               .with_target(target.id, target.format)
+                               .with_locale(resource.locale.tag())
+                               .with_message_id("-" + id)
+                               .with_span(term.span));
     }
     return warnings;
 }
@@ -96,13 +94,23 @@ void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
 
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
                            Locales which)
-    : catalog_(catalog), target_(target), header_(generated_header()) {
+    : TargetOutput(catalog, target, separator, which, LocaleMask()) {}
+
+TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                           std::string_view separator)
+    : TargetOutput(catalog, target, separator, Locales::All, only) {}
+
+TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
+                           Locales which, const LocaleMask& only)
+    : catalog_(catalog), target_(target), header_(generated_header()), only_(only) {
     const LocaleResource* source = catalog.source_resource();
     // Contexts point into the locales, so the list must never grow into new storage.
     locales_.reserve(catalog.locales.size());
     for (const LocaleResource& resource : catalog.locales) {
-        if (which == Locales::SourceOnly && &resource != source)
+        if (which == Locales::SourceOnly && &resource != source) {
+            all_locales_ = false;
             continue;
+        }
         LocaleOutput& locale = locales_.emplace_back();
         locale.resource_ = &resource;
         locale.target_ = &target;
@@ -112,11 +120,17 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
             source_ = &locale;
     }
 
-    standard_warnings_.resize(1 + locales_.size());
-    standard_warnings_.front() = warn_standalone_terms(catalog, target);
-    for_each_locale([&](LocaleOutput& locale) {
-        if (source && !locale.is_source_)
-            standard_warnings_[1 + locale.index_] =
+    // The terms of every locale the catalog has, in its order, whichever locales are written.
+    term_warnings_.resize(catalog.locales.size());
+    missing_warnings_.resize(locales_.size());
+    for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
+        if (which == Locales::SourceOnly || only_.empty() || only_[i])
+            term_warnings_[i] = warn_standalone_terms(catalog.locales[i], target);
+    }
+    // Every locale's entries are resolved, for the keys that name them all; only those written are warned about.
+    for_every_locale([&](LocaleOutput& locale) {
+        if (source && !locale.is_source_ && writes(locale))
+            missing_warnings_[locale.index_] =
                 warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
         locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_);
         locale.contexts_.reserve(locale.entries_.size());
@@ -150,7 +164,7 @@ void TargetOutput::number_keys() {
         numbers.reserve(source_->entries_.size());
         number_new_keys(*source_);
         // Nearly every entry translates a source entry, and those can be looked up side by side.
-        for_each_locale([&](LocaleOutput& locale) {
+        for_every_locale([&](LocaleOutput& locale) {
             for (FlattenedEntry& entry : locale.entries_) {
                 if (const auto known = numbers.find(EntryId(entry)); known != numbers.end()) {
                     entry.key_index = known->second;
@@ -179,7 +193,14 @@ std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale
 }
 
 void TargetOutput::for_each_locale(const std::function<void(LocaleOutput&)>& write) {
-    parallel_for(locales_.size(), [&](std::size_t index) { write(locales_[index]); });
+    parallel_for(locales_.size(), [&](std::size_t index) {
+        if (writes(locales_[index]))
+            write(locales_[index]);
+    });
+}
+
+void TargetOutput::for_every_locale(const std::function<void(LocaleOutput&)>& work) {
+    parallel_for(locales_.size(), [&](std::size_t index) { work(locales_[index]); });
 }
 
 void TargetOutput::add_file(std::filesystem::path path, std::string contents) {
@@ -188,18 +209,31 @@ void TargetOutput::add_file(std::filesystem::path path, std::string contents) {
 
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
-    std::vector<Diagnostics> lists = std::move(standard_warnings_);
+    LocaleSplit split{.file_ends = {result.files.size()}};
     for (LocaleOutput& locale : locales_) {
+        if (!writes(locale))
+            locale.diagnostics_.clear();
         std::ranges::move(locale.files_, std::back_inserter(result.files));
-        lists.push_back(std::move(locale.diagnostics_));
+        split.file_ends.push_back(result.files.size());
     }
 
     std::size_t total = 0;
-    for (const Diagnostics& list : lists)
-        total += list.size();
+    for (const auto* lists : {&term_warnings_, &missing_warnings_})
+        for (const Diagnostics& list : *lists)
+            total += list.size();
+    for (const LocaleOutput& locale : locales_)
+        total += locale.diagnostics_.size();
     result.diagnostics.reserve(total);
-    for (Diagnostics& list : lists)
+    const auto add = [&](Diagnostics& list) {
         std::ranges::move(list, std::back_inserter(result.diagnostics));
+        split.diagnostic_ends.push_back(result.diagnostics.size());
+    };
+    std::ranges::for_each(term_warnings_, add);
+    std::ranges::for_each(missing_warnings_, add);
+    for (LocaleOutput& locale : locales_)
+        add(locale.diagnostics_);
+    if (all_locales_)
+        result.split = std::move(split);
     return result;
 }
 
