@@ -15,6 +15,7 @@ struct Output {
     Path path;
     std::string_view target_id;
     std::string_view contents;
+    bool on_disk = false;
 };
 
 struct Outputs {
@@ -49,7 +50,7 @@ Outputs list_outputs(const CompiledProject& project) {
                                            std::move(landing), Access::Write);
                 break;
             }
-            files.push_back({path, target->id, file.contents});
+            files.push_back({path, target->id, file.contents, file.on_disk});
         }
         if (refusal) {
             outputs.refused.refused_targets.push_back(TarvelinError::invalid_config(
@@ -79,10 +80,11 @@ TarvelinError would_overwrite(const Output& output, std::string_view what) {
 }
 
 /// Paths are compared with their links resolved, because that is where a write lands.
-Result<> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
+Result<bool> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
     TRY_ASSIGN(const std::set<Path> sources, resolved_sources(project));
     const Path config_file = resolved_path(project.location.config_path);
     std::map<Path, const Output*> taken;
+    bool shared = false;
     for (const Output& output : outputs) {
         const Path destination = resolved_path(output.path);
         if (sources.contains(destination))
@@ -90,10 +92,12 @@ Result<> check_final_paths(const CompiledProject& project, const std::vector<Out
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));
         const auto [first, is_first] = taken.emplace(destination, &output);
-        if (!is_first && first->second->contents != output.contents)
+        // A file kept on disk has no contents left to compare: the build that kept it found them equal.
+        if (!is_first && !(first->second->on_disk && output.on_disk) && first->second->contents != output.contents)
             return fail(would_overwrite(output, fmt::format("the output of target '{}'", first->second->target_id)));
+        shared = shared || !is_first;
     }
-    return {};
+    return shared;
 }
 
 } // namespace
@@ -120,9 +124,11 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
     Outputs outputs = list_outputs(project);
-    TRY(check_final_paths(project, outputs.admitted));
-    for (const Output& output : outputs.admitted)
-        TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
+    TRY_ASSIGN(outputs.refused.shared_paths, check_final_paths(project, outputs.admitted));
+    for (const Output& output : outputs.admitted) {
+        if (!output.on_disk)
+            TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
+    }
     return std::move(outputs.refused);
 }
 
