@@ -127,12 +127,15 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (which == Locales::SourceOnly || only_.empty() || only_[i])
             term_warnings_[i] = warn_standalone_terms(catalog.locales[i], target);
     }
-    // Every locale's entries are resolved, for the keys that name them all; only those written are warned about.
+    // Every locale's entries are listed, for the keys that name them all; only the source's and those written are
+    // resolved, and only those written warned about.
     for_every_locale([&](LocaleOutput& locale) {
         if (source && !locale.is_source_ && writes(locale))
             missing_warnings_[locale.index_] =
                 warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
-        locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_);
+        locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_,
+                                                 writes(locale) || locale.is_source_ ? EntryPatterns::Resolved
+                                                                                     : EntryPatterns::AsWritten);
         locale.contexts_.reserve(locale.entries_.size());
         for (FlattenedEntry& entry : locale.entries_) {
             entry.key_index = kUnnumbered;
