@@ -52,6 +52,7 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
     const LocaleSplit& new_split = *fresh.split;
     const std::size_t locales = only.size();
     TargetCompileResult result{fresh.target_id, fresh.format};
+    result.locale_texts = std::move(fresh.locale_texts);
     LocaleSplit& split = result.split.emplace();
 
     const auto move_range = [](auto& to, auto& from, std::size_t begin, std::size_t end) {
@@ -92,7 +93,7 @@ Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog, 
     if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
         !writes_locales_apart(target.format))
         return compile_target(catalog, target);
-    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only));
+    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before));
     if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
         return compile_target(catalog, target);
     return splice(*before, std::move(fresh), *only);

@@ -4,6 +4,7 @@
 #include "core/model/formats.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct TargetCompileResult {
     std::vector<CompilerDiagnostic> diagnostics{};
     /// Set by the writers that can write some locales again alone.
     std::optional<LocaleSplit> split{};
+    /// For such a writer that gathers every locale into one file: the texts it made of each locale, in catalog order,
+    /// which its next build takes for the locales it does not write again.
+    std::vector<std::shared_ptr<const std::vector<std::string>>> locale_texts{};
 };
 
 } // namespace tarvelin

@@ -11,16 +11,25 @@ using WholeWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const
 using LocaleWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
                                              const LocaleMask& only);
 
+using GatheringWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
+                                                const LocaleMask& only, const TargetCompileResult* before);
+
 template <LocaleWriter write>
 TargetCompileResult every_locale(const ProjectCatalog& catalog, const TargetConfig& target) {
     return write(catalog, target, {});
 }
 
+template <GatheringWriter write>
+TargetCompileResult every_locale_gathered(const ProjectCatalog& catalog, const TargetConfig& target) {
+    return write(catalog, target, {}, nullptr);
+}
+
 struct Writer {
     TargetFormat format;
     WholeWriter emit;
-    /// Set when the writer can write some locales alone.
+    /// Set when the writer can write some locales alone, one of the two.
     LocaleWriter emit_locales = nullptr;
+    GatheringWriter emit_gathered = nullptr;
 };
 
 template <LocaleWriter write>
@@ -28,12 +37,18 @@ constexpr Writer by_locale(TargetFormat format) {
     return {format, every_locale<write>, write};
 }
 
+/// A writer of one file for every locale, which takes the texts of the locales it does not write from the build before.
+template <GatheringWriter write>
+constexpr Writer gathered(TargetFormat format) {
+    return {format, every_locale_gathered<write>, nullptr, write};
+}
+
 constexpr Writer kWriters[] = {
     by_locale<emit_android_xml>(TargetFormat::AndroidXml),
     {TargetFormat::ApplePlist, emit_apple_plist},
     {TargetFormat::AppleStrings, emit_apple_strings},
     {TargetFormat::AppleXcloc, emit_apple_xcloc},
-    {TargetFormat::AppleXcstrings, emit_apple_xcstrings},
+    gathered<emit_apple_xcstrings>(TargetFormat::AppleXcstrings),
     by_locale<emit_android_xml>(TargetFormat::ComposeResources),
     {TargetFormat::DotnetResx, emit_resx_common},
     by_locale<emit_qt_ts>(TargetFormat::QtTsContext),
@@ -68,13 +83,13 @@ constexpr Writer kWriters[] = {
     {TargetFormat::WindowsResjson, emit_windows_resjson},
     {TargetFormat::Yaml, emit_yaml_common},
 
-    {TargetFormat::Csv, emit_tabular},
+    gathered<emit_tabular>(TargetFormat::Csv),
     by_locale<emit_gettext_po>(TargetFormat::GettextPo),
     {TargetFormat::GettextPot, emit_gettext_pot},
     {TargetFormat::JavaProperties, emit_java_properties},
     {TargetFormat::MozillaDtd, emit_mozilla_dtd},
     {TargetFormat::RustKeys, emit_rust_keys},
-    {TargetFormat::Tsv, emit_tabular},
+    gathered<emit_tabular>(TargetFormat::Tsv),
     {TargetFormat::WindowsRc, emit_windows_rc},
 };
 
@@ -98,15 +113,17 @@ Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const 
 
 bool writes_locales_apart(TargetFormat format) {
     const Writer* writer = find_writer(format);
-    return writer && writer->emit_locales;
+    return writer && (writer->emit_locales || writer->emit_gathered);
 }
 
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                   const LocaleMask& only) {
+                                                   const LocaleMask& only, const TargetCompileResult& before) {
     TRY_ASSIGN(const Writer* writer, writer_for(target.format));
-    if (!writer->emit_locales)
-        return writer->emit(catalog, target);
-    return writer->emit_locales(catalog, target, only);
+    if (writer->emit_gathered)
+        return writer->emit_gathered(catalog, target, only, &before);
+    if (writer->emit_locales)
+        return writer->emit_locales(catalog, target, only);
+    return writer->emit(catalog, target);
 }
 
 } // namespace tarvelin

@@ -17,9 +17,10 @@ Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const 
 bool writes_locales_apart(TargetFormat format);
 
 /// `compile_target` for the locales of `only` alone, when the format's writer can (see `writes_locales_apart`): the
-/// others' files and warnings are left out, and the result's `split` says where each locale's go. Other writers write
-/// every locale.
+/// others' files and warnings are left out, and the result's `split` says where each locale's go. A writer of one
+/// file for every locale takes what it made of the others from `before`, the target's result in the build before, of
+/// the same locales with the same keys. Other writers write every locale.
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                   const LocaleMask& only);
+                                                   const LocaleMask& only, const TargetCompileResult& before);
 
 } // namespace tarvelin

@@ -13,7 +13,8 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
 TargetCompileResult emit_apple_plist(const ProjectCatalog& catalog, const TargetConfig& target);
 TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const TargetConfig& target);
 TargetCompileResult emit_apple_xcloc(const ProjectCatalog& catalog, const TargetConfig& target);
-TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
+                                         const LocaleMask& only, const TargetCompileResult* before);
 TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const TargetConfig& target);
 TargetCompileResult emit_wix_wxl(const ProjectCatalog& catalog, const TargetConfig& target);
@@ -46,7 +47,8 @@ TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const Ta
 TargetCompileResult emit_mozilla_dtd(const ProjectCatalog& catalog, const TargetConfig& target);
 TargetCompileResult emit_rust_keys(const ProjectCatalog& catalog, const TargetConfig& target);
 /// CSV or TSV.
-TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                                 const TargetCompileResult* before);
 TargetCompileResult emit_windows_rc(const ProjectCatalog& catalog, const TargetConfig& target);
 
 } // namespace tarvelin

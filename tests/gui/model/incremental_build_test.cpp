@@ -179,7 +179,7 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_EQ(inode(french), french_before);
     EXPECT_NE(inode(german), german_before);
     EXPECT_THAT(dir.read("kept/out/gettext_po/de.po"), HasSubstr("Guten Tag"));
-    // A table of every locale is one output, made again whole.
+    // A table of every locale is one output: written again, with the edited locale's cells made anew.
     EXPECT_NE(inode(table), table_before);
     EXPECT_THAT(dir.read("kept/out/csv/strings.csv"), HasSubstr("Guten Tag"));
 
