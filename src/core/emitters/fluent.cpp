@@ -204,8 +204,9 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         if (!only.empty() && !only[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
-        files[i] = {resource.locale.tag() + ".ftl",
-                    serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
+        files[i] =
+            CompiledFile{resource.locale.tag() + ".ftl",
+                         serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
     });
     TargetCompileResult result{target.id, target.format};
     result.split = LocaleSplit{.file_ends = {0}};
