@@ -104,6 +104,67 @@ Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, co
     return files;
 }
 
+bool same_sources(const std::vector<SourceFile>& a, const std::vector<SourceFile>& b) {
+    return std::ranges::equal(
+        a, b, [](const SourceFile& x, const SourceFile& y) { return x.path == y.path && x.text == y.text; });
+}
+
+bool same_names(const Attributes& a, const Attributes& b) {
+    return std::ranges::equal(a, b, [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+/// Whether two resources name the same messages, values, attributes and terms, in the same order.
+bool same_keys(const LocaleResource& a, const LocaleResource& b) {
+    return std::ranges::equal(a.messages, b.messages,
+                              [](const auto& x, const auto& y) {
+                                  return x.first == y.first &&
+                                         x.second.value.has_value() == y.second.value.has_value() &&
+                                         same_names(x.second.attributes, y.second.attributes);
+                              }) &&
+           std::ranges::equal(a.terms, b.terms, [](const auto& x, const auto& y) {
+               return x.first == y.first && same_names(x.second.attributes, y.second.attributes);
+           });
+}
+
+/// Loads each locale, or takes it from the catalog before when its files are the same.
+Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale sources, KeptCatalog* previous) {
+    KeptCatalog kept;
+    ProjectCatalog& catalog = kept.catalog;
+    catalog.source_format = config.project.source_format;
+    TRY_ASSIGN(catalog.source_locale, parse_langid(config.project.source_locale));
+    TRY_ASSIGN(std::vector<LocaleLoader> loaders, assign_sources(config, std::move(sources)));
+
+    const auto earlier = [&](std::size_t i) -> LocaleResource* {
+        if (!previous || previous->catalog.source_format != catalog.source_format ||
+            previous->catalog.locales.size() != loaders.size() || previous->locale_diagnostics.size() != loaders.size())
+            return nullptr;
+        LocaleResource& resource = previous->catalog.locales[i];
+        return resource.locale == loaders[i].resource.locale ? &resource : nullptr;
+    };
+    kept.changes.assign(loaders.size(), LocaleChange::Changed);
+    const SourceParser& parser = source_parser_for(catalog.source_format);
+    parallel_for(loaders.size(), [&](std::size_t i) {
+        LocaleResource* before = earlier(i);
+        if (before && same_sources(before->sources, loaders[i].resource.sources)) {
+            loaders[i].resource = std::move(*before);
+            loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            kept.changes[i] = LocaleChange::Kept;
+            return;
+        }
+        loaders[i].load(parser);
+        if (before && same_keys(*before, loaders[i].resource))
+            kept.changes[i] = LocaleChange::SameKeys;
+    });
+    for (LocaleLoader& loader : loaders) {
+        catalog.locales.push_back(std::move(loader.resource));
+        catalog.diagnostics.insert(catalog.diagnostics.end(), loader.diagnostics.begin(), loader.diagnostics.end());
+        kept.locale_diagnostics.push_back(std::move(loader.diagnostics));
+    }
+    if (previous)
+        *previous = {};
+    return kept;
+}
+
 CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
     const std::string path = display_path(refusal.path);
     std::string message = fmt::format("source {} {}", path, refusal.landing.reason());
@@ -115,8 +176,8 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 
 } // namespace
 
-Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                    std::vector<Refusal>* refused) {
+Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                       std::vector<Refusal>* refused, KeptCatalog&& previous) {
     std::vector<Refusal> refusals;
     TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
     auto read = parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second); });
@@ -124,7 +185,8 @@ Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const Tarve
     for (std::size_t i = 0; i < read.size(); ++i) {
         TRY_ASSIGN(sources[discovered.nth(i)->first.tag()], std::move(read[i]));
     }
-    TRY_ASSIGN(ProjectCatalog catalog, build_catalog_from_sources(config, std::move(sources)));
+    TRY_ASSIGN(KeptCatalog kept, build_locales(config, std::move(sources), &previous));
+    ProjectCatalog& catalog = kept.catalog;
     // Before the others: the project does not build until the user allows the folder or the configuration changes.
     std::vector<CompilerDiagnostic> diagnostics;
     for (const Refusal& refusal : refusals)
@@ -133,22 +195,18 @@ Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const Tarve
     catalog.diagnostics = std::move(diagnostics);
     if (refused)
         move_to_end(*refused, std::move(refusals));
-    return catalog;
+    return kept;
+}
+
+Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                    std::vector<Refusal>* refused) {
+    TRY_ASSIGN(KeptCatalog kept, load_catalog_after(boundary, config, refused, {}));
+    return std::move(kept.catalog);
 }
 
 Result<ProjectCatalog> build_catalog_from_sources(const TarvelinConfig& config, SourcesByLocale sources) {
-    ProjectCatalog catalog;
-    catalog.source_format = config.project.source_format;
-    TRY_ASSIGN(catalog.source_locale, parse_langid(config.project.source_locale));
-    TRY_ASSIGN(std::vector<LocaleLoader> loaders, assign_sources(config, std::move(sources)));
-
-    const SourceParser& parser = source_parser_for(catalog.source_format);
-    parallel_for(loaders.size(), [&](std::size_t i) { loaders[i].load(parser); });
-    for (LocaleLoader& loader : loaders) {
-        catalog.locales.push_back(std::move(loader.resource));
-        move_to_end(catalog.diagnostics, std::move(loader.diagnostics));
-    }
-    return catalog;
+    TRY_ASSIGN(KeptCatalog kept, build_locales(config, std::move(sources), nullptr));
+    return std::move(kept.catalog);
 }
 
 } // namespace tarvelin

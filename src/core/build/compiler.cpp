@@ -25,6 +25,89 @@ Result<std::span<const TargetConfig>> select_targets(const TarvelinConfig& confi
     return fail(TarvelinError::target_not_found(*id));
 }
 
+/// The catalog's locales that a build after `before` writes again, or none when it must write every output whole.
+std::optional<LocaleMask> locales_to_write(const ProjectCatalog& catalog, const std::vector<LocaleChange>& changes,
+                                           const BuildReport* before) {
+    if (!before || before->locales.size() != catalog.locales.size() || changes.size() != catalog.locales.size())
+        return std::nullopt;
+    LocaleMask only(catalog.locales.size());
+    for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
+        const LanguageId& locale = catalog.locales[i].locale;
+        if (before->locales[i] != locale.tag() || changes[i] == LocaleChange::Changed ||
+            (locale == catalog.source_locale && changes[i] != LocaleChange::Kept))
+            return std::nullopt;
+        only[i] = changes[i] != LocaleChange::Kept;
+    }
+    return only;
+}
+
+bool splits_alike(const LocaleSplit& a, const LocaleSplit& b, std::size_t locales) {
+    return a.file_ends.size() == 1 + locales && b.file_ends.size() == 1 + locales && locales > 0 &&
+           a.diagnostic_ends.size() == b.diagnostic_ends.size() && a.diagnostic_ends.size() % locales == 0;
+}
+
+/// The files and diagnostics of the locales of `only` from `fresh`, the others' from `before`, in their places.
+TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResult fresh, const LocaleMask& only) {
+    const LocaleSplit& old_split = *before.split;
+    const LocaleSplit& new_split = *fresh.split;
+    const std::size_t locales = only.size();
+    TargetCompileResult result{fresh.target_id, fresh.format};
+    result.locale_texts = std::move(fresh.locale_texts);
+    LocaleSplit& split = result.split.emplace();
+
+    const auto move_range = [](auto& to, auto& from, std::size_t begin, std::size_t end) {
+        to.insert(to.end(), std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(begin)),
+                  std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(end)));
+    };
+    const auto copy_range = [](auto& to, const auto& from, std::size_t begin, std::size_t end) {
+        to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(begin),
+                  from.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+
+    move_range(result.files, fresh.files, 0, new_split.file_ends[0]);
+    split.file_ends.push_back(result.files.size());
+    for (std::size_t i = 0; i < locales; ++i) {
+        if (only[i])
+            move_range(result.files, fresh.files, new_split.file_ends[i], new_split.file_ends[i + 1]);
+        else
+            copy_range(result.files, before.files, old_split.file_ends[i], old_split.file_ends[i + 1]);
+        split.file_ends.push_back(result.files.size());
+    }
+    for (std::size_t run = 0; run < new_split.diagnostic_ends.size(); ++run) {
+        if (only[run % locales]) {
+            move_range(result.diagnostics, fresh.diagnostics, run == 0 ? 0 : new_split.diagnostic_ends[run - 1],
+                       new_split.diagnostic_ends[run]);
+        } else {
+            copy_range(result.diagnostics, before.diagnostics, run == 0 ? 0 : old_split.diagnostic_ends[run - 1],
+                       old_split.diagnostic_ends[run]);
+        }
+        split.diagnostic_ends.push_back(result.diagnostics.size());
+    }
+    return result;
+}
+
+/// A target of a build after `before`: only the locales of `only` written again, when its writer and its earlier
+/// result allow it.
+Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog, const TargetConfig& target,
+                                                 const TargetCompileResult* before, const LocaleMask* only) {
+    if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
+        !writes_locales_apart(target.format))
+        return compile_target(catalog, target);
+    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before));
+    if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
+        return compile_target(catalog, target);
+    return splice(*before, std::move(fresh), *only);
+}
+
+BuildReport start_report(const TarvelinConfig& config, const ProjectCatalog& catalog) {
+    BuildReport report{.project_name = config.project.name,
+                       .source_locale = config.project.source_locale,
+                       .diagnostics = catalog.diagnostics};
+    for (const LocaleResource& resource : catalog.locales)
+        report.locales.push_back(resource.locale.tag());
+    return report;
+}
+
 } // namespace
 
 std::vector<std::reference_wrapper<const CompilerDiagnostic>> BuildReport::all_diagnostics() const {
@@ -48,14 +131,10 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
     TRY_ASSIGN(const std::span<const TargetConfig> targets, select_targets(config, target_id));
     auto results = parallel_map(targets, [&](const TargetConfig& target) { return compile_target(catalog, target); });
 
-    BuildReport report{.project_name = config.project.name,
-                       .source_locale = config.project.source_locale,
-                       .diagnostics = catalog.diagnostics};
+    BuildReport report = start_report(config, catalog);
     for (Result<TargetCompileResult>& result : results) {
         TRY_ASSIGN(report.targets.emplace_back(), std::move(result));
     }
-    for (const LocaleResource& resource : catalog.locales)
-        report.locales.push_back(resource.locale.tag());
     report.status = compute_project_status_with_protected(catalog, matcher);
     return report;
 }
@@ -69,6 +148,37 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
     std::vector<Refusal> refused;
     TRY_ASSIGN(const ProjectCatalog catalog, load_catalog(boundary, config, &refused));
     TRY_ASSIGN(BuildReport report, compile_catalog_with_protected(config, catalog, target_id, matcher));
+    return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
+                           std::move(refused)};
+}
+
+Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
+                                              const ProtectedTermMatcher& matcher, LastBuild& last) {
+    ConfigLocation location = resolve_config_path(path);
+    TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
+    ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
+    // Whatever fails below, the next build starts afresh.
+    const std::shared_ptr<const BuildReport> before =
+        last.config == config ? std::exchange(last.report, nullptr) : nullptr;
+    last.report = nullptr;
+    last.config.reset();
+    std::vector<Refusal> refused;
+    TRY_ASSIGN(last.catalog, load_catalog_after(boundary, config, &refused, std::move(last.catalog)));
+    const ProjectCatalog& catalog = last.catalog.catalog;
+
+    const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
+    const std::span<const TargetConfig> targets = config.targets;
+    auto results = parallel_map(targets, [&](const TargetConfig& target) {
+        const std::size_t index = static_cast<std::size_t>(&target - targets.data());
+        const TargetCompileResult* earlier = only && index < before->targets.size() ? &before->targets[index] : nullptr;
+        return compile_target_after(catalog, target, earlier, only ? &*only : nullptr);
+    });
+    BuildReport report = start_report(config, catalog);
+    for (Result<TargetCompileResult>& result : results) {
+        TRY_ASSIGN(report.targets.emplace_back(), std::move(result));
+    }
+    report.status = compute_project_status_with_protected(catalog, matcher);
+    last.config = config;
     return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
                            std::move(refused)};
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/build/boundary.h"
+#include "core/build/catalog.h"
 #include "core/config/config.h"
 #include "core/emitters/compiled_target.h"
 #include "core/status/status.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +44,19 @@ struct CompiledProject {
     std::vector<Refusal> refused_sources{};
 };
 
+/// What a build of a project keeps for the next build of it, which then parses only the locales whose files changed
+/// and writes again only the outputs that depend on them: a writer that writes locales apart (`writes_locales_apart`)
+/// writes only the changed locales, as long as the configuration, the locales, the source locale's files and every
+/// locale's keys stayed; every other output is written whole. The report is that of a whole build. One build at a
+/// time may use it.
+struct LastBuild {
+    std::optional<TarvelinConfig> config{};
+    KeptCatalog catalog{};
+    /// The report whose outputs are on disk, which the next build's takes unchanged locales' files and diagnostics
+    /// from; null when the last build's outputs were not all written.
+    std::shared_ptr<const BuildReport> report{};
+};
+
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the
 /// report; an unknown target or a writer that cannot produce its output fails the build.
 Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config, const ProjectCatalog& catalog,
@@ -53,5 +68,10 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
 Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const Path> allowed,
                                                        std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher);
+
+/// The same for every target, after the build that `last` kept, which then keeps this one's catalog; its report is
+/// let go, to be set again once this build's outputs are written.
+Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
+                                              const ProtectedTermMatcher& matcher, LastBuild& last);
 
 } // namespace tarvelin

@@ -15,11 +15,12 @@ struct Output {
     Path path;
     std::string_view target_id;
     std::string_view contents;
+    bool on_disk = false;
 };
 
 struct Outputs {
     std::vector<Output> admitted;
-    std::vector<RefusedTarget> refused;
+    WrittenOutputs written;
 };
 
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
@@ -40,13 +41,13 @@ Outputs list_outputs(const CompiledProject& project) {
                                            std::move(landing), Access::Write);
                 break;
             }
-            files.push_back({path, target->id, file.contents});
+            files.push_back({path, target->id, file.contents, file.on_disk});
         }
         if (refusal) {
             TarvelinError error = TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
                                                                             target->id, refusal->landing.where(),
                                                                             display_path(refusal->landing.path)));
-            outputs.refused.push_back({std::move(error), std::move(*refusal)});
+            outputs.written.refused.push_back({std::move(error), std::move(*refusal)});
             continue;
         }
         outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
@@ -70,10 +71,11 @@ TarvelinError would_overwrite(const Output& output, std::string_view what) {
 }
 
 /// Paths are compared with their links resolved, because that is where a write lands.
-Result<> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
+Result<bool> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
     TRY_ASSIGN(const std::set<Path> sources, resolved_sources(project));
     const Path config_file = resolved_path(project.location.config_path);
     std::map<Path, const Output*> taken;
+    bool shared = false;
     for (const Output& output : outputs) {
         const Path destination = resolved_path(output.path);
         if (sources.contains(destination))
@@ -81,10 +83,12 @@ Result<> check_final_paths(const CompiledProject& project, const std::vector<Out
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));
         const auto [first, is_first] = taken.emplace(destination, &output);
-        if (!is_first && first->second->contents != output.contents)
+        // A file kept on disk has no contents left to compare: the build that kept it found them equal.
+        if (!is_first && !(first->second->on_disk && output.on_disk) && first->second->contents != output.contents)
             return fail(would_overwrite(output, fmt::format("the output of target '{}'", first->second->target_id)));
+        shared = shared || !is_first;
     }
-    return {};
+    return shared;
 }
 
 } // namespace
@@ -98,14 +102,16 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
-Result<std::vector<RefusedTarget>> write_build_outputs(const CompiledProject& project) {
+Result<WrittenOutputs> write_build_outputs(const CompiledProject& project) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
     Outputs outputs = list_outputs(project);
-    TRY(check_final_paths(project, outputs.admitted));
-    for (const Output& output : outputs.admitted)
-        TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
-    return std::move(outputs.refused);
+    TRY_ASSIGN(outputs.written.shared_paths, check_final_paths(project, outputs.admitted));
+    for (const Output& output : outputs.admitted) {
+        if (!output.on_disk)
+            TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
+    }
+    return std::move(outputs.written);
 }
 
 } // namespace tarvelin

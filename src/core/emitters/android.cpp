@@ -140,8 +140,9 @@ private:
 
 } // namespace
 
-TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target) {
-    TargetOutput output(catalog, target, "_");
+TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target,
+                                     const LocaleMask& only) {
+    TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames);
     return output.write_locales([&](LocaleOutput& locale) {
         XmlWriter xml = start_xml_file(output, "    ");

@@ -100,12 +100,11 @@ struct XcstringsEntry {
 };
 
 /// The keys in the order in which the locales bring them up. `printed` holds each locale's entries.
-std::vector<XcstringsEntry> gather_by_key(const TargetOutput& output,
-                                          const std::vector<std::vector<std::string>>& printed) {
+std::vector<XcstringsEntry> gather_by_key(const TargetOutput& output, const LocaleTexts& printed) {
     std::vector<XcstringsEntry> records;
     std::vector<std::optional<std::size_t>> positions(output.keys().size());
     for (const LocaleOutput& locale : output.locales()) {
-        auto localization = printed[locale.index()].begin();
+        auto localization = printed[locale.index()]->begin();
         for (const EntryContext& entry : locale.entries()) {
             std::optional<std::size_t>& position = positions[entry.entry().key_index];
             if (!position) {
@@ -154,15 +153,23 @@ std::string print_catalog(const TargetOutput& output, const std::vector<Xcstring
 
 } // namespace
 
-TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target) {
-    TargetOutput output(catalog, target);
-    std::vector<std::vector<std::string>> printed(output.locales().size());
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
+                                         const LocaleMask& only, const TargetCompileResult* before) {
+    LocaleMask written = only;
+    LocaleTexts printed = texts_kept_from(before, written);
+    TargetOutput output(catalog, target, written);
+    printed.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) {
+        std::vector<std::string> texts;
+        texts.reserve(locale.entries().size());
         for (const EntryContext& entry : locale.entries())
-            printed[locale.index()].push_back(print_localization(entry, locale.tag()));
+            texts.push_back(print_localization(entry, locale.tag()));
+        printed[locale.index()] = std::make_shared<const std::vector<std::string>>(std::move(texts));
     });
     output.add_file("Localizable.xcstrings", print_catalog(output, gather_by_key(output, printed)));
-    return output.finish();
+    TargetCompileResult result = output.finish();
+    result.locale_texts = std::move(printed);
+    return result;
 }
 
 } // namespace tarvelin

@@ -5,12 +5,43 @@
 namespace tarvelin {
 namespace {
 
-constexpr auto kWriters = per_format([](const FormatRecord& record) { return record.write; });
+struct Writers {
+    TargetWriter whole;
+    LocaleWriter locales;
+    GatheringWriter gathered;
+};
+
+constexpr auto kWriters = per_format([](const FormatRecord& record) {
+    return Writers{record.write, record.write_locales, record.write_gathered};
+});
+
+const Writers& writers_of(TargetFormat format) {
+    return kWriters[static_cast<std::size_t>(format)];
+}
 
 } // namespace
 
 Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target) {
-    return kWriters[static_cast<std::size_t>(target.format)](catalog, target);
+    const Writers& writers = writers_of(target.format);
+    if (writers.locales)
+        return writers.locales(catalog, target, {});
+    if (writers.gathered)
+        return writers.gathered(catalog, target, {}, nullptr);
+    return writers.whole(catalog, target);
+}
+
+bool writes_locales_apart(TargetFormat format) {
+    return writers_of(format).whole == nullptr;
+}
+
+Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
+                                                   const LocaleMask& only, const TargetCompileResult& before) {
+    const Writers& writers = writers_of(target.format);
+    if (writers.gathered)
+        return writers.gathered(catalog, target, only, &before);
+    if (writers.locales)
+        return writers.locales(catalog, target, only);
+    return writers.whole(catalog, target);
 }
 
 } // namespace tarvelin

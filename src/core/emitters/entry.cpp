@@ -9,12 +9,18 @@ namespace tarvelin {
 
 std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
                                                    std::string_view separator,
-                                                   std::vector<CompilerDiagnostic>& diagnostics) {
+                                                   std::vector<CompilerDiagnostic>& diagnostics,
+                                                   EntryPatterns patterns) {
     const std::string& locale = resource.locale.tag();
     std::vector<FlattenedEntry> entries;
     entries.reserve(resource.messages.size());
 
+    const bool resolve = patterns == EntryPatterns::Resolved;
     const auto add = [&](FlattenedEntry entry) {
+        if (!resolve) {
+            entries.push_back(std::move(entry));
+            return;
+        }
         const ResolveContext context{resource,  target.id,           target.format, locale,
                                      entry.key, entry.message->span, diagnostics};
         if (needs_resolution(*entry.original, context))
@@ -33,10 +39,11 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
         for (const auto& [name, pattern] : message.attributes) {
             std::string key = fmt::format("{}{}{}", id, separator, name);
             const FlattenedEntry owner{.key = id, .message = &message};
-            EntryContext(owner, target, resource.locale, &diagnostics)
-                .warn(WarningCode::FlattenedAttribute,
-                      "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'", name,
-                      key);
+            if (resolve)
+                EntryContext(owner, target, resource.locale, &diagnostics)
+                    .warn(WarningCode::FlattenedAttribute,
+                          "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'", name,
+                          key);
             add({.key = std::move(key), .message = &message, .attribute = name, .original = &pattern});
         }
     }

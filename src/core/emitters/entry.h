@@ -32,10 +32,15 @@ struct FlattenedEntry {
     const FlattenedEntry* source = nullptr;
 };
 
-/// The entries of a locale in source order, each message's value before its attributes.
+/// Whether a locale's entries are resolved for their target, or only listed for their keys.
+enum class EntryPatterns { Resolved, AsWritten };
+
+/// The entries of a locale in source order, each message's value before its attributes. Listed `AsWritten`, they keep
+/// their patterns as parsed and warn of nothing.
 std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
                                                    std::string_view separator,
-                                                   std::vector<CompilerDiagnostic>& diagnostics);
+                                                   std::vector<CompilerDiagnostic>& diagnostics,
+                                                   EntryPatterns patterns = EntryPatterns::Resolved);
 
 /// The entry being written, with the target and locale it is written for. It stamps the warnings raised about it.
 class EntryContext {

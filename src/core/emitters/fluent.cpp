@@ -193,19 +193,32 @@ std::string serialize_locale_ftl(const LocaleResource& resource, const TargetCon
     return FileWriter(resource, target, foreign_ids, diagnostics, for_reading).write();
 }
 
-TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target) {
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
     const bool foreign_source = catalog.source_format != SourceFormat::Fluent;
     const FluentIds ids = foreign_source ? assign_ids(catalog) : FluentIds({});
 
-    TargetCompileResult result{target.id, target.format, std::vector<CompiledFile>(catalog.locales.size())};
-    std::vector<std::vector<CompilerDiagnostic>> warnings(catalog.locales.size());
-    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+    const std::size_t count = catalog.locales.size();
+    std::vector<std::optional<CompiledFile>> files(count);
+    std::vector<std::vector<CompilerDiagnostic>> warnings(count);
+    parallel_for(count, [&](std::size_t i) {
+        if (!only.empty() && !only[i])
+            return;
         const LocaleResource& resource = catalog.locales[i];
-        result.files[i] = {resource.locale.tag() + ".ftl",
-                           serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
+        files[i] =
+            CompiledFile{resource.locale.tag() + ".ftl",
+                         serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
     });
-    for (auto& list : warnings)
+    TargetCompileResult result{target.id, target.format};
+    result.split = LocaleSplit{.file_ends = {0}};
+    for (std::optional<CompiledFile>& file : files) {
+        if (file)
+            result.files.push_back(std::move(*file));
+        result.split->file_ends.push_back(result.files.size());
+    }
+    for (auto& list : warnings) {
         std::ranges::move(list, std::back_inserter(result.diagnostics));
+        result.split->diagnostic_ends.push_back(result.diagnostics.size());
+    }
     return result;
 }
 

@@ -94,8 +94,9 @@ void add_message(JsonObject& bundle, const std::string& name, const EntryContext
 
 } // namespace
 
-TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target) {
-    TargetOutput output(catalog, target, "_");
+TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target,
+                                     const LocaleMask& only) {
+    TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, kArbNames);
     return output.write_locales([&](LocaleOutput& locale) {
         JsonObject bundle{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}};

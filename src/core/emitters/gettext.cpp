@@ -200,8 +200,8 @@ std::string template_file_name(const TargetConfig& target) {
 
 } // namespace
 
-TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target) {
-    TargetOutput output(catalog, target);
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+    TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());
         PoEntries entries(locale);

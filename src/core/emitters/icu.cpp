@@ -5,9 +5,9 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target) {
+TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
     const bool mf2 = target.format == TargetFormat::Mf2;
-    TargetOutput output(catalog, target);
+    TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         JsonObject messages = start_json_file(output);
         for (const EntryContext& entry : locale.entries()) {

@@ -87,9 +87,9 @@ void write_context(XmlWriter& xml, std::string_view name, const std::vector<Prep
 
 } // namespace
 
-TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target) {
+TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
     const bool context_mode = target.format == TargetFormat::QtTsContext;
-    TargetOutput output(catalog, target);
+    TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         const std::string code = qt_locale_code(locale.locale());
         XmlWriter xml = start_xml_file(output);

@@ -6,13 +6,6 @@
 namespace tarvelin {
 namespace {
 
-/// A row of one locale: a message, an attribute, or one variant of a select.
-struct Cell {
-    std::string key;
-    std::string_view comment;
-    std::string text;
-};
-
 /// A row of the table, with a cell for each locale.
 struct Row {
     std::string_view comment;
@@ -40,22 +33,28 @@ void append_record(std::string& out, const std::vector<std::string_view>& fields
     out += '\n';
 }
 
-std::vector<Cell> locale_cells(const LocaleOutput& locale) {
-    std::vector<Cell> cells;
-    cells.reserve(locale.entries().size());
+/// The rows of one locale, each a message, an attribute or one variant of a select, as three texts: its key, its
+/// comment and its cell.
+std::vector<std::string> locale_cells(const LocaleOutput& locale) {
+    std::vector<std::string> cells;
+    cells.reserve(3 * locale.entries().size());
+    const auto add = [&](std::string key, std::string_view comment, std::string text) {
+        cells.push_back(std::move(key));
+        cells.emplace_back(comment);
+        cells.push_back(std::move(text));
+    };
     for (const EntryContext& entry : locale.entries()) {
         const std::string_view comment = entry.comment().value_or("");
         const auto split = split_at_first_select(entry.pattern());
         if (!split) {
-            cells.push_back({entry.key(), comment, render_named_pattern(entry.pattern(), entry)});
+            add(entry.key(), comment, render_named_pattern(entry.pattern(), entry));
             continue;
         }
         entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
                                                      "in {label}; expanding variants into separate rows");
         for (const Branch& branch : entry_branches(split->select, entry.locale())) {
-            cells.push_back(
-                {fmt::format("{}[{}]", entry.key(), branch.key), comment,
-                 render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry)});
+            add(fmt::format("{}[{}]", entry.key(), branch.key), comment,
+                render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry));
         }
     }
     return cells;
@@ -63,23 +62,29 @@ std::vector<Cell> locale_cells(const LocaleOutput& locale) {
 
 } // namespace
 
-TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target) {
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                                 const TargetCompileResult* before) {
     const bool tsv = target.format == TargetFormat::Tsv;
     const char delimiter = tsv ? '\t' : ',';
-    TargetOutput output(catalog, target);
+    LocaleMask written = only;
+    LocaleTexts cells = texts_kept_from(before, written);
+    TargetOutput output(catalog, target, written);
     const std::size_t locale_count = output.locales().size();
 
-    std::vector<std::vector<Cell>> cells(locale_count);
-    output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
+    cells.resize(locale_count);
+    output.for_each_locale([&](LocaleOutput& locale) {
+        cells[locale.index()] = std::make_shared<const std::vector<std::string>>(locale_cells(locale));
+    });
 
     // One table for all locales, its rows in the order their keys first appear.
     OrderedMap<std::string_view, Row> rows;
     for (std::size_t locale = 0; locale < locale_count; ++locale) {
-        for (const Cell& cell : cells[locale]) {
-            auto [row, is_new] = rows.try_emplace(cell.key);
+        const std::vector<std::string>& texts = *cells[locale];
+        for (std::size_t cell = 0; cell + 2 < texts.size(); cell += 3) {
+            auto [row, is_new] = rows.try_emplace(texts[cell]);
             if (is_new)
-                row.value() = {cell.comment, std::vector<const std::string*>(locale_count)};
-            row.value().cells[locale] = &cell.text;
+                row.value() = {texts[cell + 1], std::vector<const std::string*>(locale_count)};
+            row.value().cells[locale] = &texts[cell + 2];
         }
     }
 
@@ -95,7 +100,9 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
         append_record(text, fields, delimiter);
     }
     output.add_file(tsv ? "strings.tsv" : "strings.csv", std::move(text));
-    return output.finish();
+    TargetCompileResult result = output.finish();
+    result.locale_texts = std::move(cells);
+    return result;
 }
 
 } // namespace tarvelin

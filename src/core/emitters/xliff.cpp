@@ -207,9 +207,9 @@ private:
 
 } // namespace
 
-TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target) {
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
-    TargetOutput output(catalog, target);
+    TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         locale.add_file(locale.tag() + ".xlf", DocumentWriter(output, locale, layout).write());
     });

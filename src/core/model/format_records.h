@@ -90,8 +90,13 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                              &record - kFormatRecords;
                                   }),
               "the records follow the order of the enumeration");
-static_assert(std::ranges::none_of(kFormatRecords, [](const FormatRecord& record) { return record.write == nullptr; }),
-              "every format has a writer");
+static_assert(std::ranges::all_of(kFormatRecords,
+                                  [](const FormatRecord& record) {
+                                      return (record.write != nullptr) + (record.write_locales != nullptr) +
+                                                 (record.write_gathered != nullptr) ==
+                                             1;
+                                  }),
+              "every format has exactly one writer");
 
 /// One value of every record, indexed by format. Called in a constant expression, it takes from the records only what
 /// it returns.

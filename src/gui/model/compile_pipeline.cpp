@@ -6,8 +6,85 @@
 #include "core/build/outputs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace tarvelin {
+namespace {
+
+/// What a written output looked like on disk, to tell whether someone changed it since.
+struct FileStamp {
+    Path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stamp_of(const Path& path) {
+    std::error_code error;
+    FileStamp stamp{path, std::filesystem::file_size(path, error)};
+    if (!error)
+        stamp.modified = std::filesystem::last_write_time(path, error);
+    return error ? std::nullopt : std::optional(stamp);
+}
+
+/// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
+/// build at a time use it.
+struct KeptProject {
+    LastBuild last;
+    std::vector<FileStamp> stamps;
+};
+
+class KeptProjects {
+public:
+    static KeptProjects& instance() {
+        static KeptProjects projects;
+        return projects;
+    }
+    std::shared_ptr<KeptProject> of(const Path& config_path) {
+        const std::scoped_lock lock(mutex_);
+        std::shared_ptr<KeptProject>& kept = projects_[config_path];
+        if (!kept)
+            kept = std::make_shared<KeptProject>();
+        return kept;
+    }
+    void forget(const Path& config_path) {
+        std::shared_ptr<KeptProject> gone;
+        const std::scoped_lock lock(mutex_);
+        if (const auto found = projects_.find(config_path); found != projects_.end()) {
+            gone = std::move(found->second);
+            projects_.erase(found);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<Path, std::shared_ptr<KeptProject>> projects_;
+};
+
+std::vector<FileStamp> output_stamps(const CompiledProject& project, const BuildReport& report) {
+    std::vector<FileStamp> stamps;
+    for (const TargetCompileResult& result : report.targets) {
+        const TargetConfig* target = project.config.find_target(result.target_id);
+        for (const CompiledFile& file : result.files) {
+            if (const std::optional<FileStamp> stamp =
+                    target ? stamp_of(resolve_output_file_path(project.location.root, *target, file)) : std::nullopt)
+                stamps.push_back(*stamp);
+            else
+                return {};
+        }
+    }
+    return stamps;
+}
+
+/// Whether the outputs are still on disk as the build that kept them left them.
+bool outputs_unchanged(const std::vector<FileStamp>& stamps) {
+    return !stamps.empty() &&
+           std::ranges::all_of(stamps, [](const FileStamp& stamp) { return stamp_of(stamp.path) == stamp; });
+}
+
+} // namespace
 
 std::optional<std::string> CompileOutcome::refusals() const {
     if (refused_targets.empty())
@@ -29,15 +106,22 @@ Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path>
 
 Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
                                                       const ProtectedTermSource& protected_terms) {
-    const ProtectedTermMatcher matcher =
-        protected_terms ? protected_terms(resolve_config_path(path).root) : ProtectedTermMatcher();
-    TRY_ASSIGN(CompiledProject compiled, compile_project_with_protected(path, allowed, std::nullopt, matcher));
-    std::vector<RefusedTarget> refused;
+    const ConfigLocation location = resolve_config_path(path);
+    const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();
+    const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location.config_path);
+    // Outputs changed by someone else are written again, all of them.
+    if (kept->last.report && !outputs_unchanged(kept->stamps))
+        kept->last.report = nullptr;
+    kept->stamps.clear();
+    TRY_ASSIGN(CompiledProject compiled, compile_project_after(path, allowed, matcher, kept->last));
+    WrittenOutputs written;
+    bool all_written = false;
     if (compiled.report.error_count() == 0) {
-        TRY_ASSIGN(refused, write_build_outputs(compiled));
+        TRY_ASSIGN(written, write_build_outputs(compiled));
         // Every output is on disk: the report keeps their names, not their texts, which a large project's window
         // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps them all.
-        if (refused.empty()) {
+        all_written = written.refused.empty();
+        if (all_written) {
             for (TargetCompileResult& target : compiled.report.targets) {
                 for (CompiledFile& file : target.files) {
                     std::string().swap(file.contents);
@@ -53,12 +137,22 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     };
     std::ranges::for_each(compiled.refused_sources, ask_about);
     std::vector<TarvelinError> refused_targets;
-    for (RefusedTarget& target : refused) {
+    for (RefusedTarget& target : written.refused) {
         ask_about(target.refusal);
         refused_targets.push_back(std::move(target.error));
     }
-    return CompileOutcome{std::move(compiled.config), std::make_shared<const BuildReport>(std::move(compiled.report)),
-                          std::move(refused_targets), std::move(outside)};
+    auto report = std::make_shared<const BuildReport>(std::move(compiled.report));
+    // The next build takes the files of what did not change from this report; files that one path shares are
+    // written each time, since a kept file has no contents left to compare with.
+    if (all_written && !written.shared_paths) {
+        kept->stamps = output_stamps(compiled, *report);
+        kept->last.report = report;
+    }
+    return CompileOutcome{std::move(compiled.config), std::move(report), std::move(refused_targets), std::move(outside)};
+}
+
+void forget_last_build(const Path& path) {
+    KeptProjects::instance().forget(resolve_config_path(path).config_path);
 }
 
 } // namespace tarvelin

@@ -36,8 +36,12 @@ struct CompileOutcome {
 Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path> allowed,
                                          const ProtectedTermSource& protected_terms = {}, std::stop_token stop = {});
 
-/// The same, for a caller that already holds the build lock.
+/// The same, for a caller that already holds the build lock. Each project's last build is kept for its next one,
+/// which then parses and writes again only what changed (see `LastBuild`).
 Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
                                                       const ProtectedTermSource& protected_terms = {});
+
+/// Lets go of what the last build of the project kept, once nothing will build it again soon.
+void forget_last_build(const Path& path);
 
 } // namespace tarvelin

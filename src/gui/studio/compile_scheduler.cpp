@@ -28,6 +28,8 @@ struct CompileScheduler::Slot {
     std::uint64_t requests = 0;
     /// What the running single compile started from.
     Stamp started{};
+    /// The configuration last compiled, whose kept build goes with the slot.
+    std::optional<Path> config_path{};
 };
 
 CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
@@ -102,6 +104,7 @@ void CompileScheduler::start(const ProjectKey& key) {
     running.running = true;
     // The job reads the configuration as it starts.
     running.started = {running.requests, project->config_reads};
+    running.config_path = project->config_path;
     project->status = {CompileStatus::Compiling};
     state_.notify_status_changed();
     ++started_;
@@ -222,13 +225,18 @@ void CompileScheduler::finish_batch(std::uint64_t batch, const std::vector<Batch
 void CompileScheduler::forget(const ProjectKey& key) {
     if (const auto found = slots_.find(key); found != slots_.end()) {
         found->second->task.detach();
+        if (found->second->config_path)
+            forget_last_build(*found->second->config_path);
         slots_.erase(found);
     }
 }
 
 void CompileScheduler::forget_all() {
-    for (auto& [key, slot] : slots_)
+    for (auto& [key, slot] : slots_) {
         slot->task.detach();
+        if (slot->config_path)
+            forget_last_build(*slot->config_path);
+    }
     slots_.clear();
     batches_.clear();
 }

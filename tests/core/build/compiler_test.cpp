@@ -48,7 +48,7 @@ TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     EXPECT_EQ(report.status.total_missing_keys, 1U);
     EXPECT_EQ(report.warning_count(), 2U);
     EXPECT_EQ(report.all_diagnostics().back().get().target_id, "next");
-    const std::vector<RefusedTarget> unwritten = must(write_build_outputs(refused));
+    const std::vector<RefusedTarget> unwritten = must(write_build_outputs(refused)).refused;
     const Path outside = canonical_or_given(folder.path());
     const auto asks_about = [](const Path& folder) {
         return Field(&RefusedTarget::refusal, Field(&Refusal::folder_to_allow, OutsideFolder{folder, Access::Write}));
@@ -57,7 +57,7 @@ TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     EXPECT_EQ(folder.snapshot().size(), 4U);
 
     const std::vector<Path> allowed{folder / "app/res", outside / "absolute"};
-    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))), IsEmpty());
+    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused, IsEmpty());
     EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
     const CompiledFile& last = report.targets.back().files.back();
     EXPECT_EQ(folder.read("absolute" / last.path), last.contents);
@@ -103,7 +103,7 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
     for (const auto& [target, where, landing, to_allow] : cases) {
         configure({{"good", TargetFormat::IcuV1, "out"}, target});
         const auto outside = folder.snapshot();
-        const std::vector<RefusedTarget> refused = must(write_build_outputs(must(compile())));
+        const std::vector<RefusedTarget> refused = must(write_build_outputs(must(compile()))).refused;
         ASSERT_EQ(refused.size(), 1U) << target.output;
         EXPECT_EQ(refused[0].error.kind(), TarvelinError::Kind::InvalidConfig);
         EXPECT_EQ(refused[0].error.text(),
@@ -118,7 +118,7 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
     }
     configure({{"good", TargetFormat::Csv, away / "notes.txt"}});
     const std::vector<Path> allowed{away};
-    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))), IsEmpty())
+    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused, IsEmpty())
         << "the user allowed the folder for this project";
     EXPECT_NE(elsewhere.read("notes.txt"), "mine\n");
 }
@@ -135,8 +135,8 @@ TEST_F(Build, AFlippingLinkNeverLetsAWriteOut) {
     {
         const FlippingLink flipping(folder / "l10n/out", elsewhere.path(), "inside");
         for (int build = 0; build < 300; ++build) {
-            if (const Result<std::vector<RefusedTarget>> outcome = write_build_outputs(must(compile())))
-                written += outcome->empty() ? 1 : 0;
+            if (const Result<WrittenOutputs> outcome = write_build_outputs(must(compile())))
+                written += outcome->refused.empty() ? 1 : 0;
         }
     }
     EXPECT_THAT(elsewhere.snapshot(), IsEmpty());

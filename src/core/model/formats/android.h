@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_android_xml(ReaderContext& context);
 
 inline constexpr FormatRecord kAndroidXmlRecord{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kAndroidXmlRecord{
              .default_output = "build/android",
              .default_id = "android",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_android_xml,
+    .write_locales = emit_android_xml,
     .reader = {.read = import_android_xml},
 };
 
@@ -25,7 +25,7 @@ inline constexpr FormatRecord kComposeResourcesRecord{
              .default_output = "build/composeResources",
              .default_id = "compose_resources",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_android_xml,
+    .write_locales = emit_android_xml,
     .reader = {.read = import_android_xml},
 };
 

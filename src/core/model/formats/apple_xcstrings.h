@@ -4,7 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                                 const TargetCompileResult* before);
 Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context);
 
 inline constexpr FormatRecord kAppleXcstringsRecord{
@@ -15,7 +16,7 @@ inline constexpr FormatRecord kAppleXcstringsRecord{
              .default_id = "apple",
              .output = {.may_be_file = true},
              .highlight = TarvelinLanguage::Json},
-    .write = emit_apple_xcstrings,
+    .write_gathered = emit_apple_xcstrings,
     .reader = {.read = import_apple_xcstrings, .locale = ReaderLocale::None},
 };
 

@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context);
 
 inline constexpr FormatRecord kFluentRecord{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kFluentRecord{
              .default_output = "build/fluent",
              .default_id = "fluent",
              .highlight = TarvelinLanguage::Fluent},
-    .write = emit_fluent,
+    .write_locales = emit_fluent,
     .reader = {.read = import_fluent_ftl},
 };
 

@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_flutter_arb(ReaderContext& context);
 
 inline constexpr FormatRecord kFlutterArbRecord{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kFlutterArbRecord{
              .default_output = "build/arb",
              .default_id = "flutter",
              .highlight = TarvelinLanguage::Json},
-    .write = emit_flutter_arb,
+    .write_locales = emit_flutter_arb,
     .reader = {.read = import_flutter_arb},
 };
 

@@ -7,7 +7,7 @@ namespace tarvelin {
 inline constexpr std::string_view kGettextWarning =
     "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
 
-TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_gettext_po(ReaderContext& context);
 TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_gettext_pot(ReaderContext& context);
@@ -20,7 +20,7 @@ inline constexpr FormatRecord kGettextPoRecord{
              .default_id = "gettext",
              .placeholders = {"{", "}", kGettextWarning},
              .highlight = TarvelinLanguage::GettextPo},
-    .write = emit_gettext_po,
+    .write_locales = emit_gettext_po,
     .reader = {.read = import_gettext_po},
 };
 

@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_i18next_json(ReaderContext& context);
 
 inline constexpr FormatRecord kI18nextRecord{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kI18nextRecord{
              .default_output = "build/i18next",
              .default_id = "i18next",
              .highlight = TarvelinLanguage::Json},
-    .write = emit_i18next,
+    .write_locales = emit_i18next,
     .reader = {.read = import_i18next_json},
 };
 

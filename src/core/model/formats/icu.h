@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context);
 Result<ReaderOutcome> import_mf2(ReaderContext& context);
 
@@ -15,7 +15,7 @@ inline constexpr FormatRecord kIcuV1Record{
              .default_output = "build/icu_v1",
              .default_id = "icu_v1",
              .highlight = TarvelinLanguage::Json},
-    .write = emit_icu_common,
+    .write_locales = emit_icu_common,
     .reader = {.read = import_icu_v1_json},
 };
 
@@ -26,7 +26,7 @@ inline constexpr FormatRecord kMf2Record{
              .default_output = "build/icu_v2",
              .default_id = "icu_v2",
              .highlight = TarvelinLanguage::Json},
-    .write = emit_icu_common,
+    .write_locales = emit_icu_common,
     .reader = {.read = import_mf2},
 };
 

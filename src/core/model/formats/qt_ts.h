@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_qt_ts(ReaderContext& context);
 
 inline constexpr FormatRecord kQtTsIdRecord{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kQtTsIdRecord{
              .default_output = "build/qt_id",
              .default_id = "qt_ts_id",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_qt_ts,
+    .write_locales = emit_qt_ts,
     .reader = {.read = import_qt_ts},
 };
 
@@ -25,7 +25,7 @@ inline constexpr FormatRecord kQtTsContextRecord{
              .default_output = "build/qt_context",
              .default_id = "qt_ts_context",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_qt_ts,
+    .write_locales = emit_qt_ts,
     .reader = {.read = import_qt_ts},
 };
 

@@ -7,7 +7,8 @@ namespace tarvelin {
 inline constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
 
 /// Commas or tabs, by `target.format`.
-TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                                 const TargetCompileResult* before);
 /// The delimiter follows `context.format()`.
 Result<ReaderOutcome> import_tabular(ReaderContext& context);
 
@@ -20,7 +21,7 @@ inline constexpr FormatRecord kCsvRecord{
              .output = {.may_be_file = true},
              .placeholders = {"{", "}", kTableWarning, PlaceholderStyle::Report::WithOptions},
              .highlight = TarvelinLanguage::Csv},
-    .write = emit_tabular,
+    .write_gathered = emit_tabular,
     .reader = {.read = import_tabular, .locale = ReaderLocale::None},
 };
 
@@ -33,7 +34,7 @@ inline constexpr FormatRecord kTsvRecord{
              .output = {.may_be_file = true},
              .placeholders = {"{", "}", kTableWarning, PlaceholderStyle::Report::WithOptions},
              .highlight = TarvelinLanguage::Tsv},
-    .write = emit_tabular,
+    .write_gathered = emit_tabular,
     .reader = {.read = import_tabular, .locale = ReaderLocale::None},
 };
 

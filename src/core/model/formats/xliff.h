@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target);
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_xliff_str(ReaderContext& context);
 
 inline constexpr FormatRecord kXliffV1Record{
@@ -14,7 +14,7 @@ inline constexpr FormatRecord kXliffV1Record{
              .default_output = "build/xliff_v1",
              .default_id = "xliff_v1",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_xliff,
+    .write_locales = emit_xliff,
     .reader = {.read = import_xliff_str},
 };
 
@@ -25,7 +25,7 @@ inline constexpr FormatRecord kXliffV2Record{
              .default_output = "build/xliff",
              .default_id = "xliff",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_xliff,
+    .write_locales = emit_xliff,
     .reader = {.read = import_xliff_str},
 };
 
@@ -36,7 +36,7 @@ inline constexpr FormatRecord kXliffV21Record{
              .default_output = "build/xliff_v21",
              .default_id = "xliff_v21",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_xliff,
+    .write_locales = emit_xliff,
     .reader = {.read = import_xliff_str},
 };
 
@@ -47,7 +47,7 @@ inline constexpr FormatRecord kXliffV22Record{
              .default_output = "build/xliff_v22",
              .default_id = "xliff_v22",
              .highlight = TarvelinLanguage::Xml},
-    .write = emit_xliff,
+    .write_locales = emit_xliff,
     .reader = {.read = import_xliff_str},
 };
 

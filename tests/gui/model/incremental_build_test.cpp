@@ -1,0 +1,194 @@
+#include "base/text.h"
+#include "core/model/formats.h"
+#include "project_fixture.h"
+
+#include <sys/stat.h>
+
+#include <random>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+
+/// The time in each generated file's header, which two builds a second apart give differently.
+std::string without_times(std::string text) {
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    for (std::size_t at = 0; at + shape.size() <= text.size(); ++at) {
+        bool fits = true;
+        for (std::size_t i = 0; i < shape.size() && fits; ++i)
+            fits = shape[i] == 'd' ? is_digit(text[at + i]) : text[at + i] == shape[i];
+        if (fits)
+            text.replace(at, shape.size(), shape);
+    }
+    return text;
+}
+
+/// What a build left: its outputs' bytes and its report, with the project's folder left out of both.
+struct Built {
+    std::map<std::string, std::string> outputs;
+    std::vector<std::string> files;
+    std::vector<CompilerDiagnostic> diagnostics;
+    std::vector<std::size_t> status;
+};
+
+/// One project in four locales, one of them in two files, with a target of every format.
+class IncrementalBuild : public ProjectFixture {
+protected:
+    IncrementalBuild() {
+        std::string targets;
+        for (const FormatInfo& format : target_formats())
+            targets += target_toml(format.name, format.name, fmt::format("out/{}", format.name));
+        for (const std::string project : {"kept", "whole"}) {
+            dir.write(project + "/tarvelin.toml",
+                      fmt::format("version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\n"
+                                  "source_locale = \"en\"\nlocales = [\"en\", \"de\", \"fr\", \"pt-BR\"]\n{}",
+                                  targets));
+        }
+        files = {{"en/main.ftl",
+                  {"hello = Hello", "bye = Bye { $name }",
+                   "items = { $n ->\n"
+                   "    [one] One item\n"
+                   "   *[other] { $n } items\n}"}},
+                 {"de/main.ftl", {"hello = Hallo", "bye = Tschüss { $name }"}},
+                 {"de/more.ftl", {"items = { $n ->\n    [one] Ein Ding\n   *[other] { $n } Dinge\n}"}},
+                 {"fr/main.ftl", {"hello = Bonjour", "extra = Seulement ici"}},
+                 {"pt-BR/main.ftl", {"hello = Olá"}}};
+        write_sources();
+    }
+
+    void write_sources() {
+        for (const auto& [file, entries] : files) {
+            std::string text;
+            for (const std::string& entry : entries)
+                text += entry + "\n";
+            for (const std::string project : {"kept", "whole"})
+                dir.write(project + "/locales/" + file, text);
+        }
+    }
+
+    Built build(const std::string& project) {
+        const Path root = dir / project;
+        if (project == "whole")
+            forget_last_build(root);
+        const CompileOutcome outcome = must(compile_and_write_without_lock(root, {}));
+        Built built;
+        for (const auto& [path, text] : dir.snapshot()) {
+            if (path.starts_with(project + "/out/"))
+                built.outputs[path.substr(project.size())] = without_times(text);
+        }
+        // A build with errors writes nothing: the files it kept from the one before are on disk with the bytes a
+        // whole build would have kept in memory, so only their names are compared.
+        for (const TargetCompileResult& target : outcome.report->targets) {
+            for (const CompiledFile& file : target.files)
+                built.files.push_back(target.target_id + " " + file.path.generic_string());
+        }
+        for (const CompilerDiagnostic& diagnostic : outcome.report->all_diagnostics()) {
+            CompilerDiagnostic plain = diagnostic;
+            if (plain.file)
+                plain.file = replace_all(*plain.file, root.generic_string(), "");
+            built.diagnostics.push_back(std::move(plain));
+        }
+        const ProjectStatusSummary& status = outcome.report->status;
+        built.status = {status.total_messages,     status.total_translated, status.total_missing_keys,
+                        status.total_untranslated, status.total_extra_keys, status.total_duplicate_keys};
+        return built;
+    }
+
+    /// One random change to one file: a text, a key gained or lost, an attribute, a term, or an error (a syntax error
+    /// or a key defined twice), which the next change mends first.
+    void edit(std::mt19937& random) {
+        if (mend) {
+            files[*mend].second.pop_back();
+            mend.reset();
+        }
+        const std::size_t chosen = random() % files.size();
+        auto& [file, entries] = files[chosen];
+        const std::size_t at = entries.empty() ? 0 : random() % entries.size();
+        const std::string key = fmt::format("k{}", ++keys);
+        switch (random() % 9) {
+        case 0:
+        case 1:
+        case 2:
+            if (!entries.empty())
+                entries[at] = entries[at].substr(0, entries[at].find(" = ")) + fmt::format(" = Text {}", random());
+            break;
+        case 3: entries.push_back(key + " = New " + key); break;
+        case 4:
+            if (!entries.empty())
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 5: entries.push_back(key + " = Titled\n    .title = Title of " + key); break;
+        case 6: entries.push_back(fmt::format("-brand{0} = Brand\n{0} = Use {{ -brand{0} }}", key)); break;
+        case 7:
+            entries.push_back(key + " = { broken");
+            mend = chosen;
+            break;
+        default:
+            entries.push_back(entries.empty() ? "hello = Twice" : entries.front());
+            mend = chosen;
+            break;
+        }
+    }
+
+    std::optional<std::size_t> mend;
+    int keys = 0;
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;
+};
+
+TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
+    std::mt19937 random(36);
+    for (int step = 0; step < 40; ++step) {
+        // Now and then a build with nothing changed, or with two files changed at once.
+        const int edits = step % 7 == 0 ? 0 : 1 + step % 5 / 4;
+        for (int i = 0; i < edits; ++i)
+            edit(random);
+        write_sources();
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        ASSERT_EQ(kept.outputs, whole.outputs) << "after step " << step;
+        ASSERT_EQ(kept.files, whole.files) << "after step " << step;
+        ASSERT_EQ(kept.status, whole.status) << "after step " << step;
+        ASSERT_EQ(kept.diagnostics.size(), whole.diagnostics.size()) << "after step " << step;
+        for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
+            ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i])
+                << kept.diagnostics[i].message << " after step " << step;
+    }
+}
+
+ino_t inode(const Path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
+
+TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTouched) {
+    const Path root = dir / "kept";
+    must(compile_and_write_without_lock(root, {}));
+    const Path french = root / "out/gettext_po/fr.po";
+    const Path german = root / "out/gettext_po/de.po";
+    const Path table = root / "out/csv/strings.csv";
+    const ino_t french_before = inode(french);
+    const ino_t german_before = inode(german);
+    const ino_t table_before = inode(table);
+
+    dir.write("kept/locales/de/main.ftl", "hello = Guten Tag\nbye = Tschüss { $name }\n");
+    must(compile_and_write_without_lock(root, {}));
+    EXPECT_EQ(inode(french), french_before);
+    EXPECT_NE(inode(german), german_before);
+    EXPECT_THAT(dir.read("kept/out/gettext_po/de.po"), HasSubstr("Guten Tag"));
+    // A table of every locale is one output: written again, with the edited locale's cells made anew.
+    EXPECT_NE(inode(table), table_before);
+    EXPECT_THAT(dir.read("kept/out/csv/strings.csv"), HasSubstr("Guten Tag"));
+
+    // An output changed by hand is written again, even when its locale did not change.
+    dir.write("kept/out/gettext_po/fr.po", "changed by hand");
+    dir.write("kept/locales/de/main.ftl", "hello = Moin\nbye = Tschüss { $name }\n");
+    must(compile_and_write_without_lock(root, {}));
+    EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
+}
+
+} // namespace
+} // namespace tarvelin
