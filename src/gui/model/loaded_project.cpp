@@ -40,14 +40,14 @@ void enter_parse_error_state(LoadedProject& project, const TarvelinError& error)
     project.draft.project.name = extract_raw_name(read_text_file(project.config_path).value_or(""), project.root);
     project.config = project.draft.with_defaults();
     project.load_error = project.last_error = error.full_text();
-    project.status = CompileStatus::failed();
+    project.phase = LoadedProject::Phase::Settled;
 }
 
 void enter_needs_setup_state(LoadedProject& project) {
     project.config = project.draft.with_defaults();
     if (is_blank(project.name()))
         project.config.project.name = folder_name(project.root);
-    project.status = {CompileStatus::NeedsSetup};
+    project.phase = LoadedProject::Phase::NeedsSetup;
 }
 
 Result<> read_configuration(LoadedProject& project) {
@@ -64,7 +64,7 @@ Result<> read_configuration(LoadedProject& project) {
     }
     project.config = std::move(*config);
     TRY_ASSIGN(project.sources, list_sources(project.root, project.config));
-    project.status = {CompileStatus::Building};
+    project.phase = LoadedProject::Phase::Building;
     project.config_loaded = true;
     return {};
 }
@@ -166,7 +166,7 @@ Result<> LoadedProject::reload() {
     config_loaded = fresh.config_loaded;
     missing = false;
     if (!config_loaded) {
-        status = fresh.status;
+        phase = fresh.phase;
         build_report.reset();
     }
     if (load_error)
@@ -185,7 +185,7 @@ bool LoadedProject::mark_missing() {
     last_source_locale.reset();
     last_error.reset();
     refused_targets = 0;
-    status = CompileStatus::failed();
+    phase = Phase::Settled;
     return true;
 }
 
@@ -195,7 +195,7 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
     config_loaded = true;
     if (auto listed = list_sources(root, config))
         sources = std::move(*listed);
-    status = CompileStatus::from_counts(report->error_count(), report->warning_count());
+    phase = Phase::Settled;
     last_error.reset();
     refused_targets = 0;
     status_summary = {report, &report->status};
@@ -221,16 +221,16 @@ LoadedProject::ProblemCounts LoadedProject::problem_counts() const {
     return counts;
 }
 
-CompileStatus LoadedProject::shown_status() const {
-    switch (status.kind) {
-    case CompileStatus::UpToDate:
-    case CompileStatus::Warnings:
-    case CompileStatus::Errors: {
-        const ProblemCounts counts = problem_counts();
-        return CompileStatus::from_counts(counts.errors, counts.warnings);
+CompileStatus LoadedProject::status() const {
+    switch (phase) {
+    case Phase::Unread: return {CompileStatus::NoProject};
+    case Phase::NeedsSetup: return {CompileStatus::NeedsSetup};
+    case Phase::Building: return {CompileStatus::Building};
+    case Phase::Compiling: return {CompileStatus::Compiling};
+    case Phase::Settled: break;
     }
-    default: return status;
-    }
+    const ProblemCounts counts = problem_counts();
+    return CompileStatus::from_counts(counts.errors, counts.warnings);
 }
 
 std::string extract_raw_name(std::string_view text, const Path& root) {

@@ -96,8 +96,12 @@ struct LoadedProject {
         std::size_t warnings = 0;
     };
     ProblemCounts problem_counts() const;
-    /// `status`, whose settled count is the one `problem_counts` gives.
-    CompileStatus shown_status() const;
+    /// What the tab, toolbar, centre and overview show: the phase, and once settled the count of `problem_counts`.
+    CompileStatus status() const;
+
+    /// What is being done with the project. The outcome of a finished compile or of a failure is never kept here but
+    /// counted when asked, so that no place can show another count.
+    enum class Phase { Unread, NeedsSetup, Building, Compiling, Settled };
 
     ProjectKey key{};
     Path root{};
@@ -112,7 +116,7 @@ struct LoadedProject {
     std::shared_ptr<const BuildReport> build_report{};
     /// Outlives a reopening, so that the overview has something to show until the next compile.
     std::shared_ptr<const ProjectStatusSummary> status_summary{};
-    CompileStatus status{};
+    Phase phase = Phase::Unread;
     std::optional<ActiveDocument> active_document{};
     std::optional<Path> last_source_path{};
     std::optional<std::string> last_source_locale{};

@@ -314,7 +314,7 @@ Element CenterPane::build_summary() {
     return page({
         row({icon(Icon::Languages, rem(1.25)).color(Role::Primary),
              text(project->name()).text_size(rem(1.25)).semibold(), spacer(),
-             tag(project->status.label(), status_look(project->status).tone)})
+             tag(project->status().label(), status_look(project->status()).tone)})
             .gap(rem(0.5)),
         text(display_path(project->root)).xs().muted(),
         card({text(t("tree-output-heading")).xs().semibold().muted(), column(std::move(targets)).gap(rem(0.5))})

@@ -85,7 +85,7 @@ TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView
     open_window({dir / "app"});
     const auto protected_in_german = [&]() -> std::size_t {
         const auto& status = active().status_summary;
-        if (!status || active().status.kind != CompileStatus::UpToDate)
+        if (!status || active().status().kind != CompileStatus::UpToDate)
             return 99;
         for (const LocaleStatusSummary& locale : status->locales)
             if (locale.locale == "de")
