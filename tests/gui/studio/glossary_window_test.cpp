@@ -89,7 +89,7 @@ TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView
             return 99;
         for (const LocaleStatusSummary& locale : status->locales)
             if (locale.locale == "de")
-                return locale.protected_count;
+                return locale.counts.protected_terms;
         return 99;
     };
     ASSERT_TRUE(gui->wait_until([&] { return protected_in_german() == 0; }));

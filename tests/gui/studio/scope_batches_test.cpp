@@ -146,7 +146,7 @@ TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return project.status_summary != nullptr; }, 20000));
     const auto german = std::ranges::find(project.status_summary->locales, "de", &LocaleStatusSummary::locale);
     ASSERT_NE(german, project.status_summary->locales.end());
-    EXPECT_EQ(german->protected_count, 1U);
+    EXPECT_EQ(german->counts.protected_terms, 1U);
     EXPECT_FALSE(compiles.is_waiting(app));
     EXPECT_EQ(project.status(), before) << "nothing was compiled";
 }
