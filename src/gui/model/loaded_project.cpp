@@ -124,10 +124,22 @@ std::string LoadedProject::output_text(OutputDocument output) const {
         return {};
     if (!file->on_disk)
         return file->contents;
+    const std::optional<Path> path = written_output_path(output);
+    return path ? read_output(*path) : std::string();
+}
+
+std::optional<Path> LoadedProject::written_output_path(OutputDocument output) const {
+    const CompiledFile* file = output_file(output);
+    if (!file || !file->on_disk)
+        return std::nullopt;
     const TargetConfig* target = config.find_target(build_report->targets[output.target_index].target_id);
     if (!target)
-        return {};
-    Result<std::string> text = read_file(resolve_output_file_path(root, *target, *file));
+        return std::nullopt;
+    return resolve_output_file_path(root, *target, *file);
+}
+
+std::string LoadedProject::read_output(const Path& path) {
+    Result<std::string> text = read_file(path);
     return text ? std::move(*text) : text.error().full_text();
 }
 

@@ -67,6 +67,10 @@ struct LoadedProject {
     const CompiledFile* output_file(OutputDocument output) const;
     /// The text of that file: what the build kept of it, or else what the file where it wrote it holds now.
     std::string output_text(OutputDocument output) const;
+    /// Where the build wrote that file once it let its text go; none while it keeps the text, or without the file.
+    std::optional<Path> written_output_path(OutputDocument output) const;
+    /// What a generated file holds now, or why it cannot be read.
+    static std::string read_output(const Path& path);
     /// Where a generated file goes, written as the configuration does.
     std::string output_display_path(std::string_view target_id, const Path& relative_path) const;
 

@@ -747,6 +747,31 @@ TEST_F(StudioWindow, EveryPlaceShowsTheProjectsStatusFromOneCount) {
     EXPECT_EQ(overview->state().totals().missing, 1U);
 }
 
+// The output editor reads a generated file once for each report, off the UI thread: going elsewhere and back reads
+// nothing again, and the next compile's file shows.
+TEST_F(StudioWindow, TheOutputEditorReadsAGeneratedFileOncePerReport) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
+    gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::OutputGroup; }));
+    const std::string output_row = row_where([](const TreeRow& row) {
+        return row.node.kind == TreeNodeKind::OutputFile && row.label.find("de") != std::string::npos;
+    });
+    gui->click(output_row);
+    ASSERT_TRUE(active().shown<OutputDocument>());
+    const Path written = active().written_output_path(*active().shown<OutputDocument>()).value();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.output").find("Hallo") != std::string::npos; }));
+
+    dir.write(written, "changed since");
+    gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
+    gui->click(output_row);
+    gui->settle();
+    EXPECT_THAT(gui->text("editor.output"), HasSubstr("Hallo")) << "read once for the report";
+
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    EXPECT_TRUE(gui->wait_until([&] { return gui->text("editor.output").find("Servus") != std::string::npos; }));
+}
+
 TEST_F(StudioWindow, AnOverviewWhoseStatusCannotBeComputedSaysWhy) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     // The output folder's place is taken by a file, so that no compile can write there, for root too.
