@@ -227,8 +227,11 @@ LoadedProject::ProblemCounts LoadedProject::problem_counts() const {
     // The refused targets share one text and count one each; any other failure, or the folder gone, is one error.
     counts.errors = refused_targets > 0 ? refused_targets : (last_error || missing ? 1 : 0);
     if (build_report) {
-        counts.errors += build_report->error_count();
-        counts.warnings += build_report->warning_count();
+        const std::weak_ptr<const BuildReport>& counted = counted_report.report;
+        if (counted.owner_before(build_report) || build_report.owner_before(counted) || counted.expired())
+            counted_report = {build_report, {build_report->error_count(), build_report->warning_count()}};
+        counts.errors += counted_report.counts.errors;
+        counts.warnings += counted_report.counts.warnings;
     }
     return counts;
 }

@@ -136,6 +136,14 @@ struct LoadedProject {
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file
     /// before the latest reading is stale.
     std::uint64_t config_reads = 0;
+
+    /// The errors and warnings of a report, counted once for it by `problem_counts`: every place that shows the
+    /// status asks, and a large project's report has some 200,000 diagnostics.
+    struct CountedReport {
+        std::weak_ptr<const BuildReport> report;
+        ProblemCounts counts;
+    };
+    mutable CountedReport counted_report{};
 };
 
 /// The first quoted `name = …` of a manifest that does not parse, else the name of its folder.
