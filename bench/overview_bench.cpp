@@ -22,7 +22,7 @@ SharedStatus large_status(std::size_t seed) {
     status->locales.push_back({.locale = "en", .is_source = true});
     for (std::size_t locale = 0; locale < kLocales; ++locale) {
         status->target_locales.push_back(fmt::format("l{}", locale));
-        status->locales.push_back({.locale = status->target_locales.back(), .total_source_keys = kKeys});
+        status->locales.push_back({.locale = status->target_locales.back(), .counts = {.messages = kKeys}});
     }
     for (std::size_t key = 0; key < kKeys; ++key) {
         MessageStatusEntry entry{.span = {.file = "/p/locales/en/ui.mf2", .line = key + 1},
@@ -37,7 +37,7 @@ SharedStatus large_status(std::size_t seed) {
         }
         status->messages.push_back(std::move(entry));
     }
-    status->total_messages = kKeys;
+    status->counts.messages = kKeys;
     return status;
 }
 

@@ -115,7 +115,7 @@ void stall_during_first_sync(benchmark::State& state) {
         QApplication::processEvents();
         const StallMeter meter(longest_ms);
         while (window->syncs().running() || window->compiles().compiles_started() == 0 ||
-               window->state().workspace.projects().front().status.kind == CompileStatus::Building)
+               window->state().workspace.projects().front().status().kind == CompileStatus::Building)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         window.reset();
@@ -144,7 +144,7 @@ void stall_during_compile_after_edit(benchmark::State& state) {
     window->resize(1320, 840);
     window->show();
     const auto compiling = [&] {
-        const CompileStatus::Kind kind = window->state().workspace.projects().front().status.kind;
+        const CompileStatus::Kind kind = window->state().workspace.projects().front().status().kind;
         return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
     };
     while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling())

@@ -124,12 +124,12 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     const Inputs first_message = Inputs{{"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19);
     // The tree's rows: app, en, en/main.ftl, de, de/main.ftl, Glossaries, Targets, ICU.
     const Case cases[] = {
-        {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true, {}, true}}},
+        {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true}}},
         {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
         {{{"ctrl+shift+p"}},
          {palette("sync missing"),
-          {"Sync Missing Keys — Select Scope", {{"Return"}}, false, {}, true},
-          {"Sync Missing Keys — app", last_button, false, {}, true}},
+          {"Sync Missing Keys — Select Scope", {{"Return"}}},
+          {"Sync Missing Keys — app", {{"Tab"}, {"Return"}}}}, // from Cancel to Sync
          {"app/locales/de/main.ftl", "party = Party"}},
         {tree_row(2) + menu_item(2),
          {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
@@ -140,17 +140,15 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
         {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
         {{{"ctrl+alt+n"}},
-         {{"New Source File — Select Project", {{"Return"}}, false, {}, true},
-          {"New File in en", {{"", "extra"}, {"Return"}}}},
+         {{"New Source File — Select Project", {{"Return"}}}, {"New File in en", {{"", "extra"}, {"Return"}}}},
          {"app/locales/en/extra.ftl", "", true}},
         {{{"ctrl+shift+p"}},
          {palette("add language"),
-          {"Add Language — Select Project", {{"Return"}}, false, {}, true},
+          {"Add Language — Select Project", {{"Return"}}},
           {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
          {"app/tarvelin.toml", "\"fr-CA\""}},
         {{{"ctrl+alt+b"}},
-         {{"Add Target — Select Project", {{"Return"}}, false, {}, true},
-          {"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
         {{{"ctrl+shift+p"}},
          {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
@@ -160,15 +158,16 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {tree_row(-3) + menu_item(5), {{"Delete Glossary", last_button}}},
         {{{"alt"}, {"Return"}, {"Return"}},
          {{"About Tarvelin", last_button, true}}}, // the first item of the first menu
-        {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true, {}, true}}},
-        {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true, {}, true}}},
+        {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true}}},
+        {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
         {{{"ctrl+shift+i"}},
-         {{"Import Localizations", Inputs{{"shift+Tab"}} + choose_folder(home / "legacy"), false, {}, true},
-          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language", true},
+         {{"Import Localizations", choose_folder(home / "legacy")},
+          // From the first field back round to Next.
+          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language"},
+          // The name first, then the folder, and Enter in the name imports.
           {"Import Localizations",
-           repeated("Tab", 3) + choose_folder(home / "imported") +
-               Inputs{{"shift+Tab"}, {"", "shop"}, {"shift+Tab"}, {"shift+Tab"}, {"Return"}},
-           false, "Destination Folder", true}},
+           Inputs{{"", "shop"}, {"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
+           "Destination Folder"}},
          {"imported/shop/tarvelin.toml", "name = \"shop\""}},
     };
     for (const auto& [opens, steps, change, then_shows] : cases) {

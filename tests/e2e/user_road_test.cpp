@@ -136,7 +136,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     // A new language, which the local model translates at once.
     ASSERT_TRUE(shows(*program, "Quick prompts")) << "the assistant found the local model";
     desktop.press(window, "ctrl+alt+l");
-    desktop.click_on(*program, "greasemonkey en-US", "list item");
+    desktop.click_on(*program, "greasemonkey en-US", "push button");
     desktop.click_on(*program, "Filter available target languages", "text");
     desktop.type(window, "French");
     desktop.click_on(*program, "fr — French (Français)", "list item");

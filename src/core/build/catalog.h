@@ -41,7 +41,6 @@ Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const Tarve
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous);
 
-
 /// Parses the texts and merges each locale's files: the configured locales first, then any others of `sources`.
 /// Fails only for a tag that does not parse; problems inside the files become the catalog's diagnostics.
 Result<ProjectCatalog> build_catalog_from_sources(const TarvelinConfig& config, SourcesByLocale sources);

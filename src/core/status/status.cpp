@@ -60,22 +60,21 @@ LocaleItemState classify(const MessageStatusEntry& message, const Pattern& trans
 LocaleStatusSummary start_summary(const LocaleResource& resource, std::size_t source_keys) {
     return {.locale = resource.locale.tag(),
             .duplicates = resource.duplicates,
-            .total_source_keys = source_keys,
-            .duplicate_count = resource.duplicates.size()};
+            .counts = {.messages = source_keys, .duplicates = resource.duplicates.size()}};
 }
 
 LocaleStatusSummary summarize_source(const LocaleResource& source, const std::vector<MessageStatusEntry>& messages) {
     LocaleStatusSummary summary = start_summary(source, messages.size());
-    summary.translated_count = messages.size();
-    summary.protected_count = std::ranges::count(messages, true, &MessageStatusEntry::has_protected_term);
+    summary.counts.translated = messages.size();
+    summary.counts.protected_terms = std::ranges::count(messages, true, &MessageStatusEntry::has_protected_term);
     summary.is_source = true;
     return summary;
 }
 
 void count_state(LocaleStatusSummary& summary, const std::string& key, LocaleItemState state) {
     switch (state) {
-    case LocaleItemState::Translated: ++summary.translated_count; break;
-    case LocaleItemState::Protected: ++summary.protected_count; break;
+    case LocaleItemState::Translated: ++summary.counts.translated; break;
+    case LocaleItemState::Protected: ++summary.counts.protected_terms; break;
     case LocaleItemState::Untranslated: summary.untranslated_keys.push_back(key); break;
     case LocaleItemState::Missing: summary.missing_keys.push_back(key); break;
     }
@@ -104,9 +103,9 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
                                           preview_pattern(*item.pattern, target.format), hash_pattern(*item.pattern)});
         }
     }
-    summary.untranslated_count = summary.untranslated_keys.size();
-    summary.missing_count = summary.missing_keys.size();
-    summary.extra_count = summary.extra_keys.size();
+    summary.counts.untranslated = summary.untranslated_keys.size();
+    summary.counts.missing = summary.missing_keys.size();
+    summary.counts.extra = summary.extra_keys.size();
     return summary;
 }
 
@@ -117,17 +116,25 @@ void add_up_totals(ProjectStatusSummary& project) {
             continue;
         project.target_locales.push_back(locale.locale);
         project.extra_keys.insert(project.extra_keys.end(), locale.extra_keys.begin(), locale.extra_keys.end());
-        project.total_translated += locale.translated_count;
-        project.total_protected += locale.protected_count;
-        project.total_missing_keys += locale.missing_count;
-        project.total_untranslated += locale.untranslated_count;
+        project.counts += locale.counts;
     }
-    project.total_messages = project.messages.size();
-    project.total_duplicate_keys = project.duplicates.size();
-    project.total_extra_keys = project.extra_keys.size();
+    // The source's keys and every locale's duplicates, not the targets' sums.
+    project.counts.messages = project.messages.size();
+    project.counts.duplicates = project.duplicates.size();
 }
 
 } // namespace
+
+StatusCounts& StatusCounts::operator+=(const StatusCounts& other) {
+    messages += other.messages;
+    translated += other.translated;
+    protected_terms += other.protected_terms;
+    untranslated += other.untranslated;
+    missing += other.missing;
+    duplicates += other.duplicates;
+    extra += other.extra;
+    return *this;
+}
 
 bool MessageStatusEntry::has_issues() const {
     return !source_duplicate_spans.empty() || std::ranges::any_of(locales, [](const LocaleItemStatus& status) {
@@ -142,9 +149,9 @@ const LocaleItemStatus* MessageStatusEntry::find_locale(std::string_view tag) co
 }
 
 std::size_t LocaleStatusSummary::completion_percent() const {
-    if (total_source_keys == 0)
+    if (counts.messages == 0)
         return 100;
-    return std::min<std::size_t>((translated_count + protected_count) * 100 / total_source_keys, 100);
+    return std::min<std::size_t>((counts.translated + counts.protected_terms) * 100 / counts.messages, 100);
 }
 
 SyncKeysStats ProjectStatusSummary::sync_keys_stats() const {
@@ -182,10 +189,10 @@ SyncKeysStats sync_keys_stats_for_summaries(std::span<const ProjectStatusSummary
     StringSet locales;
     for (const ProjectStatusSummary* summary : summaries) {
         for (const LocaleStatusSummary& locale : summary->locales) {
-            if (locale.is_source || locale.missing_count + locale.extra_count == 0)
+            if (locale.is_source || locale.counts.missing + locale.counts.extra == 0)
                 continue;
-            stats.missing_keys += locale.missing_count;
-            stats.extra_keys += locale.extra_count;
+            stats.missing_keys += locale.counts.missing;
+            stats.extra_keys += locale.counts.extra;
             locales.insert(locale.locale);
         }
     }

@@ -60,6 +60,23 @@ struct ExtraKeyEntry {
     std::uint64_t pattern_hash = 0;
 };
 
+/// The seven counts of a status, named alike for a locale, a project and the projects of a workspace.
+struct StatusCounts {
+    StatusCounts& operator+=(const StatusCounts& other);
+    bool operator==(const StatusCounts&) const = default;
+
+    /// The source's keys.
+    std::size_t messages = 0;
+    std::size_t translated = 0;
+    /// Copies of a source text that is a protected term.
+    std::size_t protected_terms = 0;
+    std::size_t untranslated = 0;
+    std::size_t missing = 0;
+    std::size_t duplicates = 0;
+    /// Keys that only a target locale has.
+    std::size_t extra = 0;
+};
+
 struct LocaleStatusSummary {
     /// The share of translated and protected keys, rounded down; 100 when there are no keys.
     std::size_t completion_percent() const;
@@ -69,13 +86,7 @@ struct LocaleStatusSummary {
     std::vector<std::string> untranslated_keys{};
     std::vector<DuplicateKeyOccurrence> duplicates{};
     std::vector<ExtraKeyEntry> extra_keys{};
-    std::size_t total_source_keys = 0;
-    std::size_t translated_count = 0;
-    std::size_t protected_count = 0;
-    std::size_t untranslated_count = 0;
-    std::size_t missing_count = 0;
-    std::size_t duplicate_count = 0;
-    std::size_t extra_count = 0;
+    StatusCounts counts{};
     bool is_source = false;
 };
 
@@ -108,14 +119,9 @@ struct ProjectStatusSummary {
     std::vector<MessageStatusEntry> messages{};
     std::vector<ExtraKeyEntry> extra_keys{};
     std::vector<DuplicateKeyOccurrence> duplicates{};
-    std::size_t total_messages = 0;
-    // Sums over the target locales; only the duplicates include the source's.
-    std::size_t total_translated = 0;
-    std::size_t total_protected = 0;
-    std::size_t total_missing_keys = 0;
-    std::size_t total_untranslated = 0;
-    std::size_t total_duplicate_keys = 0;
-    std::size_t total_extra_keys = 0;
+    /// Sums over the target locales, but for the messages, which are the source's, and the duplicates, which include
+    /// the source's.
+    StatusCounts counts{};
 };
 
 /// Compares every target locale with the source locale, by pattern hash.

@@ -26,41 +26,35 @@ struct ComputedProjectStatus {
 
 /// The counts that a workspace adds up over its members.
 struct StatusTotals {
-    std::uint64_t messages = 0, translated = 0, protected_items = 0, missing = 0, untranslated = 0, extra = 0,
-                  duplicates = 0, errors = 0, warnings = 0, slots = 0;
+    StatusCounts counts;
+    std::uint64_t errors = 0, warnings = 0, slots = 0;
 
     void add(const ComputedProjectStatus& project) {
         const ProjectStatusSummary& status = project.status;
-        messages += status.total_messages;
-        translated += status.total_translated;
-        protected_items += status.total_protected;
-        missing += status.total_missing_keys;
-        untranslated += status.total_untranslated;
-        extra += status.total_extra_keys;
-        duplicates += status.total_duplicate_keys;
+        counts += status.counts;
         errors += project.error_count;
         warnings += project.warning_count;
-        slots += static_cast<std::uint64_t>(status.total_messages) * status.target_locales.size();
+        slots += static_cast<std::uint64_t>(status.counts.messages) * status.target_locales.size();
     }
 
     /// None when there is nothing to translate.
     std::optional<std::uint64_t> completion() const {
         if (slots == 0)
             return std::nullopt;
-        return std::min<std::uint64_t>(100, (translated + protected_items) * 100 / slots);
+        return std::min<std::uint64_t>(100, (counts.translated + counts.protected_terms) * 100 / slots);
     }
 
     /// The completion and the message counts, under the names both status tools give them.
     void emplace_counts(JsonObject& object) const {
         const std::optional<std::uint64_t> percent = completion();
         object.emplace("overall_completion_percent", percent ? Json(*percent) : Json());
-        object.emplace("total_messages", messages);
-        object.emplace("total_translated", translated);
-        object.emplace("total_protected", protected_items);
-        object.emplace("total_missing_keys", missing);
-        object.emplace("total_untranslated", untranslated);
-        object.emplace("total_extra_keys", extra);
-        object.emplace("total_duplicate_keys", duplicates);
+        object.emplace("total_messages", counts.messages);
+        object.emplace("total_translated", counts.translated);
+        object.emplace("total_protected", counts.protected_terms);
+        object.emplace("total_missing_keys", counts.missing);
+        object.emplace("total_untranslated", counts.untranslated);
+        object.emplace("total_extra_keys", counts.extra);
+        object.emplace("total_duplicate_keys", counts.duplicates);
     }
 
     std::string completion_text() const {
@@ -120,20 +114,18 @@ std::string compile_summary(std::size_t errors, std::size_t warnings) {
 }
 
 Json locale_status_json(const LocaleStatusSummary& locale) {
-    const std::uint64_t done = static_cast<std::uint64_t>(locale.translated_count) + locale.protected_count;
-    const std::uint64_t percent =
-        locale.total_source_keys == 0 ? 100 : std::min<std::uint64_t>(100, done * 100 / locale.total_source_keys);
+    const StatusCounts& counts = locale.counts;
     JsonObject object;
     object.emplace("locale", locale.locale);
     object.emplace("is_source", locale.is_source);
-    object.emplace("completion_percent", percent);
-    object.emplace("total_source_keys", locale.total_source_keys);
-    object.emplace("translated_count", locale.translated_count);
-    object.emplace("protected_count", locale.protected_count);
-    object.emplace("missing_count", locale.missing_count);
-    object.emplace("untranslated_count", locale.untranslated_count);
-    object.emplace("extra_count", locale.extra_count);
-    object.emplace("duplicate_count", locale.duplicate_count);
+    object.emplace("completion_percent", locale.completion_percent());
+    object.emplace("total_source_keys", counts.messages);
+    object.emplace("translated_count", counts.translated);
+    object.emplace("protected_count", counts.protected_terms);
+    object.emplace("missing_count", counts.missing);
+    object.emplace("untranslated_count", counts.untranslated);
+    object.emplace("extra_count", counts.extra);
+    object.emplace("duplicate_count", counts.duplicates);
     return object;
 }
 
@@ -199,7 +191,7 @@ ToolOutcome tool_get_project_status(const ProjectHandle& project) {
     totals.add(*status);
     return success_outcome(project_status_to_json(*status), summary,
                            fmt::format("{} · {} missing · {} untranslated · {} errors", totals.completion_text(),
-                                       totals.missing, totals.untranslated, totals.errors));
+                                       totals.counts.missing, totals.counts.untranslated, totals.errors));
 }
 
 ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& members) {
@@ -225,7 +217,8 @@ ToolOutcome tool_get_workspace_status(const std::vector<NamedProjectHandle>& mem
     result.emplace("projects", std::move(projects));
     return success_outcome(result, t("ai-chat-tool-checked-workspace"),
                            fmt::format("{} projects · {} · {} missing · {} untranslated · {} errors", members.size(),
-                                       totals.completion_text(), totals.missing, totals.untranslated, totals.errors));
+                                       totals.completion_text(), totals.counts.missing, totals.counts.untranslated,
+                                       totals.errors));
 }
 
 } // namespace tarvelin

@@ -1,5 +1,7 @@
 #include "gui/kit/blocks.h"
 
+#include "gui/kit/node.h"
+
 namespace tarvelin::kit {
 namespace {
 
@@ -98,6 +100,12 @@ Element header_bar(Elements children) {
 
 Element footer_bar(Elements children) {
     return row(std::move(children)).gap(8).pad(12, 8).justify(Align::End).border(Role::Border, Top);
+}
+
+Element close_cross(std::string tooltip) {
+    Element cross = icon_button(Icon::X, std::move(tooltip));
+    cross.node().focusable = false;
+    return cross;
 }
 
 Element modal_header(std::optional<Icon> glyph, std::string_view title, Element close_button, Element back_button) {

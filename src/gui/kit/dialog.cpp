@@ -20,10 +20,8 @@ Dialog* Dialog::show(QWidget* owner, DialogOptions options) {
         focus(dialog->input_);
         dialog->input_->selectAll();
     } else {
-        // Onto the first control, where Enter and Space act at once: the footer's first button, unless the body has
-        // one. The trap keeps the focus inside.
-        flush_views();
-        dialog->focusNextChild();
+        // The footer's first button, unless the body has a control.
+        dialog->focus_first_field();
     }
     return dialog;
 }

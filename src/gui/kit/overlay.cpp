@@ -180,6 +180,13 @@ void Overlay::mousePressEvent(QMouseEvent* event) {
 Modal::Modal(QWidget* owner, ModalOptions options)
     : Overlay(owner, options.layer, true), options_(std::move(options)) {}
 
+void Modal::focus_first_field() {
+    // From the modal itself the trap goes to its first stop.
+    flush_views();
+    setFocus();
+    focusNextChild();
+}
+
 Element Modal::position(Element panel) {
     panel.width(std::max(options_.min_width, std::min(width() - 2 * kWindowMargin, options_.max_width)));
     const int room = std::max(0, height() - 2 * kWindowMargin);

@@ -90,6 +90,11 @@ struct ModalOptions {
 
 /// A centred panel over a scrim. Implement `content`, and `key_pressed` for more than Escape.
 class Modal : public Overlay {
+public:
+    /// Moves the focus onto the first Tab stop inside, where Enter and Space act at once. Call it after `open`, and
+    /// again when another step of the modal shows.
+    void focus_first_field();
+
 protected:
     Modal(QWidget* owner, ModalOptions options);
     Element position(Element panel) override;

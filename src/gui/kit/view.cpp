@@ -127,6 +127,18 @@ Node& View::built() const {
     return content_.node();
 }
 
+bool View::focus_element(std::string_view id) {
+    flush_views();
+    QWidget* stop = nullptr;
+    for_each_node(built(), [&](Node& node) {
+        if (!stop && node.tab_stop && node.enabled && node.identity.id == id)
+            stop = node.tab_stop;
+    });
+    if (stop)
+        stop->setFocus();
+    return stop != nullptr;
+}
+
 void View::adopt_widgets() {
     std::map<std::string, QWidget*> leftovers = std::exchange(retained_, {});
     std::map<std::string, int> uses;

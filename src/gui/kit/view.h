@@ -48,6 +48,9 @@ public:
 
     /// The elements that have an id, a label, a text or a click handler, outermost first.
     std::vector<Region> regions();
+    /// Gives the focus to the Tab stop of the element `id`, built first if a refresh is pending. False when the view
+    /// shows no such element that is focusable and enabled.
+    bool focus_element(std::string_view id);
     /// Where the pointer rests over the view, in its own coordinates, or nothing: for a view that its owner moved.
     void point_at(std::optional<QPoint> position);
 

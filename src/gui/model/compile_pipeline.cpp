@@ -148,7 +148,8 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
         kept->stamps = output_stamps(compiled, *report);
         kept->last.report = report;
     }
-    return CompileOutcome{std::move(compiled.config), std::move(report), std::move(refused_targets), std::move(outside)};
+    return CompileOutcome{std::move(compiled.config), std::move(report), std::move(refused_targets),
+                          std::move(outside)};
 }
 
 void forget_last_build(const Path& path) {

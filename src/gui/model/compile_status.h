@@ -22,8 +22,6 @@ struct CompileStatus {
 
     /// The status of a finished compile.
     static CompileStatus from_counts(std::size_t errors, std::size_t warnings);
-    /// The status of a project that could not be loaded or compiled at all.
-    static CompileStatus failed() { return {Errors, 1}; }
 
     std::string label() const;
     bool operator==(const CompileStatus&) const = default;

@@ -40,14 +40,14 @@ void enter_parse_error_state(LoadedProject& project, const TarvelinError& error)
     project.draft.project.name = extract_raw_name(read_text_file(project.config_path).value_or(""), project.root);
     project.config = project.draft.with_defaults();
     project.load_error = project.last_error = error.full_text();
-    project.status = CompileStatus::failed();
+    project.phase = LoadedProject::Phase::Settled;
 }
 
 void enter_needs_setup_state(LoadedProject& project) {
     project.config = project.draft.with_defaults();
     if (is_blank(project.name()))
         project.config.project.name = folder_name(project.root);
-    project.status = {CompileStatus::NeedsSetup};
+    project.phase = LoadedProject::Phase::NeedsSetup;
 }
 
 Result<> read_configuration(LoadedProject& project) {
@@ -64,7 +64,7 @@ Result<> read_configuration(LoadedProject& project) {
     }
     project.config = std::move(*config);
     TRY_ASSIGN(project.sources, list_sources(project.boundary(), project.config));
-    project.status = {CompileStatus::Building};
+    project.phase = LoadedProject::Phase::Building;
     project.config_loaded = true;
     return {};
 }
@@ -133,10 +133,22 @@ std::string LoadedProject::output_text(OutputDocument output) const {
         return {};
     if (!file->on_disk)
         return file->contents;
+    const std::optional<Path> path = written_output_path(output);
+    return path ? read_output(*path) : std::string();
+}
+
+std::optional<Path> LoadedProject::written_output_path(OutputDocument output) const {
+    const CompiledFile* file = output_file(output);
+    if (!file || !file->on_disk)
+        return std::nullopt;
     const TargetConfig* target = config.find_target(build_report->targets[output.target_index].target_id);
     if (!target)
-        return {};
-    Result<std::string> text = read_file(resolve_output_file_path(root, *target, *file));
+        return std::nullopt;
+    return resolve_output_file_path(root, *target, *file);
+}
+
+std::string LoadedProject::read_output(const Path& path) {
+    Result<std::string> text = read_file(path);
     return text ? std::move(*text) : text.error().full_text();
 }
 
@@ -175,7 +187,7 @@ Result<> LoadedProject::reload() {
     config_loaded = fresh.config_loaded;
     missing = false;
     if (!config_loaded) {
-        status = fresh.status;
+        phase = fresh.phase;
         build_report.reset();
     }
     if (load_error)
@@ -194,7 +206,7 @@ bool LoadedProject::mark_missing() {
     last_source_locale.reset();
     last_error.reset();
     refused_targets = 0;
-    status = CompileStatus::failed();
+    phase = Phase::Settled;
     return true;
 }
 
@@ -204,7 +216,7 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
     config_loaded = true;
     if (auto listed = list_sources(boundary(), config))
         sources = std::move(*listed);
-    status = CompileStatus::from_counts(report->error_count(), report->warning_count());
+    phase = Phase::Settled;
     last_error.reset();
     refused_targets = 0;
     status_summary = {report, &report->status};
@@ -224,22 +236,25 @@ LoadedProject::ProblemCounts LoadedProject::problem_counts() const {
     // The refused targets share one text and count one each; any other failure, or the folder gone, is one error.
     counts.errors = refused_targets > 0 ? refused_targets : (last_error || missing ? 1 : 0);
     if (build_report) {
-        counts.errors += build_report->error_count();
-        counts.warnings += build_report->warning_count();
+        const std::weak_ptr<const BuildReport>& counted = counted_report.report;
+        if (counted.owner_before(build_report) || build_report.owner_before(counted) || counted.expired())
+            counted_report = {build_report, {build_report->error_count(), build_report->warning_count()}};
+        counts.errors += counted_report.counts.errors;
+        counts.warnings += counted_report.counts.warnings;
     }
     return counts;
 }
 
-CompileStatus LoadedProject::shown_status() const {
-    switch (status.kind) {
-    case CompileStatus::UpToDate:
-    case CompileStatus::Warnings:
-    case CompileStatus::Errors: {
-        const ProblemCounts counts = problem_counts();
-        return CompileStatus::from_counts(counts.errors, counts.warnings);
+CompileStatus LoadedProject::status() const {
+    switch (phase) {
+    case Phase::Unread: return {CompileStatus::NoProject};
+    case Phase::NeedsSetup: return {CompileStatus::NeedsSetup};
+    case Phase::Building: return {CompileStatus::Building};
+    case Phase::Compiling: return {CompileStatus::Compiling};
+    case Phase::Settled: break;
     }
-    default: return status;
-    }
+    const ProblemCounts counts = problem_counts();
+    return CompileStatus::from_counts(counts.errors, counts.warnings);
 }
 
 std::string extract_raw_name(std::string_view text, const Path& root) {

@@ -75,6 +75,10 @@ struct LoadedProject {
     const CompiledFile* output_file(OutputDocument output) const;
     /// The text of that file: what the build kept of it, or else what the file where it wrote it holds now.
     std::string output_text(OutputDocument output) const;
+    /// Where the build wrote that file once it let its text go; none while it keeps the text, or without the file.
+    std::optional<Path> written_output_path(OutputDocument output) const;
+    /// What a generated file holds now, or why it cannot be read.
+    static std::string read_output(const Path& path);
     /// Where a generated file goes, written as the configuration does.
     std::string output_display_path(std::string_view target_id, const Path& relative_path) const;
 
@@ -104,8 +108,12 @@ struct LoadedProject {
         std::size_t warnings = 0;
     };
     ProblemCounts problem_counts() const;
-    /// `status`, whose settled count is the one `problem_counts` gives.
-    CompileStatus shown_status() const;
+    /// What the tab, toolbar, centre and overview show: the phase, and once settled the count of `problem_counts`.
+    CompileStatus status() const;
+
+    /// What is being done with the project. The outcome of a finished compile or of a failure is never kept here but
+    /// counted when asked, so that no place can show another count.
+    enum class Phase { Unread, NeedsSetup, Building, Compiling, Settled };
 
     ProjectKey key{};
     Path root{};
@@ -120,7 +128,7 @@ struct LoadedProject {
     std::shared_ptr<const BuildReport> build_report{};
     /// Outlives a reopening, so that the overview has something to show until the next compile.
     std::shared_ptr<const ProjectStatusSummary> status_summary{};
-    CompileStatus status{};
+    Phase phase = Phase::Unread;
     std::optional<ActiveDocument> active_document{};
     std::optional<Path> last_source_path{};
     std::optional<std::string> last_source_locale{};
@@ -136,6 +144,14 @@ struct LoadedProject {
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file
     /// before the latest reading is stale.
     std::uint64_t config_reads = 0;
+
+    /// The errors and warnings of a report, counted once for it by `problem_counts`: every place that shows the
+    /// status asks, and a large project's report has some 200,000 diagnostics.
+    struct CountedReport {
+        std::weak_ptr<const BuildReport> report;
+        ProblemCounts counts;
+    };
+    mutable CountedReport counted_report{};
 };
 
 /// The first quoted `name = …` of a manifest that does not parse, else the name of its folder.

@@ -155,14 +155,31 @@ void CenterPane::sync_source_editor() {
 void CenterPane::sync_active_output_editor() {
     const LoadedProject* project = state_.workspace.active_project();
     const OutputDocument* output = project ? project->shown<OutputDocument>() : nullptr;
-    if (const CompiledFile* file = output ? project->output_file(*output) : nullptr) {
-        const TargetCompileResult& target = project->build_report->targets[output->target_index];
-        output_editor_->set_highlighter(highlighter_for(language_from_target_file(target.format, file->path)));
-        output_editor_->set_value(project->output_text(*output));
-    } else {
+    const CompiledFile* file = output ? project->output_file(*output) : nullptr;
+    const ShownOutput now{file ? project->build_report : nullptr, file ? *output : OutputDocument{}};
+    const auto same_report = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
+    if (shown_output_ && shown_output_->document == now.document && same_report(shown_output_->report, now.report))
+        return;
+    const bool other_file = !shown_output_ || shown_output_->document != now.document;
+    shown_output_ = now;
+    output_read_ = {};
+    if (!file) {
         output_editor_->set_highlighter(highlighter_for(TarvelinLanguage::Plaintext));
         output_editor_->set_value(t("editor-placeholder-output"));
+        return;
     }
+    const TargetCompileResult& target = project->build_report->targets[output->target_index];
+    output_editor_->set_highlighter(highlighter_for(language_from_target_file(target.format, file->path)));
+    const std::optional<Path> written = project->written_output_path(*output);
+    if (!written) {
+        output_editor_->set_value(file->contents);
+        return;
+    }
+    // The same file of a newer report keeps its text until the new one is read; another file shows none meanwhile.
+    if (other_file)
+        output_editor_->set_value("");
+    output_read_ = run_in_background([path = *written](std::stop_token) { return LoadedProject::read_output(path); },
+                                     [this](std::string text) { output_editor_->set_value(text); });
 }
 
 Element CenterPane::build_start_screen() {
@@ -314,7 +331,7 @@ Element CenterPane::build_summary() {
     return page({
         row({icon(Icon::Languages, rem(1.25)).color(Role::Primary),
              text(project->name()).text_size(rem(1.25)).semibold(), spacer(),
-             tag(project->status.label(), status_look(project->status).tone)})
+             tag(project->status().label(), status_look(project->status()).tone)})
             .gap(rem(0.5)),
         text(display_path(project->root)).xs().muted(),
         card({text(t("tree-output-heading")).xs().semibold().muted(), column(std::move(targets)).gap(rem(0.5))})

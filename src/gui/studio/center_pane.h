@@ -2,6 +2,7 @@
 
 #include "gui/kit/code_editor.h"
 #include "gui/kit/view.h"
+#include "gui/studio/background.h"
 #include "gui/studio/center_content.h"
 #include "gui/studio/source_document.h"
 
@@ -63,6 +64,15 @@ private:
     QStackedWidget* stack_;
     kit::CodeEditor* source_editor_;
     kit::CodeEditor* output_editor_;
+    /// The generated file that the output editor shows, and the report it came from: it is read once per report, in
+    /// the background.
+    struct ShownOutput {
+        /// Weak, so that a later report never passes for it at the same address.
+        std::weak_ptr<const BuildReport> report;
+        OutputDocument document{};
+    };
+    std::optional<ShownOutput> shown_output_;
+    TaskHandle output_read_;
     kit::View* start_screen_;
     kit::View* source_page_;
     kit::View* missing_notice_;

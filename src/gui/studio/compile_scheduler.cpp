@@ -105,7 +105,7 @@ void CompileScheduler::start(const ProjectKey& key) {
     // The job reads the configuration as it starts.
     running.started = {running.requests, project->config_reads};
     running.config_path = project->config_path;
-    project->status = {CompileStatus::Compiling};
+    project->phase = LoadedProject::Phase::Compiling;
     state_.notify_status_changed();
     ++started_;
     running.task =
@@ -135,7 +135,7 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         if (!project)
             return;
         project->last_error = result.error().full_text();
-        project->status = CompileStatus::failed();
+        project->phase = LoadedProject::Phase::Settled;
         emit compile_applied(key, false);
         return;
     }
@@ -149,8 +149,6 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
     if (std::optional<std::string> refusals = result->refusals()) {
         project->last_error = std::move(refusals);
         project->refused_targets = result->refused_targets.size();
-        project->status = CompileStatus::from_counts(project->build_report->error_count() + project->refused_targets,
-                                                     project->build_report->warning_count());
     }
     if (const auto pending = state_.pending_output_docs.extract(key); !pending.empty() && project->build_report) {
         const SavedOutputDocument& wanted = pending.mapped();
@@ -179,7 +177,7 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
         if (project && project->config_loaded && !holds_.is_project_ai_running(project->config_path)) {
             // A batch is a request too: what was asked before it, single or batch, no longer counts.
             targets.push_back({key, project->config_path, project->allowed_outside(), request(*project)});
-            project->status = {CompileStatus::Compiling};
+            project->phase = LoadedProject::Phase::Compiling;
         }
     }
     if (targets.empty()) {

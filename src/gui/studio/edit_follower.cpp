@@ -33,7 +33,7 @@ void EditFollower::on_source_edited(std::string_view text) {
     const Result<bool> saved = document_.save(text);
     const auto fail_with = [&](const TarvelinError& error) {
         project->last_error = error.full_text();
-        project->status = CompileStatus::failed();
+        project->phase = LoadedProject::Phase::Settled;
         state_.notify_status_changed();
     };
     if (!saved)
@@ -49,7 +49,7 @@ void EditFollower::on_source_edited(std::string_view text) {
         state_.notify_status_changed();
         return;
     }
-    project->status = {CompileStatus::Building};
+    project->phase = LoadedProject::Phase::Building;
     state_.notify_status_changed();
     compiles_.schedule_compile(key, milliseconds(250));
     syncs_.schedule_db_sync({key});
@@ -60,7 +60,7 @@ void EditFollower::keep_save_error(const ProjectKey& key) {
     if (project && document_.save_error() && document_.editor_file() &&
         path_starts_with(document_.editor_file()->path, project->root)) {
         project->last_error = *document_.save_error();
-        project->status = CompileStatus::failed();
+        project->phase = LoadedProject::Phase::Settled;
     }
 }
 

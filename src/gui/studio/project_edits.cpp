@@ -52,7 +52,7 @@ bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDr
     const auto failed = [&](std::string_view what, const TarvelinError& error) {
         log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
         project.last_error = error.full_text();
-        project.status = CompileStatus::failed();
+        project.phase = LoadedProject::Phase::Settled;
         state_.notify_status_changed();
         return false;
     };
@@ -71,7 +71,7 @@ void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
         // A failed reload is recorded on the project itself.
         (void)project->reload();
         if (project->config_loaded)
-            project->status = {CompileStatus::Building};
+            project->phase = LoadedProject::Phase::Building;
     }
     lifecycle_.after_project_files_changed({key}, delay);
 }

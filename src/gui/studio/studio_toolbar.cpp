@@ -42,7 +42,7 @@ void ProjectTabBar::update() {
         if (is_active)
             active = static_cast<int>(i);
         const bool held = holds_.is_project_ai_running(project.config_path);
-        const StatusLook look = status_look(project.shown_status());
+        const StatusLook look = status_look(project.status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
         tabs.push_back(strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
@@ -90,7 +90,7 @@ void StudioToolbar::update() {
 
 Element StudioToolbar::build() {
     const LoadedProject* project = state_.workspace.active_project();
-    const CompileStatus status = project ? project->shown_status() : CompileStatus{};
+    const CompileStatus status = project ? project->status() : CompileStatus{};
     const StatusLook look = status_look(status);
     const std::string project_name = syncs_.current_project().value_or("");
     const bool progress = syncs_.total() >= 2;

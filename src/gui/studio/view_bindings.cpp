@@ -95,10 +95,11 @@ void ViewBindings::sync_shown_overview(bool reset) {
             const LoadedProject* project = state_.project(key);
             if (!project)
                 continue;
-            members.push_back({project->status, project->name(), project->root, project->config.project.source_locale,
+            const CompileStatus status = project->status();
+            members.push_back({status, project->name(), project->root, project->config.project.source_locale,
                                project->status_summary, key, project->config.project.source_format});
             fingerprint += fmt::format("|{}:{}:{}", static_cast<const void*>(project->status_summary.get()),
-                                       static_cast<int>(project->status.kind), project->status.count);
+                                       static_cast<int>(status.kind), status.count);
         }
         const Pushed now{"ws:" + display_path(workspace->root), fingerprint};
         if (!reset && pushed_ == now)
@@ -112,13 +113,13 @@ void ViewBindings::sync_shown_overview(bool reset) {
     if (!project || !project->shown<SummaryDocument>())
         return;
     const std::string shown = display_path(project->key.path());
-    const Pushed now{shown, shown, project->status_summary.get(), project->status, project->last_error};
+    const Pushed now{shown, shown, project->status_summary.get(), project->status(), project->last_error};
     if (!reset && pushed_ == now)
         return;
     reset = reset || !pushed_ || pushed_->shown != now.shown;
     pushed_ = now;
     overview_->sync_project(project->name(), project->root, project->config.project.source_format,
-                            project->config.project.source_locale, project->status, project->status_summary, reset,
+                            project->config.project.source_locale, project->status(), project->status_summary, reset,
                             project->last_error);
 }
 

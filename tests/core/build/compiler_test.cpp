@@ -45,7 +45,7 @@ TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     const BuildReport& report = refused.report;
     EXPECT_EQ(report.source_locale, "EN");
     EXPECT_THAT(report.locales, ElementsAre("en", "de"));
-    EXPECT_EQ(report.status.total_missing_keys, 1U);
+    EXPECT_EQ(report.status.counts.missing, 1U);
     EXPECT_EQ(report.warning_count(), 2U);
     EXPECT_EQ(report.all_diagnostics().back().get().target_id, "next");
     const std::vector<RefusedTarget> unwritten = must(write_build_outputs(refused)).refused;

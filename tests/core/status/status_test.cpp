@@ -71,8 +71,9 @@ TEST(Status, CountsPerLocaleWithTheSourceFirst) {
     EXPECT_EQ(completion, (decltype(completion){{"en", 100}, {"de", 66}, {"fr", 33}, {"pl", 100}}));
     EXPECT_THAT(status.locales[2].missing_keys, ElementsAre("bye"));
     EXPECT_THAT(status.locales[2].untranslated_keys, ElementsAre("brand"));
-    EXPECT_THAT((std::vector{status.total_messages, status.total_translated, status.total_protected,
-                             status.total_untranslated, status.total_missing_keys, status.total_extra_keys}),
+    const StatusCounts& counts = status.counts;
+    EXPECT_THAT((std::vector{counts.messages, counts.translated, counts.protected_terms, counts.untranslated,
+                             counts.missing, counts.extra}),
                 ElementsAre(3, 5, 1, 2, 1, 1));
 }
 
@@ -97,14 +98,14 @@ TEST(Status, AttributesAreKeysAndDuplicatesAreIssues) {
     EXPECT_EQ(status.messages[1].source_preview, "Title");
     EXPECT_THAT(status.messages[0].locales[0].duplicate_spans, ElementsAre(SpanInfo{"de", 9}));
     EXPECT_TRUE(status.messages[0].has_issues());
-    EXPECT_EQ(status.total_duplicate_keys, 1U);
+    EXPECT_EQ(status.counts.duplicates, 1U);
 }
 
 TEST(Status, WithoutASourceEveryKeyIsExtra) {
     const ProjectStatusSummary status = status_of({locale("de", {{"hi", "Hallo"}})});
     EXPECT_TRUE(status.locales.at(0).is_source);
     EXPECT_EQ(status.locales.at(1).completion_percent(), 100U);
-    EXPECT_EQ(status.total_extra_keys, 1U);
+    EXPECT_EQ(status.counts.extra, 1U);
 }
 
 } // namespace

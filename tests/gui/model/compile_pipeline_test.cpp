@@ -55,7 +55,7 @@ TEST_F(CompilePipeline, AnErrorInOneMessageIsReportedAndNothingIsWritten) {
     LoadedProject& project = open(write_project("app", target_toml("web", "icu_v1", "out")));
     dir.write("app/locales/de/main.ftl", "hello = {\n");
     const auto before = dir.snapshot();
-    EXPECT_EQ(compile(project).status.kind, CompileStatus::Errors);
+    EXPECT_EQ(compile(project).status().kind, CompileStatus::Errors);
     EXPECT_EQ(dir.snapshot(), before);
 }
 

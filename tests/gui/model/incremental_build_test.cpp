@@ -31,7 +31,7 @@ struct Built {
     std::map<std::string, std::string> outputs;
     std::vector<std::string> files;
     std::vector<CompilerDiagnostic> diagnostics;
-    std::vector<std::size_t> status;
+    StatusCounts status;
 };
 
 /// One project in four locales, one of them in two files, with a target of every format.
@@ -91,9 +91,7 @@ protected:
                 plain.file = replace_all(*plain.file, root.generic_string(), "");
             built.diagnostics.push_back(std::move(plain));
         }
-        const ProjectStatusSummary& status = outcome.report->status;
-        built.status = {status.total_messages,     status.total_translated, status.total_missing_keys,
-                        status.total_untranslated, status.total_extra_keys, status.total_duplicate_keys};
+        built.status = outcome.report->status.counts;
         return built;
     }
 

@@ -42,13 +42,13 @@ TEST_F(Workspace, ABrokenOrIncompleteProjectOpensOnItsConfiguration) {
     const LoadedProject a = open(broken);
     EXPECT_EQ(a.name(), "Billing App");
     EXPECT_THAT(a.load_error.value(), HasSubstr("failed to parse configuration"));
-    EXPECT_EQ(a.status.label(), "1 error");
+    EXPECT_EQ(a.status().label(), "1 error");
     EXPECT_EQ(a.active_document, ActiveDocument(SourceFileDocument{broken}));
 
     const Path incomplete = dir.write("b/tarvelin.toml", "version = 1\n[project]\nname = \" \"\n");
     const LoadedProject b = open(dir / "b/");
     EXPECT_EQ(b.name(), "b");
-    EXPECT_EQ(b.status.label(), "Setup required");
+    EXPECT_EQ(b.status().label(), "Setup required");
     EXPECT_EQ(b.active_document, ActiveDocument(SourceFileDocument{incomplete}));
 
     EXPECT_EQ(error_text(model.open_path(dir.path())), "failed to load " + (dir / "tarvelin.toml").native());

@@ -85,11 +85,11 @@ TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView
     open_window({dir / "app"});
     const auto protected_in_german = [&]() -> std::size_t {
         const auto& status = active().status_summary;
-        if (!status || active().status.kind != CompileStatus::UpToDate)
+        if (!status || active().status().kind != CompileStatus::UpToDate)
             return 99;
         for (const LocaleStatusSummary& locale : status->locales)
             if (locale.locale == "de")
-                return locale.protected_count;
+                return locale.counts.protected_terms;
         return 99;
     };
     ASSERT_TRUE(gui->wait_until([&] { return protected_in_german() == 0; }));

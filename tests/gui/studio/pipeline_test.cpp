@@ -77,7 +77,7 @@ TEST_F(Pipeline, ABurstOfRequestsCompilesOnceAfterTheLast) {
     ASSERT_TRUE(wait_for([&] { return state.project(key)->build_report != nullptr; }));
     QTest::qWait(150);
     EXPECT_EQ(counting.runs, 1);
-    EXPECT_EQ(state.project(key)->status.kind, CompileStatus::UpToDate);
+    EXPECT_EQ(state.project(key)->status().kind, CompileStatus::UpToDate);
     EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Hallo"));
 }
 
@@ -87,7 +87,7 @@ TEST_F(Pipeline, ARequestDuringACompileRunsOnceItEndsAndOnlyTheLastResultCounts)
     CompileScheduler compiles(state, holds, counting.job());
     compiles.schedule_compile(key, 0ms);
     ASSERT_TRUE(wait_for([&] { return counting.runs == 1; }));
-    EXPECT_EQ(state.project(key)->status.kind, CompileStatus::Compiling);
+    EXPECT_EQ(state.project(key)->status().kind, CompileStatus::Compiling);
 
     dir.write("app/locales/de/main.ftl", "hello = Servus\n");
     compiles.schedule_compile(key, 0ms);
@@ -123,7 +123,8 @@ TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
         const LoadedProject& project = *state.project(key);
         EXPECT_FALSE(project.config_loaded);
         EXPECT_TRUE(project.load_error);
-        EXPECT_EQ(project.status, CompileStatus::failed()) << "the broken file, not the old compile, decides";
+        EXPECT_EQ(project.status(), CompileStatus::from_counts(1, 0))
+            << "the broken file, not the old compile, decides";
     }
 }
 
@@ -159,8 +160,8 @@ TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {
     ASSERT_TRUE(wait_for([&] { return reported.size() == 1; }));
     QTest::qWait(100);
     EXPECT_EQ(reported[0].projects, 1U);
-    EXPECT_EQ(state.project(first)->status.kind, CompileStatus::UpToDate);
-    EXPECT_EQ(state.project(second)->status.kind, CompileStatus::UpToDate) << "never left at Compiling...";
+    EXPECT_EQ(state.project(first)->status().kind, CompileStatus::UpToDate);
+    EXPECT_EQ(state.project(second)->status().kind, CompileStatus::UpToDate) << "never left at Compiling...";
 }
 
 // The window asks only about outside folders the user has not answered: an allowed one is written from then on, and a

@@ -213,7 +213,7 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
     gate.set_value();
     QTest::qWait(300);
     EXPECT_FALSE(state.project(app)->config_loaded) << "the compile read the configuration before the edit";
-    EXPECT_NE(state.project(app)->status.kind, CompileStatus::UpToDate);
+    EXPECT_NE(state.project(app)->status().kind, CompileStatus::UpToDate);
 }
 
 TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {

@@ -56,7 +56,7 @@ TEST_F(Batches, SyncingKeysAddsTheMissingRemovesTheExtraAndSaysHowMany) {
     EXPECT_THAT(german, testing::Not(HasSubstr("old")));
     EXPECT_THAT(seen_notes, ElementsAre("Sync Missing Keys: Added 2 missing keys and deleted 1 extraneous key "
                                         "across 1 locale."));
-    EXPECT_TRUE(compiles.is_waiting(app) || state.project(app)->status.kind != CompileStatus::NoProject);
+    EXPECT_TRUE(compiles.is_waiting(app) || state.project(app)->status().kind != CompileStatus::NoProject);
 
     batches.sync_missing_keys_for_scope({app});
     ASSERT_TRUE(wait_for_batches());
@@ -141,15 +141,15 @@ TEST_F(Batches, AGlossaryChangeRecountsTheProtectedTermsWithoutACompile) {
     const LoadedProject& project = *state.project(app);
     const StoreOpener store = [this] { return TranslationStore::open_at(dir / "store/tarvelin.db"); };
     ASSERT_TRUE(must(add_message_to_protected_glossary(store, project.boundary(), project.config, "hello", "Hello")));
-    const CompileStatus before = project.status;
+    const CompileStatus before = project.status();
 
     batches.refresh_statuses_for_glossary_change();
     ASSERT_TRUE(QTest::qWaitFor([&] { return project.status_summary != nullptr; }, 20000));
     const auto german = std::ranges::find(project.status_summary->locales, "de", &LocaleStatusSummary::locale);
     ASSERT_NE(german, project.status_summary->locales.end());
-    EXPECT_EQ(german->protected_count, 1U);
+    EXPECT_EQ(german->counts.protected_terms, 1U);
     EXPECT_FALSE(compiles.is_waiting(app));
-    EXPECT_EQ(project.status, before) << "nothing was compiled";
+    EXPECT_EQ(project.status(), before) << "nothing was compiled";
 }
 
 TEST_F(Batches, AFileRewrittenUnderAnotherSpellingOfItsPathIsReadAgain) {

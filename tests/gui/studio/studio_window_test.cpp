@@ -6,6 +6,7 @@
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
+#include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
 #include "support/gui/driver.h"
 #include "support/process.h"
@@ -98,7 +99,7 @@ protected:
 TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(gui->text("toolbar.build-status"), "Up to date");
     const std::size_t compiles_before = window->compiles().compiles_started();
 
@@ -109,7 +110,7 @@ TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     gui->type("abc");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Halloabc\n") << "each key is saved at once";
     ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("Halloabc") != std::string::npos; }));
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
     EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/de/main.ftl"));
     EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("1 target · 2 outputs"));
@@ -254,7 +255,7 @@ TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
 TEST_F(StudioWindow, ARefusedTargetIsCountedInThePanelAsInTheToolbar) {
     write_project("app", target_toml("web", "icu_v1", "out") + target_toml("up", "csv", "../../notes.txt"));
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
     EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
     EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("target 'up' would write outside the project"));
 }
@@ -263,7 +264,7 @@ TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
     EXPECT_EQ(gui->text("diagnostics.errors"), "1 error");
     const std::string location = gui->tooltip("diagnostics.row.0");
     EXPECT_THAT(location, HasSubstr("locales/de/main.ftl:4:1"));
@@ -283,7 +284,7 @@ TEST_F(StudioWindow, TheKeyboardLeadsFromADiagnosticToItsLineAndOutOfTheEditor) 
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::Errors; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
     gui->press("Ctrl+K");
     for (int tabs = 0; tabs < 60 && gui->focused() != "diagnostics.row.0"; ++tabs)
         gui->press("Tab");
@@ -384,7 +385,7 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
     const Path german = dir / "app/locales/de/main.ftl";
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
     gui->click(row_of(german));
     gui->click("editor.source");
     gui->press("Ctrl+End");
@@ -407,7 +408,7 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     // The system's own reason follows the sentence.
     EXPECT_THAT(active().last_error.value_or(""), HasSubstr("failed to save"));
     EXPECT_THAT(active().last_error.value_or(""), HasSubstr("File too large"));
-    EXPECT_EQ(active().status, CompileStatus::failed());
+    EXPECT_EQ(active().status().label(), gui->text("toolbar.build-status"));
     EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("File too large"));
     EXPECT_EQ(gui->text("diagnostics.errors"), gui->text("toolbar.build-status")) << "one count, from one place";
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab") << "the typed text stays";
@@ -512,7 +513,7 @@ TEST_F(StudioWindow, CloseTabWithNoTabLeftClosesTheWindowAndKeepsItsBounds) {
 TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
     const auto shows_german = [&] { return window->tree_model().dump().find("+ de\n") != std::string::npos; };
     ASSERT_TRUE(shows_german());
 
@@ -525,7 +526,8 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     ASSERT_TRUE(gui->wait_until([&] { return active().missing; }));
     EXPECT_TRUE(gui->has("editor.missing-project.close"));
     std::filesystem::rename(dir / "app-away", dir / "app");
-    ASSERT_TRUE(gui->wait_until([&] { return !active().missing && active().status.kind == CompileStatus::UpToDate; }));
+    ASSERT_TRUE(
+        gui->wait_until([&] { return !active().missing && active().status().kind == CompileStatus::UpToDate; }));
     EXPECT_TRUE(shows_german());
 }
 
@@ -564,7 +566,7 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
                                                                           "source_dir = \"" + source_dir + "\"\n"));
         }
         open_window({dir / name});
-        ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+        ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
         ASSERT_TRUE(gui->wait_until([&] { return stored_german(name) == "1\n"; })) << "opening syncs the project";
         gui->click(row_of(dir / name / source_dir / "de/main.ftl"));
         const std::size_t compiles_before = window->compiles().compiles_started();
@@ -699,7 +701,7 @@ TEST_F(StudioWindow, TheToolbarAndThePanelCountOneFailureOnce) {
         SCOPED_TRACE(name);
         write_project("app", target_toml("web", "icu_v1", "out"));
         open_window({dir / "app"});
-        ASSERT_TRUE(gui->wait_until([&] { return active().status.kind == CompileStatus::UpToDate; }));
+        ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
         breaks();
         ASSERT_TRUE(gui->wait_until([&] { return gui->has("diagnostics.error-text"); }));
         EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr(shows));
@@ -708,6 +710,67 @@ TEST_F(StudioWindow, TheToolbarAndThePanelCountOneFailureOnce) {
         gui.reset();
         window.reset();
     }
+}
+
+// A project with an error, a warning and a missing translation, whose last save failed on top: the toolbar, the
+// panel and the overview show the status that the project counts, and the overview its missing translation.
+TEST_F(StudioWindow, EveryPlaceShowsTheProjectsStatusFromOneCount) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    const auto* overview = window->findChild<ProjectSummaryView*>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->state().totals().missing, 1U);
+    ASSERT_GT(active().problem_counts().warnings, 0U);
+
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{8, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    gui->type("b");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ASSERT_TRUE(gui->wait_until([&] { return active().last_error.has_value(); }));
+    gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
+    gui->settle();
+
+    const CompileStatus shown = active().status();
+    EXPECT_EQ(shown, CompileStatus::from_counts(active().problem_counts().errors, active().problem_counts().warnings));
+    EXPECT_EQ(shown.count, 2U) << "the failed save and the broken message";
+    EXPECT_EQ(gui->text("toolbar.build-status"), shown.label());
+    EXPECT_EQ(gui->text("diagnostics.errors"), shown.label());
+    EXPECT_EQ(overview->state().compile_status().label(), shown.label());
+    EXPECT_EQ(overview->state().totals().missing, 1U);
+}
+
+// The output editor reads a generated file once for each report, off the UI thread: going elsewhere and back reads
+// nothing again, and the next compile's file shows.
+TEST_F(StudioWindow, TheOutputEditorReadsAGeneratedFileOncePerReport) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
+    gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::OutputGroup; }));
+    const std::string output_row = row_where([](const TreeRow& row) {
+        return row.node.kind == TreeNodeKind::OutputFile && row.label.find("de") != std::string::npos;
+    });
+    gui->click(output_row);
+    ASSERT_TRUE(active().shown<OutputDocument>());
+    const Path written = active().written_output_path(*active().shown<OutputDocument>()).value();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.output").find("Hallo") != std::string::npos; }));
+
+    dir.write(written, "changed since");
+    gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
+    gui->click(output_row);
+    gui->settle();
+    EXPECT_THAT(gui->text("editor.output"), HasSubstr("Hallo")) << "read once for the report";
+
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    EXPECT_TRUE(gui->wait_until([&] { return gui->text("editor.output").find("Servus") != std::string::npos; }));
 }
 
 TEST_F(StudioWindow, AnOverviewWhoseStatusCannotBeComputedSaysWhy) {
@@ -767,7 +830,7 @@ TEST_F(StudioWindow, ACheckoutOfManyFilesIsOneReloadAndOneCompileEvenAcrossATabS
     ASSERT_TRUE(gui->wait_until([&] {
         const auto& projects = window->state().workspace.projects();
         return std::ranges::all_of(projects,
-                                   [](const LoadedProject& p) { return p.status.kind == CompileStatus::UpToDate; });
+                                   [](const LoadedProject& p) { return p.status().kind == CompileStatus::UpToDate; });
     }));
     const std::size_t before = window->compiles().compiles_started();
     for (int i = 0; i < 200; ++i)

@@ -4,8 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
-                                 const TargetCompileResult* before);
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
+                                         const LocaleMask& only, const TargetCompileResult* before);
 Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context);
 
 inline constexpr FormatRecord kAppleXcstringsRecord{

@@ -76,6 +76,12 @@ ImportWizardModal::ImportWizardModal(QWidget* owner)
                                    [this](const std::string& name) {
                                        state_.set_project_name(name);
                                        refresh();
+                                   },
+                               // Enter imports, as the footer's button does once a folder is chosen.
+                               .on_enter =
+                                   [this] {
+                                       if (state_.resolved_project_dir())
+                                           import_project();
                                    }})),
       file_list_(new VirtualList(
           this, {"import-wizard.file-list.rows"}, [this](int row) { return file_row(row); }, kFileRowEstimate)),
@@ -92,6 +98,12 @@ void ImportWizardModal::open() {
     duplicate_list_->reset(0);
     skipped_list_->reset(0);
     Modal::open();
+    focus_first_field();
+}
+
+void ImportWizardModal::show_step() {
+    refresh();
+    focus_first_field();
 }
 
 void ImportWizardModal::load_source_folder(const Path& folder) {
@@ -103,7 +115,7 @@ void ImportWizardModal::apply_scan(const Path& folder, Result<ScanResult> scan) 
     skipped_list_->reset(static_cast<int>(state_.skipped().size()));
     if (found) {
         file_list_->reset(static_cast<int>(state_.files().size()));
-        kit::focus(this);
+        return show_step();
     }
     refresh();
 }
@@ -114,9 +126,10 @@ void ImportWizardModal::set_destination(Path folder) {
 }
 
 Element ImportWizardModal::content() {
-    const Element close_button = icon_button(Icon::X, t("tooltip-modal-close"))
-                                     .id("import-wizard.close", "import-wizard-close-btn")
-                                     .on_click([this] { cancel(); });
+    const Element close_button =
+        close_cross(t("tooltip-modal-close")).id("import-wizard.close", "import-wizard-close-btn").on_click([this] {
+            cancel();
+        });
     Element body;
     switch (state_.step()) {
     case ImportWizardStep::SelectFolder: body = folder_step(); break;
@@ -185,7 +198,7 @@ Element ImportWizardModal::review_step() {
                                 .tooltip(t("tooltip-import-back"))
                                 .on_click([this] {
                                     state_.back();
-                                    refresh();
+                                    show_step();
                                 }),
                             button(t("import-wizard-next-btn"), Variant::Primary)
                                 .id("import-wizard.review.next", "import-wizard-review-next-btn")
@@ -195,7 +208,7 @@ Element ImportWizardModal::review_step() {
                                     if (state_.advance_from_review())
                                         duplicate_list_->reset(
                                             static_cast<int>(state_.duplicate_analysis().reports.size()));
-                                    refresh();
+                                    show_step();
                                 }))})
         .pad(rem(1))
         .gap(rem(0.75))
@@ -319,14 +332,14 @@ Element ImportWizardModal::duplicates_step() {
                                    .tooltip(t("tooltip-import-back"))
                                    .on_click([this] {
                                        state_.back();
-                                       refresh();
+                                       show_step();
                                    }),
                                button(t("import-wizard-next-btn"), Variant::Primary)
                                    .id("import-wizard.duplicates.next", "import-wizard-dup-next-btn")
                                    .tooltip(t("tooltip-import-next"))
                                    .on_click([this] {
                                        state_.advance_from_duplicates();
-                                       refresh();
+                                       show_step();
                                    }))})
         .pad(rem(1))
         .gap(rem(0.75))
@@ -503,7 +516,7 @@ Element ImportWizardModal::output_step() {
                                    .tooltip(t("tooltip-import-back"))
                                    .on_click([this] {
                                        state_.back();
-                                       refresh();
+                                       show_step();
                                    }),
                                button(t("import-wizard-import-btn"), Variant::Primary)
                                    .id("import-wizard.submit", "import-wizard-submit-btn")

@@ -53,6 +53,8 @@ private:
     kit::Element skipped_row(int index);
     kit::Element duplicate_card(int index);
     kit::Element candidate_row(std::size_t card, std::size_t position, const DuplicateKeyReport& report);
+    /// Shows the step that the state is on, with the focus on its first field.
+    void show_step();
     void import_project();
 
     ImportWizardState state_;

@@ -133,31 +133,9 @@ CompileStatus combine(const std::vector<WorkspaceProjectSlice>& members) {
     return {CompileStatus::UpToDate};
 }
 
-void add_counts(LocaleStatusSummary& into, const LocaleStatusSummary& from) {
-    into.total_source_keys += from.total_source_keys;
-    into.translated_count += from.translated_count;
-    into.protected_count += from.protected_count;
-    into.untranslated_count += from.untranslated_count;
-    into.missing_count += from.missing_count;
-    into.duplicate_count += from.duplicate_count;
-    into.extra_count += from.extra_count;
-}
-
 /// The counts alone: the key lists are never shown.
 LocaleStatusSummary counts_of(const LocaleStatusSummary& from) {
-    LocaleStatusSummary counts{.locale = from.locale, .is_source = from.is_source};
-    add_counts(counts, from);
-    return counts;
-}
-
-void add_totals(SummaryTotals& into, const ProjectStatusSummary& from) {
-    into.messages += from.total_messages;
-    into.translated += from.total_translated;
-    into.protected_count += from.total_protected;
-    into.missing += from.total_missing_keys;
-    into.untranslated += from.total_untranslated;
-    into.duplicates += from.total_duplicate_keys;
-    into.extra += from.total_extra_keys;
+    return {.locale = from.locale, .counts = from.counts, .is_source = from.is_source};
 }
 
 } // namespace
@@ -220,7 +198,7 @@ void OverviewState::sync_project(std::string name, Path root, SourceFormat sourc
     target_locale_count_ = 0;
     extras_listed_ = duplicates_listed_ = 0;
     if (status_) {
-        add_totals(totals_, *status_);
+        totals_ += status_->counts;
         totals_.messages_listed = status_->messages.size();
         extras_listed_ = status_->extra_keys.size();
         duplicates_listed_ = status_->duplicates.size();
@@ -278,7 +256,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
                     const auto [merged, added] = by_tag.try_emplace(locale.locale, counts_of(locale));
                     if (!added) {
                         merged->second.is_source = merged->second.is_source && locale.is_source;
-                        add_counts(merged->second, locale);
+                        merged->second.counts += locale.counts;
                     }
                 }
                 aggregation.message_groups.insert(aggregation.message_groups.end(), status->messages.size(), group);
@@ -289,8 +267,8 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
                 extras_listed_ += status->extra_keys.size();
                 duplicates_listed_ += status->duplicates.size();
                 entry.messages_end = totals_.messages_listed;
-                add_totals(totals_, *status);
-                denominator += status->total_messages * status->target_locales.size();
+                totals_ += status->counts;
+                denominator += status->counts.messages * status->target_locales.size();
             }
             aggregation.groups.push_back(std::move(entry));
         }
@@ -299,7 +277,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
         target_locale_count_ = targets.size();
         if (denominator > 0)
             aggregation.overall_completion =
-                std::min<std::size_t>((totals_.translated + totals_.protected_count) * 100 / denominator, 100);
+                std::min<std::size_t>((totals_.translated + totals_.protected_terms) * 100 / denominator, 100);
         workspace_ = std::move(aggregation);
         loaded_ = true;
     }
@@ -360,7 +338,7 @@ std::optional<std::size_t> OverviewState::coverage() const {
     const std::size_t denominator = target_locale_count_ * totals_.messages;
     if (denominator == 0)
         return std::nullopt;
-    return std::min<std::size_t>((totals_.translated + totals_.protected_count) * 100 / denominator, 100);
+    return std::min<std::size_t>((totals_.translated + totals_.protected_terms) * 100 / denominator, 100);
 }
 
 bool OverviewState::set_query(std::string query) {
@@ -422,7 +400,7 @@ void OverviewState::index_messages() {
         issue_count_ += totals_.extra;
     visible_locales_.clear();
     for (std::size_t index = 0; index < locales_.size(); ++index)
-        if (!locales_[index].is_source || locales_[index].duplicate_count > 0)
+        if (!locales_[index].is_source || locales_[index].counts.duplicates > 0)
             visible_locales_.push_back(index);
 }
 

@@ -119,17 +119,6 @@ struct ProjectSummaryEvent {
     bool operator==(const ProjectSummaryEvent&) const = default;
 };
 
-/// The seven sums of a status.
-struct SummaryTotals {
-    std::size_t messages = 0;
-    std::size_t translated = 0;
-    std::size_t protected_count = 0;
-    std::size_t missing = 0;
-    std::size_t untranslated = 0;
-    std::size_t duplicates = 0;
-    std::size_t extra = 0;
-};
-
 /// The member that a message, duplicate or extraneous key belongs to.
 struct RowOwner {
     std::optional<ProjectKey> project;
@@ -178,7 +167,7 @@ public:
     std::size_t previous_row_count() const { return previous_row_count_; }
 
     // The shown status. In a workspace the lists are the members' lists one after another.
-    const SummaryTotals& totals() const { return totals_; }
+    const StatusCounts& totals() const { return totals_; }
     const std::vector<LocaleStatusSummary>& locales() const { return locales_; }
     const std::vector<std::size_t>& visible_locales() const { return visible_locales_; }
     std::size_t target_locale_count() const { return target_locale_count_; }
@@ -197,7 +186,7 @@ public:
     std::optional<std::size_t> coverage() const;
 
 private:
-    struct Listed : SummaryTotals {
+    struct Listed : StatusCounts {
         std::size_t messages_listed = 0;
     };
     /// What the filters ask of a message, worked out once per sync.

@@ -72,7 +72,7 @@ Element name_tag(const std::string* name) {
     return name ? tag(*name) : Element();
 }
 
-std::optional<Color> coverage_tone(std::optional<std::size_t> percent, const SummaryTotals& totals) {
+std::optional<Color> coverage_tone(std::optional<std::size_t> percent, const StatusCounts& totals) {
     if (!percent)
         return std::nullopt;
     if (*percent >= 100)
@@ -238,7 +238,7 @@ Element ProjectSummaryView::header_row() {
 }
 
 Element ProjectSummaryView::stats_row() {
-    const SummaryTotals& totals = state_.totals();
+    const StatusCounts& totals = state_.totals();
     const auto tile = [this](std::string_view name, std::string_view label_id, std::string value,
                              std::string_view tooltip_id, std::optional<Color> tone, SummaryFilter filter) {
         const bool active = state_.filter() == filter;
@@ -274,8 +274,8 @@ Element ProjectSummaryView::stats_row() {
                tile("untranslated", "summary-stat-untranslated", number(totals.untranslated),
                     "tooltip-summary-stat-untranslated", signal(totals.untranslated, Role::Warning),
                     SummaryFilter::Untranslated)});
-    if (totals.protected_count > 0)
-        tiles.add(tile("protected", "summary-stat-protected", number(totals.protected_count),
+    if (totals.protected_terms > 0)
+        tiles.add(tile("protected", "summary-stat-protected", number(totals.protected_terms),
                        "tooltip-summary-stat-protected", Role::Info, SummaryFilter::Protected));
     tiles.add(
         {tile("duplicates", "summary-stat-duplicates", number(totals.duplicates), "tooltip-summary-stat-duplicates",
@@ -312,24 +312,24 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
     const LocaleStatusSummary& locale = state_.locales()[index];
     const bool active = state_.language_filter() == locale.locale;
     const std::size_t percent = locale.completion_percent();
-    const Role tone = locale.missing_count > 0 || locale.duplicate_count > 0    ? Role::Danger
-                      : locale.untranslated_count > 0 || locale.extra_count > 0 ? Role::Warning
-                                                                                : Role::Success;
+    const Role tone = locale.counts.missing > 0 || locale.counts.duplicates > 0   ? Role::Danger
+                      : locale.counts.untranslated > 0 || locale.counts.extra > 0 ? Role::Warning
+                                                                                  : Role::Success;
     const auto chip = [](std::string_view id, std::size_t count, Role color) {
         return status_chip(tf(id, {{"count", count}}), color);
     };
     const std::string tooltip = tf("tooltip-summary-locale-row", {{"locale", locale.locale}});
     Element chips = flow().gap(rem(0.25)).grow().min_width(0);
     if (!locale.is_source)
-        chips.add(chip("summary-locale-translated", locale.translated_count, Role::Success));
-    if (locale.untranslated_count > 0)
-        chips.add(chip("summary-locale-untranslated", locale.untranslated_count, Role::Warning));
-    if (locale.missing_count > 0)
-        chips.add(chip("summary-locale-missing", locale.missing_count, Role::Danger));
-    if (locale.duplicate_count > 0)
-        chips.add(chip("summary-locale-duplicates", locale.duplicate_count, Role::Danger));
-    if (locale.extra_count > 0)
-        chips.add(chip("summary-locale-extra", locale.extra_count, Role::Warning));
+        chips.add(chip("summary-locale-translated", locale.counts.translated, Role::Success));
+    if (locale.counts.untranslated > 0)
+        chips.add(chip("summary-locale-untranslated", locale.counts.untranslated, Role::Warning));
+    if (locale.counts.missing > 0)
+        chips.add(chip("summary-locale-missing", locale.counts.missing, Role::Danger));
+    if (locale.counts.duplicates > 0)
+        chips.add(chip("summary-locale-duplicates", locale.counts.duplicates, Role::Danger));
+    if (locale.counts.extra > 0)
+        chips.add(chip("summary-locale-extra", locale.counts.extra, Role::Warning));
     // In a narrow pane the chips move below the language and its bar.
     Element line =
         flow({text(locale.is_source ? tf("summary-source-locale-badge", {{"locale", locale.locale}}) : locale.locale)
@@ -367,10 +367,10 @@ Element ProjectSummaryView::search_row() {
                 .id("summary.locale-filter.clear", "summary-clear-locale-filter")
                 .tooltip(tf("tooltip-summary-locale-filter-clear", {{"locale", *language}}))
                 .on_click([this] { change(state_.clear_language()); }));
-    const SummaryTotals& totals = state_.totals();
+    const StatusCounts& totals = state_.totals();
     const std::optional<std::size_t> counts[] = {
         totals.messages,        state_.issue_count(), totals.missing, totals.untranslated,
-        totals.protected_count, totals.duplicates,    totals.extra,   std::nullopt};
+        totals.protected_terms, totals.duplicates,    totals.extra,   std::nullopt};
     Element pills = flow().gap(rem(0.375));
     for (std::size_t index = 0; index < std::size(kPills); ++index) {
         const FilterSpec& pill = kPills[index];

@@ -57,6 +57,7 @@ void MessagePreviewModal::open(MessagePreviewSnapshot snapshot) {
     state_.open(std::move(snapshot));
     list_->reset(static_cast<int>(state_.locale_count()));
     Modal::open();
+    focus_first_field();
 }
 
 void MessagePreviewModal::values_changed() {
@@ -72,7 +73,7 @@ Element MessagePreviewModal::content() {
              .gap(rem(0.5))
              .grow()
              .min_width(0),
-         icon_button(Icon::X, t("tooltip-modal-close"))
+         close_cross(t("tooltip-modal-close"))
              .id("message-preview-modal.close", "message-preview-close-btn")
              .on_click([this] { cancel(); })});
     Element languages;

@@ -54,6 +54,12 @@ Element empty_message(std::string_view message) {
     return column({text(message).muted()}).center().pad(rem(1));
 }
 
+std::string row_id(const ProjectOption& option, std::size_t index) {
+    return std::holds_alternative<WorkspaceKey>(option.target)
+               ? fmt::format("project-action-modal.workspace.{}", option.workspace_index)
+               : fmt::format("project-action-modal.project.{}", index);
+}
+
 std::optional<ActionKey> action_key(Key key) {
     switch (key) {
     case Key::Enter: return ActionKey::Enter;
@@ -119,8 +125,24 @@ void ProjectActionModal::open(ProjectActionKind kind, std::vector<ProjectOption>
                               const std::optional<WorkspaceKey>& active_workspace) {
     state_.open(kind, std::move(options), active_project, active_workspace);
     project_list_->reset(static_cast<int>(state_.options().size()));
-    project_list_->reveal(static_cast<int>(state_.highlighted_project()));
     Modal::open();
+    focus_highlighted_project();
+}
+
+void ProjectActionModal::focus_highlighted_project() {
+    const std::size_t index = state_.highlighted_project();
+    project_list_->reveal(static_cast<int>(index));
+    if (index < state_.options().size()) {
+        const std::string id = row_id(state_.options()[index], index);
+        // Built first: a pass of the list may replace its rows, and hides those it keeps spare.
+        flush_views();
+        for (View* row : project_list_->findChildren<View*>(Qt::FindDirectChildrenOnly)) {
+            if (!row->isHidden() && row->focus_element(id))
+                return;
+        }
+    }
+    // A row that cannot be picked takes no focus: the keys steer from the modal itself.
+    kit::focus(this);
 }
 
 void ProjectActionModal::open_for_project(ProjectActionKind kind, ProjectOption option) {
@@ -153,7 +175,12 @@ void ProjectActionModal::entered_step() {
         kit::focus(target_input_);
         break;
     case ProjectActionKind::EnforceProtected:
-    case ProjectActionKind::SyncMissingKeys: kit::focus(this); break;
+    case ProjectActionKind::SyncMissingKeys:
+        refresh();
+        focus_element(state_.kind() == ProjectActionKind::SyncMissingKeys
+                          ? "project-action-modal.sync-keys.cancel"
+                          : "project-action-modal.enforce-protected.cancel");
+        return;
     }
     refresh();
 }
@@ -191,6 +218,9 @@ bool ProjectActionModal::key_pressed(Key key) {
         else
             target_list_->reveal(static_cast<int>(state_.highlighted_target()));
         lists_changed();
+        // The focus follows the keys through the picker, so that Enter picks the row they reached.
+        if (!state_.in_action_step())
+            focus_highlighted_project();
     }
     send(outcome.event);
     return outcome.consumed;
@@ -218,11 +248,11 @@ Element ProjectActionModal::header() {
                        .on_click([this] {
                            state_.back();
                            project_list_->refresh();
-                           kit::focus(this);
                            refresh();
+                           focus_highlighted_project();
                        })
                        .when(state_.in_action_step() && state_.allow_back());
-    Element close = icon_button(Icon::X, t("tooltip-modal-close"))
+    Element close = close_cross(t("tooltip-modal-close"))
                         .id("project-action-modal.close", "project-action-close-btn")
                         .on_click([this] { cancel(); });
     return header_bar({row({back, text(state_.title()).xs().semibold().muted().id("project-action-modal.title")})
@@ -272,9 +302,8 @@ Element ProjectActionModal::project_row(int row) {
                              kit::row(std::move(tags)).gap(rem(0.25)).rigid()})
                        .gap(rem(0.5))
                        .pad(option.in_workspace ? 28 : rem(0.625), rem(0.375), rem(0.625), rem(0.375))
-                       .id(workspace ? fmt::format("project-action-modal.workspace.{}", option.workspace_index)
-                                     : fmt::format("project-action-modal.project.{}", index),
-                           fmt::format("project-action-project-{}", index))
+                       .id(row_id(option, index), fmt::format("project-action-project-{}", index))
+                       .focusable()
                        .on_hover([this, index] {
                            if (state_.hover_project(index))
                                lists_changed();

@@ -51,6 +51,8 @@ private:
     kit::Element sync_step();
     kit::Element confirmation_buttons(std::string_view prefix, kit::Element confirm_button);
 
+    /// Shows the highlighted row of the picker and puts the focus on it, where Enter picks it.
+    void focus_highlighted_project();
     /// Readies the inputs, lists and focus of the step just entered.
     void entered_step();
     void send(const std::optional<ProjectActionModalEvent>& event);

@@ -101,6 +101,7 @@ void SettingsDialogView::open_on(Tab tab, SettingsChoices choices) {
         key_input(row.variable)->set_placeholder(ProviderKeysState::placeholder(row.source));
     }
     open();
+    focus_first_field();
 }
 
 void SettingsDialogView::set_choices(SettingsChoices choices) {
@@ -302,8 +303,7 @@ Element SettingsDialogView::content() {
     case Tab::AiProviders: body = providers_tab(); break;
     case Tab::Translate: body = translate_tab(); break;
     }
-    const Element close_button =
-        icon_button(Icon::X, close_label()).id("settings.close").on_click([this] { dismiss(); });
+    const Element close_button = close_cross(close_label()).id("settings.close").on_click([this] { dismiss(); });
     // Every tab gets the height of the tallest, so that switching tabs never makes the dialog jump.
     constexpr double kTabHeight = 400;
     const std::string title = t("dialog-settings-title");

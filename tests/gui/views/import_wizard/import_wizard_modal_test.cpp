@@ -77,6 +77,7 @@ TEST_F(ImportWizardView, ImportsAFolderStepByStep) {
     EXPECT_FALSE(gui.checked("import-wizard.conflict.0.candidate.0"));
     EXPECT_FALSE(gui.checked("import-wizard.dup-strategy.deduplicate"));
     gui.click("import-wizard.duplicates.next");
+    EXPECT_EQ(gui.focused(), "import-wizard.project-name") << "each step opens on its first field";
 
     EXPECT_FALSE(gui.enabled("import-wizard.submit"));
     EXPECT_EQ(gui.text("import-wizard.destination"), "No destination folder chosen yet");
@@ -85,11 +86,9 @@ TEST_F(ImportWizardView, ImportsAFolderStepByStep) {
     wizard->set_destination(destination.path());
     gui.fill("import-wizard.project-name", "Shop: Android");
     EXPECT_THAT(gui.text("import-wizard.resolved-path"), HasSubstr("Shop- Android"));
-    gui.press("Return");
-    EXPECT_TRUE(imported.empty()) << "Enter does nothing";
     look("output");
-    gui.click("import-wizard.submit");
-    ASSERT_EQ(imported.size(), 1u);
+    gui.press("Return");
+    ASSERT_EQ(imported.size(), 1u) << "Enter imports, as the button does";
     EXPECT_EQ(imported[0].config_path, destination / "Shop- Android" / "tarvelin.toml");
 
     gui.click("import-wizard.submit");

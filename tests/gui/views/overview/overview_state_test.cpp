@@ -52,14 +52,14 @@ OverviewState fruit_overview() {
 
 TEST(OverviewState, ShowsTheTotalsAndRowsOfARealProject) {
     OverviewState state = fruit_overview();
-    const SummaryTotals& totals = state.totals();
+    const StatusCounts& totals = state.totals();
     EXPECT_EQ(totals.messages, 3u);
     EXPECT_EQ(state.coverage(), 66u);
     EXPECT_EQ(totals.missing, 1u);
     EXPECT_EQ(totals.untranslated, 1u);
     EXPECT_EQ(totals.duplicates, 1u);
     EXPECT_EQ(totals.extra, 1u);
-    EXPECT_EQ(totals.protected_count, 0u);
+    EXPECT_EQ(totals.protected_terms, 0u);
     EXPECT_EQ(state.issue_count(), 4u) << "a is duplicated in fr, b and c have issues in de, and x is extraneous";
     EXPECT_THAT(kinds(state), ElementsAre(Kind::Header, Kind::Stats, Kind::Locales, Kind::SearchBar,
                                           Kind::DuplicatesHeading, Kind::Duplicate, Kind::ExtraHeading, Kind::Extra,
@@ -205,7 +205,7 @@ SharedStatus random_status(std::mt19937& random) {
         }
         status->messages.push_back(entry);
     }
-    status->total_messages = status->messages.size();
+    status->counts.messages = status->messages.size();
     for (const char* tag : {"en", "de", "fr"})
         status->locales.push_back({.locale = tag, .is_source = tag == std::string("en")});
     return status;
@@ -270,7 +270,7 @@ TEST(OverviewState, MergesTheMembersOfAWorkspace) {
     EXPECT_EQ(state.coverage(), 66u);
     std::vector<std::string> tags;
     for (const LocaleStatusSummary& locale : state.locales())
-        tags.push_back(locale.locale + (locale.is_source ? "*" : "") + std::to_string(locale.missing_count));
+        tags.push_back(locale.locale + (locale.is_source ? "*" : "") + std::to_string(locale.counts.missing));
     EXPECT_THAT(tags, ElementsAre("de2", "en*0", "fr0"));
 
     EXPECT_THAT(kinds(state),

@@ -55,6 +55,7 @@ TEST_F(ProjectActionView, AddsALanguageByKeyboardAlone) {
     gui.settle();
     EXPECT_EQ(gui.bounds("project-action-modal.panel").width(), 520);
     EXPECT_FALSE(gui.enabled("project-action-modal.project.0"));
+    EXPECT_EQ(gui.focused(), "project-action-modal.project.2") << "it opens on the one project it can pick";
     look("picker");
     gui.press("Down");
     gui.press("Return");

@@ -21,8 +21,8 @@ std::shared_ptr<const ProjectStatusSummary> status_with(std::size_t missing, std
     LocaleStatusSummary source{.locale = "en"};
     source.is_source = true;
     LocaleStatusSummary german{.locale = "de"};
-    german.missing_count = missing;
-    german.extra_count = extra.size();
+    german.counts.missing = missing;
+    german.counts.extra = extra.size();
     summary.locales = {source, german};
     for (std::string& key : extra)
         summary.extra_keys.push_back({.key = std::move(key), .locale = "de"});
