@@ -90,6 +90,9 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                              &record - kFormatRecords;
                                   }),
               "the records follow the order of the enumeration");
+// GCC's undefined-behaviour sanitizer takes no function's address for a constant it may compare, so the builds with it
+// leave this check to the others.
+#ifndef TARVELIN_SANITIZE_UNDEFINED
 static_assert(std::ranges::all_of(kFormatRecords,
                                   [](const FormatRecord& record) {
                                       return (record.write != nullptr) + (record.write_locales != nullptr) +
@@ -97,6 +100,7 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                              1;
                                   }),
               "every format has exactly one writer");
+#endif
 
 /// One value of every record, indexed by format. Called in a constant expression, it takes from the records only what
 /// it returns.
