@@ -135,11 +135,15 @@ DiscoveredImportFile bundle_entry(const Path& bundle, const Path& root) {
 
 /// The record that names the extension, after lower-casing.
 const FormatRecord* record_naming(std::string_view extension) {
-    for (const FormatRecord& record : kFormatRecords)
-        for (const std::string_view named : split(record.scan.extensions, ' '))
-            if (named == extension)
-                return &record;
-    return nullptr;
+    static const std::vector<std::pair<std::string_view, const FormatRecord*>> kNamed = [] {
+        std::vector<std::pair<std::string_view, const FormatRecord*>> named;
+        for (const FormatRecord& record : kFormatRecords)
+            for (const std::string_view each : split(record.scan.extensions, ' '))
+                named.emplace_back(each, &record);
+        return named;
+    }();
+    const auto found = std::ranges::find(kNamed, extension, &std::pair<std::string_view, const FormatRecord*>::first);
+    return found == kNamed.end() ? nullptr : found->second;
 }
 
 /// What a parser says of a text that a sniffer did not take, where its format has one parser.
