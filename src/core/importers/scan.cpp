@@ -5,10 +5,10 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
-#include "core/config/toml_reader.h"
 #include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
+#include "core/importers/readers.h"
 #include "core/importers/sniff.h"
 
 #include <fmt/format.h>
@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 10> kSkippedFolders = {
     ".git", ".svn", ".hg", "node_modules", "target", "build", ".build", "dist", "DerivedData", "__pycache__",
-};
-
-constexpr std::array<std::string_view, 11> kToolingToml = {
-    "fly.toml",     "cargo.toml",   "taplo.toml",    "clippy.toml",   "config.toml",    "poetry.toml",
-    "rustfmt.toml", "netlify.toml", "wrangler.toml", "tarvelin.toml", "pyproject.toml",
 };
 
 struct Walked {
@@ -138,109 +133,17 @@ DiscoveredImportFile bundle_entry(const Path& bundle, const Path& root) {
     return file;
 }
 
-/// The locale of a PO header within its first 40 lines.
-std::optional<std::string> po_header_language(std::string_view text) {
-    std::size_t count = 0;
-    for (std::string_view line : split(text, '\n')) {
-        if (++count > 40)
-            break;
-        line = trim(line);
-        if (line.size() <= 9 || !line.starts_with("\"Language:"))
-            continue;
-        std::string_view value = line.substr(10);
-        while (value.ends_with('"'))
-            value.remove_suffix(1);
-        while (value.ends_with("\\n"))
-            value.remove_suffix(2);
-        value = trim(value);
-        if (!value.empty())
-            return std::string(value);
-    }
-    return std::nullopt;
-}
-
-std::optional<SniffResult> sniff_toml(std::string_view text, const Path& path) {
-    const std::string name = ascii_lower(path.filename().string());
-    if (std::ranges::find(kToolingToml, name) != kToolingToml.end())
-        return std::nullopt;
-    auto table = TomlSource{.text = text, .path = path}.parse();
-    if (!table)
-        return std::nullopt;
-    for (const auto& [key, value] : *table)
-        if (const auto* child = value.as_table(); child && (child->contains("other") || child->contains("one")))
-            return SniffResult{.format = TargetFormat::GoI18nToml};
-    if (toml_table_has_strings(*table))
-        return SniffResult{.format = TargetFormat::Toml};
-    return std::nullopt;
-}
-
-using Sniffer = std::optional<SniffResult> (*)(std::string_view text, const Path& path);
-
-template <TargetFormat format>
-std::optional<SniffResult> always(std::string_view, const Path&) {
-    return SniffResult{.format = format};
-}
-
-template <TargetFormat format>
-std::optional<SniffResult> when_contains(std::string_view text, std::string_view marker) {
-    return contains(text, marker) ? std::optional(SniffResult{.format = format}) : std::nullopt;
-}
-
-std::optional<SniffResult> sniff_po(std::string_view text, const Path&) {
-    SniffResult result{.format = TargetFormat::GettextPo};
-    if (auto language = po_header_language(text))
-        result.locales.push_back(std::move(*language));
-    return result;
-}
-
-std::optional<SniffResult> sniff_ts(std::string_view text, const Path&) {
-    if (!contains(text, "<TS"))
-        return std::nullopt;
-    SniffResult result{.format = contains(text, "<message id=") ? TargetFormat::QtTsId : TargetFormat::QtTsContext};
-    if (auto language = extract_xml_attr(text, "language"))
-        result.locales.push_back(std::move(*language));
-    return result;
-}
-
-/// One rule per extension, after lower-casing; a file of any other extension is not read at all.
-constexpr std::pair<std::string_view, Sniffer> kRules[] = {
-    {"po", sniff_po},
-    {"pot", always<TargetFormat::GettextPot>},
-    {"ts", sniff_ts},
-    {"rc", [](std::string_view text,
-              const Path&) { return when_contains<TargetFormat::WindowsRc>(ascii_upper(text), "STRINGTABLE"); }},
-    {"arb", [](std::string_view text, const Path&) { return sniff_arb(text); }},
-    {"ftl", always<TargetFormat::Fluent>},
-    {"mf2", always<TargetFormat::Mf2>},
-    {"xlf", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
-    {"xliff", [](std::string_view text, const Path&) { return sniff_xliff(text); }},
-    {"wxl", [](std::string_view text, const Path&) { return sniff_wxl(text); }},
-    {"dtd",
-     [](std::string_view text, const Path&) { return when_contains<TargetFormat::MozillaDtd>(text, "<!ENTITY"); }},
-    {"php", [](std::string_view text, const Path&) { return sniff_php(text); }},
-    {"yml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
-    {"yaml", [](std::string_view text, const Path&) { return sniff_yaml(text); }},
-    {"csv", [](std::string_view text, const Path&) { return sniff_tabular(text, ',', TargetFormat::Csv); }},
-    {"tsv", [](std::string_view text, const Path&) { return sniff_tabular(text, '\t', TargetFormat::Tsv); }},
-    {"xml", sniff_xml},
-    {"xaml", [](std::string_view text,
-                const Path&) { return when_contains<TargetFormat::WpfXaml>(text, "ResourceDictionary"); }},
-    {"resx", always<TargetFormat::DotnetResx>},
-    {"resw", always<TargetFormat::WindowsResw>},
-    {"toml", sniff_toml},
-    {"neon", always<TargetFormat::NetteNeon>},
-    {"json", [](std::string_view text, const Path&) { return sniff_json(text); }},
-    {"plist", always<TargetFormat::ApplePlist>},
-    {"strings", always<TargetFormat::AppleStrings>},
-    {"stringsdict", always<TargetFormat::AppleStrings>},
-    {"resjson", always<TargetFormat::WindowsResjson>},
-    {"xcstrings", [](std::string_view text, const Path&) { return sniff_xcstrings(text); }},
-    {"properties", always<TargetFormat::JavaProperties>},
-};
-
-Sniffer sniffer_for(std::string_view extension) {
-    const auto* rule = std::ranges::find(kRules, extension, &std::pair<std::string_view, Sniffer>::first);
-    return rule == std::end(kRules) ? nullptr : rule->second;
+/// The record that names the extension, after lower-casing.
+const FormatRecord* record_naming(std::string_view extension) {
+    static const std::vector<std::pair<std::string_view, const FormatRecord*>> kNamed = [] {
+        std::vector<std::pair<std::string_view, const FormatRecord*>> named;
+        for (const FormatRecord& record : kFormatRecords)
+            for (const std::string_view each : split(record.scan.extensions, ' '))
+                named.emplace_back(each, &record);
+        return named;
+    }();
+    const auto found = std::ranges::find(kNamed, extension, &std::pair<std::string_view, const FormatRecord*>::first);
+    return found == kNamed.end() ? nullptr : found->second;
 }
 
 /// What a parser says of a text that a sniffer did not take, where its format has one parser.
@@ -268,9 +171,10 @@ Examined examine_file(const Path& path, const Path& root) {
     if (raw_extension.size() <= 1 || !is_valid_utf8(raw_extension))
         return skip(ScanSkip::NotLocalization);
     const std::string extension = ascii_lower(std::string_view(raw_extension).substr(1));
-    // Only files of a known kind are read: a folder of images or binaries costs nothing.
-    const Sniffer sniff = sniffer_for(extension);
-    if (!sniff)
+    // Only files of a known kind are read: a folder of images or binaries costs nothing. A plain `.json` file may be of
+    // any format with a JSON rule.
+    const FormatRecord* record = record_naming(extension);
+    if (!record && extension != "json")
         return skip(ScanSkip::NotLocalization);
     const auto contents = read_text_file(path);
     if (!contents)
@@ -281,7 +185,9 @@ Examined examine_file(const Path& path, const Path& root) {
     const std::string parent = path.parent_path().filename().string();
     file.is_default_language =
         extension == "pot" || equals_ignoring_ascii_case(parent, "Base.lproj") || parent == "values";
-    auto sniffed = sniff(text, path);
+    auto sniffed = !record              ? sniff_json(text)
+                   : record->scan.sniff ? record->scan.sniff(text, path)
+                                        : std::optional(SniffResult{.format = record->info.format});
     if (!sniffed)
         return skip(ScanSkip::NotRecognised, why_not_recognised(extension, text));
     file.format = sniffed->format;

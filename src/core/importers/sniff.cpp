@@ -3,8 +3,10 @@
 #include "base/csv.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/config/toml_reader.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
+#include "core/importers/readers.h"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +20,9 @@ bool is_attribute_char(char c) {
     return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
-struct JsonClues {
-    bool plural_suffix = false;
-    bool nested = false;
-    bool any_text = false;
-    bool mf2 = false;
-    bool mustache = false;
-    bool icu = false;
-    bool vue = false;
-    bool laravel = false;
+constexpr std::array<std::string_view, 11> kToolingToml = {
+    "fly.toml",     "cargo.toml",   "taplo.toml",    "clippy.toml",   "config.toml",    "poetry.toml",
+    "rustfmt.toml", "netlify.toml", "wrangler.toml", "tarvelin.toml", "pyproject.toml",
 };
 
 void inspect_text(std::string_view text, JsonClues& clues) {
@@ -82,25 +78,6 @@ JsonClues inspect_json_clues(const JsonObject& root) {
     return clues;
 }
 
-std::optional<TargetFormat> decide_by_clues(const JsonClues& clues) {
-    using enum TargetFormat;
-    if (!clues.any_text)
-        return std::nullopt;
-    if (clues.mf2)
-        return Mf2;
-    if (clues.icu)
-        return clues.nested ? NextIntl : IcuV1;
-    if (clues.nested && clues.mustache && !clues.plural_suffix)
-        return AngularTranslateJson;
-    if (clues.mustache || clues.plural_suffix)
-        return I18next;
-    if (clues.laravel && !clues.nested)
-        return LaravelJson;
-    if (clues.vue)
-        return VueI18nJson;
-    return clues.nested ? NextIntl : IcuV1;
-}
-
 bool is_comment_key(std::string_view key) {
     return key == "$comment" || key == "_comment";
 }
@@ -152,7 +129,86 @@ bool is_go_i18n_messages(const JsonObject& root) {
     return has_forms && all_fit;
 }
 
+/// The locale of a PO header within its first 40 lines.
+std::optional<std::string> po_header_language(std::string_view text) {
+    std::size_t count = 0;
+    for (std::string_view line : split(text, '\n')) {
+        if (++count > 40)
+            break;
+        line = trim(line);
+        if (line.size() <= 9 || !line.starts_with("\"Language:"))
+            continue;
+        std::string_view value = line.substr(10);
+        while (value.ends_with('"'))
+            value.remove_suffix(1);
+        while (value.ends_with("\\n"))
+            value.remove_suffix(2);
+        value = trim(value);
+        if (!value.empty())
+            return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<SniffResult> when(bool found, TargetFormat format) {
+    return found ? std::optional(SniffResult{.format = format}) : std::nullopt;
+}
+
+/// Whether the document is an object of texts whose clues pass `test`.
+template <typename Test>
+std::optional<SniffResult> by_clues(const JsonDocumentClues& document, TargetFormat format, Test test) {
+    const JsonClues* clues = document.clues();
+    return when(clues && clues->any_text && test(*clues), format);
+}
+
+SniffResult xcstrings_of(const Json& json) {
+    SniffResult result{.format = TargetFormat::AppleXcstrings};
+    if (auto source = json_string(json, "sourceLanguage")) {
+        result.locales.emplace_back(*source);
+        result.declared_source_locale = std::string(*source);
+    }
+    if (const Json* strings = json_member(json, "strings"); strings && strings->is_object())
+        for (const auto& entry : strings->get_object())
+            if (const Json* localizations = json_member(entry.value(), "localizations");
+                localizations && localizations->is_object())
+                for (const auto& localization : localizations->get_object()) {
+                    std::string locale(localization.key());
+                    if (std::ranges::find(result.locales, locale) == result.locales.end())
+                        result.locales.push_back(std::move(locale));
+                }
+    return result;
+}
+
+SniffResult arb_of(const Json& json) {
+    SniffResult result{.format = TargetFormat::FlutterArb};
+    if (auto locale = json_string(json, "@@locale"))
+        result.locales.emplace_back(*locale);
+    return result;
+}
+
+/// The records with a JSON rule, in the order in which they are asked.
+constexpr auto kJsonRules = [] {
+    constexpr std::size_t count = static_cast<std::size_t>(std::ranges::count_if(
+        kFormatRecords, [](const FormatRecord& record) { return record.scan.sniff_json != nullptr; }));
+    std::array<const FormatRecord*, count> rules{};
+    std::size_t next = 0;
+    for (const FormatRecord& record : kFormatRecords)
+        if (record.scan.sniff_json)
+            rules[next++] = &record;
+    std::ranges::sort(rules, {}, [](const FormatRecord* record) { return record->scan.json_order; });
+    return rules;
+}();
+
 } // namespace
+
+const JsonClues* JsonDocumentClues::clues() const {
+    const JsonObject* object = root();
+    if (!object)
+        return nullptr;
+    if (!clues_)
+        clues_ = inspect_json_clues(*object);
+    return &*clues_;
+}
 
 std::optional<std::string> extract_xml_attr(std::string_view text, std::string_view name) {
     const std::string needle = std::string(name) + "=\"";
@@ -225,61 +281,101 @@ std::optional<SniffResult> sniff_xliff(std::string_view text) {
     return result;
 }
 
-std::optional<SniffResult> sniff_wxl(std::string_view text) {
+std::optional<SniffResult> sniff_wxl_file(std::string_view text, const Path&) {
     SniffResult result{.format = TargetFormat::WixWxl};
     if (auto culture = extract_xml_attr(text, "Culture"))
         result.locales.push_back(std::move(*culture));
     return result;
 }
 
-std::optional<SniffResult> sniff_php(std::string_view text) {
-    if (contains(text, "<?php") && contains(text, "return") && (contains(text, "[") || contains(text, "array(")))
-        return SniffResult{.format = TargetFormat::PhpArray};
-    return std::nullopt;
+std::optional<SniffResult> sniff_php_file(std::string_view text, const Path&) {
+    return when(contains(text, "<?php") && contains(text, "return") &&
+                    (contains(text, "[") || contains(text, "array(")),
+                TargetFormat::PhpArray);
 }
 
-std::optional<SniffResult> sniff_arb(std::string_view text) {
+std::optional<SniffResult> sniff_arb_file(std::string_view text, const Path&) {
     const auto json = parse_json(text);
     if (!json)
         return std::nullopt;
-    SniffResult result{.format = TargetFormat::FlutterArb};
-    if (auto locale = json_string(*json, "@@locale"))
-        result.locales.emplace_back(*locale);
-    return result;
+    return arb_of(*json);
 }
 
-std::optional<SniffResult> sniff_xcstrings(std::string_view text) {
+std::optional<SniffResult> sniff_xcstrings_file(std::string_view text, const Path&) {
     const auto json = parse_json(text);
     if (!json)
         return std::nullopt;
-    SniffResult result{.format = TargetFormat::AppleXcstrings};
-    if (auto source = json_string(*json, "sourceLanguage")) {
-        result.locales.emplace_back(*source);
-        result.declared_source_locale = std::string(*source);
-    }
-    if (const Json* strings = json_member(*json, "strings"); strings && strings->is_object())
-        for (const auto& entry : strings->get_object())
-            if (const Json* localizations = json_member(entry.value(), "localizations");
-                localizations && localizations->is_object())
-                for (const auto& localization : localizations->get_object()) {
-                    std::string locale(localization.key());
-                    if (std::ranges::find(result.locales, locale) == result.locales.end())
-                        result.locales.push_back(std::move(locale));
-                }
-    return result;
+    return xcstrings_of(*json);
 }
 
-std::optional<SniffResult> sniff_xml(std::string_view text, const Path& path) {
+std::optional<SniffResult> sniff_xml_file(std::string_view text, const Path& path) {
     if (contains(text, "<xliff"))
         return sniff_xliff(text);
     if (contains(text, "<WixLocalization"))
-        return sniff_wxl(text);
+        return sniff_wxl_file(text, path);
     if (contains(text, "<ResourceDictionary"))
         return SniffResult{.format = TargetFormat::WpfXaml};
     if (!contains(text, "<resources"))
         return std::nullopt;
     const bool compose = contains(ascii_lower(to_utf8_lossy(path.string())), "compose");
     return SniffResult{.format = compose ? TargetFormat::ComposeResources : TargetFormat::AndroidXml};
+}
+
+std::optional<SniffResult> sniff_xliff_file(std::string_view text, const Path&) {
+    return sniff_xliff(text);
+}
+
+std::optional<SniffResult> sniff_xaml_file(std::string_view text, const Path&) {
+    return when(contains(text, "ResourceDictionary"), TargetFormat::WpfXaml);
+}
+
+std::optional<SniffResult> sniff_dtd_file(std::string_view text, const Path&) {
+    return when(contains(text, "<!ENTITY"), TargetFormat::MozillaDtd);
+}
+
+std::optional<SniffResult> sniff_windows_rc_file(std::string_view text, const Path&) {
+    return when(contains(ascii_upper(text), "STRINGTABLE"), TargetFormat::WindowsRc);
+}
+
+std::optional<SniffResult> sniff_po_file(std::string_view text, const Path&) {
+    SniffResult result{.format = TargetFormat::GettextPo};
+    if (auto language = po_header_language(text))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+std::optional<SniffResult> sniff_qt_ts_file(std::string_view text, const Path&) {
+    if (!contains(text, "<TS"))
+        return std::nullopt;
+    SniffResult result{.format = contains(text, "<message id=") ? TargetFormat::QtTsId : TargetFormat::QtTsContext};
+    if (auto language = extract_xml_attr(text, "language"))
+        result.locales.push_back(std::move(*language));
+    return result;
+}
+
+std::optional<SniffResult> sniff_toml_file(std::string_view text, const Path& path) {
+    const std::string name = ascii_lower(path.filename().string());
+    if (std::ranges::find(kToolingToml, name) != kToolingToml.end())
+        return std::nullopt;
+    auto table = TomlSource{.text = text, .path = path}.parse();
+    if (!table)
+        return std::nullopt;
+    for (const auto& [key, value] : *table)
+        if (const auto* child = value.as_table(); child && (child->contains("other") || child->contains("one")))
+            return SniffResult{.format = TargetFormat::GoI18nToml};
+    return when(toml_table_has_strings(*table), TargetFormat::Toml);
+}
+
+std::optional<SniffResult> sniff_yaml_file(std::string_view text, const Path&) {
+    return sniff_yaml(text);
+}
+
+std::optional<SniffResult> sniff_csv_file(std::string_view text, const Path&) {
+    return sniff_tabular(text, ',', TargetFormat::Csv);
+}
+
+std::optional<SniffResult> sniff_tsv_file(std::string_view text, const Path&) {
+    return sniff_tabular(text, '\t', TargetFormat::Tsv);
 }
 
 std::optional<SniffResult> sniff_tabular(std::string_view text, char delimiter, TargetFormat format) {
@@ -346,38 +442,96 @@ std::optional<SniffResult> sniff_yaml(std::string_view text) {
     return SniffResult{.format = vue ? TargetFormat::VueI18nYaml : TargetFormat::Yaml};
 }
 
+std::optional<SniffResult> sniff_xcstrings_json(const JsonDocumentClues& document) {
+    const JsonObject* root = document.root();
+    if (!root || !root->contains("sourceLanguage") || !root->contains("strings"))
+        return std::nullopt;
+    return xcstrings_of(document.json());
+}
+
+std::optional<SniffResult> sniff_arb_json(const JsonDocumentClues& document) {
+    const JsonObject* root = document.root();
+    if (!root || !root->contains("@@locale"))
+        return std::nullopt;
+    return arb_of(document.json());
+}
+
+std::optional<SniffResult> sniff_resjson_json(const JsonDocumentClues& document) {
+    const JsonObject* root = document.root();
+    return when(root && std::ranges::any_of(*root,
+                                            [](const auto& member) {
+                                                return member.key().starts_with("_") &&
+                                                       member.key().ends_with(".comment");
+                                            }),
+                TargetFormat::WindowsResjson);
+}
+
+// These two readers take only their own members: choose them only when they would lose no other text.
+std::optional<SniffResult> sniff_chrome_json(const JsonDocumentClues& document) {
+    const JsonObject* root = document.root();
+    return when(root && is_described_messages(*root, "message", "placeholders"), TargetFormat::ChromeJson);
+}
+
+std::optional<SniffResult> sniff_react_intl_json(const JsonDocumentClues& document) {
+    const JsonObject* root = document.root();
+    return when(root && is_described_messages(*root, "defaultMessage", "id"), TargetFormat::ReactIntlJson);
+}
+
+std::optional<SniffResult> sniff_go_i18n_json(const JsonDocumentClues& document) {
+    if (const JsonArray* array = document.json().if_array())
+        return when(std::ranges::any_of(*array,
+                                        [](const Json& item) {
+                                            return item.is_object() && (item.get_object().contains("id") ||
+                                                                        item.get_object().contains("ID"));
+                                        }),
+                    TargetFormat::GoI18nJson);
+    const JsonObject* root = document.root();
+    return when(root && is_go_i18n_messages(*root), TargetFormat::GoI18nJson);
+}
+
+std::optional<SniffResult> sniff_mf2_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::Mf2, [](const JsonClues& clues) { return clues.mf2; });
+}
+
+std::optional<SniffResult> sniff_next_intl_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::NextIntl, [](const JsonClues& clues) { return clues.icu && clues.nested; });
+}
+
+std::optional<SniffResult> sniff_icu_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::IcuV1, [](const JsonClues& clues) { return clues.icu && !clues.nested; });
+}
+
+std::optional<SniffResult> sniff_angular_translate_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::AngularTranslateJson,
+                    [](const JsonClues& clues) { return clues.nested && clues.mustache && !clues.plural_suffix; });
+}
+
+std::optional<SniffResult> sniff_i18next_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::I18next,
+                    [](const JsonClues& clues) { return clues.mustache || clues.plural_suffix; });
+}
+
+std::optional<SniffResult> sniff_laravel_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::LaravelJson,
+                    [](const JsonClues& clues) { return clues.laravel && !clues.nested; });
+}
+
+std::optional<SniffResult> sniff_vue_i18n_json(const JsonDocumentClues& document) {
+    return by_clues(document, TargetFormat::VueI18nJson, [](const JsonClues& clues) { return clues.vue; });
+}
+
 std::optional<SniffResult> sniff_json(std::string_view text) {
-    using enum TargetFormat;
     const auto json = parse_json(text);
     if (!json)
         return std::nullopt;
-    if (const JsonArray* array = json->if_array()) {
-        const bool has_ids = std::ranges::any_of(*array, [](const Json& item) {
-            return item.is_object() && (item.get_object().contains("id") || item.get_object().contains("ID"));
-        });
-        return has_ids ? std::optional(SniffResult{.format = GoI18nJson}) : std::nullopt;
-    }
-    const JsonObject* root = json->if_object();
-    if (!root)
+    const JsonDocumentClues document(*json);
+    for (const FormatRecord* record : kJsonRules)
+        if (auto found = record->scan.sniff_json(document))
+            return found;
+    const JsonClues* clues = document.clues();
+    if (!clues || !clues->any_text)
         return std::nullopt;
-    if (root->contains("sourceLanguage") && root->contains("strings"))
-        return sniff_xcstrings(text);
-    if (root->contains("@@locale"))
-        return sniff_arb(text);
-    if (std::ranges::any_of(*root, [](const auto& member) {
-            return member.key().starts_with("_") && member.key().ends_with(".comment");
-        }))
-        return SniffResult{.format = WindowsResjson};
-    // These two readers take only their own members: choose them only when they would lose no other text.
-    if (is_described_messages(*root, "message", "placeholders"))
-        return SniffResult{.format = ChromeJson};
-    if (is_described_messages(*root, "defaultMessage", "id"))
-        return SniffResult{.format = ReactIntlJson};
-    if (is_go_i18n_messages(*root))
-        return SniffResult{.format = GoI18nJson};
-    if (auto format = decide_by_clues(inspect_json_clues(*root)))
-        return SniffResult{.format = *format};
-    return std::nullopt;
+    return SniffResult{.format = clues->nested ? TargetFormat::NextIntl : TargetFormat::IcuV1};
 }
 
 } // namespace tarvelin

@@ -22,17 +22,42 @@ struct SniffResult {
     std::optional<std::string> declared_source_locale{};
 };
 
+/// What the texts of a JSON object say of their syntax.
+struct JsonClues {
+    bool plural_suffix = false;
+    bool nested = false;
+    bool any_text = false;
+    bool mf2 = false;
+    bool mustache = false;
+    bool icu = false;
+    bool vue = false;
+    bool laravel = false;
+};
+
+/// A parsed `.json` document, with the clues of its texts gathered when first asked for.
+class JsonDocumentClues {
+public:
+    explicit JsonDocumentClues(const Json& json) : json_(json) {}
+
+    const Json& json() const { return json_; }
+    /// Null unless the document is an object.
+    const JsonObject* root() const { return json_.if_object(); }
+    /// Those of an object only: a document of another kind has no texts to speak of.
+    const JsonClues* clues() const;
+
+private:
+    const Json& json_;
+    mutable std::optional<JsonClues> clues_;
+};
+
 /// The trimmed value of the first `name="…"` in the text, where `name` is a whole attribute name; none when empty.
 std::optional<std::string> extract_xml_attr(std::string_view text, std::string_view name);
 
+/// Asks the formats that a `.json` file may hold, in their `json_order`; a document of texts that none claims holds ICU
+/// messages, nested or flat.
 std::optional<SniffResult> sniff_json(std::string_view text);
 std::optional<SniffResult> sniff_yaml(std::string_view text);
 std::optional<SniffResult> sniff_xliff(std::string_view text);
-std::optional<SniffResult> sniff_xcstrings(std::string_view text);
-std::optional<SniffResult> sniff_arb(std::string_view text);
-std::optional<SniffResult> sniff_php(std::string_view text);
-std::optional<SniffResult> sniff_wxl(std::string_view text);
-std::optional<SniffResult> sniff_xml(std::string_view text, const Path& path);
 std::optional<SniffResult> sniff_tabular(std::string_view text, char delimiter, TargetFormat format);
 
 /// Whether the text holds `{{name}}`: something between the braces, but no brace.

@@ -3,6 +3,8 @@
 #include "base/result.h"
 #include "core/model/formats.h"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // A record names the writer and the reader of its format, which the layers above define. Only the layer that holds a
@@ -15,6 +17,8 @@ struct TargetConfig;
 struct TargetCompileResult;
 class ReaderContext;
 struct ReaderOutcome;
+struct SniffResult;
+class JsonDocumentClues;
 
 /// Which of the catalog's locales a writer writes, by their place in the catalog; empty for every locale.
 using LocaleMask = std::vector<bool>;
@@ -50,6 +54,25 @@ struct ReaderInfo {
     bool reads_path = false;
 };
 
+/// Whether a file of one of the record's extensions is of its format, or of the family that the result names; what
+/// locales it declares.
+using FileSniffer = std::optional<SniffResult> (*)(std::string_view text, const Path& path);
+/// Whether a parsed `.json` document is of this format.
+using JsonSniffer = std::optional<SniffResult> (*)(const JsonDocumentClues& document);
+
+/// How the import scan recognises the format's files.
+struct ScanRule {
+    /// Lower-case extensions without the dot, separated by spaces, whose files `sniff` tells apart; no other record
+    /// names them. A file of an extension that no record names is never read.
+    std::string_view extensions{};
+    /// Null when every file of those extensions is of this format.
+    FileSniffer sniff = nullptr;
+    /// Null for a format that a plain `.json` file never holds.
+    JsonSniffer sniff_json = nullptr;
+    /// The place among the formats of `.json` files in which `sniff_json` is asked, the most particular first.
+    int json_order = 0;
+};
+
 /// All that the studio knows of one format, defined in the file of its family under `core/model/formats/`.
 /// Its writer is exactly one of `write`, `write_locales` and `write_gathered`.
 struct FormatRecord {
@@ -58,6 +81,7 @@ struct FormatRecord {
     LocaleWriter write_locales = nullptr;
     GatheringWriter write_gathered = nullptr;
     ReaderInfo reader{};
+    ScanRule scan{};
 };
 
 } // namespace tarvelin

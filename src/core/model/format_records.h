@@ -102,6 +102,38 @@ static_assert(std::ranges::all_of(kFormatRecords,
               "every format has exactly one writer");
 #endif
 
+/// Whether the space-separated lists of `scan.extensions` name no extension twice, in one record or in two.
+constexpr bool extensions_are_unique() {
+    std::array<std::string_view, 4 * kTargetFormatCount> seen{};
+    std::size_t count = 0;
+    for (const FormatRecord& record : kFormatRecords) {
+        std::string_view rest = record.scan.extensions;
+        while (!rest.empty()) {
+            const std::size_t space = rest.find(' ');
+            const std::string_view extension = rest.substr(0, space);
+            rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            if (extension.empty() || extension == "json" || count == seen.size() ||
+                std::ranges::find(seen.begin(), seen.begin() + count, extension) != seen.begin() + count)
+                return false;
+            seen[count++] = extension;
+        }
+    }
+    return true;
+}
+
+static_assert(extensions_are_unique(), "one record names each extension, and none names plain JSON");
+static_assert(std::ranges::all_of(kFormatRecords,
+                                  [](const FormatRecord& record) {
+                                      const auto asked_at = [&](const FormatRecord& other) {
+                                          return other.scan.sniff_json &&
+                                                 other.scan.json_order == record.scan.json_order;
+                                      };
+                                      return !record.scan.sniff_json ||
+                                             (record.scan.json_order > 0 &&
+                                              std::ranges::count_if(kFormatRecords, asked_at) == 1);
+                                  }),
+              "every format with a JSON rule has a place of its own among them");
+
 /// One value of every record, indexed by format. Called in a constant expression, it takes from the records only what
 /// it returns.
 template <typename Field>

@@ -177,6 +177,11 @@ TEST(Scan, JsonDialects) {
         {R"({"a": {"files_other": "{{count}} files"}})", I18next},
         {R"({"r": {"select_one": "One", "select_many": "Many", "x_other": "Other"}})", NextIntl},
         {R"({"_a.comment": "x", "a": "y"})", WindowsResjson},
+        // The most particular rule wins where several would take the document.
+        {R"({"sourceLanguage": "en", "strings": {}, "@@locale": "de"})", AppleXcstrings},
+        {R"({"@@locale": "de", "a": "Hi {{name}}"})", FlutterArb},
+        {R"({"a": "Hi :name|Hi all"})", LaravelJson},
+        {R"({"a": {"b": "Hi :name"}})", NextIntl},
         {R"({"a": 1})", std::nullopt},
     };
     for (const Row& row : rows) {

@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_android_xml(ReaderContext& context);
 
+std::optional<SniffResult> sniff_xml_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kAndroidXmlRecord{
     .info = {.format = TargetFormat::AndroidXml,
              .name = "android_xml",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kAndroidXmlRecord{
              .highlight = TarvelinLanguage::Xml},
     .write_locales = emit_android_xml,
     .reader = {.read = import_android_xml},
+    .scan = {.extensions = "xml", .sniff = sniff_xml_file},
 };
 
 inline constexpr FormatRecord kComposeResourcesRecord{

@@ -18,6 +18,7 @@ inline constexpr FormatRecord kAppleStringsRecord{
              .highlight = TarvelinLanguage::AppleStrings},
     .write = emit_apple_strings,
     .reader = {.read = import_apple_strings},
+    .scan = {.extensions = "strings stringsdict"},
 };
 
 inline constexpr FormatRecord kApplePlistRecord{
@@ -29,6 +30,7 @@ inline constexpr FormatRecord kApplePlistRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_apple_plist,
     .reader = {.read = import_apple_plist},
+    .scan = {.extensions = "plist"},
 };
 
 } // namespace tarvelin

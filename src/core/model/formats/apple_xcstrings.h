@@ -8,6 +8,9 @@ TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const Ta
                                          const LocaleMask& only, const TargetCompileResult* before);
 Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context);
 
+std::optional<SniffResult> sniff_xcstrings_file(std::string_view text, const Path& path);
+std::optional<SniffResult> sniff_xcstrings_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kAppleXcstringsRecord{
     .info = {.format = TargetFormat::AppleXcstrings,
              .name = "apple_xcstrings",
@@ -18,6 +21,10 @@ inline constexpr FormatRecord kAppleXcstringsRecord{
              .highlight = TarvelinLanguage::Json},
     .write_gathered = emit_apple_xcstrings,
     .reader = {.read = import_apple_xcstrings, .locale = ReaderLocale::None},
+    .scan = {.extensions = "xcstrings",
+             .sniff = sniff_xcstrings_file,
+             .sniff_json = sniff_xcstrings_json,
+             .json_order = 1},
 };
 
 } // namespace tarvelin

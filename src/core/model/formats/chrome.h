@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_chrome_json(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_chrome_json(ReaderContext& context);
 
+std::optional<SniffResult> sniff_chrome_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kChromeJsonRecord{
     .info = {.format = TargetFormat::ChromeJson,
              .name = "chrome_json",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kChromeJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_chrome_json,
     .reader = {.read = import_chrome_json},
+    .scan = {.sniff_json = sniff_chrome_json, .json_order = 4},
 };
 
 } // namespace tarvelin

@@ -16,6 +16,7 @@ inline constexpr FormatRecord kFluentRecord{
              .highlight = TarvelinLanguage::Fluent},
     .write_locales = emit_fluent,
     .reader = {.read = import_fluent_ftl},
+    .scan = {.extensions = "ftl"},
 };
 
 } // namespace tarvelin

@@ -7,6 +7,9 @@ namespace tarvelin {
 TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_flutter_arb(ReaderContext& context);
 
+std::optional<SniffResult> sniff_arb_file(std::string_view text, const Path& path);
+std::optional<SniffResult> sniff_arb_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kFlutterArbRecord{
     .info = {.format = TargetFormat::FlutterArb,
              .name = "flutter_arb",
@@ -16,6 +19,7 @@ inline constexpr FormatRecord kFlutterArbRecord{
              .highlight = TarvelinLanguage::Json},
     .write_locales = emit_flutter_arb,
     .reader = {.read = import_flutter_arb},
+    .scan = {.extensions = "arb", .sniff = sniff_arb_file, .sniff_json = sniff_arb_json, .json_order = 2},
 };
 
 } // namespace tarvelin

@@ -12,6 +12,8 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context);
 TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_gettext_pot(ReaderContext& context);
 
+std::optional<SniffResult> sniff_po_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kGettextPoRecord{
     .info = {.format = TargetFormat::GettextPo,
              .name = "gettext_po",
@@ -22,6 +24,7 @@ inline constexpr FormatRecord kGettextPoRecord{
              .highlight = TarvelinLanguage::GettextPo},
     .write_locales = emit_gettext_po,
     .reader = {.read = import_gettext_po},
+    .scan = {.extensions = "po", .sniff = sniff_po_file},
 };
 
 // The template's writer names its file after the output, so "build/pot/messages.pot" is that file, never a folder
@@ -37,6 +40,7 @@ inline constexpr FormatRecord kGettextPotRecord{
              .highlight = TarvelinLanguage::GettextPo},
     .write = emit_gettext_pot,
     .reader = {.read = import_gettext_pot, .locale = ReaderLocale::Fallback},
+    .scan = {.extensions = "pot"},
 };
 
 } // namespace tarvelin

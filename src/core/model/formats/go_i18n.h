@@ -12,6 +12,8 @@ TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConf
 Result<ReaderOutcome> import_go_i18n_json(ReaderContext& context);
 Result<ReaderOutcome> import_go_i18n_toml(ReaderContext& context);
 
+std::optional<SniffResult> sniff_go_i18n_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kGoI18nJsonRecord{
     .info = {.format = TargetFormat::GoI18nJson,
              .name = "go_i18n_json",
@@ -22,6 +24,7 @@ inline constexpr FormatRecord kGoI18nJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_go_i18n,
     .reader = {.read = import_go_i18n_json},
+    .scan = {.sniff_json = sniff_go_i18n_json, .json_order = 6},
 };
 
 inline constexpr FormatRecord kGoI18nTomlRecord{

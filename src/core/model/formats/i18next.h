@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_i18next_json(ReaderContext& context);
 
+std::optional<SniffResult> sniff_i18next_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kI18nextRecord{
     .info = {.format = TargetFormat::I18next,
              .name = "i18next",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kI18nextRecord{
              .highlight = TarvelinLanguage::Json},
     .write_locales = emit_i18next,
     .reader = {.read = import_i18next_json},
+    .scan = {.sniff_json = sniff_i18next_json, .json_order = 11},
 };
 
 } // namespace tarvelin

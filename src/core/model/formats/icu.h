@@ -8,6 +8,9 @@ TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetC
 Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context);
 Result<ReaderOutcome> import_mf2(ReaderContext& context);
 
+std::optional<SniffResult> sniff_mf2_json(const JsonDocumentClues& document);
+std::optional<SniffResult> sniff_icu_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kIcuV1Record{
     .info = {.format = TargetFormat::IcuV1,
              .name = "icu_v1",
@@ -17,6 +20,7 @@ inline constexpr FormatRecord kIcuV1Record{
              .highlight = TarvelinLanguage::Json},
     .write_locales = emit_icu_common,
     .reader = {.read = import_icu_v1_json},
+    .scan = {.sniff_json = sniff_icu_json, .json_order = 9},
 };
 
 inline constexpr FormatRecord kMf2Record{
@@ -28,6 +32,7 @@ inline constexpr FormatRecord kMf2Record{
              .highlight = TarvelinLanguage::Json},
     .write_locales = emit_icu_common,
     .reader = {.read = import_mf2},
+    .scan = {.extensions = "mf2", .sniff_json = sniff_mf2_json, .json_order = 7},
 };
 
 } // namespace tarvelin

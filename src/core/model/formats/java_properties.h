@@ -16,6 +16,7 @@ inline constexpr FormatRecord kJavaPropertiesRecord{
              .highlight = TarvelinLanguage::Properties},
     .write = emit_java_properties,
     .reader = {.read = import_java_properties},
+    .scan = {.extensions = "properties"},
 };
 
 } // namespace tarvelin

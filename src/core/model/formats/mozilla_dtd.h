@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_mozilla_dtd(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_mozilla_dtd(ReaderContext& context);
 
+std::optional<SniffResult> sniff_dtd_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kMozillaDtdRecord{
     .info = {.format = TargetFormat::MozillaDtd,
              .name = "mozilla_dtd",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kMozillaDtdRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_mozilla_dtd,
     .reader = {.read = import_mozilla_dtd},
+    .scan = {.extensions = "dtd", .sniff = sniff_dtd_file},
 };
 
 } // namespace tarvelin

@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_next_intl(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_next_intl_json(ReaderContext& context);
 
+std::optional<SniffResult> sniff_next_intl_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kNextIntlRecord{
     .info = {.format = TargetFormat::NextIntl,
              .name = "next_intl",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kNextIntlRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_next_intl,
     .reader = {.read = import_next_intl_json},
+    .scan = {.sniff_json = sniff_next_intl_json, .json_order = 8},
 };
 
 } // namespace tarvelin

@@ -9,6 +9,9 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context);
 TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_laravel_json(ReaderContext& context);
 
+std::optional<SniffResult> sniff_php_file(std::string_view text, const Path& path);
+std::optional<SniffResult> sniff_laravel_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kPhpArrayRecord{
     .info = {.format = TargetFormat::PhpArray,
              .name = "php_array",
@@ -19,6 +22,7 @@ inline constexpr FormatRecord kPhpArrayRecord{
              .highlight = TarvelinLanguage::Php},
     .write = emit_php_array,
     .reader = {.read = import_php_array},
+    .scan = {.extensions = "php", .sniff = sniff_php_file},
 };
 
 inline constexpr FormatRecord kLaravelJsonRecord{
@@ -31,6 +35,7 @@ inline constexpr FormatRecord kLaravelJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_laravel_json,
     .reader = {.read = import_laravel_json},
+    .scan = {.sniff_json = sniff_laravel_json, .json_order = 12},
 };
 
 } // namespace tarvelin

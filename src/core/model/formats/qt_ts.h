@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_qt_ts(ReaderContext& context);
 
+std::optional<SniffResult> sniff_qt_ts_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kQtTsIdRecord{
     .info = {.format = TargetFormat::QtTsId,
              .name = "qt_ts_id",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kQtTsIdRecord{
              .highlight = TarvelinLanguage::Xml},
     .write_locales = emit_qt_ts,
     .reader = {.read = import_qt_ts},
+    .scan = {.extensions = "ts", .sniff = sniff_qt_ts_file},
 };
 
 inline constexpr FormatRecord kQtTsContextRecord{

@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_windows_resjson(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_windows_resjson(ReaderContext& context);
 
+std::optional<SniffResult> sniff_resjson_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kWindowsResjsonRecord{
     .info = {.format = TargetFormat::WindowsResjson,
              .name = "windows_resjson",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kWindowsResjsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_windows_resjson,
     .reader = {.read = import_windows_resjson},
+    .scan = {.extensions = "resjson", .sniff_json = sniff_resjson_json, .json_order = 3},
 };
 
 } // namespace tarvelin

@@ -17,6 +17,7 @@ inline constexpr FormatRecord kDotnetResxRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_resx_common,
     .reader = {.read = import_resx_or_resw},
+    .scan = {.extensions = "resx"},
 };
 
 inline constexpr FormatRecord kWindowsReswRecord{
@@ -29,6 +30,7 @@ inline constexpr FormatRecord kWindowsReswRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_resx_common,
     .reader = {.read = import_resx_or_resw},
+    .scan = {.extensions = "resw"},
 };
 
 } // namespace tarvelin

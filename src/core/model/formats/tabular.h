@@ -12,6 +12,9 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
 /// The delimiter follows `context.format()`.
 Result<ReaderOutcome> import_tabular(ReaderContext& context);
 
+std::optional<SniffResult> sniff_csv_file(std::string_view text, const Path& path);
+std::optional<SniffResult> sniff_tsv_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kCsvRecord{
     .info = {.format = TargetFormat::Csv,
              .name = "csv",
@@ -23,6 +26,7 @@ inline constexpr FormatRecord kCsvRecord{
              .highlight = TarvelinLanguage::Csv},
     .write_gathered = emit_tabular,
     .reader = {.read = import_tabular, .locale = ReaderLocale::None},
+    .scan = {.extensions = "csv", .sniff = sniff_csv_file},
 };
 
 inline constexpr FormatRecord kTsvRecord{
@@ -36,6 +40,7 @@ inline constexpr FormatRecord kTsvRecord{
              .highlight = TarvelinLanguage::Tsv},
     .write_gathered = emit_tabular,
     .reader = {.read = import_tabular, .locale = ReaderLocale::None},
+    .scan = {.extensions = "tsv", .sniff = sniff_tsv_file},
 };
 
 } // namespace tarvelin

@@ -12,6 +12,8 @@ TargetCompileResult emit_vue_i18n(const ProjectCatalog& catalog, const TargetCon
 Result<ReaderOutcome> import_vue_i18n_json(ReaderContext& context);
 Result<ReaderOutcome> import_vue_i18n_yaml(ReaderContext& context);
 
+std::optional<SniffResult> sniff_vue_i18n_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kVueI18nJsonRecord{
     .info = {.format = TargetFormat::VueI18nJson,
              .name = "vue_i18n_json",
@@ -22,6 +24,7 @@ inline constexpr FormatRecord kVueI18nJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_vue_i18n,
     .reader = {.read = import_vue_i18n_json},
+    .scan = {.sniff_json = sniff_vue_i18n_json, .json_order = 13},
 };
 
 inline constexpr FormatRecord kVueI18nYamlRecord{

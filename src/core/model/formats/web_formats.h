@@ -11,6 +11,10 @@ Result<ReaderOutcome> import_react_intl_json(ReaderContext& context);
 TargetCompileResult emit_angular_translate_json(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_angular_translate_json(ReaderContext& context);
 
+std::optional<SniffResult> sniff_toml_file(std::string_view text, const Path& path);
+std::optional<SniffResult> sniff_react_intl_json(const JsonDocumentClues& document);
+std::optional<SniffResult> sniff_angular_translate_json(const JsonDocumentClues& document);
+
 inline constexpr FormatRecord kTomlRecord{
     .info = {.format = TargetFormat::Toml,
              .name = "toml",
@@ -20,6 +24,7 @@ inline constexpr FormatRecord kTomlRecord{
              .highlight = TarvelinLanguage::Toml},
     .write = emit_toml,
     .reader = {.read = import_generic_toml},
+    .scan = {.extensions = "toml", .sniff = sniff_toml_file},
 };
 
 inline constexpr FormatRecord kReactIntlJsonRecord{
@@ -31,6 +36,7 @@ inline constexpr FormatRecord kReactIntlJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_react_intl_json,
     .reader = {.read = import_react_intl_json},
+    .scan = {.sniff_json = sniff_react_intl_json, .json_order = 5},
 };
 
 inline constexpr FormatRecord kAngularTranslateJsonRecord{
@@ -43,6 +49,7 @@ inline constexpr FormatRecord kAngularTranslateJsonRecord{
              .highlight = TarvelinLanguage::Json},
     .write = emit_angular_translate_json,
     .reader = {.read = import_angular_translate_json},
+    .scan = {.sniff_json = sniff_angular_translate_json, .json_order = 10},
 };
 
 } // namespace tarvelin

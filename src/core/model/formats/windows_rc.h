@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_windows_rc(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_windows_rc(ReaderContext& context);
 
+std::optional<SniffResult> sniff_windows_rc_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kWindowsRcRecord{
     .info = {.format = TargetFormat::WindowsRc,
              .name = "windows_rc",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kWindowsRcRecord{
              .highlight = TarvelinLanguage::Plaintext},
     .write = emit_windows_rc,
     .reader = {.read = import_windows_rc},
+    .scan = {.extensions = "rc", .sniff = sniff_windows_rc_file},
 };
 
 } // namespace tarvelin

@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_wix_wxl(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_wix_wxl(ReaderContext& context);
 
+std::optional<SniffResult> sniff_wxl_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kWixWxlRecord{
     .info = {.format = TargetFormat::WixWxl,
              .name = "wix_wxl",
@@ -17,6 +19,7 @@ inline constexpr FormatRecord kWixWxlRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_wix_wxl,
     .reader = {.read = import_wix_wxl},
+    .scan = {.extensions = "wxl", .sniff = sniff_wxl_file},
 };
 
 } // namespace tarvelin

@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_wpf_xaml(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_wpf_xaml(ReaderContext& context);
 
+std::optional<SniffResult> sniff_xaml_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kWpfXamlRecord{
     .info = {.format = TargetFormat::WpfXaml,
              .name = "wpf_xaml",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kWpfXamlRecord{
              .highlight = TarvelinLanguage::Xml},
     .write = emit_wpf_xaml,
     .reader = {.read = import_wpf_xaml},
+    .scan = {.extensions = "xaml", .sniff = sniff_xaml_file},
 };
 
 } // namespace tarvelin

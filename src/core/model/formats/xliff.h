@@ -7,6 +7,8 @@ namespace tarvelin {
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
 Result<ReaderOutcome> import_xliff_str(ReaderContext& context);
 
+std::optional<SniffResult> sniff_xliff_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kXliffV1Record{
     .info = {.format = TargetFormat::XliffV1,
              .name = "xliff_v1",
@@ -16,6 +18,7 @@ inline constexpr FormatRecord kXliffV1Record{
              .highlight = TarvelinLanguage::Xml},
     .write_locales = emit_xliff,
     .reader = {.read = import_xliff_str},
+    .scan = {.extensions = "xlf xliff", .sniff = sniff_xliff_file},
 };
 
 inline constexpr FormatRecord kXliffV2Record{

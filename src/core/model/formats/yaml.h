@@ -9,6 +9,8 @@ TargetCompileResult emit_yaml_common(const ProjectCatalog& catalog, const Target
 Result<ReaderOutcome> import_yaml_or_ruby(ReaderContext& context);
 Result<ReaderOutcome> import_nette_neon(ReaderContext& context);
 
+std::optional<SniffResult> sniff_yaml_file(std::string_view text, const Path& path);
+
 inline constexpr FormatRecord kYamlRecord{
     .info = {.format = TargetFormat::Yaml,
              .name = "yaml",
@@ -19,6 +21,7 @@ inline constexpr FormatRecord kYamlRecord{
              .highlight = TarvelinLanguage::Yaml},
     .write = emit_yaml_common,
     .reader = {.read = import_yaml_or_ruby},
+    .scan = {.extensions = "yml yaml", .sniff = sniff_yaml_file},
 };
 
 // Ruby's i18n interpolates only word characters.
@@ -44,6 +47,7 @@ inline constexpr FormatRecord kNetteNeonRecord{
              .highlight = TarvelinLanguage::Yaml},
     .write = emit_yaml_common,
     .reader = {.read = import_nette_neon},
+    .scan = {.extensions = "neon"},
 };
 
 } // namespace tarvelin
