@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only);
 Result<ReaderOutcome> import_xliff_str(ReaderContext& context);
 
 inline constexpr FormatRecord kXliffV1Record{
