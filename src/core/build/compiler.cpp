@@ -73,6 +73,11 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
             copy_range(result.files, before.files, old_split.file_ends[i], old_split.file_ends[i + 1]);
         split.file_ends.push_back(result.files.size());
     }
+    // A locale kept brings the keys it brought before; one written may bring others.
+    if (old_split.adds_keys.size() == locales && new_split.adds_keys.size() == locales) {
+        for (std::size_t i = 0; i < locales; ++i)
+            split.adds_keys.push_back(only[i] ? new_split.adds_keys[i] : old_split.adds_keys[i]);
+    }
     for (std::size_t run = 0; run < new_split.diagnostic_ends.size(); ++run) {
         if (only[run % locales]) {
             move_range(result.diagnostics, fresh.diagnostics, run == 0 ? 0 : new_split.diagnostic_ends[run - 1],

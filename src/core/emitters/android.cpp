@@ -141,7 +141,7 @@ private:
 } // namespace
 
 TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target,
-                                     const LocaleMask& only) {
+                                     const LocaleSelection& only) {
     TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames);
     return output.write_locales([&](LocaleOutput& locale) {

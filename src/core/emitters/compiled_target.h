@@ -27,6 +27,9 @@ struct CompiledFile {
 struct LocaleSplit {
     std::vector<std::size_t> file_ends{};
     std::vector<std::size_t> diagnostic_ends{};
+    /// Per locale, whether it has entries that no locale before it has, which give the target's keys; empty when the
+    /// writer does not tell.
+    std::vector<bool> adds_keys{};
 };
 
 /// What writing one target gave: its files and diagnostics, each in a fixed order.

@@ -39,8 +39,14 @@ Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog
     const Writers& writers = writers_of(target.format);
     if (writers.gathered)
         return writers.gathered(catalog, target, only, &before);
-    if (writers.locales)
-        return writers.locales(catalog, target, only);
+    if (writers.locales) {
+        // The keys are those of the build before, so a locale kept that brought none of its own then brings none now
+        // and need not be listed.
+        LocaleMask listed;
+        if (before.split && before.split->adds_keys.size() == only.size())
+            listed = before.split->adds_keys;
+        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed)});
+    }
     return writers.whole(catalog, target);
 }
 

@@ -193,7 +193,8 @@ std::string serialize_locale_ftl(const LocaleResource& resource, const TargetCon
     return FileWriter(resource, target, foreign_ids, diagnostics, for_reading).write();
 }
 
-TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target,
+                                const LocaleSelection& only) {
     const bool foreign_source = catalog.source_format != SourceFormat::Fluent;
     const FluentIds ids = foreign_source ? assign_ids(catalog) : FluentIds({});
 
@@ -201,7 +202,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
     std::vector<std::optional<CompiledFile>> files(count);
     std::vector<std::vector<CompilerDiagnostic>> warnings(count);
     parallel_for(count, [&](std::size_t i) {
-        if (!only.empty() && !only[i])
+        if (!only.written.empty() && !only.written[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
         files[i] =

@@ -95,7 +95,7 @@ void add_message(JsonObject& bundle, const std::string& name, const EntryContext
 } // namespace
 
 TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target,
-                                     const LocaleMask& only) {
+                                     const LocaleSelection& only) {
     TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, kArbNames);
     return output.write_locales([&](LocaleOutput& locale) {

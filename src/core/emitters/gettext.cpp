@@ -200,7 +200,8 @@ std::string template_file_name(const TargetConfig& target) {
 
 } // namespace
 
-TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target,
+                                    const LocaleSelection& only) {
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());

@@ -85,7 +85,8 @@ void add_entry(const EntryContext& entry, Members& members) {
 
 } // namespace
 
-TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target,
+                                 const LocaleSelection& only) {
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
         Members members;

@@ -5,7 +5,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target,
+                                    const LocaleSelection& only) {
     const bool mf2 = target.format == TargetFormat::Mf2;
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {

@@ -87,7 +87,7 @@ void write_context(XmlWriter& xml, std::string_view name, const std::vector<Prep
 
 } // namespace
 
-TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const bool context_mode = target.format == TargetFormat::QtTsContext;
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {

@@ -68,7 +68,9 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     const char delimiter = tsv ? '\t' : ',';
     LocaleMask written = only;
     LocaleTexts cells = texts_kept_from(before, written);
-    TargetOutput output(catalog, target, written);
+    // The table is made of the cells alone, so the locales kept need not be listed.
+    const LocaleMask listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
+    TargetOutput output(catalog, target, LocaleSelection{written, listed});
     const std::size_t locale_count = output.locales().size();
 
     cells.resize(locale_count);

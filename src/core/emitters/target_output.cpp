@@ -109,15 +109,19 @@ void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
 
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
                            Locales which)
-    : TargetOutput(catalog, target, separator, which, LocaleMask()) {}
+    : TargetOutput(catalog, target, separator, which, LocaleSelection()) {}
 
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                           std::string_view separator)
+    : TargetOutput(catalog, target, separator, Locales::All, LocaleSelection{only}) {}
+
+TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only,
                            std::string_view separator)
     : TargetOutput(catalog, target, separator, Locales::All, only) {}
 
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
-                           Locales which, const LocaleMask& only)
-    : catalog_(catalog), target_(target), header_(generated_header()), only_(only) {
+                           Locales which, const LocaleSelection& only)
+    : catalog_(catalog), target_(target), header_(generated_header()), only_(only.written), listed_(only.listed) {
     const LocaleResource* source = catalog.source_resource();
     // Contexts point into the locales, so the list must never grow into new storage.
     locales_.reserve(catalog.locales.size());
@@ -142,9 +146,11 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (which == Locales::SourceOnly || only_.empty() || only_[i])
             term_warnings_[i] = warn_standalone_terms(catalog.locales[i], target);
     }
-    // Every locale's entries are listed, for the keys that name them all; only the source's and those written are
-    // resolved, and only those written warned about.
+    // Every locale's entries are listed, for the keys that name them all, but for those known to bring no keys of
+    // their own; only the source's and those written are resolved, and only those written warned about.
     for_every_locale([&](LocaleOutput& locale) {
+        if (!lists(locale))
+            return;
         if (source && !locale.is_source_ && writes(locale))
             missing_warnings_[locale.index_] =
                 warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
@@ -173,8 +179,10 @@ void TargetOutput::number_keys() {
                 continue;
             const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys_.size());
             entry.key_index = known->second;
-            if (is_new)
+            if (is_new) {
                 keys_.push_back(locale.context_for(entry));
+                locale.adds_keys_ = true;
+            }
         }
     };
 
@@ -233,6 +241,7 @@ TargetCompileResult TargetOutput::finish() {
             locale.diagnostics_.clear();
         std::ranges::move(locale.files_, std::back_inserter(result.files));
         split.file_ends.push_back(result.files.size());
+        split.adds_keys.push_back(locale.adds_keys_);
     }
 
     std::size_t total = 0;

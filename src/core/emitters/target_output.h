@@ -51,6 +51,8 @@ private:
     std::vector<EntryContext> contexts_;
     std::vector<CompiledFile> files_;
     std::vector<CompilerDiagnostic> diagnostics_;
+    /// Whether the locale has entries that no locale before it has.
+    bool adds_keys_ = false;
 };
 
 /// A message in the source language and in the language being written; either may be missing, never both.
@@ -71,6 +73,10 @@ public:
     /// Writes the locales of `only` alone, for a writer whose locales' files and warnings depend on their own
     /// messages, the source's and the keys of all: the others are resolved, for their keys, but never written.
     TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
+                 std::string_view separator = ".");
+    /// The same, listing of the locales not written only those of `only.listed` (with the source), for a build that
+    /// knows the others to bring no keys of their own.
+    TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only,
                  std::string_view separator = ".");
     TargetOutput(const TargetOutput&) = delete;
     TargetOutput& operator=(const TargetOutput&) = delete;
@@ -107,11 +113,14 @@ public:
 
 private:
     TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator, Locales which,
-                 const LocaleMask& only);
+                 const LocaleSelection& only);
     void number_keys();
     /// `for_each_locale` over the locales not written too.
     void for_every_locale(const std::function<void(LocaleOutput&)>& work);
     bool writes(const LocaleOutput& locale) const { return only_.empty() || only_[locale.index_]; }
+    bool lists(const LocaleOutput& locale) const {
+        return writes(locale) || locale.is_source_ || listed_.empty() || listed_[locale.index_];
+    }
 
     const ProjectCatalog& catalog_;
     const TargetConfig& target_;
@@ -121,6 +130,7 @@ private:
     std::vector<EntryContext> keys_;
     std::vector<CompiledFile> files_;
     LocaleMask only_;
+    LocaleMask listed_;
     bool all_locales_ = true;
     /// Per locale: the warnings of its terms, then those of its missing messages.
     std::vector<std::vector<CompilerDiagnostic>> term_warnings_;

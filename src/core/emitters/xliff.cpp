@@ -207,7 +207,7 @@ private:
 
 } // namespace
 
-TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only) {
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {

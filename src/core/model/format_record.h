@@ -23,12 +23,21 @@ class JsonDocumentClues;
 /// Which of the catalog's locales a writer writes, by their place in the catalog; empty for every locale.
 using LocaleMask = std::vector<bool>;
 
+/// The locales that a writer of locales apart writes, and of the others those it still lists because they bring keys
+/// that no locale before them has.
+struct LocaleSelection {
+    /// Empty for every locale.
+    LocaleMask written{};
+    /// Empty to list every locale not written.
+    LocaleMask listed{};
+};
+
 /// Generates a target's files. One that serves several formats tells them apart by `target.format`.
 using TargetWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target);
 /// Writes each locale from its own messages, the source's and the keys of all, so that a build can write some
 /// locales again and keep the others' files.
 using LocaleWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
-                                             const LocaleMask& only);
+                                             const LocaleSelection& only);
 /// Writes one file for every locale, taking the texts of the locales it does not write from the build `before`.
 using GatheringWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
                                                 const LocaleMask& only, const TargetCompileResult* before);

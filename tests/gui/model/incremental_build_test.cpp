@@ -54,8 +54,9 @@ protected:
                    "   *[other] { $n } items\n}"}},
                  {"de/main.ftl", {"hello = Hallo", "bye = Tschüss { $name }"}},
                  {"de/more.ftl", {"items = { $n ->\n    [one] Ein Ding\n   *[other] { $n } Dinge\n}"}},
-                 {"fr/main.ftl", {"hello = Bonjour", "extra = Seulement ici"}},
-                 {"pt-BR/main.ftl", {"hello = Olá"}}};
+                 {"fr/main.ftl", {"hello = Bonjour", "extra = Seulement ici", "only_here = Ici"}},
+                 // A key of its own whose name in some formats is that of a French key, which it must yield.
+                 {"pt-BR/main.ftl", {"hello = Olá", "only-here = Aqui"}}};
         write_sources();
     }
 

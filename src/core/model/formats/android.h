@@ -4,7 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target,
+                                     const LocaleSelection& only);
 Result<ReaderOutcome> import_android_xml(ReaderContext& context);
 
 std::optional<SniffResult> sniff_xml_file(std::string_view text, const Path& path);

@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only);
 Result<ReaderOutcome> import_fluent_ftl(ReaderContext& context);
 
 inline constexpr FormatRecord kFluentRecord{

@@ -4,7 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target,
+                                     const LocaleSelection& only);
 Result<ReaderOutcome> import_flutter_arb(ReaderContext& context);
 
 std::optional<SniffResult> sniff_arb_file(std::string_view text, const Path& path);

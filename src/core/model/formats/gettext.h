@@ -7,7 +7,8 @@ namespace tarvelin {
 inline constexpr std::string_view kGettextWarning =
     "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
 
-TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target,
+                                    const LocaleSelection& only);
 Result<ReaderOutcome> import_gettext_po(ReaderContext& context);
 TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target);
 Result<ReaderOutcome> import_gettext_pot(ReaderContext& context);

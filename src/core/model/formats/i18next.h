@@ -4,7 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target,
+                                 const LocaleSelection& only);
 Result<ReaderOutcome> import_i18next_json(ReaderContext& context);
 
 std::optional<SniffResult> sniff_i18next_json(const JsonDocumentClues& document);

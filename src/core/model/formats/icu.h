@@ -4,7 +4,8 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target,
+                                    const LocaleSelection& only);
 Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context);
 Result<ReaderOutcome> import_mf2(ReaderContext& context);
 

@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only);
 Result<ReaderOutcome> import_qt_ts(ReaderContext& context);
 
 std::optional<SniffResult> sniff_qt_ts_file(std::string_view text, const Path& path);

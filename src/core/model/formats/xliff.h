@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only);
+TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only);
 Result<ReaderOutcome> import_xliff_str(ReaderContext& context);
 
 std::optional<SniffResult> sniff_xliff_file(std::string_view text, const Path& path);
