@@ -91,7 +91,7 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                   }),
               "the records follow the order of the enumeration");
 // GCC's undefined-behaviour sanitizer takes no function's address for a constant it may compare, so the builds with it
-// leave this check to the others.
+// leave these checks to the others.
 #ifndef TARVELIN_SANITIZE_UNDEFINED
 static_assert(std::ranges::all_of(kFormatRecords,
                                   [](const FormatRecord& record) {
@@ -100,6 +100,17 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                              1;
                                   }),
               "every format has exactly one writer");
+static_assert(std::ranges::all_of(kFormatRecords,
+                                  [](const FormatRecord& record) {
+                                      const auto asked_at = [&](const FormatRecord& other) {
+                                          return other.scan.sniff_json &&
+                                                 other.scan.json_order == record.scan.json_order;
+                                      };
+                                      return !record.scan.sniff_json ||
+                                             (record.scan.json_order > 0 &&
+                                              std::ranges::count_if(kFormatRecords, asked_at) == 1);
+                                  }),
+              "every format with a JSON rule has a place of its own among them");
 #endif
 
 /// Whether the space-separated lists of `scan.extensions` name no extension twice, in one record or in two.
@@ -122,17 +133,6 @@ constexpr bool extensions_are_unique() {
 }
 
 static_assert(extensions_are_unique(), "one record names each extension, and none names plain JSON");
-static_assert(std::ranges::all_of(kFormatRecords,
-                                  [](const FormatRecord& record) {
-                                      const auto asked_at = [&](const FormatRecord& other) {
-                                          return other.scan.sniff_json &&
-                                                 other.scan.json_order == record.scan.json_order;
-                                      };
-                                      return !record.scan.sniff_json ||
-                                             (record.scan.json_order > 0 &&
-                                              std::ranges::count_if(kFormatRecords, asked_at) == 1);
-                                  }),
-              "every format with a JSON rule has a place of its own among them");
 
 /// One value of every record, indexed by format. Called in a constant expression, it takes from the records only what
 /// it returns.
