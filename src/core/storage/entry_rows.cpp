@@ -194,9 +194,9 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
-Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                                          std::span<const FileEntries> files,
-                                          const std::optional<sql::Blob>& change_hash) {
+Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                            std::span<const FileEntries> files,
+                                            const std::optional<sql::Blob>& change_hash) {
     // What the files' rows come to is that of storing them one after another, each file taking its keys from the
     // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
     // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
@@ -287,7 +287,7 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
                 moved[place.file].emplace_back(place.record, id);
             }
         }));
-    std::size_t written = 0;
+    StoredEntries written;
     const std::int64_t now = now_epoch_ms();
     const std::string scope = std::to_string(project_id);
     for (std::uint32_t at = 0; at < files.size(); ++at) {
@@ -296,6 +296,7 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
             TRY(delete_entry_search_docs(database, project_id, id));
             TRY(database.execute("DELETE FROM entries WHERE id = ?1", {id}));
         }
+        written.changed += gone[at].size();
         for (const auto& [index, id] : moved[at]) {
             const ParsedEntryRecord& record = bundle->entries[index];
             TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
@@ -315,6 +316,7 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
                 TRY_ASSIGN(const std::int64_t id,
                            store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
                 TRY(write_entry_search_docs(database, project_id, locale, id, record));
+                ++written.changed;
             }
         }
         TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
@@ -327,7 +329,8 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
         TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
                                  "source_ref, content, updated_at) VALUES {}",
                                  new_docs));
-        written += bundle->entries.size();
+        written.records += bundle->entries.size();
+        written.changed += fresh.size();
     }
     return written;
 }
