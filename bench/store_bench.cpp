@@ -25,15 +25,20 @@ struct StoreFixture {
 
     Result<TranslationStore> open() { return TranslationStore::open_at(root / "store" / "tarvelin.db"); }
 
-    /// Edits one message of a target locale, and makes sure that its time moves.
-    Result<> edit(std::size_t round) {
-        const Path path = root / project.source_path(1);
+    /// Edits one message of a target locale, or adds a blank line above every message of the source, and makes sure
+    /// that the file's time moves.
+    Result<> edit(std::size_t round, bool line_above) {
+        const Path path = root / project.source_path(line_above ? 0 : 1);
         TRY_ASSIGN(std::string text, read_file(path));
-        const std::string key = LargeProject::key(1 + round % (project.keys - 1));
-        const std::size_t at = text.find("\n" + key + " =");
-        if (at == std::string::npos)
-            return fail(TarvelinError::storage("no such key"));
-        text.insert(at + key.size() + 3, fmt::format(" edit {}", round));
+        if (line_above) {
+            text.insert(0, "\n");
+        } else {
+            const std::string key = LargeProject::key(1 + round % (project.keys - 1));
+            const std::size_t at = text.find("\n" + key + " =");
+            if (at == std::string::npos)
+                return fail(TarvelinError::storage("no such key"));
+            text.insert(at + key.size() + 3, fmt::format(" edit {}", round));
+        }
         TRY(replace_file(path, text, Durability::Cached));
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
                                                    std::chrono::seconds(round + 1));
@@ -58,8 +63,12 @@ void first_sync(benchmark::State& state) {
     }
 }
 
-/// After the first sync: a sync that finds nothing, one after a one-key edit, and the database's growth an edit.
-void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeCheck::Time) {
+enum class Edit : std::uint8_t { None, OneKey, LineAbove };
+
+/// After the first sync: a sync that finds nothing, one after a one-key edit or after a line that moves every message
+/// of the source, and the database's growth an edit.
+void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = ChangeCheck::Time) {
+    const bool edit = change != Edit::None;
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
     if (store && !sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config))
@@ -82,7 +91,7 @@ void later_syncs(benchmark::State& state, bool edit, ChangeCheck check = ChangeC
         }
         if (edit) {
             state.PauseTiming();
-            Result<> edited = fixture.edit(round++);
+            Result<> edited = fixture.edit(round++, change == Edit::LineAbove);
             state.ResumeTiming();
             if (!edited)
                 state.SkipWithError(edited.error().text().c_str());
@@ -167,9 +176,12 @@ void sizes(benchmark::internal::Benchmark* runs) {
 BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
 BENCHMARK(parse_disk_file)->Apply(sizes);
 BENCHMARK(edit_new_locale_doc)->Apply(sizes);
-BENCHMARK_CAPTURE(later_syncs, unchanged, false)->Apply(sizes);
-BENCHMARK_CAPTURE(later_syncs, one_key_edit, true)->Apply(sizes)->Iterations(50);
-BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, true, ChangeCheck::Contents)
+BENCHMARK_CAPTURE(later_syncs, unchanged, Edit::None)->Apply(sizes);
+// A one-key edit costs what the key touches: no more at 40,000 keys than at 10,000.
+BENCHMARK_CAPTURE(later_syncs, one_key_edit, Edit::OneKey)->Apply(sizes)->Arg(40'000)->Iterations(50);
+// Every message moves down a line and none changes: no state and no pair of the memory is written again.
+BENCHMARK_CAPTURE(later_syncs, line_above_every_message, Edit::LineAbove)->Apply(sizes)->Iterations(20);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, Edit::OneKey, ChangeCheck::Contents)
     ->Apply(sizes)
     ->Iterations(50);
 BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);

@@ -647,6 +647,9 @@ public:
         ++report_.locales_changed;
         if (refresh && refresh->empty())
             return std::size_t{0};
+        // Source messages that only moved within their files leave every state as an unchanged source does.
+        if (plan_.locale == project_.source_locale && !rows_changed_)
+            return std::size_t{0};
         TRY(check_stop(stop_));
         return refresh_translation_states(database_, project_, refresh, kept_source);
     }
@@ -668,9 +671,10 @@ private:
         std::vector<FileEntries> files;
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
-        TRY_ASSIGN(const std::size_t written,
+        TRY_ASSIGN(const StoredEntries written,
                    upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash));
-        report_.entries_upserted += written;
+        report_.entries_upserted += written.records;
+        rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
         // Last: a statement after a write to a full-text index costs a savepoint in it.
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
@@ -707,6 +711,8 @@ private:
     const std::stop_token& stop_;
     SyncReport& report_;
     std::vector<std::int64_t> file_ids_;
+    /// Whether storing the files added, rewrote or dropped a row.
+    bool rows_changed_ = false;
 };
 
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads

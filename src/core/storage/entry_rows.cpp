@@ -161,18 +161,27 @@ void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id
             text);
 }
 
-/// Whether a stored row holds what the record would write there, but for the file and the change.
-bool holds_record(sql::Row& row, const ParsedEntryRecord& record) {
+/// How a stored row compares with what the record would write there, but for the file and the change.
+enum class Holds : std::uint8_t {
+    All,
+    /// The entry as its document holds it, but not where it lies: the parsed form and the findings carry its lines.
+    Content,
+    Less,
+};
+
+Holds holds_record(sql::Row& row, const ParsedEntryRecord& record) {
     using enum EntryColumn;
     if (at(row, SemanticHash).integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
         at(row, IsEmpty).flag() != record.metrics.is_empty || at(row, RawBody).text_view() != record.raw_body ||
         at(row, Preview).text_view() != record.metrics.preview ||
         !sql::same_as_held(at(row, Comment).optional_text_view(), record.comment) ||
         at(row, Attributes).text_view() != attributes_to_json(record.attributes))
-        return false;
+        return Holds::Less;
     const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
     return diagnostics && at(row, Diagnostics).text_view() == *diagnostics &&
-           sql::same_as_held(at(row, IrCache).optional_blob_view(), record.ir_cache);
+                   sql::same_as_held(at(row, IrCache).optional_blob_view(), record.ir_cache)
+               ? Holds::All
+               : Holds::Content;
 }
 
 } // namespace
@@ -185,9 +194,9 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
-Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                                          std::span<const FileEntries> files,
-                                          const std::optional<sql::Blob>& change_hash) {
+Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                            std::span<const FileEntries> files,
+                                            const std::optional<sql::Blob>& change_hash) {
     // What the files' rows come to is that of storing them one after another, each file taking its keys from the
     // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
     // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
@@ -220,13 +229,16 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
     for (std::uint32_t at = 0; at < files.size(); ++at)
         place_of_file.emplace(files[at].file_id, at);
 
-    // A record's row: none yet (a plain insert), one that holds it already, or one that the upsert rewrites.
-    enum class Stored : std::uint8_t { None, Same, Different };
+    // A record's row: none yet (a plain insert), one that holds it already, one that holds it but for where it lies,
+    // or one that the upsert rewrites.
+    enum class Stored : std::uint8_t { None, Same, Moved, Different };
     std::vector<std::vector<Stored>> stored(files.size());
     for (std::uint32_t at = 0; at < files.size(); ++at)
         stored[at].assign(files[at].bundle->entries.size(), Stored::None);
     // Rows of a file that has no record of their key when its turn comes go in that turn.
     std::vector<std::vector<std::int64_t>> gone(files.size());
+    // The records whose row only moved, with the row's id.
+    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved(files.size());
     // A key's records after the first find the row that the first left, in another file.
     for (std::size_t kind = 0; kind < last.size(); ++kind) {
         for (const auto& [key, end] : last[kind]) {
@@ -237,39 +249,45 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
         }
     }
     // Compared where SQLite holds the row, without a copy. A row that would stay as it is keeps the change that last
-    // wrote it: an edit of one key rewrites one row, not the file's.
-    TRY(database.for_each_row("SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
-                              "coalesce(preview, raw_body) AS preview, "
-                              "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
-                              "WHERE project_id = ?1 AND locale = ?2",
-                              {project_id, locale}, [&](sql::Row& row) {
-                                  const EntryKind kind =
-                                      at(row, EntryColumn::Kind).text_view() == entry_kind_name(EntryKind::Term)
-                                          ? EntryKind::Term
-                                          : EntryKind::Message;
-                                  const std::string_view key = at(row, EntryColumn::Key).text_view();
-                                  const std::int64_t id = row.at("id").integer();
-                                  const std::optional<std::int64_t> row_file =
-                                      at(row, EntryColumn::FileId).optional_integer();
-                                  const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
-                                  const auto& named = first[static_cast<std::size_t>(kind)];
-                                  const auto found = named.find(key);
-                                  const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
-                                  if (owner != place_of_file.end() && owner->second < claimed) {
-                                      // Its file comes first and lacks it: the record after it finds no row.
-                                      gone[owner->second].push_back(id);
-                                      return;
-                                  }
-                                  if (claimed == kNone)
-                                      return;
-                                  const Place place = found->second;
-                                  stored[place.file][place.record] =
-                                      owner != place_of_file.end() && owner->second == place.file &&
-                                              holds_record(row, files[place.file].bundle->entries[place.record])
-                                          ? Stored::Same
-                                          : Stored::Different;
-                              }));
-    std::size_t written = 0;
+    // wrote it: an edit of one key rewrites one row, not the file's. So does a row that only moved, as the lines above
+    // it did: its change tells what the states of its key depend on, and its place is none of that.
+    TRY(database.for_each_row(
+        "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+        "coalesce(preview, raw_body) AS preview, "
+        "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, locale}, [&](sql::Row& row) {
+            const EntryKind kind = at(row, EntryColumn::Kind).text_view() == entry_kind_name(EntryKind::Term)
+                                       ? EntryKind::Term
+                                       : EntryKind::Message;
+            const std::string_view key = at(row, EntryColumn::Key).text_view();
+            const std::int64_t id = row.at("id").integer();
+            const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
+            const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
+            const auto& named = first[static_cast<std::size_t>(kind)];
+            const auto found = named.find(key);
+            const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
+            if (owner != place_of_file.end() && owner->second < claimed) {
+                // Its file comes first and lacks it: the record after it finds no row.
+                gone[owner->second].push_back(id);
+                return;
+            }
+            if (claimed == kNone)
+                return;
+            const Place place = found->second;
+            Stored& held = stored[place.file][place.record];
+            held = Stored::Different;
+            if (owner == place_of_file.end() || owner->second != place.file)
+                return;
+            const Holds holds = holds_record(row, files[place.file].bundle->entries[place.record]);
+            if (holds == Holds::All) {
+                held = Stored::Same;
+            } else if (holds == Holds::Content) {
+                held = Stored::Moved;
+                moved[place.file].emplace_back(place.record, id);
+            }
+        }));
+    StoredEntries written;
     const std::int64_t now = now_epoch_ms();
     const std::string scope = std::to_string(project_id);
     for (std::uint32_t at = 0; at < files.size(); ++at) {
@@ -277,6 +295,13 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
         for (const std::int64_t id : gone[at]) {
             TRY(delete_entry_search_docs(database, project_id, id));
             TRY(database.execute("DELETE FROM entries WHERE id = ?1", {id}));
+        }
+        written.changed += gone[at].size();
+        for (const auto& [index, id] : moved[at]) {
+            const ParsedEntryRecord& record = bundle->entries[index];
+            TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
+            TRY(database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
+                                 {id, sql::borrow(record.ir_cache), std::move(diagnostics)}));
         }
         // Rows new to the locale, such as all of a first sync's, are written many a statement.
         std::vector<const ParsedEntryRecord*> fresh;
@@ -291,6 +316,7 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
                 TRY_ASSIGN(const std::int64_t id,
                            store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
                 TRY(write_entry_search_docs(database, project_id, locale, id, record));
+                ++written.changed;
             }
         }
         TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
@@ -303,7 +329,8 @@ Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t 
         TRY(database.insert_rows("INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, "
                                  "source_ref, content, updated_at) VALUES {}",
                                  new_docs));
-        written += bundle->entries.size();
+        written.records += bundle->entries.size();
+        written.changed += fresh.size();
     }
     return written;
 }

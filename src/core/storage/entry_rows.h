@@ -20,12 +20,19 @@ struct FileEntries {
     std::int64_t file_id = 0;
     const ParsedDiskBundle* bundle = nullptr;
 };
-/// Writes the rows of a locale's parsed files, drops those of their keys that they no longer hold, and gives the
-/// number written. The files are stored as one after another, each taking its keys from where the files before
-/// left them, with the locale's rows read once.
-Result<std::size_t> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                                          std::span<const FileEntries> files,
-                                          const std::optional<sql::Blob>& change_hash);
+/// What storing a locale's files did to its rows.
+struct StoredEntries {
+    /// The records of the files.
+    std::size_t records = 0;
+    /// The rows added, rewritten or dropped; not those that only moved within their file.
+    std::size_t changed = 0;
+};
+/// Writes the rows of a locale's parsed files and drops those of their keys that they no longer hold. The files are
+/// stored as one after another, each taking its keys from where the files before left them, with the locale's rows
+/// read once.
+Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                            std::span<const FileEntries> files,
+                                            const std::optional<sql::Blob>& change_hash);
 /// Writes one row and its search documents, and gives its id.
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                      const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,

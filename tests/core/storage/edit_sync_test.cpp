@@ -230,5 +230,48 @@ TEST_F(EditSync, RecordsAPairOnceForEachKeyThatComesToHoldIt) {
                                            Pair("fr:Other>Autre chose", 1), Pair("fr:Same text>Même texte", 2)));
 }
 
+TEST_F(EditSync, ALineMovedAboveAKeyLeavesItsChangeAndItsState) {
+    write("en/main.ftl", "first = First\na = Apple\n# Fruit.\nb = Banana\nc = Cherry { $n }\n");
+    write("fr/main.ftl", "first = Premier\na = Pomme\nb = Banane\nc = Cerise { $n }\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto changes = [&] {
+        return rows(store, "e.locale || ':' || e.entry_key, quote(e.last_change_hash)", "entries e");
+    };
+    const auto state_changes = [&] {
+        return rows(store, "locale || ':' || entry_key, quote(source_change_hash), quote(target_change_hash)",
+                    "translation_state");
+    };
+    const std::vector<std::string> changes_before = changes();
+    const std::vector<std::string> states_before = state_changes();
+    const auto without_first = [](std::vector<std::string> found) {
+        std::erase_if(found, [](const std::string& row) { return row.find(":first|") != std::string::npos; });
+        return found;
+    };
+
+    // The first key grows a line, then goes: every key below it moves, none of them changes.
+    write("en/main.ftl", "first = First\n    and more\na = Apple\n# Fruit.\nb = Banana\nc = Cherry { $n }\n");
+    sync(config);
+    EXPECT_NE(changes(), changes_before);
+    EXPECT_EQ(without_first(changes()), without_first(changes_before));
+    EXPECT_EQ(without_first(state_changes()), without_first(states_before));
+    write("en/main.ftl", "a = Apple\n# Fruit.\nb = Banana\nc = Cherry { $n }\n");
+    write("fr/main.ftl", "a = Pomme\nb = Banane\nc = Cerise { $n }\n");
+    sync(config);
+    EXPECT_EQ(changes(), without_first(changes_before));
+    EXPECT_EQ(without_first(state_changes()), without_first(states_before));
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Apple>Pomme", 1), Pair("fr:Banana>Banane", 1),
+                                           Pair("fr:Cherry { $n }>Cerise { $n }", 1), Pair("fr:First>Premier", 1)));
+
+    // What the rows tell of where each key lies is that of a fresh sync all the same.
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(entries(store), entries(fresh));
+    // The state of the key gone stays, for it may come back.
+    std::map<std::string, std::string> edited = states(store);
+    EXPECT_EQ(edited.erase("fr:first"), 1U);
+    EXPECT_EQ(edited, states(fresh));
+}
+
 } // namespace
 } // namespace tarvelin
