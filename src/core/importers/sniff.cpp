@@ -186,14 +186,15 @@ SniffResult arb_of(const Json& json) {
     return result;
 }
 
-/// The records with a JSON rule, in the order in which they are asked.
+/// The records with a JSON rule, in the order in which they are asked. They are those with a place among them, which
+/// is told without comparing function addresses, so that every build takes it as a constant.
 constexpr auto kJsonRules = [] {
-    constexpr std::size_t count = static_cast<std::size_t>(std::ranges::count_if(
-        kFormatRecords, [](const FormatRecord& record) { return record.scan.sniff_json != nullptr; }));
+    constexpr auto has_place = [](const FormatRecord& record) { return record.scan.json_order > 0; };
+    constexpr std::size_t count = static_cast<std::size_t>(std::ranges::count_if(kFormatRecords, has_place));
     std::array<const FormatRecord*, count> rules{};
     std::size_t next = 0;
     for (const FormatRecord& record : kFormatRecords)
-        if (record.scan.sniff_json)
+        if (has_place(record))
             rules[next++] = &record;
     std::ranges::sort(rules, {}, [](const FormatRecord* record) { return record->scan.json_order; });
     return rules;

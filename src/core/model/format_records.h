@@ -106,11 +106,12 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                           return other.scan.sniff_json &&
                                                  other.scan.json_order == record.scan.json_order;
                                       };
-                                      return !record.scan.sniff_json ||
-                                             (record.scan.json_order > 0 &&
-                                              std::ranges::count_if(kFormatRecords, asked_at) == 1);
+                                      return record.scan.sniff_json
+                                                 ? record.scan.json_order > 0 &&
+                                                       std::ranges::count_if(kFormatRecords, asked_at) == 1
+                                                 : record.scan.json_order == 0;
                                   }),
-              "every format with a JSON rule has a place of its own among them");
+              "every format with a JSON rule, and no other, has a place of its own among them");
 #endif
 
 /// Whether the space-separated lists of `scan.extensions` name no extension twice, in one record or in two.
