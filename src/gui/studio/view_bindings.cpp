@@ -11,6 +11,14 @@
 
 namespace tarvelin {
 
+namespace {
+
+/// The size, in messages times target languages, from which the overview's filter facts are worked out on the pool:
+/// a project of 40,000 messages in 20 languages would keep the window busy for tens of milliseconds.
+constexpr std::size_t kIndexAsideFrom = 20'000;
+
+} // namespace
+
 ViewBindings::ViewBindings(QWidget* parent, StudioState& state, Navigator& navigator, FilePicker& picker,
                            std::function<bool(const Path&)> open_imported)
     : QObject(parent),
@@ -117,10 +125,32 @@ void ViewBindings::sync_shown_overview(bool reset) {
     if (!reset && pushed_ == now)
         return;
     reset = reset || !pushed_ || pushed_->shown != now.shown;
+    const SharedStatus& status = project->status_summary;
+    const SharedIndex index = indexed_status_.lock() == status ? indexed_ : nullptr;
+    if (status && !index && status->messages.size() * status->target_locales.size() >= kIndexAsideFrom) {
+        // The overview goes on showing the last status until its filters know the new one.
+        reset_pending_ = reset_pending_ || reset;
+        if (indexing_ != status.get())
+            index_status_aside(status);
+        return;
+    }
+    reset = reset || std::exchange(reset_pending_, false);
     pushed_ = now;
     overview_->sync_project(project->name(), project->root, project->config.project.source_format,
-                            project->config.project.source_locale, project->status(), project->status_summary, reset,
-                            project->last_error);
+                            project->config.project.source_locale, project->status(), status, reset,
+                            project->last_error, index);
+}
+
+void ViewBindings::index_status_aside(const SharedStatus& status) {
+    indexing_ = status.get();
+    index_task_ = run_in_background([status](std::stop_token) { return index_messages_of(*status); },
+                                    [this, held = std::weak_ptr(status)](SharedIndex index) {
+                                        indexing_ = nullptr;
+                                        indexed_status_ = held;
+                                        indexed_ = std::move(index);
+                                        // A newer status or another project may be active by now.
+                                        sync_shown_overview();
+                                    });
 }
 
 void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {

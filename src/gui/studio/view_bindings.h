@@ -3,6 +3,7 @@
 #include "gui/studio/background.h"
 #include "gui/studio/navigator.h"
 #include "gui/views/import_wizard/import_wizard_state.h"
+#include "gui/views/overview/overview_state.h"
 
 #include <QObject>
 
@@ -52,6 +53,8 @@ private:
     void scan_source_folder(const Path& folder);
     /// Shows one message of the project in every language, read from its files in the background.
     void open_message_preview(const ProjectKey& project, const std::string& message_key);
+    /// Works out the overview's filter facts for a large status on the pool, then shows what is active by then.
+    void index_status_aside(const SharedStatus& status);
 
     /// What the overview was last given, to leave an unchanged one alone.
     struct Pushed {
@@ -74,6 +77,13 @@ private:
     TaskHandle preview_task_;
     TaskHandle scan_task_;
     std::optional<Pushed> pushed_;
+    /// The filter facts of the last status indexed on the pool, while that status lives.
+    std::weak_ptr<const ProjectStatusSummary> indexed_status_;
+    SharedIndex indexed_;
+    /// The status being indexed, and whether the push it holds back clears the filters.
+    const void* indexing_ = nullptr;
+    bool reset_pending_ = false;
+    TaskHandle index_task_;
 };
 
 } // namespace tarvelin

@@ -748,6 +748,38 @@ TEST_F(StudioWindow, EveryPlaceShowsTheProjectsStatusFromOneCount) {
     EXPECT_EQ(overview->state().totals().missing, 1U);
 }
 
+// The overview of a project large enough that its filter facts are worked out on the pool shows its status as a
+// small one's does, and the status of the next compile replaces it with the filter kept.
+TEST_F(StudioWindow, TheOverviewOfALargeProjectShowsEachNewStatus) {
+    std::string source;
+    std::string german;
+    for (int key = 0; key < 20'000; ++key) {
+        source += fmt::format("key{} = Text {}\n", key, key);
+        if (key % 2 == 0)
+            german += fmt::format("key{} = Übersetzt {}\n", key, key);
+    }
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/en-US/main.ftl", source);
+    dir.write("app/locales/de/main.ftl", german);
+    open_window({dir / "app"});
+    auto* overview = window->findChild<ProjectSummaryView*>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(gui->wait_until([&] { return overview->state().totals().missing == 10'000; }));
+    EXPECT_EQ(overview->state().issue_count(), 10'000U);
+    const auto shown_items = [&] {
+        return std::ranges::count(overview->state().rows(), SummaryRow::Kind::Item, &SummaryRow::kind);
+    };
+    EXPECT_EQ(shown_items(), 20'000);
+    gui->click("summary.filter.missing");
+    EXPECT_EQ(shown_items(), 10'000);
+
+    dir.write("app/locales/de/main.ftl", german + "key1 = Übersetzt 1\n");
+    ASSERT_TRUE(gui->wait_until([&] { return overview->state().totals().missing == 9'999; }));
+    EXPECT_EQ(overview->state().issue_count(), 9'999U);
+    EXPECT_EQ(overview->state().filter(), SummaryFilter::Missing);
+    EXPECT_EQ(shown_items(), 9'999);
+}
+
 // The output editor reads a generated file once for each report, off the UI thread: going elsewhere and back reads
 // nothing again, and the next compile's file shows.
 TEST_F(StudioWindow, TheOutputEditorReadsAGeneratedFileOncePerReport) {

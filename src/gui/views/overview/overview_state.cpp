@@ -64,6 +64,15 @@ bool passes_with_bits(std::uint16_t bits, SummaryFilter filter) {
     return false;
 }
 
+const LocaleItemStatus* status_of(const LocaleItemStatus& status) {
+    return &status;
+}
+const LocaleItemStatus* status_of(const LocaleItemStatus* status) {
+    return status;
+}
+
+/// What `statuses`, all or one of the message's languages, say together; each is a LocaleItemStatus or a pointer
+/// to one.
 template <typename Statuses>
 std::uint16_t bits_of(const MessageStatusEntry& entry, const Statuses& statuses) {
     std::uint16_t bits = 0;
@@ -73,7 +82,8 @@ std::uint16_t bits_of(const MessageStatusEntry& entry, const Statuses& statuses)
         bits |= kProtectedTerm;
     bool all_translated = true;
     bool any = false;
-    for (const LocaleItemStatus* status : statuses) {
+    for (const auto& held : statuses) {
+        const LocaleItemStatus* status = status_of(held);
         any = true;
         const bool duplicated = !status->duplicate_spans.empty();
         if (status->state == LocaleItemState::Missing)
@@ -91,13 +101,6 @@ std::uint16_t bits_of(const MessageStatusEntry& entry, const Statuses& statuses)
     if (entry.has_issues())
         bits |= kHasIssues;
     return bits;
-}
-
-std::vector<const LocaleItemStatus*> every_locale(const MessageStatusEntry& entry) {
-    std::vector<const LocaleItemStatus*> all;
-    for (const LocaleItemStatus& status : entry.locales)
-        all.push_back(&status);
-    return all;
 }
 
 std::vector<const LocaleItemStatus*> only_locale(const MessageStatusEntry& entry, std::string_view tag) {
@@ -150,8 +153,8 @@ bool item_matches_filters(const MessageStatusEntry& entry, std::string_view sour
         return false;
     if (language_filter && *language_filter != source_locale)
         return passes_in_language(entry.find_locale(*language_filter), entry.has_protected_term, filter);
-    const auto statuses = language_filter ? only_locale(entry, *language_filter) : every_locale(entry);
-    return passes_with_bits(bits_of(entry, statuses), filter);
+    return passes_with_bits(
+        language_filter ? bits_of(entry, only_locale(entry, *language_filter)) : bits_of(entry, entry.locales), filter);
 }
 
 std::optional<std::string> format_span_for(const Path& root, const SpanInfo& span) {
@@ -179,7 +182,7 @@ std::optional<Path> resolve_span_path(const Path& root, const SpanInfo& span) {
 
 void OverviewState::sync_project(std::string name, Path root, SourceFormat source_format, std::string source_locale,
                                  CompileStatus compile_status, SharedStatus status, bool reset,
-                                 std::optional<std::string> failure) {
+                                 std::optional<std::string> failure, SharedIndex index) {
     name_ = std::move(name);
     root_ = std::move(root);
     source_format_ = source_format;
@@ -206,7 +209,7 @@ void OverviewState::sync_project(std::string name, Path root, SourceFormat sourc
         for (const LocaleStatusSummary& locale : status_->locales)
             locales_.push_back(counts_of(locale));
     }
-    index_messages();
+    index_messages(index);
     reset_or_prune_filters(reset);
     rebuild_rows(reset);
 }
@@ -281,7 +284,7 @@ void OverviewState::sync_workspace(std::string name, Path root, std::vector<Work
         workspace_ = std::move(aggregation);
         loaded_ = true;
     }
-    index_messages();
+    index_messages({});
     reset_or_prune_filters(reset);
     rebuild_rows(reset);
 }
@@ -385,16 +388,32 @@ void OverviewState::reset_or_prune_filters(bool reset) {
     }
 }
 
-void OverviewState::index_messages() {
+SharedIndex index_messages_of(const ProjectStatusSummary& status) {
+    auto index = std::make_shared<MessageIndex>();
+    index->bits.reserve(status.messages.size());
+    for (const MessageStatusEntry& entry : status.messages) {
+        const std::uint16_t bits = bits_of(entry, entry.locales);
+        if ((bits & kHasIssues) != 0)
+            ++index->issues;
+        index->bits.push_back(bits);
+    }
+    return index;
+}
+
+void OverviewState::index_messages(const SharedIndex& index) {
     facts_.clear();
     facts_.reserve(totals_.messages_listed);
     issue_count_ = 0;
-    for (std::size_t index = 0; index < totals_.messages_listed; ++index) {
-        const MessageStatusEntry& entry = message(index);
-        MessageFacts facts{bits_of(entry, every_locale(entry))};
-        if ((facts.bits & kHasIssues) != 0)
-            ++issue_count_;
-        facts_.push_back(std::move(facts));
+    const auto add = [this](const MessageIndex& part) {
+        facts_.insert(facts_.end(), part.bits.begin(), part.bits.end());
+        issue_count_ += part.issues;
+    };
+    if (workspace_) {
+        for (const WorkspaceProjectGroup& group : workspace_->groups)
+            if (group.status)
+                add(*index_messages_of(*group.status));
+    } else if (status_) {
+        add(index && index->bits.size() == status_->messages.size() ? *index : *index_messages_of(*status_));
     }
     if (loaded_)
         issue_count_ += totals_.extra;
@@ -405,12 +424,11 @@ void OverviewState::index_messages() {
 }
 
 bool OverviewState::passes(std::size_t index, std::string_view source_locale, std::string_view query) const {
-    const MessageFacts& facts = facts_[index];
     const MessageStatusEntry& entry = message(index);
     if (!field_matches(entry.key, query) && !field_matches(entry.source_preview, query))
         return false;
     if (!language_filter_)
-        return passes_with_bits(facts.bits, filter_);
+        return passes_with_bits(facts_[index], filter_);
     if (*language_filter_ != source_locale)
         return passes_in_language(entry.find_locale(*language_filter_), entry.has_protected_term, filter_);
     return passes_with_bits(bits_of(entry, only_locale(entry, *language_filter_)), filter_);

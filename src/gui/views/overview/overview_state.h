@@ -127,12 +127,23 @@ struct RowOwner {
     const std::string* name;
 };
 
+/// What the filters ask of each message of one status, worked out once per status. Any thread may build it.
+struct MessageIndex {
+    std::vector<std::uint16_t> bits;
+    /// The messages with issues.
+    std::size_t issues = 0;
+};
+using SharedIndex = std::shared_ptr<const MessageIndex>;
+
+SharedIndex index_messages_of(const ProjectStatusSummary& status);
+
 /// The overview of a project or workspace without its widgets: the shown status, the filters and the rows they leave.
 class OverviewState {
 public:
+    /// `index` is what `index_messages_of` gave for `status`; without it the status is indexed here.
     void sync_project(std::string name, Path root, SourceFormat source_format, std::string source_locale,
                       CompileStatus compile_status, SharedStatus status, bool reset,
-                      std::optional<std::string> failure = {});
+                      std::optional<std::string> failure = {}, SharedIndex index = {});
     void sync_workspace(std::string name, Path root, std::vector<WorkspaceProjectSlice> members, bool reset);
 
     /// Each returns whether anything changed; the rows are then rebuilt.
@@ -189,13 +200,8 @@ private:
     struct Listed : StatusCounts {
         std::size_t messages_listed = 0;
     };
-    /// What the filters ask of a message, worked out once per sync.
-    struct MessageFacts {
-        std::uint16_t bits = 0;
-    };
-
     void reset_or_prune_filters(bool reset);
-    void index_messages();
+    void index_messages(const SharedIndex& index);
     void rebuild_rows(bool reset);
     bool passes(std::size_t message, std::string_view source_locale, std::string_view query) const;
     RowOwner owner_of(std::optional<std::size_t> group) const;
@@ -216,7 +222,8 @@ private:
     std::size_t duplicates_listed_ = 0;
     std::vector<LocaleStatusSummary> locales_;
     std::size_t target_locale_count_ = 0;
-    std::vector<MessageFacts> facts_;
+    /// What the filters ask of each listed message.
+    std::vector<std::uint16_t> facts_;
 
     std::string query_;
     SummaryFilter filter_ = SummaryFilter::All;

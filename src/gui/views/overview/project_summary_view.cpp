@@ -98,9 +98,9 @@ ProjectSummaryView::ProjectSummaryView(QWidget* parent)
 
 void ProjectSummaryView::sync_project(std::string name, Path root, SourceFormat source_format,
                                       std::string source_locale, CompileStatus compile_status, SharedStatus status,
-                                      bool reset, std::optional<std::string> failure) {
+                                      bool reset, std::optional<std::string> failure, SharedIndex index) {
     state_.sync_project(std::move(name), std::move(root), source_format, std::move(source_locale), compile_status,
-                        std::move(status), reset, std::move(failure));
+                        std::move(status), reset, std::move(failure), std::move(index));
     show_rows();
 }
 

@@ -19,10 +19,10 @@ public:
     explicit ProjectSummaryView(QWidget* parent = nullptr);
 
     /// Shows a project's status; none shows the loading panel, or why it cannot come when `failure` says so. `reset`
-    /// clears the filters and scrolls to the top.
+    /// clears the filters and scrolls to the top. `index`, when given, holds the status's filter facts.
     void sync_project(std::string name, Path root, SourceFormat source_format, std::string source_locale,
                       CompileStatus compile_status, SharedStatus status, bool reset,
-                      std::optional<std::string> failure = {});
+                      std::optional<std::string> failure = {}, SharedIndex index = {});
     /// Shows the merged status of a workspace's members.
     void sync_workspace(std::string name, Path root, std::vector<WorkspaceProjectSlice> members, bool reset);
 
