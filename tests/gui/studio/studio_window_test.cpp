@@ -33,6 +33,17 @@ struct Recorded {
     std::optional<Path> database;
 };
 
+/// Types while a file size limit makes every save fail as a full disk would, and for root too.
+void type_on_a_full_disk(GuiDriver& gui, std::string_view text) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{8, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    gui.type(text);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 StudioServices recording(Recorded& recorded) {
     struct Picker final : FilePicker {
         explicit Picker(Recorded& from) : from(from) {}
@@ -391,14 +402,7 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     gui->press("Ctrl+End");
     const std::size_t compiles_before = window->compiles().compiles_started();
     gui->type("a");
-    // A file size limit makes the next save fail as a full disk would, and for root too.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{8, limit.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    gui->type("b");
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    type_on_a_full_disk(*gui, "b");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\na");
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nab");
     ASSERT_TRUE(gui->wait_until([&] {
@@ -728,13 +732,7 @@ TEST_F(StudioWindow, EveryPlaceShowsTheProjectsStatusFromOneCount) {
     gui->click(row_of(dir / "app/locales/de/main.ftl"));
     gui->click("editor.source");
     gui->press("Ctrl+End");
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{8, limit.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    gui->type("b");
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    type_on_a_full_disk(*gui, "b");
     ASSERT_TRUE(gui->wait_until([&] { return active().last_error.has_value(); }));
     gui->click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
     gui->settle();
