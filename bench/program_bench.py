@@ -250,7 +250,9 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(5))
         writer.start()
         try:
-            wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries, "the first sync", process)
+            # Done once the search documents and memory pairs that follow a locale's rows are written too.
+            wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries and
+                     stored(database, "SELECT count(*) FROM sync_follow_ups") in (0, None), "the first sync", process)
             first_sync = (time.monotonic() - started) * 1000
             sync_cpu = cpu_seconds(process.pid)
             writer.stop.set()
@@ -330,6 +332,8 @@ def main():
     parser.add_argument("--name", default="", help="put before each run's name, such as targets/")
     parser.add_argument("--sqlite-handler", action="store_true",
                         help="the other writer waits for the lock as SQLite's own busy handler does")
+    parser.add_argument("--keep-store", type=pathlib.Path,
+                        help="copy the store that the run leaves here, to look into its tables afterwards")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
@@ -338,6 +342,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
         benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
                              args.edited, args.sqlite_handler)
+        if args.keep_store:
+            shutil.copyfile(pathlib.Path(scratch) / "home/data/tarvelin.db", args.keep_store)
     for run in benchmarks:
         run["name"] = args.name + run["name"]
     # The runs of several projects go into one file, each with the load average at its end.

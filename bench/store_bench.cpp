@@ -13,7 +13,8 @@ namespace {
 
 /// A large project in a new folder with an empty store beside it.
 struct StoreFixture {
-    explicit StoreFixture(std::size_t keys) : project{.keys = keys, .locales = 20} {
+    explicit StoreFixture(std::size_t keys, std::size_t messages_per_file = 0)
+        : project{.keys = keys, .locales = 20, .messages_per_file = messages_per_file} {
         root = temp_output_path(std::filesystem::temp_directory_path() / "store_bench");
         outcome = project.write(root);
         if (outcome)
@@ -28,12 +29,14 @@ struct StoreFixture {
     /// Edits one message of a target locale, or adds a blank line above every message of the source, and makes sure
     /// that the file's time moves.
     Result<> edit(std::size_t round, bool line_above) {
-        const Path path = root / project.source_path(line_above ? 0 : 1);
+        const std::size_t index = 1 + round % (project.keys - 1);
+        const std::size_t file = line_above || project.messages_per_file == 0 ? 0 : index / project.messages_per_file;
+        const Path path = root / project.source_path(line_above ? 0 : 1, file);
         TRY_ASSIGN(std::string text, read_file(path));
         if (line_above) {
             text.insert(0, "\n");
         } else {
-            const std::string key = LargeProject::key(1 + round % (project.keys - 1));
+            const std::string key = LargeProject::key(index);
             const std::size_t at = text.find("\n" + key + " =");
             if (at == std::string::npos)
                 return fail(TarvelinError::storage("no such key"));
@@ -67,9 +70,10 @@ enum class Edit : std::uint8_t { None, OneKey, LineAbove };
 
 /// After the first sync: a sync that finds nothing, one after a one-key edit or after a line that moves every message
 /// of the source, and the database's growth an edit.
-void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = ChangeCheck::Time) {
+void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = ChangeCheck::Time,
+                 std::size_t messages_per_file = 0) {
     const bool edit = change != Edit::None;
-    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)), messages_per_file);
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
     if (store && !sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config))
         store = fail(TarvelinError::storage("first sync failed"));
@@ -173,12 +177,18 @@ void sizes(benchmark::internal::Benchmark* runs) {
     runs->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(first_sync)->Apply(sizes)->Iterations(1);
-BENCHMARK(parse_disk_file)->Apply(sizes);
-BENCHMARK(edit_new_locale_doc)->Apply(sizes);
+// Linear in the keys: at 40,000 no more than four times the cost at 10,000.
+BENCHMARK(first_sync)->Apply(sizes)->Arg(40'000)->Iterations(1);
+BENCHMARK(parse_disk_file)->Apply(sizes)->Arg(40'000);
+BENCHMARK(edit_new_locale_doc)->Apply(sizes)->Arg(40'000);
 BENCHMARK_CAPTURE(later_syncs, unchanged, Edit::None)->Apply(sizes);
 // A one-key edit costs what the key touches: no more at 40,000 keys than at 10,000.
 BENCHMARK_CAPTURE(later_syncs, one_key_edit, Edit::OneKey)->Apply(sizes)->Arg(40'000)->Iterations(50);
+// The same with files of 100 messages: the edit costs what its file and its key touch, not the locale's other files.
+BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100, Edit::OneKey, ChangeCheck::Time, 100)
+    ->Apply(sizes)
+    ->Arg(40'000)
+    ->Iterations(50);
 // Every message moves down a line and none changes: no state and no pair of the memory is written again.
 BENCHMARK_CAPTURE(later_syncs, line_above_every_message, Edit::LineAbove)->Apply(sizes)->Iterations(20);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, Edit::OneKey, ChangeCheck::Contents)

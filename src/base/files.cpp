@@ -57,6 +57,8 @@ public:
     }
 
     const Path& name() const { return name_; }
+    /// Leaves the file in place when this goes.
+    void keep() { created_ = false; }
 
     /// Creates the file, with the owner and mode of `model` if there is one.
     bool write(std::string_view contents, const struct stat* model, Durability durability) {
@@ -208,6 +210,23 @@ Result<> replace_file_at(int folder, const Path& name, std::string_view contents
     TemporaryFile temporary(folder, name);
     if (!temporary.write(contents, existing ? &*existing : nullptr, durability) ||
         ::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
+    return {};
+}
+
+Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                             const Path& shown) {
+    TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
+    TemporaryFile temporary(folder, name);
+    if (!temporary.write(contents, existing ? &*existing : nullptr, durability))
+        return fail(TarvelinError::io_from_errno(shown));
+    temporary.keep();
+    return temporary.name();
+}
+
+Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown) {
+    TRY(replaceable_at(folder, name, shown));
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         return fail(TarvelinError::io_from_errno(shown));
     return {};
 }

@@ -42,6 +42,14 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
                          const Path& shown);
 
+/// The first half of `replace_file_at`: writes `contents` to a new temporary sibling of `name` and gives its name, to
+/// be put in place by `rename_into_place_at` or removed.
+Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                             const Path& shown);
+
+/// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does.
+Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown);
+
 /// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);
 

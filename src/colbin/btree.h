@@ -110,6 +110,18 @@ public:
         }
     }
 
+    /// Adds `added` to the weight of the last slab, for items appended at the end of the column. Every node on the
+    /// way down holds the last slab last, so its weight becomes its old weight followed by `added`: no child is
+    /// looked for and no node summed anew, which an append that walked and refreshed the path did at every level.
+    void extend_last(const Weight& added) {
+        require(len() > 0, "extend_last on an empty index");
+        for (Node* node = &root_;; node = &node->children.back()) {
+            node->agg += added;
+            if (node->children.empty())
+                return;
+        }
+    }
+
     void update_slab(uint64_t slab, Weight weight) {
         require(slab < len(), "update_slab out of bounds");
         update(root_, slab, weight);

@@ -18,7 +18,8 @@ public:
         : column_(column),
           start_(locate(column, index, del)),
           slab_edit_(column.slabs_[start_.slab], start_.offset, column.max_segments_, column.spare_),
-          inserts_only_(del == 0) {
+          inserts_only_(del == 0),
+          appends_(index == column.len()) {
         if (del > 0)
             remove_through(column.index_.find_slab(index + del - 1), del);
     }
@@ -28,7 +29,7 @@ public:
     ~Edit() { close(); }
 
     void push(const T& value, uint64_t count = 1) {
-        if constexpr (kSummed) {
+        if (kSummed || appends_) {
             if constexpr (std::is_same_v<WeightFn, LenWeight>)
                 pushed_.len += count;
             else
@@ -46,8 +47,13 @@ public:
         column_.slabs_.replace(dropped_, std::move(further));
         const Range changed = try_merge_range<Encoding>(column_.slabs_, written, column_.max_segments_);
         // Items put into one slab that stays as it was add their weight to it, which saves decoding the slab again.
-        if (kSummed && inserts_only_ && changed.len() == 1 && column_.slabs_.size() == column_.index_.len())
-            return column_.index_.add_to_slab(changed.start, pushed_);
+        // Any weight can take items appended at the end so; others, only a weight that is a plain sum.
+        if (inserts_only_ && changed.len() == 1 && column_.slabs_.size() == column_.index_.len()) {
+            if (appends_)
+                return column_.index_.extend_last(pushed_);
+            if (kSummed)
+                return column_.index_.add_to_slab(changed.start, pushed_);
+        }
         column_.reconcile(changed);
     }
 
@@ -94,9 +100,11 @@ private:
     Range dropped_{start_.slab + 1, start_.slab + 1};
     SlabEdit<Encoding> slab_edit_;
     RleState<T> pending_;
-    /// What the pushed items weigh, while `kSummed`.
+    /// What the pushed items weigh, while `kSummed` or `appends_`.
     Weight pushed_{};
     bool inserts_only_;
+    /// The items go after the column's last.
+    bool appends_;
     bool open_ = true;
 };
 

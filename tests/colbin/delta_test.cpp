@@ -47,6 +47,25 @@ TEST(DeltaColumn, FollowsAVector) {
     }
 }
 
+TEST(DeltaColumn, FindsValuesAfterGrowingByAppendsToThreeIndexLevels) {
+    // An append adds its items' weight to the last slab and to every node above it; a wrong node or a lost weight
+    // misplaces the searches below. Two segments a slab give over 64 * 64 slabs, so three levels.
+    Dice dice;
+    DeltaColumn<Counter> column(2);
+    std::vector<Counter> model;
+    while (column.deltas().slabs().size() <= 64 * 64) {
+        std::vector<Counter> values;
+        for (uint64_t left = 1 + dice.up_to(dice.up_to(9) == 0 ? 40 : 2); left > 0; --left)
+            values.push_back(dice.up_to(6) == 0 ? std::nullopt : Counter(dice.up_to(50)));
+        column.extend(values);
+        model.insert(model.end(), values.begin(), values.end());
+    }
+    const auto reloaded = DeltaColumn<Counter>::load_with(saved(column), {.max_segments = 2}).value();
+    EXPECT_EQ(column.deltas().index().total(), reloaded.deltas().index().total());
+    for (const auto& [lo, hi] : {std::pair<int64_t, int64_t>{0, 1}, {7, 9}, {25, 26}, {49, 51}, {51, 60}})
+        ASSERT_EQ(drain<uint64_t>(column.find_by_range(lo, hi)), positions_in(model, lo, hi)) << lo << ".." << hi;
+}
+
 TEST(DeltaColumn, TakesNullsAnywhereWithoutChangingTheValuesAfterThem) {
     // Between counters, before one that starts a slab, among other nulls and at either end.
     Dice dice;

@@ -4,8 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tarvelin {
 namespace {
@@ -111,18 +115,85 @@ Result<std::string> ProjectBoundary::read_text(const Path& path) const {
     return text;
 }
 
-Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, Durability durability) const {
+Result<std::pair<const Path*, Path>> ProjectBoundary::writable_holder(const Path& path) const {
     const Landing landing = land(path);
     if (!landing.allowed())
         return fail(refused(path, landing));
-    const auto [folder, below] = holder(landing);
-    if (below.empty())
+    auto held = holder(landing);
+    if (held.second.empty())
         return fail(TarvelinError::io(path, "is the boundary's folder itself"));
     // An allowed folder outside the project may not exist before its first output.
-    if (folder != &root_ && !path_exists(*folder))
-        TRY(create_folders(*folder));
+    if (held.first != &root_ && !path_exists(*held.first))
+        TRY(create_folders(*held.first));
+    return held;
+}
+
+Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, Durability durability) const {
+    TRY_ASSIGN(const auto held, writable_holder(path));
+    const auto& [folder, below] = held;
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
     return replace_file_at(opened.get(), below.filename(), contents, durability, path);
+}
+
+Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view contents, Durability durability) const {
+    TRY_ASSIGN(const auto held, writable_holder(path));
+    const auto& [folder, below] = held;
+    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
+    TRY_ASSIGN(Path temporary, write_beside_at(opened.get(), below.filename(), contents, durability, path));
+    return StagedFile(*folder, below, std::move(temporary), path);
+}
+
+StagedFile::StagedFile(Path folder, Path below, Path temporary, Path shown)
+    : folder_(std::move(folder)),
+      below_(std::move(below)),
+      temporary_(std::move(temporary)),
+      shown_(std::move(shown)),
+      pending_(true) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      below_(std::move(other.below_)),
+      temporary_(std::move(other.temporary_)),
+      shown_(std::move(other.shown_)),
+      pending_(std::exchange(other.pending_, false)) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        remove();
+        folder_ = std::move(other.folder_);
+        below_ = std::move(other.below_);
+        temporary_ = std::move(other.temporary_);
+        shown_ = std::move(other.shown_);
+        pending_ = std::exchange(other.pending_, false);
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    remove();
+}
+
+void StagedFile::remove() {
+    if (!std::exchange(pending_, false))
+        return;
+    if (const Result<FileDescriptor> opened = open_folder_beneath(folder_, below_.parent_path(), false))
+        ::unlinkat(opened->get(), temporary_.c_str(), 0);
+}
+
+Result<> StagedFile::commit() {
+    if (!pending_)
+        return fail(TarvelinError::io(shown_, "was put in place already"));
+    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
+    // One that fails stays pending, to be removed when this goes.
+    const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_);
+    if (renamed)
+        pending_ = false;
+    return renamed;
+}
+
+Result<std::string> StagedFile::read() const {
+    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
+    return read_file_at(opened.get(), temporary_, shown_);
 }
 
 } // namespace tarvelin

@@ -56,6 +56,32 @@ struct Refusal {
     std::optional<OutsideFolder> folder_to_allow{};
 };
 
+/// A file's new contents written beside it, to be put in its place in one step by `commit`; removed when it goes
+/// uncommitted. Its folder is opened again for each step as the boundary opens it, so that many may wait at once.
+class StagedFile {
+public:
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    ~StagedFile();
+
+    /// Puts the file in its place, once.
+    Result<> commit();
+    /// The contents written.
+    Result<std::string> read() const;
+
+private:
+    friend class ProjectBoundary;
+    StagedFile(Path folder, Path below, Path temporary, Path shown);
+    void remove();
+
+    /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
+    Path folder_;
+    Path below_;
+    Path temporary_;
+    Path shown_;
+    bool pending_ = false;
+};
+
 /// The folders a project reads its sources from and writes its outputs to: its own folder, and those outside it that
 /// its user allowed for it. A repository that someone else wrote decides where its sources and outputs are, so every
 /// path is judged where it really leads, and then used as judged: each folder is opened from the boundary's folder
@@ -87,10 +113,14 @@ public:
     Result<std::string> read_text(const Path& path) const;
     /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
     Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
+    /// The first step of `replace`: the contents written beside the file, to be put in place later.
+    Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
 
 private:
     /// The boundary's folder that holds a landing, and the landing below it.
     std::pair<const Path*, Path> holder(const Landing& landing) const;
+    /// The holder of a path that may be written, its outside folder made if it is missing.
+    Result<std::pair<const Path*, Path>> writable_holder(const Path& path) const;
     bool lexically_inside(const Path& path) const;
 
     Path root_;

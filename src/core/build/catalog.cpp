@@ -8,9 +8,11 @@
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace tarvelin {
 namespace {
@@ -104,26 +106,66 @@ Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, co
     return files;
 }
 
-bool same_sources(const std::vector<SourceFile>& a, const std::vector<SourceFile>& b) {
-    return std::ranges::equal(
-        a, b, [](const SourceFile& x, const SourceFile& y) { return x.path == y.path && x.text == y.text; });
+/// SHA-256 of what is added, in turn.
+class Hasher {
+public:
+    Hasher() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(std::string_view bytes) { ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1; }
+    /// The length first, so that no two lists of names hash alike.
+    void add_name(std::string_view name) {
+        const std::uint64_t size = name.size();
+        add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        add(name);
+    }
+    void add_flag(bool flag) { add(flag ? "1" : "0"); }
+    /// None if the library failed, which makes the locale compare unequal to any.
+    std::optional<Digest> finish() {
+        Digest digest{};
+        ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr) == 1;
+        return ok_ ? std::optional(digest) : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool ok_ = false;
+};
+
+std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
+    LocaleDigest digest{resource.locale};
+    for (const SourceFile& file : resource.sources) {
+        Hasher hasher;
+        hasher.add(file.text);
+        const std::optional<Digest> bytes = hasher.finish();
+        if (!bytes)
+            return std::nullopt;
+        digest.files.emplace_back(file.path, *bytes);
+    }
+    return digest;
 }
 
-bool same_names(const Attributes& a, const Attributes& b) {
-    return std::ranges::equal(a, b, [](const auto& x, const auto& y) { return x.first == y.first; });
+void add_attribute_names(Hasher& hasher, const Attributes& attributes) {
+    hasher.add_name(std::to_string(attributes.size()));
+    for (const auto& [name, pattern] : attributes)
+        hasher.add_name(name);
 }
 
-/// Whether two resources name the same messages, values, attributes and terms, in the same order.
-bool same_keys(const LocaleResource& a, const LocaleResource& b) {
-    return std::ranges::equal(a.messages, b.messages,
-                              [](const auto& x, const auto& y) {
-                                  return x.first == y.first &&
-                                         x.second.value.has_value() == y.second.value.has_value() &&
-                                         same_names(x.second.attributes, y.second.attributes);
-                              }) &&
-           std::ranges::equal(a.terms, b.terms, [](const auto& x, const auto& y) {
-               return x.first == y.first && same_names(x.second.attributes, y.second.attributes);
-           });
+/// What two resources that name the same messages, values, attributes and terms, in the same order, share.
+std::optional<Digest> keys_digest(const LocaleResource& resource) {
+    Hasher hasher;
+    hasher.add_name(std::to_string(resource.messages.size()));
+    for (const auto& [id, message] : resource.messages) {
+        hasher.add_name(id);
+        hasher.add_flag(message.value.has_value());
+        add_attribute_names(hasher, message.attributes);
+    }
+    hasher.add_name(std::to_string(resource.terms.size()));
+    for (const auto& [id, term] : resource.terms) {
+        hasher.add_name(id);
+        add_attribute_names(hasher, term.attributes);
+    }
+    return hasher.finish();
 }
 
 /// Loads each locale, or takes it from the catalog before when its files are the same.
@@ -134,25 +176,46 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
     TRY_ASSIGN(catalog.source_locale, parse_langid(config.project.source_locale));
     TRY_ASSIGN(std::vector<LocaleLoader> loaders, assign_sources(config, std::move(sources)));
 
+    const bool comparable = previous && previous->catalog.source_format == catalog.source_format;
+    // The parsed resource before, to take whole when its files are the same; none once only digests were kept.
     const auto earlier = [&](std::size_t i) -> LocaleResource* {
-        if (!previous || previous->catalog.source_format != catalog.source_format ||
-            previous->catalog.locales.size() != loaders.size() || previous->locale_diagnostics.size() != loaders.size())
+        if (!comparable || previous->catalog.locales.size() != loaders.size() ||
+            previous->locale_diagnostics.size() != loaders.size())
             return nullptr;
         LocaleResource& resource = previous->catalog.locales[i];
         return resource.locale == loaders[i].resource.locale ? &resource : nullptr;
     };
+    const auto earlier_digest = [&](std::size_t i) -> const LocaleDigest* {
+        if (!comparable || previous->digests.size() != loaders.size() || !previous->digests[i])
+            return nullptr;
+        const LocaleDigest& digest = *previous->digests[i];
+        return digest.locale == loaders[i].resource.locale ? &digest : nullptr;
+    };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
+    kept.digests.resize(loaders.size());
     const SourceParser& parser = source_parser_for(catalog.source_format);
     parallel_for(loaders.size(), [&](std::size_t i) {
-        LocaleResource* before = earlier(i);
-        if (before && same_sources(before->sources, loaders[i].resource.sources)) {
+        std::optional<LocaleDigest>& digest = kept.digests[i];
+        digest = files_digest(loaders[i].resource);
+        const LocaleDigest* known = earlier_digest(i);
+        const bool same_files = digest && known && digest->files == known->files;
+        if (LocaleResource* before = earlier(i); before && same_files) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
         }
         loaders[i].load(parser);
-        if (before && same_keys(*before, loaders[i].resource))
+        const std::optional<Digest> keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
+        if (!keys) {
+            digest.reset();
+            return;
+        }
+        digest->keys = *keys;
+        if (same_files)
+            kept.changes[i] = LocaleChange::Kept;
+        else if (known && known->keys == *keys)
             kept.changes[i] = LocaleChange::SameKeys;
     });
     for (LocaleLoader& loader : loaders) {
@@ -175,6 +238,12 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 }
 
 } // namespace
+
+void KeptCatalog::keep_digests_only() {
+    std::vector<LocaleResource>().swap(catalog.locales);
+    std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
+    std::vector<std::vector<CompilerDiagnostic>>().swap(locale_diagnostics);
+}
 
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous) {

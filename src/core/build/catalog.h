@@ -4,7 +4,9 @@
 #include "core/config/config.h"
 #include "core/model/ir.h"
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,34 @@ enum class LocaleChange {
     Changed,
 };
 
+/// A SHA-256 digest.
+using Digest = std::array<unsigned char, 32>;
+
+/// What the next load compares a locale with: its files and the keys they gave, by digest.
+struct LocaleDigest {
+    LanguageId locale;
+    /// Each file's path and the digest of its bytes, in order.
+    std::vector<std::pair<Path, Digest>> files{};
+    /// Of its messages, whether each has a value, their attributes and its terms, by name in order: what
+    /// `LocaleChange::SameKeys` compares.
+    Digest keys{};
+    bool operator==(const LocaleDigest&) const = default;
+};
+
 /// A catalog with what each locale's files gave, which the next load may take apart.
 struct KeptCatalog {
+    /// Lets go of the parsed catalog and its files' texts, which a large project's window would otherwise hold some
+    /// hundreds of megabytes of between builds. The next load then parses every locale again, and still tells by the
+    /// digests which locales changed.
+    void keep_digests_only();
+
     ProjectCatalog catalog;
-    /// Each locale's own diagnostics, in catalog order.
+    /// Each locale's own diagnostics, in catalog order; none once only the digests are kept.
     std::vector<std::vector<CompilerDiagnostic>> locale_diagnostics{};
     /// Each locale's change from the catalog before.
     std::vector<LocaleChange> changes{};
+    /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
+    std::vector<std::optional<LocaleDigest>> digests{};
 };
 
 /// Discovers, reads and parses a project's source files within `boundary`. Each source it refuses is an error among the
@@ -37,7 +60,8 @@ struct KeptCatalog {
 Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                     std::vector<Refusal>* refused = nullptr);
 /// The same, parsing only the locales whose files are not those of `previous` (the same paths and bytes, in the same
-/// order) and taking the others from it, which it leaves empty.
+/// order) and taking the others from it, which it leaves empty; when `previous` kept only its digests, every locale is
+/// parsed, and one whose files are the same is still `LocaleChange::Kept`.
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous);
 

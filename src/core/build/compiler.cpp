@@ -10,6 +10,8 @@
 namespace tarvelin {
 namespace {
 
+constexpr std::size_t kTargetsAtOnce = 3;
+
 std::size_t count_severity(const BuildReport& report, Severity severity) {
     std::size_t count = std::ranges::count(report.diagnostics, severity, &CompilerDiagnostic::severity);
     for (const TargetCompileResult& target : report.targets)
@@ -53,6 +55,9 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
     const std::size_t locales = only.size();
     TargetCompileResult result{fresh.target_id, fresh.format};
     result.locale_texts = std::move(fresh.locale_texts);
+    result.layout = std::move(fresh.layout);
+    result.printed = std::move(fresh.printed);
+    result.fluent_ids = std::move(fresh.fluent_ids);
     LocaleSplit& split = result.split.emplace();
 
     const auto move_range = [](auto& to, auto& from, std::size_t begin, std::size_t end) {
@@ -102,6 +107,30 @@ Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog, 
     if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
         return compile_target(catalog, target);
     return splice(*before, std::move(fresh), *only);
+}
+
+/// Whether the status of the build `before` can be taken for the locales kept since: the protected terms and the
+/// source stayed.
+bool keeps_status(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher, const LastBuild& last,
+                  const BuildReport* before) {
+    const std::vector<LocaleChange>& changes = last.catalog.changes;
+    if (!before || !(last.matcher == matcher) || changes.size() != catalog.locales.size())
+        return false;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (catalog.locales[i].locale == catalog.source_locale && changes[i] != LocaleChange::Kept)
+            return false;
+    }
+    return true;
+}
+
+/// The status after the build `before`, which `keeps_status` allows, computed again for the locales changed since.
+ProjectStatusSummary status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
+                                  const LastBuild& last, const BuildReport& before) {
+    const std::vector<LocaleChange>& changes = last.catalog.changes;
+    LocaleMask changed(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        changed[i] = changes[i] != LocaleChange::Kept;
+    return compute_project_status_after(catalog, matcher, before.status, changed);
 }
 
 BuildReport start_report(const TarvelinConfig& config, const ProjectCatalog& catalog) {
@@ -158,7 +187,8 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
 }
 
 Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
-                                              const ProtectedTermMatcher& matcher, LastBuild& last) {
+                                              const ProtectedTermMatcher& matcher, LastBuild& last,
+                                              const TargetMade& made) {
     ConfigLocation location = resolve_config_path(path);
     TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
     ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
@@ -173,17 +203,42 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
 
     const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
     const std::span<const TargetConfig> targets = config.targets;
-    auto results = parallel_map(targets, [&](const TargetConfig& target) {
-        const std::size_t index = static_cast<std::size_t>(&target - targets.data());
-        const TargetCompileResult* earlier = only && index < before->targets.size() ? &before->targets[index] : nullptr;
-        return compile_target_after(catalog, target, earlier, only ? &*only : nullptr);
-    });
+    // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
+    // waits for them, lest its memory add to theirs at their peak.
+    const bool status_kept = keeps_status(catalog, matcher, last, before.get());
+    ProjectStatusSummary status;
+    if (status_kept && targets.empty())
+        status = status_after(catalog, matcher, last, *before);
     BuildReport report = start_report(config, catalog);
-    for (Result<TargetCompileResult>& result : results) {
-        TRY_ASSIGN(report.targets.emplace_back(), std::move(result));
+    // A whole build makes a few targets at a time, each writing its locales in parallel: ten at once held the working
+    // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed. A build that
+    // writes only some locales makes all at once, as each target then has too little work to fill the cores alone.
+    const std::size_t at_once = only ? targets.size() : kTargetsAtOnce;
+    for (std::size_t begin = 0; begin < targets.size(); begin += at_once) {
+        const std::size_t count = std::min(at_once, targets.size() - begin);
+        const std::size_t status_tasks = begin == 0 && status_kept ? 1 : 0;
+        std::vector<std::optional<Result<TargetCompileResult>>> results(count);
+        parallel_for(status_tasks + count, [&](std::size_t task) {
+            if (task < status_tasks) {
+                status = status_after(catalog, matcher, last, *before);
+                return;
+            }
+            const std::size_t index = begin + task - status_tasks;
+            const TargetCompileResult* earlier =
+                only && index < before->targets.size() ? &before->targets[index] : nullptr;
+            results[index - begin].emplace(
+                compile_target_after(catalog, targets[index], earlier, only ? &*only : nullptr));
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            TRY_ASSIGN(TargetCompileResult result, std::move(*results[i]));
+            if (made)
+                made(boundary, targets[begin + i], report, begin + i, result);
+            report.targets.push_back(std::move(result));
+        }
     }
-    report.status = compute_project_status_with_protected(catalog, matcher);
+    report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
     last.config = config;
+    last.matcher = matcher;
     return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
                            std::move(refused)};
 }

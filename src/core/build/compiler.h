@@ -45,16 +45,19 @@ struct CompiledProject {
 };
 
 /// What a build of a project keeps for the next build of it, which then parses only the locales whose files changed
-/// and writes again only the outputs that depend on them: a writer that writes locales apart (`writes_locales_apart`)
-/// writes only the changed locales, as long as the configuration, the locales, the source locale's files and every
-/// locale's keys stayed; every other output is written whole. The report is that of a whole build. One build at a
-/// time may use it.
+/// (every locale, when only the catalog's digests were kept) and writes again only the outputs that depend on them: a
+/// writer that writes locales apart (`writes_locales_apart`) writes only the changed locales, as long as the
+/// configuration, the locales, the source locale's files and every locale's keys stayed; every other output is written
+/// whole. The report is that of a whole build. One build at a time may use it.
 struct LastBuild {
     std::optional<TarvelinConfig> config{};
     KeptCatalog catalog{};
     /// The report whose outputs are on disk, which the next build's takes unchanged locales' files and diagnostics
     /// from; null when the last build's outputs were not all written.
     std::shared_ptr<const BuildReport> report{};
+    /// The protected terms that the report's status was computed with: while they stay, the status of the locales
+    /// kept is taken from it.
+    ProtectedTermMatcher matcher{};
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the
@@ -69,9 +72,15 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
                                                        std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher);
 
+/// Sees each target's result as soon as it is made, in the targets' order, with the boundary of the build and its
+/// report so far (the load's diagnostics and the targets before), while later targets are still to be made.
+using TargetMade = std::function<void(const ProjectBoundary& boundary, const TargetConfig& target,
+                                      const BuildReport& so_far, std::size_t index, TargetCompileResult& result)>;
+
 /// The same for every target, after the build that `last` kept, which then keeps this one's catalog; its report is
 /// let go, to be set again once this build's outputs are written.
 Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
-                                              const ProtectedTermMatcher& matcher, LastBuild& last);
+                                              const ProtectedTermMatcher& matcher, LastBuild& last,
+                                              const TargetMade& made = {});
 
 } // namespace tarvelin

@@ -1,10 +1,12 @@
 #include "core/build/outputs.h"
 
 #include "base/files.h"
+#include "base/parallel.h"
 #include "core/build/discovery.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -16,6 +18,8 @@ struct Output {
     std::string_view target_id;
     std::string_view contents;
     bool on_disk = false;
+    /// Written beside its place already, its text let go.
+    StagedFile* staged = nullptr;
 };
 
 struct Outputs {
@@ -24,16 +28,18 @@ struct Outputs {
 };
 
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
-Outputs list_outputs(const CompiledProject& project) {
+Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
     const ProjectBoundary& boundary = project.boundary;
     Outputs outputs;
-    for (const TargetCompileResult& result : project.report.targets) {
+    for (std::size_t index = 0; index < project.report.targets.size(); ++index) {
+        const TargetCompileResult& result = project.report.targets[index];
         const TargetConfig* target = project.config.find_target(result.target_id);
         if (!target)
             continue;
         std::vector<Output> files;
         std::optional<Refusal> refusal;
-        for (const CompiledFile& file : result.files) {
+        for (std::size_t number = 0; number < result.files.size(); ++number) {
+            const CompiledFile& file = result.files[number];
             const Path path = resolve_output_file_path(project.location.root, *target, file);
             if (Landing landing = boundary.land(path); !landing.allowed()) {
                 const Path folder = project.location.root / target->output;
@@ -41,7 +47,8 @@ Outputs list_outputs(const CompiledProject& project) {
                                            std::move(landing), Access::Write);
                 break;
             }
-            files.push_back({path, target->id, file.contents, file.on_disk});
+            files.push_back(
+                {path, target->id, file.contents, file.on_disk, staged ? staged->find(index, number) : nullptr});
         }
         if (refusal) {
             TarvelinError error = TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
@@ -70,6 +77,23 @@ TarvelinError would_overwrite(const Output& output, std::string_view what) {
         fmt::format("target '{}' would overwrite {} at {}", output.target_id, what, display_path(output.path)));
 }
 
+Result<std::string> contents_of(const Output& output) {
+    if (output.staged)
+        return output.staged->read();
+    return std::string(output.contents);
+}
+
+Result<bool> same_contents(const Output& first, const Output& second) {
+    // A file kept on disk has no contents left to compare: the build that kept it found them equal.
+    if (first.on_disk && second.on_disk && !first.staged && !second.staged)
+        return true;
+    if (!first.staged && !second.staged)
+        return first.contents == second.contents;
+    TRY_ASSIGN(const std::string a, contents_of(first));
+    TRY_ASSIGN(const std::string b, contents_of(second));
+    return a == b;
+}
+
 /// Paths are compared with their links resolved, because that is where a write lands.
 Result<bool> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
     TRY_ASSIGN(const std::set<Path> sources, resolved_sources(project));
@@ -83,9 +107,12 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));
         const auto [first, is_first] = taken.emplace(destination, &output);
-        // A file kept on disk has no contents left to compare: the build that kept it found them equal.
-        if (!is_first && !(first->second->on_disk && output.on_disk) && first->second->contents != output.contents)
-            return fail(would_overwrite(output, fmt::format("the output of target '{}'", first->second->target_id)));
+        if (!is_first) {
+            TRY_ASSIGN(const bool same, same_contents(*first->second, output));
+            if (!same)
+                return fail(
+                    would_overwrite(output, fmt::format("the output of target '{}'", first->second->target_id)));
+        }
         shared = shared || !is_first;
     }
     return shared;
@@ -102,15 +129,69 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
-Result<WrittenOutputs> write_build_outputs(const CompiledProject& project) {
+void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
+                          const BuildReport& so_far, std::size_t index, TargetCompileResult& result) {
+    const auto is_error = [](const CompilerDiagnostic& diagnostic) { return diagnostic.severity == Severity::Error; };
+    stopped_ = stopped_ || so_far.error_count() != 0 || std::ranges::any_of(result.diagnostics, is_error);
+    if (stopped_)
+        return;
+    std::vector<Staged> files;
+    for (std::size_t number = 0; number < result.files.size(); ++number) {
+        const CompiledFile& file = result.files[number];
+        const Path path = resolve_output_file_path(project_root, target, file);
+        if (!boundary.land(path).allowed())
+            return;
+        if (file.on_disk)
+            continue;
+        Result<StagedFile> beside = boundary.stage(path, file.contents, Durability::Cached);
+        if (!beside)
+            return;
+        files.push_back({index, number, std::move(*beside)});
+    }
+    for (Staged& staged : files) {
+        CompiledFile& file = result.files[staged.file];
+        std::string().swap(file.contents);
+        file.on_disk = true;
+        staged_.push_back(std::move(staged));
+    }
+}
+
+Result<> StagedOutputs::restore(BuildReport& report) {
+    for (Staged& staged : staged_) {
+        CompiledFile& file = report.targets.at(staged.target).files.at(staged.file);
+        TRY_ASSIGN(file.contents, staged.file_beside.read());
+        file.on_disk = false;
+    }
+    staged_.clear();
+    return {};
+}
+
+StagedFile* StagedOutputs::find(std::size_t target, std::size_t file) {
+    // Staged in the report's order.
+    const auto place = [](const Staged& staged) { return std::pair(staged.target, staged.file); };
+    const auto found = std::ranges::lower_bound(staged_, std::pair(target, file), {}, place);
+    return found != staged_.end() && place(*found) == std::pair(target, file) ? &found->file_beside : nullptr;
+}
+
+Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, StagedOutputs* staged) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
-    Outputs outputs = list_outputs(project);
+    Outputs outputs = list_outputs(project, staged);
     TRY_ASSIGN(outputs.written.shared_paths, check_final_paths(project, outputs.admitted));
+    // The files are written, or put in place from beside it, side by side: replacing one waits on the disk more than
+    // on the processor. The first failure in their order is the one told.
+    std::vector<const Output*> due;
     for (const Output& output : outputs.admitted) {
-        if (!output.on_disk)
-            TRY(project.boundary.replace(output.path, output.contents, Durability::Cached));
+        if (output.staged || !output.on_disk)
+            due.push_back(&output);
     }
+    std::vector<Result<>> replaced(due.size());
+    parallel_for(due.size(), [&](std::size_t i) {
+        replaced[i] = due[i]->staged ? due[i]->staged->commit()
+                                     : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
+    });
+    for (Result<>& outcome : replaced)
+        TRY(std::move(outcome));
     return std::move(outputs.written);
 }
 

@@ -27,13 +27,40 @@ struct WrittenOutputs {
     bool shared_paths = false;
 };
 
-/// Writes every generated file of a build, each replaced in one step, within the build's boundary. The caller holds the
-/// project's build lock.
+/// A build's files written beside their places as each target is made, so that the texts of all its targets need not
+/// wait in memory together for the end of the build: `write_build_outputs` then puts them in place, or `restore` gives
+/// their texts back to a build that is not written. What is not put in place is removed when this goes.
+class StagedOutputs {
+public:
+    /// Writes beside their places the files of `result`, the target at `index` of the build of `project_root`, and lets
+    /// their texts go, each file then `on_disk`. A target is left as it is when it or the report so far, `so_far`, has
+    /// an error (and then every target after it too, the build not being written), when one of its files lands
+    /// outside the boundary, or when it cannot be written beside: writing the build then says why.
+    void stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
+               const BuildReport& so_far, std::size_t index, TargetCompileResult& result);
+    /// Gives the staged files' texts back to the report, which its build made, and removes them from beside their
+    /// places.
+    Result<> restore(BuildReport& report);
+    /// The staged file of the report's `file`th file of its `target`th target, or null.
+    StagedFile* find(std::size_t target, std::size_t file);
+
+private:
+    struct Staged {
+        std::size_t target = 0;
+        std::size_t file = 0;
+        StagedFile file_beside;
+    };
+    std::vector<Staged> staged_{};
+    bool stopped_ = false;
+};
+
+/// Writes every generated file of a build, each replaced in one step, within the build's boundary, those of `staged`
+/// by putting them in place. The caller holds the project's build lock.
 ///
 /// Nothing is written when the report holds an error (`CompilationFailed`), or when a file would land on a source
 /// file, on the configuration, or on another output with different contents (`InvalidConfig`). A target with a file
 /// that would land outside the boundary is refused alone: nothing of it is written, the other targets are. A file that
 /// an earlier build wrote with the same contents (`CompiledFile::on_disk`) is not written again.
-Result<WrittenOutputs> write_build_outputs(const CompiledProject& project);
+Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, StagedOutputs* staged = nullptr);
 
 } // namespace tarvelin

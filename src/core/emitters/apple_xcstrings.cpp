@@ -99,23 +99,64 @@ struct XcstringsEntry {
     std::vector<std::string_view> localizations{};
 };
 
-/// The keys in the order in which the locales bring them up. `printed` holds each locale's entries.
-std::vector<XcstringsEntry> gather_by_key(const TargetOutput& output, const LocaleTexts& printed) {
-    std::vector<XcstringsEntry> records;
+/// The keys in the order in which the locales bring them up, each with the entries that the locales have of it: a
+/// locale's `i`th entry is its `i`th printed text. It takes every locale listed.
+GatheredLayout lay_out_by_key(const TargetOutput& output) {
+    std::vector<std::vector<GatheredLayout::Text>> records;
+    GatheredLayout layout;
     std::vector<std::optional<std::size_t>> positions(output.keys().size());
     for (const LocaleOutput& locale : output.locales()) {
-        auto localization = printed[locale.index()]->begin();
+        std::uint32_t index = 0;
         for (const EntryContext& entry : locale.entries()) {
             std::optional<std::size_t>& position = positions[entry.entry().key_index];
             if (!position) {
                 position = records.size();
-                records.push_back({entry.key()});
+                records.emplace_back();
+                layout.keys.push_back(entry.key());
             }
-            XcstringsEntry& record = records[*position];
-            if (!record.comment)
-                record.comment = entry.comment();
-            record.localizations.push_back(*localization++);
+            records[*position].push_back({static_cast<std::uint32_t>(locale.index()), index++});
         }
+    }
+    for (const std::vector<GatheredLayout::Text>& texts : records) {
+        layout.texts.insert(layout.texts.end(), texts.begin(), texts.end());
+        layout.record_ends.push_back(layout.texts.size());
+    }
+    return layout;
+}
+
+/// The records of `layout` with each locale's texts, and their comments: from the locales' entries, or for a locale
+/// kept and not listed from `kept`, the layout of the build before. None when such a locale's comment would be needed
+/// and is not known.
+std::optional<std::vector<XcstringsEntry>> gather(const TargetOutput& output, const LocaleTexts& printed,
+                                                  const LocaleMask& written, GatheredLayout& layout,
+                                                  const GatheredLayout* kept) {
+    std::vector<XcstringsEntry> records(layout.record_ends.size());
+    layout.comment_locales.assign(records.size(), std::nullopt);
+    layout.comments.assign(records.size(), std::string());
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        XcstringsEntry& record = records[r];
+        record.key = layout.keys[r];
+        const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
+        for (std::size_t t = begin; t < layout.record_ends[r]; ++t) {
+            const auto [locale, index] = layout.texts[t];
+            record.localizations.push_back((*printed[locale])[index]);
+            if (record.comment)
+                continue;
+            if (!kept || written[locale]) {
+                record.comment = output.locales()[locale].entries()[index].comment();
+            } else if (kept_locale && locale == *kept_locale) {
+                record.comment = kept->comments[r];
+            } else if (kept_locale && locale > *kept_locale) {
+                // The locale that gave the comment lost it, and whether this one has one is not known.
+                return std::nullopt;
+            }
+            if (record.comment) {
+                layout.comment_locales[r] = locale;
+                layout.comments[r] = *record.comment;
+            }
+        }
+        begin = layout.record_ends[r];
     }
     return records;
 }
@@ -151,13 +192,14 @@ std::string print_catalog(const TargetOutput& output, const std::vector<Xcstring
     return json.take() + '\n';
 }
 
-} // namespace
-
-TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
-                                         const LocaleMask& only, const TargetCompileResult* before) {
-    LocaleMask written = only;
-    LocaleTexts printed = texts_kept_from(before, written);
-    TargetOutput output(catalog, target, written);
+/// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as `kept` when given,
+/// the layout of the build before, which then needs only the written locales listed; otherwise gathered from every
+/// locale. None when the kept layout does not fit.
+std::optional<TargetCompileResult> write_catalog(const ProjectCatalog& catalog, const TargetConfig& target,
+                                                 const LocaleMask& written, LocaleTexts printed,
+                                                 const TargetCompileResult* before, const GatheredLayout* kept) {
+    const LocaleMask listed = kept ? LocaleMask(written.size(), false) : LocaleMask();
+    TargetOutput output(catalog, target, LocaleSelection{written, listed});
     printed.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) {
         std::vector<std::string> texts;
@@ -166,10 +208,33 @@ TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const Ta
             texts.push_back(print_localization(entry, locale.tag()));
         printed[locale.index()] = std::make_shared<const std::vector<std::string>>(std::move(texts));
     });
-    output.add_file("Localizable.xcstrings", print_catalog(output, gather_by_key(output, printed)));
+    for (std::size_t locale = 0; kept && locale < written.size(); ++locale) {
+        if (written[locale] && printed[locale]->size() != before->locale_texts[locale]->size())
+            return std::nullopt;
+    }
+    GatheredLayout layout = kept ? *kept : lay_out_by_key(output);
+    const std::optional<std::vector<XcstringsEntry>> records = gather(output, printed, written, layout, kept);
+    if (!records)
+        return std::nullopt;
+    output.add_file("Localizable.xcstrings", print_catalog(output, *records));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(printed);
+    result.layout = std::make_shared<const GatheredLayout>(std::move(layout));
     return result;
+}
+
+} // namespace
+
+TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
+                                         const LocaleMask& only, const TargetCompileResult* before) {
+    LocaleMask written = only;
+    LocaleTexts printed = texts_kept_from(before, written);
+    // Every locale kept its entries, so the keys lie as they lay in the build before.
+    if (!written.empty() && before->layout) {
+        if (auto result = write_catalog(catalog, target, written, printed, before, before->layout.get()))
+            return std::move(*result);
+    }
+    return *write_catalog(catalog, target, written, std::move(printed), before, nullptr);
 }
 
 } // namespace tarvelin

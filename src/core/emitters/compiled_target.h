@@ -3,6 +3,7 @@
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace tarvelin {
+
+class FluentIds;
 
 /// One generated file, held in memory until it is written.
 struct CompiledFile {
@@ -32,6 +35,33 @@ struct LocaleSplit {
     std::vector<bool> adds_keys{};
 };
 
+/// How a writer that gathers every locale into one file laid out the texts it made of each locale: its records in
+/// order, each made of some locales' texts. A next build in which every locale kept its keys lays them out alike, and
+/// need not gather them again.
+struct GatheredLayout {
+    /// A locale's place in the catalog, and the place of a text among the texts made of it.
+    struct Text {
+        std::uint32_t locale = 0;
+        std::uint32_t index = 0;
+    };
+    /// The `i`th record's texts end at `record_ends[i]`.
+    std::vector<std::size_t> record_ends{};
+    std::vector<Text> texts{};
+    /// Per record, for a writer that names its records itself: the name.
+    std::vector<std::string> keys{};
+    /// Per record, for a writer whose record takes the comment of the first locale that has one: that locale and the
+    /// comment.
+    std::vector<std::optional<std::uint32_t>> comment_locales{};
+    std::vector<std::string> comments{};
+};
+
+/// The records of a one-file writer as it printed them, after the file's header: the `i`th ends at `ends[i]`. A next
+/// build that lays the records out alike copies those whose texts stayed.
+struct PrintedRecords {
+    std::string bytes;
+    std::vector<std::size_t> ends{};
+};
+
 /// What writing one target gave: its files and diagnostics, each in a fixed order.
 struct TargetCompileResult {
     std::string target_id;
@@ -43,6 +73,13 @@ struct TargetCompileResult {
     /// For such a writer that gathers every locale into one file: the texts it made of each locale, in catalog order,
     /// which its next build takes for the locales it does not write again.
     std::vector<std::shared_ptr<const std::vector<std::string>>> locale_texts{};
+    /// How it laid those texts out; null when it does not tell.
+    std::shared_ptr<const GatheredLayout> layout{};
+    /// How it printed them; null when it does not tell.
+    std::shared_ptr<const PrintedRecords> printed{};
+    /// For a Fluent target of another syntax: the ids it gave the keys, which depend on every locale's keys alone, so
+    /// a next build whose locales all kept their keys takes them as they are.
+    std::shared_ptr<const FluentIds> fluent_ids{};
 };
 
 } // namespace tarvelin

@@ -45,7 +45,7 @@ Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog
         LocaleMask listed;
         if (before.split && before.split->adds_keys.size() == only.size())
             listed = before.split->adds_keys;
-        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed)});
+        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed), &before});
     }
     return writers.whole(catalog, target);
 }

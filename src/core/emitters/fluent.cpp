@@ -196,7 +196,13 @@ std::string serialize_locale_ftl(const LocaleResource& resource, const TargetCon
 TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target,
                                 const LocaleSelection& only) {
     const bool foreign_source = catalog.source_format != SourceFormat::Fluent;
-    const FluentIds ids = foreign_source ? assign_ids(catalog) : FluentIds({});
+    // The ids depend on the keys of every locale, and on which of them are attributes, so a build in which every
+    // locale kept its keys takes those of the build before.
+    std::shared_ptr<const FluentIds> ids;
+    if (foreign_source) {
+        ids = only.before && only.before->fluent_ids ? only.before->fluent_ids
+                                                     : std::make_shared<const FluentIds>(assign_ids(catalog));
+    }
 
     const std::size_t count = catalog.locales.size();
     std::vector<std::optional<CompiledFile>> files(count);
@@ -205,11 +211,11 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         if (!only.written.empty() && !only.written[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
-        files[i] =
-            CompiledFile{resource.locale.tag() + ".ftl",
-                         serialize_locale_ftl(resource, target, foreign_source ? &ids : nullptr, warnings[i], true)};
+        files[i] = CompiledFile{resource.locale.tag() + ".ftl",
+                                serialize_locale_ftl(resource, target, ids.get(), warnings[i], true)};
     });
     TargetCompileResult result{target.id, target.format};
+    result.fluent_ids = std::move(ids);
     result.split = LocaleSplit{.file_ends = {0}};
     for (std::optional<CompiledFile>& file : files) {
         if (file)

@@ -6,12 +6,6 @@
 namespace tarvelin {
 namespace {
 
-/// A row of the table, with a cell for each locale.
-struct Row {
-    std::string_view comment;
-    std::vector<const std::string*> cells;
-};
-
 void append_field(std::string& out, std::string_view field, char delimiter) {
     const char specials[] = {delimiter, '"', '\r', '\n'};
     if (field.find_first_of(std::string_view(specials, std::size(specials))) == std::string_view::npos) {
@@ -60,6 +54,133 @@ std::vector<std::string> locale_cells(const LocaleOutput& locale) {
     return cells;
 }
 
+/// The rows in the order their keys first appear, each the cell of the locale that brought it first (for its key and
+/// comment), then the cells of the locales that have it, in their order. A locale's cell `i` is its texts from `3 * i`.
+GatheredLayout lay_out_rows(const LocaleTexts& cells) {
+    struct Row {
+        GatheredLayout::Text first;
+        std::vector<std::optional<std::uint32_t>> cells;
+    };
+    OrderedMap<std::string_view, Row> rows;
+    for (std::uint32_t locale = 0; locale < cells.size(); ++locale) {
+        const std::vector<std::string>& texts = *cells[locale];
+        for (std::uint32_t cell = 0; 3 * cell + 2 < texts.size(); ++cell) {
+            auto [row, is_new] = rows.try_emplace(texts[3 * cell]);
+            if (is_new)
+                row.value() = {{locale, cell}, std::vector<std::optional<std::uint32_t>>(cells.size())};
+            row.value().cells[locale] = cell;
+        }
+    }
+    GatheredLayout layout;
+    layout.record_ends.reserve(rows.size());
+    for (const auto& [key, row] : rows) {
+        layout.texts.push_back(row.first);
+        for (std::uint32_t locale = 0; locale < row.cells.size(); ++locale) {
+            if (row.cells[locale])
+                layout.texts.push_back({locale, *row.cells[locale]});
+        }
+        layout.record_ends.push_back(layout.texts.size());
+    }
+    return layout;
+}
+
+/// Whether the locales written now have the rows they had in the build before, whose layout then still holds.
+bool same_rows(const LocaleTexts& cells, const LocaleMask& written, const TargetCompileResult& before) {
+    for (std::size_t locale = 0; locale < written.size(); ++locale) {
+        if (!written[locale])
+            continue;
+        const std::vector<std::string>& now = *cells[locale];
+        const std::vector<std::string>& then = *before.locale_texts[locale];
+        if (now.size() != then.size())
+            return false;
+        for (std::size_t i = 0; i < now.size(); i += 3) {
+            if (now[i] != then[i])
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Per locale written, which of its rows changed any of their three texts since the build before, whose rows it has.
+std::vector<std::vector<bool>> changed_rows(const LocaleTexts& cells, const LocaleMask& written,
+                                            const TargetCompileResult& before) {
+    std::vector<std::vector<bool>> changed(written.size());
+    for (std::size_t locale = 0; locale < written.size(); ++locale) {
+        if (!written[locale])
+            continue;
+        const std::vector<std::string>& now = *cells[locale];
+        const std::vector<std::string>& then = *before.locale_texts[locale];
+        changed[locale].resize(now.size() / 3);
+        for (std::size_t cell = 0; 3 * cell + 2 < now.size(); ++cell) {
+            changed[locale][cell] = now[3 * cell] != then[3 * cell] || now[3 * cell + 1] != then[3 * cell + 1] ||
+                                    now[3 * cell + 2] != then[3 * cell + 2];
+        }
+    }
+    return changed;
+}
+
+/// The records of the build before, after the header and the column names, to copy those of `layout` (the same as then)
+/// whose texts did not change.
+struct KeptRecords {
+    const PrintedRecords& printed;
+    std::vector<std::vector<bool>> changed;
+};
+
+std::string print_table(const TargetOutput& output, const LocaleTexts& cells, const GatheredLayout& layout,
+                        char delimiter, const KeptRecords* kept, PrintedRecords& printed) {
+    const std::size_t locale_count = output.locales().size();
+    std::size_t size = 0;
+    if (kept) {
+        size = kept->printed.bytes.size();
+    } else {
+        for (const std::shared_ptr<const std::vector<std::string>>& texts : cells) {
+            for (const std::string& text : *texts)
+                size += text.size() + 1;
+        }
+    }
+    std::string text;
+    text.reserve(size + output.header().size() + 16 * locale_count);
+    text = "# " + output.header() + "\n";
+    std::vector<std::string_view> fields{"key", "comment"};
+    for (const LocaleOutput& locale : output.locales())
+        fields.push_back(locale.tag());
+    append_record(text, fields, delimiter);
+    const std::size_t body = text.size();
+    const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) -> const std::string& {
+        return (*cells[at.locale])[3 * at.index + offset];
+    };
+    const auto changed = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const GatheredLayout::Text at = layout.texts[i];
+            const std::vector<bool>& of_locale = kept->changed[at.locale];
+            if (!of_locale.empty() && of_locale[at.index])
+                return true;
+        }
+        return false;
+    };
+    printed.ends.reserve(layout.record_ends.size());
+    std::size_t begin = 0;
+    for (std::size_t record = 0; record < layout.record_ends.size(); ++record) {
+        const std::size_t end = layout.record_ends[record];
+        if (kept && !changed(begin, end)) {
+            const std::size_t from = record == 0 ? 0 : kept->printed.ends[record - 1];
+            text.append(kept->printed.bytes, from, kept->printed.ends[record] - from);
+        } else {
+            const GatheredLayout::Text first = layout.texts[begin];
+            fields.assign(2 + locale_count, std::string_view());
+            fields[0] = text_of(first, 0);
+            fields[1] = text_of(first, 1);
+            for (std::size_t i = begin + 1; i < end; ++i)
+                fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
+            append_record(text, fields, delimiter);
+        }
+        printed.ends.push_back(text.size() - body);
+        begin = end;
+    }
+    printed.bytes.assign(text, body);
+    return text;
+}
+
 } // namespace
 
 TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
@@ -71,39 +192,28 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     // The table is made of the cells alone, so the locales kept need not be listed.
     const LocaleMask listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
     TargetOutput output(catalog, target, LocaleSelection{written, listed});
-    const std::size_t locale_count = output.locales().size();
 
-    cells.resize(locale_count);
+    cells.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) {
         cells[locale.index()] = std::make_shared<const std::vector<std::string>>(locale_cells(locale));
     });
 
-    // One table for all locales, its rows in the order their keys first appear.
-    OrderedMap<std::string_view, Row> rows;
-    for (std::size_t locale = 0; locale < locale_count; ++locale) {
-        const std::vector<std::string>& texts = *cells[locale];
-        for (std::size_t cell = 0; cell + 2 < texts.size(); cell += 3) {
-            auto [row, is_new] = rows.try_emplace(texts[cell]);
-            if (is_new)
-                row.value() = {texts[cell + 1], std::vector<const std::string*>(locale_count)};
-            row.value().cells[locale] = &texts[cell + 2];
-        }
-    }
-
-    std::string text = "# " + output.header() + "\n";
-    std::vector<std::string_view> fields{"key", "comment"};
-    for (const LocaleOutput& locale : output.locales())
-        fields.push_back(locale.tag());
-    append_record(text, fields, delimiter);
-    for (const auto& [key, row] : rows) {
-        fields = {key, row.comment};
-        for (const std::string* cell : row.cells)
-            fields.push_back(cell ? std::string_view(*cell) : std::string_view());
-        append_record(text, fields, delimiter);
-    }
-    output.add_file(tsv ? "strings.tsv" : "strings.csv", std::move(text));
+    // One table for all locales, its rows in the order their keys first appear: those of the build before while
+    // every locale has the rows it had.
+    const bool same_layout = !written.empty() && before->layout && same_rows(cells, written, *before);
+    std::shared_ptr<const GatheredLayout> layout =
+        same_layout ? before->layout : std::make_shared<const GatheredLayout>(lay_out_rows(cells));
+    // Laid out alike, a record whose texts all stayed is printed as it was.
+    std::optional<KeptRecords> kept;
+    if (same_layout && before->printed && before->printed->ends.size() == layout->record_ends.size())
+        kept.emplace(KeptRecords{*before->printed, changed_rows(cells, written, *before)});
+    auto printed = std::make_shared<PrintedRecords>();
+    output.add_file(tsv ? "strings.tsv" : "strings.csv",
+                    print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
+    result.layout = std::move(layout);
+    result.printed = std::move(printed);
     return result;
 }
 

@@ -238,6 +238,19 @@ Result<std::vector<std::uint8_t>> encode(const Entry& entry) {
 }
 
 template <class Entry>
+std::vector<std::uint8_t> encode_beside_row(const Entry& entry) {
+    const auto& [id, comment, value, attributes, span] = fields(entry);
+    Writer writer;
+    writer.bytes.reserve(96);
+    writer.write(std::string());
+    writer.write(comment);
+    writer.write(value);
+    writer.write(attributes);
+    writer.write(SpanInfo{{}, span.line, span.column});
+    return std::move(writer.bytes);
+}
+
+template <class Entry>
 Result<Entry> decode(std::span<const std::uint8_t> bytes) {
     Entry entry;
     if (!Reader(bytes).read(entry))
@@ -253,6 +266,14 @@ Result<std::vector<std::uint8_t>> encode_entry(const MessageEntry& entry) {
 
 Result<std::vector<std::uint8_t>> encode_entry(const TermEntry& entry) {
     return encode(entry);
+}
+
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const MessageEntry& entry) {
+    return encode_beside_row(entry);
+}
+
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const TermEntry& entry) {
+    return encode_beside_row(entry);
 }
 
 Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,11 @@ namespace tarvelin {
 Result<std::vector<std::uint8_t>> encode_entry(const MessageEntry& entry);
 Result<std::vector<std::uint8_t>> encode_entry(const TermEntry& entry);
 
+/// The form that a row of the store keeps beside the entry's key and file: the same fields, with the id left empty and
+/// the span naming no file, as the row holds both. A reader of the row takes them from it.
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const MessageEntry& entry);
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const TermEntry& entry);
+
 /// Reads one entry from the start of the bytes; whatever follows it is ignored.
 Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes);
 Result<TermEntry> decode_term_entry(std::span<const std::uint8_t> bytes);

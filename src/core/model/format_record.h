@@ -30,6 +30,8 @@ struct LocaleSelection {
     LocaleMask written{};
     /// Empty to list every locale not written.
     LocaleMask listed{};
+    /// The target's result of the build before, in which every locale had the keys it has now; null for a whole build.
+    const TargetCompileResult* before = nullptr;
 };
 
 /// Generates a target's files. One that serves several formats tells them apart by `target.format`.

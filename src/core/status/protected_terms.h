@@ -16,6 +16,7 @@ public:
     bool is_exact_match(std::string_view text) const;
 
     bool empty() const { return sensitive_terms_.empty() && insensitive_terms_.empty(); }
+    bool operator==(const ProtectedTermMatcher&) const = default;
 
 private:
     StringSet sensitive_terms_;

@@ -109,6 +109,15 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
     return summary;
 }
 
+std::vector<const LocaleResource*> target_resources(const ProjectCatalog& catalog) {
+    std::vector<const LocaleResource*> targets;
+    for (const LocaleResource& resource : catalog.locales) {
+        if (resource.locale != catalog.source_locale)
+            targets.push_back(&resource);
+    }
+    return targets;
+}
+
 void add_up_totals(ProjectStatusSummary& project) {
     for (const LocaleStatusSummary& locale : project.locales) {
         project.duplicates.insert(project.duplicates.end(), locale.duplicates.begin(), locale.duplicates.end());
@@ -166,11 +175,7 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
                                                            const ProtectedTermMatcher& matcher) {
     const LocaleResource no_source(catalog.source_locale, catalog.source_format);
     const LocaleResource& source = catalog.source_resource() ? *catalog.source_resource() : no_source;
-    std::vector<const LocaleResource*> targets;
-    for (const LocaleResource& resource : catalog.locales) {
-        if (resource.locale != catalog.source_locale)
-            targets.push_back(&resource);
-    }
+    const std::vector<const LocaleResource*> targets = target_resources(catalog);
 
     const LocaleItems source_items = flatten_locale_items(source.messages);
     ProjectStatusSummary project{.source_locale = catalog.source_locale.tag()};
@@ -180,6 +185,42 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
     parallel_for(targets.size(), [&](std::size_t i) {
         project.locales[1 + i] = summarize_target(*targets[i], source_items, project.messages, i);
     });
+    add_up_totals(project);
+    return project;
+}
+
+ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
+                                                  const ProjectStatusSummary& before, const LocaleMask& changed) {
+    const LocaleResource* source = catalog.source_resource();
+    const std::vector<const LocaleResource*> targets = target_resources(catalog);
+    // Which columns to compute again, by the locales' places among the targets.
+    std::vector<std::size_t> columns;
+    bool fits = source && changed.size() == catalog.locales.size() && before.locales.size() == 1 + targets.size() &&
+                before.source_locale == catalog.source_locale.tag();
+    for (std::size_t i = 0, column = 0; fits && i < catalog.locales.size(); ++i) {
+        if (catalog.locales[i].locale == catalog.source_locale) {
+            fits = !changed[i];
+            continue;
+        }
+        fits = before.locales[1 + column].locale == catalog.locales[i].locale.tag();
+        if (changed[i])
+            columns.push_back(column);
+        ++column;
+    }
+    if (!fits)
+        return compute_project_status_with_protected(catalog, matcher);
+
+    ProjectStatusSummary project{
+        .source_locale = before.source_locale, .locales = before.locales, .messages = before.messages};
+    if (!columns.empty()) {
+        const LocaleItems source_items = flatten_locale_items(source->messages);
+        parallel_for(columns.size(), [&](std::size_t i) {
+            const std::size_t column = columns[i];
+            for (MessageStatusEntry& message : project.messages)
+                message.locales[column] = LocaleItemStatus();
+            project.locales[1 + column] = summarize_target(*targets[column], source_items, project.messages, column);
+        });
+    }
     add_up_totals(project);
     return project;
 }

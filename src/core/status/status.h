@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/format_record.h"
 #include "core/model/ir.h"
 #include "core/status/protected_terms.h"
 
@@ -31,6 +32,7 @@ struct LocaleItemStatus {
     SpanInfo span{};
     /// Where the locale defines the key again.
     std::vector<SpanInfo> duplicate_spans{};
+    bool operator==(const LocaleItemStatus&) const = default;
 };
 
 /// One source key in every target locale.
@@ -49,6 +51,7 @@ struct MessageStatusEntry {
     std::vector<LocaleItemStatus> locales{};
     std::uint64_t source_hash = 0;
     bool has_protected_term = false;
+    bool operator==(const MessageStatusEntry&) const = default;
 };
 
 /// A key that only a target locale has.
@@ -58,6 +61,7 @@ struct ExtraKeyEntry {
     std::string locale{};
     std::string preview{};
     std::uint64_t pattern_hash = 0;
+    bool operator==(const ExtraKeyEntry&) const = default;
 };
 
 /// The seven counts of a status, named alike for a locale, a project and the projects of a workspace.
@@ -88,6 +92,7 @@ struct LocaleStatusSummary {
     std::vector<ExtraKeyEntry> extra_keys{};
     StatusCounts counts{};
     bool is_source = false;
+    bool operator==(const LocaleStatusSummary&) const = default;
 };
 
 /// What adding the missing keys and removing the extra ones would touch.
@@ -122,11 +127,18 @@ struct ProjectStatusSummary {
     /// Sums over the target locales, but for the messages, which are the source's, and the duplicates, which include
     /// the source's.
     StatusCounts counts{};
+    bool operator==(const ProjectStatusSummary&) const = default;
 };
 
 /// Compares every target locale with the source locale, by pattern hash.
 ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog& catalog,
                                                            const ProtectedTermMatcher& matcher);
+
+/// The same after `before`, the status of a catalog with the same locales, in which only the locales of `changed`
+/// (in catalog order) may differ, the source not among them, computed with the same matcher: their columns are
+/// computed again, the rest copied.
+ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
+                                                  const ProjectStatusSummary& before, const LocaleMask& changed);
 
 // Sums over several projects, in which a locale that they share counts once.
 SyncKeysStats sync_keys_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries);

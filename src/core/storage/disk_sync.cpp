@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/build/boundary.h"
 #include "core/build/discovery.h"
+#include "core/storage/change_names.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
@@ -13,6 +14,7 @@
 #include "core/storage/search_documents.h"
 #include "core/storage/source_files.h"
 #include "core/storage/state_refresh.h"
+#include "core/storage/sync_follow_ups.h"
 
 #include <fmt/format.h>
 
@@ -39,6 +41,13 @@ constexpr std::size_t kDocsAhead = 6;
 /// busy handler takes to look for it again (`Database::configure`), so that another writer, even one slowed by a
 /// loaded machine, waits for one transaction at most.
 constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
+
+/// A locale that gains more new rows than this, or memory pairs, leaves their search documents and pairs to bounded
+/// transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were two thirds of its transaction. Fewer,
+/// as an edit's, are written in it, which costs less than a transaction more.
+constexpr std::size_t kIndexedInLocaleTransaction = 256;
+
+constexpr FollowUpPace kFollowUpPace{.hold = std::chrono::milliseconds(250), .free = kLockLeftFree};
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -339,9 +348,17 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
     // shares a key with a changed one is read again, and so is one that defines a key that a file gave up.
     StringSet contested;
     std::set<std::string> read_again;
-    const auto claim = [&](const std::vector<std::string>& keys) { contested.insert(keys.begin(), keys.end()); };
-    for (const PendingFile& file : plan.pending) {
+    for (const PendingFile& file : plan.pending)
         read_again.insert(file.file.rel_path);
+    // Where every file of the locale is read already, as for a locale of one file, there is none to find.
+    const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
+        return !read_again.contains(file.rel_path) && seen.contains(file.rel_path);
+    });
+    const auto claim = [&](const std::vector<std::string>& keys) {
+        if (others)
+            contested.insert(keys.begin(), keys.end());
+    };
+    for (const PendingFile& file : plan.pending) {
         claim(file.bundle.entry_order);
         if (auto found = stored.find(file.file.rel_path); found != stored.end())
             claim(found->second->entry_order);
@@ -572,7 +589,16 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
 /// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
 /// file is applied, in its order, since the order decides who owns a shared key.
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
-    TRY_ASSIGN(const std::vector<StoredSourceFile> current, load_all_source_files(database, project.id, plan.locale));
+    // The key lists, which can be long, are read only if some file's bytes are stored already.
+    TRY_ASSIGN(std::vector<StoredSourceFile> current, load_source_file_stamps(database, project.id, plan.locale));
+    const bool some_stored = std::ranges::any_of(plan.pending, [&](const PendingFile& file) {
+        return !file.forced && std::ranges::any_of(current, [&](const StoredSourceFile& stored) {
+            return stored.rel_path == file.file.rel_path && same_content(stored, file.file, file.hash);
+        });
+    });
+    if (some_stored) {
+        TRY_ASSIGN(current, load_all_source_files(database, project.id, plan.locale));
+    }
     const StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
     std::set<std::int64_t> ids;
     for (const StoredSourceFile& file : current)
@@ -603,6 +629,8 @@ public:
 
     /// Gives the number of stale keys.
     Result<std::size_t> store(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
+        // Before anything is written: they serve only if nothing wrote the database since they were kept.
+        prints_ = take_row_prints(database_, project_.id, plan_.locale);
         for (const auto& [id, mtime] : plan_.touched)
             TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
         TRY(drop_already_stored(database_, project_, plan_));
@@ -637,21 +665,44 @@ public:
         keep_stored_doc(database_, kLocaleDocTables, *edited_->doc_id,
                         LoadedDoc{std::move(edited_->doc.handle()), 0, edited_->last_change_row});
         std::optional<sql::Blob> change_hash;
-        if (hash)
-            change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
+        if (hash) {
+            TRY_ASSIGN(change_hash, change_name(database_, hash->bytes));
+        }
         TRY(store_entries(change_hash));
-        if (!plan_.configured)
+        if (!plan_.configured) {
             TRY(database_.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
                                   {project_.id, plan_.locale}));
+            TRY(mark_states_behind(database_, project_.id, {plan_.locale}));
+        }
         report_.files_parsed += plan_.pending.size();
         ++report_.locales_changed;
-        if (refresh && refresh->empty())
-            return std::size_t{0};
+        std::size_t stale = 0;
+        const bool is_source = plan_.locale == project_.source_locale;
         // Source messages that only moved within their files leave every state as an unchanged source does.
-        if (plan_.locale == project_.source_locale && !rows_changed_)
-            return std::size_t{0};
-        TRY(check_stop(stop_));
-        return refresh_translation_states(database_, project_, refresh, kept_source);
+        if (!is_source || rows_changed_) {
+            // The targets that this transaction does not refresh are behind the source until their own is committed.
+            if (is_source) {
+                TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database_, project_));
+                std::set<std::string> behind;
+                for (const std::string& target : targets) {
+                    if (refresh && !refresh->contains(target))
+                        behind.insert(target);
+                }
+                TRY(mark_states_behind(database_, project_.id, behind));
+            }
+            if (!refresh || !refresh->empty()) {
+                TRY(check_stop(stop_));
+                if (!refresh) {
+                    TRY_ASSIGN(stale,
+                               refresh_translation_states(database_, project_, refresh, kept_source, &deferred_pairs_));
+                } else {
+                    TRY_ASSIGN(stale, refresh_translation_states_of(database_, project_, *refresh, changed_keys_,
+                                                                    kept_source, &deferred_pairs_));
+                }
+            }
+        }
+        TRY(record_follow_ups(database_, project_.id, plan_.locale, unindexed_, deferred_pairs_.pairs));
+        return stale;
     }
 
 private:
@@ -671,10 +722,22 @@ private:
         std::vector<FileEntries> files;
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
+        // The rows of vanished files are gone, which the prints do not tell.
+        if (!plan_.vanished.empty())
+            prints_.reset();
         TRY_ASSIGN(const StoredEntries written,
-                   upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash));
+                   upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(prints_),
+                                         kIndexedInLocaleTransaction));
+        unindexed_ = written.unindexed;
         report_.entries_upserted += written.records;
         rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
+        changed_keys_ = written.changed_keys;
+        for (const std::vector<EntryRowRef>& rows : edited_->vanished_rows) {
+            for (const EntryRowRef& row : rows) {
+                if (row.kind == entry_kind_name(EntryKind::Message))
+                    changed_keys_.push_back(row.key);
+            }
+        }
         // Last: a statement after a write to a full-text index costs a savepoint in it.
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
@@ -713,6 +776,12 @@ private:
     std::vector<std::int64_t> file_ids_;
     /// Whether storing the files added, rewrote or dropped a row.
     bool rows_changed_ = false;
+    /// The messages whose rows storing the files added, rewrote or dropped.
+    std::vector<std::string> changed_keys_;
+    std::optional<LocaleRowPrints> prints_;
+    /// What the transaction leaves to its follow-ups.
+    std::vector<EntryIdRange> unindexed_;
+    DeferredPairs deferred_pairs_{.at_once = kIndexedInLocaleTransaction};
 };
 
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
@@ -738,6 +807,8 @@ public:
     ~SyncPipeline() { wait_for_early_edits(); }
 
     Result<SyncReport> run(const DiscoveredSources& sources) {
+        // What a sync killed or stopped after a locale's transaction left, before anything newer.
+        TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
         TRY(list_locales(sources));
         TRY(plan());
         TRY(parse());
@@ -922,7 +993,8 @@ private:
     }
 
     /// Stores one locale in one transaction with the states that depend on it, so that neither a kill nor another
-    /// process ever sees new fingerprints over old rows. False ends storing.
+    /// process ever sees new fingerprints over old rows; the search documents and memory pairs of a locale that
+    /// gained many rows follow in transactions of a bounded length. False ends storing.
     bool store_locale(std::size_t i) {
         if (stop_.stop_requested())
             return false;
@@ -942,7 +1014,8 @@ private:
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
         const Result<std::size_t> stale = database_.transaction([&]() -> Result<std::size_t> {
-            if (!is_source && plan.changes())
+            // Only a refresh of the whole target reads the source whole.
+            if (!is_source && plan.changes() && reads_target_whole(i))
                 begin_reading_source_entries(database_, project_, kept_source_);
             return LocaleStore(store_, project_, plan, edited_[i], stop_, report_)
                 .store(refresh, is_source ? nullptr : &kept_source_);
@@ -958,10 +1031,25 @@ private:
         report_.stale_keys += *stale;
         if (checkpointer_)
             checkpointer_->committed();
+        // The log they add is copied after the next locale's transaction: a copy after each of them took more time
+        // of the thread that stores than it saved.
+        if (Result<> followed = complete_follow_ups(database_, project_.id, kFollowUpPace, stop_); !followed) {
+            store_failure_ = followed.error();
+            return false;
+        }
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
         edited_[i].reset();
         plan.pending = std::vector<PendingFile>();
         return true;
+    }
+
+    /// Whether the refresh after storing a target is likely to read it whole: its states are behind, or it is new to
+    /// the store, as in a first sync. A wrong guess costs time only.
+    bool reads_target_whole(std::size_t i) {
+        if (!edited_[i] || !edited_[i]->doc_id)
+            return true;
+        const Result<bool> behind = states_behind(database_, project_.id, plans_[i].locale);
+        return !behind || *behind;
     }
 
     void wait_for_early_edits() {

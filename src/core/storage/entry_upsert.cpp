@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/model/entry_codec.h"
 #include "core/parser/source_parser.h"
+#include "core/storage/change_names.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/entry_writes.h"
@@ -203,7 +204,7 @@ ParsedEntryRecord parse_single_entry(const ProjectRecord& project, std::string_v
         message != parsed.messages.end() && message->second.value ? &*message->second.value : nullptr;
     record.metrics = compute_entry_metrics(value, entry.body, project.source_format);
     if (message != parsed.messages.end()) {
-        if (auto encoded = encode_entry(message->second))
+        if (auto encoded = encode_entry_beside_row(message->second))
             record.ir_cache = std::move(*encoded);
     }
     return record;
@@ -246,8 +247,9 @@ Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const Pr
     TRY_ASSIGN(const std::optional<lattiq::ChangeHash> hash,
                persist_locale_doc_commit(database, loaded, author, message));
     std::optional<sql::Blob> change_hash;
-    if (hash)
-        change_hash = sql::Blob(hash->bytes.begin(), hash->bytes.end());
+    if (hash) {
+        TRY_ASSIGN(change_hash, change_name(database, hash->bytes));
+    }
 
     const std::int64_t now = now_epoch_ms();
     for (const PreparedEntry& entry : prepared) {

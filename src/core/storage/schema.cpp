@@ -1,6 +1,11 @@
 #include "core/storage/schema.h"
 
+#include "core/model/entry_codec.h"
+#include "core/storage/change_names.h"
 #include "core/storage/replicated_doc.h"
+#include "core/storage/search_documents.h"
+
+#include <fmt/format.h>
 
 #include <iterator>
 
@@ -319,11 +324,269 @@ ALTER TABLE entries_rebuilt RENAME TO entries;
 CREATE INDEX idx_entries_project_key ON entries(project_id, entry_key);
 )sql";
 
+/// A source text is kept, and indexed, once for all the locales it is translated into rather than once for each of
+/// its translations. A translation names its source row and keeps the source's hash, which its unique index tells
+/// pairs apart by as before. Ids and the id sequence are kept; the source rows are numbered in the order their first
+/// translation was.
+constexpr const char* kMemorySourcesOnce = R"sql(
+CREATE TABLE tm_sources (
+    id INTEGER PRIMARY KEY,
+    source_locale TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('icu_v2', 'fluent')),
+    source_hash INTEGER NOT NULL,
+    source_text TEXT NOT NULL
+);
+INSERT INTO tm_sources (source_locale, source_format, source_hash, source_text)
+SELECT source_locale, source_format, source_hash, source_text FROM tm_segments
+GROUP BY source_locale, source_format, source_hash, source_text ORDER BY min(id);
+CREATE INDEX idx_tm_sources_hash ON tm_sources(source_locale, source_format, source_hash);
+
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    source_locale TEXT NOT NULL,
+    target_locale TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('icu_v2', 'fluent')),
+    source_hash INTEGER NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT NOT NULL,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL,
+    UNIQUE (source_locale, target_locale, source_format, source_hash, target_text)
+);
+INSERT INTO tm_segments_rebuilt (id, source_locale, target_locale, source_format, source_hash, source_id, target_text,
+                                 origin, project_id, usage_count, last_used_at)
+SELECT t.id, t.source_locale, t.target_locale, t.source_format, t.source_hash, s.id, t.target_text, t.origin,
+       t.project_id, t.usage_count, t.last_used_at
+FROM tm_segments t JOIN tm_sources s ON s.source_locale = t.source_locale AND s.source_format = t.source_format
+    AND s.source_hash = t.source_hash AND s.source_text = t.source_text
+ORDER BY t.id;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TRIGGER tm_segments_ai;
+DROP TRIGGER tm_segments_ad;
+DROP TRIGGER tm_segments_au;
+DROP TABLE tm_segments_fts;
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+
+CREATE VIRTUAL TABLE tm_sources_fts USING fts5(
+    source_text, content='tm_sources', content_rowid='id', tokenize='trigram'
+);
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('automerge', 0);
+INSERT INTO tm_sources_fts(tm_sources_fts) VALUES ('rebuild');
+CREATE TRIGGER tm_sources_ai AFTER INSERT ON tm_sources BEGIN
+    INSERT INTO tm_sources_fts(rowid, source_text) VALUES (new.id, new.source_text);
+END;
+CREATE TRIGGER tm_sources_ad AFTER DELETE ON tm_sources BEGIN
+    INSERT INTO tm_sources_fts(tm_sources_fts, rowid, source_text) VALUES ('delete', old.id, old.source_text);
+END;
+)sql";
+
+/// A state is found by its project, locale and key, never by its row number: the table is kept in that order with no
+/// index beside it. Its index by state led with the project and locale too, which the key's order serves.
+constexpr const char* kStatesByKey = R"sql(
+CREATE TABLE translation_state_rebuilt (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    entry_key TEXT NOT NULL,
+    state TEXT NOT NULL
+        CHECK (state IN ('untranslated', 'draft', 'translated', 'stale', 'needs_review', 'approved')),
+    origin TEXT NOT NULL DEFAULT 'import' CHECK (origin IN ('human', 'ai', 'import', 'seed')),
+    source_hash_at_translation INTEGER,
+    source_body_at_translation TEXT,
+    target_hash INTEGER,
+    source_change_hash BLOB,
+    target_change_hash BLOB,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (project_id, locale, entry_key)
+) WITHOUT ROWID;
+INSERT INTO translation_state_rebuilt (project_id, locale, entry_key, state, origin, source_hash_at_translation,
+                                       source_body_at_translation, target_hash, source_change_hash,
+                                       target_change_hash, updated_at)
+SELECT project_id, locale, entry_key, state, origin, source_hash_at_translation, source_body_at_translation,
+       target_hash, source_change_hash, target_change_hash, updated_at
+FROM translation_state ORDER BY project_id, locale, entry_key;
+DROP TABLE translation_state;
+ALTER TABLE translation_state_rebuilt RENAME TO translation_state;
+)sql";
+
+/// An entry's text is searched in the entry's row, where trimming leaves it as it is (`entry_text_searched_in_place`
+/// says when): the index reads such texts from the entries by their ids, and the search table keeps the other
+/// documents only, with ids from 2^40 on. `search_rows` shows both as the table showed them. The index is made again.
+/// Each {...} stands for the condition of `entry_text_searched_in_place_sql` on the text it names.
+constexpr const char* kEntryTextsSearchedInPlace = R"sql(
+DROP TRIGGER search_documents_ai;
+DROP TRIGGER search_documents_ad;
+DROP TRIGGER search_documents_au;
+DROP TABLE search_index_fts;
+DELETE FROM search_documents WHERE doc_type IN ('message', 'term') AND EXISTS (
+    SELECT 1 FROM entries e WHERE e.id = CAST(substr(search_documents.source_ref, 7) AS INTEGER)
+    AND search_documents.source_ref = 'entry:' || e.id AND {entry});
+UPDATE search_documents SET id = id + 1099511627776;
+UPDATE sqlite_sequence SET seq = seq + 1099511627776 WHERE name = 'search_documents' AND seq < 1099511627776;
+INSERT INTO sqlite_sequence (name, seq) SELECT 'search_documents', 1099511627776
+WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'search_documents');
+
+CREATE VIEW search_rows AS
+SELECT e.id AS id, CAST(e.project_id AS TEXT) AS scope_key, e.project_id AS project_id, e.locale AS locale,
+       e.entry_kind AS doc_type, e.entry_key AS entry_key, 'entry:' || e.id AS source_ref, e.raw_body AS content,
+       e.updated_at AS updated_at
+FROM entries e WHERE {entry}
+UNION ALL
+SELECT id, scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at FROM search_documents;
+
+CREATE VIRTUAL TABLE search_index_fts USING fts5(
+    entry_key, content, content='search_rows', content_rowid='id', tokenize='trigram'
+);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts) VALUES ('rebuild');
+CREATE TRIGGER search_documents_ai AFTER INSERT ON search_documents BEGIN
+    INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER search_documents_ad AFTER DELETE ON search_documents BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    VALUES ('delete', old.id, old.entry_key, old.content);
+END;
+CREATE TRIGGER search_documents_au AFTER UPDATE OF entry_key, content ON search_documents BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    VALUES ('delete', old.id, old.entry_key, old.content);
+    INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER entries_search_ai AFTER INSERT ON entries WHEN {new} BEGIN
+    INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.raw_body);
+END;
+CREATE TRIGGER entries_search_ad AFTER DELETE ON entries WHEN {old} BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    VALUES ('delete', old.id, old.entry_key, old.raw_body);
+END;
+-- The old text leaves the index before the new one comes, in one trigger, as both have the same id.
+CREATE TRIGGER entries_search_au AFTER UPDATE OF entry_key, raw_body ON entries
+WHEN old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    SELECT 'delete', old.id, old.entry_key, old.raw_body WHERE {old};
+    INSERT INTO search_index_fts(rowid, entry_key, content)
+    SELECT new.id, new.entry_key, new.raw_body WHERE {new};
+END;
+)sql";
+
+Result<> entry_texts_searched_in_place(sql::Database& database) {
+    const std::string script = fmt::format(fmt::runtime(kEntryTextsSearchedInPlace),
+                                           fmt::arg("entry", entry_text_searched_in_place_sql("e.raw_body")),
+                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
+                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")));
+    return database.execute_script(script.c_str());
+}
+
+/// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
+/// writes it: the row holds both. A form that does not decode is left as it is. In slices of rows, to hold few forms at
+/// a time.
+Result<> parsed_forms_beside_rows(sql::Database& database) {
+    constexpr std::int64_t kSlice = 20'000;
+    for (std::int64_t after = 0;;) {
+        std::vector<std::pair<std::int64_t, sql::Blob>> rewritten;
+        std::int64_t last = after;
+        TRY(database.for_each_row(
+            "SELECT id, entry_kind, ir_cache FROM entries WHERE id > ?1 AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
+            {after, kSlice}, [&](sql::Row& row) {
+                last = row.integer();
+                const bool term = row.text_view() == "term";
+                const sql::Blob form = row.blob();
+                Result<sql::Blob> kept = term ? decode_term_entry(form).and_then([](const TermEntry& entry) {
+                    return encode_entry_beside_row(entry);
+                })
+                                              : decode_message_entry(form).and_then([](const MessageEntry& entry) {
+                                                    return encode_entry_beside_row(entry);
+                                                });
+                if (kept && *kept != form)
+                    rewritten.emplace_back(last, std::move(*kept));
+            }));
+        if (last == after)
+            return {};
+        for (auto& [id, form] : rewritten)
+            TRY(database.execute("UPDATE entries SET ir_cache = ?2 WHERE id = ?1", {id, std::move(form)}));
+        after = last;
+    }
+}
+
+/// A target whose states may not follow from its rows and the source's: a transaction wrote the source's rows and
+/// left the target's refresh to one of its own, which has not been committed. Its next refresh reads it whole; the
+/// others read only the keys whose rows changed. A store made before knows of no such record, so every target
+/// starts out behind.
+constexpr const char* kStatesBehind = R"sql(
+CREATE TABLE translation_state_behind (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    PRIMARY KEY (project_id, locale)
+) WITHOUT ROWID;
+INSERT INTO translation_state_behind (project_id, locale)
+SELECT DISTINCT f.project_id, f.locale FROM source_files f JOIN projects p ON p.id = f.project_id
+WHERE f.locale != p.source_locale;
+)sql";
+
+/// What a sync left to write after a locale's transaction: the search documents of new rows and the memory's new
+/// pairs, each row a bounded step that a later transaction takes and deletes. A sync killed before it writes them
+/// leaves them here, and the next sync of the project writes them first. The steps merge the indexes' segments a
+/// little at a time once a level holds eight of them, well before the sixteen that make a level merge at once.
+constexpr const char* kSyncFollowUps = R"sql(
+CREATE TABLE sync_follow_ups (
+    id INTEGER PRIMARY KEY,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('search', 'memory')),
+    first_entry INTEGER,
+    last_entry INTEGER,
+    pairs_json TEXT
+);
+CREATE INDEX idx_sync_follow_ups_project ON sync_follow_ups(project_id, id);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('usermerge', 8);
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('usermerge', 8);
+)sql";
+
+/// A pair is found by its source's hash, and told from the others of that hash by its translation, compared in the
+/// row: its index keeps no copy of the translation, nor the source's locale and format, which a hash seldom shares
+/// with another of the same target locale and which the readers compare in the row. The table is made anew without its
+/// unique constraint, with its ids and its id sequence; the writers keep a source hash and translation once.
+constexpr const char* kMemoryPairsByHash = R"sql(
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    source_locale TEXT NOT NULL,
+    target_locale TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('icu_v2', 'fluent')),
+    source_hash INTEGER NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT NOT NULL,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL
+);
+INSERT INTO tm_segments_rebuilt (id, source_locale, target_locale, source_format, source_hash, source_id, target_text,
+                                 origin, project_id, usage_count, last_used_at)
+SELECT id, source_locale, target_locale, source_format, source_hash, source_id, target_text, origin, project_id,
+       usage_count, last_used_at
+FROM tm_segments ORDER BY id;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+CREATE INDEX idx_tm_pairs ON tm_segments(target_locale, source_hash);
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
     {3, "preview_only_where_it_differs", "tarvelin-v3-e2a7c613", kPreviewOnlyWhereItDiffers},
     {4, "compress_logged_changes", "tarvelin-v4-91c5e0a8", "", compress_logged_changes},
+    {5, "memory_sources_once", "tarvelin-v5-3d9f62b1", kMemorySourcesOnce},
+    {6, "parsed_forms_beside_rows", "tarvelin-v6-a84e17d2", "", parsed_forms_beside_rows},
+    {7, "states_by_key", "tarvelin-v7-5c20b9e4", kStatesByKey},
+    {8, "entry_texts_searched_in_place", "tarvelin-v8-07bd3f95", "", entry_texts_searched_in_place},
+    {9, "changes_by_name", "tarvelin-v9-e61a4c37", "", name_stored_changes},
+    {10, "translation_state_behind", "tarvelin-v10-3d6f2b97", kStatesBehind},
+    {11, "sync_follow_ups", "tarvelin-v11-b4e8a1f6", kSyncFollowUps},
+    {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
 };
 
 } // namespace

@@ -25,20 +25,29 @@ std::string search_filters() {
 }
 
 const std::string& full_text_statement() {
-    static const std::string statement =
-        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, bm25(search_index_fts) AS rank "
-                    "FROM search_index_fts JOIN search_documents d ON d.id = search_index_fts.rowid "
-                    "WHERE search_index_fts MATCH ?1 AND {} ORDER BY rank ASC, d.entry_key ASC LIMIT ?5",
-                    search_filters());
+    // A hit is a document of the search table or an entry whose text the index reads in place, by the same id.
+    static const std::string statement = fmt::format(
+        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, d.rank FROM ("
+        "SELECT coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
+        "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
+        "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
+        "coalesce(s.source_ref, 'entry:' || e.id) AS source_ref, coalesce(s.content, e.raw_body) AS content, "
+        "bm25(search_index_fts) AS rank FROM search_index_fts "
+        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {} "
+        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {} "
+        "WHERE search_index_fts MATCH ?1) d "
+        "WHERE {} ORDER BY d.rank ASC, d.entry_key ASC LIMIT ?5",
+        kFirstSearchDocumentId, kFirstSearchDocumentId, search_filters());
     return statement;
 }
 
 const std::string& substring_statement() {
-    // Substrings of one or two characters are below what a trigram index can find.
+    // Substrings of one or two characters are below what a trigram index can find. Hits of one key come by locale and
+    // type, as the scan of the table by project, locale and type gave them.
     static const std::string statement =
-        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_documents d "
+        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
                     "WHERE (d.entry_key LIKE ?1 ESCAPE '\\' OR d.content LIKE ?1 ESCAPE '\\') AND {} "
-                    "ORDER BY d.entry_key ASC LIMIT ?5",
+                    "ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
                     search_filters());
     return statement;
 }

@@ -1,6 +1,7 @@
 #include "core/storage/search_documents.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,24 @@ Result<> write_search_doc(sql::Database& database, std::string_view scope_key, s
 }
 
 } // namespace
+
+bool entry_text_searched_in_place(std::string_view raw_body) {
+    return !raw_body.empty() && trim(raw_body).size() == raw_body.size();
+}
+
+std::string entry_text_searched_in_place_sql(std::string_view column) {
+    // The white space that trimming takes, among which the text's first and last characters are looked for.
+    static const std::string spaces = [] {
+        std::string all;
+        for (char32_t c = 0; c <= 0x3000; ++c) {
+            if (is_whitespace(c))
+                append_utf8(all, c);
+        }
+        return all;
+    }();
+    return fmt::format("({0} <> '' AND instr('{1}', substr({0}, 1, 1)) = 0 AND instr('{1}', substr({0}, -1)) = 0)",
+                       column, spaces);
+}
 
 Result<> upsert_search_doc(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            SearchDocType type, std::string_view entry_key, std::string_view source_ref,

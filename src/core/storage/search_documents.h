@@ -8,7 +8,8 @@
 #include <string_view>
 
 // The rows of the unified search table, which its full-text index follows through triggers. Content is kept
-// trimmed, and a blank one removes the row.
+// trimmed, and a blank one removes the row. An entry's text that trimming leaves as it is has no row: the index reads
+// it from the entry itself, by the entry's id, and `search_rows` shows it beside the rows of the table.
 
 namespace tarvelin {
 
@@ -24,6 +25,15 @@ Result<> upsert_glossary_search_doc(sql::Database& database, std::string_view gl
                                     std::string_view locale, std::string_view entry_key, std::string_view content);
 Result<> delete_glossary_search_doc(sql::Database& database, std::string_view glossary_id, std::string_view term_id);
 Result<> delete_all_glossary_search_docs(sql::Database& database, std::string_view glossary_id);
+
+/// Whether the search finds this entry text in the entry's own row, rather than in a row of its own: when it is not
+/// blank and trimming leaves it as it is.
+bool entry_text_searched_in_place(std::string_view raw_body);
+/// The same rule as an SQL condition on the text `column`, for the index's triggers and `search_rows`.
+std::string entry_text_searched_in_place_sql(std::string_view column);
+
+/// The documents of the search table have ids from here on, above those of entries, so that the two share the index.
+inline constexpr std::int64_t kFirstSearchDocumentId = std::int64_t{1} << 40;
 
 /// The text as one FTS5 string, so that none of it is query syntax.
 std::string quote_fts5_literal(std::string_view text);

@@ -95,7 +95,7 @@ template <class Entry>
 ParsedEntryRecord make_record(EntryKind kind, std::string key, Entry& entry, const Pattern* value,
                               OrderedMap<std::string, RawEntrySlice>& slices, SourceFormat format) {
     ParsedEntryRecord record{.kind = kind, .key = std::move(key), .line = entry.span.line};
-    if (auto encoded = encode_entry(entry))
+    if (auto encoded = encode_entry_beside_row(entry))
         record.ir_cache = std::move(*encoded);
     record.comment = std::move(entry.comment);
     if (auto slice = slices.find(record.key); slice != slices.end()) {

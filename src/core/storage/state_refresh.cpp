@@ -2,8 +2,11 @@
 
 #include "base/text.h"
 #include "core/storage/entry_rows.h"
+#include "core/storage/translation_memory.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <span>
 #include <unordered_map>
 
@@ -65,25 +68,12 @@ struct MemoryPair {
     std::string_view target_text;
 };
 
-/// A pair as the memory's unique index tells it apart within one pair of languages and a format.
-struct PairKey {
-    std::int64_t source_hash;
-    std::string_view target_text;
-
-    bool operator==(const PairKey&) const = default;
-};
-
-struct PairKeyHash {
-    std::size_t operator()(const PairKey& key) const {
-        return std::hash<std::string_view>()(key.target_text) ^ static_cast<std::size_t>(key.source_hash);
-    }
-};
-
 /// Records each pair in the memory, as one more use of a pair it holds and a new row otherwise. The pairs it holds
 /// are raised by their ids in one statement rather than each found through the memory's unique index by an insert
 /// that conflicts.
-Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std::string_view locale,
-                      std::string_view format, const std::vector<MemoryPair>& pairs, std::int64_t now) {
+Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::string_view source_locale,
+                      std::string_view locale, std::string_view format, const std::vector<MemoryPair>& pairs,
+                      std::int64_t now, bool part = false) {
     if (pairs.empty())
         return {};
     // The distinct pairs, each with its uses and the id of its row if the memory holds it; the rows are read in
@@ -92,7 +82,7 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
         std::int64_t uses = 0;
         std::optional<std::int64_t> id;
     };
-    std::unordered_map<PairKey, Distinct, PairKeyHash> distinct;
+    std::unordered_map<HashedText, Distinct, HashedTextHash> distinct;
     distinct.reserve(pairs.size());
     for (const MemoryPair& pair : pairs)
         ++distinct[{pair.source_hash, pair.target_text}].uses;
@@ -104,29 +94,30 @@ Result<> record_pairs(sql::Database& database, const ProjectRecord& project, std
     };
     constexpr std::string_view kPairRows = "SELECT id, source_hash, target_text FROM tm_segments WHERE "
                                            "source_locale = ?1 AND target_locale = ?2 AND source_format = ?3";
-    // The few pairs of an edit are found by their hash; the many of a first sync by reading the locale's rows once.
-    if (distinct.size() <= kPairsFoundByHash) {
+    // The few pairs of an edit are found by their hash; the many of a first sync by reading the locale's rows once,
+    // and a part of them, which comes after other parts, by their hashes in one statement.
+    if (part) {
+        std::string hashes = "[";
+        for (const auto& [key, pair] : distinct) {
+            hashes += hashes.size() == 1 ? "" : ",";
+            hashes += std::to_string(key.hash);
+        }
+        hashes += ']';
+        TRY(database.for_each_row(std::string(kPairRows) + " AND source_hash IN (SELECT value FROM json_each(?4))",
+                                  {source_locale, locale, format, hashes}, match));
+    } else if (distinct.size() <= kPairsFoundByHash) {
         const std::string by_hash = std::string(kPairRows) + " AND source_hash = ?4";
         for (const auto& [key, pair] : distinct)
-            TRY(database.for_each_row(by_hash, {project.source_locale, locale, format, key.source_hash}, match));
+            TRY(database.for_each_row(by_hash, {source_locale, locale, format, key.hash}, match));
     } else {
-        TRY(database.for_each_row(kPairRows, {project.source_locale, locale, format}, match));
+        TRY(database.for_each_row(kPairRows, {source_locale, locale, format}, match));
     }
-    std::vector<sql::Values> fresh;
+    std::vector<TmNewPair> fresh;
     for (const MemoryPair& pair : pairs) {
         if (!distinct.at({pair.source_hash, pair.target_text}).id)
-            fresh.push_back({sql::borrow(project.source_locale), sql::borrow(locale), sql::borrow(format),
-                             pair.source_hash, sql::borrow(pair.source_text), sql::borrow(pair.target_text),
-                             sql::borrow(std::string_view("import")), project.id, now});
+            fresh.push_back({pair.source_hash, pair.source_text, pair.target_text});
     }
-    // In the order of the pairs, as they would have been inserted one after another. A pair that comes twice raises
-    // its first on the conflict, and takes an id all the same, as an insert of each would.
-    TRY(database.insert_rows(
-        "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
-        "target_text, origin, project_id, last_used_at) VALUES {} "
-        "ON CONFLICT (source_locale, target_locale, source_format, source_hash, target_text) "
-        "DO UPDATE SET usage_count = usage_count + 1, last_used_at = excluded.last_used_at",
-        fresh));
+    TRY(insert_tm_pairs(database, source_locale, locale, format, project_id, fresh, now));
     // Raised in the order of their rows, which walks the table once.
     std::vector<std::int64_t> once;
     for (const auto& [key, pair] : distinct) {
@@ -192,118 +183,247 @@ void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& pr
     });
 }
 
-Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
-                                               const std::optional<std::set<std::string>>& locales,
-                                               KeptSourceEntries* kept) {
-    StringMap<EntryHashRow> loaded;
-    TRY_ASSIGN(const StringMap<EntryHashRow>* const source_rows, source_entries(database, project, loaded, kept));
-    const StringMap<EntryHashRow>& sources = *source_rows;
-    TRY_ASSIGN(const std::vector<std::string> targets,
-               // One step through the index from each locale to the next, where a DISTINCT reads the index entry of
-               // every row.
-               database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
-                              "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
-                              "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
-                              "SELECT locale FROM found WHERE locale IS NOT NULL AND locale != ?2 ORDER BY locale",
-                              {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
-    const std::int64_t now = now_epoch_ms();
-    const std::string_view format = format_info(project.source_format).name;
-    // The source keys in the order in which they are walked, which is also that of the memory's new pairs, and the
-    // place of each; a target's rows are read in place and put in the place of their key.
+namespace {
+
+/// The source keys in the order in which a refresh walks them, which is also that of the memory's new pairs, and the
+/// place of each; a target's rows are read in place and put in the place of their key.
+struct SourceWalk {
     std::vector<const std::pair<const std::string, EntryHashRow>*> order;
     std::unordered_map<std::string_view, std::size_t> places;
-    order.reserve(sources.size());
-    places.reserve(sources.size());
-    for (const auto& source : sources) {
-        places.emplace(source.first, order.size());
-        order.push_back(&source);
+
+    template <typename Entries>
+    explicit SourceWalk(const Entries& sources) {
+        order.reserve(sources.size());
+        places.reserve(sources.size());
+        for (const auto& source : sources) {
+            places.emplace(source.first, order.size());
+            order.push_back(&source);
+        }
     }
-    const auto place_of = [&](std::string_view key) {
+
+    std::optional<std::size_t> place_of(std::string_view key) const {
         const auto found = places.find(key);
         return found == places.end() ? std::nullopt : std::optional(found->second);
-    };
+    }
+};
+
+/// Only these keys of a locale, given as a JSON array of texts.
+constexpr std::string_view kOfKeys = " AND entry_key IN (SELECT value FROM json_each(?3))";
+
+/// Refreshes the states of one target locale for the walked source keys, reading of the locale's rows and states
+/// those of `keys` only if there are any. Gives the number of stale keys among those walked.
+Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord& project, const std::string& locale,
+                                   const SourceWalk& walk, const std::optional<std::string>& keys,
+                                   std::string_view format, std::int64_t now, DeferredPairs* deferred = nullptr) {
+    const auto& order = walk.order;
+    // The target's messages, each in the place of its source key.
+    std::vector<std::optional<EntryHashRow>> translations(order.size());
+    TRY(for_each_entry_hash(
+        database, project.id, locale,
+        [&](std::string_view key, EntryHashRow row) {
+            if (const std::optional<std::size_t> place = walk.place_of(key))
+                translations[*place] = std::move(row);
+        },
+        keys));
+    // The keys with a stored row are decided as it is read; the others after.
+    std::vector<std::string_view> states(order.size());
+    std::vector<bool> has_row(order.size());
+    // The keys whose row is written: only they record their pair in the memory.
+    std::vector<bool> written(order.size());
+    std::vector<sql::Values> fresh;
+    std::vector<sql::Values> changed;
+    sql::Values parameters{project.id, sql::borrow(locale)};
+    if (keys)
+        parameters.push_back(sql::borrow(*keys));
+    TRY(database.for_each_row(std::string("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
+                                          "target_hash, state, source_change_hash, target_change_hash FROM "
+                                          "translation_state WHERE project_id = ?1 AND locale = ?2") +
+                                  (keys ? std::string(kOfKeys) : std::string()),
+                              parameters, [&](sql::Row& row) {
+                                  const std::optional<std::size_t> place = walk.place_of(row.text_view());
+                                  if (!place)
+                                      return;
+                                  has_row[*place] = true;
+                                  if (!translations[*place])
+                                      return;
+                                  StoredState stored;
+                                  stored.source_hash = row.optional_integer();
+                                  stored.source_body = row.optional_text_view();
+                                  stored.target_hash = row.optional_integer();
+                                  stored.state = row.text_view();
+                                  stored.source_change = row.optional_blob_view();
+                                  stored.target_change = row.optional_blob_view();
+                                  const auto& [key, source] = *order[*place];
+                                  Decision decision =
+                                      decide(project, locale, key, source, *translations[*place], &stored, now);
+                                  states[*place] = decision.state;
+                                  if (decision.row) {
+                                      written[*place] = true;
+                                      changed.push_back(std::move(*decision.row));
+                                  }
+                              }));
+    std::size_t stale = 0;
+    std::vector<MemoryPair> memory;
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        const auto& [key, source] = *order[place];
+        if (!translations[place]) {
+            if (has_row[place])
+                TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 "
+                                     "AND entry_key = ?3",
+                                     {project.id, locale, key}));
+            continue;
+        }
+        const EntryHashRow& translation = *translations[place];
+        if (!has_row[place]) {
+            Decision decision = decide(project, locale, key, source, translation, nullptr, now);
+            states[place] = decision.state;
+            fresh.push_back(std::move(*decision.row));
+            written[place] = true;
+        }
+        stale += states[place] == "stale" ? 1 : 0;
+        if (written[place] && states[place] == "translated" && !is_blank(source.raw_body))
+            memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
+    }
+    // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
+    // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
+    // appends; the others are upserts, each found through that index.
+    std::ranges::sort(fresh, {}, [](const sql::Values& row) {
+        return std::get<std::string_view>(std::get<sql::Borrowed>(row[2].data).data);
+    });
+    TRY(database.insert_rows(std::string(kStateInsert), fresh));
+    TRY(database.insert_rows(
+        std::string(kStateInsert) +
+            " ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
+            "source_hash_at_translation = excluded.source_hash_at_translation, "
+            "source_body_at_translation = excluded.source_body_at_translation, "
+            "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
+            "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
+        changed));
+    if (deferred && memory.size() > deferred->at_once) {
+        MemoryPairs& kept_pairs = deferred->pairs.emplace_back(MemoryPairs{.source_locale = project.source_locale,
+                                                                           .target_locale = locale,
+                                                                           .format = std::string(format),
+                                                                           .found_at = now});
+        kept_pairs.source_hashes.reserve(memory.size());
+        kept_pairs.source_texts.reserve(memory.size());
+        kept_pairs.target_texts.reserve(memory.size());
+        for (const MemoryPair& pair : memory) {
+            kept_pairs.source_hashes.push_back(pair.source_hash);
+            kept_pairs.source_texts.emplace_back(pair.source_text);
+            kept_pairs.target_texts.emplace_back(pair.target_text);
+        }
+        return stale;
+    }
+    TRY(record_pairs(database, project.id, project.source_locale, locale, format, memory, now));
+    return stale;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> target_locales(sql::Database& database, const ProjectRecord& project) {
+    // One step through the index from each locale to the next, where a DISTINCT reads the index entry of every row.
+    return database.query("WITH RECURSIVE found(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                          "UNION ALL SELECT (SELECT min(locale) FROM entries WHERE project_id = ?1 "
+                          "AND locale > found.locale) FROM found WHERE found.locale IS NOT NULL) "
+                          "SELECT locale FROM found WHERE locale IS NOT NULL AND locale != ?2 ORDER BY locale",
+                          {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); });
+}
+
+Result<> mark_states_behind(sql::Database& database, std::int64_t project_id, const std::set<std::string>& locales) {
+    std::vector<sql::Values> rows;
+    for (const std::string& locale : locales)
+        rows.push_back({project_id, sql::borrow(locale)});
+    return database.insert_rows("INSERT OR IGNORE INTO translation_state_behind (project_id, locale) VALUES {}", rows);
+}
+
+Result<bool> states_behind(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    TRY_ASSIGN(const std::optional<std::int64_t> found,
+               database.query_optional("SELECT 1 FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
+                                       {project_id, locale}, [](sql::Row& row) { return row.integer(); }));
+    return found.has_value();
+}
+
+Result<> record_memory_pairs(sql::Database& database, std::int64_t project_id, const MemoryPairs& pairs) {
+    std::vector<MemoryPair> views;
+    views.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        views.push_back({pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});
+    return record_pairs(database, project_id, pairs.source_locale, pairs.target_locale, pairs.format, views,
+                        pairs.found_at, true);
+}
+
+Result<std::size_t> refresh_translation_states(sql::Database& database, const ProjectRecord& project,
+                                               const std::optional<std::set<std::string>>& locales,
+                                               KeptSourceEntries* kept, DeferredPairs* deferred) {
+    StringMap<EntryHashRow> loaded;
+    TRY_ASSIGN(const StringMap<EntryHashRow>* const source_rows, source_entries(database, project, loaded, kept));
+    TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database, project));
+    const std::int64_t now = now_epoch_ms();
+    const std::string_view format = format_info(project.source_format).name;
+    const SourceWalk walk(*source_rows);
     // Rows of keys the source lacks, and of languages without entries, stay: a key broken for a moment keeps its
     // origin and its history when it comes back.
     std::size_t stale = 0;
     for (const std::string& locale : targets) {
         if (locales && !locales->contains(locale))
             continue;
-        // The target's messages, each in the place of its source key.
-        std::vector<std::optional<EntryHashRow>> translations(order.size());
-        TRY(for_each_entry_hash(database, project.id, locale, [&](std::string_view key, EntryHashRow row) {
-            if (const std::optional<std::size_t> place = place_of(key))
-                translations[*place] = std::move(row);
-        }));
-        // The keys with a stored row are decided as it is read; the others after.
-        std::vector<std::string_view> states(order.size());
-        std::vector<bool> has_row(order.size());
-        // The keys whose row is written: only they record their pair in the memory.
-        std::vector<bool> written(order.size());
-        std::vector<sql::Values> fresh;
-        std::vector<sql::Values> changed;
-        TRY(database.for_each_row("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
-                                  "target_hash, state, source_change_hash, target_change_hash FROM translation_state "
-                                  "WHERE project_id = ?1 AND locale = ?2",
-                                  {project.id, locale}, [&](sql::Row& row) {
-                                      const std::optional<std::size_t> place = place_of(row.text_view());
-                                      if (!place)
-                                          return;
-                                      has_row[*place] = true;
-                                      if (!translations[*place])
-                                          return;
-                                      StoredState stored;
-                                      stored.source_hash = row.optional_integer();
-                                      stored.source_body = row.optional_text_view();
-                                      stored.target_hash = row.optional_integer();
-                                      stored.state = row.text_view();
-                                      stored.source_change = row.optional_blob_view();
-                                      stored.target_change = row.optional_blob_view();
-                                      const auto& [key, source] = *order[*place];
-                                      Decision decision =
-                                          decide(project, locale, key, source, *translations[*place], &stored, now);
-                                      states[*place] = decision.state;
-                                      if (decision.row) {
-                                          written[*place] = true;
-                                          changed.push_back(std::move(*decision.row));
-                                      }
-                                  }));
-        std::vector<MemoryPair> memory;
-        for (std::size_t place = 0; place < order.size(); ++place) {
-            const auto& [key, source] = *order[place];
-            if (!translations[place]) {
-                if (has_row[place])
-                    TRY(database.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2 "
-                                         "AND entry_key = ?3",
-                                         {project.id, locale, key}));
-                continue;
-            }
-            const EntryHashRow& translation = *translations[place];
-            if (!has_row[place]) {
-                Decision decision = decide(project, locale, key, source, translation, nullptr, now);
-                states[place] = decision.state;
-                fresh.push_back(std::move(*decision.row));
-                written[place] = true;
-            }
-            stale += states[place] == "stale" ? 1 : 0;
-            if (written[place] && states[place] == "translated" && !is_blank(source.raw_body))
-                memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
-        }
-        // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
-        // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
-        // appends; the others are upserts, each found through that index.
-        std::ranges::sort(fresh, {}, [](const sql::Values& row) {
-            return std::get<std::string_view>(std::get<sql::Borrowed>(row[2].data).data);
-        });
-        TRY(database.insert_rows(std::string(kStateInsert), fresh));
-        TRY(database.insert_rows(
-            std::string(kStateInsert) +
-                " ON CONFLICT (project_id, locale, entry_key) DO UPDATE SET state = excluded.state, "
-                "source_hash_at_translation = excluded.source_hash_at_translation, "
-                "source_body_at_translation = excluded.source_body_at_translation, "
-                "target_hash = excluded.target_hash, source_change_hash = excluded.source_change_hash, "
-                "target_change_hash = excluded.target_change_hash, updated_at = excluded.updated_at",
-            changed));
-        TRY(record_pairs(database, project, locale, format, memory, now));
+        TRY_ASSIGN(const std::size_t found,
+                   refresh_locale(database, project, locale, walk, std::nullopt, format, now, deferred));
+        stale += found;
+        // Every state of the locale now follows from the rows.
+        TRY(database.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, locale}));
+    }
+    return stale;
+}
+
+Result<std::size_t> refresh_translation_states_of(sql::Database& database, const ProjectRecord& project,
+                                                  const std::set<std::string>& locales,
+                                                  const std::vector<std::string>& keys, KeptSourceEntries* kept,
+                                                  DeferredPairs* deferred) {
+    if (keys.size() > kStatesRefreshedByKeyAtMost)
+        return refresh_translation_states(database, project, locales, kept, deferred);
+    std::set<std::string> whole;
+    TRY(database.for_each_row("SELECT locale FROM translation_state_behind WHERE project_id = ?1", {project.id},
+                              [&](sql::Row& row) {
+                                  if (std::string locale = row.text(); locales.contains(locale))
+                                      whole.insert(std::move(locale));
+                              }));
+    std::size_t stale = 0;
+    if (!whole.empty()) {
+        TRY_ASSIGN(stale, refresh_translation_states(database, project, whole, kept, deferred));
+    }
+    if (whole.size() == locales.size())
+        return stale;
+    std::vector<std::string> distinct = keys;
+    std::ranges::sort(distinct);
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const std::string of_keys = string_list_to_json(distinct);
+    // The source's rows of the keys, walked in the order of their keys.
+    std::map<std::string, EntryHashRow, std::less<>> sources;
+    TRY(for_each_entry_hash(
+        database, project.id, project.source_locale,
+        [&](std::string_view key, EntryHashRow row) { sources.emplace(key, std::move(row)); }, of_keys));
+    const SourceWalk walk(sources);
+    TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database, project));
+    const std::int64_t now = now_epoch_ms();
+    const std::string_view format = format_info(project.source_format).name;
+    for (const std::string& locale : targets) {
+        if (!locales.contains(locale) || whole.contains(locale))
+            continue;
+        TRY(refresh_locale(database, project, locale, walk, of_keys, format, now));
+        // The other keys' states were current and stay so; the locale's stale keys are counted as a whole refresh
+        // counts them, among the keys that both it and the source hold.
+        TRY_ASSIGN(const std::int64_t found,
+                   database.query_one("SELECT count(*) FROM translation_state s WHERE s.project_id = ?1 "
+                                      "AND s.locale = ?2 AND s.state = 'stale' AND EXISTS (SELECT 1 FROM entries e "
+                                      "WHERE e.project_id = ?1 AND e.locale = ?3 AND e.entry_kind = 'message' "
+                                      "AND e.entry_key = s.entry_key) AND EXISTS (SELECT 1 FROM entries e "
+                                      "WHERE e.project_id = ?1 AND e.locale = ?2 AND e.entry_kind = 'message' "
+                                      "AND e.entry_key = s.entry_key)",
+                                      {project.id, locale, project.source_locale},
+                                      [](sql::Row& row) { return row.integer(); }));
+        stale += static_cast<std::size_t>(found);
     }
     return stale;
 }

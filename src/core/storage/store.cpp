@@ -87,13 +87,13 @@ Result<std::int64_t> applied_version(sql::Database& database) {
 /// write had left, and the file grew by it. Queries read at most fifteen segments a level; what they find is the same.
 constexpr const char* kIndexMerges = R"sql(
 INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
-INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('automerge', 0);
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('automerge', 0);
 )sql";
 
 Result<bool> merges_automatic(sql::Database& database) {
     TRY_ASSIGN(const std::vector<std::int64_t> settings,
                database.query("SELECT v FROM search_index_fts_config WHERE k = 'automerge' UNION ALL "
-                              "SELECT v FROM tm_segments_fts_config WHERE k = 'automerge'",
+                              "SELECT v FROM tm_sources_fts_config WHERE k = 'automerge'",
                               {}, [](sql::Row& row) { return row.integer(); }));
     return settings.size() != 2 || std::ranges::any_of(settings, [](std::int64_t value) { return value != 0; });
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,20 @@
 // The translation memory: every source text with its translations, from all projects. Syncing fills it.
 
 namespace tarvelin {
+
+/// A text and a source's hash, which is how the memory tells apart its source texts, and a source's translations.
+struct HashedText {
+    std::int64_t hash;
+    std::string_view text;
+
+    bool operator==(const HashedText&) const = default;
+};
+
+struct HashedTextHash {
+    std::size_t operator()(const HashedText& key) const {
+        return std::hash<std::string_view>()(key.text) ^ static_cast<std::size_t>(key.hash);
+    }
+};
 
 /// The part of the memory that a lookup sees.
 struct TmScope {
@@ -29,6 +46,20 @@ struct TmSuggestion {
 
     bool operator==(const TmSuggestion&) const = default;
 };
+
+/// A translation that the memory does not hold yet, of a source text with this `hash_pattern`.
+struct TmNewPair {
+    std::int64_t source_hash = 0;
+    std::string_view source_text;
+    std::string_view target_text;
+};
+
+/// Adds the pairs in their order, each a use more of the pair of the same source hash and translation and a new row
+/// otherwise. A source
+/// text is kept once for every locale it is translated into: a new pair names the row of its text, made if missing.
+Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
+                         std::string_view source_format, std::optional<std::int64_t> project_id,
+                         std::span<const TmNewPair> pairs, std::int64_t now);
 
 /// The translations of the source text with this `hash_pattern`, the most used first.
 Result<std::vector<TmSuggestion>> lookup_tm_exact(TranslationStore& store, const TmScope& scope,

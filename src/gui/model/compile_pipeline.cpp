@@ -34,6 +34,8 @@ std::optional<FileStamp> stamp_of(const Path& path) {
 struct KeptProject {
     LastBuild last;
     std::vector<FileStamp> stamps;
+    /// The project's folder, whose build lock guards the rest. Set once, when it is made.
+    Path root;
 };
 
 class KeptProjects {
@@ -42,11 +44,18 @@ public:
         static KeptProjects projects;
         return projects;
     }
-    std::shared_ptr<KeptProject> of(const Path& config_path) {
+    std::shared_ptr<KeptProject> of(const ConfigLocation& location) {
         const std::scoped_lock lock(mutex_);
-        std::shared_ptr<KeptProject>& kept = projects_[config_path];
+        std::shared_ptr<KeptProject>& kept = projects_[location.config_path];
         if (!kept)
-            kept = std::make_shared<KeptProject>();
+            kept = std::make_shared<KeptProject>(KeptProject{.root = location.root});
+        return kept;
+    }
+    std::vector<std::shared_ptr<KeptProject>> all() {
+        const std::scoped_lock lock(mutex_);
+        std::vector<std::shared_ptr<KeptProject>> kept;
+        for (const auto& [path, project] : projects_)
+            kept.push_back(project);
         return kept;
     }
     void forget(const Path& config_path) {
@@ -108,18 +117,27 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
                                                       const ProtectedTermSource& protected_terms) {
     const ConfigLocation location = resolve_config_path(path);
     const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();
-    const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location.config_path);
+    const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location);
     // Outputs changed by someone else are written again, all of them.
     if (kept->last.report && !outputs_unchanged(kept->stamps))
         kept->last.report = nullptr;
     kept->stamps.clear();
-    TRY_ASSIGN(CompiledProject compiled, compile_project_after(path, allowed, matcher, kept->last));
+    // Each target is written beside its place as soon as it is made, and its texts let go.
+    StagedOutputs staged;
+    const auto stage = [&](const ProjectBoundary& boundary, const TargetConfig& target, const BuildReport& so_far,
+                           std::size_t index, TargetCompileResult& result) {
+        staged.stage(boundary, location.root, target, so_far, index, result);
+    };
+    TRY_ASSIGN(CompiledProject compiled, compile_project_after(path, allowed, matcher, kept->last, stage));
     WrittenOutputs written;
     bool all_written = false;
-    if (compiled.report.error_count() == 0) {
-        TRY_ASSIGN(written, write_build_outputs(compiled));
+    if (compiled.report.error_count() != 0) {
+        TRY(staged.restore(compiled.report));
+    } else {
+        TRY_ASSIGN(written, write_build_outputs(compiled, &staged));
         // Every output is on disk: the report keeps their names, not their texts, which a large project's window
-        // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps them all.
+        // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps the texts of those
+        // not staged.
         all_written = written.refused.empty();
         if (all_written) {
             for (TargetCompileResult& target : compiled.report.targets) {
@@ -154,6 +172,15 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
 
 void forget_last_build(const Path& path) {
     KeptProjects::instance().forget(resolve_config_path(path).config_path);
+}
+
+void keep_last_builds_compact() {
+    for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
+        // A project being built is held by its build.
+        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root);
+        if (lock && *lock)
+            kept->last.catalog.keep_digests_only();
+    }
 }
 
 } // namespace tarvelin

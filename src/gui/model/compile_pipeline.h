@@ -44,4 +44,9 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
 /// Lets go of what the last build of the project kept, once nothing will build it again soon.
 void forget_last_build(const Path& path);
 
+/// Keeps of every project's last build only the digests that tell the next build which locales changed, not its
+/// parsed catalog, for a program that has had nothing to do for a while: the next build then parses every locale
+/// again. A project being built is left as it is.
+void keep_last_builds_compact();
+
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "gui/studio/background.h"
 
 #include "base/heap.h"
+#include "gui/model/compile_pipeline.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -65,8 +66,13 @@ void trim_when_quiet() {
                 return;
             worked_since_trim = false;
         }
-        // Not background work itself, which would start the wait again.
-        QThreadPool::globalInstance()->start([] { return_free_memory(); });
+        // Not background work itself, which would start the wait again. The last builds' parsed catalogs go first,
+        // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
+        // locale.
+        QThreadPool::globalInstance()->start([] {
+            keep_last_builds_compact();
+            return_free_memory();
+        });
     });
     quiet->request();
 }

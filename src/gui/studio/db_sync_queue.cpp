@@ -59,18 +59,31 @@ void DbSyncQueue::pump_db_sync_queue() {
     current_project_ = job.project_name;
     emit progress_changed();
     const ProjectKey key = job.key;
+    // Shared with the work, which alone uses it until it ends; the continuation then takes it back.
+    auto kept = std::make_shared<KeptStore>();
+    if (const auto found = kept_.find(key); found != kept_.end()) {
+        *kept = std::move(found->second);
+        kept_.erase(found);
+    }
+    lent_.insert(key);
     task_ = run_in_background(
-        [sync = sync_, database = database_path_, job = std::move(job)](std::stop_token stop) {
+        [sync = sync_, database = database_path_, job = std::move(job), kept](std::stop_token stop) {
             std::optional<std::string> failure;
-            // A stopped sync is no failure: the window that asked for it is closing.
-            if (Result<> synced = sync(database, job.boundary, job.config, stop); !synced && !stop.stop_requested()) {
-                failure = synced.error().full_text();
-                log_warning("background database sync failed error={}", *failure);
+            if (Result<> synced = sync(*kept, database, job.boundary, job.config, stop); !synced) {
+                // A failed sync may leave its connection broken: the next one opens its own.
+                kept->reset();
+                // A stopped sync is no failure: the window that asked for it is closing.
+                if (!stop.stop_requested()) {
+                    failure = synced.error().full_text();
+                    log_warning("background database sync failed error={}", *failure);
+                }
             }
             return failure;
         },
-        [this, key](std::optional<std::string> failure) {
+        [this, key, kept](std::optional<std::string> failure) {
             ++completed_;
+            if (lent_.erase(key) > 0 && *kept)
+                kept_.insert_or_assign(key, std::move(*kept));
             failure ? retry_later(key, std::move(*failure)) : succeeded(key);
             pump_db_sync_queue();
         });
@@ -100,12 +113,26 @@ void DbSyncQueue::succeeded(const ProjectKey& key) {
 
 void DbSyncQueue::drop(const ProjectKey& key) {
     std::erase_if(queue_, [&](const DbSyncJob& job) { return job.key == key; });
+    kept_.erase(key);
+    lent_.erase(key);
     succeeded(key);
 }
 
 void DbSyncQueue::reset() {
     queue_.clear();
+    close_connections();
     pump_db_sync_queue();
+}
+
+void DbSyncQueue::set_database_path(std::optional<Path> path) {
+    if (path != database_path_)
+        close_connections();
+    database_path_ = std::move(path);
+}
+
+void DbSyncQueue::close_connections() {
+    kept_.clear();
+    lent_.clear();
 }
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "core/build/boundary.h"
 #include "core/config/config.h"
+#include "core/storage/store.h"
 #include "gui/studio/background.h"
 #include "gui/studio/studio_state.h"
 
@@ -9,13 +10,21 @@
 
 #include <deque>
 #include <map>
+#include <set>
 
 namespace tarvelin {
 
-/// Mirrors one project into the store at `database`, the default store when none is given. Runs in the background,
-/// and ends early when `stop` is requested, as when the window closes.
-using StoreSync = std::function<Result<>(const std::optional<Path>& database, const ProjectBoundary& boundary,
-                                         const TarvelinConfig& config, const std::stop_token& stop)>;
+/// The connection that one project's syncs pass on to each other, empty until a sync opens it. A store keeps prints of
+/// the rows that a connection wrote, so the next sync on the same connection compares with them instead of reading the
+/// locale's rows again. Only the sync that holds it uses it.
+using KeptStore = std::optional<TranslationStore>;
+
+/// Mirrors one project into the store at `database`, the default store when none is given, through `kept` when it is
+/// open, else through a connection it opens there and leaves in `kept`; a failed sync leaves `kept` empty. Runs in
+/// the background, and ends early when `stop` is requested, as when the window closes.
+using StoreSync =
+    std::function<Result<>(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
+                           const TarvelinConfig& config, const std::stop_token& stop)>;
 
 struct DbSyncJob {
     ProjectKey key;
@@ -34,17 +43,17 @@ public:
     DbSyncQueue(StudioState& state, StoreSync sync);
 
     void schedule_db_sync(const std::vector<ProjectKey>& keys);
-    /// Drops a closed project's waiting job; a running one ends unheeded.
+    /// Drops a closed project's waiting job and closes its connection; a running one ends unheeded.
     void drop(const ProjectKey& key);
-    /// Ends the pass and empties the queue, as when the database vanishes.
+    /// Ends the pass, empties the queue and closes every connection, as when the database vanishes.
     void reset();
 
     bool running() const { return running_; }
     std::size_t completed() const { return completed_; }
     std::size_t total() const { return total_; }
     const std::optional<std::string>& current_project() const { return current_project_; }
-    /// The store that jobs starting from now write to.
-    void set_database_path(std::optional<Path> path) { database_path_ = std::move(path); }
+    /// The store that jobs starting from now write to. The connections to the one before are closed.
+    void set_database_path(std::optional<Path> path);
     /// Why a project's sync failed again when it was tried again, while it still fails: it is retried meanwhile.
     const std::optional<std::string>& lasting_failure() const { return lasting_failure_; }
 
@@ -59,6 +68,7 @@ private:
     /// A failed job is tried again after a wait that doubles with each failure in a row, up to a minute.
     void retry_later(const ProjectKey& key, std::string error);
     void succeeded(const ProjectKey& key);
+    void close_connections();
 
     StudioState& state_;
     StoreSync sync_;
@@ -71,6 +81,10 @@ private:
     std::optional<Path> database_path_;
     /// Each project's failures in a row.
     std::map<ProjectKey, int> failures_;
+    /// Each project's connection between its syncs. A running job holds its project's, and hands it back when it
+    /// ends, unless the project was dropped or the connections were closed meanwhile.
+    std::map<ProjectKey, KeptStore> kept_;
+    std::set<ProjectKey> lent_;
     std::optional<std::string> lasting_failure_;
 };
 

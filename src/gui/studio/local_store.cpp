@@ -2,6 +2,8 @@
 
 #include "core/storage/disk_sync.h"
 
+#include <filesystem>
+
 namespace tarvelin {
 
 StoreHooks local_store_hooks() {
@@ -17,12 +19,26 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
     return database ? TranslationStore::open_at(*database, if_missing) : TranslationStore::open_default(if_missing);
 }
 
-Result<> sync_into_local_store(const std::optional<Path>& database, const ProjectBoundary& boundary,
+Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
                                const TarvelinConfig& config, const std::stop_token& stop) {
-    TRY_ASSIGN(TranslationStore store, open_existing_store(database));
+    // An open connection keeps writing to a file deleted meanwhile: the loss must show as a failure, as it does when
+    // the store is opened afresh.
+    std::error_code error;
+    if (kept && !std::filesystem::exists(kept->db_path(), error))
+        kept.reset();
+    if (!kept) {
+        TRY_ASSIGN(TranslationStore store, open_existing_store(database));
+        kept.emplace(std::move(store));
+    }
     // Each sync here follows a write, the window's own or another program's, and the kernel stamps files by its
     // coarse clock: a file written twice within a few milliseconds keeps its time. So every file is hashed.
-    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents, stop));
+    if (auto synced = sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop); !synced) {
+        kept.reset();
+        return fail(std::move(synced.error()));
+    }
+    // The connection stays open until the next sync, which may be a long while: it keeps the prints of the rows, not
+    // the pages that it cached, as a connection opened afresh would have none either.
+    TRY(kept->database().execute("PRAGMA shrink_memory"));
     return {};
 }
 

@@ -13,8 +13,9 @@ StoreHooks local_store_hooks();
 /// meanwhile must stay missing, so that the window notices the loss.
 Result<TranslationStore> open_existing_store(const std::optional<Path>& database);
 
-/// Mirrors one project into the store that `open_existing_store` opens.
-Result<> sync_into_local_store(const std::optional<Path>& database, const ProjectBoundary& boundary,
+/// Mirrors one project into the store that `open_existing_store` opens, through `kept` while its file is still
+/// there. See `StoreSync`.
+Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
                                const TarvelinConfig& config, const std::stop_token& stop = {});
 
 } // namespace tarvelin

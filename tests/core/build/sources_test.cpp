@@ -205,5 +205,42 @@ TEST_F(Sources, SeedingCannotBeLedOutOfTheSourceFolder) {
     EXPECT_EQ(root.snapshot(), before);
 }
 
+TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsParsedFormOrOnlyItsDigests) {
+    config = {.project = {"Demo", SourceFormat::Fluent, "en", {"en", "de", "fr"}}};
+    const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
+    using enum LocaleChange;
+    struct Step {
+        std::vector<std::pair<std::string, std::string>> writes;
+        std::vector<LocaleChange> changes;
+    };
+    const std::vector<Step> steps = {
+        {{{"en", "hi = Hi\nbye = Bye\n"}, {"de", "hi = Hallo\n"}, {"fr", "hi = Salut\n"}}, {Changed, Changed, Changed}},
+        {{}, {Kept, Kept, Kept}},
+        {{{"de", "hi = Hallo!\n"}}, {Kept, SameKeys, Kept}},
+        {{{"de", "hi = Hallo!\n    .title = T\n"}}, {Kept, Changed, Kept}},
+        {{{"de", "hi = Hallo!\n    .label = T\n"}, {"fr", "salut = Salut\n"}}, {Kept, Changed, Changed}},
+        {{{"fr", "-brand = B\nsalut = Salut\n"}, {"en", "bye = Bye\nhi = Hi\n"}}, {Changed, Kept, Changed}},
+        // Written again with the same bytes.
+        {{{"en", "bye = Bye\nhi = Hi\n"}}, {Kept, Kept, Kept}},
+    };
+    KeptCatalog parsed;
+    KeptCatalog digests;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(fmt::format("step {}", i));
+        for (const auto& [locale, text] : steps[i].writes)
+            root.write(fmt::format("locales/{}.ftl", locale), text);
+        parsed = must(load_catalog_after(boundary, config, nullptr, std::move(parsed)));
+        digests = must(load_catalog_after(boundary, config, nullptr, std::move(digests)));
+        EXPECT_EQ(parsed.changes, steps[i].changes);
+        EXPECT_EQ(digests.changes, steps[i].changes);
+        ASSERT_EQ(digests.catalog.locales.size(), 3U);
+        for (std::size_t locale = 0; locale < 3; ++locale)
+            EXPECT_EQ(digests.catalog.locales[locale].messages, parsed.catalog.locales[locale].messages);
+        EXPECT_EQ(digests.catalog.diagnostics.size(), parsed.catalog.diagnostics.size());
+        digests.keep_digests_only();
+        EXPECT_THAT(digests.catalog.locales, IsEmpty());
+    }
+}
+
 } // namespace
 } // namespace tarvelin

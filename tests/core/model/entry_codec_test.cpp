@@ -53,6 +53,17 @@ TEST(EntryCodec, ReadsBackWholeEntriesOnly) {
     EXPECT_EQ(must(decode_term_entry(bytes)), term);
 }
 
+TEST(EntryCodec, BesideARowKeepsNeitherTheIdNorTheFile) {
+    const MessageEntry hi{.id = "hi", .value = Pattern{{Text{"H"}, Variable{"n"}}}, .span = {"/p/a.mf2", 3, 1}};
+    EXPECT_EQ(must(encode_entry_beside_row(hi)), (Bytes{0, 0, 1, 2, 0, 1, 'H', 1, 1, 'n', 0, 0, 1, 3, 1, 1}));
+    const TermEntry term{"brand", "é", every_kind(), {{"z", every_kind()}}, {"x.ftl", 4, 2}};
+    TermEntry apart = term;
+    apart.id.clear();
+    apart.span.file = std::nullopt;
+    EXPECT_EQ(must(decode_term_entry(must(encode_entry_beside_row(term)))), apart);
+    EXPECT_EQ(must(encode_entry_beside_row(term)), must(encode_entry(apart)));
+}
+
 TEST(EntryCodec, AcceptsLongIntegersAndRepeatedKeys) {
     const Bytes call{0x81, 0, 4, 0, 0, 3, 1, 'a', 0, 0, 1, 'b', 0, 0, 1, 'a', 2, 1, '7'};
     EXPECT_EQ(must(decode_message_entry(message_with(call))).value,

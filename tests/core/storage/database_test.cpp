@@ -53,5 +53,36 @@ TEST(DatabaseLocks, AWaitingWriterTakesTheLockAtTheFirstMomentItIsFree) {
     EXPECT_EQ(seen, 1);
 }
 
+// What a connection keeps of a table is good while its stamp stays: any write to the table ends it, through a
+// trigger or a foreign key too, and so does anything another connection commits; writes to other tables do not.
+TEST(DatabaseStamps, ChangeWithEveryWriteThatCouldChangeTheWatchedTable) {
+    const TempDir dir;
+    const Path file = dir / "store.db";
+    sql::Database own = must(sql::Database::open(file, sql::IfMissing::Create));
+    must(own.execute_script("CREATE TABLE parent (id INTEGER PRIMARY KEY); CREATE TABLE other (x INTEGER);"
+                            "CREATE TABLE watched (id INTEGER PRIMARY KEY, "
+                            "parent INTEGER REFERENCES parent(id) ON DELETE CASCADE, x INTEGER);"
+                            "CREATE TRIGGER copy AFTER INSERT ON other BEGIN "
+                            "INSERT INTO watched (x) SELECT new.x WHERE new.x < 0; END;"
+                            "INSERT INTO parent VALUES (1);"));
+    EXPECT_FALSE(own.stamp("watched"));
+    own.watch_writes("watched");
+    sql::Database another = must(sql::Database::open(file, sql::IfMissing::Fail));
+    const auto changes = [&](const std::string& statement, sql::Database& on) {
+        const sql::Database::Stamp before = must(own.stamp("watched"));
+        must(on.execute_script(statement.c_str()));
+        return must(own.stamp("watched")) != before;
+    };
+    EXPECT_FALSE(changes("INSERT INTO other VALUES (1)", own));
+    EXPECT_FALSE(changes("UPDATE parent SET id = 1", own));
+    EXPECT_TRUE(changes("INSERT INTO watched (parent, x) VALUES (1, 1)", own));
+    EXPECT_TRUE(changes("UPDATE watched SET x = 2", own));
+    EXPECT_TRUE(changes("INSERT INTO other VALUES (-1)", own));
+    EXPECT_TRUE(changes("DELETE FROM parent WHERE id = 1", own));
+    EXPECT_TRUE(changes("INSERT INTO other VALUES (1)", another));
+    // An undone write counts all the same.
+    EXPECT_TRUE(changes("BEGIN; INSERT INTO watched (x) VALUES (3); ROLLBACK", own));
+}
+
 } // namespace
 } // namespace tarvelin

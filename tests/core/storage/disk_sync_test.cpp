@@ -11,6 +11,10 @@
 namespace tarvelin {
 namespace {
 
+/// The hash of the change whose name the row `e` of the entries keeps.
+constexpr std::string_view kChangeOfEntry =
+    "(SELECT n.hash FROM change_names n WHERE CAST(CAST(n.id AS TEXT) AS BLOB) = e.last_change_hash)";
+
 using namespace test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -221,16 +225,17 @@ TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
     // Whether the source's row of the key names the first or the last change logged of its document.
     const auto named = [&](std::string_view key, std::string_view which) {
         return count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
-                                 "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = e.last_change_hash "
+                                 "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {} "
                                  "WHERE e.locale = 'en' AND e.entry_key = ?1 "
                                  "AND c.id = (SELECT {}(id) FROM lattiq_changes WHERE doc_id = d.id)",
-                                 which),
+                                 kChangeOfEntry, which),
                      {key});
     };
     EXPECT_EQ(named("hello", "min"), 1);
     EXPECT_EQ(named("bye", "min"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale JOIN lattiq_changes c "
-                    "ON c.doc_id = d.id AND c.change_hash = e.last_change_hash WHERE e.locale = 'fr'"),
+    EXPECT_EQ(count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {} WHERE e.locale = 'fr'",
+                                kChangeOfEntry)),
               1);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state s JOIN entries e ON e.locale = 'en' "
                     "AND e.entry_key = s.entry_key AND e.last_change_hash = s.source_change_hash"),
@@ -258,8 +263,9 @@ TEST_F(DiskSync, StoresNewLocalesEditedBesideEachOtherEachUnderItsOwnCommit) {
     EXPECT_EQ(report.stale_keys, 0u);
     // Each document holds one change, and every row of its locale names it.
     EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 4);
-    EXPECT_EQ(count("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale JOIN lattiq_changes c "
-                    "ON c.doc_id = d.id AND c.change_hash = e.last_change_hash"),
+    EXPECT_EQ(count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {}",
+                                kChangeOfEntry)),
               4 * kKeys);
     for (const std::string locale : {"de", "fr", "it"}) {
         SCOPED_TRACE(locale);
@@ -339,10 +345,10 @@ TEST_F(DiskSync, TradesKeysBetweenFilesInOneSync) {
                                                  Pair("z", Pair("a.ftl", "Z")), Pair("kept", Pair("b.ftl", "K2"))));
     EXPECT_EQ(rows("en"), document("en"));
     // One search document a row, naming it.
-    EXPECT_EQ(count("SELECT count(*) FROM search_documents s JOIN entries e ON s.source_ref = 'entry:' || e.id "
+    EXPECT_EQ(count("SELECT count(*) FROM search_rows s JOIN entries e ON s.source_ref = 'entry:' || e.id "
                     "AND s.entry_key = e.entry_key AND s.content = e.raw_body"),
               4);
-    EXPECT_EQ(count("SELECT count(*) FROM search_documents WHERE doc_type = 'message'"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM search_rows WHERE doc_type = 'message'"), 4);
 }
 
 TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {

@@ -43,7 +43,7 @@ std::vector<std::string> entries(TranslationStore& store) {
 }
 
 std::vector<std::string> search_documents(TranslationStore& store) {
-    return rows(store, "doc_type, locale, entry_key, content", "search_documents");
+    return rows(store, "doc_type, locale, entry_key, content", "search_rows");
 }
 
 std::vector<std::string> source_files(TranslationStore& store) {
@@ -87,8 +87,9 @@ std::map<std::string, std::string> states(TranslationStore& store) {
 std::map<std::string, std::int64_t> memory(TranslationStore& store) {
     std::map<std::string, std::int64_t> found;
     must(store.database().for_each_row(
-        "SELECT target_locale || ':' || source_text || '>' || target_text, usage_count FROM tm_segments", {},
-        [&](sql::Row& row) {
+        "SELECT t.target_locale || ':' || s.source_text || '>' || t.target_text, t.usage_count FROM tm_segments t "
+        "JOIN tm_sources s ON s.id = t.source_id",
+        {}, [&](sql::Row& row) {
             std::string pair = row.text();
             found.emplace(std::move(pair), row.integer());
         }));
@@ -111,7 +112,7 @@ std::vector<std::string> hits(TranslationStore& store, std::string_view text) {
 void check_indexes(TranslationStore& store) {
     must(
         store.database().execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
-    must(store.database().execute("INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('integrity-check', 1)"));
+    must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
 }
 
 class EditSync : public ProjectStoreTest {};
@@ -271,6 +272,103 @@ TEST_F(EditSync, ALineMovedAboveAKeyLeavesItsChangeAndItsState) {
     std::map<std::string, std::string> edited = states(store);
     EXPECT_EQ(edited.erase("fr:first"), 1U);
     EXPECT_EQ(edited, states(fresh));
+}
+
+TEST_F(EditSync, AnEditReadsAndWritesOnlyTheRowsOfTheKeysItChanged) {
+    write("en/main.ftl", "a = Apple\nb = Banana\nc = Cherry\n");
+    write("fr/main.ftl", "a = Pomme\nb = Banane\nc = Cerise\n");
+    write("de/main.ftl", "a = Apfel\nb = Banane\nc = Kirsche\n");
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    sync(config);
+    const auto state = [&](std::string_view locale, std::string_view key) {
+        return must(
+            store.database().query_one("SELECT state FROM translation_state WHERE locale = ?1 AND entry_key = ?2",
+                                       {locale, key}, [](sql::Row& row) { return row.text(); }));
+    };
+    const auto written_since = [&](std::string_view table, std::int64_t time) {
+        return rows(store, "locale || ':' || entry_key", fmt::format("{} WHERE updated_at > {}", table, time));
+    };
+    // A state that no refresh of the other keys would leave as it is: reading it mends it.
+    must(store.database().execute("UPDATE translation_state SET state = 'untranslated', updated_at = 0 "
+                                  "WHERE entry_key = 'a'"));
+    const std::int64_t before = must(store.database().query_one("SELECT max(updated_at) FROM translation_state", {},
+                                                                [](sql::Row& row) { return row.integer(); }));
+
+    write("fr/main.ftl", "a = Pomme\nb = Banane\nc = Cerise rouge\n");
+    sync(config);
+    EXPECT_THAT(written_since("entries", before), ElementsAre("fr:c"));
+    EXPECT_THAT(written_since("translation_state", before), ElementsAre("fr:c"));
+    write("en/main.ftl", "a = Apple\nb = Yellow banana\nc = Cherry\n");
+    sync(config);
+    EXPECT_THAT(written_since("entries", before), ElementsAre("en:b", "fr:c"));
+    EXPECT_THAT(written_since("translation_state", before), ElementsAre("de:b", "fr:b", "fr:c"));
+    EXPECT_EQ(state("fr", "b"), "stale");
+    EXPECT_EQ(state("fr", "a"), "untranslated");
+
+    // A locale recorded as behind is read whole.
+    must(store.database().execute("INSERT INTO translation_state_behind (project_id, locale) "
+                                  "SELECT id, 'fr' FROM projects"));
+    write("fr/main.ftl", "a = Pomme\nb = Banane jaune\nc = Cerise rouge\n");
+    sync(config);
+    EXPECT_EQ(state("fr", "a"), "translated");
+    EXPECT_EQ(state("de", "a"), "untranslated");
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+}
+
+TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
+    std::string source;
+    std::string target;
+    for (int key = 0; key < 400; ++key) {
+        source += fmt::format("k{} = Text {}\n", key, key);
+        target += fmt::format("k{} = Texte {}\n", key, key);
+    }
+    write("en/main.ftl", source);
+    write("fr/main.ftl", target);
+    const TarvelinConfig config = load();
+    sync(config);
+    std::map<std::string, std::string> expected_states;
+    // The first edit reads the rows it was not there to see written; those after it compare with what it kept.
+    for (int round = 0; round < 3; ++round) {
+        const std::uint64_t before = store.database().rows_read();
+        target = replace_all(target, fmt::format("k{} = Texte", 10 + round), fmt::format("k{} = Autre", 10 + round));
+        write("fr/main.ftl", target);
+        sync(config);
+        const std::uint64_t read = store.database().rows_read() - before;
+        if (round == 0)
+            EXPECT_GT(read, 400U);
+        else
+            EXPECT_LT(read, 40U) << "round " << round;
+    }
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(entries(store), entries(fresh));
+    EXPECT_EQ(states(store), states(fresh));
+}
+
+TEST_F(EditSync, ATargetWhoseTransactionFailedAfterTheSourcesIsRefreshedWhole) {
+    const auto edit_and_sync = [&](TranslationStore& into, const TarvelinConfig& config) {
+        write("en/main.ftl", "a = Apple\nb = Banana\n");
+        write("fr/main.ftl", "a = Pomme\nb = Banane\n");
+        must(sync_project_from_disk(into, boundary(), config, ChangeCheck::Contents));
+        // Both change: the source's transaction leaves the target's refresh to the target's own.
+        write("en/main.ftl", "a = Green apple\nb = Banana\n");
+        write("fr/main.ftl", "a = Pomme\nb = Banane jaune\n");
+    };
+    const TarvelinConfig config = load();
+    TranslationStore reference = must(TranslationStore::open_at(dir / "reference.db"));
+    edit_and_sync(reference, config);
+    must(sync_project_from_disk(reference, boundary(), config, ChangeCheck::Contents));
+
+    edit_and_sync(store, config);
+    // The target's transaction fails once the source's is committed, as a kill between the two would leave it.
+    must(store.database().execute("CREATE TRIGGER stop_fr BEFORE UPDATE ON source_files WHEN new.locale = 'fr' "
+                                  "BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
+    EXPECT_FALSE(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 1);
+    must(store.database().execute("DROP TRIGGER stop_fr"));
+    sync(config);
+    EXPECT_EQ(states(store), states(reference));
+    EXPECT_EQ(states(store).at("fr:a").substr(0, 5), "stale");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "core/storage/search.h"
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "core/model/entry_codec.h"
+#include "core/storage/entry_rows.h"
 #include "core/storage/search_documents.h"
 #include "store_fixture.h"
 
@@ -108,6 +111,61 @@ TEST_F(Search, WritesOneRowPerDocumentAndDropsBlankOnes) {
     must(upsert_search_doc(database, project.id, "en", SearchDocType::Attribute, "k", "attr:50:title", "other"));
     must(delete_attribute_search_docs(database, project.id, 5));
     EXPECT_EQ(count("SELECT count(*) FROM search_documents"), 1);
+}
+
+TEST_F(Search, TheIndexAndTheRuleAgreeOnWhichEntryTextsItReadsInPlace) {
+    std::vector<std::string> texts = {"", "x", "a b", "a\nb", "ä", "語", "[x]", "*", "?", "x\u200B", "\uFEFFx"};
+    for (char32_t c = 0; c <= 0x3000; ++c) {
+        if (!is_whitespace(c))
+            continue;
+        std::string space;
+        append_utf8(space, c);
+        texts.insert(texts.end(), {space, space + "x", "x" + space, "x" + space + "y"});
+    }
+    const std::string statement = "SELECT " + entry_text_searched_in_place_sql("?1");
+    for (const std::string& text : texts)
+        EXPECT_EQ(count(statement, {text}) != 0, entry_text_searched_in_place(text)) << '"' << text << '"';
+}
+
+TEST_F(Search, FindsAnEntrysTextAsItChangesInAndOutOfItsRow) {
+    auto& database = store.database();
+    const auto write = [&](std::string_view key, std::string_view body) {
+        return must(write_entry_row(database, project.id, "en",
+                                    ParsedEntryRecord{.key = std::string(key), .raw_body = std::string(body)},
+                                    std::nullopt, std::nullopt, 0));
+    };
+    const auto contents = [&](std::string_view text) {
+        std::vector<std::string> found;
+        for (const SearchHit& hit : find(text))
+            found.push_back(fmt::format("{}={}@{}", hit.entry_key, hit.content, hit.source_ref));
+        must(database.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
+        return found;
+    };
+    const std::int64_t id = write("k", "Hello world");
+    const std::string at = fmt::format("@entry:{}", id);
+    EXPECT_THAT(contents("world"), ElementsAre("k=Hello world" + at));
+    // Kept trimmed in a document of its own, then back in the row, then blank, then again.
+    write("k", "  Hello there\n");
+    EXPECT_THAT(contents("world"), IsEmpty());
+    EXPECT_THAT(contents("there"), ElementsAre("k=Hello there" + at));
+    write("k", "Hello again");
+    EXPECT_THAT(contents("there"), IsEmpty());
+    EXPECT_THAT(contents("again"), ElementsAre("k=Hello again" + at));
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents"), 0);
+    write("k", " ");
+    EXPECT_THAT(contents("Hello"), IsEmpty());
+    write("k", "Hello world");
+    EXPECT_THAT(contents("llo"), ElementsAre("k=Hello world" + at));
+    // A second row of the key in another locale, and the rows' removal.
+    const std::int64_t french =
+        must(write_entry_row(database, project.id, "fr", ParsedEntryRecord{.key = "k", .raw_body = " Hello monde "},
+                             std::nullopt, std::nullopt, 0));
+    EXPECT_EQ(find("Hello").size(), 2u);
+    EXPECT_EQ(find("he", "fr").size(), 1u);
+    EXPECT_EQ(must(search_project(store, project.id, {"lo", "en", {}, 50})).size(), 1u);
+    must(database.execute("DELETE FROM entries"));
+    must(delete_entry_search_docs(database, project.id, french));
+    EXPECT_THAT(contents("Hello"), IsEmpty());
 }
 
 TEST_F(Search, FiltersByLocaleAndTypeButPassesGlossaryTerms) {

@@ -1,13 +1,17 @@
 #include "core/storage/store.h"
 
 #include "base/files.h"
+#include "core/model/entry_codec.h"
+#include "core/storage/change_names.h"
 #include "core/storage/schema.h"
+#include "core/storage/translation_memory.h"
 
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <array>
 #include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +82,7 @@ TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
     const std::string_view settings = "SELECT (SELECT v FROM search_index_fts_config WHERE k = 'automerge') || ',' || "
-                                      "(SELECT v FROM tm_segments_fts_config WHERE k = 'automerge')";
+                                      "(SELECT v FROM tm_sources_fts_config WHERE k = 'automerge')";
     const auto setting = [&](TranslationStore& store) {
         return must(store.database().query_one(settings, {}, [](sql::Row& row) { return row.text(); }));
     };
@@ -87,7 +91,7 @@ TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {
         EXPECT_EQ(setting(store), "0,0");
         // As a store made before the setting holds them.
         must(store.database().execute_script("DELETE FROM search_index_fts_config WHERE k = 'automerge'; "
-                                             "DELETE FROM tm_segments_fts_config WHERE k = 'automerge';"));
+                                             "DELETE FROM tm_sources_fts_config WHERE k = 'automerge';"));
     }
     TranslationStore again = must(TranslationStore::open_at(path));
     EXPECT_EQ(setting(again), "0,0");
@@ -172,8 +176,29 @@ VALUES ('1', 1, 'fr', 'message', 'hello', 'entry:1', 'Bonjour le monde', 0);
     must(database.execute_script(extra_sql));
 }
 
-/// Every row of the tables that the steps may rebuild, and what the full-text indexes find.
+/// Every row of the tables that the steps may rebuild, and what the full-text indexes find. The memory's pairs are
+/// read with their source texts wherever those are kept.
 std::string contents(sql::Database& database) {
+    const bool sources_apart = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'tm_sources'",
+                                                       {}, [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* memory = sources_apart ? "(SELECT t.id, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
+                                         "JOIN tm_sources s ON s.id = t.source_id ORDER BY t.id)"
+                                       : "tm_segments";
+    const char* found_in_memory =
+        sources_apart ? "SELECT group_concat(t.target_text, ';') FROM tm_sources_fts JOIN tm_segments t "
+                        "ON t.source_id = tm_sources_fts.rowid WHERE tm_sources_fts MATCH 'llo wor'"
+                      : "SELECT group_concat(t.target_text, ';') FROM tm_segments_fts JOIN tm_segments t "
+                        "ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH 'llo wor'";
+    const bool texts_in_place = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'search_rows'",
+                                                        {}, [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* found_in_search = texts_in_place ? "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
+                                                   "JOIN search_rows d ON d.id = search_index_fts.rowid "
+                                                   "WHERE search_index_fts MATCH 'jour'"
+                                                 : "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
+                                                   "JOIN search_documents d ON d.id = search_index_fts.rowid "
+                                                   "WHERE search_index_fts MATCH 'jour'";
+    const std::string pairs = fmt::format(
+        "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM {}", memory);
     std::string found;
     for (const char* query :
          {"SELECT group_concat(id || ':' || entry_key || '=' || raw_body || '/' || coalesce(preview, raw_body) || '@' "
@@ -181,12 +206,7 @@ std::string contents(sql::Database& database) {
           "file_id, ';') FROM entries",
           "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
           "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
-          "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM tm_segments",
-          "SELECT group_concat(rel_path, ';') FROM source_files",
-          "SELECT group_concat(d.entry_key, ';') FROM search_index_fts JOIN search_documents d "
-          "ON d.id = search_index_fts.rowid WHERE search_index_fts MATCH 'jour'",
-          "SELECT group_concat(t.target_text, ';') FROM tm_segments_fts JOIN tm_segments t "
-          "ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH 'llo wor'"})
+          pairs.c_str(), "SELECT group_concat(rel_path, ';') FROM source_files", found_in_search, found_in_memory})
         found += must(database.query_one(query, {}, [](sql::Row& row) { return row.text(); })) + "\n";
     return found;
 }
@@ -214,7 +234,7 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
               }());
     must(
         store.database().execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
-    must(store.database().execute("INSERT INTO tm_segments_fts(tm_segments_fts, rank) VALUES ('integrity-check', 1)"));
+    must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
     // A new row takes an id that no row had before, as the search documents name rows by their ids.
     must(store.database().execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, "
                                   "semantic_hash, preview, updated_at) VALUES (1, 'de', 'message', 'new', 'Neu', 1, "
@@ -223,6 +243,161 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     // A step once taken is not taken again.
     TranslationStore again = must(TranslationStore::open_at(path));
     EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
+}
+
+/// Every answer of the memory's lookups, in their order: exact ones for each hash and fuzzy ones for each text, in each
+/// pair of languages and format. `exact` and `fuzzy` are the lookups' statements, with the parameters of theirs.
+std::string memory_answers(sql::Database& database, std::string_view exact, std::string_view fuzzy) {
+    std::string found;
+    const auto add = [&](sql::Row& row) {
+        const std::string source = row.text(), target = row.text(), origin = row.text();
+        found += fmt::format("  {}>{} {} {}\n", source, target, origin, row.integer());
+    };
+    for (const char* target : {"fr", "de", "ja"}) {
+        for (const char* format : {"icu_v2", "fluent"}) {
+            for (const std::int64_t hash : {5, 6, 7, 8, 9}) {
+                found += fmt::format("{} {} #{}\n", target, format, hash);
+                must(database.for_each_row(exact, {"en", target, format, hash, 10}, add));
+            }
+            for (const char* text : {"\"llo\"", "\"Hello\"", "\"la la\"", "\"world\"", "\"the file\""}) {
+                found += fmt::format("{} {} {}\n", target, format, text);
+                must(database.for_each_row(fuzzy, {text, "en", target, format, 10}, add));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(StoreSchema, AMemoryThatKeepsEachSourceTextOnceAnswersAsTheOneItWasMadeFrom) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    // Texts shared by several locales and formats; one hash with two spellings, in one locale and across two; texts
+    // that hold the looked-up text several times, of several lengths, for the ranks.
+    make_first_schema_store(path, R"sql(
+INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, target_text,
+                         usage_count, last_used_at)
+VALUES ('en', 'de', 'fluent', 5, 'Hello world', 'Hallo Welt', 1, 3),
+       ('en', 'ja', 'fluent', 5, 'Hello world', 'こんにちは', 2, 1),
+       ('en', 'de', 'fluent', 5, 'Hello  world', 'Servus Welt', 1, 2),
+       ('en', 'ja', 'icu_v2', 5, 'Hello world', 'ハロー', 1, 1),
+       ('en', 'fr', 'fluent', 6, 'la la la la la, hello', 'tra la la', 1, 1),
+       ('en', 'de', 'fluent', 6, 'la la la la la, hello', 'trallala', 1, 1),
+       ('en', 'fr', 'fluent', 7, 'la la, a much longer text that says hello in the end', 'long', 4, 1),
+       ('en', 'fr', 'fluent', 8, 'Save the file, the file, the file', 'Fichier', 1, 1),
+       ('en', 'fr', 'fluent', 9, 'Save the file', 'Enregistrer', 1, 1),
+       ('en', 'fr', 'fluent', 9, 'Save  the file', 'Sauver', 2, 1),
+       ('en', 'de', 'fluent', 9, 'Save the file', 'Speichern', 1, 1);
+)sql");
+    // The previous program's lookups, with the order of equal ranks fixed by the rows' ids.
+    const std::string before = [&] {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        return memory_answers(
+            database,
+            "SELECT source_text, target_text, origin, usage_count FROM tm_segments WHERE source_locale = ?1 "
+            "AND target_locale = ?2 AND source_format = ?3 AND source_hash = ?4 "
+            "ORDER BY usage_count DESC, last_used_at DESC, id LIMIT ?5",
+            "SELECT t.source_text, t.target_text, t.origin, t.usage_count FROM tm_segments_fts "
+            "JOIN tm_segments t ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH ?1 "
+            "AND t.source_locale = ?2 AND t.target_locale = ?3 AND t.source_format = ?4 "
+            "ORDER BY bm25(tm_segments_fts) ASC, t.usage_count DESC, t.id LIMIT ?5");
+    }();
+    ASSERT_THAT(before, HasSubstr("de fluent #5\n  Hello world>Hallo Welt human 1\n  Hello  world>Servus Welt"));
+
+    TranslationStore store = must(TranslationStore::open_at(path));
+    std::string after;
+    for (const char* target : {"fr", "de", "ja"}) {
+        for (const SourceFormat format : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+            const TmScope scope{"en", target, format};
+            const auto add = [&](const std::vector<TmSuggestion>& found) {
+                for (const TmSuggestion& suggestion : found)
+                    after += fmt::format("  {}>{} {} {}\n", suggestion.source_text, suggestion.target_text,
+                                         suggestion.origin, suggestion.usage_count);
+            };
+            const std::string_view name = format_info(format).name;
+            for (const std::uint64_t hash : {5, 6, 7, 8, 9}) {
+                after += fmt::format("{} {} #{}\n", target, name, hash);
+                add(must(lookup_tm_exact(store, scope, hash, 10)));
+            }
+            for (const char* text : {"llo", "Hello", "la la", "world", "the file"}) {
+                after += fmt::format("{} {} \"{}\"\n", target, name, text);
+                add(must(lookup_tm_fuzzy(store, scope, text, 10)));
+            }
+        }
+    }
+    EXPECT_EQ(after, before);
+    // Each text once, and the index as the table it indexes.
+    EXPECT_EQ(count(store, "SELECT count(*) FROM tm_sources"), 8);
+    must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
+    // Pairs added later take the text's row where the memory holds it, and a pair it holds takes a use more.
+    const std::array<TmNewPair, 3> pairs = {TmNewPair{9, "Save the file", "Salva"},
+                                            TmNewPair{9, "Save the file", "Salva"},
+                                            TmNewPair{10, "Open the file", "Apri"}};
+    must(insert_tm_pairs(store.database(), "en", "it", "fluent", std::nullopt, pairs, 5));
+    EXPECT_EQ(count(store, "SELECT count(*) FROM tm_sources"), 9);
+    EXPECT_THAT(must(lookup_tm_fuzzy(store, {"en", "it", SourceFormat::Fluent}, "the file", 10)),
+                testing::ElementsAre(TmSuggestion{"Save the file", "Salva", false, "import", 2},
+                                     TmSuggestion{"Open the file", "Apri", false, "import", 1}));
+}
+
+TEST(StoreSchema, KeepsParsedFormsWithoutTheKeyAndPathTheirRowsHold) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_first_schema_store(path);
+    const MessageEntry message{.id = "hello", .value = Pattern{{Text{"Bonjour"}}}, .span = {"/p/fr/main.ftl", 2, 1}};
+    const TermEntry term{.id = "brand", .value = Pattern{{Text{"B"}}}, .span = {"/p/fr/main.ftl", 5, 1}};
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        must(database.execute("UPDATE entries SET ir_cache = ?1 WHERE entry_key = 'hello'",
+                              {must(encode_entry(message))}));
+        must(database.execute("UPDATE entries SET ir_cache = x'ff' WHERE entry_key = 'bye'"));
+        must(database.execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, "
+                              "semantic_hash, preview, ir_cache, updated_at) VALUES (1, 'fr', 'term', 'brand', 1, 'B', "
+                              "1, 'B', ?1, 0)",
+                              {must(encode_entry(term))}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto form = [&](std::string_view key) {
+        return must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1", {key},
+                                               [](sql::Row& row) { return row.blob(); }));
+    };
+    EXPECT_EQ(form("hello"), must(encode_entry_beside_row(message)));
+    EXPECT_EQ(form("brand"), must(encode_entry_beside_row(term)));
+    // What does not decode is left for the readers that skip it.
+    EXPECT_EQ(form("bye"), sql::Blob{0xFF});
+}
+
+TEST(StoreSchema, NamesTheChangesThatRowsKeptAsHashesAsNewRowsNameThem) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    const sql::Blob first(32, 0xA1), second(32, 0xB2);
+    make_first_schema_store(path);
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        must(database.execute("UPDATE entries SET last_change_hash = ?1 WHERE entry_key = 'hello'", {first}));
+        must(database.execute("UPDATE entries SET last_change_hash = ?1 WHERE entry_key = 'bye'", {second}));
+        must(database.execute("UPDATE translation_state SET source_change_hash = ?1, target_change_hash = ?2 "
+                              "WHERE entry_key = 'hello'",
+                              {second, first}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto blob = [&](std::string_view statement) {
+        return must(store.database().query_one(statement, {}, [](sql::Row& row) { return row.optional_blob(); }));
+    };
+    const std::optional<sql::Blob> hello = blob("SELECT last_change_hash FROM entries WHERE entry_key = 'hello'");
+    const std::optional<sql::Blob> bye = blob("SELECT last_change_hash FROM entries WHERE entry_key = 'bye'");
+    ASSERT_TRUE(hello && bye);
+    EXPECT_NE(*hello, *bye);
+    EXPECT_LT(hello->size(), 4u);
+    EXPECT_EQ(blob("SELECT target_change_hash FROM translation_state WHERE entry_key = 'hello'"), hello);
+    EXPECT_EQ(blob("SELECT source_change_hash FROM translation_state WHERE entry_key = 'hello'"), bye);
+    EXPECT_EQ(blob("SELECT source_change_hash FROM translation_state WHERE entry_key = 'bye'"), std::nullopt);
+    // A row written later with one of those changes names it as the rows before it did; a new change has a new name.
+    EXPECT_EQ(must(change_name(store.database(), first)), *hello);
+    EXPECT_EQ(must(change_name(store.database(), second)), *bye);
+    const sql::Blob third = must(change_name(store.database(), sql::Blob(32, 0xC3)));
+    EXPECT_NE(third, *hello);
+    EXPECT_NE(third, *bye);
+    EXPECT_EQ(must(change_name(store.database(), sql::Blob(32, 0xC3))), third);
 }
 
 TEST(StoreSchema, LeavesAStoreThatAProgramOfMoreStepsMadeAsItIs) {
@@ -330,7 +505,7 @@ print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts M
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "['idx_entries_project_key']\n"
               "['source_files', 'projects']\n"
-              "6\n"
+              "8\n"
               "80\n");
 }
 

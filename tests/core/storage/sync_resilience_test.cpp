@@ -1,5 +1,6 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/locale_document.h"
+#include "core/storage/search.h"
 #include "project_fixture.h"
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <stop_token>
 #include <thread>
 
@@ -33,7 +35,7 @@ std::string summary(TranslationStore& store, const Path& root, bool with_states 
             text += '\n';
         }));
     must(store.database().for_each_row(
-        "SELECT locale, doc_type, entry_key, content FROM search_documents WHERE project_id = ?1 ORDER BY 1, 2, 3, 4",
+        "SELECT locale, doc_type, entry_key, content FROM search_rows WHERE project_id = ?1 ORDER BY 1, 2, 3, 4",
         {project->id}, [&](sql::Row& row) {
             for (int i = 0; i < 4; ++i)
                 text += row.text() + '|';
@@ -170,6 +172,81 @@ TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
     EXPECT_EQ(count("SELECT count(DISTINCT locale) FROM source_files"), count("SELECT count(*) FROM lattiq_docs"));
     sync(config);
     EXPECT_EQ(summary(store, root, false), expected(config));
+}
+
+/// The memory's pairs, with their uses.
+std::string memory(TranslationStore& store) {
+    std::string text;
+    must(store.database().for_each_row(
+        "SELECT t.target_locale, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
+        "JOIN tm_sources s ON s.id = t.source_id ORDER BY 1, 2, 3",
+        {}, [&](sql::Row& row) {
+            for (int i = 0; i < 3; ++i)
+                text += row.text() + '|';
+            text += std::to_string(row.integer()) + '\n';
+        }));
+    return text;
+}
+
+std::vector<std::string> hits(TranslationStore& store, const Path& root, std::string_view text) {
+    const auto project = must(get_project_by_root(store, root));
+    std::vector<std::string> found;
+    if (!project)
+        return found;
+    for (const SearchHit& hit : must(search_project(store, project->id, {.text = std::string(text), .limit = 5000})))
+        found.push_back(fmt::format("{} {} {}", hit.locale, hit.entry_key, hit.content));
+    std::ranges::sort(found);
+    return found;
+}
+
+TEST_F(SyncResilience, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit) {
+    // Enough new rows a locale for its documents and pairs to follow its transaction.
+    for (const std::string locale : {"en", "fr", "de"}) {
+        std::string text;
+        for (int k = 0; k < 600; ++k)
+            text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
+        write(locale + "/a.ftl", text);
+    }
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+        const pid_t child = fork();
+        if (child == 0) {
+            auto opened = TranslationStore::open_at(store.db_path());
+            _exit(opened && sync_project_from_disk(*opened, boundary(), config, ChangeCheck::Contents) ? 0 : 1);
+        }
+        // Killed as soon as a locale's transaction has left its steps, before or while they are taken.
+        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+            caught = count("SELECT count(*) FROM sync_follow_ups") > 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(caught) << "the sync never left a step to take";
+    ASSERT_GT(count("SELECT count(*) FROM sync_follow_ups"), 0);
+
+    // Each locale is there whole or not at all, and what a search or the memory gives is what a whole store gives,
+    // or less of it.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 600)"), 0);
+    for (const std::string_view text : {"word3", "fr word", "k12", "said"}) {
+        const std::vector<std::string> whole = hits(fresh, root, text);
+        for (const std::string& hit : hits(store, root, text))
+            EXPECT_TRUE(std::ranges::binary_search(whole, hit)) << hit;
+    }
+    const std::string whole_memory = memory(fresh);
+    std::string line;
+    for (std::istringstream lines(memory(store)); std::getline(lines, line);)
+        EXPECT_NE(whole_memory.find(line + '\n'), std::string::npos) << line;
+
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_EQ(summary(store, root), summary(fresh, root));
+    EXPECT_EQ(memory(store), whole_memory);
+    for (const std::string_view text : {"word3", "fr word", "k12", "said"})
+        EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
 }
 
 } // namespace

@@ -26,10 +26,11 @@ protected:
 
     void add(std::string_view source_locale, std::string_view target_locale, std::string_view format, std::int64_t hash,
              std::string_view source, std::string_view target, int uses, int used_at) {
-        must(store.database().execute(
-            "INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, "
-            "target_text, origin, usage_count, last_used_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'import', ?7, ?8)",
-            {source_locale, target_locale, format, hash, source, target, uses, used_at}));
+        const TmNewPair pair{hash, source, target};
+        must(
+            insert_tm_pairs(store.database(), source_locale, target_locale, format, std::nullopt, {&pair, 1}, used_at));
+        must(store.database().execute("UPDATE tm_segments SET usage_count = ?2 WHERE id = ?1",
+                                      {store.database().last_insert_rowid(), uses}));
     }
 
     const TmScope scope{"en", "fr", SourceFormat::Mf2};
@@ -60,6 +61,30 @@ TEST_F(TranslationMemory, FuzzyLookupTakesTheTextLiterally) {
     EXPECT_THAT(fuzzy("Save", {"en", "fr", SourceFormat::Fluent}),
                 ElementsAre(Field(&TmSuggestion::target_text, "Fichier fluent")));
     EXPECT_THAT(must(lookup_tm_fuzzy(store, scope, "Save", 0)), IsEmpty());
+}
+
+TEST_F(TranslationMemory, KeepsAPairOnceForItsSourceHashAndTranslation) {
+    // A pair held, one that comes twice, a new translation of a held hash, and a held translation of another hash.
+    const std::array<TmNewPair, 5> pairs = {TmNewPair{7, "Save the file", "Sauver le fichier"},
+                                            TmNewPair{8, "Close", "Fermer"}, TmNewPair{8, "Close it", "Fermer"},
+                                            TmNewPair{7, "Save the file", "Sauvegarder"},
+                                            TmNewPair{9, "Shut", "Fermer"}};
+    must(insert_tm_pairs(store.database(), "en", "fr", "icu_v2", std::nullopt, pairs, 30));
+    const auto rows = must(store.database().query(
+        "SELECT t.id, t.source_hash, s.source_text, t.target_text, t.usage_count, t.last_used_at FROM tm_segments t "
+        "JOIN tm_sources s ON s.id = t.source_id WHERE t.id = 2 OR t.id > 6 ORDER BY t.id",
+        {}, [](sql::Row& row) {
+            const std::int64_t id = row.integer();
+            const std::int64_t hash = row.integer();
+            std::string source = row.text();
+            std::string target = row.text();
+            const std::int64_t uses = row.integer();
+            return fmt::format("{} {} {} {} {} {}", id, hash, source, target, uses, row.integer());
+        }));
+    // Each pair takes an id in its order, as one insert of them all did; the second Close is a use of the first.
+    EXPECT_THAT(rows, ElementsAre("2 7 Save the file Sauver le fichier 4 30", "8 8 Close Fermer 2 30",
+                                  "10 7 Save the file Sauvegarder 1 30", "11 9 Shut Fermer 1 30"));
+    EXPECT_EQ(count("SELECT seq FROM sqlite_sequence WHERE name = 'tm_segments'"), 11);
 }
 
 TEST(TranslationStateNames, ReadOnlyTheExactNames) {

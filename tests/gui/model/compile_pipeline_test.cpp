@@ -32,11 +32,12 @@ TEST_F(CompilePipeline, WaitsForTheBuildLockAndThenWrites) {
 
 TEST_F(CompilePipeline, KeepsTheTextsOfOutputsOnlyUntilTheyAreWritten) {
     const Path app = write_project("app", target_toml("web", "icu_v1", "out") + target_toml("far", "icu_v1", "../x"));
-    // A refused target leaves every output's text in the report, the written ones' too.
+    // A refused target keeps its outputs' texts; those of a target written are read where they were written.
     const CompileOutcome refused = must(compile_and_write(app, {}));
     ASSERT_EQ(refused.refused_targets.size(), 1u);
-    EXPECT_FALSE(refused.report->targets[0].files[0].on_disk);
-    EXPECT_THAT(refused.report->targets[0].files[0].contents, HasSubstr("Hello"));
+    EXPECT_TRUE(refused.report->targets[0].files[0].on_disk);
+    EXPECT_FALSE(refused.report->targets[1].files[0].on_disk);
+    EXPECT_THAT(refused.report->targets[1].files[0].contents, HasSubstr("Hello"));
 
     write_config("app", target_toml("web", "icu_v1", "out"));
     LoadedProject& project = compile(open(app));
@@ -49,6 +50,27 @@ TEST_F(CompilePipeline, KeepsTheTextsOfOutputsOnlyUntilTheyAreWritten) {
     EXPECT_EQ(project.output_text({0, 0}), dir.read(written));
     dir.write(written, "changed since");
     EXPECT_EQ(project.output_text({0, 0}), "changed since");
+}
+
+// Each target is written beside its place as it is made: a later target that lands on its file with other contents
+// still stops the build before anything is put in place, and leaves nothing beside.
+TEST_F(CompilePipeline, TargetsThatShareAFileAreWrittenOnlyWhenTheyAgreeOnIt) {
+    const Path app = write_project("app");
+    const auto before = dir.snapshot();
+    write_config("app", target_toml("good", "icu_v1", "out") + target_toml("bad", "react_intl_json", "./out/"));
+    EXPECT_THAT(error_text(compile_and_write(app, {})),
+                HasSubstr("target 'bad' would overwrite the output of target 'good'"));
+    auto unchanged = before;
+    unchanged["app/tarvelin.toml"] = dir.read("app/tarvelin.toml");
+    EXPECT_EQ(dir.snapshot(), unchanged);
+
+    write_config("app", target_toml("one", "icu_v1", "out") + target_toml("two", "icu_v1", "./out/"));
+    const CompileOutcome shared = must(compile_and_write(app, {}));
+    for (const TargetCompileResult& target : shared.report->targets)
+        EXPECT_TRUE(target.files[0].on_disk);
+    const auto written = dir.snapshot();
+    EXPECT_EQ(written.size(), unchanged.size() + 2);
+    EXPECT_THAT(written.at("app/out/de.json"), HasSubstr("Hallo"));
 }
 
 TEST_F(CompilePipeline, AnErrorInOneMessageIsReportedAndNothingIsWritten) {

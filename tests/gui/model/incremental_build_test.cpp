@@ -26,12 +26,45 @@ std::string without_times(std::string text) {
     return text;
 }
 
+/// The status with the project's folder left out of every span.
+ProjectStatusSummary without_root(ProjectStatusSummary status, const Path& root) {
+    const auto plain = [&](SpanInfo& span) {
+        if (span.file)
+            span.file = replace_all(*span.file, root.generic_string(), "");
+    };
+    const auto plain_duplicates = [&](std::vector<DuplicateKeyOccurrence>& duplicates) {
+        for (DuplicateKeyOccurrence& duplicate : duplicates) {
+            plain(duplicate.first);
+            plain(duplicate.duplicate);
+        }
+    };
+    const auto plain_extras = [&](std::vector<ExtraKeyEntry>& extras) {
+        for (ExtraKeyEntry& extra : extras)
+            plain(extra.span);
+    };
+    for (MessageStatusEntry& message : status.messages) {
+        plain(message.span);
+        std::ranges::for_each(message.source_duplicate_spans, plain);
+        for (LocaleItemStatus& locale : message.locales) {
+            plain(locale.span);
+            std::ranges::for_each(locale.duplicate_spans, plain);
+        }
+    }
+    for (LocaleStatusSummary& locale : status.locales) {
+        plain_duplicates(locale.duplicates);
+        plain_extras(locale.extra_keys);
+    }
+    plain_duplicates(status.duplicates);
+    plain_extras(status.extra_keys);
+    return status;
+}
+
 /// What a build left: its outputs' bytes and its report, with the project's folder left out of both.
 struct Built {
     std::map<std::string, std::string> outputs;
     std::vector<std::string> files;
     std::vector<CompilerDiagnostic> diagnostics;
-    StatusCounts status;
+    ProjectStatusSummary status;
 };
 
 /// One project in four locales, one of them in two files, with a target of every format.
@@ -74,7 +107,13 @@ protected:
         const Path root = dir / project;
         if (project == "whole")
             forget_last_build(root);
-        const CompileOutcome outcome = must(compile_and_write_without_lock(root, {}));
+        const ProtectedTermSource terms = [this](const Path&) {
+            ProtectedTermMatcher matcher;
+            if (protected_term)
+                matcher.insert(*protected_term, false);
+            return matcher;
+        };
+        const CompileOutcome outcome = must(compile_and_write_without_lock(root, {}, terms));
         Built built;
         for (const auto& [path, text] : dir.snapshot()) {
             if (path.starts_with(project + "/out/"))
@@ -92,12 +131,12 @@ protected:
                 plain.file = replace_all(*plain.file, root.generic_string(), "");
             built.diagnostics.push_back(std::move(plain));
         }
-        built.status = outcome.report->status.counts;
+        built.status = without_root(outcome.report->status, root);
         return built;
     }
 
-    /// One random change to one file: a text, a key gained or lost, an attribute, a term, or an error (a syntax error
-    /// or a key defined twice), which the next change mends first.
+    /// One random change to one file: a text, a plural, a key gained or lost, an attribute, a term, or an error (a
+    /// syntax error or a key defined twice), which the next change mends first.
     void edit(std::mt19937& random) {
         if (mend) {
             files[*mend].second.pop_back();
@@ -107,12 +146,23 @@ protected:
         auto& [file, entries] = files[chosen];
         const std::size_t at = entries.empty() ? 0 : random() % entries.size();
         const std::string key = fmt::format("k{}", ++keys);
-        switch (random() % 9) {
+        switch (random() % 11) {
         case 0:
         case 1:
         case 2:
             if (!entries.empty())
                 entries[at] = entries[at].substr(0, entries[at].find(" = ")) + fmt::format(" = Text {}", random());
+            break;
+        case 10:
+            // A plural in place of a text, which a table writes as a row a variant.
+            if (!entries.empty())
+                entries[at] =
+                    entries[at].substr(0, entries[at].find(" = ")) + " = { $n ->\n    [one] One\n   *[other] Many\n}";
+            break;
+        case 9:
+            // The source's own text, which is untranslated unless it is a protected term.
+            if (!entries.empty())
+                entries[at] = entries[at].substr(0, entries[at].find(" = ")) + " = Hello";
             break;
         case 3: entries.push_back(key + " = New " + key); break;
         case 4:
@@ -134,6 +184,8 @@ protected:
 
     std::optional<std::size_t> mend;
     int keys = 0;
+    /// A term of the glossary that must never be translated, when set.
+    std::optional<std::string> protected_term;
     std::vector<std::pair<std::string, std::vector<std::string>>> files;
 };
 
@@ -144,7 +196,12 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
         const int edits = step % 7 == 0 ? 0 : 1 + step % 5 / 4;
         for (int i = 0; i < edits; ++i)
             edit(random);
+        // The glossary changes now and then too, which changes the status of locales not edited.
+        protected_term = step / 4 % 2 == 1 ? std::optional<std::string>("hello") : std::nullopt;
         write_sources();
+        // Every other build follows one that kept only digests, as after a quiet spell in the window.
+        if (step % 2 == 1)
+            keep_last_builds_compact();
         const Built kept = build("kept");
         const Built whole = build("whole");
         ASSERT_EQ(kept.outputs, whole.outputs) << "after step " << step;
@@ -154,6 +211,73 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
         for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
             ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i])
                 << kept.diagnostics[i].message << " after step " << step;
+    }
+}
+
+// Edits that a kept part of the last build must notice: the status of a locale edited is made anew, that of the others
+// kept unless the glossary changed, a table's rows are laid out again when a locale's rows changed, and a key's
+// comment is found again when the locale it came from lost it.
+TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"first build", [] {}},
+        {"a key gone from a locale", [&] { files[1].second.pop_back(); }},
+        {"a key back with the source's text", [&] { files[1].second.push_back("bye = Bye { $name }"); }},
+        {"that text a protected term", [&] { protected_term = "Bye { $name }"; }},
+        {"a text that is a term now", [&] { files[3].second[0] = "hello = hello"; }},
+        {"the term back to plain", [&] { protected_term = "hello"; }},
+        {"another locale edited", [&] { files[4].second[0] = "hello = Hello"; }},
+        {"a plural made a text", [&] { files[2].second[0] = "items = Dinge"; }},
+        {"a text made a plural", [&] { files[1].second[0] = "hello = { $n ->\n   *[other] Hallo\n}"; }},
+        // A String Catalog takes a key's comment from the first locale that has one.
+        {"a comment in a locale", [&] { files[3].second[0] = "# Greeting\nhello = Salut"; }},
+        {"a comment in a locale before it", [&] { files[1].second[0] = "# Gruß\nhello = Hallo"; }},
+        {"that comment gone", [&] { files[1].second[0] = "hello = Hallo"; }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        write_sources();
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        EXPECT_EQ(kept.outputs, whole.outputs) << what;
+        EXPECT_EQ(kept.status, whole.status) << what;
+    }
+}
+
+// A Fluent target of another syntax names the keys that are no Fluent id over every locale's keys: kept while every
+// locale keeps its keys, named anew when a locale brings a key whose name one of them had.
+TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
+    for (const std::string project : {"kept", "whole"}) {
+        std::filesystem::remove_all(dir / project / "locales");
+        dir.write(project + "/tarvelin.toml",
+                  "version = 1\n[project]\nname = \"app\"\nsource_format = \"icu_v2\"\nsource_locale = \"en\"\n"
+                  "locales = [\"en\", \"de\", \"fr\"]\n" +
+                      target_toml("fluent", "fluent", "out/fluent"));
+    }
+    std::map<std::string, std::string> sources{
+        {"en/a.mf2", "menu.file.open = Open\nmenu.file.save = Save\ntitle = App\n"},
+        {"de/a.mf2", "menu.file.open = Öffnen\nmenu.file.save = Sichern\nmenu-file-save = Nur hier\n"},
+        {"fr/a.mf2", "menu.file.open = Ouvrir\n"}};
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"first build", [] {}},
+        {"a text edited",
+         [&] {
+             sources["de/a.mf2"] = "menu.file.open = Auf\nmenu.file.save = Sichern\n"
+                                   "menu-file-save = Nur hier\n";
+         }},
+        {"a key whose id another took", [&] { sources["fr/a.mf2"] += "menu-file-open = Seul\n"; }},
+        {"another text edited", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\nmenu-file-open = Seul\n"; }},
+        {"the key gone", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\n"; }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (const auto& [file, text] : sources) {
+            for (const std::string project : {"kept", "whole"})
+                dir.write(project + "/locales/" + file, text);
+        }
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        EXPECT_EQ(kept.outputs, whole.outputs) << what;
+        EXPECT_EQ(kept.diagnostics, whole.diagnostics) << what;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/build/catalog.h"
+#include "core/storage/disk_sync.h"
 #include "core/storage/store.h"
 #include "gui/ai/tools.h"
 #include "gui/ai/turn_scope.h"
@@ -9,6 +10,8 @@
 #include "gui/studio/navigator.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/source_document.h"
+
+#include "base/text.h"
 
 #include <QTest>
 
@@ -417,7 +420,7 @@ TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
 class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {
-        return [this](const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
+        return [this](KeptStore&, const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
                       const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(boundary.given_root().filename());
@@ -463,8 +466,8 @@ TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     {
         DbSyncQueue queue(state,
-                          [&started, stopped](const std::optional<Path>&, const ProjectBoundary&, const TarvelinConfig&,
-                                              const std::stop_token& stop) -> Result<> {
+                          [&started, stopped](KeptStore&, const std::optional<Path>&, const ProjectBoundary&,
+                                              const TarvelinConfig&, const std::stop_token& stop) -> Result<> {
                               started = true;
                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                               while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
@@ -476,6 +479,98 @@ TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
         ASSERT_TRUE(wait_for([&] { return started.load(); }));
     }
     EXPECT_TRUE(wait_for([&] { return stopped->load(); }));
+}
+
+/// Each row of the store's entries and states of the project, without ids and times.
+std::vector<std::string> entries_and_states(TranslationStore& store) {
+    std::vector<std::string> found;
+    must(store.database().for_each_row(
+        "SELECT 'entry|' || locale || '|' || entry_key || '|' || raw_body FROM entries UNION ALL "
+        "SELECT 'state|' || locale || '|' || entry_key || '|' || state FROM translation_state ORDER BY 1",
+        {}, [&](sql::Row& row) { found.push_back(row.text()); }));
+    return found;
+}
+
+// A project's syncs pass one connection on, so a one-key edit reads that key's rows and not the locale's; a sync
+// after another connection wrote the locale still comes out as a fresh store's, and a failed sync's connection is
+// never used again.
+TEST_F(SyncQueue, ASyncReusesTheProjectsConnectionAndReadsOnlyTheEditedKeysRows) {
+    std::string source;
+    std::string target;
+    for (int key = 0; key < 300; ++key) {
+        source += fmt::format("k{} = Text {}\n", key, key);
+        target += fmt::format("k{} = Text {}\n", key, key);
+    }
+    dir.write("app/locales/en-US/main.ftl", source);
+    dir.write("app/locales/de/main.ftl", target);
+    write_config("app");
+    const ProjectKey key = must(state.workspace.open_project(dir / "app"));
+    const Path store_path = dir / "store.db";
+    (void)must(TranslationStore::open_at(store_path));
+
+    struct Seen {
+        bool reused;
+        std::uint64_t read;
+    };
+    std::vector<Seen> seen;
+    std::atomic<bool> fail_next = false;
+    DbSyncQueue queue(state,
+                      [&](KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
+                          const TarvelinConfig& config, const std::stop_token& stop) -> Result<> {
+                          const bool reused = kept.has_value();
+                          const std::uint64_t before = reused ? kept->database().rows_read() : 0;
+                          Result<> synced = sync_into_local_store(kept, database, boundary, config, stop);
+                          std::lock_guard lock(mutex);
+                          seen.push_back({reused, kept ? kept->database().rows_read() - before : 0});
+                          if (fail_next.exchange(false))
+                              return fail(TarvelinError::storage("the disk is full"));
+                          return synced;
+                      });
+    queue.set_database_path(store_path);
+    int drained = 0;
+    QObject::connect(&queue, &DbSyncQueue::drained, [&] { ++drained; });
+    const auto edit = [&](int edited) {
+        target = replace_all(target, fmt::format("k{} = Text", edited), fmt::format("k{} = Autre", edited));
+        dir.write("app/locales/de/main.ftl", target);
+    };
+    const auto sync = [&] {
+        const int before = drained;
+        queue.schedule_db_sync({key});
+        return wait_for([&] { return drained > before; });
+    };
+
+    ASSERT_TRUE(sync());
+    // The first edit reads the rows that its connection did not see written; the next compares with what it kept.
+    for (int edited : {10, 11}) {
+        edit(edited);
+        ASSERT_TRUE(sync());
+    }
+    ASSERT_EQ(seen.size(), 3U);
+    EXPECT_FALSE(seen[0].reused);
+    EXPECT_TRUE(seen[1].reused);
+    EXPECT_TRUE(seen[2].reused);
+    EXPECT_LT(seen[2].read, 40U);
+
+    const TarvelinConfig config = state.project(key)->config;
+    const ProjectBoundary boundary = ProjectBoundary::of_project(dir / "app", {});
+    TranslationStore other = must(TranslationStore::open_at(store_path));
+    edit(12);
+    must(sync_project_from_disk(other, boundary, config, ChangeCheck::Contents));
+    edit(13);
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(seen.back().reused);
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary, config, ChangeCheck::Contents));
+    EXPECT_EQ(entries_and_states(other), entries_and_states(fresh));
+
+    fail_next = true;
+    edit(14);
+    queue.schedule_db_sync({key});
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard lock(mutex);
+        return seen.size() == 6U;
+    })) << "tried again";
+    EXPECT_FALSE(seen.back().reused) << "a failed sync's connection is closed";
 }
 
 class Lifecycle : public Navigation {

@@ -26,7 +26,7 @@ protected:
     }
 
     StoreSync record_sync() {
-        return [this](const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
+        return [this](KeptStore&, const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
                       const std::stop_token&) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(boundary.given_root().filename().native());

@@ -257,8 +257,9 @@ TEST_F(StudioWindow, AStoreDeletedWithItsFolderAndMadeAgainElsewhereHidesTheMiss
 
 TEST(LocalStore, ASyncNeverCreatesAMissingDatabase) {
     TempDir dir;
-    const Result<> synced =
-        sync_into_local_store(dir / "gone/tarvelin.db", ProjectBoundary::of_project(dir.path(), {}), TarvelinConfig{});
+    KeptStore kept;
+    const Result<> synced = sync_into_local_store(kept, dir / "gone/tarvelin.db",
+                                                  ProjectBoundary::of_project(dir.path(), {}), TarvelinConfig{});
     EXPECT_FALSE(synced);
     EXPECT_FALSE(path_exists(dir / "gone"));
 }

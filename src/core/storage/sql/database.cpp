@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -161,6 +162,35 @@ Result<> Database::configure() {
     return {};
 }
 
+Database::Database(sqlite3* connection) : connection_(connection) {
+    static std::atomic<std::uint64_t> opened{0};
+    serial_ = ++opened;
+}
+
+void Database::watch_writes(std::string_view table) {
+    if (!watched_) {
+        watched_ = std::make_unique<Watched>();
+        sqlite3_update_hook(
+            connection_.get(),
+            [](void* context, int, const char*, const char* table, sqlite3_int64) {
+                auto& writes = static_cast<Watched*>(context)->writes;
+                if (const auto found = writes.find(std::string_view(table)); found != writes.end())
+                    ++found->second;
+            },
+            watched_.get());
+    }
+    watched_->writes.try_emplace(std::string(table), 0);
+}
+
+Result<Database::Stamp> Database::stamp(std::string_view table) {
+    const auto found = watched_ ? watched_->writes.find(table) : StringMap<std::uint64_t>::iterator();
+    if (!watched_ || found == watched_->writes.end())
+        return fail(TarvelinError::storage(fmt::format("the writes to '{}' are not watched", table)));
+    TRY_ASSIGN(const std::int64_t version,
+               query_one("PRAGMA data_version", {}, [](Row& row) { return row.integer(); }));
+    return Stamp{serial_, found->second, version};
+}
+
 std::string Database::file_name() const {
     const char* name = sqlite3_db_filename(connection_.get(), "main");
     return name ? name : "";
@@ -223,6 +253,7 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
             return {};
         if (code != SQLITE_ROW)
             return fail(last_error());
+        ++rows_read_;
         Row row(prepared);
         visit(row);
         if (row.fault())
@@ -230,14 +261,18 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
     }
 }
 
+std::size_t Database::rows_per_insert(std::size_t width) {
+    // SQLite takes at most 32766 parameters a statement. Past some thousand rows a statement gains little and its
+    // program, which stays prepared, only grows.
+    return std::max<std::size_t>(
+        1, std::min<std::size_t>(kMaxRowsPerInsert, kMaxParameters / std::max<std::size_t>(width, 1)));
+}
+
 Result<> Database::insert_rows(std::string_view statement, std::span<const Values> rows) {
     if (rows.empty())
         return {};
     const std::size_t width = rows.front().size();
-    // SQLite takes at most 32766 parameters a statement. Past some thousand rows a statement gains little and its
-    // program, which stays prepared, only grows.
-    const std::size_t most = std::max<std::size_t>(
-        1, std::min<std::size_t>(kMaxRowsPerInsert, kMaxParameters / std::max<std::size_t>(width, 1)));
+    const std::size_t most = rows_per_insert(width);
     const auto statement_for = [&](std::size_t count) {
         std::string row = "(";
         for (std::size_t column = 0; column < width; ++column)

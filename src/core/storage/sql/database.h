@@ -37,6 +37,8 @@ public:
     /// every statement, which costs several times more than the indexing. A first sync of the large project spent
     /// 1.5 s less in SQLite with some thousand rows a statement than with 500.
     Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
+    /// The rows of `width` values that one statement of `insert_rows` takes; the rest go in a statement of their own.
+    static std::size_t rows_per_insert(std::size_t width);
 
     /// The id of the row that this connection's last INSERT wrote. The rows of an insert that updates none on a
     /// conflict have ids one after another, up to this one.
@@ -83,6 +85,28 @@ public:
     /// transaction there is nothing to wait for: `then` runs at once.
     void after_commit(std::function<void()> then);
 
+    /// Tells whether a table was written between two moments: two stamps of one connection for a table that it
+    /// watches are equal only if neither it wrote a row of the table in between nor another connection committed
+    /// anything. A write undone still counts.
+    struct Stamp {
+        std::uint64_t connection = 0;
+        std::uint64_t own_writes = 0;
+        std::int64_t others_version = 0;
+
+        bool operator==(const Stamp&) const = default;
+    };
+    /// Counts from now on this connection's writes to the rows of the table, for its stamps. It takes the connection's
+    /// update hook, which nothing else may set; SQLite tells it of every row that a statement, a trigger or a foreign
+    /// key writes, but not of rows dropped by REPLACE or by a DELETE without WHERE, which a watched table must never
+    /// undergo.
+    void watch_writes(std::string_view table);
+    bool watches(std::string_view table) const { return watched_ && watched_->writes.contains(table); }
+    /// None for a table not watched.
+    Result<Stamp> stamp(std::string_view table);
+
+    /// How many rows the queries of this connection have given, to tell what a step reads.
+    std::uint64_t rows_read() const { return rows_read_; }
+
     static TarvelinError no_rows_error();
 
 private:
@@ -93,7 +117,7 @@ private:
         void operator()(sqlite3_stmt* statement) const;
     };
 
-    explicit Database(sqlite3* connection) : connection_(connection) {}
+    explicit Database(sqlite3* connection);
 
     Result<> configure();
     Result<sqlite3_stmt*> prepare(std::string_view statement);
@@ -106,6 +130,14 @@ private:
     TarvelinError last_error() const;
 
     std::unique_ptr<sqlite3, Closer> connection_;
+    /// Tells this connection from every other of the process, also from one opened later at the same address.
+    std::uint64_t serial_ = 0;
+    std::uint64_t rows_read_ = 0;
+    /// Where SQLite's hook counts each watched table's row writes: it holds the address, which a move keeps.
+    struct Watched {
+        StringMap<std::uint64_t> writes;
+    };
+    std::unique_ptr<Watched> watched_;
     StringMap<std::unique_ptr<sqlite3_stmt, Closer>> statements_;
     struct Remainder {
         std::size_t rows = 0;

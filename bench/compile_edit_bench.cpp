@@ -1,0 +1,59 @@
+// The compile after a one-key edit: what the window does once the edit's delay is over, from the compile's start
+// until the edited locale's outputs are written.
+#include "base/files.h"
+#include "gui/model/compile_pipeline.h"
+#include "support/large_project.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+namespace tarvelin {
+namespace {
+
+using enum TargetFormat;
+/// The ten targets of a real project, as the program's own benchmark has them.
+const std::vector<TargetFormat> kTargets{Fluent,  Mf2,    AndroidXml, AppleXcstrings, FlutterArb, GettextPo,
+                                         XliffV1, QtTsId, Csv,        I18next};
+
+/// One text of `de` changed, back and forth, each change compiled and written after the build before it.
+void compile_after_edit(benchmark::State& state) {
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTargets};
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
+    const std::size_t de = 1;
+    const std::string text = project.source_text(de);
+    const std::string line = LargeProject::key(project.keys / 2) + " = ";
+    const std::size_t at = text.find("\n" + line) + 1 + line.size();
+    const std::array<std::string, 2> edited{text.substr(0, at) + "edited " + text.substr(at), text};
+
+    Result<> outcome = project.write(root);
+    if (outcome)
+        outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    std::size_t edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (outcome)
+            outcome = replace_file(root / project.source_path(de), edited[edits++ % 2], Durability::Cached);
+        state.ResumeTiming();
+        if (outcome)
+            outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    forget_last_build(root);
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(compile_after_edit)
+    ->ArgName("keys")
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+} // namespace
+} // namespace tarvelin
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+#include "core/storage/sync_follow_ups.h"
+
+#include "base/json.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+/// The most rows, or pairs, that one step writes: one statement of the most rows SQLite takes in one, as a locale's
+/// transaction writes them (most rows have one document). Each statement leaves a segment in a full-text index, and
+/// one of another size is prepared anew.
+std::size_t follow_up_step(std::string_view kind) {
+    // The columns of a search document's row and of a memory pair's.
+    return sql::Database::rows_per_insert(kind == "search" ? 8 : 9);
+}
+
+std::string pairs_to_json(const MemoryPairs& pairs, std::size_t from, std::size_t to) {
+    JsonArray rows;
+    rows.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i)
+        rows.emplace_back(JsonArray{pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});
+    JsonObject object;
+    object["source_locale"] = pairs.source_locale;
+    object["format"] = pairs.format;
+    object["found_at"] = pairs.found_at;
+    object["pairs"] = std::move(rows);
+    return to_compact_json(object);
+}
+
+/// None for a step that is not as `pairs_to_json` writes it.
+std::optional<MemoryPairs> pairs_from_json(std::string_view locale, std::string_view text) {
+    const Result<Json> parsed = parse_json(text);
+    const JsonObject* object = parsed ? parsed->if_object() : nullptr;
+    if (!object)
+        return std::nullopt;
+    const std::optional<std::string_view> source_locale = json_string(*parsed, "source_locale");
+    const std::optional<std::string_view> format = json_string(*parsed, "format");
+    const Json* found_at = json_member(*parsed, "found_at");
+    const Json* rows = json_member(*parsed, "pairs");
+    if (!source_locale || !format || !found_at || !found_at->is_int64() || !rows || !rows->is_array())
+        return std::nullopt;
+    MemoryPairs pairs{.source_locale = std::string(*source_locale),
+                      .target_locale = std::string(locale),
+                      .format = std::string(*format),
+                      .found_at = found_at->get_int64()};
+    for (const Json& row : rows->get_array()) {
+        const JsonArray* pair = row.if_array();
+        if (!pair || pair->size() != 3 || !(*pair)[0].is_int64() || !(*pair)[1].is_string() || !(*pair)[2].is_string())
+            return std::nullopt;
+        pairs.source_hashes.push_back((*pair)[0].get_int64());
+        pairs.source_texts.emplace_back((*pair)[1].get_string());
+        pairs.target_texts.emplace_back((*pair)[2].get_string());
+    }
+    return pairs;
+}
+
+struct Step {
+    std::int64_t id = 0;
+    std::string locale;
+    std::string kind;
+    std::optional<std::int64_t> first_entry;
+    std::optional<std::int64_t> last_entry;
+    std::optional<std::string> pairs_json;
+};
+
+Result<> take_step(sql::Database& database, std::int64_t project_id, const Step& step) {
+    if (step.kind == "search" && step.first_entry && step.last_entry) {
+        TRY(write_new_rows_search_docs(database, project_id, step.locale, {*step.first_entry, *step.last_entry}));
+    } else if (step.kind == "memory" && step.pairs_json) {
+        if (const std::optional<MemoryPairs> pairs = pairs_from_json(step.locale, *step.pairs_json))
+            TRY(record_memory_pairs(database, project_id, *pairs));
+        else
+            // The memory only misses what a step it cannot read would have added; keeping the step would stop every
+            // later sync of the project here.
+            spdlog::warn("dropping an unreadable memory step of project {} ({})", project_id, step.locale);
+    }
+    return database.execute("DELETE FROM sync_follow_ups WHERE id = ?1", {step.id});
+}
+
+} // namespace
+
+Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs) {
+    std::vector<sql::Values> steps;
+    const auto search_step = static_cast<std::int64_t>(follow_up_step("search"));
+    for (const EntryIdRange& rows : unindexed) {
+        for (std::int64_t first = rows.first; first <= rows.last; first += search_step) {
+            const std::int64_t last = std::min(rows.last, first + search_step - 1);
+            steps.push_back({project_id, sql::borrow(locale), "search", first, last, std::nullopt});
+        }
+    }
+    const std::size_t memory_step = follow_up_step("memory");
+    for (const MemoryPairs& found : pairs) {
+        for (std::size_t from = 0; from < found.size(); from += memory_step)
+            steps.push_back({project_id, sql::borrow(found.target_locale), "memory", std::nullopt, std::nullopt,
+                             pairs_to_json(found, from, std::min(found.size(), from + memory_step))});
+    }
+    return database.insert_rows("INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, "
+                                "pairs_json) VALUES {}",
+                                steps);
+}
+
+Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, const FollowUpPace& pace,
+                             const std::stop_token& stop) {
+    const auto next_step = [&]() -> Result<std::optional<Step>> {
+        return database.query_optional(
+            "SELECT id, locale, kind, first_entry, last_entry, pairs_json "
+            "FROM sync_follow_ups WHERE project_id = ?1 ORDER BY id LIMIT 1",
+            {project_id}, [](sql::Row& row) {
+                return Step{row.integer(),          row.text(),         row.text(), row.optional_integer(),
+                            row.optional_integer(), row.optional_text()};
+            });
+    };
+    TRY_ASSIGN(const std::optional<Step> pending, next_step());
+    for (bool more = pending.has_value(); more && !stop.stop_requested();) {
+        std::this_thread::sleep_for(pace.free);
+        TRY_ASSIGN(more, database.transaction([&]() -> Result<bool> {
+            const auto began = std::chrono::steady_clock::now();
+            bool left = true;
+            while (left && std::chrono::steady_clock::now() - began < pace.hold) {
+                // Read under the lock: another sync of the project may have taken it.
+                TRY_ASSIGN(const std::optional<Step> step, next_step());
+                left = step.has_value();
+                if (step)
+                    TRY(take_step(database, project_id, *step));
+            }
+            // A level of an index that gathers sixteen segments is merged at once, in the statement that adds the
+            // last: at 40,000 keys that took a second or more. Merged a few pages at a time once a level has a few,
+            // none gathers that many while a sync writes.
+            for (const std::string_view index : {"search_index_fts", "tm_sources_fts"})
+                TRY(database.execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('merge', ?1)", index),
+                                     {pace.merged_pages}));
+            return left;
+        }));
+    }
+    return {};
+}
+
+} // namespace tarvelin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/storage/entry_rows.h"
+#include "core/storage/state_refresh.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+// What a sync writes after a locale's transaction rather than in it: the search documents of the locale's new rows
+// and its new memory pairs. Both follow from what the transaction stored, so a locale is whole without them; they are
+// recorded in that transaction as steps of a bounded size (`sync_follow_ups`), which later transactions take one
+// after another, so that no transaction holds the write lock for a whole locale's indexes. Until its steps are taken
+// a search lacks the locale's new entries and the memory their pairs, and neither gives anything wrong: a rewritten
+// row writes its own documents. A sync killed in between leaves the steps, which the next sync takes first.
+
+namespace tarvelin {
+
+/// Records the steps that write the documents of `unindexed` and record `pairs`, in the transaction that is open.
+Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
+
+/// How `complete_follow_ups` shares the write lock.
+struct FollowUpPace {
+    /// A transaction takes no further step once it has held the lock this long.
+    std::chrono::milliseconds hold{250};
+    /// The lock is left free this long before each transaction, for another writer that waits for it.
+    std::chrono::milliseconds free{20};
+    /// The most pages of the full-text indexes that a transaction merges.
+    int merged_pages = 400;
+};
+
+/// Takes the project's steps in their order, a few a transaction, until none is left or `stop` is requested. Takes
+/// no lock when no step is left.
+Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, const FollowUpPace& pace,
+                             const std::stop_token& stop);
+
+} // namespace tarvelin
