@@ -2,7 +2,26 @@
 
 #include <malloc.h>
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
 namespace tarvelin {
+namespace {
+
+struct PeakWorks {
+    std::mutex mutex;
+    std::condition_variable_any ended;
+    std::size_t running = 0;
+};
+
+// Never destroyed: pool threads may still end their work while the program exits.
+PeakWorks& peak_works() {
+    static PeakWorks& works = *new PeakWorks;
+    return works;
+}
+
+} // namespace
 
 void tune_heap() {
     // Large buffers (an edit's operations, column slabs, change bytes) go straight to the system and back when freed,
@@ -15,6 +34,27 @@ void tune_heap() {
 
 void return_free_memory() {
     malloc_trim(0);
+}
+
+PeakWork::PeakWork() {
+    PeakWorks& works = peak_works();
+    const std::lock_guard lock(works.mutex);
+    ++works.running;
+}
+
+PeakWork::~PeakWork() {
+    PeakWorks& works = peak_works();
+    {
+        const std::lock_guard lock(works.mutex);
+        --works.running;
+    }
+    works.ended.notify_all();
+}
+
+void wait_for_peak_work(const std::stop_token& stop) {
+    PeakWorks& works = peak_works();
+    std::unique_lock lock(works.mutex);
+    works.ended.wait(lock, stop, [&] { return works.running == 0; });
 }
 
 } // namespace tarvelin

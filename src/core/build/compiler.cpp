@@ -1,5 +1,6 @@
 #include "core/build/compiler.h"
 
+#include "base/heap.h"
 #include "base/parallel.h"
 #include "core/build/catalog.h"
 #include "core/emitters/dispatch.h"
@@ -197,11 +198,19 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     last.report = nullptr;
     last.config.reset();
+    // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
+    // add its own peak to this one. Marked from the start when nothing is kept, as when the window opens the project
+    // and starts its first sync beside this build.
+    std::optional<PeakWork> peak;
+    if (!before)
+        peak.emplace();
     std::vector<Refusal> refused;
     TRY_ASSIGN(last.catalog, load_catalog_after(boundary, config, &refused, std::move(last.catalog)));
     const ProjectCatalog& catalog = last.catalog.catalog;
 
     const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
+    if (!only && !peak)
+        peak.emplace();
     const std::span<const TargetConfig> targets = config.targets;
     // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
     // waits for them, lest its memory add to theirs at their peak.
