@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <condition_variable>
-#include <cstddef>
 #include <mutex>
 
 namespace tarvelin {
@@ -13,6 +12,8 @@ struct PeakWorks {
     std::mutex mutex;
     std::condition_variable_any ended;
     std::size_t running = 0;
+    /// The waits that found work running, ever.
+    std::size_t waits = 0;
 };
 
 // Never destroyed: pool threads may still end their work while the program exits.
@@ -40,9 +41,13 @@ PeakWork::PeakWork() {
     PeakWorks& works = peak_works();
     const std::lock_guard lock(works.mutex);
     ++works.running;
+    waits_before_ = works.waits;
 }
 
 PeakWork::~PeakWork() {
+    // What the work let go goes back before the work that waited for it grows: its threads' arenas would otherwise
+    // keep the pages, and the next peak would come on top of them.
+    return_free_memory();
     PeakWorks& works = peak_works();
     {
         const std::lock_guard lock(works.mutex);
@@ -51,9 +56,18 @@ PeakWork::~PeakWork() {
     works.ended.notify_all();
 }
 
+bool PeakWork::waited_for() const {
+    PeakWorks& works = peak_works();
+    const std::lock_guard lock(works.mutex);
+    return works.waits != waits_before_;
+}
+
 void wait_for_peak_work(const std::stop_token& stop) {
     PeakWorks& works = peak_works();
     std::unique_lock lock(works.mutex);
+    if (works.running == 0)
+        return;
+    ++works.waits;
     works.ended.wait(lock, stop, [&] { return works.running == 0; });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stop_token>
 
 namespace tarvelin {
@@ -23,6 +24,13 @@ public:
     ~PeakWork();
     PeakWork(const PeakWork&) = delete;
     PeakWork& operator=(const PeakWork&) = delete;
+
+    /// Whether other work began to wait while this lived, and so follows it: what this work would keep for later is
+    /// better let go now, or it adds to the peak of the work that follows.
+    bool waited_for() const;
+
+private:
+    std::size_t waits_before_;
 };
 
 /// Returns once no `PeakWork` lives, or the stop is requested. Never called under a lock that such work may wait for.

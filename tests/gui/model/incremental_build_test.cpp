@@ -325,8 +325,8 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }
 
-// A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up; an edit's build,
-// which writes only the edited locale, never holds it up.
+// A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up, and the build lets
+// its parsed locales go for it; an edit's build, which writes only the edited locale, never holds a sync up.
 TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWritesAnEditedLocale) {
     const Path root = dir / "kept";
     LastBuild last;
@@ -339,6 +339,7 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     EXPECT_THAT(held, testing::Each(true));
     EXPECT_EQ(held.size(), target_formats().size());
     EXPECT_FALSE(peak_work_holds_for(std::chrono::seconds(5)));
+    EXPECT_THAT(last.catalog.catalog.locales, testing::IsEmpty());
 
     last.report = std::make_shared<const BuildReport>(std::move(whole.report));
     held.clear();
@@ -347,6 +348,11 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
                                [&](auto&&...) { held.push_back(peak_work_holds_for(std::chrono::seconds(5))); }));
     EXPECT_THAT(held, testing::Each(false));
     EXPECT_FALSE(held.empty());
+
+    // A whole build that nothing waited for keeps its parse for the next.
+    LastBuild alone;
+    must(compile_project_after(dir / "whole", {}, {}, alone));
+    EXPECT_EQ(alone.catalog.catalog.locales.size(), 4u);
 }
 
 } // namespace
