@@ -45,9 +45,6 @@ PeakWork::PeakWork() {
 }
 
 PeakWork::~PeakWork() {
-    // What the work let go goes back before the work that waited for it grows: its threads' arenas would otherwise
-    // keep the pages, and the next peak would come on top of them.
-    return_free_memory();
     PeakWorks& works = peak_works();
     {
         const std::lock_guard lock(works.mutex);
