@@ -574,6 +574,52 @@ ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
 CREATE INDEX idx_tm_pairs ON tm_segments(target_locale, source_hash);
 )sql";
 
+/// The index rows of a large write's new entry texts follow its transaction too, beside their documents: a step whose
+/// texts are pending covers rows that the index does not hold yet, which the triggers on entries leave alone, and the
+/// step indexes them as they are when it is taken. A step recorded before holds documents only, its texts indexed
+/// already. Ranges of steps never overlap, so the one that begins last at or below a row is the only one that may
+/// hold it. Each {...} stands for a condition of `entry_text_searched_in_place_sql`, {pending_new} and {pending_old}
+/// for the row being pending.
+constexpr const char* kEntryTextsFollowTransaction = R"sql(
+ALTER TABLE sync_follow_ups ADD COLUMN texts_pending INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX idx_sync_follow_ups_texts ON sync_follow_ups(first_entry) WHERE texts_pending = 1;
+DROP TRIGGER entries_search_ai;
+DROP TRIGGER entries_search_ad;
+DROP TRIGGER entries_search_au;
+CREATE TRIGGER entries_search_ai AFTER INSERT ON entries WHEN {new} AND NOT {pending_new} BEGIN
+    INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.raw_body);
+END;
+CREATE TRIGGER entries_search_ad AFTER DELETE ON entries WHEN {old} AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    VALUES ('delete', old.id, old.entry_key, old.raw_body);
+END;
+-- The old text leaves the index before the new one comes, in one trigger, as both have the same id. A pending row
+-- is indexed by its step as it is then.
+CREATE TRIGGER entries_search_au AFTER UPDATE OF entry_key, raw_body ON entries
+WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    SELECT 'delete', old.id, old.entry_key, old.raw_body WHERE {old};
+    INSERT INTO search_index_fts(rowid, entry_key, content)
+    SELECT new.id, new.entry_key, new.raw_body WHERE {new};
+END;
+)sql";
+
+/// Whether the row `id` names lies in a step whose texts are pending.
+std::string entry_text_pending_sql(std::string_view id) {
+    return fmt::format("coalesce((SELECT last_entry >= {0} FROM sync_follow_ups WHERE texts_pending = 1 "
+                       "AND first_entry <= {0} ORDER BY first_entry DESC LIMIT 1), 0)",
+                       id);
+}
+
+Result<> entry_texts_follow_transaction(sql::Database& database) {
+    const std::string script = fmt::format(fmt::runtime(kEntryTextsFollowTransaction),
+                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
+                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
+                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
+                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
+    return database.execute_script(script.c_str());
+}
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -587,6 +633,7 @@ constexpr SchemaStep kSteps[] = {
     {10, "translation_state_behind", "tarvelin-v10-3d6f2b97", kStatesBehind},
     {11, "sync_follow_ups", "tarvelin-v11-b4e8a1f6", kSyncFollowUps},
     {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
+    {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
 };
 
 } // namespace
