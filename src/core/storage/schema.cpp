@@ -620,6 +620,46 @@ Result<> entry_texts_follow_transaction(sql::Database& database) {
     return database.execute_script(script.c_str());
 }
 
+/// A state keeps the source text it was made against by reference while the source's message holds that text, as an
+/// empty blob: the text itself only once the source's row changes or goes. The triggers copy the text into every
+/// state that refers to it before it changes, for the targets that have a document, which are the only ones a refresh
+/// writes states of.
+constexpr const char* kStateSourcesByReference = R"sql(
+UPDATE translation_state SET source_body_at_translation = X''
+WHERE source_body_at_translation = (SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id
+    WHERE e.project_id = translation_state.project_id AND e.locale = p.source_locale AND e.entry_kind = 'message'
+    AND e.entry_key = translation_state.entry_key)
+AND locale IN (SELECT d.locale FROM lattiq_docs d WHERE d.project_id = translation_state.project_id);
+
+CREATE TRIGGER entries_state_sources_au AFTER UPDATE OF project_id, locale, entry_kind, entry_key, raw_body ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+    AND (old.raw_body IS NOT new.raw_body OR old.entry_key IS NOT new.entry_key OR new.entry_kind != 'message'
+         OR old.locale IS NOT new.locale OR old.project_id IS NOT new.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER entries_state_sources_ad AFTER DELETE ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER lattiq_docs_state_sources_ad AFTER DELETE ON lattiq_docs BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.project_id AND e.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+        AND e.entry_kind = 'message' AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.project_id AND locale = old.locale AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER projects_state_sources_au AFTER UPDATE OF source_locale ON projects
+WHEN old.source_locale IS NOT new.source_locale BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.id AND e.locale = old.source_locale AND e.entry_kind = 'message'
+        AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.id AND typeof(source_body_at_translation) = 'blob';
+END;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -634,6 +674,7 @@ constexpr SchemaStep kSteps[] = {
     {11, "sync_follow_ups", "tarvelin-v11-b4e8a1f6", kSyncFollowUps},
     {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
     {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
+    {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
 };
 
 } // namespace
