@@ -42,8 +42,8 @@ constexpr std::size_t kDocsAhead = 6;
 /// loaded machine, waits for one transaction at most.
 constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
 
-/// A locale that gains more new rows than this, or memory pairs, leaves their search documents and pairs to bounded
-/// transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were two thirds of its transaction. Fewer,
+/// A locale that gains more new rows than this, or memory pairs, leaves their search index, documents and pairs to
+/// bounded transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were most of its transaction. Fewer,
 /// as an edit's, are written in it, which costs less than a transaction more.
 constexpr std::size_t kIndexedInLocaleTransaction = 256;
 
@@ -701,7 +701,7 @@ public:
                 }
             }
         }
-        TRY(record_follow_ups(database_, project_.id, plan_.locale, unindexed_, deferred_pairs_.pairs));
+        TRY(record_follow_ups(database_, project_.id, plan_.locale, {}, deferred_pairs_.pairs));
         return stale;
     }
 
@@ -728,7 +728,6 @@ private:
         TRY_ASSIGN(const StoredEntries written,
                    upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(prints_),
                                          kIndexedInLocaleTransaction));
-        unindexed_ = written.unindexed;
         report_.entries_upserted += written.records;
         rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
         changed_keys_ = written.changed_keys;
@@ -779,8 +778,7 @@ private:
     /// The messages whose rows storing the files added, rewrote or dropped.
     std::vector<std::string> changed_keys_;
     std::optional<LocaleRowPrints> prints_;
-    /// What the transaction leaves to its follow-ups.
-    std::vector<EntryIdRange> unindexed_;
+    /// The pairs the transaction leaves to its follow-ups; its rows' index records its own.
     DeferredPairs deferred_pairs_{.at_once = kIndexedInLocaleTransaction};
 };
 

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/storage/entry_columns.h"
 #include "core/storage/search_documents.h"
+#include "core/storage/sync_follow_ups.h"
 
 #include <fmt/format.h>
 
@@ -578,6 +579,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
     for (const std::vector<Stored>& file : stored)
         new_rows += static_cast<std::size_t>(std::ranges::count(file, Stored::None));
     const bool index_new_rows = new_rows <= indexed_at_once;
+    if (!index_new_rows)
+        TRY(hold_new_entry_texts(database, project_id, locale));
     for (std::uint32_t at = 0; at < files.size(); ++at) {
         const std::int64_t file_id = files[at].file_id;
         const ParsedDiskBundle* const bundle = files[at].bundle;
@@ -637,6 +640,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                                 *fresh[index], now);
         TRY(database.insert_rows(kSearchDocInsert, new_docs));
     }
+    if (!index_new_rows)
+        TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
     if (keep)
         keep_row_prints(database, project_id, locale, std::move(after));
     return written;

@@ -3,6 +3,7 @@
 #include "core/storage/entry_upsert.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
+#include "core/storage/state_refresh.h"
 #include "project_fixture.h"
 
 #include <fmt/format.h>
@@ -73,10 +74,12 @@ std::vector<std::string> documents(TranslationStore& store) {
 
 std::map<std::string, std::string> states(TranslationStore& store) {
     std::map<std::string, std::string> found;
-    for (const std::string& row : rows(store,
-                                       "locale || ':' || entry_key, state, origin, quote(source_hash_at_translation), "
-                                       "quote(source_body_at_translation), quote(target_hash)",
-                                       "translation_state")) {
+    // The source text as its readers take it, whether the row keeps it or refers to the source's.
+    for (const std::string& row :
+         rows(store,
+              "locale || ':' || entry_key, state, origin, quote(source_hash_at_translation), quote(" +
+                  state_source_body_sql("translation_state", "'en'") + "), quote(target_hash)",
+              "translation_state")) {
         const std::size_t bar = row.find('|');
         found.emplace(row.substr(0, bar), row.substr(bar + 1));
     }
