@@ -64,8 +64,18 @@ Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const Lo
                                          const LocaleResource& resource, const TargetConfig& target) {
     Diagnostics warnings;
     const std::unordered_set<std::string_view> broken = broken_messages(catalog, resource);
+    // Mostly in the source's order: each id is first compared with the one after the last found.
+    auto next = resource.messages.begin();
     for (const auto& [id, message] : source.messages) {
-        if (resource.messages.contains(id) || broken.contains(id))
+        if (next != resource.messages.end() && next->first == id) {
+            ++next;
+            continue;
+        }
+        if (const auto found = resource.messages.find(id); found != resource.messages.end()) {
+            next = std::next(found);
+            continue;
+        }
+        if (broken.contains(id))
             continue;
         std::string text = fmt::format("message '{}' exists in source locale '{}' but is missing in '{}'", id,
                                        source.locale.tag(), resource.locale.tag());

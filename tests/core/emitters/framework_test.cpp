@@ -99,7 +99,7 @@ TEST(TargetOutput, NamesAndArgumentsMeanTheSameInEveryLocale) {
 }
 
 // Locales number their entries by the source's, whichever order they hold them in, and a key of their own takes
-// the next number in the order of the locales.
+// the next number in the order of the locales; what they lack is missing, wherever it stood.
 TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
     const auto catalog = catalog_of(SourceFormat::Fluent, {{"en", "a = A\nb = B\nc = C\n  .tip = T\nd = D\n"},
                                                            {"de", "d = D\nc = C\n  .tip = T\nx = X\na = A\n"},
@@ -125,7 +125,11 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
         keys.push_back(key.key() + " " + key.locale().tag());
     EXPECT_THAT(keys, ElementsAre("a en", "b en", "c en", "c.tip en", "d en", "x de", "y fr"));
     EXPECT_EQ(output.pair_with_source(output.locales()[1])[0].translation->key, "a");
-    EXPECT_THAT(output.finish().split->adds_keys, ElementsAre(true, true, true, false));
+    const Compiled result{output.finish()};
+    EXPECT_THAT(result.split->adds_keys, ElementsAre(true, true, true, false));
+    EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage),
+                ElementsAre("message 'b' exists in source locale 'en' but is missing in 'de'",
+                            "message 'c' exists in source locale 'en' but is missing in 'fr'"));
 }
 
 TEST(Names, AreSanitizedByCharacterAndMadeDistinct) {
