@@ -13,6 +13,7 @@
 #include "core/storage/projects.h"
 #include "core/storage/search_documents.h"
 #include "core/storage/source_files.h"
+#include "core/storage/source_splice.h"
 #include "core/storage/state_refresh.h"
 #include "core/storage/sync_follow_ups.h"
 
@@ -183,6 +184,8 @@ struct PendingFile {
     ParsedDiskBundle bundle{};
     /// Unchanged, but read again for the keys that another file gave up.
     bool forced = false;
+    /// The text stays beside the bundle, to be kept with it once they are stored.
+    bool keeps_text = false;
 };
 
 /// What one locale needs, found before the write lock is taken.
@@ -337,10 +340,15 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
     const auto parse = [&](PendingFile& file) {
         if (stop.stop_requested())
             return;
-        file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
+        file.bundle =
+            parse_disk_file_again(project.source_format, plan.locale, display_path(file.file.path), file.text);
         // The bundle owns all it needs, and a sync plans every locale before it stores the first.
-        file.text = std::string();
+        if (!file.keeps_text)
+            file.text = std::string();
     };
+    // A file edited by itself keeps its text until it is stored, and then its parse, for the one after its next edit.
+    if (plan.pending.size() == 1 && stored.contains(plan.pending.front().file.rel_path))
+        plan.pending.front().keeps_text = true;
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
     TRY(check_stop(stop));
 
@@ -1039,6 +1047,11 @@ private:
         }
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
         edited_[i].reset();
+        for (PendingFile& file : plan.pending) {
+            if (file.keeps_text)
+                keep_parse({project_.source_format, plan.locale, display_path(file.file.path), std::move(file.text),
+                            std::move(file.bundle)});
+        }
         plan.pending = std::vector<PendingFile>();
         return true;
     }
