@@ -128,12 +128,16 @@ RecordRange messages_of(const std::vector<ParsedEntryRecord>& entries) {
 
 } // namespace
 
-std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_view text) {
+std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_view text,
+                                                std::vector<std::size_t>* differ) {
     ParsedDiskBundle& bundle = before.bundle;
     std::vector<ParsedEntryRecord>& entries = bundle.entries;
     const std::string_view old_text = before.text;
-    if (old_text == text)
+    if (old_text == text) {
+        if (differ)
+            differ->clear();
         return std::move(bundle);
+    }
     const RecordRange messages = messages_of(entries);
     const RecordRange terms{messages.end, entries.size()};
     if (!in_line_order(entries, messages) || !in_line_order(entries, terms))
@@ -216,20 +220,27 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
                 return std::nullopt;
         }
     }
+    if (differ)
+        differ->clear();
     for (const auto& [kept, parsed_before, parsed_now] : ranges) {
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            entries[kept.begin + i] = std::move(now.entries[parsed_now.begin + i]);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            ParsedEntryRecord& edited = now.entries[parsed_now.begin + i];
+            if (differ && edited != entries[kept.begin + i])
+                differ->push_back(kept.begin + i);
+            entries[kept.begin + i] = std::move(edited);
+        }
     }
     return std::move(bundle);
 }
 
-ParsedDiskBundle parse_disk_file_again(SourceFormat format, std::string_view locale, std::string_view path,
-                                       std::string_view text) {
+ParsedAgain parse_disk_file_again(SourceFormat format, std::string_view locale, std::string_view path,
+                                  std::string_view text) {
     if (std::optional<KeptParse> kept = kept_parses().take(kept_key(format, locale, path))) {
-        if (std::optional<ParsedDiskBundle> spliced = parse_by_splice(*kept, text))
-            return std::move(*spliced);
+        std::vector<std::size_t> changed;
+        if (std::optional<ParsedDiskBundle> spliced = parse_by_splice(*kept, text, &changed))
+            return {std::move(*spliced), std::move(changed), std::move(kept->stored)};
     }
-    return parse_disk_file(format, locale, path, text);
+    return {parse_disk_file(format, locale, path, text)};
 }
 
 void keep_parse(KeptParse parse) {

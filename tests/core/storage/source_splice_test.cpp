@@ -149,9 +149,16 @@ TEST_P(SourceSplice, ParsesAgainFromTheLastParseKeptOfTheSameFile) {
     const std::string text(fixture(format));
     const std::string edited = replace_all(text, "Plain text", "Plain words");
     keep_parse(kept(format, text));
-    EXPECT_EQ(parse_disk_file_again(format, "de", "de/ui", edited), parse(format, edited));
+    const ParsedAgain again = parse_disk_file_again(format, "de", "de/ui", edited);
+    EXPECT_EQ(again.bundle, parse(format, edited));
+    // The one record that differs is named.
+    ASSERT_TRUE(again.changed);
+    ASSERT_EQ(again.changed->size(), 1U);
+    EXPECT_EQ(again.bundle.entries[again.changed->front()].key, "plain");
     // Taken by the parse: one of another text is parsed whole.
-    EXPECT_EQ(parse_disk_file_again(format, "de", "de/ui", text), parse(format, text));
+    const ParsedAgain whole = parse_disk_file_again(format, "de", "de/ui", text);
+    EXPECT_EQ(whole.bundle, parse(format, text));
+    EXPECT_FALSE(whole.changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SourceSplice, testing::Values(SourceFormat::Mf2, SourceFormat::Fluent),
