@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvelin {
 namespace {
@@ -147,7 +148,13 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
     const std::size_t shorter = std::min(old_text.size(), text.size());
     const std::size_t changed = static_cast<std::size_t>(
         std::ranges::mismatch(old_text.substr(0, shorter), text.substr(0, shorter)).in1 - old_text.begin());
+    // Compared a block at a time from the end, which a byte at a time took milliseconds at 40,000 messages.
+    constexpr std::size_t kBlock = 4096;
     std::size_t same_end = 0;
+    while (same_end + kBlock <= shorter - changed &&
+           std::memcmp(old_text.data() + old_text.size() - same_end - kBlock,
+                       text.data() + text.size() - same_end - kBlock, kBlock) == 0)
+        same_end += kBlock;
     while (same_end < shorter - changed && old_text[old_text.size() - 1 - same_end] == text[text.size() - 1 - same_end])
         ++same_end;
     const std::size_t old_end = old_text.size() - same_end;
