@@ -322,7 +322,15 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         scanned.unchanged = true;
         return scanned;
     }
-    TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+    // The key lists tell which other files share a key with the changed ones: a locale whose every stored file is
+    // read again, as one of a single file, needs none, and its list of 40,000 keys takes milliseconds to read.
+    const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
+        return std::ranges::none_of(plan.pending,
+                                    [&](const PendingFile& pending) { return pending.file.rel_path == file.rel_path; });
+    });
+    if (others) {
+        TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+    }
     for (const StoredSourceFile& file : stored_files) {
         if (vanished(file))
             plan.vanished.push_back(file);
