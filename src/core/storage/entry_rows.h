@@ -22,6 +22,9 @@ namespace tarvelin {
 struct FileEntries {
     std::int64_t file_id = 0;
     const ParsedDiskBundle* bundle = nullptr;
+    /// Where given, for the one file of a store whose prints are of the rows that storing this file alone left: the
+    /// only records that differ from those it held then. It keeps its keys.
+    const std::vector<std::size_t>* changed = nullptr;
 };
 /// Rows by their ids, both included.
 struct EntryIdRange {
@@ -63,6 +66,9 @@ inline constexpr std::size_t kNewRowsWithPrints = 2000;
 /// else none. To be taken before the transaction that uses them writes anything.
 std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
                                                std::string_view locale);
+
+/// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowPrints`.
+std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
 
 /// Writes the rows of a locale's parsed files and drops those of their keys that they no longer hold. The files are
 /// stored as one after another, each taking its keys from where the files before left them, with the locale's rows
