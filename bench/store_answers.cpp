@@ -12,6 +12,7 @@
 #include "core/status/fingerprint.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/search.h"
+#include "core/storage/state_refresh.h"
 #include "core/storage/translation_memory.h"
 
 #include <fmt/format.h>
@@ -78,9 +79,10 @@ Result<> print_entries(sql::Database& database) {
 
 Result<> print_states(sql::Database& database) {
     return database.for_each_row(
-        "SELECT locale, entry_key, state, origin, source_hash_at_translation, source_body_at_translation, "
-        "target_hash, source_change_hash, target_change_hash FROM translation_state "
-        "ORDER BY locale, entry_key",
+        "SELECT s.locale, s.entry_key, s.state, s.origin, s.source_hash_at_translation, " +
+            state_source_body_sql("s", "(SELECT p.source_locale FROM projects p WHERE p.id = s.project_id)") +
+            ", s.target_hash, s.source_change_hash, s.target_change_hash FROM translation_state s "
+            "ORDER BY s.locale, s.entry_key",
         {}, [](sql::Row& row) {
             const std::string locale = row.text(), key = row.text(), state = row.text(), origin = row.text();
             const std::optional<std::int64_t> source_hash = row.optional_integer();

@@ -180,10 +180,14 @@ void StagedFile::remove() {
         ::unlinkat(opened->get(), temporary_.c_str(), 0);
 }
 
-Result<> StagedFile::commit() {
+Result<> StagedFile::commit(FileDescriptor* replaced) {
     if (!pending_)
         return fail(TarvelinError::io(shown_, "was put in place already"));
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
+    // Not a link, nor anything whose opening could wait; what cannot be opened is replaced all the same.
+    if (replaced)
+        *replaced = FileDescriptor(
+            ::openat(opened.get(), below_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // One that fails stays pending, to be removed when this goes.
     const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_);
     if (renamed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_descriptor.h"
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
@@ -64,8 +65,9 @@ public:
     StagedFile& operator=(StagedFile&& other) noexcept;
     ~StagedFile();
 
-    /// Puts the file in its place, once.
-    Result<> commit();
+    /// Puts the file in its place, once. Given `replaced`, that holds the file it replaced open, if there was one:
+    /// freeing a file of many megabytes is most of the time its replacement takes, and waits then until it is closed.
+    Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
 

@@ -228,23 +228,38 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         const std::size_t count = std::min(at_once, targets.size() - begin);
         const std::size_t status_tasks = begin == 0 && status_kept ? 1 : 0;
         std::vector<std::optional<Result<TargetCompileResult>>> results(count);
-        parallel_for(status_tasks + count, [&](std::size_t task) {
-            if (task < status_tasks) {
-                status = status_after(catalog, matcher, last, *before);
-                return;
-            }
-            const std::size_t index = begin + task - status_tasks;
-            const TargetCompileResult* earlier =
-                only && index < before->targets.size() ? &before->targets[index] : nullptr;
-            results[index - begin].emplace(
-                compile_target_after(catalog, targets[index], earlier, only ? &*only : nullptr));
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            TRY_ASSIGN(TargetCompileResult result, std::move(*results[i]));
-            if (made)
-                made(boundary, targets[begin + i], report, begin + i, result);
-            report.targets.push_back(std::move(result));
-        }
+        std::optional<TarvelinError> failed;
+        // Each target is handed on as soon as it and those before it are made: writing a large one beside its place
+        // then overlaps the making of the later ones rather than following all of them.
+        parallel_for_in_order(
+            status_tasks + count,
+            [&](std::size_t task) {
+                if (task < status_tasks) {
+                    status = status_after(catalog, matcher, last, *before);
+                    return;
+                }
+                const std::size_t index = begin + task - status_tasks;
+                const TargetCompileResult* earlier =
+                    only && index < before->targets.size() ? &before->targets[index] : nullptr;
+                results[index - begin].emplace(
+                    compile_target_after(catalog, targets[index], earlier, only ? &*only : nullptr));
+            },
+            [&](std::size_t task) {
+                if (task < status_tasks)
+                    return true;
+                const std::size_t index = begin + task - status_tasks;
+                Result<TargetCompileResult>& result = *results[index - begin];
+                if (!result) {
+                    failed = std::move(result.error());
+                    return false;
+                }
+                if (made)
+                    made(boundary, targets[index], report, index, *result);
+                report.targets.push_back(std::move(*result));
+                return true;
+            });
+        if (failed)
+            return fail(std::move(*failed));
     }
     report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
     // A large sync that waited for this build would hold its own peak beside every locale parsed here. The next build

@@ -186,10 +186,13 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
             due.push_back(&output);
     }
     std::vector<Result<>> replaced(due.size());
+    // The files replaced are let go once every output is in place.
+    std::vector<FileDescriptor> earlier(due.size());
     parallel_for(due.size(), [&](std::size_t i) {
-        replaced[i] = due[i]->staged ? due[i]->staged->commit()
+        replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
                                      : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
     });
+    parallel_for(earlier.size(), [&](std::size_t i) { earlier[i] = FileDescriptor(); });
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));
     return std::move(outputs.written);

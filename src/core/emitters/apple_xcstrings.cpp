@@ -91,14 +91,6 @@ std::string print_localization(const EntryContext& entry, std::string_view tag) 
     return json.take();
 }
 
-/// One key with what its locales say, in catalog order.
-struct XcstringsEntry {
-    std::string_view key;
-    /// That of the first locale that has one.
-    std::optional<std::string_view> comment{};
-    std::vector<std::string_view> localizations{};
-};
-
 /// The keys in the order in which the locales bring them up, each with the entries that the locales have of it: a
 /// locale's `i`th entry is its `i`th printed text. It takes every locale listed.
 GatheredLayout lay_out_by_key(const TargetOutput& output) {
@@ -124,67 +116,65 @@ GatheredLayout lay_out_by_key(const TargetOutput& output) {
     return layout;
 }
 
-/// The records of `layout` with each locale's texts, and their comments: from the locales' entries, or for a locale
-/// kept and not listed from `kept`, the layout of the build before. None when such a locale's comment would be needed
-/// and is not known.
-std::optional<std::vector<XcstringsEntry>> gather(const TargetOutput& output, const LocaleTexts& printed,
-                                                  const LocaleMask& written, GatheredLayout& layout,
-                                                  const GatheredLayout* kept) {
-    std::vector<XcstringsEntry> records(layout.record_ends.size());
-    layout.comment_locales.assign(records.size(), std::nullopt);
-    layout.comments.assign(records.size(), std::string());
+/// Sets the comment of each record of `layout`, that of the first locale that has one: from the locales' entries, or
+/// for a locale kept and not listed from `kept`, the layout of the build before. False when such a locale's comment
+/// would be needed and is not known.
+bool gather_comments(const TargetOutput& output, const LocaleMask& written, GatheredLayout& layout,
+                     const GatheredLayout* kept) {
+    const std::size_t records = layout.record_ends.size();
+    layout.comment_locales.assign(records, std::nullopt);
+    layout.comments.assign(records, std::string());
     std::size_t begin = 0;
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        XcstringsEntry& record = records[r];
-        record.key = layout.keys[r];
+    for (std::size_t r = 0; r < records; ++r) {
         const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
         for (std::size_t t = begin; t < layout.record_ends[r]; ++t) {
             const auto [locale, index] = layout.texts[t];
-            record.localizations.push_back((*printed[locale])[index]);
-            if (record.comment)
-                continue;
+            std::optional<std::string_view> comment;
             if (!kept || written[locale]) {
-                record.comment = output.locales()[locale].entries()[index].comment();
+                comment = output.locales()[locale].entries()[index].comment();
             } else if (kept_locale && locale == *kept_locale) {
-                record.comment = kept->comments[r];
+                comment = kept->comments[r];
             } else if (kept_locale && locale > *kept_locale) {
                 // The locale that gave the comment lost it, and whether this one has one is not known.
-                return std::nullopt;
+                return false;
             }
-            if (record.comment) {
+            if (comment) {
                 layout.comment_locales[r] = locale;
-                layout.comments[r] = *record.comment;
+                layout.comments[r] = *comment;
+                break;
             }
         }
         begin = layout.record_ends[r];
     }
-    return records;
+    return true;
 }
 
-std::string print_catalog(const TargetOutput& output, const std::vector<XcstringsEntry>& records) {
+/// Each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order.
+std::string print_catalog(const TargetOutput& output, const LocaleTexts& printed, const GatheredLayout& layout) {
     // Growing a text of many megabytes step by step would cost more than all the rest.
     std::size_t size = 0;
-    for (const XcstringsEntry& record : records) {
-        size += kTypicalMemberSize + record.comment.value_or("").size();
-        for (const std::string_view localization : record.localizations)
-            size += localization.size() + 1;
-    }
+    for (std::size_t r = 0; r < layout.record_ends.size(); ++r)
+        size += kTypicalMemberSize + layout.comments[r].size();
+    for (const GatheredLayout::Text& text : layout.texts)
+        size += (*printed[text.locale])[text.index].size() + 1;
 
     MemberPrinter json(0, size);
     json.open();
     json.add_string("$comment", output.header());
     json.add_string("sourceLanguage", output.catalog().source_locale.tag());
     json.open("strings");
-    for (const XcstringsEntry& record : records) {
-        json.open(record.key);
-        if (record.comment)
-            json.add_string("comment", *record.comment);
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < layout.record_ends.size(); ++r) {
+        json.open(layout.keys[r]);
+        if (layout.comment_locales[r])
+            json.add_string("comment", layout.comments[r]);
         json.add_string("extractionState", "manual");
         json.open("localizations");
-        for (const std::string_view localization : record.localizations)
-            json.add_printed(localization);
+        for (std::size_t t = begin; t < layout.record_ends[r]; ++t)
+            json.add_printed((*printed[layout.texts[t].locale])[layout.texts[t].index]);
         json.close();
         json.close();
+        begin = layout.record_ends[r];
     }
     json.close();
     json.add_string("version", "1.0");
@@ -213,10 +203,9 @@ std::optional<TargetCompileResult> write_catalog(const ProjectCatalog& catalog, 
             return std::nullopt;
     }
     GatheredLayout layout = kept ? *kept : lay_out_by_key(output);
-    const std::optional<std::vector<XcstringsEntry>> records = gather(output, printed, written, layout, kept);
-    if (!records)
+    if (!gather_comments(output, written, layout, kept))
         return std::nullopt;
-    output.add_file("Localizable.xcstrings", print_catalog(output, *records));
+    output.add_file("Localizable.xcstrings", print_catalog(output, printed, layout));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(printed);
     result.layout = std::make_shared<const GatheredLayout>(std::move(layout));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,8 +64,18 @@ Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const Lo
                                          const LocaleResource& resource, const TargetConfig& target) {
     Diagnostics warnings;
     const std::unordered_set<std::string_view> broken = broken_messages(catalog, resource);
+    // Mostly in the source's order: each id is first compared with the one after the last found.
+    auto next = resource.messages.begin();
     for (const auto& [id, message] : source.messages) {
-        if (resource.messages.contains(id) || broken.contains(id))
+        if (next != resource.messages.end() && next->first == id) {
+            ++next;
+            continue;
+        }
+        if (const auto found = resource.messages.find(id); found != resource.messages.end()) {
+            next = std::next(found);
+            continue;
+        }
+        if (broken.contains(id))
             continue;
         std::string text = fmt::format("message '{}' exists in source locale '{}' but is missing in '{}'", id,
                                        source.locale.tag(), resource.locale.tag());
@@ -172,11 +183,59 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
 }
 
 void TargetOutput::number_keys() {
-    std::unordered_map<EntryId, std::size_t, EntryIdHash> numbers;
-    const auto number_new_keys = [&](LocaleOutput& locale) {
+    using Numbers = std::unordered_map<EntryId, std::size_t, EntryIdHash>;
+    // Made only when some locale's entries leave the source's order, which few edits do: hashing 40,000 ids for
+    // every target cost more than all the rest of its numbering.
+    Numbers numbers;
+    bool numbers_made = false;
+    const auto make_numbers = [&] {
+        numbers.reserve(keys_.size());
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            numbers.try_emplace(EntryId(keys_[i].entry()), i);
+        numbers_made = true;
+    };
+
+    if (source_) {
+        // A locale's messages are unique, so each of the source's entries is a key of its own, in its place.
+        keys_.reserve(source_->entries_.size());
+        for (FlattenedEntry& entry : source_->entries_) {
+            entry.key_index = keys_.size();
+            entry.source = &entry;
+            keys_.push_back(source_->context_for(entry));
+        }
+        source_->adds_keys_ = !keys_.empty();
+        // Nearly every entry translates a source entry, mostly in the source's order: each is first compared with
+        // the entry after the last one found, and looked up only when that is another.
+        std::once_flag made;
+        for_every_locale([&](LocaleOutput& locale) {
+            if (&locale == source_)
+                return;
+            const std::vector<FlattenedEntry>& sources = source_->entries_;
+            std::size_t next = 0;
+            for (FlattenedEntry& entry : locale.entries_) {
+                std::size_t found = kUnnumbered;
+                if (next < sources.size() && EntryId(sources[next]) == EntryId(entry)) {
+                    found = next;
+                } else {
+                    std::call_once(made, make_numbers);
+                    if (const auto known = numbers.find(EntryId(entry)); known != numbers.end())
+                        found = known->second;
+                }
+                if (found == kUnnumbered)
+                    continue;
+                entry.key_index = found;
+                entry.source = &sources[found];
+                next = found + 1;
+            }
+        });
+    }
+
+    for (LocaleOutput& locale : locales_) {
         for (FlattenedEntry& entry : locale.entries_) {
             if (entry.key_index != kUnnumbered)
                 continue;
+            if (!numbers_made)
+                make_numbers();
             const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys_.size());
             entry.key_index = known->second;
             if (is_new) {
@@ -184,22 +243,7 @@ void TargetOutput::number_keys() {
                 locale.adds_keys_ = true;
             }
         }
-    };
-
-    if (source_) {
-        numbers.reserve(source_->entries_.size());
-        number_new_keys(*source_);
-        // Nearly every entry translates a source entry, and those can be looked up side by side.
-        for_every_locale([&](LocaleOutput& locale) {
-            for (FlattenedEntry& entry : locale.entries_) {
-                if (const auto known = numbers.find(EntryId(entry)); known != numbers.end()) {
-                    entry.key_index = known->second;
-                    entry.source = &source_->entries_[known->second];
-                }
-            }
-        });
     }
-    std::ranges::for_each(locales_, number_new_keys);
 }
 
 std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale) const {

@@ -14,6 +14,7 @@
 #include "core/storage/projects.h"
 #include "core/storage/search_documents.h"
 #include "core/storage/source_files.h"
+#include "core/storage/source_splice.h"
 #include "core/storage/state_refresh.h"
 #include "core/storage/sync_follow_ups.h"
 
@@ -43,8 +44,8 @@ constexpr std::size_t kDocsAhead = 6;
 /// loaded machine, waits for one transaction at most.
 constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
 
-/// A locale that gains more new rows than this, or memory pairs, leaves their search documents and pairs to bounded
-/// transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were two thirds of its transaction. Fewer,
+/// A locale that gains more new rows than this, or memory pairs, leaves their search index, documents and pairs to
+/// bounded transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were most of its transaction. Fewer,
 /// as an edit's, are written in it, which costs less than a transaction more.
 constexpr std::size_t kIndexedInLocaleTransaction = 256;
 
@@ -184,6 +185,12 @@ struct PendingFile {
     ParsedDiskBundle bundle{};
     /// Unchanged, but read again for the keys that another file gave up.
     bool forced = false;
+    /// The text stays beside the bundle, to be kept with it once they are stored.
+    bool keeps_text = false;
+    /// For a bundle spliced into the file's parse before, the records that differ from it, and what the store held of
+    /// that parse.
+    std::optional<std::vector<std::size_t>> changed;
+    KeptParse::Stored stored_before;
 };
 
 /// What one locale needs, found before the write lock is taken.
@@ -316,7 +323,15 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         scanned.unchanged = true;
         return scanned;
     }
-    TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+    // The key lists tell which other files share a key with the changed ones: a locale whose every stored file is
+    // read again, as one of a single file, needs none, and its list of 40,000 keys takes milliseconds to read.
+    const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
+        return std::ranges::none_of(plan.pending,
+                                    [&](const PendingFile& pending) { return pending.file.rel_path == file.rel_path; });
+    });
+    if (others) {
+        TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+    }
     for (const StoredSourceFile& file : stored_files) {
         if (vanished(file))
             plan.vanished.push_back(file);
@@ -340,10 +355,23 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     const auto parse = [&](PendingFile& file) {
         if (stop.stop_requested())
             return;
-        file.bundle = parse_disk_file(project.source_format, plan.locale, display_path(file.file.path), file.text);
+        const std::string path = display_path(file.file.path);
+        if (file.keeps_text) {
+            ParsedAgain parsed = parse_disk_file_again(project.source_format, plan.locale, path, file.text);
+            file.bundle = std::move(parsed.bundle);
+            file.changed = std::move(parsed.changed);
+            file.stored_before = std::move(parsed.stored);
+        } else {
+            file.bundle = parse_disk_file(project.source_format, plan.locale, path, file.text);
+        }
         // The bundle owns all it needs.
-        file.text = std::string();
+        if (!file.keeps_text)
+            file.text = std::string();
     };
+    // A file edited by itself is parsed again from its last parse, and keeps its text until it is stored, and then its
+    // parse, for the one after its next edit.
+    if (plan.pending.size() == 1 && stored.contains(plan.pending.front().file.rel_path))
+        plan.pending.front().keeps_text = true;
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
     TRY(check_stop(stop));
 
@@ -405,11 +433,31 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     return {};
 }
 
+/// `changed`, where given, names the only records that differ from those of the file that the document holds.
 Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
-                                   LocaleDocDigest& digest) {
+                                   LocaleDocDigest& digest, const std::vector<std::size_t>* changed) {
     const auto collection_of = [](const ParsedEntryRecord& record) {
         return record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
     };
+    const auto write = [&](std::size_t index, LocaleDocDigest::Entry* known) -> Result<> {
+        const ParsedEntryRecord& record = bundle.entries[index];
+        const EntryCollection collection = collection_of(record);
+        // The value is made only for an entry that the document lacks or holds otherwise.
+        const std::uint64_t written = entry_digest(rel_path, record.raw_body, record.attributes, record.comment);
+        LocaleDocDigest::Entry& entry = known ? *known : digest.of(collection)[record.key];
+        if (entry.exact && entry.value == written)
+            return {};
+        TRY(doc.upsert_entry(collection, record.key,
+                             EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
+        digest.place(collection, entry, rel_path, written);
+        return {};
+    };
+    // The same keys as before: none is to go, and the others are as they were.
+    if (changed) {
+        for (const std::size_t index : *changed)
+            TRY(write(index, nullptr));
+        return {};
+    }
     // What the digest knows of each record's entry, found once. Where every entry that it places in the file is one
     // of them, as after most edits, none is to go; otherwise those that no record names are deleted first.
     std::vector<LocaleDocDigest::Entry*> known(bundle.entries.size());
@@ -442,18 +490,8 @@ Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, co
             }
         }
     }
-    for (std::size_t index = 0; index < bundle.entries.size(); ++index) {
-        const ParsedEntryRecord& record = bundle.entries[index];
-        const EntryCollection collection = collection_of(record);
-        // The value is made only for an entry that the document lacks or holds otherwise.
-        const std::uint64_t written = entry_digest(rel_path, record.raw_body, record.attributes, record.comment);
-        LocaleDocDigest::Entry& entry = known[index] ? *known[index] : digest.of(collection)[record.key];
-        if (entry.exact && entry.value == written)
-            continue;
-        TRY(doc.upsert_entry(collection, record.key,
-                             EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
-        digest.place(collection, entry, rel_path, written);
-    }
+    for (std::size_t index = 0; index < bundle.entries.size(); ++index)
+        TRY(write(index, known[index]));
     return {};
 }
 
@@ -507,6 +545,8 @@ struct EditedDoc {
     std::size_t vanished = 0;
     std::vector<std::vector<EntryRowRef>> vanished_rows;
     std::int64_t last_change_row = 0;
+    /// Once edited.
+    std::vector<lattiq::ChangeHash> heads{};
 };
 
 std::string sync_message(const LocalePlan& plan) {
@@ -525,6 +565,11 @@ Result<LocaleDocDigest> digest_doc(LocaleDoc& doc) {
 Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                            const std::vector<std::vector<EntryRowRef>>& vanished_rows, LocaleDocDigest& digest,
                            const std::stop_token& stop) {
+    // A file spliced into the parse that the document took in alone, at the heads it has still, needs only the records
+    // that changed.
+    const bool as_kept = plan.pending.size() == 1 && plan.vanished.empty() && plan.pending.front().changed &&
+                         !plan.pending.front().stored_before.heads.empty() &&
+                         plan.pending.front().stored_before.heads == doc.handle().get_heads();
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
         const std::uint64_t layout =
@@ -536,7 +581,8 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                 FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
             digest.files.insert_or_assign(file.file.rel_path, layout);
         }
-        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest));
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest,
+                                      as_kept ? &*file.changed : nullptr));
     }
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
         TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i], digest));
@@ -582,7 +628,8 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
     TRY_ASSIGN(LocaleDocDigest digest, digest_doc(edited.doc));
     TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, digest, stop));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
-    keep_doc_digest(edited.doc.handle().get_heads(), std::move(digest));
+    edited.heads = edited.doc.handle().get_heads();
+    keep_doc_digest(edited.heads, std::move(digest));
     // Taken here, side by side with the other locales, rather than under the write lock.
     if (edited.commit && snapshot_due(edited.change_count, *edited.commit))
         edited.commit->snapshot = edited.doc.save_snapshot();
@@ -634,6 +681,7 @@ public:
     Result<std::size_t> store(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
         // Before anything is written: they serve only if nothing wrote the database since they were kept.
         prints_ = take_row_prints(database_, project_.id, plan_.locale);
+        rows_before_ = entry_rows_stamp(database_);
         for (const auto& [id, mtime] : plan_.touched)
             TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
         TRY(drop_already_stored(database_, project_, plan_));
@@ -704,7 +752,7 @@ public:
                 }
             }
         }
-        TRY(record_follow_ups(database_, project_.id, plan_.locale, unindexed_, deferred_pairs_.pairs));
+        TRY(record_follow_ups(database_, project_.id, plan_.locale, {}, deferred_pairs_.pairs));
         return stale;
     }
 
@@ -725,13 +773,17 @@ private:
         std::vector<FileEntries> files;
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
+        // A file spliced into the parse that the rows hold, as its store alone left them, needs only what changed.
+        const PendingFile& only = plan_.pending.front();
+        if (prints_ && plan_.pending.size() == 1 && plan_.vanished.empty() && only.changed && rows_before_ &&
+            only.stored_before.rows == rows_before_)
+            files.front().changed = &*only.changed;
         // The rows of vanished files are gone, which the prints do not tell.
         if (!plan_.vanished.empty())
             prints_.reset();
         TRY_ASSIGN(const StoredEntries written,
                    upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(prints_),
                                          kIndexedInLocaleTransaction));
-        unindexed_ = written.unindexed;
         report_.entries_upserted += written.records;
         rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
         changed_keys_ = written.changed_keys;
@@ -782,8 +834,8 @@ private:
     /// The messages whose rows storing the files added, rewrote or dropped.
     std::vector<std::string> changed_keys_;
     std::optional<LocaleRowPrints> prints_;
-    /// What the transaction leaves to its follow-ups.
-    std::vector<EntryIdRange> unindexed_;
+    std::optional<sql::Database::Stamp> rows_before_;
+    /// The pairs the transaction leaves to its follow-ups; its rows' index records its own.
     DeferredPairs deferred_pairs_{.at_once = kIndexedInLocaleTransaction};
 };
 
@@ -1058,7 +1110,18 @@ private:
             return false;
         }
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
+        std::vector<lattiq::ChangeHash> heads =
+            edited_[i] ? std::move(edited_[i]->heads) : std::vector<lattiq::ChangeHash>();
         edited_[i].reset();
+        if (plan.pending.size() == 1 && plan.pending.front().keeps_text) {
+            PendingFile& file = plan.pending.front();
+            keep_parse({project_.source_format,
+                        plan.locale,
+                        display_path(file.file.path),
+                        std::move(file.text),
+                        std::move(file.bundle),
+                        {entry_rows_stamp(database_), std::move(heads)}});
+        }
         plan.pending = std::vector<PendingFile>();
         return true;
     }

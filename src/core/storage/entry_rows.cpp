@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/storage/entry_columns.h"
 #include "core/storage/search_documents.h"
+#include "core/storage/sync_follow_ups.h"
 
 #include <fmt/format.h>
 
@@ -391,10 +392,66 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
+std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {
+    if (!database.watches(kRowsTable))
+        return std::nullopt;
+    Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    return stamp ? std::optional(*stamp) : std::nullopt;
+}
+
+namespace {
+
+/// What `upsert_locale_entries` makes of one file whose rows `prints` tell, as storing its records before left them,
+/// which differ from them in `changed` only: each of those is compared with its print, and written where it differs.
+Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                             const FileEntries& file, const std::optional<sql::Blob>& change_hash,
+                                             LocaleRowPrints prints) {
+    const std::int64_t now = now_epoch_ms();
+    StoredEntries written{.records = file.bundle->entries.size()};
+    for (const std::size_t index : *file.changed) {
+        const ParsedEntryRecord& record = file.bundle->entries[index];
+        LocaleRowPrints::Row& row = prints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
+        const RowPrint print = print_of(record);
+        if (print.content == row.content && print.place == row.place)
+            continue;
+        if (print.content == row.content) {
+            TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
+            TRY(database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
+                                 {row.id, sql::borrow(record.ir_cache), std::move(diagnostics)}));
+        } else {
+            TRY_ASSIGN(row.id, store_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
+            TRY(write_entry_search_docs(database, project_id, locale, row.id, record));
+            ++written.changed;
+            if (record.kind == EntryKind::Message)
+                written.changed_keys.push_back(record.key);
+        }
+        row.content = print.content;
+        row.place = print.place;
+    }
+    keep_row_prints(database, project_id, locale, std::move(prints));
+    return written;
+}
+
+/// Whether every changed record of the one file finds its row in the file, as the prints tell.
+bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& prints) {
+    if (files.size() != 1 || !files.front().changed)
+        return false;
+    return std::ranges::all_of(*files.front().changed, [&](std::size_t index) {
+        const ParsedEntryRecord& record = files.front().bundle->entries[index];
+        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const auto found = of_kind.find(record.key);
+        return found != of_kind.end() && found->second.file_id == files.front().file_id;
+    });
+}
+
+} // namespace
+
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
                                             std::optional<LocaleRowPrints> prints, std::size_t indexed_at_once) {
+    if (prints && rows_in_file(files, *prints))
+        return upsert_changed_records(database, project_id, locale, files.front(), change_hash, std::move(*prints));
     // What the files' rows come to is that of storing them one after another, each file taking its keys from the
     // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
     // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
@@ -578,6 +635,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
     for (const std::vector<Stored>& file : stored)
         new_rows += static_cast<std::size_t>(std::ranges::count(file, Stored::None));
     const bool index_new_rows = new_rows <= indexed_at_once;
+    if (!index_new_rows)
+        TRY(hold_new_entry_texts(database, project_id, locale));
     for (std::uint32_t at = 0; at < files.size(); ++at) {
         const std::int64_t file_id = files[at].file_id;
         const ParsedDiskBundle* const bundle = files[at].bundle;
@@ -637,6 +696,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                                 *fresh[index], now);
         TRY(database.insert_rows(kSearchDocInsert, new_docs));
     }
+    if (!index_new_rows)
+        TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
     if (keep)
         keep_row_prints(database, project_id, locale, std::move(after));
     return written;

@@ -22,6 +22,9 @@ namespace tarvelin {
 struct FileEntries {
     std::int64_t file_id = 0;
     const ParsedDiskBundle* bundle = nullptr;
+    /// Where given, for the one file of a store whose prints are of the rows that storing this file alone left: the
+    /// only records that differ from those it held then. It keeps its keys.
+    const std::vector<std::size_t>* changed = nullptr;
 };
 /// Rows by their ids, both included.
 struct EntryIdRange {
@@ -36,7 +39,8 @@ struct StoredEntries {
     std::size_t changed = 0;
     /// The keys of the messages among them, which are all that the states of a refresh after it depend on.
     std::vector<std::string> changed_keys;
-    /// New rows whose search documents are left to `write_new_rows_search_docs`, in the order they were written.
+    /// New rows whose index rows and search documents are left to steps after the transaction, in the order they
+    /// were written.
     std::vector<EntryIdRange> unindexed;
 };
 /// A print of each row of a locale, as a sync of this process left it: the next sync of the locale compares its
@@ -63,11 +67,15 @@ inline constexpr std::size_t kNewRowsWithPrints = 2000;
 std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
                                                std::string_view locale);
 
+/// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowPrints`.
+std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
+
 /// Writes the rows of a locale's parsed files and drops those of their keys that they no longer hold. The files are
 /// stored as one after another, each taking its keys from where the files before left them, with the locale's rows
 /// read once, or not at all where `prints` tell what they hold. On a connection that stored files before, keeps the
 /// prints of the rows written, for the next sync of the locale, once the transaction is committed. Files that add
-/// more than `indexed_at_once` rows in all leave the search documents of those to the caller.
+/// more than `indexed_at_once` rows in all leave their index rows and search documents to steps that follow the
+/// transaction (`sync_follow_ups.h`), which they record.
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,

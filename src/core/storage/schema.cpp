@@ -574,6 +574,92 @@ ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
 CREATE INDEX idx_tm_pairs ON tm_segments(target_locale, source_hash);
 )sql";
 
+/// The index rows of a large write's new entry texts follow its transaction too, beside their documents: a step whose
+/// texts are pending covers rows that the index does not hold yet, which the triggers on entries leave alone, and the
+/// step indexes them as they are when it is taken. A step recorded before holds documents only, its texts indexed
+/// already. Ranges of steps never overlap, so the one that begins last at or below a row is the only one that may
+/// hold it. Each {...} stands for a condition of `entry_text_searched_in_place_sql`, {pending_new} and {pending_old}
+/// for the row being pending.
+constexpr const char* kEntryTextsFollowTransaction = R"sql(
+ALTER TABLE sync_follow_ups ADD COLUMN texts_pending INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX idx_sync_follow_ups_texts ON sync_follow_ups(first_entry) WHERE texts_pending = 1;
+DROP TRIGGER entries_search_ai;
+DROP TRIGGER entries_search_ad;
+DROP TRIGGER entries_search_au;
+CREATE TRIGGER entries_search_ai AFTER INSERT ON entries WHEN {new} AND NOT {pending_new} BEGIN
+    INSERT INTO search_index_fts(rowid, entry_key, content) VALUES (new.id, new.entry_key, new.raw_body);
+END;
+CREATE TRIGGER entries_search_ad AFTER DELETE ON entries WHEN {old} AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    VALUES ('delete', old.id, old.entry_key, old.raw_body);
+END;
+-- The old text leaves the index before the new one comes, in one trigger, as both have the same id. A pending row
+-- is indexed by its step as it is then.
+CREATE TRIGGER entries_search_au AFTER UPDATE OF entry_key, raw_body ON entries
+WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, entry_key, content)
+    SELECT 'delete', old.id, old.entry_key, old.raw_body WHERE {old};
+    INSERT INTO search_index_fts(rowid, entry_key, content)
+    SELECT new.id, new.entry_key, new.raw_body WHERE {new};
+END;
+)sql";
+
+/// Whether the row `id` names lies in a step whose texts are pending.
+std::string entry_text_pending_sql(std::string_view id) {
+    return fmt::format("coalesce((SELECT last_entry >= {0} FROM sync_follow_ups WHERE texts_pending = 1 "
+                       "AND first_entry <= {0} ORDER BY first_entry DESC LIMIT 1), 0)",
+                       id);
+}
+
+Result<> entry_texts_follow_transaction(sql::Database& database) {
+    const std::string script = fmt::format(fmt::runtime(kEntryTextsFollowTransaction),
+                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
+                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
+                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
+                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
+    return database.execute_script(script.c_str());
+}
+
+/// A state keeps the source text it was made against by reference while the source's message holds that text, as an
+/// empty blob: the text itself only once the source's row changes or goes. The triggers copy the text into every
+/// state that refers to it before it changes, for the targets that have a document, which are the only ones a refresh
+/// writes states of.
+constexpr const char* kStateSourcesByReference = R"sql(
+UPDATE translation_state SET source_body_at_translation = X''
+WHERE source_body_at_translation = (SELECT e.raw_body FROM entries e JOIN projects p ON p.id = e.project_id
+    WHERE e.project_id = translation_state.project_id AND e.locale = p.source_locale AND e.entry_kind = 'message'
+    AND e.entry_key = translation_state.entry_key)
+AND locale IN (SELECT d.locale FROM lattiq_docs d WHERE d.project_id = translation_state.project_id);
+
+CREATE TRIGGER entries_state_sources_au AFTER UPDATE OF project_id, locale, entry_kind, entry_key, raw_body ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+    AND (old.raw_body IS NOT new.raw_body OR old.entry_key IS NOT new.entry_key OR new.entry_kind != 'message'
+         OR old.locale IS NOT new.locale OR old.project_id IS NOT new.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER entries_state_sources_ad AFTER DELETE ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER lattiq_docs_state_sources_ad AFTER DELETE ON lattiq_docs BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.project_id AND e.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+        AND e.entry_kind = 'message' AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.project_id AND locale = old.locale AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER projects_state_sources_au AFTER UPDATE OF source_locale ON projects
+WHEN old.source_locale IS NOT new.source_locale BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.id AND e.locale = old.source_locale AND e.entry_kind = 'message'
+        AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.id AND typeof(source_body_at_translation) = 'blob';
+END;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -587,6 +673,8 @@ constexpr SchemaStep kSteps[] = {
     {10, "translation_state_behind", "tarvelin-v10-3d6f2b97", kStatesBehind},
     {11, "sync_follow_ups", "tarvelin-v11-b4e8a1f6", kSyncFollowUps},
     {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
+    {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
+    {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
 };
 
 } // namespace

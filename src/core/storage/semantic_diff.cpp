@@ -5,6 +5,7 @@
 #include "core/storage/entry_columns.h"
 #include "core/storage/glossary_digest.h"
 #include "core/storage/projects.h"
+#include "core/storage/state_refresh.h"
 
 #include <algorithm>
 #include <bit>
@@ -83,9 +84,9 @@ Result<SemanticDiffReport> compute_semantic_diff(TranslationStore& store, std::i
                               }));
     StringMap<StateRow> states;
     TRY(database.for_each_row(
-        "SELECT entry_key, state, source_body_at_translation FROM translation_state "
-        "WHERE project_id = ?1 AND locale = ?2",
-        {project_id, target_locale}, [&](sql::Row& row) {
+        "SELECT s.entry_key, s.state, " + state_source_body_sql("s", "?3") +
+            " FROM translation_state s WHERE s.project_id = ?1 AND s.locale = ?2",
+        {project_id, target_locale, project.source_locale}, [&](sql::Row& row) {
             std::string key = row.text();
             std::string state = row.text();
             states.insert_or_assign(std::move(key), StateRow{std::move(state), row.optional_text()});

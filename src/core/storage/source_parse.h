@@ -26,6 +26,8 @@ struct EntryMetrics {
     std::string preview;
     std::uint64_t semantic_hash = 0;
     bool is_empty = true;
+
+    bool operator==(const EntryMetrics&) const = default;
 };
 
 /// From the parsed value when there is one, else from the trimmed text.
@@ -43,6 +45,8 @@ struct ParsedEntryRecord {
     std::vector<CompilerDiagnostic> diagnostics;
     /// Where the definition starts, counted from 1.
     std::optional<std::size_t> line;
+
+    bool operator==(const ParsedEntryRecord&) const = default;
 };
 
 struct ParsedDiskBundle {
@@ -52,6 +56,8 @@ struct ParsedDiskBundle {
     std::vector<ParsedEntryRecord> entries;
     /// Whether the parser reported a syntax error anywhere in the file.
     bool has_syntax_error = false;
+
+    bool operator==(const ParsedDiskBundle&) const = default;
 };
 
 /// The raw text of one value and its attributes, as the parsers delimit them: the lines less their common

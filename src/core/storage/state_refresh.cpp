@@ -4,6 +4,8 @@
 #include "core/storage/entry_rows.h"
 #include "core/storage/translation_memory.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -46,9 +48,11 @@ Decision decide(const ProjectRecord& project, std::string_view locale, const std
         (is_stale || (row->source_hash == source.semantic_hash && row->source_body == source.raw_body)))
         return {state, std::nullopt};
     // A stale row keeps what the source was when the key was translated; it is read in place, so it is copied,
-    // while the rest outlives the statements that write the row.
+    // while the rest outlives the statements that write the row. A text that the source's row holds is kept by
+    // reference.
     const sql::Value source_hash = is_stale ? sql::Value(row->source_hash) : sql::Value(source.semantic_hash);
-    const sql::Value source_body = is_stale ? sql::Value(row->source_body) : sql::borrow(source.raw_body);
+    const sql::Value source_body =
+        !is_stale || row->source_body == source.raw_body ? sql::Value(sql::Blob()) : sql::Value(row->source_body);
     return {state, sql::Values{project.id, sql::borrow(locale), sql::borrow(key), sql::borrow(state), source_hash,
                                source_body, translation.semantic_hash, sql::borrow(source.last_change_hash),
                                sql::borrow(translation.last_change_hash), now}};
@@ -235,9 +239,13 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
     sql::Values parameters{project.id, sql::borrow(locale)};
     if (keys)
         parameters.push_back(sql::borrow(*keys));
-    TRY(database.for_each_row(std::string("SELECT entry_key, source_hash_at_translation, source_body_at_translation, "
-                                          "target_hash, state, source_change_hash, target_change_hash FROM "
-                                          "translation_state WHERE project_id = ?1 AND locale = ?2") +
+    // A text kept by reference is the source's, which the walk holds as the row does.
+    TRY(database.for_each_row(std::string("SELECT entry_key, source_hash_at_translation, "
+                                          "typeof(source_body_at_translation) = 'blob', "
+                                          "iif(typeof(source_body_at_translation) = 'blob', NULL, "
+                                          "source_body_at_translation), target_hash, state, source_change_hash, "
+                                          "target_change_hash FROM translation_state WHERE project_id = ?1 "
+                                          "AND locale = ?2") +
                                   (keys ? std::string(kOfKeys) : std::string()),
                               parameters, [&](sql::Row& row) {
                                   const std::optional<std::size_t> place = walk.place_of(row.text_view());
@@ -246,14 +254,17 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
                                   has_row[*place] = true;
                                   if (!translations[*place])
                                       return;
+                                  const auto& [key, source] = *order[*place];
                                   StoredState stored;
                                   stored.source_hash = row.optional_integer();
+                                  const bool by_reference = row.flag();
                                   stored.source_body = row.optional_text_view();
+                                  if (by_reference)
+                                      stored.source_body = source.raw_body;
                                   stored.target_hash = row.optional_integer();
                                   stored.state = row.text_view();
                                   stored.source_change = row.optional_blob_view();
                                   stored.target_change = row.optional_blob_view();
-                                  const auto& [key, source] = *order[*place];
                                   Decision decision =
                                       decide(project, locale, key, source, *translations[*place], &stored, now);
                                   states[*place] = decision.state;
@@ -319,6 +330,13 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
 }
 
 } // namespace
+
+std::string state_source_body_sql(std::string_view alias, std::string_view source_locale) {
+    return fmt::format("CASE WHEN typeof({0}.source_body_at_translation) = 'blob' THEN (SELECT e.raw_body FROM "
+                       "entries e WHERE e.project_id = {0}.project_id AND e.locale = {1} AND e.entry_kind = 'message' "
+                       "AND e.entry_key = {0}.entry_key) ELSE {0}.source_body_at_translation END",
+                       alias, source_locale);
+}
 
 Result<std::vector<std::string>> target_locales(sql::Database& database, const ProjectRecord& project) {
     // One step through the index from each locale to the next, where a DISTINCT reads the index entry of every row.

@@ -83,4 +83,8 @@ Result<bool> states_behind(sql::Database& database, std::int64_t project_id, std
 /// Every locale with messages but the source.
 Result<std::vector<std::string>> target_locales(sql::Database& database, const ProjectRecord& project);
 
+/// The source text that the state row `alias` was made against, as SQL, with `source_locale` naming the project's
+/// source locale: a state keeps it by reference, as an empty blob, while the source's message holds it.
+std::string state_source_body_sql(std::string_view alias, std::string_view source_locale);
+
 } // namespace tarvelin

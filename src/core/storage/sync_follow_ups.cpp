@@ -1,11 +1,13 @@
 #include "core/storage/sync_follow_ups.h"
 
 #include "base/json.h"
+#include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace tarvelin {
@@ -59,6 +61,9 @@ std::optional<MemoryPairs> pairs_from_json(std::string_view locale, std::string_
     return pairs;
 }
 
+/// The end of the range that `hold_new_entry_texts` holds: every row from its first on.
+constexpr std::int64_t kHeldToTheEnd = std::numeric_limits<std::int64_t>::max();
+
 struct Step {
     std::int64_t id = 0;
     std::string locale;
@@ -66,10 +71,23 @@ struct Step {
     std::optional<std::int64_t> first_entry;
     std::optional<std::int64_t> last_entry;
     std::optional<std::string> pairs_json;
+    bool texts_pending = false;
 };
+
+/// The texts of the step's rows that the index reads in place, as the rows hold them now: the triggers on entries
+/// left every row of the step alone, so none of them is in the index.
+Result<> index_pending_texts(sql::Database& database, std::int64_t project_id, const Step& step) {
+    static const std::string statement = fmt::format(
+        "INSERT INTO search_index_fts(rowid, entry_key, content) SELECT id, entry_key, raw_body FROM entries "
+        "WHERE id BETWEEN ?1 AND ?2 AND +project_id = ?3 AND +locale = ?4 AND {} ORDER BY id",
+        entry_text_searched_in_place_sql("raw_body"));
+    return database.execute(statement, {*step.first_entry, *step.last_entry, project_id, step.locale});
+}
 
 Result<> take_step(sql::Database& database, std::int64_t project_id, const Step& step) {
     if (step.kind == "search" && step.first_entry && step.last_entry) {
+        if (step.texts_pending)
+            TRY(index_pending_texts(database, project_id, step));
         TRY(write_new_rows_search_docs(database, project_id, step.locale, {*step.first_entry, *step.last_entry}));
     } else if (step.kind == "memory" && step.pairs_json) {
         if (const std::optional<MemoryPairs> pairs = pairs_from_json(step.locale, *step.pairs_json))
@@ -84,6 +102,14 @@ Result<> take_step(sql::Database& database, std::int64_t project_id, const Step&
 
 } // namespace
 
+Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    // The entries' ids only grow, so every row the transaction adds lies above the highest id ever given.
+    return database.execute(
+        "INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending) "
+        "VALUES (?1, ?2, 'search', coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'entries'), 0) + 1, ?3, 1)",
+        {project_id, locale, kHeldToTheEnd});
+}
+
 Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs) {
     std::vector<sql::Values> steps;
@@ -91,17 +117,21 @@ Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std
     for (const EntryIdRange& rows : unindexed) {
         for (std::int64_t first = rows.first; first <= rows.last; first += search_step) {
             const std::int64_t last = std::min(rows.last, first + search_step - 1);
-            steps.push_back({project_id, sql::borrow(locale), "search", first, last, std::nullopt});
+            steps.push_back({project_id, sql::borrow(locale), "search", first, last, std::nullopt, 1});
         }
     }
     const std::size_t memory_step = follow_up_step("memory");
     for (const MemoryPairs& found : pairs) {
         for (std::size_t from = 0; from < found.size(); from += memory_step)
             steps.push_back({project_id, sql::borrow(found.target_locale), "memory", std::nullopt, std::nullopt,
-                             pairs_to_json(found, from, std::min(found.size(), from + memory_step))});
+                             pairs_to_json(found, from, std::min(found.size(), from + memory_step)), 0});
     }
+    if (!unindexed.empty())
+        TRY(database.execute("DELETE FROM sync_follow_ups WHERE project_id = ?1 AND locale = ?2 AND texts_pending = 1 "
+                             "AND last_entry = ?3",
+                             {project_id, locale, kHeldToTheEnd}));
     return database.insert_rows("INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, "
-                                "pairs_json) VALUES {}",
+                                "pairs_json, texts_pending) VALUES {}",
                                 steps);
 }
 
@@ -109,11 +139,11 @@ Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, c
                              const std::stop_token& stop) {
     const auto next_step = [&]() -> Result<std::optional<Step>> {
         return database.query_optional(
-            "SELECT id, locale, kind, first_entry, last_entry, pairs_json "
+            "SELECT id, locale, kind, first_entry, last_entry, pairs_json, texts_pending "
             "FROM sync_follow_ups WHERE project_id = ?1 ORDER BY id LIMIT 1",
             {project_id}, [](sql::Row& row) {
-                return Step{row.integer(),          row.text(),         row.text(), row.optional_integer(),
-                            row.optional_integer(), row.optional_text()};
+                return Step{row.integer(),          row.text(),          row.text(), row.optional_integer(),
+                            row.optional_integer(), row.optional_text(), row.flag()};
             });
     };
     TRY_ASSIGN(const std::optional<Step> pending, next_step());

@@ -10,16 +10,21 @@
 #include <string_view>
 #include <vector>
 
-// What a sync writes after a locale's transaction rather than in it: the search documents of the locale's new rows
-// and its new memory pairs. Both follow from what the transaction stored, so a locale is whole without them; they are
-// recorded in that transaction as steps of a bounded size (`sync_follow_ups`), which later transactions take one
-// after another, so that no transaction holds the write lock for a whole locale's indexes. Until its steps are taken
-// a search lacks the locale's new entries and the memory their pairs, and neither gives anything wrong: a rewritten
-// row writes its own documents. A sync killed in between leaves the steps, which the next sync takes first.
+// What a sync writes after a locale's transaction rather than in it: the search index of the locale's new rows, their
+// documents, and its new memory pairs. Both follow from what the transaction stored, so a locale is whole without them;
+// they are recorded in that transaction as steps of a bounded size (`sync_follow_ups`), which later transactions take
+// one after another, so that no transaction holds the write lock for a whole locale's indexes. Until its steps are
+// taken a search lacks the locale's new entries and the memory their pairs, and neither gives anything wrong: a
+// rewritten row writes its own documents. A sync killed in between leaves the steps, which the next sync takes first.
 
 namespace tarvelin {
 
-/// Records the steps that write the documents of `unindexed` and record `pairs`, in the transaction that is open.
+/// Keeps the texts of the entries that the open transaction adds from now on out of the search index, for the steps
+/// that `record_follow_ups` records for them to index.
+Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, std::string_view locale);
+
+/// Records the steps that index the rows of `unindexed`, with their documents, and record `pairs`, in the transaction
+/// that is open; ends what `hold_new_entry_texts` held.
 Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
 

@@ -7,6 +7,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <array>
+
 namespace tarvelin {
 namespace {
 
@@ -178,6 +182,33 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
             << target.output;
         EXPECT_EQ(folder.snapshot(), before);
     }
+}
+
+// A staged output put in place may hold the file it replaced open, to let it go later; a link put in its place since
+// it was staged is still refused, and what it leads to is neither opened for the caller nor changed.
+TEST(StagedFile, PutInPlaceHoldsTheFileItReplacedButNeverALink) {
+    const TempDir folder;
+    const TempDir elsewhere;
+    folder.write("out/a.json", "before\n");
+    folder.write("out/b.json", "before\n");
+    elsewhere.write("b.json", "theirs\n");
+    const ProjectBoundary boundary = ProjectBoundary::of_project(folder.path(), {});
+
+    StagedFile a = must(boundary.stage(folder / "out/a.json", "after\n", Durability::Cached));
+    FileDescriptor replaced;
+    must(a.commit(&replaced));
+    EXPECT_EQ(folder.read("out/a.json"), "after\n");
+    ASSERT_TRUE(replaced);
+    std::array<char, 16> bytes{};
+    EXPECT_EQ(std::string_view(bytes.data(), ::read(replaced.get(), bytes.data(), bytes.size())), "before\n");
+
+    StagedFile b = must(boundary.stage(folder / "out/b.json", "after\n", Durability::Cached));
+    std::filesystem::remove(folder / "out/b.json");
+    std::filesystem::create_symlink(elsewhere / "b.json", folder / "out/b.json");
+    FileDescriptor linked;
+    EXPECT_FALSE(b.commit(&linked));
+    EXPECT_FALSE(linked);
+    EXPECT_EQ(elsewhere.read("b.json"), "theirs\n");
 }
 
 TEST(OutputPath, OnlySingleFileFormatsTakeAnExtensionForAFileName) {

@@ -8,6 +8,7 @@ using testing::AllOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 
 /// German has a plain text for an English plural, a comment that English lacks and a key of its own.
 ProjectCatalog small_catalog() {
@@ -119,6 +120,14 @@ TEST(AppleXcstrings, HoldsEveryLocaleInOneFile) {
 )");
     EXPECT_THAT(compile(mf2_catalog(""), TargetFormat::AppleXcstrings).text("Localizable.xcstrings"),
                 HasSubstr("\"strings\": {},\n"));
+}
+
+TEST(AppleXcstrings, TakesAKeysCommentFromTheFirstLocaleThatHasOne) {
+    const auto catalog = catalog_of(SourceFormat::Fluent,
+                                    {{"en", "a = A\n"}, {"de", "# from de\na = A\n"}, {"fr", "# from fr\na = A\n"}});
+    const std::string text = compile(catalog, TargetFormat::AppleXcstrings).text("Localizable.xcstrings");
+    EXPECT_THAT(text, HasSubstr("\"a\": {\n      \"comment\": \"from de\",\n"));
+    EXPECT_THAT(text, Not(HasSubstr("from fr")));
 }
 
 TEST(AppleXcloc, WritesABundleForEachTranslation) {

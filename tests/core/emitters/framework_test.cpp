@@ -98,6 +98,40 @@ TEST(TargetOutput, NamesAndArgumentsMeanTheSameInEveryLocale) {
                             "key 'a_b' normalized to duplicate name 'a_b'; renamed to 'a_b_3'"));
 }
 
+// Locales number their entries by the source's, whichever order they hold them in, and a key of their own takes
+// the next number in the order of the locales; what they lack is missing, wherever it stood.
+TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
+    const auto catalog = catalog_of(SourceFormat::Fluent, {{"en", "a = A\nb = B\nc = C\n  .tip = T\nd = D\n"},
+                                                           {"de", "d = D\nc = C\n  .tip = T\nx = X\na = A\n"},
+                                                           {"fr", "a = A\nb = B\ny = Y\nx = X\nd = D\n"},
+                                                           {"it", "a = A\nb = B\nc = C\n  .tip = T\nd = D\n"}});
+    const TargetConfig target = target_of(TargetFormat::IcuV1);
+    TargetOutput output(catalog, target);
+    const auto numbered = [](const LocaleOutput& locale) {
+        std::vector<std::string> lines;
+        for (const EntryContext& entry : locale.entries()) {
+            const FlattenedEntry& flat = entry.entry();
+            lines.push_back(
+                fmt::format("{} {}{}", flat.key, flat.key_index, flat.source ? " " + flat.source->key : std::string()));
+        }
+        return lines;
+    };
+    EXPECT_THAT(numbered(output.locales()[0]), ElementsAre("a 0 a", "b 1 b", "c 2 c", "c.tip 3 c.tip", "d 4 d"));
+    EXPECT_THAT(numbered(output.locales()[1]), ElementsAre("d 4 d", "c 2 c", "c.tip 3 c.tip", "x 5", "a 0 a"));
+    EXPECT_THAT(numbered(output.locales()[2]), ElementsAre("a 0 a", "b 1 b", "y 6", "x 5", "d 4 d"));
+    EXPECT_THAT(numbered(output.locales()[3]), ElementsAre("a 0 a", "b 1 b", "c 2 c", "c.tip 3 c.tip", "d 4 d"));
+    std::vector<std::string> keys;
+    for (const EntryContext& key : output.keys())
+        keys.push_back(key.key() + " " + key.locale().tag());
+    EXPECT_THAT(keys, ElementsAre("a en", "b en", "c en", "c.tip en", "d en", "x de", "y fr"));
+    EXPECT_EQ(output.pair_with_source(output.locales()[1])[0].translation->key, "a");
+    const Compiled result{output.finish()};
+    EXPECT_THAT(result.split->adds_keys, ElementsAre(true, true, true, false));
+    EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage),
+                ElementsAre("message 'b' exists in source locale 'en' but is missing in 'de'",
+                            "message 'c' exists in source locale 'en' but is missing in 'fr'"));
+}
+
 TEST(Names, AreSanitizedByCharacterAndMadeDistinct) {
     EXPECT_EQ(sanitize_identifier_key("über.2"), "_ber_2");
     EXPECT_EQ(to_identifier("1st"), "_1st");

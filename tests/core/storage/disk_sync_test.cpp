@@ -188,6 +188,40 @@ TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
     EXPECT_EQ(state(), "translated");
 }
 
+TEST_F(DiskSync, AStateKeepsTheSourceTextItWasMadeAgainstWhateverBecomesOfTheSourcesRow) {
+    // Whichever writer changes the source's row, or what it is read against, the states that refer to its text
+    // take a copy of it first.
+    const char* changes[] = {
+        "UPDATE entries SET raw_body = 'Hi' WHERE locale = 'en' AND entry_key = 'hello'",
+        "UPDATE entries SET entry_key = 'greeting' WHERE locale = 'en' AND entry_key = 'hello'",
+        "UPDATE entries SET entry_kind = 'term' WHERE locale = 'en' AND entry_key = 'hello'",
+        "DELETE FROM entries WHERE locale = 'en' AND entry_key = 'hello'",
+        "DELETE FROM lattiq_docs WHERE locale = 'fr'",
+        "UPDATE projects SET source_locale = 'de'",
+    };
+    write("en.ftl", "hello = Hello\nbye = Goodbye\n");
+    write("fr.ftl", "hello = Bonjour\nbye = Au revoir\n");
+    write("de.ftl", "hello = Hallo\n");
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        TranslationStore own = must(TranslationStore::open_at(dir / fmt::format("own{}.db", i)));
+        must(sync_project_from_disk(own, boundary(), load("'en', 'fr', 'de'"), ChangeCheck::Contents));
+        const auto source_of = [&](std::string_view locale) {
+            return must(
+                own.database().query_one("SELECT " + state_source_body_sql("s", "'en'") +
+                                             " FROM translation_state s WHERE s.locale = ?1 AND s.entry_key = 'hello'",
+                                         {locale}, [](sql::Row& row) { return row.text(); }));
+        };
+        // Kept by reference while the source's row holds the text.
+        EXPECT_EQ(must(own.database().query_one(
+                      "SELECT count(*) FROM translation_state WHERE typeof(source_body_at_translation) = 'blob'", {},
+                      [](sql::Row& row) { return row.integer(); })),
+                  3);
+        must(own.database().execute(changes[i]));
+        EXPECT_EQ(source_of("fr"), "Hello") << changes[i];
+        EXPECT_EQ(source_of("de"), "Hello") << changes[i];
+    }
+}
+
 TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
     write("en.ftl", "hello = Hello\n");
     write("de.ftl", "hello = Hallo\n");

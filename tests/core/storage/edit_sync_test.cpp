@@ -3,6 +3,7 @@
 #include "core/storage/entry_upsert.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
+#include "core/storage/state_refresh.h"
 #include "project_fixture.h"
 
 #include <fmt/format.h>
@@ -73,10 +74,12 @@ std::vector<std::string> documents(TranslationStore& store) {
 
 std::map<std::string, std::string> states(TranslationStore& store) {
     std::map<std::string, std::string> found;
-    for (const std::string& row : rows(store,
-                                       "locale || ':' || entry_key, state, origin, quote(source_hash_at_translation), "
-                                       "quote(source_body_at_translation), quote(target_hash)",
-                                       "translation_state")) {
+    // The source text as its readers take it, whether the row keeps it or refers to the source's.
+    for (const std::string& row :
+         rows(store,
+              "locale || ':' || entry_key, state, origin, quote(source_hash_at_translation), quote(" +
+                  state_source_body_sql("translation_state", "'en'") + "), quote(target_hash)",
+              "translation_state")) {
         const std::size_t bar = row.find('|');
         found.emplace(row.substr(0, bar), row.substr(bar + 1));
     }
@@ -115,7 +118,11 @@ void check_indexes(TranslationStore& store) {
     must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
 }
 
-class EditSync : public ProjectStoreTest {};
+class EditSyncTest : public ProjectStoreTest {
+    friend void check_edits_in_place(EditSyncTest&, std::string_view, std::string_view,
+                                     const std::vector<std::string>&);
+};
+using EditSync = EditSyncTest;
 
 TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
     write("en/main.ftl", "hello = Hello\nbye = Goodbye\n# Greets.\nwelcome = Welcome, friend\n    .title = Welcome "
@@ -191,6 +198,71 @@ TEST_F(EditSync, EndsWhereAFreshSyncOfTheSameFilesStarts) {
     EXPECT_EQ(once.at("fr:Hello>Salut"), 1);
     std::erase_if(once, [&](const auto& pair) { return used.contains(pair.first); });
     EXPECT_THAT(once, ElementsAre(Pair("de:Farewell>Tschüss", 1)));
+}
+
+/// Edits one file of a project in `format` in place, one after another, syncing after each, and checks after each that
+/// the store holds what a sync of the same files into a fresh store makes: the edits after the first are parsed, put
+/// in the document and compared with the rows only where they changed the file.
+void check_edits_in_place(EditSyncTest& test, std::string_view format, std::string_view extension,
+                          const std::vector<std::string>& texts) {
+    const std::string source = fmt::format("en/main.{}", extension);
+    const std::string target = fmt::format("fr/main.{}", extension);
+    test.write(source, texts.front());
+    test.write(target, texts.front());
+    const TarvelinConfig config = test.load("'en', 'fr'", "en", format);
+    test.sync(config);
+    for (std::size_t step = 1; step < texts.size(); ++step) {
+        test.write(target, texts[step]);
+        test.sync(config);
+        TranslationStore fresh = must(TranslationStore::open_at(test.dir / fmt::format("fresh{}", step) / "t.db"));
+        must(sync_project_from_disk(fresh, test.boundary(), config, ChangeCheck::Contents));
+        EXPECT_EQ(entries(test.store), entries(fresh)) << texts[step];
+        EXPECT_EQ(source_files(test.store), source_files(fresh)) << texts[step];
+        EXPECT_EQ(documents(test.store), documents(fresh)) << texts[step];
+        EXPECT_EQ(search_documents(test.store), search_documents(fresh)) << texts[step];
+        EXPECT_EQ(states(test.store), states(fresh)) << texts[step];
+    }
+}
+
+/// One edit after another in each way a file changes: within a message at its start, middle and end, in a variant
+/// and a comment, breaking and mending it, renaming, adding a line and a message, removing one.
+std::vector<std::string> edits_of(std::string base, std::string_view broken, std::string_view mended) {
+    std::vector<std::string> texts{base};
+    const auto edit = [&](std::string_view from, std::string_view to) {
+        base = replace_all(base, from, to);
+        texts.push_back(base);
+    };
+    edit("Hello", "Hallo");
+    edit("Plain", "Plainer");
+    edit("Last", "Final");
+    edit("Many", "Lots");
+    edit("Greets", "Welcomes");
+    edit(mended, broken);
+    edit("Hallo", "Hullo");
+    edit(broken, mended);
+    edit("bye =", "ciao =");
+    edit("Plainer", "Plain\n    and more");
+    edit("Final", "Final\nadded = Added");
+    edit("\nadded = Added", "");
+    edit("Welcomes", "Greets again");
+    return texts;
+}
+
+TEST_F(EditSync, EditsInPlaceEndAsAFreshSyncOfTheFilesInMf2) {
+    check_edits_in_place(*this, "icu_v2", "mf2",
+                         edits_of("# Greets.\nhello = Hello {$name}\nbye = Goodbye\ncount =\n"
+                                  "    .input {$n :number}\n    .match $n\n    one {{One}}\n    * {{Many}}\n"
+                                  "plain = Plain text\n\ntitle = Title\nlast = Last",
+                                  "Plain {text", "Plain text"));
+}
+
+TEST_F(EditSync, EditsInPlaceEndAsAFreshSyncOfTheFilesInFluent) {
+    check_edits_in_place(*this, "fluent", "ftl",
+                         edits_of("# Greets.\nhello = Hello { $name }\nbye = Goodbye\ncount = { $n ->\n"
+                                  "    [one] One\n   *[other] Many\n}\n-brand = Brand\n    .gender = neuter\n"
+                                  "plain = Plain text\n    .title = Attribute\n\ntitle = Title { -brand }\n"
+                                  "last = Last\n",
+                                  "Plain { text", "Plain text"));
 }
 
 TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {

@@ -505,7 +505,7 @@ print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts M
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "['idx_entries_project_key']\n"
               "['source_files', 'projects']\n"
-              "8\n"
+              "12\n"
               "80\n");
 }
 

@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
+#include "core/storage/sync_follow_ups.h"
 #include "project_fixture.h"
 
 #include <fmt/format.h>
@@ -199,34 +200,48 @@ std::vector<std::string> hits(TranslationStore& store, const Path& root, std::st
     return found;
 }
 
-TEST_F(SyncResilience, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit) {
-    // Enough new rows a locale for its documents and pairs to follow its transaction.
-    for (const std::string locale : {"en", "fr", "de"}) {
-        std::string text;
-        for (int k = 0; k < 600; ++k)
-            text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
-        write(locale + "/a.ftl", text);
+/// Whether the search index holds exactly what its rows hold, as it does once no step is left.
+bool index_sound(TranslationStore& store) {
+    return store.database()
+        .execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
+        .has_value();
+}
+
+class FollowedSync : public SyncResilience {
+protected:
+    void SetUp() override {
+        SyncResilience::SetUp();
+        // Enough new rows a locale for its index, documents and pairs to follow its transaction.
+        for (const std::string locale : {"en", "fr", "de"}) {
+            std::string text;
+            for (int k = 0; k < 600; ++k)
+                text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
+            write(locale + "/a.ftl", text);
+        }
+        config = load("'en', 'fr', 'de'");
     }
-    const TarvelinConfig config = load("'en', 'fr', 'de'");
+
+    /// Kills a first sync as soon as a locale's transaction has left its steps, before or while they are taken.
+    bool kill_with_steps_left() {
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+            const pid_t child = sync_in_child(config);
+            while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+                caught = count("SELECT count(*) FROM sync_follow_ups") > 0;
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        return caught && count("SELECT count(*) FROM sync_follow_ups") > 0;
+    }
+
+    TarvelinConfig config;
+};
+
+TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit) {
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
-
-    bool caught = false;
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
-        const pid_t child = fork();
-        if (child == 0) {
-            auto opened = TranslationStore::open_at(store.db_path());
-            _exit(opened && sync_project_from_disk(*opened, boundary(), config, ChangeCheck::Contents) ? 0 : 1);
-        }
-        // Killed as soon as a locale's transaction has left its steps, before or while they are taken.
-        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
-            caught = count("SELECT count(*) FROM sync_follow_ups") > 0;
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    ASSERT_TRUE(caught) << "the sync never left a step to take";
-    ASSERT_GT(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
 
     // Each locale is there whole or not at all, and what a search or the memory gives is what a whole store gives,
     // or less of it.
@@ -243,10 +258,35 @@ TEST_F(SyncResilience, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToThe
 
     sync(config);
     EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
     EXPECT_EQ(summary(store, root), summary(fresh, root));
     EXPECT_EQ(memory(store), whole_memory);
     for (const std::string_view text : {"word3", "fr word", "k12", "said"})
         EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
+}
+
+TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
+    ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
+    const std::int64_t project_id = project().id;
+    // Another writer rewrites rows whose texts wait for their steps, and rows indexed before them, and drops some;
+    // texts go in and out of those the index reads in place.
+    must(store.database().execute_script(R"sql(
+        UPDATE entries SET raw_body = 'rewritten' || id WHERE id % 50 = 1;
+        UPDATE entries SET raw_body = ' padded' || id WHERE id % 50 = 2;
+        UPDATE entries SET entry_key = 'renamed' || id WHERE id % 50 = 3;
+        DELETE FROM entries WHERE id % 50 = 4;
+    )sql"));
+    must(complete_follow_ups(store.database(), project_id, {}, {}));
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    // Every row, whichever transaction indexed it, is found by what it holds now, and by nothing it held before.
+    const std::int64_t rewritten = count("SELECT count(*) FROM entries WHERE id % 50 = 1");
+    EXPECT_EQ(hits(store, root, "rewritten").size(), static_cast<std::size_t>(rewritten));
+    EXPECT_EQ(hits(store, root, "renamed").size(),
+              static_cast<std::size_t>(count("SELECT count(*) FROM entries WHERE id % 50 = 3")));
+    for (const std::string& hit : hits(store, root, "said"))
+        EXPECT_EQ(hit.find("rewritten"), std::string::npos) << hit;
+    EXPECT_GT(rewritten, 0);
 }
 
 } // namespace
