@@ -2,7 +2,27 @@
 
 #include <malloc.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace tarvelin {
+namespace {
+
+struct PeakWorks {
+    std::mutex mutex;
+    std::condition_variable_any ended;
+    std::size_t running = 0;
+    /// The waits that found work running, ever.
+    std::size_t waits = 0;
+};
+
+// Never destroyed: pool threads may still end their work while the program exits.
+PeakWorks& peak_works() {
+    static PeakWorks& works = *new PeakWorks;
+    return works;
+}
+
+} // namespace
 
 void tune_heap() {
     // Large buffers (an edit's operations, column slabs, change bytes) go straight to the system and back when freed,
@@ -15,6 +35,37 @@ void tune_heap() {
 
 void return_free_memory() {
     malloc_trim(0);
+}
+
+PeakWork::PeakWork() {
+    PeakWorks& works = peak_works();
+    const std::lock_guard lock(works.mutex);
+    ++works.running;
+    waits_before_ = works.waits;
+}
+
+PeakWork::~PeakWork() {
+    PeakWorks& works = peak_works();
+    {
+        const std::lock_guard lock(works.mutex);
+        --works.running;
+    }
+    works.ended.notify_all();
+}
+
+bool PeakWork::waited_for() const {
+    PeakWorks& works = peak_works();
+    const std::lock_guard lock(works.mutex);
+    return works.waits != waits_before_;
+}
+
+void wait_for_peak_work(const std::stop_token& stop) {
+    PeakWorks& works = peak_works();
+    std::unique_lock lock(works.mutex);
+    if (works.running == 0)
+        return;
+    ++works.waits;
+    works.ended.wait(lock, stop, [&] { return works.running == 0; });
 }
 
 } // namespace tarvelin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <stop_token>
+
 namespace tarvelin {
 
 /// Sets the allocator up for work that allocates much on many threads for a while and then goes idle, process-wide.
@@ -10,5 +13,27 @@ void tune_heap();
 /// over, so that an idle window does not keep the size of its busiest moment. It takes some 80 ms on the heap of a
 /// large project: not for every small step.
 void return_free_memory();
+
+/// Marks, while it lives, work whose memory stays high for as long as it runs, such as a project's whole build. Another
+/// such piece of work that may start later, as a first sync may, waits in `wait_for_peak_work` before it grows, so
+/// that the two peaks do not add up: at the window's start, its first build and first sync together were a third more
+/// than either alone.
+class PeakWork {
+public:
+    PeakWork();
+    ~PeakWork();
+    PeakWork(const PeakWork&) = delete;
+    PeakWork& operator=(const PeakWork&) = delete;
+
+    /// Whether other work began to wait while this lived, and so follows it: what this work would keep for later is
+    /// better let go now, or it adds to the peak of the work that follows.
+    bool waited_for() const;
+
+private:
+    std::size_t waits_before_;
+};
+
+/// Returns once no `PeakWork` lives, or the stop is requested. Never called under a lock that such work may wait for.
+void wait_for_peak_work(const std::stop_token& stop);
 
 } // namespace tarvelin

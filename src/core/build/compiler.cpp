@@ -1,5 +1,6 @@
 #include "core/build/compiler.h"
 
+#include "base/heap.h"
 #include "base/parallel.h"
 #include "core/build/catalog.h"
 #include "core/emitters/dispatch.h"
@@ -10,7 +11,7 @@
 namespace tarvelin {
 namespace {
 
-constexpr std::size_t kTargetsAtOnce = 3;
+constexpr std::size_t kTargetsAtOnce = 2;
 
 std::size_t count_severity(const BuildReport& report, Severity severity) {
     std::size_t count = std::ranges::count(report.diagnostics, severity, &CompilerDiagnostic::severity);
@@ -197,11 +198,19 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     last.report = nullptr;
     last.config.reset();
+    // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
+    // add its own peak to this one. Marked from the start when nothing is kept, as when the window opens the project
+    // and starts its first sync beside this build.
+    std::optional<PeakWork> peak;
+    if (!before)
+        peak.emplace();
     std::vector<Refusal> refused;
     TRY_ASSIGN(last.catalog, load_catalog_after(boundary, config, &refused, std::move(last.catalog)));
     const ProjectCatalog& catalog = last.catalog.catalog;
 
     const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
+    if (!only && !peak)
+        peak.emplace();
     const std::span<const TargetConfig> targets = config.targets;
     // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
     // waits for them, lest its memory add to theirs at their peak.
@@ -211,8 +220,9 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         status = status_after(catalog, matcher, last, *before);
     BuildReport report = start_report(config, catalog);
     // A whole build makes a few targets at a time, each writing its locales in parallel: ten at once held the working
-    // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed. A build that
-    // writes only some locales makes all at once, as each target then has too little work to fill the cores alone.
+    // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed, and three at
+    // once, the two XML writers among them, some 1.1 GB at 40,000 keys. A build that writes only some locales makes
+    // all at once, as each target then has too little work to fill the cores alone.
     const std::size_t at_once = only ? targets.size() : kTargetsAtOnce;
     for (std::size_t begin = 0; begin < targets.size(); begin += at_once) {
         const std::size_t count = std::min(at_once, targets.size() - begin);
@@ -252,6 +262,10 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
             return fail(std::move(*failed));
     }
     report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
+    // A large sync that waited for this build would hold its own peak beside every locale parsed here. The next build
+    // parses them again, as after a quiet spell, and tells their changes from the digests.
+    if (peak && peak->waited_for())
+        last.catalog.keep_digests_only();
     last.config = config;
     last.matcher = matcher;
     return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),

@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -338,11 +339,13 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
     return scanned;
 }
 
-Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
-                                const Path& source_dir, const std::vector<Path>& files, const std::stop_token& stop) {
-    LocalePlan plan = std::move(scanned.plan);
+/// Parses the files of `plan`, the plan that `scan_locale` made beside `scanned`, and adds those that must be read
+/// again.
+Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const ProjectRecord& project,
+                      const ProjectBoundary& boundary, const Path& source_dir, const std::vector<Path>& files,
+                      const std::stop_token& stop) {
     if (scanned.unchanged)
-        return plan;
+        return {};
     const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const std::set<std::string>& seen = scanned.seen;
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
@@ -361,7 +364,7 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
         } else {
             file.bundle = parse_disk_file(project.source_format, plan.locale, path, file.text);
         }
-        // The bundle owns all it needs, and a sync plans every locale before it stores the first.
+        // The bundle owns all it needs.
         if (!file.keeps_text)
             file.text = std::string();
     };
@@ -427,7 +430,7 @@ Result<LocalePlan> parse_locale(ScannedLocale scanned, const ProjectRecord& proj
         }
     }
     plan.pending = std::move(ordered);
-    return plan;
+    return {};
 }
 
 /// `changed`, where given, names the only records that differ from those of the file that the document holds.
@@ -837,10 +840,10 @@ private:
 };
 
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
-/// it; `parse` parses the changed files; `edit` applies each locale's files to its document, off the write lock and on
-/// threads of its own; `store` writes each locale in one transaction, while the later locales are still being edited.
-/// The object owns every thread it begins and waits for them before any of its members goes, so a step may fail or
-/// stop at any point.
+/// it; `parse` parses the changed files, each locale's shortly before its edit; `edit` applies each locale's files to
+/// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, while the
+/// later locales are still being edited. The object owns every thread it begins and waits for them before any of its
+/// members goes, so a step may fail or stop at any point.
 class SyncPipeline {
 public:
     SyncPipeline(TranslationStore& store, const ProjectRecord& project, const ProjectBoundary& boundary,
@@ -863,6 +866,11 @@ public:
         TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
         TRY(list_locales(sources));
         TRY(plan());
+        // A sync of many locales lets a whole build beside it end first, as when the window opens a project and starts
+        // both: their peaks together were a third more than either alone. A sync of one edited locale never waits.
+        waits_for_builds_ = std::ranges::count_if(plans_, [](const LocalePlan& plan) { return plan.changes(); }) > 1;
+        if (waits_for_builds_)
+            wait_for_peak_work(stop_);
         TRY(parse());
         TRY(load_documents());
         store();
@@ -922,9 +930,9 @@ private:
                 failure_ = locale.error();
                 break;
             }
+            plans_.push_back(std::move(locale->plan));
             scanned_.push_back(std::move(*locale));
         }
-        plans_.resize(scanned_.size());
         parse_failures_.resize(scanned_.size());
         edited_.resize(scanned_.size());
         edit_failures_.resize(scanned_.size());
@@ -932,13 +940,22 @@ private:
         return {};
     }
 
-    /// Parses the locales side by side, each plan in its place. The first documents are parsed, loaded and edited
-    /// before the others are parsed: storing waits for the source's edit, and then for the first targets', which
-    /// would otherwise begin only once every locale is parsed.
+    /// Parses the first locales side by side and begins their edits: storing waits for the source's edit, and then
+    /// for the first targets'. The others are parsed as their edits are let in (`store`), so that only the locales
+    /// near their turn hold their parsed files: those of every locale at once were a large part of a first sync's
+    /// peak.
     Result<> parse() {
         const std::size_t first = std::min(plans_.size(), kDocsAhead);
         parallel_for(first, [this](std::size_t i) { parse_locale_at(i); });
-        for (std::size_t i = 0; i < first && !parse_failures_[i] && !stop_.stop_requested(); ++i) {
+        for (std::size_t i = 0; i < first; ++i) {
+            if (parse_failures_[i]) {
+                TRY(check_stop(stop_));
+                failure_ = parse_failures_[i];
+                plans_.resize(i);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < std::min(first, plans_.size()) && !stop_.stop_requested(); ++i) {
             if (!plans_[i].changes())
                 continue;
             // One that fails to load is loaded again by `load_documents`, and fails there.
@@ -952,26 +969,15 @@ private:
                 edit_admission_.release(true);
             });
         }
-        parallel_for(plans_.size() - first, [this, first](std::size_t i) { parse_locale_at(first + i); });
-        for (std::size_t i = 0; i < plans_.size(); ++i) {
-            if (parse_failures_[i]) {
-                TRY(check_stop(stop_));
-                failure_ = parse_failures_[i];
-                // Only the ones after it go: those before may be in use by their edits.
-                plans_.resize(i);
-                break;
-            }
-        }
         return {};
     }
 
     void parse_locale_at(std::size_t i) {
-        Result<LocalePlan> plan =
-            parse_locale(std::move(scanned_[i]), project_, boundary_, source_dir_, *locales_[i].files, stop_);
-        if (plan)
-            plans_[i] = std::move(*plan);
-        else
-            parse_failures_[i] = plan.error();
+        if (Result<> parsed =
+                parse_locale(plans_[i], scanned_[i], project_, boundary_, source_dir_, *locales_[i].files, stop_);
+            !parsed)
+            parse_failures_[i] = parsed.error();
+        scanned_[i] = ScannedLocale();
     }
 
     /// Loads, in turn, the documents that `parse` did not begin to edit; they are edited side by side as they are
@@ -1021,8 +1027,18 @@ private:
             [&](std::size_t k) {
                 if (early_edits_[to_store_[k]].valid())
                     return;
+                const std::size_t i = to_store_[k];
+                // A build that began after this sync is let end too; storing goes on meanwhile.
+                if (waits_for_builds_)
+                    wait_for_peak_work(stop_);
                 edit_admission_.admit(position[k]);
-                edit(to_store_[k]);
+                parse_locale_at(i);
+                if (!parse_failures_[i]) {
+                    // Loaded before the files that must be read again joined the plan.
+                    if (edited_[i])
+                        edited_[i]->pending = plans_[i].pending.size();
+                    edit(i);
+                }
                 edit_admission_.release(false);
             },
             [this](std::size_t k) { return store_locale(to_store_[k]); }, kDocsAhead + 2);
@@ -1053,6 +1069,10 @@ private:
         // The write lock is never held while an edit runs, so another writer waits for one locale's rows at most.
         if (early_edits_[i].valid())
             early_edits_[i].wait();
+        if (parse_failures_[i]) {
+            failure_ = parse_failures_[i];
+            return false;
+        }
         if (edit_failures_[i]) {
             failure_ = edit_failures_[i];
             return false;
@@ -1153,6 +1173,8 @@ private:
     std::optional<LogCheckpointer> checkpointer_;
     /// A locale's transaction was committed, so the next one leaves the lock free first.
     bool committed_ = false;
+    /// The sync stores enough locales to wait for a whole build that runs beside it.
+    bool waits_for_builds_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/storage/disk_sync.h"
 
+#include "base/heap.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
 #include "core/storage/state_refresh.h"
@@ -7,6 +8,8 @@
 #include "support/flipping_link.h"
 
 #include <fmt/format.h>
+
+#include <future>
 
 namespace tarvelin {
 namespace {
@@ -329,6 +332,32 @@ TEST_F(DiskSync, StoresEveryLocaleBeyondTheFirstDocumentsEditedAtOnce) {
     write("hu.ftl", "hello = Szia\nbye = Bye hu\n");
     EXPECT_EQ(sync(config).locales_changed, 1u);
     EXPECT_EQ(rows("hu").at("hello"), Place("hu.ftl", "Szia"));
+}
+
+// At the window's start its first build and first sync begin together, and their peaks of memory added up: a sync of
+// many locales waits for a whole build, while that of one edited locale goes on beside it.
+TEST_F(DiskSync, ASyncOfManyLocalesWaitsForAWholeBuildAndThatOfAnEditDoesNot) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    std::optional<PeakWork> build(std::in_place);
+    std::stop_source stop;
+    auto waiting = std::async(std::launch::async, [&] {
+        return sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, stop.get_token());
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    const Result<SyncReport> stopped = waiting.get();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text(), sync_stopped_error().text());
+    EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
+
+    build.reset();
+    EXPECT_EQ(sync(config).locales_changed, 2u);
+    build.emplace();
+    write("fr.ftl", "hello = Salut\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(rows("fr").at("hello"), Place("fr.ftl", "Salut"));
 }
 
 TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {

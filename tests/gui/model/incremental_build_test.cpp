@@ -1,9 +1,11 @@
+#include "base/heap.h"
 #include "base/text.h"
 #include "core/model/formats.h"
 #include "project_fixture.h"
 
 #include <sys/stat.h>
 
+#include <future>
 #include <random>
 
 namespace tarvelin {
@@ -66,6 +68,16 @@ struct Built {
     std::vector<CompilerDiagnostic> diagnostics;
     ProjectStatusSummary status;
 };
+
+/// Whether a wait for peak work is still waiting after `patience`; it is let go then.
+bool peak_work_holds_for(std::chrono::milliseconds patience) {
+    std::stop_source stop;
+    auto waiting = std::async(std::launch::async, [&] { wait_for_peak_work(stop.get_token()); });
+    const bool held = waiting.wait_for(patience) == std::future_status::timeout;
+    stop.request_stop();
+    waiting.get();
+    return held;
+}
 
 /// One project in four locales, one of them in two files, with a target of every format.
 class IncrementalBuild : public ProjectFixture {
@@ -311,6 +323,36 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     dir.write("kept/locales/de/main.ftl", "hello = Moin\nbye = Tschüss { $name }\n");
     must(compile_and_write_without_lock(root, {}));
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
+}
+
+// A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up, and the build lets
+// its parsed locales go for it; an edit's build, which writes only the edited locale, never holds a sync up.
+TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWritesAnEditedLocale) {
+    const Path root = dir / "kept";
+    LastBuild last;
+    std::vector<bool> held;
+    const TargetMade made = [&](const ProjectBoundary&, const TargetConfig&, const BuildReport&, std::size_t,
+                                TargetCompileResult&) {
+        held.push_back(peak_work_holds_for(std::chrono::milliseconds(50)));
+    };
+    CompiledProject whole = must(compile_project_after(root, {}, {}, last, made));
+    EXPECT_THAT(held, testing::Each(true));
+    EXPECT_EQ(held.size(), target_formats().size());
+    EXPECT_FALSE(peak_work_holds_for(std::chrono::seconds(5)));
+    EXPECT_THAT(last.catalog.catalog.locales, testing::IsEmpty());
+
+    last.report = std::make_shared<const BuildReport>(std::move(whole.report));
+    held.clear();
+    dir.write("kept/locales/de/main.ftl", "hello = Guten Tag\nbye = Tschüss { $name }\n");
+    must(compile_project_after(root, {}, {}, last,
+                               [&](auto&&...) { held.push_back(peak_work_holds_for(std::chrono::seconds(5))); }));
+    EXPECT_THAT(held, testing::Each(false));
+    EXPECT_FALSE(held.empty());
+
+    // A whole build that nothing waited for keeps its parse for the next.
+    LastBuild alone;
+    must(compile_project_after(dir / "whole", {}, {}, alone));
+    EXPECT_EQ(alone.catalog.catalog.locales.size(), 4u);
 }
 
 } // namespace
