@@ -774,10 +774,11 @@ private:
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
         // A file spliced into the parse that the rows hold, as its store alone left them, needs only what changed.
-        const PendingFile& only = plan_.pending.front();
-        if (prints_ && plan_.pending.size() == 1 && plan_.vanished.empty() && only.changed && rows_before_ &&
-            only.stored_before.rows == rows_before_)
-            files.front().changed = &*only.changed;
+        if (prints_ && plan_.pending.size() == 1 && plan_.vanished.empty() && rows_before_) {
+            const PendingFile& only = plan_.pending.front();
+            if (only.changed && only.stored_before.rows == rows_before_)
+                files.front().changed = &*only.changed;
+        }
         // The rows of vanished files are gone, which the prints do not tell.
         if (!plan_.vanished.empty())
             prints_.reset();
