@@ -101,14 +101,11 @@ Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::str
     // The few pairs of an edit are found by their hash; the many of a first sync by reading the locale's rows once,
     // and a part of them, which comes after other parts, by their hashes in one statement.
     if (part) {
-        std::string hashes = "[";
-        for (const auto& [key, pair] : distinct) {
-            hashes += hashes.size() == 1 ? "" : ",";
-            hashes += std::to_string(key.hash);
-        }
-        hashes += ']';
-        TRY(database.for_each_row(std::string(kPairRows) + " AND source_hash IN (SELECT value FROM json_each(?4))",
-                                  {source_locale, locale, format, hashes}, match));
+        std::vector<std::int64_t> hashes;
+        for (const auto& [key, pair] : distinct)
+            hashes.push_back(key.hash);
+        TRY(database.for_each_row(std::string(kPairRows) + sql::and_in_json_array("source_hash", 4),
+                                  {source_locale, locale, format, sql::json_integers(hashes)}, match));
     } else if (distinct.size() <= kPairsFoundByHash) {
         const std::string by_hash = std::string(kPairRows) + " AND source_hash = ?4";
         for (const auto& [key, pair] : distinct)
@@ -138,15 +135,9 @@ Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::str
     if (once.empty())
         return {};
     std::ranges::sort(once);
-    std::string ids = "[";
-    for (const std::int64_t id : once) {
-        ids += ids.size() == 1 ? "" : ",";
-        ids += std::to_string(id);
-    }
-    ids += ']';
     return database.execute("UPDATE tm_segments SET usage_count = usage_count + 1, last_used_at = ?2 "
                             "WHERE id IN (SELECT value FROM json_each(?1))",
-                            {ids, now});
+                            {sql::json_integers(once), now});
 }
 
 /// Read again unless kept from a refresh that no other connection's write has followed, so that the targets of one
@@ -211,9 +202,6 @@ struct SourceWalk {
     }
 };
 
-/// Only these keys of a locale, given as a JSON array of texts.
-constexpr std::string_view kOfKeys = " AND entry_key IN (SELECT value FROM json_each(?3))";
-
 /// Refreshes the states of one target locale for the walked source keys, reading of the locale's rows and states
 /// those of `keys` only if there are any. Gives the number of stale keys among those walked.
 Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord& project, const std::string& locale,
@@ -246,7 +234,7 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
                                           "source_body_at_translation), target_hash, state, source_change_hash, "
                                           "target_change_hash FROM translation_state WHERE project_id = ?1 "
                                           "AND locale = ?2") +
-                                  (keys ? std::string(kOfKeys) : std::string()),
+                                  (keys ? sql::and_in_json_array("entry_key", 3) : std::string()),
                               parameters, [&](sql::Row& row) {
                                   const std::optional<std::size_t> place = walk.place_of(row.text_view());
                                   if (!place)

@@ -6,7 +6,6 @@
 #include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <bit>
@@ -38,9 +37,9 @@ Result<> for_each_of_hashes(sql::Database& database, std::string_view statement,
         }
         return {};
     }
-    parameters.push_back(fmt::format("[{}]", fmt::join(hashes, ",")));
-    return database.for_each_row(
-        fmt::format("{} AND source_hash IN (SELECT value FROM json_each({}))", statement, number), parameters, visit);
+    parameters.push_back(sql::json_integers(hashes));
+    return database.for_each_row(std::string(statement) + sql::and_in_json_array("source_hash", parameters.size()),
+                                 parameters, visit);
 }
 
 /// The row of each source text that a new translation will name; texts that the memory lacks are added.
