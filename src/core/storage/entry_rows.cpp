@@ -745,7 +745,7 @@ Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, s
                             "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'";
     sql::Values parameters{project_id, locale};
     if (keys) {
-        statement += " AND entry_key IN (SELECT value FROM json_each(?3))";
+        statement += sql::and_in_json_array("entry_key", 3);
         parameters.push_back(sql::borrow(*keys));
     }
     return database.for_each_row(statement, parameters, [&](sql::Row& row) {

@@ -62,91 +62,43 @@ constexpr std::string_view kStateInsert =
     "INSERT INTO translation_state (project_id, locale, entry_key, state, source_hash_at_translation, "
     "source_body_at_translation, target_hash, source_change_hash, target_change_hash, updated_at) VALUES {}";
 
-/// Up to this many distinct pairs are looked up by their hash rather than by reading every pair of the locale.
-constexpr std::size_t kPairsFoundByHash = 64;
-
-/// A translated pair of a source text and its translation, as the memory keeps it.
-struct MemoryPair {
-    std::int64_t source_hash;
-    std::string_view source_text;
-    std::string_view target_text;
-};
-
 /// Records each pair in the memory, as one more use of a pair it holds and a new row otherwise. The pairs it holds
 /// are raised by their ids in one statement rather than each found through the memory's unique index by an insert
 /// that conflicts.
 Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::string_view source_locale,
-                      std::string_view locale, std::string_view format, const std::vector<MemoryPair>& pairs,
+                      std::string_view locale, std::string_view format, const std::vector<TmNewPair>& pairs,
                       std::int64_t now, bool part = false) {
     if (pairs.empty())
         return {};
-    // The distinct pairs, each with its uses and the id of its row if the memory holds it; the rows are read in
-    // place and matched against them.
-    struct Distinct {
-        std::int64_t uses = 0;
-        std::optional<std::int64_t> id;
-    };
-    std::unordered_map<HashedText, Distinct, HashedTextHash> distinct;
-    distinct.reserve(pairs.size());
-    for (const MemoryPair& pair : pairs)
-        ++distinct[{pair.source_hash, pair.target_text}].uses;
-    const auto match = [&](sql::Row& row) {
-        const std::int64_t id = row.integer();
-        const std::int64_t hash = row.integer();
-        if (const auto found = distinct.find({hash, row.text_view()}); found != distinct.end())
-            found->second.id = id;
-    };
-    constexpr std::string_view kPairRows = "SELECT id, source_hash, target_text FROM tm_segments WHERE "
-                                           "source_locale = ?1 AND target_locale = ?2 AND source_format = ?3";
-    // The few pairs of an edit are found by their hash; the many of a first sync by reading the locale's rows once,
-    // and a part of them, which comes after other parts, by their hashes in one statement.
-    if (part) {
-        std::string hashes = "[";
-        for (const auto& [key, pair] : distinct) {
-            hashes += hashes.size() == 1 ? "" : ",";
-            hashes += std::to_string(key.hash);
-        }
-        hashes += ']';
-        TRY(database.for_each_row(std::string(kPairRows) + " AND source_hash IN (SELECT value FROM json_each(?4))",
-                                  {source_locale, locale, format, hashes}, match));
-    } else if (distinct.size() <= kPairsFoundByHash) {
-        const std::string by_hash = std::string(kPairRows) + " AND source_hash = ?4";
-        for (const auto& [key, pair] : distinct)
-            TRY(database.for_each_row(by_hash, {source_locale, locale, format, key.hash}, match));
-    } else {
-        TRY(database.for_each_row(kPairRows, {source_locale, locale, format}, match));
-    }
+    // The many pairs of a first sync are found by reading the locale's rows once, but a part of them, which comes
+    // after other parts, by their hashes.
+    TRY_ASSIGN(const TmPairsFound distinct, find_tm_pairs(database, source_locale, locale, format, pairs,
+                                                          part ? ManyTmPairs::ByHashes : ManyTmPairs::WholeLocale));
     std::vector<TmNewPair> fresh;
-    for (const MemoryPair& pair : pairs) {
-        if (!distinct.at({pair.source_hash, pair.target_text}).id)
-            fresh.push_back({pair.source_hash, pair.source_text, pair.target_text});
+    for (const TmNewPair& pair : pairs) {
+        if (distinct.at({pair.source_hash, pair.target_text}).id == 0)
+            fresh.push_back(pair);
     }
     TRY(insert_tm_pairs(database, source_locale, locale, format, project_id, fresh, now));
     // Raised in the order of their rows, which walks the table once.
     std::vector<std::int64_t> once;
     for (const auto& [key, pair] : distinct) {
-        if (!pair.id)
+        if (pair.id == 0)
             continue;
         if (pair.uses == 1) {
-            once.push_back(*pair.id);
+            once.push_back(pair.id);
         } else {
             TRY(database.execute(
                 "UPDATE tm_segments SET usage_count = usage_count + ?2, last_used_at = ?3 WHERE id = ?1",
-                {*pair.id, pair.uses, now}));
+                {pair.id, pair.uses, now}));
         }
     }
     if (once.empty())
         return {};
     std::ranges::sort(once);
-    std::string ids = "[";
-    for (const std::int64_t id : once) {
-        ids += ids.size() == 1 ? "" : ",";
-        ids += std::to_string(id);
-    }
-    ids += ']';
     return database.execute("UPDATE tm_segments SET usage_count = usage_count + 1, last_used_at = ?2 "
                             "WHERE id IN (SELECT value FROM json_each(?1))",
-                            {ids, now});
+                            {sql::json_integers(once), now});
 }
 
 /// Read again unless kept from a refresh that no other connection's write has followed, so that the targets of one
@@ -211,9 +163,6 @@ struct SourceWalk {
     }
 };
 
-/// Only these keys of a locale, given as a JSON array of texts.
-constexpr std::string_view kOfKeys = " AND entry_key IN (SELECT value FROM json_each(?3))";
-
 /// Refreshes the states of one target locale for the walked source keys, reading of the locale's rows and states
 /// those of `keys` only if there are any. Gives the number of stale keys among those walked.
 Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord& project, const std::string& locale,
@@ -246,7 +195,7 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
                                           "source_body_at_translation), target_hash, state, source_change_hash, "
                                           "target_change_hash FROM translation_state WHERE project_id = ?1 "
                                           "AND locale = ?2") +
-                                  (keys ? std::string(kOfKeys) : std::string()),
+                                  (keys ? sql::and_in_json_array("entry_key", 3) : std::string()),
                               parameters, [&](sql::Row& row) {
                                   const std::optional<std::size_t> place = walk.place_of(row.text_view());
                                   if (!place)
@@ -274,7 +223,7 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
                                   }
                               }));
     std::size_t stale = 0;
-    std::vector<MemoryPair> memory;
+    std::vector<TmNewPair> memory;
     for (std::size_t place = 0; place < order.size(); ++place) {
         const auto& [key, source] = *order[place];
         if (!translations[place]) {
@@ -318,7 +267,7 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
         kept_pairs.source_hashes.reserve(memory.size());
         kept_pairs.source_texts.reserve(memory.size());
         kept_pairs.target_texts.reserve(memory.size());
-        for (const MemoryPair& pair : memory) {
+        for (const TmNewPair& pair : memory) {
             kept_pairs.source_hashes.push_back(pair.source_hash);
             kept_pairs.source_texts.emplace_back(pair.source_text);
             kept_pairs.target_texts.emplace_back(pair.target_text);
@@ -362,7 +311,7 @@ Result<bool> states_behind(sql::Database& database, std::int64_t project_id, std
 }
 
 Result<> record_memory_pairs(sql::Database& database, std::int64_t project_id, const MemoryPairs& pairs) {
-    std::vector<MemoryPair> views;
+    std::vector<TmNewPair> views;
     views.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i)
         views.push_back({pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});

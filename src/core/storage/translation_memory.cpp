@@ -6,7 +6,6 @@
 #include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,19 +17,19 @@ namespace {
 
 constexpr std::int64_t kLimitFallback = 5;
 
-/// Up to this many hashes are looked up one statement each, more in one statement that takes them all.
+/// Up to this many hashes are looked up one statement each, the few of an edit; more as `ManyTmPairs` says.
 constexpr std::size_t kHashesLookedUpApart = 64;
 
 /// Each row of `statement`, whose parameters are `parameters`, that has one of `hashes` as its `source_hash`: found
 /// through the index by hash, never by reading every row of the languages, which a large sync's many calls, each of a
-/// part of a locale, would read again and again.
+/// part of a locale, would read again and again; unless `many` says that reading them once is the cheaper.
 Result<> for_each_of_hashes(sql::Database& database, std::string_view statement, sql::Values parameters,
-                            std::vector<std::int64_t> hashes, const std::function<void(sql::Row&)>& visit) {
+                            std::vector<std::int64_t> hashes, const std::function<void(sql::Row&)>& visit,
+                            ManyTmPairs many = ManyTmPairs::ByHashes) {
     std::ranges::sort(hashes);
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-    const std::string number = fmt::format("?{}", parameters.size() + 1);
     if (hashes.size() <= kHashesLookedUpApart) {
-        const std::string by_hash = fmt::format("{} AND source_hash = {}", statement, number);
+        const std::string by_hash = fmt::format("{} AND source_hash = ?{}", statement, parameters.size() + 1);
         for (const std::int64_t hash : hashes) {
             sql::Values values = parameters;
             values.push_back(hash);
@@ -38,9 +37,11 @@ Result<> for_each_of_hashes(sql::Database& database, std::string_view statement,
         }
         return {};
     }
-    parameters.push_back(fmt::format("[{}]", fmt::join(hashes, ",")));
-    return database.for_each_row(
-        fmt::format("{} AND source_hash IN (SELECT value FROM json_each({}))", statement, number), parameters, visit);
+    if (many == ManyTmPairs::WholeLocale)
+        return database.for_each_row(statement, parameters, visit);
+    parameters.push_back(sql::json_integers(hashes));
+    return database.for_each_row(std::string(statement) + sql::and_in_json_array("source_hash", parameters.size()),
+                                 parameters, visit);
 }
 
 /// The row of each source text that a new translation will name; texts that the memory lacks are added.
@@ -104,28 +105,8 @@ TmSuggestion map_suggestion(sql::Row& row, bool exact) {
 Result<> insert_pairs_locked(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
                              std::string_view source_format, std::optional<std::int64_t> project_id,
                              std::span<const TmNewPair> pairs, std::int64_t now) {
-    // The pairs are told apart by their source's hash and their translation. The index finds a pair by its hash; the
-    // translation is compared in the row.
-    struct Found {
-        std::int64_t uses = 0;
-        std::int64_t id = 0;
-    };
-    std::unordered_map<HashedText, Found, HashedTextHash> found;
-    found.reserve(pairs.size());
-    for (const TmNewPair& pair : pairs)
-        ++found[{pair.source_hash, pair.target_text}].uses;
-    const auto match = [&](sql::Row& row) {
-        const std::int64_t id = row.integer();
-        const std::int64_t hash = row.integer();
-        if (const auto pair = found.find({hash, row.text_view()}); pair != found.end())
-            pair->second.id = id;
-    };
-    constexpr std::string_view kPairRows = "SELECT id, source_hash, target_text FROM tm_segments WHERE "
-                                           "source_locale = ?1 AND target_locale = ?2 AND source_format = ?3";
-    std::vector<std::int64_t> hashes;
-    for (const auto& [key, pair] : found)
-        hashes.push_back(key.hash);
-    TRY(for_each_of_hashes(database, kPairRows, {source_locale, target_locale, source_format}, hashes, match));
+    TRY_ASSIGN(TmPairsFound found,
+               find_tm_pairs(database, source_locale, target_locale, source_format, pairs, ManyTmPairs::ByHashes));
     TRY_ASSIGN(const auto ids, source_ids(database, source_locale, source_format, pairs));
     // Each pair takes the next id in their order, as one insert of them all would, the ones that only add a use to a
     // pair too: a new pair is written with the id of its first appearance.
@@ -137,7 +118,7 @@ Result<> insert_pairs_locked(sql::Database& database, std::string_view source_lo
     std::int64_t id = last_id;
     for (const TmNewPair& pair : pairs) {
         ++id;
-        Found& known = found.at({pair.source_hash, pair.target_text});
+        TmPairUses& known = found.at({pair.source_hash, pair.target_text});
         if (known.id != 0)
             continue;
         known.id = -id;
@@ -161,6 +142,31 @@ Result<> insert_pairs_locked(sql::Database& database, std::string_view source_lo
 }
 
 } // namespace
+
+Result<TmPairsFound> find_tm_pairs(sql::Database& database, std::string_view source_locale,
+                                   std::string_view target_locale, std::string_view source_format,
+                                   std::span<const TmNewPair> pairs, ManyTmPairs many) {
+    // The index finds a pair by its hash; the translation is compared in the row, read in place.
+    TmPairsFound found;
+    found.reserve(pairs.size());
+    for (const TmNewPair& pair : pairs)
+        ++found[{pair.source_hash, pair.target_text}].uses;
+    const auto match = [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        const std::int64_t hash = row.integer();
+        if (const auto pair = found.find({hash, row.text_view()}); pair != found.end())
+            pair->second.id = id;
+    };
+    constexpr std::string_view kPairRows = "SELECT id, source_hash, target_text FROM tm_segments WHERE "
+                                           "source_locale = ?1 AND target_locale = ?2 AND source_format = ?3";
+    std::vector<std::int64_t> hashes;
+    hashes.reserve(found.size());
+    for (const auto& [key, pair] : found)
+        hashes.push_back(key.hash);
+    TRY(for_each_of_hashes(database, kPairRows, {source_locale, target_locale, source_format}, std::move(hashes), match,
+                           many));
+    return found;
+}
 
 Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
                          std::string_view source_format, std::optional<std::int64_t> project_id,

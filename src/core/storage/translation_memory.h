@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The translation memory: every source text with its translations, from all projects. Syncing fills it.
@@ -47,12 +48,34 @@ struct TmSuggestion {
     bool operator==(const TmSuggestion&) const = default;
 };
 
-/// A translation that the memory does not hold yet, of a source text with this `hash_pattern`.
+/// A translation for the memory, of a source text with this `hash_pattern`.
 struct TmNewPair {
     std::int64_t source_hash = 0;
     std::string_view source_text;
     std::string_view target_text;
 };
+
+/// Of a pair of the memory, told apart by its source's hash and its translation: the uses that a write brings of it,
+/// and the id of the row that holds it, 0 when none does.
+struct TmPairUses {
+    std::int64_t uses = 0;
+    std::int64_t id = 0;
+};
+using TmPairsFound = std::unordered_map<HashedText, TmPairUses, HashedTextHash>;
+
+/// How `find_tm_pairs` reads the rows of more pairs than it looks up one statement each.
+enum class ManyTmPairs {
+    /// By their hashes in one statement, through the index: a part of a locale's pairs, which other parts come
+    /// before or after, must not read the whole locale each time.
+    ByHashes,
+    /// By reading every row of the locale once: the pairs of a whole locale are most of its rows.
+    WholeLocale,
+};
+
+/// The distinct pairs of `pairs`, whose texts they view, each with its uses and the row that the memory holds of it.
+Result<TmPairsFound> find_tm_pairs(sql::Database& database, std::string_view source_locale,
+                                   std::string_view target_locale, std::string_view source_format,
+                                   std::span<const TmNewPair> pairs, ManyTmPairs many);
 
 /// Adds the pairs in their order, each a use more of the pair of the same source hash and translation and a new row
 /// otherwise. A source

@@ -3,6 +3,7 @@
 #include "base/text.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -88,6 +89,14 @@ std::int64_t row_limit(std::size_t limit, std::int64_t fallback) {
     return limit > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
                ? fallback
                : static_cast<std::int64_t>(limit);
+}
+
+std::string and_in_json_array(std::string_view column, std::size_t parameter) {
+    return fmt::format(" AND {} IN (SELECT value FROM json_each(?{}))", column, parameter);
+}
+
+std::string json_integers(std::span<const std::int64_t> numbers) {
+    return fmt::format("[{}]", fmt::join(numbers, ","));
 }
 
 void Database::Closer::operator()(sqlite3* connection) const {

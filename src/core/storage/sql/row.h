@@ -63,6 +63,12 @@ using Values = std::vector<Value>;
 /// A caller's limit for a LIMIT clause, or `fallback` when SQLite has no such number.
 std::int64_t row_limit(std::size_t limit, std::int64_t fallback);
 
+/// The condition, to follow a WHERE, that `column` is one of the values of the JSON array bound to `?parameter`: one
+/// statement for any number of them.
+std::string and_in_json_array(std::string_view column, std::size_t parameter);
+/// The numbers as the JSON array that `and_in_json_array` takes.
+std::string json_integers(std::span<const std::int64_t> numbers);
+
 /// Whether a value read in place is the one held: both absent, or both there and equal.
 template <class Read, class Held>
 bool same_as_held(const std::optional<Read>& read, const std::optional<Held>& held) {
