@@ -401,6 +401,13 @@ std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {
 
 namespace {
 
+/// Rewrites what a row of the same content holds of its place in the file: its parsed form and its diagnostics.
+Result<> rewrite_moved_row(sql::Database& database, std::int64_t id, const ParsedEntryRecord& record) {
+    TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    return database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
+                            {id, sql::borrow(record.ir_cache), std::move(diagnostics)});
+}
+
 /// What `upsert_locale_entries` makes of one file whose rows `prints` tell, as storing its records before left them,
 /// which differ from them in `changed` only: each of those is compared with its print, and written where it differs.
 Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -415,12 +422,9 @@ Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64
         if (print.content == row.content && print.place == row.place)
             continue;
         if (print.content == row.content) {
-            TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
-            TRY(database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
-                                 {row.id, sql::borrow(record.ir_cache), std::move(diagnostics)}));
+            TRY(rewrite_moved_row(database, row.id, record));
         } else {
-            TRY_ASSIGN(row.id, store_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
-            TRY(write_entry_search_docs(database, project_id, locale, row.id, record));
+            TRY_ASSIGN(row.id, write_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
             ++written.changed;
             if (record.kind == EntryKind::Message)
                 written.changed_keys.push_back(record.key);
@@ -603,9 +607,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
             "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
             "WHERE project_id = ?1 AND locale = ?2",
             {project_id, locale}, [&](sql::Row& row) {
-                const EntryKind kind = at(row, EntryColumn::Kind).text_view() == entry_kind_name(EntryKind::Term)
-                                           ? EntryKind::Term
-                                           : EntryKind::Message;
+                const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
                 const std::string_view key = at(row, EntryColumn::Key).text_view();
                 const std::int64_t id = row.at("id").integer();
                 const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
@@ -654,9 +656,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
         };
         for (const auto& [index, id] : moved[at]) {
             const ParsedEntryRecord& record = bundle->entries[index];
-            TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
-            TRY(database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
-                                 {id, sql::borrow(record.ir_cache), std::move(diagnostics)}));
+            TRY(rewrite_moved_row(database, id, record));
             now_holds(record, id);
         }
         // Rows new to the locale, such as all of a first sync's, are written many a statement.
@@ -671,8 +671,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                 changed_key(record);
             } else if (stored[at][index] == Stored::Different) {
                 TRY_ASSIGN(const std::int64_t id,
-                           store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-                TRY(write_entry_search_docs(database, project_id, locale, id, record));
+                           write_entry_row(database, project_id, locale, record, file_id, change_hash, now));
                 ++written.changed;
                 changed_key(record);
                 now_holds(record, id);
@@ -715,9 +714,7 @@ Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t projec
                               {rows.first, rows.last, project_id, locale}, [&](sql::Row& row) {
                                   Row& entry = found.emplace_back();
                                   entry.id = row.integer();
-                                  entry.record.kind = row.text_view() == entry_kind_name(EntryKind::Term)
-                                                          ? EntryKind::Term
-                                                          : EntryKind::Message;
+                                  entry.record.kind = entry_kind_from_name(row.text_view());
                                   entry.record.key = row.text();
                                   entry.record.raw_body = row.text();
                                   entry.record.comment = row.optional_text();

@@ -116,6 +116,10 @@ std::string_view entry_kind_name(EntryKind kind) {
     return kind == EntryKind::Message ? "message" : "term";
 }
 
+EntryKind entry_kind_from_name(std::string_view name) {
+    return name == entry_kind_name(EntryKind::Term) ? EntryKind::Term : EntryKind::Message;
+}
+
 EntryMetrics compute_entry_metrics(const Pattern* value, std::string_view raw_body, SourceFormat format) {
     if (value)
         return {preview_pattern(*value, format, kPreviewLimit), hash_pattern(*value), is_empty_pattern(*value)};

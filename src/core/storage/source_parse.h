@@ -20,6 +20,8 @@ enum class EntryKind { Message, Term };
 
 /// "message" or "term".
 std::string_view entry_kind_name(EntryKind kind);
+/// The kind that `entry_kind_name` names; any other name is a message's.
+EntryKind entry_kind_from_name(std::string_view name);
 
 /// The short form of an entry that status and the translation memory work with.
 struct EntryMetrics {
