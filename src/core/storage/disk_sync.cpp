@@ -363,10 +363,9 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
             file.stored_before = std::move(parsed.stored);
         } else {
             file.bundle = parse_disk_file(project.source_format, plan.locale, path, file.text);
-        }
-        // The bundle owns all it needs.
-        if (!file.keeps_text)
+            // The bundle owns all it needs.
             file.text = std::string();
+        }
     };
     // A file edited by itself is parsed again from its last parse, and keeps its text until it is stored, and then its
     // parse, for the one after its next edit.
@@ -641,23 +640,23 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
     // The key lists, which can be long, are read only if some file's bytes are stored already.
     TRY_ASSIGN(std::vector<StoredSourceFile> current, load_source_file_stamps(database, project.id, plan.locale));
-    const bool some_stored = std::ranges::any_of(plan.pending, [&](const PendingFile& file) {
-        return !file.forced && std::ranges::any_of(current, [&](const StoredSourceFile& stored) {
-            return stored.rel_path == file.file.rel_path && same_content(stored, file.file, file.hash);
-        });
-    });
-    if (some_stored) {
+    StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
+    const auto stored_as_read = [&](const PendingFile& file) {
+        const auto found = by_path.find(file.file.rel_path);
+        return found != by_path.end() && same_content(*found->second, file.file, file.hash);
+    };
+    if (std::ranges::any_of(plan.pending,
+                            [&](const PendingFile& file) { return !file.forced && stored_as_read(file); })) {
         TRY_ASSIGN(current, load_all_source_files(database, project.id, plan.locale));
+        by_path = by_rel_path(current);
     }
-    const StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
     std::set<std::int64_t> ids;
     for (const StoredSourceFile& file : current)
         ids.insert(file.id);
     std::erase_if(plan.vanished, [&](const StoredSourceFile& file) { return !ids.contains(file.id); });
     const bool all_stored = std::ranges::all_of(plan.pending, [&](const PendingFile& file) {
-        const auto found = by_path.find(file.file.rel_path);
-        return file.forced || (found != by_path.end() && same_content(*found->second, file.file, file.hash) &&
-                               found->second->entry_order == file.bundle.entry_order);
+        return file.forced ||
+               (stored_as_read(file) && by_path.at(file.file.rel_path)->entry_order == file.bundle.entry_order);
     });
     if (all_stored && plan.vanished.empty())
         plan.pending.clear();
