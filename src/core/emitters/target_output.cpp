@@ -187,12 +187,11 @@ void TargetOutput::number_keys() {
     // Made only when some locale's entries leave the source's order, which few edits do: hashing 40,000 ids for
     // every target cost more than all the rest of its numbering.
     Numbers numbers;
-    bool numbers_made = false;
+    std::once_flag made;
     const auto make_numbers = [&] {
         numbers.reserve(keys_.size());
         for (std::size_t i = 0; i < keys_.size(); ++i)
             numbers.try_emplace(EntryId(keys_[i].entry()), i);
-        numbers_made = true;
     };
 
     if (source_) {
@@ -206,7 +205,6 @@ void TargetOutput::number_keys() {
         source_->adds_keys_ = !keys_.empty();
         // Nearly every entry translates a source entry, mostly in the source's order: each is first compared with
         // the entry after the last one found, and looked up only when that is another.
-        std::once_flag made;
         for_every_locale([&](LocaleOutput& locale) {
             if (&locale == source_)
                 return;
@@ -234,8 +232,7 @@ void TargetOutput::number_keys() {
         for (FlattenedEntry& entry : locale.entries_) {
             if (entry.key_index != kUnnumbered)
                 continue;
-            if (!numbers_made)
-                make_numbers();
+            std::call_once(made, make_numbers);
             const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys_.size());
             entry.key_index = known->second;
             if (is_new) {
