@@ -35,7 +35,7 @@ std::string entry_text_searched_in_place_sql(std::string_view column) {
     // The white space that trimming takes, among which the text's first and last characters are looked for.
     static const std::string spaces = [] {
         std::string all;
-        for (char32_t c = 0; c <= 0x3000; ++c) {
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
             if (is_whitespace(c))
                 append_utf8(all, c);
         }
