@@ -53,11 +53,7 @@ void build_ten_targets(benchmark::State& state) {
             break;
         LastBuild last;
         StagedOutputs staged;
-        const auto stage = [&](const ProjectBoundary& boundary, const TargetConfig& target, const BuildReport& so_far,
-                               std::size_t index, TargetCompileResult& result) {
-            staged.stage(boundary, root, target, so_far, index, result);
-        };
-        Result<CompiledProject> compiled = compile_project_after(root, {}, {}, last, stage);
+        Result<CompiledProject> compiled = compile_project_after(root, {}, {}, last, staged.stager(root));
         outcome = compiled ? write_build_outputs(*compiled, &staged).map([](const WrittenOutputs&) {})
                            : Result<>(fail(compiled.error()));
     }
@@ -80,11 +76,7 @@ void rebuild_ten_targets_after_an_edit(benchmark::State& state) {
     LastBuild last;
     const auto build = [&]() -> Result<> {
         StagedOutputs staged;
-        const auto stage = [&](const ProjectBoundary& boundary, const TargetConfig& target, const BuildReport& so_far,
-                               std::size_t index, TargetCompileResult& result) {
-            staged.stage(boundary, root, target, so_far, index, result);
-        };
-        Result<CompiledProject> compiled = compile_project_after(root, {}, {}, last, stage);
+        Result<CompiledProject> compiled = compile_project_after(root, {}, {}, last, staged.stager(root));
         if (!compiled)
             return fail(compiled.error());
         if (state.range(0) == 0)

@@ -129,6 +129,14 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
+TargetMade StagedOutputs::stager(Path project_root) {
+    return [this, root = std::move(project_root)](const ProjectBoundary& boundary, const TargetConfig& target,
+                                                  const BuildReport& so_far, std::size_t index,
+                                                  TargetCompileResult& result) {
+        stage(boundary, root, target, so_far, index, result);
+    };
+}
+
 void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
                           const BuildReport& so_far, std::size_t index, TargetCompileResult& result) {
     const auto is_error = [](const CompilerDiagnostic& diagnostic) { return diagnostic.severity == Severity::Error; };

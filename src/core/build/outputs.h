@@ -38,6 +38,9 @@ public:
     /// outside the boundary, or when it cannot be written beside: writing the build then says why.
     void stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
                const BuildReport& so_far, std::size_t index, TargetCompileResult& result);
+    /// `stage` for each target of a build of `project_root` as it is made, to hand to `compile_project_after`; this
+    /// must outlive the build.
+    TargetMade stager(Path project_root);
     /// Gives the staged files' texts back to the report, which its build made, and removes them from beside their
     /// places.
     Result<> restore(BuildReport& report);

@@ -124,11 +124,8 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     kept->stamps.clear();
     // Each target is written beside its place as soon as it is made, and its texts let go.
     StagedOutputs staged;
-    const auto stage = [&](const ProjectBoundary& boundary, const TargetConfig& target, const BuildReport& so_far,
-                           std::size_t index, TargetCompileResult& result) {
-        staged.stage(boundary, location.root, target, so_far, index, result);
-    };
-    TRY_ASSIGN(CompiledProject compiled, compile_project_after(path, allowed, matcher, kept->last, stage));
+    TRY_ASSIGN(CompiledProject compiled,
+               compile_project_after(path, allowed, matcher, kept->last, staged.stager(location.root)));
     WrittenOutputs written;
     bool all_written = false;
     if (compiled.report.error_count() != 0) {
