@@ -42,10 +42,7 @@ std::size_t peak_resident_bytes() {
 /// made: the time, and the process's peak memory (run it alone, as its peak includes any benchmark run before it). The
 /// argument is the number of keys, in 20 locales.
 void build_ten_targets(benchmark::State& state) {
-    using enum TargetFormat;
-    const LargeProject project{
-        .keys = static_cast<std::size_t>(state.range(0)),
-        .targets = {Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTenTargets};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "build_bench");
     Result<> outcome = project.write(root);
     for (auto _ : state) {
@@ -66,9 +63,7 @@ void build_ten_targets(benchmark::State& state) {
 /// The window's build after an edit of one message of one locale, the last build kept: with the argument 1 its catalog
 /// is kept parsed, with 0 only its digests are, as the window keeps them. The project is that of `build_ten_targets`.
 void rebuild_ten_targets_after_an_edit(benchmark::State& state) {
-    using enum TargetFormat;
-    const LargeProject project{
-        .targets = {Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
+    const LargeProject project{.targets = kTenTargets};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "build_bench");
     Result<> outcome = project.write(root);
     const Path edited = root / project.source_path(3);

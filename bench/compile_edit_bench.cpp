@@ -11,14 +11,9 @@
 namespace tarvelin {
 namespace {
 
-using enum TargetFormat;
-/// The ten targets of a real project, as the program's own benchmark has them.
-const std::vector<TargetFormat> kTargets{Fluent,  Mf2,    AndroidXml, AppleXcstrings, FlutterArb, GettextPo,
-                                         XliffV1, QtTsId, Csv,        I18next};
-
 /// One text of `de` changed, back and forth, each change compiled and written after the build before it.
 void compile_after_edit(benchmark::State& state) {
-    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTargets};
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTenTargets};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
     const std::size_t de = 1;
     const std::string text = project.source_text(de);

@@ -11,15 +11,6 @@
 
 #include <fmt/format.h>
 
-namespace {
-
-using enum tarvelin::TargetFormat;
-/// Ten targets of the common kinds, which a real project has.
-const std::vector<tarvelin::TargetFormat> kProgramTargets{
-    Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next};
-
-} // namespace
-
 int main(int argc, char** argv) {
     using namespace tarvelin;
     if (argc != 2) {
@@ -34,7 +25,7 @@ int main(int argc, char** argv) {
         outcome = LargeProject{}.write(folder / "project");
     for (const std::size_t keys : {10'000, 40'000}) {
         for (const std::size_t per_file : {0, 100}) {
-            LargeProject project{.keys = keys, .targets = kProgramTargets, .messages_per_file = per_file};
+            LargeProject project{.keys = keys, .targets = tarvelin::kTenTargets, .messages_per_file = per_file};
             if (outcome)
                 outcome = project.write(folder / fmt::format("targets-{}{}", keys, per_file ? "-files" : ""));
         }

@@ -130,12 +130,9 @@ BENCHMARK(stall_during_first_sync)->Unit(benchmark::kMillisecond)->Iterations(3)
 /// targets after an edit and applies the result, which also lets the last result go. The window's first sync and
 /// compile are over before the edits.
 void stall_during_compile_after_edit(benchmark::State& state) {
-    using enum TargetFormat;
     const QTemporaryDir folder;
     const Path root = Path(folder.path().toStdString()) / "project";
-    const LargeProject project{
-        .keys = 40'000,
-        .targets = {Fluent, Mf2, AndroidXml, AppleXcstrings, FlutterArb, GettextPo, XliffV1, QtTsId, Csv, I18next}};
+    const LargeProject project{.keys = 40'000, .targets = kTenTargets};
     if (!project.write(root))
         std::abort();
     qputenv("HOME", folder.path().toUtf8());

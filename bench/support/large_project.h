@@ -44,4 +44,10 @@ struct LargeProject {
     std::size_t messages_per_file = 0;
 };
 
+/// Ten targets of the common kinds, which a real project has: those of the program's own benchmark.
+inline const std::vector<TargetFormat> kTenTargets{
+    TargetFormat::Fluent,     TargetFormat::Mf2,       TargetFormat::AndroidXml, TargetFormat::AppleXcstrings,
+    TargetFormat::FlutterArb, TargetFormat::GettextPo, TargetFormat::XliffV1,    TargetFormat::QtTsId,
+    TargetFormat::Csv,        TargetFormat::I18next};
+
 } // namespace tarvelin
