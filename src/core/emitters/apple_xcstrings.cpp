@@ -196,7 +196,7 @@ std::optional<TargetCompileResult> write_catalog(const ProjectCatalog& catalog, 
         texts.reserve(locale.entries().size());
         for (const EntryContext& entry : locale.entries())
             texts.push_back(print_localization(entry, locale.tag()));
-        printed[locale.index()] = std::make_shared<const std::vector<std::string>>(std::move(texts));
+        printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
     for (std::size_t locale = 0; kept && locale < written.size(); ++locale) {
         if (written[locale] && printed[locale]->size() != before->locale_texts[locale]->size())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/packed_texts.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
@@ -72,7 +73,7 @@ struct TargetCompileResult {
     std::optional<LocaleSplit> split{};
     /// For such a writer that gathers every locale into one file: the texts it made of each locale, in catalog order,
     /// which its next build takes for the locales it does not write again.
-    std::vector<std::shared_ptr<const std::vector<std::string>>> locale_texts{};
+    std::vector<std::shared_ptr<const PackedTexts>> locale_texts{};
     /// How it laid those texts out; null when it does not tell.
     std::shared_ptr<const GatheredLayout> layout{};
     /// How it printed them; null when it does not tell.

@@ -63,7 +63,7 @@ GatheredLayout lay_out_rows(const LocaleTexts& cells) {
     };
     OrderedMap<std::string_view, Row> rows;
     for (std::uint32_t locale = 0; locale < cells.size(); ++locale) {
-        const std::vector<std::string>& texts = *cells[locale];
+        const PackedTexts& texts = *cells[locale];
         for (std::uint32_t cell = 0; 3 * cell + 2 < texts.size(); ++cell) {
             auto [row, is_new] = rows.try_emplace(texts[3 * cell]);
             if (is_new)
@@ -89,8 +89,8 @@ bool same_rows(const LocaleTexts& cells, const LocaleMask& written, const Target
     for (std::size_t locale = 0; locale < written.size(); ++locale) {
         if (!written[locale])
             continue;
-        const std::vector<std::string>& now = *cells[locale];
-        const std::vector<std::string>& then = *before.locale_texts[locale];
+        const PackedTexts& now = *cells[locale];
+        const PackedTexts& then = *before.locale_texts[locale];
         if (now.size() != then.size())
             return false;
         for (std::size_t i = 0; i < now.size(); i += 3) {
@@ -108,8 +108,8 @@ std::vector<std::vector<bool>> changed_rows(const LocaleTexts& cells, const Loca
     for (std::size_t locale = 0; locale < written.size(); ++locale) {
         if (!written[locale])
             continue;
-        const std::vector<std::string>& now = *cells[locale];
-        const std::vector<std::string>& then = *before.locale_texts[locale];
+        const PackedTexts& now = *cells[locale];
+        const PackedTexts& then = *before.locale_texts[locale];
         changed[locale].resize(now.size() / 3);
         for (std::size_t cell = 0; 3 * cell + 2 < now.size(); ++cell) {
             changed[locale][cell] = now[3 * cell] != then[3 * cell] || now[3 * cell + 1] != then[3 * cell + 1] ||
@@ -133,10 +133,8 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
     if (kept) {
         size = kept->printed.bytes.size();
     } else {
-        for (const std::shared_ptr<const std::vector<std::string>>& texts : cells) {
-            for (const std::string& text : *texts)
-                size += text.size() + 1;
-        }
+        for (const std::shared_ptr<const PackedTexts>& texts : cells)
+            size += texts->byte_size() + texts->size();
     }
     std::string text;
     text.reserve(size + output.header().size() + 16 * locale_count);
@@ -146,7 +144,7 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         fields.push_back(locale.tag());
     append_record(text, fields, delimiter);
     const std::size_t body = text.size();
-    const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) -> const std::string& {
+    const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) {
         return (*cells[at.locale])[3 * at.index + offset];
     };
     const auto changed = [&](std::size_t begin, std::size_t end) {
@@ -195,7 +193,7 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
 
     cells.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) {
-        cells[locale.index()] = std::make_shared<const std::vector<std::string>>(locale_cells(locale));
+        cells[locale.index()] = std::make_shared<const PackedTexts>(locale_cells(locale));
     });
 
     // One table for all locales, its rows in the order their keys first appear: those of the build before while

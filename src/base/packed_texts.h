@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+/// A list of texts kept for a long while, one after another in one buffer. Hundreds of thousands of short texts
+/// kept each as a string of its own take two to three times their bytes, a block and a string's header apiece.
+class PackedTexts {
+public:
+    PackedTexts() = default;
+    explicit PackedTexts(const std::vector<std::string>& texts) {
+        std::size_t bytes = 0;
+        for (const std::string& text : texts)
+            bytes += text.size();
+        bytes_.reserve(bytes);
+        ends_.reserve(texts.size());
+        for (const std::string& text : texts) {
+            bytes_ += text;
+            ends_.push_back(bytes_.size());
+        }
+    }
+
+    std::size_t size() const { return ends_.size(); }
+    /// The bytes of all the texts together.
+    std::size_t byte_size() const { return bytes_.size(); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
+} // namespace tarvelin
