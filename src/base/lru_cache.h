@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,25 @@ public:
         if (kept_.size() >= limit_)
             kept_.erase(kept_.begin());
         kept_.push_back({std::move(key), std::move(value)});
+    }
+
+    /// Makes the value under `key`, if there is one, the most recently kept.
+    void touch(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(kept_, key, &Kept::key);
+        if (found != kept_.end())
+            std::rotate(found, found + 1, kept_.end());
+    }
+
+    /// Lets go of all but the `count` most recently kept values.
+    void keep_newest(std::size_t count) {
+        std::vector<Kept> gone;
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() <= count)
+            return;
+        const auto end = kept_.end() - static_cast<std::ptrdiff_t>(count);
+        gone.assign(std::make_move_iterator(kept_.begin()), std::make_move_iterator(end));
+        kept_.erase(kept_.begin(), end);
     }
 
     std::optional<Value> take(const std::string& key) {

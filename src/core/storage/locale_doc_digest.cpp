@@ -103,6 +103,28 @@ void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest 
     kept_digests().keep(heads_key(heads), std::move(digest));
 }
 
+void keep_recent_doc_digests() {
+    kept_digests().keep_newest(kDocsKeptWhenQuiet);
+}
+
+Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    struct Stored {
+        std::int64_t id;
+        sql::Blob heads;
+    };
+    TRY_ASSIGN(const std::optional<Stored> stored,
+               database.query_optional("SELECT id, heads FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project_id, locale}, [](sql::Row& row) {
+                                           return Stored{row.integer(), row.blob()};
+                                       }));
+    if (!stored)
+        return {};
+    keep_stored_doc_longest(database, kLocaleDocTables, stored->id);
+    // The stored heads are those the digest is kept under, one after another.
+    kept_digests().touch(std::string(stored->heads.begin(), stored->heads.end()));
+    return {};
+}
+
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {
     return kept_digests().take(heads_key(heads));
 }

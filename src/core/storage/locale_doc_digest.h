@@ -65,6 +65,13 @@ std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> reso
 
 /// Keeps the digest of the documents at `heads`, for the last few documents of the process.
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
+/// Lets go of the digests but those of the documents that `keep_recent_stored_docs` keeps, the most recent. Made beside
+/// their documents, entry by entry, a digest left alone keeps the pages of its let-go document from the system.
+void keep_recent_doc_digests();
+/// Makes the kept document of the project's locale and its digest, where they are kept, the most recent, so that they
+/// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
+/// loading its document and digest again would add some 0.3 to 0.7 s to that edit in a large project.
+Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale);
 /// What was kept for `heads`, taken out.
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads);
 

@@ -383,6 +383,15 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
     });
 }
 
+void keep_recent_stored_docs() {
+    kept_docs().keep_newest(kDocsKeptWhenQuiet);
+}
+
+void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key) {
+    if (const std::string place = kept_place(database, tables, key); !place.empty())
+        kept_docs().touch(place);
+}
+
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot) {
     return database.execute(fmt::format("INSERT INTO {} ({}, doc_snapshot, heads, change_count, updated_at) "

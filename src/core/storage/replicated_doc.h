@@ -137,6 +137,15 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
 /// which stores what the document holds, is committed. Loading a large document costs far more than finding that it
 /// is still the stored one.
 void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int64_t key, LoadedDoc doc);
+/// How many kept documents stay once the program has had nothing to do for a while. Two, so that editing two locales in
+/// turn, such as the source and one translation, reloads neither.
+inline constexpr std::size_t kDocsKeptWhenQuiet = 2;
+/// Lets go of the kept documents but the `kDocsKeptWhenQuiet` most recently stored: a large project's locales keep
+/// some 5 MB each for 10,000 keys, and its next edit most likely goes to a locale edited last. Any other is loaded
+/// from the store again when next needed.
+void keep_recent_stored_docs();
+/// Makes the kept document of that row, if one is kept, the most recently stored.
+void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key);
 /// Inserts the first snapshot row of a document whose key the database does not give.
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot);

@@ -1,6 +1,8 @@
 #include "gui/studio/background.h"
 
 #include "base/heap.h"
+#include "core/storage/locale_doc_digest.h"
+#include "core/storage/replicated_doc.h"
 #include "gui/model/compile_pipeline.h"
 
 #include <QCoreApplication>
@@ -68,9 +70,11 @@ void trim_when_quiet() {
         }
         // Not background work itself, which would start the wait again. The last builds' parsed catalogs go first,
         // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
-        // locale.
+        // locale. The store's kept documents follow, but those of the last edits.
         QThreadPool::globalInstance()->start([] {
             keep_last_builds_compact();
+            keep_recent_stored_docs();
+            keep_recent_doc_digests();
             return_free_memory();
         });
     });

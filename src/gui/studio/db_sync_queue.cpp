@@ -1,6 +1,7 @@
 #include "gui/studio/db_sync_queue.h"
 
 #include "base/log.h"
+#include "gui/studio/local_store.h"
 
 #include <QTimer>
 
@@ -18,7 +19,7 @@ void DbSyncQueue::schedule_db_sync(const std::vector<ProjectKey>& keys) {
         const LoadedProject* project = state_.project(key);
         if (!project || !project->config_loaded || project->missing)
             continue;
-        DbSyncJob job{key, project->name(), project->boundary(), project->config};
+        DbSyncJob job{key, project->name(), project->boundary(), project->config, project->last_source_locale};
         const auto queued = std::ranges::find_if(queue_, [&](const DbSyncJob& waiting) { return waiting.key == key; });
         if (queued != queue_.end()) {
             *queued = std::move(job);
@@ -77,6 +78,9 @@ void DbSyncQueue::pump_db_sync_queue() {
                     failure = synced.error().full_text();
                     log_warning("background database sync failed error={}", *failure);
                 }
+            } else if (job.shown_locale) {
+                // A hint: a failure costs the next edit a load at most.
+                (void)keep_shown_locale_doc(*kept, job.boundary, *job.shown_locale);
             }
             return failure;
         },

@@ -32,6 +32,8 @@ struct DbSyncJob {
     /// The project's folder and the outside folders its user allowed, as they stood when the job was queued.
     ProjectBoundary boundary;
     TarvelinConfig config;
+    /// The locale of the source file that the project showed last, which its next edit most likely changes.
+    std::optional<std::string> shown_locale{};
 };
 
 /// The window's store syncs: one job per project waits, and they run one at a time in queue order.

@@ -1,6 +1,8 @@
 #include "gui/studio/local_store.h"
 
 #include "core/storage/disk_sync.h"
+#include "core/storage/locale_doc_digest.h"
+#include "core/storage/projects.h"
 
 #include <filesystem>
 
@@ -40,6 +42,15 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
     // the pages that it cached, as a connection opened afresh would have none either.
     TRY(kept->database().execute("PRAGMA shrink_memory"));
     return {};
+}
+
+Result<> keep_shown_locale_doc(KeptStore& kept, const ProjectBoundary& boundary, std::string_view locale) {
+    if (!kept)
+        return {};
+    TRY_ASSIGN(const std::optional<ProjectRecord> project, get_project_by_root(*kept, boundary.given_root()));
+    if (!project)
+        return {};
+    return keep_locale_doc_longest(kept->database(), project->id, canonical_locale(locale));
 }
 
 } // namespace tarvelin

@@ -18,4 +18,8 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
 Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
                                const TarvelinConfig& config, const std::stop_token& stop = {});
 
+/// Keeps the document of the locale shown, which the next edit most likely changes, longest in memory. Without a
+/// connection or the project in the store, nothing.
+Result<> keep_shown_locale_doc(KeptStore& kept, const ProjectBoundary& boundary, std::string_view locale);
+
 } // namespace tarvelin

@@ -1,11 +1,14 @@
 #include "core/storage/locale_document.h"
 
+#include "core/storage/locale_doc_digest.h"
 #include "core/storage/replicated_doc.h"
 
 #include "lattiq/storage/chunk.h"
 #include "store_fixture.h"
 
 #include <fmt/format.h>
+
+#include <map>
 
 namespace tarvelin {
 namespace {
@@ -183,6 +186,30 @@ TEST_F(LocaleDocuments, TakeBackAKeptDocumentWithWhatOthersLoggedSinceButNotWhat
     LoadedLocaleDoc fresh = load();
     EXPECT_NE(fresh.doc.handle().actor().to_hex_string(), actor);
     EXPECT_THAT(must(fresh.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
+}
+
+TEST_F(LocaleDocuments, KeepOnceQuietTheLastTwoStoredOrShownAndLoadTheOthersAgainAsTheyWere) {
+    const auto load_locale = [&](const char* locale) {
+        return must(load_or_create_locale_doc(store.database(), project.id, locale, SourceFormat::Fluent));
+    };
+    std::map<std::string, std::string> actors;
+    for (const char* locale : {"fr", "de", "es"}) {
+        LoadedLocaleDoc loaded = load_locale(locale);
+        must(loaded.doc.upsert_entry(EntryCollection::Messages, "hello", {"a.ftl", locale, {}, {"note"}}));
+        actors[locale] = loaded.doc.handle().actor().to_hex_string();
+        must(persist_locale_doc_commit(store.database(), loaded, store.author(), "hello"));
+    }
+    // The window shows French.
+    must(keep_locale_doc_longest(store.database(), project.id, "fr"));
+    keep_recent_stored_docs();
+    // A document taken back keeps its actor; one loaded anew gets another.
+    for (const char* locale : {"fr", "de", "es"}) {
+        LoadedLocaleDoc loaded = load_locale(locale);
+        EXPECT_EQ(loaded.doc.handle().actor().to_hex_string() == actors[locale], std::string_view(locale) != "de")
+            << locale;
+        EXPECT_EQ(must(loaded.doc.read_entry_map(EntryCollection::Messages)).at("hello"),
+                  (EntryDocValue{"a.ftl", locale, {}, {"note"}}));
+    }
 }
 
 TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {
