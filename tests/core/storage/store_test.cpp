@@ -494,6 +494,9 @@ print([r[2] for r in db.execute("PRAGMA foreign_key_list(entries)")])
 print(db.execute("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'").fetchone()[0])
 db.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
 print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH '\"changed\"'").fetchone()[0])
+db.execute("INSERT INTO search_keys_fts(search_keys_fts, rank) VALUES ('integrity-check', 1)")
+print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELECT count(*) FROM search_documents d "
+                 "WHERE d.entry_key = search_keys.entry_key)").fetchone())
 )py";
     const std::string output = output_of({"python3", "-c", script, path.string()});
     EXPECT_EQ(output,
@@ -505,8 +508,9 @@ print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts M
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "['idx_entries_project_key']\n"
               "['source_files', 'projects']\n"
-              "12\n"
-              "80\n");
+              "16\n"
+              "80\n"
+              "(240, 240)\n");
 }
 
 } // namespace
