@@ -705,7 +705,7 @@ CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_remova
 END;
 
 INSERT INTO search_index_additions(id, entry_key, content)
-SELECT id, entry_key, content FROM search_rows WHERE id >= 1099511627776 OR NOT {pending_id} ORDER BY id;
+SELECT r.id, r.entry_key, r.content FROM search_rows r WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
 
 CREATE TRIGGER search_documents_ai AFTER INSERT ON search_documents BEGIN
     INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.content);
@@ -735,11 +735,12 @@ END;
 )sql";
 
 Result<> entry_keys_indexed_once(sql::Database& database) {
-    const std::string script = fmt::format(
-        fmt::runtime(kEntryKeysIndexedOnce), fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
-        fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
-        fmt::arg("pending_id", entry_text_pending_sql("id")), fmt::arg("pending_new", entry_text_pending_sql("new.id")),
-        fmt::arg("pending_old", entry_text_pending_sql("old.id")));
+    const std::string script = fmt::format(fmt::runtime(kEntryKeysIndexedOnce),
+                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
+                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
+                                           fmt::arg("pending_id", entry_text_pending_sql("r.id")),
+                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
+                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
     return database.execute_script(script.c_str());
 }
 
