@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <numeric>
 #include <tuple>
 #include <unordered_map>
 
@@ -45,10 +46,9 @@ const std::string& text_hits_statement() {
     // A hit is a document of the search table or an entry whose text the index reads in place, by the same id. Every
     // hit of every scope counts for the rank; only those the filters take are read whole.
     static const std::string statement = fmt::format(
-        "SELECT d.id, d.places, d.index_rows, d.index_tokens, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
+        "SELECT d.id, d.places, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
         "d.doc_type, d.locale, d.source_ref, d.content FROM ("
         "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
-        "fts_figure(search_index_fts, 1) AS index_rows, fts_figure(search_index_fts, 2) AS index_tokens, "
         "coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
         "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
         "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
@@ -62,18 +62,20 @@ const std::string& text_hits_statement() {
 }
 
 const std::string& key_hits_statement() {
-    // The indexed rows of the scope whose key holds the phrase: those of the project's entries whose text the index
-    // holds, and the documents.
+    // The rows of the scope whose key holds the phrase: the project's entries, but those whose texts a step holds back,
+    // and the documents. Of the entries, those whose text is searched in a document of its own are left out by the
+    // caller, which tells them apart sooner than SQL.
     static const std::string statement =
         fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
                     "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
                     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) "
-                    "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) AND {0} AND NOT {1} "
+                    "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
+                    "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
                     "UNION ALL "
                     "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
                     "WHERE d.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
-                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) AND {2}",
-                    entry_text_searched_in_place_sql("e.raw_body"), entry_text_pending_sql("e.id"), search_filters());
+                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) AND {1}",
+                    entry_text_pending_sql("e.id"), search_filters());
     return statement;
 }
 
@@ -106,14 +108,16 @@ double bm25_rank(const IndexFigures& index, std::int64_t places, std::int64_t to
     return -1.0 * score;
 }
 
-struct RankedHit {
-    SearchHit hit;
-    std::int64_t id = 0;
-};
-
 struct KeyHit {
     std::int64_t rows = 0;
     std::int64_t places = 0;
+};
+
+/// A row that holds the phrase, as the statements give it.
+struct FoundRow {
+    std::int64_t id = 0;
+    double rank = 0.0;
+    std::string key, doc_type, locale, source_ref, content;
 };
 
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
@@ -129,27 +133,23 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
         keys.emplace(std::move(key), KeyHit{rows, row.integer()});
     }));
     IndexFigures index;
-    std::vector<RankedHit> found;
+    std::vector<FoundRow> found;
     std::unordered_map<std::int64_t, std::int64_t> text_places;
     std::int64_t text_hits = 0;
     std::int64_t text_hits_with_key = 0;
-    // The hit's type, locale, reference and text, which both statements give last.
-    const auto hit_of = [](sql::Row& row, std::string key) {
-        SearchHit hit;
-        hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
-        hit.locale = row.text();
-        hit.entry_key = std::move(key);
-        hit.source_ref = row.text();
-        hit.content = row.text();
-        name_glossary(hit);
-        return hit;
+    // The row's type, locale, reference and text, which both statements give last.
+    const auto found_row = [](sql::Row& row, std::int64_t id, std::string key) {
+        FoundRow found{id, 0.0, std::move(key)};
+        found.doc_type = row.text();
+        found.locale = row.text();
+        found.source_ref = row.text();
+        found.content = row.text();
+        return found;
     };
     TRY(database.for_each_row(text_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
         const std::int64_t places = row.integer();
-        index.rows = row.integer();
-        index.tokens = row.integer();
-        std::string key = row.text();
+        const std::string_view key = row.text_view();
         const bool wanted = row.integer() != 0;
         ++text_hits;
         if (keys.contains(key))
@@ -157,28 +157,29 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
         if (!wanted)
             return;
         text_places.emplace(id, places);
-        found.push_back({hit_of(row, std::move(key)), id});
+        found.push_back(found_row(row, id, std::string(key)));
     }));
     if (!keys.empty()) {
         TRY(database.for_each_row(key_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
             const std::int64_t id = row.integer();
             std::string key = row.text();
-            if (!text_places.contains(id))
-                found.push_back({hit_of(row, std::move(key)), id});
+            if (text_places.contains(id))
+                return;
+            FoundRow hit = found_row(row, id, std::move(key));
+            if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
+                found.push_back(std::move(hit));
         }));
     }
     if (found.empty())
         return std::vector<SearchHit>();
-    if (text_hits == 0) {
-        // No text holds the phrase: the index's figures come from a row that a key brought.
-        TRY_ASSIGN(std::tie(index.rows, index.tokens),
-                   database.query_one("SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
-                                      "FROM search_index_fts WHERE rowid = ?1",
-                                      {found.front().id}, [](sql::Row& row) {
-                                          const std::int64_t rows = row.integer();
-                                          return std::pair(rows, row.integer());
-                                      }));
-    }
+    // The index's figures, read once at any of its rows.
+    TRY_ASSIGN(std::tie(index.rows, index.tokens),
+               database.query_one("SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+                                  "FROM search_index_fts WHERE rowid = ?1",
+                                  {found.front().id}, [](sql::Row& row) {
+                                      const std::int64_t rows = row.integer();
+                                      return std::pair(rows, row.integer());
+                                  }));
     TRY_ASSIGN(const std::int64_t key_tokens,
                database.query_one("SELECT coalesce(sum(rows * max(length(entry_key) - 2, 0)), 0) FROM search_keys", {},
                                   [](sql::Row& row) { return row.integer(); }));
@@ -186,23 +187,37 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
         index.hits += hit.rows;
-    for (RankedHit& ranked : found) {
-        const auto text = text_places.find(ranked.id);
-        const auto key = keys.find(ranked.hit.entry_key);
+    for (FoundRow& row : found) {
+        const auto text = text_places.find(row.id);
+        const auto key = keys.find(row.key);
         const std::int64_t places =
             (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
-        ranked.hit.rank =
-            bm25_rank(index, places, trigram_count(ranked.hit.entry_key) + trigram_count(ranked.hit.content));
+        row.rank = bm25_rank(index, places, trigram_count(row.key) + trigram_count(row.content));
     }
-    std::ranges::sort(found, [](const RankedHit& left, const RankedHit& right) {
-        return std::tie(left.hit.rank, left.hit.entry_key, left.id) <
-               std::tie(right.hit.rank, right.hit.entry_key, right.id);
-    });
-    std::vector<SearchHit> hits;
+    // Only the first `limit` are put in order, by their places in `found`.
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
     const auto kept = std::min<std::size_t>(found.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t left, std::size_t right) {
+                          const FoundRow& a = found[left];
+                          const FoundRow& b = found[right];
+                          return std::tie(a.rank, a.key, a.id) < std::tie(b.rank, b.key, b.id);
+                      });
+    std::vector<SearchHit> hits;
     hits.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i)
-        hits.push_back(std::move(found[i].hit));
+    for (std::size_t i = 0; i < kept; ++i) {
+        FoundRow& row = found[order[i]];
+        SearchHit hit;
+        hit.doc_type = parse_search_doc_type(row.doc_type).value_or(SearchDocType::Message);
+        hit.locale = std::move(row.locale);
+        hit.entry_key = std::move(row.key);
+        hit.source_ref = std::move(row.source_ref);
+        hit.content = std::move(row.content);
+        hit.rank = row.rank;
+        name_glossary(hit);
+        hits.push_back(std::move(hit));
+    }
     return hits;
 }
 
