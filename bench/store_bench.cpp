@@ -195,6 +195,8 @@ BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, Edit::OneKey, Cha
     ->Apply(sizes)
     ->Iterations(50);
 BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
+// A piece of every key: every row of the project is a hit, through the index of keys.
+BENCHMARK_CAPTURE(search, every_key, "-item-")->Apply(sizes);
 BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
 
 } // namespace

@@ -604,13 +604,6 @@ WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AN
 END;
 )sql";
 
-/// Whether the row `id` names lies in a step whose texts are pending.
-std::string entry_text_pending_sql(std::string_view id) {
-    return fmt::format("coalesce((SELECT last_entry >= {0} FROM sync_follow_ups WHERE texts_pending = 1 "
-                       "AND first_entry <= {0} ORDER BY first_entry DESC LIMIT 1), 0)",
-                       id);
-}
-
 Result<> entry_texts_follow_transaction(sql::Database& database) {
     const std::string script = fmt::format(fmt::runtime(kEntryTextsFollowTransaction),
                                            fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
@@ -660,6 +653,97 @@ WHEN old.source_locale IS NOT new.source_locale BEGIN
 END;
 )sql";
 
+/// Every key was indexed beside its text in each of its locales, so that the keys took as much of the index as the
+/// texts. The texts are indexed alone now, and each key once in `search_keys_fts`, with the number of indexed rows
+/// that hold it; the search ranks a hit from both as FTS5's ranking did the index of key and text (`search.cpp`).
+/// Rows go into the index and out of it through two views, whose triggers keep the keys' counts beside the texts.
+/// The index's rows are those it held: every row of `search_rows` but the texts that a step still holds back. Each
+/// {...} stands for a condition of `entry_text_searched_in_place_sql`, {pending_new} and {pending_old} for the row
+/// being pending.
+constexpr const char* kEntryKeysIndexedOnce = R"sql(
+DROP TRIGGER search_documents_ai;
+DROP TRIGGER search_documents_ad;
+DROP TRIGGER search_documents_au;
+DROP TRIGGER entries_search_ai;
+DROP TRIGGER entries_search_ad;
+DROP TRIGGER entries_search_au;
+DROP TABLE search_index_fts;
+
+CREATE TABLE search_keys (
+    id INTEGER PRIMARY KEY,
+    entry_key TEXT NOT NULL UNIQUE,
+    rows INTEGER NOT NULL
+);
+CREATE VIRTUAL TABLE search_keys_fts USING fts5(
+    entry_key, content='search_keys', content_rowid='id', tokenize='trigram'
+);
+CREATE TRIGGER search_keys_ai AFTER INSERT ON search_keys BEGIN
+    INSERT INTO search_keys_fts(rowid, entry_key) VALUES (new.id, new.entry_key);
+END;
+CREATE TRIGGER search_keys_ad AFTER DELETE ON search_keys BEGIN
+    INSERT INTO search_keys_fts(search_keys_fts, rowid, entry_key) VALUES ('delete', old.id, old.entry_key);
+END;
+
+-- The ranking counts every text's tokens from the text itself, so the index keeps no sizes of its own.
+CREATE VIRTUAL TABLE search_index_fts USING fts5(
+    content, content='search_rows', content_rowid='id', tokenize='trigram', columnsize=0
+);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('usermerge', 8);
+
+CREATE VIEW search_index_additions AS SELECT 0 AS id, '' AS entry_key, '' AS content WHERE 0;
+CREATE VIEW search_index_removals AS SELECT 0 AS id, '' AS entry_key, '' AS content WHERE 0;
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, new.content);
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content) VALUES ('delete', new.id, new.content);
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
+END;
+
+INSERT INTO search_index_additions(id, entry_key, content)
+SELECT r.id, r.entry_key, r.content FROM search_rows r WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
+
+CREATE TRIGGER search_documents_ai AFTER INSERT ON search_documents BEGIN
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER search_documents_ad AFTER DELETE ON search_documents BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.content);
+END;
+CREATE TRIGGER search_documents_au AFTER UPDATE OF entry_key, content ON search_documents BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.content);
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER entries_search_ai AFTER INSERT ON entries WHEN {new} AND NOT {pending_new} BEGIN
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.raw_body);
+END;
+CREATE TRIGGER entries_search_ad AFTER DELETE ON entries WHEN {old} AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.raw_body);
+END;
+-- The old text leaves the index before the new one comes, in one trigger, as both have the same id. A pending row
+-- is indexed by its step as it is then.
+CREATE TRIGGER entries_search_au AFTER UPDATE OF entry_key, raw_body ON entries
+WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AND NOT {pending_old} BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content)
+    SELECT old.id, old.entry_key, old.raw_body WHERE {old};
+    INSERT INTO search_index_additions(id, entry_key, content)
+    SELECT new.id, new.entry_key, new.raw_body WHERE {new};
+END;
+)sql";
+
+Result<> entry_keys_indexed_once(sql::Database& database) {
+    const std::string script = fmt::format(fmt::runtime(kEntryKeysIndexedOnce),
+                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
+                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
+                                           fmt::arg("pending_id", entry_text_pending_sql("r.id")),
+                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
+                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
+    return database.execute_script(script.c_str());
+}
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -675,6 +759,7 @@ constexpr SchemaStep kSteps[] = {
     {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
     {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
     {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
+    {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", entry_keys_indexed_once},
 };
 
 } // namespace

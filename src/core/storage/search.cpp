@@ -1,6 +1,7 @@
 #include "core/storage/search.h"
 
 #include "base/files.h"
+#include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/model/entry_codec.h"
@@ -8,6 +9,11 @@
 #include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
+
+#include <cmath>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
 
 namespace tarvelin {
 namespace {
@@ -24,21 +30,195 @@ std::string search_filters() {
         glossary_visible_sql("g", "?2", "(SELECT canonical_root FROM projects WHERE id = ?2)"));
 }
 
-const std::string& full_text_statement() {
-    // A hit is a document of the search table or an entry whose text the index reads in place, by the same id.
+void name_glossary(SearchHit& hit) {
+    if (hit.doc_type == SearchDocType::GlossaryTerm) {
+        if (auto rest = strip_prefix(hit.source_ref, "glossary:"))
+            hit.glossary_id = std::string(rest->substr(0, rest->find(':')));
+    }
+}
+
+/// The keys that hold the phrase ?1, each with the indexed rows that hold it and the places it holds the phrase.
+constexpr std::string_view kKeyHits =
+    "SELECT k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
+
+const std::string& text_hits_statement() {
+    // A hit is a document of the search table or an entry whose text the index reads in place, by the same id. Every
+    // hit of every scope counts for the rank; only those the filters take are read whole.
     static const std::string statement = fmt::format(
-        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, d.rank FROM ("
-        "SELECT coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
+        "SELECT d.id, d.places, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
+        "d.doc_type, d.locale, d.source_ref, d.content FROM ("
+        "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
+        "coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
         "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
         "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
-        "coalesce(s.source_ref, 'entry:' || e.id) AS source_ref, coalesce(s.content, e.raw_body) AS content, "
-        "bm25(search_index_fts) AS rank FROM search_index_fts "
-        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {} "
-        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {} "
-        "WHERE search_index_fts MATCH ?1) d "
-        "WHERE {} ORDER BY d.rank ASC, d.entry_key ASC LIMIT ?5",
-        kFirstSearchDocumentId, kFirstSearchDocumentId, search_filters());
+        "coalesce(s.source_ref, 'entry:' || e.id) AS source_ref, coalesce(s.content, e.raw_body) AS content "
+        "FROM search_index_fts "
+        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {1} "
+        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {1} "
+        "WHERE search_index_fts MATCH ?1) d",
+        search_filters(), kFirstSearchDocumentId);
     return statement;
+}
+
+const std::string& key_hits_statement() {
+    // The rows of the scope whose key holds the phrase: the project's entries, but those whose texts a step holds back,
+    // and the documents. Of the entries, those whose text is searched in a document of its own are left out by the
+    // caller, which tells them apart sooner than SQL.
+    static const std::string statement =
+        fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
+                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
+                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) "
+                    "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
+                    "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
+                    "UNION ALL "
+                    "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
+                    "WHERE d.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
+                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) AND {1}",
+                    entry_text_pending_sql("e.id"), search_filters());
+    return statement;
+}
+
+/// What FTS5's ranking reads of an index and a query: its rows, their tokens, and the rows that hold the phrase.
+struct IndexFigures {
+    std::int64_t rows = 0;
+    std::int64_t tokens = 0;
+    std::int64_t hits = 0;
+};
+
+/// The tokens that the trigram tokenizer makes of a text: one at each character with two more after it, up to a NUL.
+std::int64_t trigram_count(std::string_view text) {
+    const std::size_t characters = char_count(text.substr(0, text.find('\0')));
+    return characters > 2 ? static_cast<std::int64_t>(characters - 2) : 0;
+}
+
+/// FTS5's `bm25` with its default weights, of a row with `places` places that hold the phrase among its `tokens`,
+/// computed as FTS5 computes it, step by step, so that the value is the same to the last bit.
+double bm25_rank(const IndexFigures& index, std::int64_t places, std::int64_t tokens) {
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    double idf =
+        std::log((static_cast<double>(index.rows - index.hits) + 0.5) / (static_cast<double>(index.hits) + 0.5));
+    if (idf <= 0.0)
+        idf = 1e-6;
+    const double average = static_cast<double>(index.tokens) / static_cast<double>(index.rows);
+    const auto frequency = static_cast<double>(places);
+    const auto size = static_cast<double>(tokens);
+    const double score = 0.0 + idf * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * size / average)));
+    return -1.0 * score;
+}
+
+struct KeyHit {
+    std::int64_t rows = 0;
+    std::int64_t places = 0;
+};
+
+/// A row that holds the phrase, as the statements give it.
+struct FoundRow {
+    std::int64_t id = 0;
+    double rank = 0.0;
+    std::string key, doc_type, locale, source_ref, content;
+};
+
+/// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
+/// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
+/// order of the rows' ids, in which the index gave them.
+Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std::string& phrase,
+                                              std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
+                                              std::int64_t limit) {
+    StringMap<KeyHit> keys;
+    TRY(database.for_each_row(kKeyHits, {phrase}, [&](sql::Row& row) {
+        std::string key = row.text();
+        const std::int64_t rows = row.integer();
+        keys.emplace(std::move(key), KeyHit{rows, row.integer()});
+    }));
+    IndexFigures index;
+    std::vector<FoundRow> found;
+    std::unordered_map<std::int64_t, std::int64_t> text_places;
+    std::int64_t text_hits = 0;
+    std::int64_t text_hits_with_key = 0;
+    // The row's type, locale, reference and text, which both statements give last.
+    const auto found_row = [](sql::Row& row, std::int64_t id, std::string key) {
+        FoundRow found{id, 0.0, std::move(key)};
+        found.doc_type = row.text();
+        found.locale = row.text();
+        found.source_ref = row.text();
+        found.content = row.text();
+        return found;
+    };
+    TRY(database.for_each_row(text_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        const std::int64_t places = row.integer();
+        const std::string_view key = row.text_view();
+        const bool wanted = row.integer() != 0;
+        ++text_hits;
+        if (keys.contains(key))
+            ++text_hits_with_key;
+        if (!wanted)
+            return;
+        text_places.emplace(id, places);
+        found.push_back(found_row(row, id, std::string(key)));
+    }));
+    if (!keys.empty()) {
+        TRY(database.for_each_row(key_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
+            const std::int64_t id = row.integer();
+            std::string key = row.text();
+            if (text_places.contains(id))
+                return;
+            FoundRow hit = found_row(row, id, std::move(key));
+            if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
+                found.push_back(std::move(hit));
+        }));
+    }
+    if (found.empty())
+        return std::vector<SearchHit>();
+    // The index's figures, read once at any of its rows.
+    TRY_ASSIGN(std::tie(index.rows, index.tokens),
+               database.query_one("SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+                                  "FROM search_index_fts WHERE rowid = ?1",
+                                  {found.front().id}, [](sql::Row& row) {
+                                      const std::int64_t rows = row.integer();
+                                      return std::pair(rows, row.integer());
+                                  }));
+    TRY_ASSIGN(const std::int64_t key_tokens,
+               database.query_one("SELECT coalesce(sum(rows * max(length(entry_key) - 2, 0)), 0) FROM search_keys", {},
+                                  [](sql::Row& row) { return row.integer(); }));
+    index.tokens += key_tokens;
+    index.hits = text_hits - text_hits_with_key;
+    for (const auto& [key, hit] : keys)
+        index.hits += hit.rows;
+    for (FoundRow& row : found) {
+        const auto text = text_places.find(row.id);
+        const auto key = keys.find(row.key);
+        const std::int64_t places =
+            (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
+        row.rank = bm25_rank(index, places, trigram_count(row.key) + trigram_count(row.content));
+    }
+    // Only the first `limit` are put in order, by their places in `found`.
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto kept = std::min<std::size_t>(found.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t left, std::size_t right) {
+                          const FoundRow& a = found[left];
+                          const FoundRow& b = found[right];
+                          return std::tie(a.rank, a.key, a.id) < std::tie(b.rank, b.key, b.id);
+                      });
+    std::vector<SearchHit> hits;
+    hits.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        FoundRow& row = found[order[i]];
+        SearchHit hit;
+        hit.doc_type = parse_search_doc_type(row.doc_type).value_or(SearchDocType::Message);
+        hit.locale = std::move(row.locale);
+        hit.entry_key = std::move(row.key);
+        hit.source_ref = std::move(row.source_ref);
+        hit.content = std::move(row.content);
+        hit.rank = row.rank;
+        name_glossary(hit);
+        hits.push_back(std::move(hit));
+    }
+    return hits;
 }
 
 const std::string& substring_statement() {
@@ -71,10 +251,7 @@ SearchHit map_search_hit(sql::Row& row) {
     hit.source_ref = row.text();
     hit.content = row.text();
     hit.rank = row.real();
-    if (hit.doc_type == SearchDocType::GlossaryTerm) {
-        if (auto rest = strip_prefix(hit.source_ref, "glossary:"))
-            hit.glossary_id = std::string(rest->substr(0, rest->find(':')));
-    }
+    name_glossary(hit);
     return hit;
 }
 
@@ -277,11 +454,9 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
     sql::Database& database = store.database();
 
     Result<std::vector<SearchHit>> hits =
-        char_count(text) > 2
-            ? database.query(full_text_statement(), {quote_fts5_literal(text), project_id, locale, type, limit},
-                             map_search_hit)
-            : database.query(substring_statement(), {like_pattern(text), project_id, locale, type, limit},
-                             map_search_hit);
+        char_count(text) > 2 ? full_text_hits(database, quote_fts5_literal(text), project_id, locale, type, limit)
+                             : database.query(substring_statement(),
+                                              {like_pattern(text), project_id, locale, type, limit}, map_search_hit);
     if (!hits)
         return hits;
     TRY(enrich_search_hit_locations(database, project_id, *hits));

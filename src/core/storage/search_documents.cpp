@@ -45,6 +45,12 @@ std::string entry_text_searched_in_place_sql(std::string_view column) {
                        column, spaces);
 }
 
+std::string entry_text_pending_sql(std::string_view id) {
+    return fmt::format("coalesce((SELECT last_entry >= {0} FROM sync_follow_ups WHERE texts_pending = 1 "
+                       "AND first_entry <= {0} ORDER BY first_entry DESC LIMIT 1), 0)",
+                       id);
+}
+
 Result<> upsert_search_doc(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            SearchDocType type, std::string_view entry_key, std::string_view source_ref,
                            std::string_view content) {

@@ -31,6 +31,8 @@ Result<> delete_all_glossary_search_docs(sql::Database& database, std::string_vi
 bool entry_text_searched_in_place(std::string_view raw_body);
 /// The same rule as an SQL condition on the text `column`, for the index's triggers and `search_rows`.
 std::string entry_text_searched_in_place_sql(std::string_view column);
+/// Whether the entry row `id` names lies in a sync's step whose texts are pending: the index holds none of them yet.
+std::string entry_text_pending_sql(std::string_view id);
 
 /// The documents of the search table have ids from here on, above those of entries, so that the two share the index.
 inline constexpr std::int64_t kFirstSearchDocumentId = std::int64_t{1} << 40;

@@ -96,6 +96,71 @@ TEST_F(Search, RanksFullTextHitsAndOrdersShortOnesByKey) {
     EXPECT_LT(long_hits[0].rank, long_hits[1].rank);
 }
 
+TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
+    auto& database = store.database();
+    const ProjectRecord other = add_project("w/other");
+    const auto write = [&](const ProjectRecord& into, std::string_view locale, std::string_view key,
+                           std::string_view body) {
+        return must(write_entry_row(database, into.id, locale,
+                                    ParsedEntryRecord{.key = std::string(key), .raw_body = std::string(body)},
+                                    std::nullopt, std::nullopt, 0));
+    };
+    // Keys that hold the phrases and texts that do, both or neither, in several locales and projects; texts shorter
+    // than a trigram, texts of several bytes a character, a phrase held many times, documents beside entries.
+    for (const std::string_view locale : {"en", "de", "fr"}) {
+        write(project, locale, "menu.open", "Öffnen öffnen ÖFFNEN");
+        write(project, locale, "menu.close", "close the menu");
+        write(project, locale, "dialog.menu", "ab");
+        write(project, locale, "語.menu", "語語語 menu 語");
+        write(other, locale, "menu.open", "open open open the menu");
+    }
+    write(project, "en", "toolbar", "menu menu menu");
+    write(project, "de", "toolbar", "  leading space menu");
+    add_doc("menu.open", "a comment on the menu", "en", SearchDocType::Comment);
+    add_doc("", "a resource comment without a key, menu", "de", SearchDocType::ResourceComment);
+
+    // The index that the search stood on before: every row's key beside its text, ranked by FTS5 itself.
+    must(database.execute_script("CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, tokenize='trigram');"));
+    const auto compare = [&](std::string_view text, std::optional<std::string> locale) {
+        must(database.execute_script(
+            "DELETE FROM reference; INSERT INTO reference(rowid, entry_key, content) SELECT id, entry_key, content "
+            "FROM search_rows;"));
+        const auto expected = must(database.query(
+            "SELECT d.source_ref, bm25(reference) FROM reference JOIN search_rows d ON d.id = reference.rowid "
+            "WHERE reference MATCH ?1 AND d.project_id = ?2 AND (?3 IS NULL OR d.locale = ?3) "
+            "ORDER BY bm25(reference), d.entry_key, d.id",
+            {quote_fts5_literal(text), project.id, locale}, [](sql::Row& row) {
+                const std::string ref = row.text();
+                return fmt::format("{} {}", ref, row.real());
+            }));
+        // Each rank printed as the shortest text that reads back as the same value: equal to the last bit.
+        std::vector<std::string> found;
+        for (const SearchHit& hit : find(text, locale))
+            found.push_back(fmt::format("{} {}", hit.source_ref, hit.rank));
+        EXPECT_EQ(found, expected) << text;
+    };
+    const auto compare_all = [&] {
+        for (const std::string_view text :
+             {"menu", "open", "öff", "ÖFFNEN", "語語語", "語.m", "the menu", "nothing", "men"}) {
+            compare(text, std::nullopt);
+            compare(text, "de");
+        }
+    };
+    compare_all();
+    // Keys and texts that change, rows that go, and keys that leave the index with their last row.
+    write(project, "en", "menu.close", "now without the word");
+    write(project, "de", "toolbar", "menu, trimmed no more");
+    must(database.execute("DELETE FROM entries WHERE entry_key = 'dialog.menu'"));
+    must(database.execute("UPDATE entries SET entry_key = 'renamed' WHERE entry_key = '語.menu' AND locale = 'fr'"));
+    compare_all();
+    must(database.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
+    must(database.execute("INSERT INTO search_keys_fts(search_keys_fts, rank) VALUES ('integrity-check', 1)"));
+    EXPECT_EQ(count("SELECT count(*) FROM search_keys k WHERE rows != "
+                    "(SELECT count(*) FROM search_rows d WHERE d.entry_key = k.entry_key)"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM search_keys WHERE entry_key = 'dialog.menu'"), 0);
+}
+
 TEST_F(Search, WritesOneRowPerDocumentAndDropsBlankOnes) {
     auto& database = store.database();
     must(upsert_search_doc(database, project.id, "en", SearchDocType::Comment, "k", "comment:1", "  old  "));

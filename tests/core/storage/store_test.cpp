@@ -4,6 +4,7 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/change_names.h"
 #include "core/storage/schema.h"
+#include "core/storage/sync_follow_ups.h"
 #include "core/storage/translation_memory.h"
 
 #include "support/environment.h"
@@ -243,6 +244,48 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     // A step once taken is not taken again.
     TranslationStore again = must(TranslationStore::open_at(path));
     EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
+}
+
+TEST(StoreSchema, IndexesEachKeyOnceAndLeavesTheRowsThatAStepHoldsBackToIt) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    {
+        // A store of the steps before, with a row held back from the index for a step that is still to be taken.
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Create));
+        must(database.execute_script("CREATE TABLE schema_history (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                     "applied_on INTEGER NOT NULL, checksum TEXT NOT NULL)"));
+        for (const SchemaStep& step : schema_steps()) {
+            if (step.name == std::string_view("entry_keys_indexed_once"))
+                break;
+            must(database.execute_script(step.sql));
+            if (step.work)
+                must(step.work(database));
+            must(database.execute("INSERT INTO schema_history VALUES (?1, ?2, 0, ?3)",
+                                  {step.version, step.name, step.checksum}));
+        }
+        must(database.execute_script(R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'en', 'message', 'greeting', 'Hello there', 1, 0), (1, 'fr', 'message', 'greeting', 'Salut', 1, 0);
+INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending)
+VALUES (1, 'de', 'search', 3, 3, 1);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'de', 'message', 'held', 'Hallo dort', 1, 0);
+)sql"));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto keys = [&] {
+        return must(store.database().query_one("SELECT group_concat(entry_key || '=' || rows, ';') FROM search_keys",
+                                               {}, [](sql::Row& row) { return row.text(); }));
+    };
+    EXPECT_EQ(keys(), "greeting=2");
+    EXPECT_EQ(count(store, "SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH 'dort'"), 0);
+    must(complete_follow_ups(store.database(), 1, {}, {}));
+    EXPECT_EQ(keys(), "greeting=2;held=1");
+    EXPECT_EQ(count(store, "SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH 'dort'"), 1);
+    for (const char* index : {"search_index_fts", "search_keys_fts"})
+        must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
 }
 
 /// Every answer of the memory's lookups, in their order: exact ones for each hash and fuzzy ones for each text, in each
@@ -494,6 +537,9 @@ print([r[2] for r in db.execute("PRAGMA foreign_key_list(entries)")])
 print(db.execute("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'").fetchone()[0])
 db.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
 print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH '\"changed\"'").fetchone()[0])
+db.execute("INSERT INTO search_keys_fts(search_keys_fts, rank) VALUES ('integrity-check', 1)")
+print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELECT count(*) FROM search_documents d "
+                 "WHERE d.entry_key = search_keys.entry_key)").fetchone())
 )py";
     const std::string output = output_of({"python3", "-c", script, path.string()});
     EXPECT_EQ(output,
@@ -505,8 +551,9 @@ print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts M
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "['idx_entries_project_key']\n"
               "['source_files', 'projects']\n"
-              "12\n"
-              "80\n");
+              "16\n"
+              "80\n"
+              "(240, 240)\n");
 }
 
 } // namespace

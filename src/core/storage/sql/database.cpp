@@ -29,6 +29,43 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
 }
 
+/// `fts_figure(index, what)`, an auxiliary function of the full-text indexes: for a hit of a query, the number of
+/// places that hold a phrase of it (`what` 0); for any row, the rows of the index (1) and the tokens of all of them
+/// (2). A ranking of our own reads the figures that FTS5's own ranking reads.
+void fts_figure_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+                         sqlite3_value** argv) {
+    const int what = argc == 1 ? sqlite3_value_int(argv[0]) : -1;
+    sqlite3_int64 figure = 0;
+    int code = SQLITE_OK;
+    if (what == 0) {
+        int places = 0;
+        code = api->xInstCount(fts, &places);
+        figure = places;
+    } else if (what == 1) {
+        code = api->xRowCount(fts, &figure);
+    } else if (what == 2) {
+        code = api->xColumnTotalSize(fts, -1, &figure);
+    } else {
+        sqlite3_result_error(context, "fts_figure takes 0, 1 or 2", -1);
+        return;
+    }
+    if (code != SQLITE_OK)
+        sqlite3_result_error_code(context, code);
+    else
+        sqlite3_result_int64(context, figure);
+}
+
+bool add_fts_figure(sqlite3* connection) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api && api->xCreateFunction(api, "fts_figure", nullptr, fts_figure_function, nullptr) == SQLITE_OK;
+}
+
 /// Looks for a lock every millisecond until the timeout. SQLite's own handler looks only every 100 ms once it has
 /// waited a little, so a writer that a sync's run of transactions leaves the lock free to for a moment between two of
 /// them missed it, and waited for several.
@@ -168,6 +205,8 @@ Result<> Database::configure() {
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
+    if (!add_fts_figure(connection))
+        return fail(TarvelinError::database("the full-text index's figures cannot be read"));
     return {};
 }
 
