@@ -9,6 +9,7 @@
 #include "core/build/discovery.h"
 #include "core/storage/change_names.h"
 #include "core/storage/entry_rows.h"
+#include "core/storage/file_hashes.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
@@ -242,34 +243,6 @@ struct ScannedLocale {
     /// Nothing to parse: no file changed or vanished.
     bool unchanged = false;
 };
-
-/// A file's time and the hash of its bytes, read side by side when every file is to be hashed. The time is taken
-/// first, as the scan does, so that a write in between leaves a time that a later sync sees as new.
-struct HashedFile {
-    std::int64_t mtime = 0;
-    std::uint64_t hash = 0;
-};
-
-/// A file that cannot be read is left out: the scan reads it again and reports what went wrong.
-StringMap<HashedFile> hash_files(const std::vector<const std::vector<Path>*>& groups) {
-    std::vector<const Path*> paths;
-    for (const std::vector<Path>* files : groups) {
-        for (const Path& path : *files)
-            paths.push_back(&path);
-    }
-    std::vector<std::optional<HashedFile>> hashed(paths.size());
-    parallel_for(paths.size(), [&](std::size_t i) {
-        const std::int64_t mtime = file_mtime_ms(*paths[i]);
-        if (Result<std::string> bytes = read_file(*paths[i]))
-            hashed[i] = HashedFile{mtime, content_hash(*bytes)};
-    });
-    StringMap<HashedFile> found;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (hashed[i])
-            found.emplace(paths[i]->native(), *hashed[i]);
-    }
-    return found;
-}
 
 /// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
 /// locales are parsed side by side.
@@ -916,10 +889,12 @@ private:
     Result<> plan() {
         StringMap<HashedFile> hashed;
         if (check_ == ChangeCheck::Contents) {
-            std::vector<const std::vector<Path>*> groups;
-            for (const LocaleFiles& entry : locales_)
-                groups.push_back(entry.files);
-            hashed = hash_files(groups);
+            std::vector<const Path*> paths;
+            for (const LocaleFiles& entry : locales_) {
+                for (const Path& path : *entry.files)
+                    paths.push_back(&path);
+            }
+            hashed = hash_files(paths);
         }
         for (const LocaleFiles& entry : locales_) {
             Result<ScannedLocale> locale =

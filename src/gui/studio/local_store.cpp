@@ -31,7 +31,8 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
         kept.emplace(std::move(store));
     }
     // Each sync here follows a write, the window's own or another program's, and the kernel stamps files by its
-    // coarse clock: a file written twice within a few milliseconds keeps its time. So every file is hashed.
+    // coarse clock: a file written twice within a few milliseconds keeps its time. So every file's bytes are checked,
+    // if only through its status where that tells (`hash_files`).
     if (auto synced = sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop); !synced) {
         kept.reset();
         return fail(std::move(synced.error()));

@@ -1,0 +1,122 @@
+#include "core/storage/file_hashes.h"
+
+#include "base/files.h"
+#include "base/parallel.h"
+#include "core/storage/source_files.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <optional>
+
+namespace tarvelin {
+namespace {
+
+/// What tells that a file is as it was: a write changes its change time, which no one can set back, and a
+/// replacement its inode.
+struct FileStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+
+    bool operator==(const FileStatus&) const = default;
+};
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::optional<FileStatus> status_of(const Path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileStatus{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                      static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
+                      nanoseconds(status.st_ctim)};
+}
+
+std::int64_t milliseconds(const FileStatus& status) {
+    return status.mtime_ns < 0 ? 0 : status.mtime_ns / 1'000'000;
+}
+
+/// A file's times come from a clock that lags the real one by up to a tick (a few milliseconds), so a write after the
+/// read may stamp the file with the time it had. A file stamped well before the read cannot be: its hash is kept. A
+/// second is ample for a tick, and for a file server's clock a little ahead of ours.
+constexpr std::int64_t kSettledNs = 1'000'000'000;
+
+struct KnownFile {
+    FileStatus status;
+    std::uint64_t hash = 0;
+};
+
+/// The bound only keeps a long session from growing: the large project has 8,000 files.
+constexpr std::size_t kKnownFilesAtMost = 200'000;
+
+std::mutex& known_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+StringMap<KnownFile>& known_files() {
+    static StringMap<KnownFile> known;
+    return known;
+}
+
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+} // namespace
+
+StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
+    struct Found {
+        FileStatus status;
+        std::uint64_t hash = 0;
+        /// Read now, so the hash may be kept for the next sync.
+        bool read = false;
+        std::int64_t read_from_ns = 0;
+    };
+    std::vector<std::optional<Found>> found(paths.size());
+    // One sync hashes at a time: the known hashes are only looked up while the files are read.
+    const std::lock_guard lock(known_mutex());
+    StringMap<KnownFile>& known = known_files();
+    parallel_for(paths.size(), [&](std::size_t i) {
+        // Taken before the status, so that any write after it stamps a time later than the settled bound.
+        const std::int64_t before = now_ns();
+        const std::optional<FileStatus> status = status_of(*paths[i]);
+        if (!status)
+            return;
+        if (const auto kept = known.find(paths[i]->native()); kept != known.end() && kept->second.status == *status) {
+            found[i] = Found{*status, kept->second.hash};
+            return;
+        }
+        if (Result<std::string> bytes = read_file(*paths[i]))
+            found[i] = Found{*status, content_hash(*bytes), true, before};
+    });
+    StringMap<HashedFile> hashed;
+    hashed.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!found[i])
+            continue;
+        const Found& file = *found[i];
+        hashed.emplace(paths[i]->native(), HashedFile{milliseconds(file.status), file.hash});
+        if (!file.read)
+            continue;
+        if (file.status.ctime_ns >= file.read_from_ns - kSettledNs) {
+            known.erase(paths[i]->native());
+            continue;
+        }
+        if (known.size() >= kKnownFilesAtMost)
+            known.clear();
+        known.insert_or_assign(paths[i]->native(), KnownFile{file.status, file.hash});
+    }
+    return hashed;
+}
+
+} // namespace tarvelin
