@@ -29,6 +29,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_set>
 
@@ -259,8 +260,10 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
 
     const std::string_view extension = format_info(project.source_format).extension;
+    const std::string flat_name = fmt::format("{}.{}", plan.locale, extension);
+    // The spelling first: comparing paths by their components is what costs.
     scanned.has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
-        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
+        return path.native().ends_with(flat_name) && path.parent_path() == source_dir && path.filename() == flat_name;
     });
     const bool has_flat_file = scanned.has_flat_file;
     std::set<std::string>& seen = scanned.seen;
@@ -380,7 +383,9 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
         }
     }
     const std::size_t first_forced = plan.pending.size();
-    for (const Path& path : files) {
+    // Only where some file beyond the changed ones is to be read again, as after few edits.
+    const bool forces = read_again.size() > plan.pending.size();
+    for (const Path& path : forces ? files : std::span<const Path>()) {
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         if (!read_again.contains(file.rel_path) || std::ranges::any_of(plan.pending, [&](const PendingFile& pending) {
                 return pending.file.rel_path == file.rel_path;
@@ -397,7 +402,8 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     std::vector<PendingFile> ordered;
     for (const Path& path : files) {
         for (PendingFile& file : plan.pending) {
-            if (file.file.path == path)
+            // Both spelt as discovery spelt them.
+            if (file.file.path.native() == path.native())
                 ordered.push_back(std::move(file));
         }
     }
