@@ -205,6 +205,17 @@ struct LocalePlan {
     std::vector<std::pair<std::int64_t, std::int64_t>> touched;
 
     bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
+
+    /// The records that changed in the plan's one file, where it is spliced into the parse kept of it, nothing
+    /// vanished, and the store holds that parse still: its document at the heads that storing it left, or its rows at
+    /// that stamp. None otherwise: then the whole file is to be taken.
+    const std::vector<std::size_t>* changed_since(const KeptParse::Stored& held) const {
+        if (pending.size() != 1 || !vanished.empty() || !pending.front().changed)
+            return nullptr;
+        const KeptParse::Stored& before = pending.front().stored_before;
+        const bool holds = held.rows ? before.rows == held.rows : !held.heads.empty() && before.heads == held.heads;
+        return holds ? &*pending.front().changed : nullptr;
+    }
 };
 
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
@@ -545,9 +556,7 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                            const std::stop_token& stop) {
     // A file spliced into the parse that the document took in alone, at the heads it has still, needs only the records
     // that changed.
-    const bool as_kept = plan.pending.size() == 1 && plan.vanished.empty() && plan.pending.front().changed &&
-                         !plan.pending.front().stored_before.heads.empty() &&
-                         plan.pending.front().stored_before.heads == doc.handle().get_heads();
+    const std::vector<std::size_t>* changed = plan.changed_since({.heads = doc.handle().get_heads()});
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
         const std::uint64_t layout =
@@ -559,8 +568,7 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                 FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
             digest.files.insert_or_assign(file.file.rel_path, layout);
         }
-        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest,
-                                      as_kept ? &*file.changed : nullptr));
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest, changed));
     }
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
         TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i], digest));
@@ -752,11 +760,8 @@ private:
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
         // A file spliced into the parse that the rows hold, as its store alone left them, needs only what changed.
-        if (prints_ && plan_.pending.size() == 1 && plan_.vanished.empty() && rows_before_) {
-            const PendingFile& only = plan_.pending.front();
-            if (only.changed && only.stored_before.rows == rows_before_)
-                files.front().changed = &*only.changed;
-        }
+        if (prints_ && rows_before_ && files.size() == 1)
+            files.front().changed = plan_.changed_since({.rows = rows_before_});
         // The rows of vanished files are gone, which the prints do not tell.
         if (!plan_.vanished.empty())
             prints_.reset();
