@@ -72,18 +72,19 @@ Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::str
         return {};
     // The many pairs of a first sync are found by reading the locale's rows once, but a part of them, which comes
     // after other parts, by their hashes.
-    TRY_ASSIGN(const TmPairsFound distinct, find_tm_pairs(database, source_locale, locale, format, pairs,
-                                                          part ? ManyTmPairs::ByHashes : ManyTmPairs::WholeLocale));
+    TRY_ASSIGN(TmPairsFound distinct, find_tm_pairs(database, source_locale, locale, format, pairs,
+                                                    part ? ManyTmPairs::ByHashes : ManyTmPairs::WholeLocale));
     std::vector<TmNewPair> fresh;
     for (const TmNewPair& pair : pairs) {
         if (distinct.at({pair.source_hash, pair.target_text}).id == 0)
             fresh.push_back(pair);
     }
-    TRY(insert_tm_pairs(database, source_locale, locale, format, project_id, fresh, now));
-    // Raised in the order of their rows, which walks the table once.
+    // Those found are not looked up again.
+    TRY(insert_new_tm_pairs(database, source_locale, locale, format, project_id, fresh, distinct, now));
+    // Raised in the order of their rows, which walks the table once; the new ones have their uses.
     std::vector<std::int64_t> once;
     for (const auto& [key, pair] : distinct) {
-        if (pair.id == 0)
+        if (pair.id <= 0)
             continue;
         if (pair.uses == 1) {
             once.push_back(pair.id);
