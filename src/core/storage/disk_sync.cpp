@@ -744,6 +744,18 @@ public:
 
 private:
     Result<> store_files() {
+        // A file spliced into the parse that its row holds, with the keys and resource comments it had, leaves its
+        // list of keys as it is: at 40,000 keys, writing it again was a tenth of the sync.
+        if (rows_before_ && plan_.changed_since({.rows = rows_before_})) {
+            const PendingFile& file = plan_.pending.front();
+            TRY_ASSIGN(const std::optional<std::int64_t> id,
+                       update_source_file_fingerprint(database_, project_.id, plan_.locale, file.file.rel_path,
+                                                      file.file.is_flat_file, file.hash, file.mtime));
+            if (id) {
+                file_ids_.push_back(*id);
+                return {};
+            }
+        }
         for (const PendingFile& file : plan_.pending) {
             TRY(check_stop(stop_));
             TRY_ASSIGN(const std::int64_t id,

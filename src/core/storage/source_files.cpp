@@ -152,4 +152,16 @@ Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_
                               {project_id, locale, rel_path}, [](sql::Row& row) { return row.integer(); });
 }
 
+Result<std::optional<std::int64_t>> update_source_file_fingerprint(sql::Database& database, std::int64_t project_id,
+                                                                   std::string_view locale, std::string_view rel_path,
+                                                                   bool is_flat_file, std::uint64_t disk_hash,
+                                                                   std::int64_t disk_mtime_ms) {
+    return database.query_optional(
+        "UPDATE source_files SET is_flat_file = ?4, disk_hash = ?5, disk_mtime_ms = ?6, updated_at = ?7 "
+        "WHERE project_id = ?1 AND locale = ?2 AND rel_path = ?3 RETURNING id",
+        {project_id, locale, rel_path, is_flat_file ? 1 : 0, std::bit_cast<std::int64_t>(disk_hash), disk_mtime_ms,
+         now_epoch_ms()},
+        [](sql::Row& row) { return row.integer(); });
+}
+
 } // namespace tarvelin
