@@ -298,9 +298,11 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
             return true;
         };
         // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
-        if (known != hashed.end() && as_stored(known->second.hash))
+        if (known != hashed.end() && known->second.hash && as_stored(*known->second.hash))
             continue;
         TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, mtime));
+        if (known != hashed.end() && !known->second.hash)
+            remember_file_hash(path, known->second, pending.hash);
         if (as_stored(pending.hash))
             continue;
         plan.pending.push_back(std::move(pending));

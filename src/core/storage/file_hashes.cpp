@@ -50,8 +50,17 @@ constexpr std::int64_t kSettledNs = 1'000'000'000;
 
 struct KnownFile {
     FileStatus status;
-    std::uint64_t hash = 0;
+    /// When the status was taken: the hash of a file changed shortly before is not kept.
+    std::int64_t taken_ns = 0;
+    /// None until the sync that took the status has read the file.
+    std::optional<std::uint64_t> hash;
+
+    bool settled() const { return status.ctime_ns < taken_ns - kSettledNs; }
 };
+
+/// Files whose status changed are read by the sync's scan where their bytes are new, one after another. A few, as
+/// after an edit, are left to it rather than read here too; more, as after a checkout, are read here side by side.
+constexpr std::size_t kLeftToTheScanAtMost = 8;
 
 /// The bound only keeps a long session from growing: the large project has 8,000 files.
 constexpr std::size_t kKnownFilesAtMost = 200'000;
@@ -75,14 +84,7 @@ std::int64_t now_ns() {
 } // namespace
 
 StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
-    struct Found {
-        FileStatus status;
-        std::uint64_t hash = 0;
-        /// Read now, so the hash may be kept for the next sync.
-        bool read = false;
-        std::int64_t read_from_ns = 0;
-    };
-    std::vector<std::optional<Found>> found(paths.size());
+    std::vector<std::optional<KnownFile>> found(paths.size());
     // One sync hashes at a time: the known hashes are only looked up while the files are read.
     const std::lock_guard lock(known_mutex());
     StringMap<KnownFile>& known = known_files();
@@ -92,31 +94,52 @@ StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
         const std::optional<FileStatus> status = status_of(*paths[i]);
         if (!status)
             return;
-        if (const auto kept = known.find(paths[i]->native()); kept != known.end() && kept->second.status == *status) {
-            found[i] = Found{*status, kept->second.hash};
-            return;
-        }
-        if (Result<std::string> bytes = read_file(*paths[i]))
-            found[i] = Found{*status, content_hash(*bytes), true, before};
+        const auto kept = known.find(paths[i]->native());
+        const bool same = kept != known.end() && kept->second.hash && kept->second.status == *status;
+        found[i] = KnownFile{*status, before, same ? kept->second.hash : std::nullopt};
     });
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (found[i] && !found[i]->hash)
+            changed.push_back(i);
+    }
+    if (changed.size() > kLeftToTheScanAtMost) {
+        parallel_for(changed.size(), [&](std::size_t k) {
+            const std::size_t i = changed[k];
+            if (Result<std::string> bytes = read_file(*paths[i]))
+                found[i]->hash = content_hash(*bytes);
+            else
+                found[i].reset();
+        });
+    }
     StringMap<HashedFile> hashed;
     hashed.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!found[i])
-            continue;
-        const Found& file = *found[i];
-        hashed.emplace(paths[i]->native(), HashedFile{milliseconds(file.status), file.hash});
-        if (!file.read)
-            continue;
-        if (file.status.ctime_ns >= file.read_from_ns - kSettledNs) {
+    if (known.size() + changed.size() > kKnownFilesAtMost)
+        known.clear();
+    for (const std::size_t i : changed) {
+        if (found[i] && (!found[i]->hash || found[i]->settled()))
+            known.insert_or_assign(paths[i]->native(), *found[i]);
+        else
             known.erase(paths[i]->native());
-            continue;
-        }
-        if (known.size() >= kKnownFilesAtMost)
-            known.clear();
-        known.insert_or_assign(paths[i]->native(), KnownFile{file.status, file.hash});
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (found[i])
+            hashed.emplace(paths[i]->native(),
+                           HashedFile{milliseconds(found[i]->status), found[i]->hash, found[i]->taken_ns});
     }
     return hashed;
+}
+
+void remember_file_hash(const Path& path, const HashedFile& left, std::uint64_t hash) {
+    const std::lock_guard lock(known_mutex());
+    StringMap<KnownFile>& known = known_files();
+    const auto found = known.find(path.native());
+    if (found == known.end() || found->second.hash || found->second.taken_ns != left.looked_at)
+        return;
+    if (found->second.settled())
+        found->second.hash = hash;
+    else
+        known.erase(found);
 }
 
 } // namespace tarvelin
