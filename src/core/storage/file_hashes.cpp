@@ -43,10 +43,11 @@ std::int64_t milliseconds(const FileStatus& status) {
     return status.mtime_ns < 0 ? 0 : status.mtime_ns / 1'000'000;
 }
 
-/// A file's times come from a clock that lags the real one by up to a tick (a few milliseconds), so a write after the
-/// read may stamp the file with the time it had. A file stamped well before the read cannot be: its hash is kept. A
-/// second is ample for a tick, and for a file server's clock a little ahead of ours.
-constexpr std::int64_t kSettledNs = 1'000'000'000;
+/// A file's times come from a clock that lags the real one by up to a tick (a few milliseconds), and some file systems
+/// keep them coarser still (FAT to two seconds), so a write after the read may stamp the file with the time it had. A
+/// file stamped longer than that before the read cannot be: its hash is kept. Three seconds cover both, and a file
+/// server's clock a little ahead of ours.
+constexpr std::int64_t kSettledNs = 3'000'000'000;
 
 struct KnownFile {
     FileStatus status;

@@ -125,7 +125,7 @@ TEST_F(DiskSync, SeesEveryRewriteOfAFileThatKeepsItsSizeAndTime) {
     write("fr/app.ftl", "hello = Bonjour\n");
     const TarvelinConfig config = load();
     // Long enough for the hash read next to be kept.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     sync(config);
     const Path french = root / "l10n/fr/app.ftl";
     const auto rewrite = [&](std::string_view text) {
