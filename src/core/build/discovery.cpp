@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 namespace tarvelin {
 namespace {
@@ -33,8 +34,16 @@ fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& err
 /// Paths in the order of their components, told from their spelling, where a separator comes before any other byte:
 /// comparing their components takes a path apart again at each step.
 bool before_by_component(const Path& a, const Path& b) {
+    const std::string_view first = a.native();
+    const std::string_view second = b.native();
+    // The files of a folder share a long beginning, which is skipped as bytes.
+    const auto [in_first, in_second] = std::ranges::mismatch(first, second);
+    if (in_second == second.end())
+        return false;
+    if (in_first == first.end())
+        return true;
     const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u; };
-    return std::ranges::lexicographical_compare(a.native(), b.native(), {}, rank, rank);
+    return rank(*in_first) < rank(*in_second);
 }
 
 /// What one walk finds, and the refusals it meets.
