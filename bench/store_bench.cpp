@@ -191,8 +191,14 @@ BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100, Edit::OneKey, Chang
     ->Iterations(50);
 // Every message moves down a line and none changes: no state and no pair of the memory is written again.
 BENCHMARK_CAPTURE(later_syncs, line_above_every_message, Edit::LineAbove)->Apply(sizes)->Iterations(20);
+// As the window syncs after its own writes: every file is checked for new bytes, not only those with a new time.
 BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, Edit::OneKey, ChangeCheck::Contents)
     ->Apply(sizes)
+    ->Arg(40'000)
+    ->Iterations(50);
+BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100_every_file_hashed, Edit::OneKey, ChangeCheck::Contents, 100)
+    ->Apply(sizes)
+    ->Arg(40'000)
     ->Iterations(50);
 BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
 // A piece of every key: every row of the project is a hit, through the index of keys.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 namespace tarvelin {
 namespace {
@@ -18,6 +19,31 @@ Result<std::vector<Glob>> compile_includes(const ProjectConfig& project) {
         TRY_ASSIGN(globs.emplace_back(), Glob::compile(pattern));
     }
     return globs;
+}
+
+/// An entry's own type, a link's as a link, from the listing where it tells, as most file systems do: asking each
+/// file's status took a third of a sync that found one of 8,000 files changed.
+fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& error) {
+    if (entry.is_symlink(error))
+        return fs::file_type::symlink;
+    if (entry.is_directory(error))
+        return fs::file_type::directory;
+    return entry.is_regular_file(error) ? fs::file_type::regular : fs::file_type::unknown;
+}
+
+/// Paths in the order of their components, told from their spelling, where a separator comes before any other byte:
+/// comparing their components takes a path apart again at each step.
+bool before_by_component(const Path& a, const Path& b) {
+    const std::string_view first = a.native();
+    const std::string_view second = b.native();
+    // The files of a folder share a long beginning, which is skipped as bytes.
+    const auto [in_first, in_second] = std::ranges::mismatch(first, second);
+    if (in_second == second.end())
+        return false;
+    if (in_first == first.end())
+        return true;
+    const auto rank = [](char c) { return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u; };
+    return rank(*in_first) < rank(*in_second);
 }
 
 /// What one walk finds, and the refusals it meets.
@@ -48,7 +74,7 @@ struct Finder {
             for (fs::directory_iterator entry(folder / current, error); entry != fs::end(entry);
                  entry.increment(error)) {
                 const Path relative = current / entry->path().filename();
-                const fs::file_type type = entry->symlink_status(error).type();
+                const fs::file_type type = listed_type(*entry, error);
                 if (type == fs::file_type::directory)
                     pending.push_back(relative);
                 else if (type == fs::file_type::regular && matches(relative))
@@ -77,7 +103,7 @@ struct Finder {
         for (const Path& relative : files_below(folder, matches))
             files.push_back(folder / relative);
         // Paths compare by component, which puts the folder "en" before the file "en.mf2".
-        std::ranges::sort(files);
+        std::ranges::sort(files, before_by_component);
         return files;
     }
 };

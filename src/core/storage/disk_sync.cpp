@@ -9,6 +9,7 @@
 #include "core/build/discovery.h"
 #include "core/storage/change_names.h"
 #include "core/storage/entry_rows.h"
+#include "core/storage/file_hashes.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
@@ -28,6 +29,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_set>
 
@@ -203,6 +205,17 @@ struct LocalePlan {
     std::vector<std::pair<std::int64_t, std::int64_t>> touched;
 
     bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
+
+    /// The records that changed in the plan's one file, where it is spliced into the parse kept of it, nothing
+    /// vanished, and the store holds that parse still: its document at the heads that storing it left, or its rows at
+    /// that stamp. None otherwise: then the whole file is to be taken.
+    const std::vector<std::size_t>* changed_since(const KeptParse::Stored& held) const {
+        if (pending.size() != 1 || !vanished.empty() || !pending.front().changed)
+            return nullptr;
+        const KeptParse::Stored& before = pending.front().stored_before;
+        const bool holds = held.rows ? before.rows == held.rows : !held.heads.empty() && before.heads == held.heads;
+        return holds ? &*pending.front().changed : nullptr;
+    }
 };
 
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
@@ -243,34 +256,6 @@ struct ScannedLocale {
     bool unchanged = false;
 };
 
-/// A file's time and the hash of its bytes, read side by side when every file is to be hashed. The time is taken
-/// first, as the scan does, so that a write in between leaves a time that a later sync sees as new.
-struct HashedFile {
-    std::int64_t mtime = 0;
-    std::uint64_t hash = 0;
-};
-
-/// A file that cannot be read is left out: the scan reads it again and reports what went wrong.
-StringMap<HashedFile> hash_files(const std::vector<const std::vector<Path>*>& groups) {
-    std::vector<const Path*> paths;
-    for (const std::vector<Path>* files : groups) {
-        for (const Path& path : *files)
-            paths.push_back(&path);
-    }
-    std::vector<std::optional<HashedFile>> hashed(paths.size());
-    parallel_for(paths.size(), [&](std::size_t i) {
-        const std::int64_t mtime = file_mtime_ms(*paths[i]);
-        if (Result<std::string> bytes = read_file(*paths[i]))
-            hashed[i] = HashedFile{mtime, content_hash(*bytes)};
-    });
-    StringMap<HashedFile> found;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (hashed[i])
-            found.emplace(paths[i]->native(), *hashed[i]);
-    }
-    return found;
-}
-
 /// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
 /// locales are parsed side by side.
 Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project,
@@ -286,8 +271,10 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
 
     const std::string_view extension = format_info(project.source_format).extension;
+    const std::string flat_name = fmt::format("{}.{}", plan.locale, extension);
+    // The spelling first: comparing paths by their components is what costs.
     scanned.has_flat_file = std::ranges::any_of(files, [&](const Path& path) {
-        return path.parent_path() == source_dir && path.filename() == fmt::format("{}.{}", plan.locale, extension);
+        return path.native().ends_with(flat_name) && path.parent_path() == source_dir && path.filename() == flat_name;
     });
     const bool has_flat_file = scanned.has_flat_file;
     std::set<std::string>& seen = scanned.seen;
@@ -311,9 +298,11 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
             return true;
         };
         // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
-        if (known != hashed.end() && as_stored(known->second.hash))
+        if (known != hashed.end() && known->second.hash && as_stored(*known->second.hash))
             continue;
         TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, mtime));
+        if (known != hashed.end() && !known->second.hash)
+            remember_file_hash(path, known->second, pending.hash);
         if (as_stored(pending.hash))
             continue;
         plan.pending.push_back(std::move(pending));
@@ -407,7 +396,9 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
         }
     }
     const std::size_t first_forced = plan.pending.size();
-    for (const Path& path : files) {
+    // Only where some file beyond the changed ones is to be read again, as after few edits.
+    const bool forces = read_again.size() > plan.pending.size();
+    for (const Path& path : forces ? files : std::span<const Path>()) {
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         if (!read_again.contains(file.rel_path) || std::ranges::any_of(plan.pending, [&](const PendingFile& pending) {
                 return pending.file.rel_path == file.rel_path;
@@ -424,7 +415,8 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     std::vector<PendingFile> ordered;
     for (const Path& path : files) {
         for (PendingFile& file : plan.pending) {
-            if (file.file.path == path)
+            // Both spelt as discovery spelt them.
+            if (file.file.path.native() == path.native())
                 ordered.push_back(std::move(file));
         }
     }
@@ -566,9 +558,7 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                            const std::stop_token& stop) {
     // A file spliced into the parse that the document took in alone, at the heads it has still, needs only the records
     // that changed.
-    const bool as_kept = plan.pending.size() == 1 && plan.vanished.empty() && plan.pending.front().changed &&
-                         !plan.pending.front().stored_before.heads.empty() &&
-                         plan.pending.front().stored_before.heads == doc.handle().get_heads();
+    const std::vector<std::size_t>* changed = plan.changed_since({.heads = doc.handle().get_heads()});
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
         const std::uint64_t layout =
@@ -580,8 +570,7 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
                 FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
             digest.files.insert_or_assign(file.file.rel_path, layout);
         }
-        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest,
-                                      as_kept ? &*file.changed : nullptr));
+        TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest, changed));
     }
     for (std::size_t i = 0; i < plan.vanished.size(); ++i)
         TRY(remove_vanished_from_doc(doc, plan.vanished[i], vanished_rows[i], digest));
@@ -757,6 +746,18 @@ public:
 
 private:
     Result<> store_files() {
+        // A file spliced into the parse that its row holds, with the keys and resource comments it had, leaves its
+        // list of keys as it is: at 40,000 keys, writing it again was a tenth of the sync.
+        if (rows_before_ && plan_.changed_since({.rows = rows_before_})) {
+            const PendingFile& file = plan_.pending.front();
+            TRY_ASSIGN(const std::optional<std::int64_t> id,
+                       update_source_file_fingerprint(database_, project_.id, plan_.locale, file.file.rel_path,
+                                                      file.file.is_flat_file, file.hash, file.mtime));
+            if (id) {
+                file_ids_.push_back(*id);
+                return {};
+            }
+        }
         for (const PendingFile& file : plan_.pending) {
             TRY(check_stop(stop_));
             TRY_ASSIGN(const std::int64_t id,
@@ -773,11 +774,8 @@ private:
         for (std::size_t i = 0; i < plan_.pending.size(); ++i)
             files.push_back({file_ids_[i], &plan_.pending[i].bundle});
         // A file spliced into the parse that the rows hold, as its store alone left them, needs only what changed.
-        if (prints_ && plan_.pending.size() == 1 && plan_.vanished.empty() && rows_before_) {
-            const PendingFile& only = plan_.pending.front();
-            if (only.changed && only.stored_before.rows == rows_before_)
-                files.front().changed = &*only.changed;
-        }
+        if (prints_ && rows_before_ && files.size() == 1)
+            files.front().changed = plan_.changed_since({.rows = rows_before_});
         // The rows of vanished files are gone, which the prints do not tell.
         if (!plan_.vanished.empty())
             prints_.reset();
@@ -916,10 +914,12 @@ private:
     Result<> plan() {
         StringMap<HashedFile> hashed;
         if (check_ == ChangeCheck::Contents) {
-            std::vector<const std::vector<Path>*> groups;
-            for (const LocaleFiles& entry : locales_)
-                groups.push_back(entry.files);
-            hashed = hash_files(groups);
+            std::vector<const Path*> paths;
+            for (const LocaleFiles& entry : locales_) {
+                for (const Path& path : *entry.files)
+                    paths.push_back(&path);
+            }
+            hashed = hash_files(paths);
         }
         for (const LocaleFiles& entry : locales_) {
             Result<ScannedLocale> locale =

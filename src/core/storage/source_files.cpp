@@ -61,10 +61,44 @@ Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& dat
                           {project_id, locale}, read_stamps);
 }
 
+namespace {
+
+/// `path_below(path, folder)` as text, for a path spelt as `folder` and plain names below it, as discovery spells the
+/// files it finds: none for any other. Comparing the paths' components costs some microseconds a file, which at 8,000
+/// files was a good part of a sync that finds one changed.
+std::optional<std::string_view> plainly_below(const Path& path, std::string_view start) {
+    const std::string_view whole = path.native();
+    if (whole.size() <= start.size() + 1 || !whole.starts_with(start) || whole[start.size()] != '/' || start.empty() ||
+        start.back() == '/')
+        return std::nullopt;
+    const std::string_view rest = whole.substr(start.size() + 1);
+    for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find('/', at), rest.size());
+        const std::string_view name = rest.substr(at, end - at);
+        if (name.empty() || name == "." || name == "..")
+            return std::nullopt;
+        at = end + 1;
+    }
+    return rest;
+}
+
+} // namespace
+
 SourceFileName name_found_file(const Path& source_dir, std::string_view locale, const Path& path, bool beside_flat_file,
                                std::string_view extension) {
-    if (auto below = path_below(path, source_dir / locale); below && !below->empty()) {
-        std::string rel_path = to_utf8_lossy(below->string());
+    // As `source_dir / locale` spells it.
+    std::string folder = source_dir.native();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    folder += locale;
+    std::optional<std::string> below_folder;
+    if (const std::optional<std::string_view> plain = plainly_below(path, folder)) {
+        below_folder = to_utf8_lossy(*plain);
+    } else if (std::optional<Path> below = path_below(path, source_dir / locale); below && !below->empty()) {
+        below_folder = to_utf8_lossy(below->string());
+    }
+    if (below_folder) {
+        std::string rel_path = std::move(*below_folder);
         std::ranges::replace(rel_path, '\\', '/');
         if (beside_flat_file && rel_path == fmt::format("{}.{}", locale, extension))
             rel_path = "./" + rel_path;
@@ -116,6 +150,18 @@ Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_
          now_epoch_ms()}));
     return database.query_one("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 AND rel_path = ?3",
                               {project_id, locale, rel_path}, [](sql::Row& row) { return row.integer(); });
+}
+
+Result<std::optional<std::int64_t>> update_source_file_fingerprint(sql::Database& database, std::int64_t project_id,
+                                                                   std::string_view locale, std::string_view rel_path,
+                                                                   bool is_flat_file, std::uint64_t disk_hash,
+                                                                   std::int64_t disk_mtime_ms) {
+    return database.query_optional(
+        "UPDATE source_files SET is_flat_file = ?4, disk_hash = ?5, disk_mtime_ms = ?6, updated_at = ?7 "
+        "WHERE project_id = ?1 AND locale = ?2 AND rel_path = ?3 RETURNING id",
+        {project_id, locale, rel_path, is_flat_file ? 1 : 0, std::bit_cast<std::int64_t>(disk_hash), disk_mtime_ms,
+         now_epoch_ms()},
+        [](sql::Row& row) { return row.integer(); });
 }
 
 } // namespace tarvelin

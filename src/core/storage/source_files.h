@@ -61,4 +61,11 @@ Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_
                                             const ParsedDiskBundle& bundle, std::uint64_t disk_hash,
                                             std::int64_t disk_mtime_ms);
 
+/// `upsert_source_file_row` for a row that holds the file's layout already: only its fingerprint is written. None
+/// where the row is missing.
+Result<std::optional<std::int64_t>> update_source_file_fingerprint(sql::Database& database, std::int64_t project_id,
+                                                                   std::string_view locale, std::string_view rel_path,
+                                                                   bool is_flat_file, std::uint64_t disk_hash,
+                                                                   std::int64_t disk_mtime_ms);
+
 } // namespace tarvelin

@@ -72,18 +72,19 @@ Result<> record_pairs(sql::Database& database, std::int64_t project_id, std::str
         return {};
     // The many pairs of a first sync are found by reading the locale's rows once, but a part of them, which comes
     // after other parts, by their hashes.
-    TRY_ASSIGN(const TmPairsFound distinct, find_tm_pairs(database, source_locale, locale, format, pairs,
-                                                          part ? ManyTmPairs::ByHashes : ManyTmPairs::WholeLocale));
+    TRY_ASSIGN(TmPairsFound distinct, find_tm_pairs(database, source_locale, locale, format, pairs,
+                                                    part ? ManyTmPairs::ByHashes : ManyTmPairs::WholeLocale));
     std::vector<TmNewPair> fresh;
     for (const TmNewPair& pair : pairs) {
         if (distinct.at({pair.source_hash, pair.target_text}).id == 0)
             fresh.push_back(pair);
     }
-    TRY(insert_tm_pairs(database, source_locale, locale, format, project_id, fresh, now));
-    // Raised in the order of their rows, which walks the table once.
+    // Those found are not looked up again.
+    TRY(insert_new_tm_pairs(database, source_locale, locale, format, project_id, fresh, distinct, now));
+    // Raised in the order of their rows, which walks the table once; the new ones have their uses.
     std::vector<std::int64_t> once;
     for (const auto& [key, pair] : distinct) {
-        if (pair.id == 0)
+        if (pair.id <= 0)
             continue;
         if (pair.uses == 1) {
             once.push_back(pair.id);
@@ -378,19 +379,10 @@ Result<std::size_t> refresh_translation_states_of(sql::Database& database, const
     for (const std::string& locale : targets) {
         if (!locales.contains(locale) || whole.contains(locale))
             continue;
-        TRY(refresh_locale(database, project, locale, walk, of_keys, format, now));
-        // The other keys' states were current and stay so; the locale's stale keys are counted as a whole refresh
-        // counts them, among the keys that both it and the source hold.
-        TRY_ASSIGN(const std::int64_t found,
-                   database.query_one("SELECT count(*) FROM translation_state s WHERE s.project_id = ?1 "
-                                      "AND s.locale = ?2 AND s.state = 'stale' AND EXISTS (SELECT 1 FROM entries e "
-                                      "WHERE e.project_id = ?1 AND e.locale = ?3 AND e.entry_kind = 'message' "
-                                      "AND e.entry_key = s.entry_key) AND EXISTS (SELECT 1 FROM entries e "
-                                      "WHERE e.project_id = ?1 AND e.locale = ?2 AND e.entry_kind = 'message' "
-                                      "AND e.entry_key = s.entry_key)",
-                                      {project.id, locale, project.source_locale},
-                                      [](sql::Row& row) { return row.integer(); }));
-        stale += static_cast<std::size_t>(found);
+        // The other keys' states were current and stay so: counting the locale's stale keys again would read them
+        // all on each edit.
+        TRY_ASSIGN(const std::size_t found, refresh_locale(database, project, locale, walk, of_keys, format, now));
+        stale += found;
     }
     return stale;
 }

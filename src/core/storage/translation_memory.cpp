@@ -101,12 +101,12 @@ TmSuggestion map_suggestion(sql::Row& row, bool exact) {
     return suggestion;
 }
 
-/// `insert_tm_pairs` while the write lock is held, so that no other writer adds a pair between its reads and writes.
-Result<> insert_pairs_locked(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
-                             std::string_view source_format, std::optional<std::int64_t> project_id,
-                             std::span<const TmNewPair> pairs, std::int64_t now) {
-    TRY_ASSIGN(TmPairsFound found,
-               find_tm_pairs(database, source_locale, target_locale, source_format, pairs, ManyTmPairs::ByHashes));
+/// `insert_new_tm_pairs` while the write lock is held, so that no other writer adds a pair between its reads and
+/// writes.
+Result<> insert_new_pairs_locked(sql::Database& database, std::string_view source_locale,
+                                 std::string_view target_locale, std::string_view source_format,
+                                 std::optional<std::int64_t> project_id, std::span<const TmNewPair> pairs,
+                                 TmPairsFound& found, std::int64_t now) {
     TRY_ASSIGN(const auto ids, source_ids(database, source_locale, source_format, pairs));
     // Each pair takes the next id in their order, as one insert of them all would, the ones that only add a use to a
     // pair too: a new pair is written with the id of its first appearance.
@@ -132,12 +132,6 @@ Result<> insert_pairs_locked(sql::Database& database, std::string_view source_lo
     TRY(database.insert_rows("INSERT INTO tm_segments (id, source_locale, target_locale, source_format, source_hash, "
                              "source_id, target_text, origin, project_id, usage_count, last_used_at) VALUES {}",
                              rows));
-    for (const auto& [key, pair] : found) {
-        if (pair.id > 0)
-            TRY(database.execute(
-                "UPDATE tm_segments SET usage_count = usage_count + ?2, last_used_at = ?3 WHERE id = ?1",
-                {pair.id, pair.uses, now}));
-    }
     return database.execute("UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'tm_segments' AND seq < ?1", {id});
 }
 
@@ -168,13 +162,34 @@ Result<TmPairsFound> find_tm_pairs(sql::Database& database, std::string_view sou
     return found;
 }
 
+Result<> insert_new_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
+                             std::string_view source_format, std::optional<std::int64_t> project_id,
+                             std::span<const TmNewPair> pairs, TmPairsFound& found, std::int64_t now) {
+    if (pairs.empty())
+        return {};
+    return database.transaction([&] {
+        return insert_new_pairs_locked(database, source_locale, target_locale, source_format, project_id, pairs, found,
+                                       now);
+    });
+}
+
 Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
                          std::string_view source_format, std::optional<std::int64_t> project_id,
                          std::span<const TmNewPair> pairs, std::int64_t now) {
     if (pairs.empty())
         return {};
-    return database.transaction([&] {
-        return insert_pairs_locked(database, source_locale, target_locale, source_format, project_id, pairs, now);
+    return database.transaction([&]() -> Result<> {
+        TRY_ASSIGN(TmPairsFound found,
+                   find_tm_pairs(database, source_locale, target_locale, source_format, pairs, ManyTmPairs::ByHashes));
+        TRY(insert_new_pairs_locked(database, source_locale, target_locale, source_format, project_id, pairs, found,
+                                    now));
+        for (const auto& [key, pair] : found) {
+            if (pair.id > 0)
+                TRY(database.execute(
+                    "UPDATE tm_segments SET usage_count = usage_count + ?2, last_used_at = ?3 WHERE id = ?1",
+                    {pair.id, pair.uses, now}));
+        }
+        return {};
     });
 }
 

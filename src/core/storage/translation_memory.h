@@ -84,6 +84,13 @@ Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale
                          std::string_view source_format, std::optional<std::int64_t> project_id,
                          std::span<const TmNewPair> pairs, std::int64_t now);
 
+/// The part of `insert_tm_pairs` that adds rows, for pairs whose rows `find_tm_pairs` has found already in `found`:
+/// those it found none of are written, in their order, and marked in `found` by the negative of their new id. The
+/// uses of the pairs it found are left to the caller.
+Result<> insert_new_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
+                             std::string_view source_format, std::optional<std::int64_t> project_id,
+                             std::span<const TmNewPair> pairs, TmPairsFound& found, std::int64_t now);
+
 /// The translations of the source text with this `hash_pattern`, the most used first.
 Result<std::vector<TmSuggestion>> lookup_tm_exact(TranslationStore& store, const TmScope& scope,
                                                   std::uint64_t source_hash, std::size_t limit);

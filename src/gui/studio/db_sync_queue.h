@@ -20,8 +20,8 @@ namespace tarvelin {
 using KeptStore = std::optional<TranslationStore>;
 
 /// Mirrors one project into the store at `database`, the default store when none is given, through `kept` when it is
-/// open, else through a connection it opens there and leaves in `kept`; a failed sync leaves `kept` empty. Runs in
-/// the background, and ends early when `stop` is requested, as when the window closes.
+/// open, else through a connection it opens there and leaves in `kept`; the queue closes the connection of a sync
+/// that failed. Runs in the background, and ends early when `stop` is requested, as when the window closes.
 using StoreSync =
     std::function<Result<>(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
                            const TarvelinConfig& config, const std::stop_token& stop)>;

@@ -33,14 +33,14 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
         kept.emplace(std::move(store));
     }
     // Each sync here follows a write, the window's own or another program's, and the kernel stamps files by its
-    // coarse clock: a file written twice within a few milliseconds keeps its time. So every file is hashed.
-    if (auto synced = sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop); !synced) {
-        kept.reset();
-        return fail(std::move(synced.error()));
-    }
+    // coarse clock: a file written twice within a few milliseconds keeps its time. So every file's bytes are checked,
+    // if only through its status where that tells (`hash_files`).
+    // A failure leaves the connection to the queue, which closes it (`StoreSync`).
+    TRY(sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop));
     // The connection stays open until the next sync, which may be a long while: it keeps the prints of the rows, not
-    // the pages that it cached, as a connection opened afresh would have none either.
-    TRY(kept->database().execute("PRAGMA shrink_memory"));
+    // the pages that it cached, as a connection opened afresh would have none either. The sync is stored whether or
+    // not they are given back.
+    (void)kept->database().execute("PRAGMA shrink_memory");
     return {};
 }
 

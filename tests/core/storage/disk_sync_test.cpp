@@ -9,7 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <fstream>
 #include <future>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -114,6 +117,29 @@ TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
     EXPECT_EQ(sync(config).files_parsed, 0u);
 }
 
+// A sync that checks every file's bytes reads again only the files whose status changed; a rewrite in place that
+// keeps the size and sets the time back changes the status too, and so does one within the clock's tick of the read
+// before.
+TEST_F(DiskSync, SeesEveryRewriteOfAFileThatKeepsItsSizeAndTime) {
+    write("en/app.ftl", "hello = Hello\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    // Long enough for the hash read next to be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    sync(config);
+    const Path french = root / "l10n/fr/app.ftl";
+    const auto rewrite = [&](std::string_view text) {
+        const auto stamp = std::filesystem::last_write_time(french);
+        std::ofstream(french, std::ios::binary | std::ios::trunc) << text;
+        std::filesystem::last_write_time(french, stamp);
+    };
+    for (const std::string_view text : {"Bonsoir", "Bonjour", "Salutxx", "Bonjour"}) {
+        rewrite(fmt::format("hello = {}\n", text));
+        sync(config);
+        EXPECT_EQ(rows("fr").at("hello").second, text);
+    }
+}
+
 TEST_F(DiskSync, FollowsKeysBetweenFilesAndRemovesWhatVanished) {
     write("en/a.ftl", "shared = from a\nonly-a = A\n");
     write("en/b.ftl", "shared = from b\n");
@@ -179,6 +205,10 @@ TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
     EXPECT_EQ(state(), "translated");
     write("en-US.ftl", "hello = Hello there\n");
     EXPECT_EQ(sync(config).stale_keys, 1u);
+    EXPECT_EQ(state(), "stale");
+    // Only the key written is looked at again, and counted.
+    write("en-US.ftl", "hello = Hello there\nbye = Bye\n");
+    EXPECT_EQ(sync(config).stale_keys, 0u);
     EXPECT_EQ(state(), "stale");
     EXPECT_EQ(must(store.database().query_one("SELECT source_body_at_translation FROM translation_state", {},
                                               [](sql::Row& row) { return row.text(); })),
