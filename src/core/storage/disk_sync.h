@@ -16,8 +16,7 @@ struct SyncReport {
     std::size_t files_parsed = 0;
     std::size_t locales_changed = 0;
     std::size_t entries_upserted = 0;
-    /// The translations found stale among those whose states were looked at again: every key of a locale refreshed
-    /// whole, and only the changed keys of one refreshed by key, as after an edit.
+    /// The translations found stale in the locales that were looked at again.
     std::size_t stale_keys = 0;
 
     bool operator==(const SyncReport&) const = default;

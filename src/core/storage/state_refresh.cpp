@@ -379,10 +379,19 @@ Result<std::size_t> refresh_translation_states_of(sql::Database& database, const
     for (const std::string& locale : targets) {
         if (!locales.contains(locale) || whole.contains(locale))
             continue;
-        // The other keys' states were current and stay so: counting the locale's stale keys again would read them
-        // all on each edit.
-        TRY_ASSIGN(const std::size_t found, refresh_locale(database, project, locale, walk, of_keys, format, now));
-        stale += found;
+        TRY(refresh_locale(database, project, locale, walk, of_keys, format, now));
+        // The other keys' states were current and stay so; the locale's stale keys are counted as a whole refresh
+        // counts them, among the keys that both it and the source hold.
+        TRY_ASSIGN(const std::int64_t found,
+                   database.query_one("SELECT count(*) FROM translation_state s WHERE s.project_id = ?1 "
+                                      "AND s.locale = ?2 AND s.state = 'stale' AND EXISTS (SELECT 1 FROM entries e "
+                                      "WHERE e.project_id = ?1 AND e.locale = ?3 AND e.entry_kind = 'message' "
+                                      "AND e.entry_key = s.entry_key) AND EXISTS (SELECT 1 FROM entries e "
+                                      "WHERE e.project_id = ?1 AND e.locale = ?2 AND e.entry_kind = 'message' "
+                                      "AND e.entry_key = s.entry_key)",
+                                      {project.id, locale, project.source_locale},
+                                      [](sql::Row& row) { return row.integer(); }));
+        stale += static_cast<std::size_t>(found);
     }
     return stale;
 }

@@ -69,7 +69,7 @@ constexpr std::size_t kStatesRefreshedByKeyAtMost = 64;
 /// The refresh after a write that added, rewrote or dropped the rows of only these message keys, of the source or of
 /// the target locales themselves: each key's rows and state are read alone. It takes the states of the other keys to
 /// be current, so a locale recorded as behind, or a write of many keys, is refreshed whole. Gives the number of stale
-/// keys among those it looked at: every key of a locale refreshed whole, and those of `keys` of the others.
+/// keys of the locales, as a whole refresh counts them.
 Result<std::size_t> refresh_translation_states_of(sql::Database& database, const ProjectRecord& project,
                                                   const std::set<std::string>& locales,
                                                   const std::vector<std::string>& keys,

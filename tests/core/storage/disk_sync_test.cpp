@@ -206,10 +206,6 @@ TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
     write("en-US.ftl", "hello = Hello there\n");
     EXPECT_EQ(sync(config).stale_keys, 1u);
     EXPECT_EQ(state(), "stale");
-    // Only the key written is looked at again, and counted.
-    write("en-US.ftl", "hello = Hello there\nbye = Bye\n");
-    EXPECT_EQ(sync(config).stale_keys, 0u);
-    EXPECT_EQ(state(), "stale");
     EXPECT_EQ(must(store.database().query_one("SELECT source_body_at_translation FROM translation_state", {},
                                               [](sql::Row& row) { return row.text(); })),
               "Hello");
