@@ -1,3 +1,4 @@
+#include "base/heap.h"
 #include "base/json_string.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/writers.h"
@@ -13,7 +14,9 @@ constexpr std::size_t kTypicalMemberSize = 200;
 /// locale three objects deep, and building it as a `Json` tree first takes several times as long.
 class MemberPrinter {
 public:
-    MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) { out_.reserve(expected_size); }
+    MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) {
+        reserve_printed_text(out_, expected_size);
+    }
 
     void add_string(std::string_view key, std::string_view value) {
         add_key(key);

@@ -1,3 +1,4 @@
+#include "base/heap.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "core/emitters/flat.h"
@@ -139,8 +140,8 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         }
     }
     std::string text;
-    text.reserve(size + output.header().size() + 16 * locale_count);
-    text = "# " + output.header() + "\n";
+    reserve_printed_text(text, size + output.header().size() + 16 * locale_count);
+    text.append("# ").append(output.header()).append("\n");
     std::vector<std::string_view> fields{"key", "comment"};
     for (const LocaleOutput& locale : output.locales())
         fields.push_back(locale.tag());
