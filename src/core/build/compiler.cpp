@@ -194,8 +194,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
     ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
     // Whatever fails below, the next build starts afresh.
-    const std::shared_ptr<const BuildReport> before =
-        last.config == config ? std::exchange(last.report, nullptr) : nullptr;
+    std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     last.report = nullptr;
     last.config.reset();
     // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
@@ -268,6 +267,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         last.catalog.keep_digests_only();
     last.config = config;
     last.matcher = matcher;
+    // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
+    let_go_later(std::move(before));
     return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
                            std::move(refused)};
 }

@@ -200,7 +200,9 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
         replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
                                      : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
     });
-    parallel_for(earlier.size(), [&](std::size_t i) { earlier[i] = FileDescriptor(); });
+    // On a thread of their own: freeing their blocks, some hundreds of milliseconds for a String Catalog of 150 MB,
+    // would keep the build from returning.
+    let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));
     return std::move(outputs.written);
