@@ -3,12 +3,12 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/sha256.h"
 #include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <iterator>
@@ -106,38 +106,16 @@ Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, co
     return files;
 }
 
-/// SHA-256 of what is added, in turn.
-class Hasher {
-public:
-    Hasher() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
-    }
-    void add(std::string_view bytes) { ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1; }
-    /// The length first, so that no two lists of names hash alike.
-    void add_name(std::string_view name) {
-        const std::uint64_t size = name.size();
-        add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-        add(name);
-    }
-    void add_flag(bool flag) { add(flag ? "1" : "0"); }
-    /// None if the library failed, which makes the locale compare unequal to any.
-    std::optional<Digest> finish() {
-        Digest digest{};
-        ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr) == 1;
-        return ok_ ? std::optional(digest) : std::nullopt;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-    bool ok_ = false;
-};
+/// A name with its length first, so that no two lists of names hash alike.
+void add_name(Sha256& hasher, std::string_view name) {
+    const std::uint64_t size = name.size();
+    hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
+}
 
 std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
     LocaleDigest digest{resource.locale};
     for (const SourceFile& file : resource.sources) {
-        Hasher hasher;
-        hasher.add(file.text);
-        const std::optional<Digest> bytes = hasher.finish();
+        const std::optional<Digest> bytes = Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
@@ -145,24 +123,24 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
     return digest;
 }
 
-void add_attribute_names(Hasher& hasher, const Attributes& attributes) {
-    hasher.add_name(std::to_string(attributes.size()));
+void add_attribute_names(Sha256& hasher, const Attributes& attributes) {
+    add_name(hasher, std::to_string(attributes.size()));
     for (const auto& [name, pattern] : attributes)
-        hasher.add_name(name);
+        add_name(hasher, name);
 }
 
 /// What two resources that name the same messages, values, attributes and terms, in the same order, share.
 std::optional<Digest> keys_digest(const LocaleResource& resource) {
-    Hasher hasher;
-    hasher.add_name(std::to_string(resource.messages.size()));
+    Sha256 hasher;
+    add_name(hasher, std::to_string(resource.messages.size()));
     for (const auto& [id, message] : resource.messages) {
-        hasher.add_name(id);
-        hasher.add_flag(message.value.has_value());
+        add_name(hasher, id);
+        hasher.add(message.value ? "1" : "0");
         add_attribute_names(hasher, message.attributes);
     }
-    hasher.add_name(std::to_string(resource.terms.size()));
+    add_name(hasher, std::to_string(resource.terms.size()));
     for (const auto& [id, term] : resource.terms) {
-        hasher.add_name(id);
+        add_name(hasher, id);
         add_attribute_names(hasher, term.attributes);
     }
     return hasher.finish();

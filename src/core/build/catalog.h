@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/sha256.h"
 #include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/model/ir.h"
@@ -25,8 +26,8 @@ enum class LocaleChange {
     Changed,
 };
 
-/// A SHA-256 digest.
-using Digest = std::array<unsigned char, 32>;
+/// The digest of a locale's file or of its keys.
+using Digest = Sha256Digest;
 
 /// What the next load compares a locale with: its files and the keys they gave, by digest.
 struct LocaleDigest {
