@@ -169,6 +169,13 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         const LocaleDigest& digest = *previous->digests[i];
         return digest.locale == loaders[i].resource.locale ? &digest : nullptr;
     };
+    // The diagnostics of a locale whose digests alone were kept, to stand for its parse.
+    const auto known_diagnostics = [&](std::size_t i) -> std::vector<CompilerDiagnostic>* {
+        return comparable && previous->catalog.locales.empty() && previous->locale_diagnostics.size() == loaders.size()
+                   ? &previous->locale_diagnostics[i]
+                   : nullptr;
+    };
+    const auto is_source = [&](std::size_t i) { return loaders[i].resource.locale == catalog.source_locale; };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
     kept.digests.resize(loaders.size());
     const SourceParser& parser = source_parser_for(catalog.source_format);
@@ -180,6 +187,19 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         if (LocaleResource* before = earlier(i); before && same_files) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            digest->keys = known->keys;
+            kept.changes[i] = LocaleChange::Kept;
+            return;
+        }
+        if (std::vector<CompilerDiagnostic>* diagnostics = known_diagnostics(i);
+            diagnostics && same_files && !is_source(i)) {
+            // A build after an edit writes and lists only the locales changed and the source; it parses the others
+            // only when it needs them after all.
+            LocaleResource& resource = loaders[i].resource;
+            for (const SourceFile& file : resource.sources)
+                resource.files.push_back(file.path);
+            resource.unparsed = true;
+            loaders[i].diagnostics = std::move(*diagnostics);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
@@ -220,7 +240,39 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 void KeptCatalog::keep_digests_only() {
     std::vector<LocaleResource>().swap(catalog.locales);
     std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
-    std::vector<std::vector<CompilerDiagnostic>>().swap(locale_diagnostics);
+}
+
+namespace {
+
+/// Parses the resource of a locale left unparsed from its sources, as a load would have.
+void parse_resource(LocaleResource& resource, SourceFormat format) {
+    LocaleLoader loader{LocaleResource(resource.locale, resource.format)};
+    loader.resource.sources = std::move(resource.sources);
+    // Its diagnostics are those the load took from the build before for the same files.
+    loader.load(source_parser_for(format));
+    resource = std::move(loader.resource);
+}
+
+} // namespace
+
+void KeptCatalog::parse_unparsed() {
+    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+        if (catalog.locales[i].unparsed)
+            parse_resource(catalog.locales[i], catalog.source_format);
+    });
+}
+
+ProjectCatalog KeptCatalog::parsed_copy() const {
+    ProjectCatalog copy{.source_locale = catalog.source_locale,
+                        .locales = std::vector<LocaleResource>(catalog.locales.size()),
+                        .diagnostics = catalog.diagnostics,
+                        .source_format = catalog.source_format};
+    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+        copy.locales[i] = catalog.locales[i];
+        if (copy.locales[i].unparsed)
+            parse_resource(copy.locales[i], catalog.source_format);
+    });
+    return copy;
 }
 
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,

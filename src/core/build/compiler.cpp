@@ -6,6 +6,8 @@
 #include "core/emitters/dispatch.h"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <span>
 
 namespace tarvelin {
@@ -98,15 +100,22 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
 }
 
 /// A target of a build after `before`: only the locales of `only` written again, when its writer and its earlier
-/// result allow it.
-Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                 const TargetCompileResult* before, const LocaleMask* only) {
+/// result allow it. A writer that needs the locales left unparsed gives no split, and is given `whole`'s catalog.
+Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog,
+                                                 const std::function<const ProjectCatalog&()>& whole,
+                                                 const TargetConfig& target, const TargetCompileResult* before,
+                                                 const LocaleMask* only) {
     if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
         !writes_locales_apart(target.format))
-        return compile_target(catalog, target);
+        return compile_target(whole(), target);
     TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before));
-    if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
-        return compile_target(catalog, target);
+    if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size())) {
+        if (&whole() == &catalog)
+            return compile_target(catalog, target);
+        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before));
+        if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
+            return compile_target(whole(), target);
+    }
     return splice(*before, std::move(fresh), *only);
 }
 
@@ -214,6 +223,19 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
     // waits for them, lest its memory add to theirs at their peak.
     const bool status_kept = keeps_status(catalog, matcher, last, before.get());
+    // The locales left unparsed are wanted by a whole build and a whole status; a target that needs them otherwise
+    // takes a parsed copy, made once.
+    if (!only || !status_kept)
+        last.catalog.parse_unparsed();
+    std::once_flag whole_made;
+    std::optional<ProjectCatalog> parsed_copy;
+    const std::function<const ProjectCatalog&()> whole = [&]() -> const ProjectCatalog& {
+        std::call_once(whole_made, [&] {
+            if (std::ranges::any_of(catalog.locales, &LocaleResource::unparsed))
+                parsed_copy = last.catalog.parsed_copy();
+        });
+        return parsed_copy ? *parsed_copy : catalog;
+    };
     ProjectStatusSummary status;
     if (status_kept && targets.empty())
         status = status_after(catalog, matcher, last, *before);
@@ -241,7 +263,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
                 results[index - begin].emplace(
-                    compile_target_after(catalog, targets[index], earlier, only ? &*only : nullptr));
+                    compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr));
             },
             [&](std::size_t task) {
                 if (task < status_tasks)

@@ -245,13 +245,23 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
         {"a comment in a locale before it", [&] { files[1].second[0] = "# Gruß\nhello = Hallo"; }},
         {"that comment gone", [&] { files[1].second[0] = "hello = Hallo"; }},
     };
-    for (const auto& [what, step] : steps) {
-        step();
-        write_sources();
-        const Built kept = build("kept");
-        const Built whole = build("whole");
-        EXPECT_EQ(kept.outputs, whole.outputs) << what;
-        EXPECT_EQ(kept.status, whole.status) << what;
+    // Each edit after the build before kept parsed, then all again after one that kept only digests, when the locales
+    // not edited are left unparsed unless a writer needs them.
+    const auto first = files;
+    for (const bool quiet : {false, true}) {
+        files = first;
+        protected_term.reset();
+        forget_last_build(dir / "kept");
+        for (const auto& [what, step] : steps) {
+            step();
+            write_sources();
+            if (quiet)
+                keep_last_builds_compact();
+            const Built kept = build("kept");
+            const Built whole = build("whole");
+            EXPECT_EQ(kept.outputs, whole.outputs) << what << (quiet ? " after quiet" : "");
+            EXPECT_EQ(kept.status, whole.status) << what << (quiet ? " after quiet" : "");
+        }
     }
 }
 
@@ -280,12 +290,16 @@ TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
         {"another text edited", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\nmenu-file-open = Seul\n"; }},
         {"the key gone", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\n"; }},
     };
-    for (const auto& [what, step] : steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& [what, step] = steps[i];
         step();
         for (const auto& [file, text] : sources) {
             for (const std::string project : {"kept", "whole"})
                 dir.write(project + "/locales/" + file, text);
         }
+        // Every other build after a quiet spell, which leaves the locales not edited unparsed.
+        if (i % 2 == 0)
+            keep_last_builds_compact();
         const Built kept = build("kept");
         const Built whole = build("whole");
         EXPECT_EQ(kept.outputs, whole.outputs) << what;
