@@ -239,7 +239,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     ProjectStatusSummary status;
     if (status_kept && targets.empty())
         status = status_after(catalog, matcher, last, *before);
-    BuildReport report = start_report(config, catalog);
+    const BuildReport loaded = start_report(config, catalog);
+    BuildReport report = loaded;
     // A whole build makes a few targets at a time, each writing its locales in parallel: ten at once held the working
     // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed, and three at
     // once, the two XML writers among them, some 1.1 GB at 40,000 keys. A build that writes only some locales makes
@@ -250,8 +251,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         const std::size_t status_tasks = begin == 0 && status_kept ? 1 : 0;
         std::vector<std::optional<Result<TargetCompileResult>>> results(count);
         std::optional<TarvelinError> failed;
-        // Each target is handed on as soon as it and those before it are made: writing a large one beside its place
-        // then overlaps the making of the later ones rather than following all of them.
+        // Each target is handed on as soon as it is made, on its own thread: writing a large one beside its place then
+        // overlaps the making of the others, and the others' writing overlaps it.
         parallel_for_in_order(
             status_tasks + count,
             [&](std::size_t task) {
@@ -262,8 +263,10 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const std::size_t index = begin + task - status_tasks;
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
-                results[index - begin].emplace(
+                Result<TargetCompileResult>& result = results[index - begin].emplace(
                     compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr));
+                if (made && result)
+                    made(boundary, targets[index], loaded, index, *result);
             },
             [&](std::size_t task) {
                 if (task < status_tasks)
@@ -274,8 +277,6 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                     failed = std::move(result.error());
                     return false;
                 }
-                if (made)
-                    made(boundary, targets[index], report, index, *result);
                 report.targets.push_back(std::move(*result));
                 return true;
             });

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <mutex>
 #include <random>
 
 namespace tarvelin {
@@ -345,10 +346,15 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     const Path root = dir / "kept";
     LastBuild last;
     std::vector<bool> held;
-    const TargetMade made = [&](const ProjectBoundary&, const TargetConfig&, const BuildReport&, std::size_t,
-                                TargetCompileResult&) {
-        held.push_back(peak_work_holds_for(std::chrono::milliseconds(50)));
+    // Targets are made, and handed on, side by side.
+    std::mutex mutex;
+    const auto hold = [&](std::chrono::milliseconds patience) {
+        const bool holds = peak_work_holds_for(patience);
+        const std::lock_guard lock(mutex);
+        held.push_back(holds);
     };
+    const TargetMade made = [&](const ProjectBoundary&, const TargetConfig&, const BuildReport&, std::size_t,
+                                TargetCompileResult&) { hold(std::chrono::milliseconds(50)); };
     CompiledProject whole = must(compile_project_after(root, {}, {}, last, made));
     EXPECT_THAT(held, testing::Each(true));
     EXPECT_EQ(held.size(), target_formats().size());
@@ -358,8 +364,7 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     last.report = std::make_shared<const BuildReport>(std::move(whole.report));
     held.clear();
     dir.write("kept/locales/de/main.ftl", "hello = Guten Tag\nbye = Tschüss { $name }\n");
-    must(compile_project_after(root, {}, {}, last,
-                               [&](auto&&...) { held.push_back(peak_work_holds_for(std::chrono::seconds(5))); }));
+    must(compile_project_after(root, {}, {}, last, [&](auto&&...) { hold(std::chrono::seconds(5)); }));
     EXPECT_THAT(held, testing::Each(false));
     EXPECT_FALSE(held.empty());
 
