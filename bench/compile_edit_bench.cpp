@@ -11,7 +11,8 @@
 namespace tarvelin {
 namespace {
 
-/// One text of `de` changed, back and forth, each change compiled and written after the build before it.
+/// One text of `de` changed, back and forth, each change compiled and written after the build before it. With the
+/// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window.
 void compile_after_edit(benchmark::State& state) {
     const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTenTargets};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
@@ -29,6 +30,8 @@ void compile_after_edit(benchmark::State& state) {
         state.PauseTiming();
         if (outcome)
             outcome = replace_file(root / project.source_path(de), edited[edits++ % 2], Durability::Cached);
+        if (state.range(1) != 0)
+            keep_last_builds_compact();
         state.ResumeTiming();
         if (outcome)
             outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
@@ -40,9 +43,8 @@ void compile_after_edit(benchmark::State& state) {
 }
 
 BENCHMARK(compile_after_edit)
-    ->ArgName("keys")
-    ->Arg(10'000)
-    ->Arg(40'000)
+    ->ArgNames({"keys", "after_quiet"})
+    ->ArgsProduct({{10'000, 40'000}, {0, 1}})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -1,8 +1,11 @@
 #include "base/heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace tarvelin {
@@ -35,6 +38,21 @@ void tune_heap() {
 
 void return_free_memory() {
     malloc_trim(0);
+}
+
+void reserve_printed_text(std::string& text, std::size_t size) {
+    // Below a large page there is nothing to gain.
+    constexpr std::size_t kWorthAdvising = 4 << 20;
+    text.reserve(size);
+    if (text.capacity() < kWorthAdvising)
+        return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + text.capacity()) & ~(page - 1);
+    // Only advice: where the system has no large pages, the text takes small ones as before.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 PeakWork::PeakWork() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stop_token>
+#include <string>
 
 namespace tarvelin {
 
@@ -13,6 +14,10 @@ void tune_heap();
 /// over, so that an idle window does not keep the size of its busiest moment. It takes some 80 ms on the heap of a
 /// large project: not for every small step.
 void return_free_memory();
+
+/// Reserves room for `size` bytes in `text`, which is printed once and then let go, in the system's large pages where
+/// it allows them: for a text of a hundred megabytes, the kernel's fresh small pages cost as much as printing it.
+void reserve_printed_text(std::string& text, std::size_t size);
 
 /// Marks, while it lives, work whose memory stays high for as long as it runs, such as a project's whole build. Another
 /// such piece of work that may start later, as a first sync may, waits in `wait_for_peak_work` before it grows, so

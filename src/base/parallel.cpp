@@ -67,6 +67,37 @@ private:
     std::deque<Loop*> open_loops_;
 };
 
+/// The thread of `let_go_later`, and what waits for it.
+class Releaser {
+public:
+    Releaser() {
+        std::thread([this] { release_forever(); }).detach();
+    }
+
+    void add(std::shared_ptr<const void> held) {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(held));
+        added_.notify_one();
+    }
+
+private:
+    [[noreturn]] void release_forever() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            added_.wait(lock, [&] { return !waiting_.empty(); });
+            std::shared_ptr<const void> held = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            held.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::deque<std::shared_ptr<const void>> waiting_;
+};
+
 } // namespace
 
 std::size_t usable_cores() {
@@ -87,6 +118,14 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     static Pool& pool = *new Pool;
     Loop loop{body, count};
     pool.run(loop);
+}
+
+void let_go_later(std::shared_ptr<const void> held) {
+    if (!held)
+        return;
+    // Never destroyed, like the pool: quitting does not wait for what is still to be let go.
+    static Releaser& releaser = *new Releaser;
+    releaser.add(std::move(held));
 }
 
 void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,

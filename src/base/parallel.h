@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <type_traits>
@@ -26,6 +27,11 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 void parallel_for_in_order(std::size_t count, const std::function<void(std::size_t)>& body,
                            const std::function<bool(std::size_t)>& consume,
                            std::size_t ahead = static_cast<std::size_t>(-1));
+
+/// Lets `held` go on a thread kept for that, after whatever was handed over before it: for what takes long to free and
+/// whose freeing nobody waits for, such as a build's replaced files of many megabytes, whose blocks the kernel frees
+/// when they are closed.
+void let_go_later(std::shared_ptr<const void> held);
 
 /// `transform` of every item, computed in parallel, in the items' order.
 template <class Items, class Transform>

@@ -3,12 +3,12 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/sha256.h"
 #include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <iterator>
@@ -106,38 +106,16 @@ Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, co
     return files;
 }
 
-/// SHA-256 of what is added, in turn.
-class Hasher {
-public:
-    Hasher() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
-    }
-    void add(std::string_view bytes) { ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1; }
-    /// The length first, so that no two lists of names hash alike.
-    void add_name(std::string_view name) {
-        const std::uint64_t size = name.size();
-        add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-        add(name);
-    }
-    void add_flag(bool flag) { add(flag ? "1" : "0"); }
-    /// None if the library failed, which makes the locale compare unequal to any.
-    std::optional<Digest> finish() {
-        Digest digest{};
-        ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), nullptr) == 1;
-        return ok_ ? std::optional(digest) : std::nullopt;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-    bool ok_ = false;
-};
+/// A name with its length first, so that no two lists of names hash alike.
+void add_name(Sha256& hasher, std::string_view name) {
+    const std::uint64_t size = name.size();
+    hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
+}
 
 std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
     LocaleDigest digest{resource.locale};
     for (const SourceFile& file : resource.sources) {
-        Hasher hasher;
-        hasher.add(file.text);
-        const std::optional<Digest> bytes = hasher.finish();
+        const std::optional<Digest> bytes = Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
@@ -145,24 +123,24 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
     return digest;
 }
 
-void add_attribute_names(Hasher& hasher, const Attributes& attributes) {
-    hasher.add_name(std::to_string(attributes.size()));
+void add_attribute_names(Sha256& hasher, const Attributes& attributes) {
+    add_name(hasher, std::to_string(attributes.size()));
     for (const auto& [name, pattern] : attributes)
-        hasher.add_name(name);
+        add_name(hasher, name);
 }
 
 /// What two resources that name the same messages, values, attributes and terms, in the same order, share.
 std::optional<Digest> keys_digest(const LocaleResource& resource) {
-    Hasher hasher;
-    hasher.add_name(std::to_string(resource.messages.size()));
+    Sha256 hasher;
+    add_name(hasher, std::to_string(resource.messages.size()));
     for (const auto& [id, message] : resource.messages) {
-        hasher.add_name(id);
-        hasher.add_flag(message.value.has_value());
+        add_name(hasher, id);
+        hasher.add(message.value ? "1" : "0");
         add_attribute_names(hasher, message.attributes);
     }
-    hasher.add_name(std::to_string(resource.terms.size()));
+    add_name(hasher, std::to_string(resource.terms.size()));
     for (const auto& [id, term] : resource.terms) {
-        hasher.add_name(id);
+        add_name(hasher, id);
         add_attribute_names(hasher, term.attributes);
     }
     return hasher.finish();
@@ -191,6 +169,13 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         const LocaleDigest& digest = *previous->digests[i];
         return digest.locale == loaders[i].resource.locale ? &digest : nullptr;
     };
+    // The diagnostics of a locale whose digests alone were kept, to stand for its parse.
+    const auto known_diagnostics = [&](std::size_t i) -> std::vector<CompilerDiagnostic>* {
+        return comparable && previous->catalog.locales.empty() && previous->locale_diagnostics.size() == loaders.size()
+                   ? &previous->locale_diagnostics[i]
+                   : nullptr;
+    };
+    const auto is_source = [&](std::size_t i) { return loaders[i].resource.locale == catalog.source_locale; };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
     kept.digests.resize(loaders.size());
     const SourceParser& parser = source_parser_for(catalog.source_format);
@@ -202,6 +187,19 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         if (LocaleResource* before = earlier(i); before && same_files) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            digest->keys = known->keys;
+            kept.changes[i] = LocaleChange::Kept;
+            return;
+        }
+        if (std::vector<CompilerDiagnostic>* diagnostics = known_diagnostics(i);
+            diagnostics && same_files && !is_source(i)) {
+            // A build after an edit writes and lists only the locales changed and the source; it parses the others
+            // only when it needs them after all.
+            LocaleResource& resource = loaders[i].resource;
+            for (const SourceFile& file : resource.sources)
+                resource.files.push_back(file.path);
+            resource.unparsed = true;
+            loaders[i].diagnostics = std::move(*diagnostics);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
@@ -242,7 +240,39 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 void KeptCatalog::keep_digests_only() {
     std::vector<LocaleResource>().swap(catalog.locales);
     std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
-    std::vector<std::vector<CompilerDiagnostic>>().swap(locale_diagnostics);
+}
+
+namespace {
+
+/// Parses the resource of a locale left unparsed from its sources, as a load would have.
+void parse_resource(LocaleResource& resource, SourceFormat format) {
+    LocaleLoader loader{LocaleResource(resource.locale, resource.format)};
+    loader.resource.sources = std::move(resource.sources);
+    // Its diagnostics are those the load took from the build before for the same files.
+    loader.load(source_parser_for(format));
+    resource = std::move(loader.resource);
+}
+
+} // namespace
+
+void KeptCatalog::parse_unparsed() {
+    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+        if (catalog.locales[i].unparsed)
+            parse_resource(catalog.locales[i], catalog.source_format);
+    });
+}
+
+ProjectCatalog KeptCatalog::parsed_copy() const {
+    ProjectCatalog copy{.source_locale = catalog.source_locale,
+                        .locales = std::vector<LocaleResource>(catalog.locales.size()),
+                        .diagnostics = catalog.diagnostics,
+                        .source_format = catalog.source_format};
+    parallel_for(catalog.locales.size(), [&](std::size_t i) {
+        copy.locales[i] = catalog.locales[i];
+        if (copy.locales[i].unparsed)
+            parse_resource(copy.locales[i], catalog.source_format);
+    });
+    return copy;
 }
 
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/sha256.h"
 #include "core/build/boundary.h"
 #include "core/config/config.h"
 #include "core/model/ir.h"
@@ -25,8 +26,8 @@ enum class LocaleChange {
     Changed,
 };
 
-/// A SHA-256 digest.
-using Digest = std::array<unsigned char, 32>;
+/// The digest of a locale's file or of its keys.
+using Digest = Sha256Digest;
 
 /// What the next load compares a locale with: its files and the keys they gave, by digest.
 struct LocaleDigest {
@@ -45,9 +46,14 @@ struct KeptCatalog {
     /// hundreds of megabytes of between builds. The next load then parses every locale again, and still tells by the
     /// digests which locales changed.
     void keep_digests_only();
+    /// Parses the locales that the load left `unparsed`.
+    void parse_unparsed();
+    /// A copy of the catalog with every locale parsed, for work that needs them while other work reads this one.
+    ProjectCatalog parsed_copy() const;
 
     ProjectCatalog catalog;
-    /// Each locale's own diagnostics, in catalog order; none once only the digests are kept.
+    /// Each locale's own diagnostics, in catalog order, kept with the digests too: a locale whose files stayed is then
+    /// left unparsed.
     std::vector<std::vector<CompilerDiagnostic>> locale_diagnostics{};
     /// Each locale's change from the catalog before.
     std::vector<LocaleChange> changes{};
@@ -60,8 +66,8 @@ struct KeptCatalog {
 Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                     std::vector<Refusal>* refused = nullptr);
 /// The same, parsing only the locales whose files are not those of `previous` (the same paths and bytes, in the same
-/// order) and taking the others from it, which it leaves empty; when `previous` kept only its digests, every locale is
-/// parsed, and one whose files are the same is still `LocaleChange::Kept`.
+/// order) and taking the others from it, which it leaves empty; when `previous` kept only its digests, a locale whose
+/// files are the same, but for the source locale, is read and left `unparsed`, and is still `LocaleChange::Kept`.
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous);
 

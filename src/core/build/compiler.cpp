@@ -6,6 +6,8 @@
 #include "core/emitters/dispatch.h"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <span>
 
 namespace tarvelin {
@@ -98,15 +100,22 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
 }
 
 /// A target of a build after `before`: only the locales of `only` written again, when its writer and its earlier
-/// result allow it.
-Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                 const TargetCompileResult* before, const LocaleMask* only) {
+/// result allow it. A writer that needs the locales left unparsed gives no split, and is given `whole`'s catalog.
+Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog,
+                                                 const std::function<const ProjectCatalog&()>& whole,
+                                                 const TargetConfig& target, const TargetCompileResult* before,
+                                                 const LocaleMask* only) {
     if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
         !writes_locales_apart(target.format))
-        return compile_target(catalog, target);
+        return compile_target(whole(), target);
     TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before));
-    if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
-        return compile_target(catalog, target);
+    if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size())) {
+        if (&whole() == &catalog)
+            return compile_target(catalog, target);
+        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before));
+        if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
+            return compile_target(whole(), target);
+    }
     return splice(*before, std::move(fresh), *only);
 }
 
@@ -194,8 +203,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
     ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
     // Whatever fails below, the next build starts afresh.
-    const std::shared_ptr<const BuildReport> before =
-        last.config == config ? std::exchange(last.report, nullptr) : nullptr;
+    std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     last.report = nullptr;
     last.config.reset();
     // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
@@ -215,10 +223,24 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
     // waits for them, lest its memory add to theirs at their peak.
     const bool status_kept = keeps_status(catalog, matcher, last, before.get());
+    // The locales left unparsed are wanted by a whole build and a whole status; a target that needs them otherwise
+    // takes a parsed copy, made once.
+    if (!only || !status_kept)
+        last.catalog.parse_unparsed();
+    std::once_flag whole_made;
+    std::optional<ProjectCatalog> parsed_copy;
+    const std::function<const ProjectCatalog&()> whole = [&]() -> const ProjectCatalog& {
+        std::call_once(whole_made, [&] {
+            if (std::ranges::any_of(catalog.locales, &LocaleResource::unparsed))
+                parsed_copy = last.catalog.parsed_copy();
+        });
+        return parsed_copy ? *parsed_copy : catalog;
+    };
     ProjectStatusSummary status;
     if (status_kept && targets.empty())
         status = status_after(catalog, matcher, last, *before);
-    BuildReport report = start_report(config, catalog);
+    const BuildReport loaded = start_report(config, catalog);
+    BuildReport report = loaded;
     // A whole build makes a few targets at a time, each writing its locales in parallel: ten at once held the working
     // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed, and three at
     // once, the two XML writers among them, some 1.1 GB at 40,000 keys. A build that writes only some locales makes
@@ -229,8 +251,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         const std::size_t status_tasks = begin == 0 && status_kept ? 1 : 0;
         std::vector<std::optional<Result<TargetCompileResult>>> results(count);
         std::optional<TarvelinError> failed;
-        // Each target is handed on as soon as it and those before it are made: writing a large one beside its place
-        // then overlaps the making of the later ones rather than following all of them.
+        // Each target is handed on as soon as it is made, on its own thread: writing a large one beside its place then
+        // overlaps the making of the others, and the others' writing overlaps it.
         parallel_for_in_order(
             status_tasks + count,
             [&](std::size_t task) {
@@ -241,8 +263,10 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const std::size_t index = begin + task - status_tasks;
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
-                results[index - begin].emplace(
-                    compile_target_after(catalog, targets[index], earlier, only ? &*only : nullptr));
+                Result<TargetCompileResult>& result = results[index - begin].emplace(
+                    compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr));
+                if (made && result)
+                    made(boundary, targets[index], loaded, index, *result);
             },
             [&](std::size_t task) {
                 if (task < status_tasks)
@@ -253,8 +277,6 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                     failed = std::move(result.error());
                     return false;
                 }
-                if (made)
-                    made(boundary, targets[index], report, index, *result);
                 report.targets.push_back(std::move(*result));
                 return true;
             });
@@ -268,6 +290,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         last.catalog.keep_digests_only();
     last.config = config;
     last.matcher = matcher;
+    // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
+    let_go_later(std::move(before));
     return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
                            std::move(refused)};
 }

@@ -72,10 +72,10 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
                                                        std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher);
 
-/// Sees each target's result as soon as it is made, in the targets' order, with the boundary of the build and its
-/// report so far (the load's diagnostics and the targets before), while later targets are still to be made.
+/// Sees each target's result as soon as it is made, on the thread that made it and so beside the making of the others,
+/// with the boundary of the build and the report of its load (the load's diagnostics, no targets yet).
 using TargetMade = std::function<void(const ProjectBoundary& boundary, const TargetConfig& target,
-                                      const BuildReport& so_far, std::size_t index, TargetCompileResult& result)>;
+                                      const BuildReport& loaded, std::size_t index, TargetCompileResult& result)>;
 
 /// The same for every target, after the build that `last` kept, which then keeps this one's catalog; its report is
 /// let go, to be set again once this build's outputs are written.

@@ -131,18 +131,21 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
 
 TargetMade StagedOutputs::stager(Path project_root) {
     return [this, root = std::move(project_root)](const ProjectBoundary& boundary, const TargetConfig& target,
-                                                  const BuildReport& so_far, std::size_t index,
+                                                  const BuildReport& loaded, std::size_t index,
                                                   TargetCompileResult& result) {
-        stage(boundary, root, target, so_far, index, result);
+        stage(boundary, root, target, loaded, index, result);
     };
 }
 
 void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
-                          const BuildReport& so_far, std::size_t index, TargetCompileResult& result) {
+                          const BuildReport& loaded, std::size_t index, TargetCompileResult& result) {
     const auto is_error = [](const CompilerDiagnostic& diagnostic) { return diagnostic.severity == Severity::Error; };
-    stopped_ = stopped_ || so_far.error_count() != 0 || std::ranges::any_of(result.diagnostics, is_error);
-    if (stopped_)
-        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = stopped_ || loaded.error_count() != 0 || std::ranges::any_of(result.diagnostics, is_error);
+        if (stopped_)
+            return;
+    }
     std::vector<Staged> files;
     for (std::size_t number = 0; number < result.files.size(); ++number) {
         const CompiledFile& file = result.files[number];
@@ -156,12 +159,15 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
             return;
         files.push_back({index, number, std::move(*beside)});
     }
+    const std::lock_guard lock(mutex_);
+    // Each target's files at once, in the place of the target among those staged.
+    const auto at = std::ranges::upper_bound(staged_, index, {}, &Staged::target);
     for (Staged& staged : files) {
         CompiledFile& file = result.files[staged.file];
         std::string().swap(file.contents);
         file.on_disk = true;
-        staged_.push_back(std::move(staged));
     }
+    staged_.insert(at, std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
 }
 
 Result<> StagedOutputs::restore(BuildReport& report) {
@@ -200,7 +206,9 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
         replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
                                      : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
     });
-    parallel_for(earlier.size(), [&](std::size_t i) { earlier[i] = FileDescriptor(); });
+    // On a thread of their own: freeing their blocks, some hundreds of milliseconds for a String Catalog of 150 MB,
+    // would keep the build from returning.
+    let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));
     return std::move(outputs.written);

@@ -3,6 +3,8 @@
 #include "core/build/boundary.h"
 #include "core/build/compiler.h"
 
+#include <mutex>
+
 namespace tarvelin {
 
 /// Whether the target's `output` is the generated file itself rather than a folder to put files in.
@@ -33,11 +35,12 @@ struct WrittenOutputs {
 class StagedOutputs {
 public:
     /// Writes beside their places the files of `result`, the target at `index` of the build of `project_root`, and lets
-    /// their texts go, each file then `on_disk`. A target is left as it is when it or the report so far, `so_far`, has
-    /// an error (and then every target after it too, the build not being written), when one of its files lands
-    /// outside the boundary, or when it cannot be written beside: writing the build then says why.
+    /// their texts go, each file then `on_disk`. A target is left as it is when it or the report of the load, `loaded`,
+    /// has an error (and then any target staged after it too, the build not being written), when one of its files
+    /// lands outside the boundary, or when it cannot be written beside: writing the build then says why. Several
+    /// targets may be staged at once.
     void stage(const ProjectBoundary& boundary, const Path& project_root, const TargetConfig& target,
-               const BuildReport& so_far, std::size_t index, TargetCompileResult& result);
+               const BuildReport& loaded, std::size_t index, TargetCompileResult& result);
     /// `stage` for each target of a build of `project_root` as it is made, to hand to `compile_project_after`; this
     /// must outlive the build.
     TargetMade stager(Path project_root);
@@ -53,6 +56,8 @@ private:
         std::size_t file = 0;
         StagedFile file_beside;
     };
+    std::mutex mutex_;
+    /// In the report's order.
     std::vector<Staged> staged_{};
     bool stopped_ = false;
 };

@@ -1,6 +1,11 @@
+#include "base/heap.h"
 #include "base/json_string.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/writers.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -13,7 +18,9 @@ constexpr std::size_t kTypicalMemberSize = 200;
 /// locale three objects deep, and building it as a `Json` tree first takes several times as long.
 class MemberPrinter {
 public:
-    MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) { out_.reserve(expected_size); }
+    MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) {
+        reserve_printed_text(out_, expected_size);
+    }
 
     void add_string(std::string_view key, std::string_view value) {
         add_key(key);
@@ -116,14 +123,19 @@ GatheredLayout lay_out_by_key(const TargetOutput& output) {
     return layout;
 }
 
-/// Sets the comment of each record of `layout`, that of the first locale that has one: from the locales' entries, or
-/// for a locale kept and not listed from `kept`, the layout of the build before. False when such a locale's comment
-/// would be needed and is not known.
-bool gather_comments(const TargetOutput& output, const LocaleMask& written, GatheredLayout& layout,
-                     const GatheredLayout* kept) {
+/// Of each record, the locale that gave it its comment, the first that has one, and that comment.
+struct Comments {
+    std::vector<std::optional<std::uint32_t>> locales;
+    std::vector<std::string> texts;
+    bool operator==(const Comments&) const = default;
+};
+
+/// The comments of the records of `layout`: from the locales' entries, or for a locale kept and not listed from
+/// `kept`, the layout of the build before. None when such a locale's comment would be needed and is not known.
+std::optional<Comments> gather_comments(const TargetOutput& output, const LocaleMask& written,
+                                        const GatheredLayout& layout, const GatheredLayout* kept) {
     const std::size_t records = layout.record_ends.size();
-    layout.comment_locales.assign(records, std::nullopt);
-    layout.comments.assign(records, std::string());
+    Comments comments{std::vector<std::optional<std::uint32_t>>(records), std::vector<std::string>(records)};
     std::size_t begin = 0;
     for (std::size_t r = 0; r < records; ++r) {
         const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
@@ -136,17 +148,27 @@ bool gather_comments(const TargetOutput& output, const LocaleMask& written, Gath
                 comment = kept->comments[r];
             } else if (kept_locale && locale > *kept_locale) {
                 // The locale that gave the comment lost it, and whether this one has one is not known.
-                return false;
+                return std::nullopt;
             }
             if (comment) {
-                layout.comment_locales[r] = locale;
-                layout.comments[r] = *comment;
+                comments.locales[r] = locale;
+                comments.texts[r] = *comment;
                 break;
             }
         }
         begin = layout.record_ends[r];
     }
-    return true;
+    return comments;
+}
+
+/// `layout` with `comments`, shared with the build before while they are its own.
+std::shared_ptr<const GatheredLayout> with_comments(std::shared_ptr<const GatheredLayout> layout, Comments comments) {
+    if (layout->comment_locales == comments.locales && layout->comments == comments.texts)
+        return layout;
+    auto changed = std::make_shared<GatheredLayout>(*layout);
+    changed->comment_locales = std::move(comments.locales);
+    changed->comments = std::move(comments.texts);
+    return changed;
 }
 
 /// Each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order.
@@ -182,33 +204,48 @@ std::string print_catalog(const TargetOutput& output, const LocaleTexts& printed
     return json.take() + '\n';
 }
 
-/// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as `kept` when given,
-/// the layout of the build before, which then needs only the written locales listed; otherwise gathered from every
-/// locale. None when the kept layout does not fit.
-std::optional<TargetCompileResult> write_catalog(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                 const LocaleMask& written, LocaleTexts printed,
-                                                 const TargetCompileResult* before, const GatheredLayout* kept) {
-    const LocaleMask listed = kept ? LocaleMask(written.size(), false) : LocaleMask();
-    TargetOutput output(catalog, target, LocaleSelection{written, listed});
-    printed.resize(output.locales().size());
-    output.for_each_locale([&](LocaleOutput& locale) {
+/// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as the build
+/// `before` when its layout still fits, which then needs only the written locales listed; otherwise gathered from every
+/// locale.
+TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& written,
+                                  LocaleTexts printed, const TargetCompileResult* before) {
+    // Every locale kept its entries, so the keys lie as they lay in the build before, unless a written locale's count
+    // or the comment of a record tells otherwise: known before anything is printed.
+    const std::shared_ptr<const GatheredLayout> kept = !written.empty() && before->layout ? before->layout : nullptr;
+    std::optional<TargetOutput> output;
+    std::shared_ptr<const GatheredLayout> layout;
+    if (kept) {
+        output.emplace(catalog, target, LocaleSelection{written, LocaleMask(written.size(), false)});
+        const bool counts_kept = std::ranges::all_of(output->locales(), [&](const LocaleOutput& locale) {
+            return !written[locale.index()] || locale.entries().size() == before->locale_texts[locale.index()]->size();
+        });
+        if (std::optional<Comments> comments =
+                counts_kept ? gather_comments(*output, written, *kept, kept.get()) : std::nullopt)
+            layout = with_comments(kept, std::move(*comments));
+        else
+            output.reset();
+    }
+    if (!layout) {
+        output.emplace(catalog, target, LocaleSelection{written, LocaleMask()});
+        GatheredLayout gathered = lay_out_by_key(*output);
+        Comments comments = *gather_comments(*output, written, gathered, nullptr);
+        gathered.comment_locales = std::move(comments.locales);
+        gathered.comments = std::move(comments.texts);
+        layout = std::make_shared<const GatheredLayout>(std::move(gathered));
+    }
+
+    printed.resize(output->locales().size());
+    output->for_each_locale([&](LocaleOutput& locale) {
         std::vector<std::string> texts;
         texts.reserve(locale.entries().size());
         for (const EntryContext& entry : locale.entries())
             texts.push_back(print_localization(entry, locale.tag()));
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
-    for (std::size_t locale = 0; kept && locale < written.size(); ++locale) {
-        if (written[locale] && printed[locale]->size() != before->locale_texts[locale]->size())
-            return std::nullopt;
-    }
-    GatheredLayout layout = kept ? *kept : lay_out_by_key(output);
-    if (!gather_comments(output, written, layout, kept))
-        return std::nullopt;
-    output.add_file("Localizable.xcstrings", print_catalog(output, printed, layout));
-    TargetCompileResult result = output.finish();
+    output->add_file("Localizable.xcstrings", print_catalog(*output, printed, *layout));
+    TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
-    result.layout = std::make_shared<const GatheredLayout>(std::move(layout));
+    result.layout = std::move(layout);
     return result;
 }
 
@@ -218,12 +255,7 @@ TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const Ta
                                          const LocaleMask& only, const TargetCompileResult* before) {
     LocaleMask written = only;
     LocaleTexts printed = texts_kept_from(before, written);
-    // Every locale kept its entries, so the keys lie as they lay in the build before.
-    if (!written.empty() && before->layout) {
-        if (auto result = write_catalog(catalog, target, written, printed, before, before->layout.get()))
-            return std::move(*result);
-    }
-    return *write_catalog(catalog, target, written, std::move(printed), before, nullptr);
+    return write_catalog(catalog, target, written, std::move(printed), before);
 }
 
 } // namespace tarvelin

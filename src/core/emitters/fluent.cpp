@@ -199,10 +199,14 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
     // The ids depend on the keys of every locale, and on which of them are attributes, so a build in which every
     // locale kept its keys takes those of the build before.
     std::shared_ptr<const FluentIds> ids;
-    if (foreign_source) {
-        ids = only.before && only.before->fluent_ids ? only.before->fluent_ids
-                                                     : std::make_shared<const FluentIds>(assign_ids(catalog));
-    }
+    const bool ids_kept = only.before && only.before->fluent_ids;
+    if (foreign_source)
+        ids = ids_kept ? only.before->fluent_ids : std::make_shared<const FluentIds>(assign_ids(catalog));
+    // Ids given without the keys of a locale left unparsed would be wrong: its build then takes every locale parsed.
+    const bool complete =
+        !foreign_source || ids_kept || std::ranges::none_of(catalog.locales, &LocaleResource::unparsed);
+    if (!complete)
+        return TargetCompileResult{target.id, target.format};
 
     const std::size_t count = catalog.locales.size();
     std::vector<std::optional<CompiledFile>> files(count);

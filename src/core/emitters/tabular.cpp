@@ -1,7 +1,10 @@
+#include "base/heap.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/writers.h"
+
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -84,36 +87,23 @@ GatheredLayout lay_out_rows(const LocaleTexts& cells) {
     return layout;
 }
 
-/// Whether the locales written now have the rows they had in the build before, whose layout then still holds.
-bool same_rows(const LocaleTexts& cells, const LocaleMask& written, const TargetCompileResult& before) {
-    for (std::size_t locale = 0; locale < written.size(); ++locale) {
-        if (!written[locale])
-            continue;
-        const PackedTexts& now = *cells[locale];
-        const PackedTexts& then = *before.locale_texts[locale];
-        if (now.size() != then.size())
-            return false;
-        for (std::size_t i = 0; i < now.size(); i += 3) {
-            if (now[i] != then[i])
-                return false;
-        }
-    }
-    return true;
-}
-
-/// Per locale written, which of its rows changed any of their three texts since the build before, whose rows it has.
-std::vector<std::vector<bool>> changed_rows(const LocaleTexts& cells, const LocaleMask& written,
-                                            const TargetCompileResult& before) {
+/// Per locale written, which of its rows changed any of their three texts since the build before; none when some
+/// locale written has other rows than it had then (another key or count), whose layout then no longer holds.
+std::optional<std::vector<std::vector<bool>>> changed_rows(const LocaleTexts& cells, const LocaleMask& written,
+                                                           const TargetCompileResult& before) {
     std::vector<std::vector<bool>> changed(written.size());
     for (std::size_t locale = 0; locale < written.size(); ++locale) {
         if (!written[locale])
             continue;
         const PackedTexts& now = *cells[locale];
         const PackedTexts& then = *before.locale_texts[locale];
+        if (now.size() != then.size())
+            return std::nullopt;
         changed[locale].resize(now.size() / 3);
         for (std::size_t cell = 0; 3 * cell + 2 < now.size(); ++cell) {
-            changed[locale][cell] = now[3 * cell] != then[3 * cell] || now[3 * cell + 1] != then[3 * cell + 1] ||
-                                    now[3 * cell + 2] != then[3 * cell + 2];
+            if (now[3 * cell] != then[3 * cell])
+                return std::nullopt;
+            changed[locale][cell] = now[3 * cell + 1] != then[3 * cell + 1] || now[3 * cell + 2] != then[3 * cell + 2];
         }
     }
     return changed;
@@ -137,8 +127,8 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
             size += texts->byte_size() + texts->size();
     }
     std::string text;
-    text.reserve(size + output.header().size() + 16 * locale_count);
-    text = "# " + output.header() + "\n";
+    reserve_printed_text(text, size + output.header().size() + 16 * locale_count);
+    text.append("# ").append(output.header()).append("\n");
     std::vector<std::string_view> fields{"key", "comment"};
     for (const LocaleOutput& locale : output.locales())
         fields.push_back(locale.tag());
@@ -198,13 +188,15 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
 
     // One table for all locales, its rows in the order their keys first appear: those of the build before while
     // every locale has the rows it had.
-    const bool same_layout = !written.empty() && before->layout && same_rows(cells, written, *before);
+    std::optional<std::vector<std::vector<bool>>> changed;
+    if (!written.empty() && before->layout)
+        changed = changed_rows(cells, written, *before);
     std::shared_ptr<const GatheredLayout> layout =
-        same_layout ? before->layout : std::make_shared<const GatheredLayout>(lay_out_rows(cells));
+        changed ? before->layout : std::make_shared<const GatheredLayout>(lay_out_rows(cells));
     // Laid out alike, a record whose texts all stayed is printed as it was.
     std::optional<KeptRecords> kept;
-    if (same_layout && before->printed && before->printed->ends.size() == layout->record_ends.size())
-        kept.emplace(KeptRecords{*before->printed, changed_rows(cells, written, *before)});
+    if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size())
+        kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
     auto printed = std::make_shared<PrintedRecords>();
     output.add_file(tsv ? "strings.tsv" : "strings.csv",
                     print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed));

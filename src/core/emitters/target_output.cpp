@@ -157,6 +157,10 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (which == Locales::SourceOnly || only_.empty() || only_[i])
             term_warnings_[i] = warn_standalone_terms(catalog.locales[i], target);
     }
+    // A locale left unparsed has no entries to list: this frame then gives no split, and its build takes every locale
+    // parsed.
+    lists_unparsed_ = std::ranges::any_of(
+        locales_, [&](const LocaleOutput& locale) { return lists(locale) && locale.resource_->unparsed; });
     // Every locale's entries are listed, for the keys that name them all, but for those known to bring no keys of
     // their own; only the source's and those written are resolved, and only those written warned about.
     for_every_locale([&](LocaleOutput& locale) {
@@ -300,7 +304,7 @@ TargetCompileResult TargetOutput::finish() {
     std::ranges::for_each(missing_warnings_, add);
     for (LocaleOutput& locale : locales_)
         add(locale.diagnostics_);
-    if (all_locales_)
+    if (all_locales_ && !lists_unparsed_)
         result.split = std::move(split);
     return result;
 }

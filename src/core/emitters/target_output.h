@@ -132,6 +132,7 @@ private:
     LocaleMask only_;
     LocaleMask listed_;
     bool all_locales_ = true;
+    bool lists_unparsed_ = false;
     /// Per locale: the warnings of its terms, then those of its missing messages.
     std::vector<std::vector<CompilerDiagnostic>> term_warnings_;
     std::vector<std::vector<CompilerDiagnostic>> missing_warnings_;

@@ -76,6 +76,9 @@ struct LocaleResource {
     std::vector<std::string> resource_comments;
     std::vector<DuplicateKeyOccurrence> duplicates;
     SourceFormat format = SourceFormat::Mf2;
+    /// Read and not parsed: its files' texts are in `sources`, its messages and terms are empty. Only a build after an
+    /// edit leaves a locale so, one whose files stayed and which that build neither writes nor lists.
+    bool unparsed = false;
 };
 
 /// All locales of one project.

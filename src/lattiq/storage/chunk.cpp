@@ -1,11 +1,11 @@
 #include "lattiq/storage/chunk.h"
 
+#include "base/sha256.h"
 #include "colbin/error.h"
 #include "colbin/leb128.h"
 #include "lattiq/size_limits.h"
 #include "lattiq/storage/deflate.h"
 
-#include <openssl/evp.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -17,16 +17,14 @@ constexpr std::array<uint8_t, 4> kMagic = {0x85, 0x6F, 0x4A, 0x83};
 constexpr size_t kMaxHeaderSize = 19;
 
 ChangeHash sha256(ByteView prefix, ByteView body) {
-    // Looking the algorithm up costs more than hashing a small change.
-    static const EVP_MD* const kDigest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    ChangeHash hash;
-    const bool hashed = context && EVP_DigestInit_ex(context.get(), kDigest, nullptr) == 1 &&
-                        EVP_DigestUpdate(context.get(), prefix.data(), prefix.size()) == 1 &&
-                        EVP_DigestUpdate(context.get(), body.data(), body.size()) == 1 &&
-                        EVP_DigestFinal_ex(context.get(), hash.bytes.data(), nullptr) == 1;
-    if (!hashed)
+    const auto text = [](ByteView bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    const std::optional<tarvelin::Sha256Digest> digest = tarvelin::Sha256().add(text(prefix)).add(text(body)).finish();
+    if (!digest)
         colbin::fatal("SHA-256 is not available");
+    ChangeHash hash;
+    hash.bytes = *digest;
     return hash;
 }
 

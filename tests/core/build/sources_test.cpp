@@ -212,6 +212,7 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
     struct Step {
         std::vector<std::pair<std::string, std::string>> writes;
         std::vector<LocaleChange> changes;
+        bool has_diagnostics = false;
     };
     const std::vector<Step> steps = {
         {{{"en", "hi = Hi\nbye = Bye\n"}, {"de", "hi = Hallo\n"}, {"fr", "hi = Salut\n"}}, {Changed, Changed, Changed}},
@@ -220,8 +221,11 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
         {{{"de", "hi = Hallo!\n    .title = T\n"}}, {Kept, Changed, Kept}},
         {{{"de", "hi = Hallo!\n    .label = T\n"}, {"fr", "salut = Salut\n"}}, {Kept, Changed, Changed}},
         {{{"fr", "-brand = B\nsalut = Salut\n"}, {"en", "bye = Bye\nhi = Hi\n"}}, {Changed, Kept, Changed}},
+        // An error in a locale that the next load leaves unparsed after digests: its diagnostics stay.
+        {{{"fr", "-brand = B\nsalut = Salut\n!!\n"}}, {Kept, Kept, SameKeys}, true},
+        {{{"de", "hi = Hallo?\n    .label = T\n"}}, {Kept, SameKeys, Kept}, true},
         // Written again with the same bytes.
-        {{{"en", "bye = Bye\nhi = Hi\n"}}, {Kept, Kept, Kept}},
+        {{{"en", "bye = Bye\nhi = Hi\n"}}, {Kept, Kept, Kept}, true},
     };
     KeptCatalog parsed;
     KeptCatalog digests;
@@ -234,9 +238,22 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
         EXPECT_EQ(parsed.changes, steps[i].changes);
         EXPECT_EQ(digests.changes, steps[i].changes);
         ASSERT_EQ(digests.catalog.locales.size(), 3U);
-        for (std::size_t locale = 0; locale < 3; ++locale)
-            EXPECT_EQ(digests.catalog.locales[locale].messages, parsed.catalog.locales[locale].messages);
+        // After digests, a locale whose files stayed is left unparsed, but the source, and parsed when asked for.
+        for (std::size_t locale = 0; locale < 3; ++locale) {
+            EXPECT_FALSE(parsed.catalog.locales[locale].unparsed);
+            EXPECT_EQ(digests.catalog.locales[locale].unparsed,
+                      i > 0 && locale > 0 && steps[i].changes[locale] == Kept);
+        }
         EXPECT_EQ(digests.catalog.diagnostics.size(), parsed.catalog.diagnostics.size());
+        EXPECT_EQ(parsed.catalog.diagnostics.empty(), !steps[i].has_diagnostics);
+        const ProjectCatalog copy = digests.parsed_copy();
+        digests.parse_unparsed();
+        for (std::size_t locale = 0; locale < 3; ++locale) {
+            EXPECT_EQ(digests.catalog.locales[locale].messages, parsed.catalog.locales[locale].messages);
+            EXPECT_EQ(digests.catalog.locales[locale].files, parsed.catalog.locales[locale].files);
+            EXPECT_EQ(copy.locales[locale].messages, parsed.catalog.locales[locale].messages);
+            EXPECT_FALSE(copy.locales[locale].unparsed);
+        }
         digests.keep_digests_only();
         EXPECT_THAT(digests.catalog.locales, IsEmpty());
     }

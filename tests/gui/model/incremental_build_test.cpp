@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <mutex>
 #include <random>
 
 namespace tarvelin {
@@ -245,13 +246,23 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
         {"a comment in a locale before it", [&] { files[1].second[0] = "# Gruß\nhello = Hallo"; }},
         {"that comment gone", [&] { files[1].second[0] = "hello = Hallo"; }},
     };
-    for (const auto& [what, step] : steps) {
-        step();
-        write_sources();
-        const Built kept = build("kept");
-        const Built whole = build("whole");
-        EXPECT_EQ(kept.outputs, whole.outputs) << what;
-        EXPECT_EQ(kept.status, whole.status) << what;
+    // Each edit after the build before kept parsed, then all again after one that kept only digests, when the locales
+    // not edited are left unparsed unless a writer needs them.
+    const auto first = files;
+    for (const bool quiet : {false, true}) {
+        files = first;
+        protected_term.reset();
+        forget_last_build(dir / "kept");
+        for (const auto& [what, step] : steps) {
+            step();
+            write_sources();
+            if (quiet)
+                keep_last_builds_compact();
+            const Built kept = build("kept");
+            const Built whole = build("whole");
+            EXPECT_EQ(kept.outputs, whole.outputs) << what << (quiet ? " after quiet" : "");
+            EXPECT_EQ(kept.status, whole.status) << what << (quiet ? " after quiet" : "");
+        }
     }
 }
 
@@ -280,12 +291,16 @@ TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
         {"another text edited", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\nmenu-file-open = Seul\n"; }},
         {"the key gone", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\n"; }},
     };
-    for (const auto& [what, step] : steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& [what, step] = steps[i];
         step();
         for (const auto& [file, text] : sources) {
             for (const std::string project : {"kept", "whole"})
                 dir.write(project + "/locales/" + file, text);
         }
+        // Every other build after a quiet spell, which leaves the locales not edited unparsed.
+        if (i % 2 == 0)
+            keep_last_builds_compact();
         const Built kept = build("kept");
         const Built whole = build("whole");
         EXPECT_EQ(kept.outputs, whole.outputs) << what;
@@ -331,10 +346,15 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     const Path root = dir / "kept";
     LastBuild last;
     std::vector<bool> held;
-    const TargetMade made = [&](const ProjectBoundary&, const TargetConfig&, const BuildReport&, std::size_t,
-                                TargetCompileResult&) {
-        held.push_back(peak_work_holds_for(std::chrono::milliseconds(50)));
+    // Targets are made, and handed on, side by side.
+    std::mutex mutex;
+    const auto hold = [&](std::chrono::milliseconds patience) {
+        const bool holds = peak_work_holds_for(patience);
+        const std::lock_guard lock(mutex);
+        held.push_back(holds);
     };
+    const TargetMade made = [&](const ProjectBoundary&, const TargetConfig&, const BuildReport&, std::size_t,
+                                TargetCompileResult&) { hold(std::chrono::milliseconds(50)); };
     CompiledProject whole = must(compile_project_after(root, {}, {}, last, made));
     EXPECT_THAT(held, testing::Each(true));
     EXPECT_EQ(held.size(), target_formats().size());
@@ -344,8 +364,7 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     last.report = std::make_shared<const BuildReport>(std::move(whole.report));
     held.clear();
     dir.write("kept/locales/de/main.ftl", "hello = Guten Tag\nbye = Tschüss { $name }\n");
-    must(compile_project_after(root, {}, {}, last,
-                               [&](auto&&...) { held.push_back(peak_work_holds_for(std::chrono::seconds(5))); }));
+    must(compile_project_after(root, {}, {}, last, [&](auto&&...) { hold(std::chrono::seconds(5)); }));
     EXPECT_THAT(held, testing::Each(false));
     EXPECT_FALSE(held.empty());
 
