@@ -221,23 +221,6 @@ Result<> rename_into_place_at(int folder, const Path& temporary, const Path& nam
     return {};
 }
 
-Result<> exchange_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown) {
-    TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
-    // Only with a file: a folder in its place must refuse the rename, not trade places with it.
-    if (existing && S_ISREG(existing->st_mode)) {
-        if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-            ::unlinkat(folder, temporary.c_str(), 0);
-            return {};
-        }
-        // Gone since, or a file system that cannot trade places.
-        if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
-            return fail(TarvelinError::io_from_errno(shown));
-    }
-    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
-        return fail(TarvelinError::io_from_errno(shown));
-    return {};
-}
-
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
                          const Path& shown) {
     TRY_ASSIGN(const Path temporary, write_beside_at(folder, name, contents, durability, shown));

@@ -50,12 +50,6 @@ Result<Path> write_beside_at(int folder, const Path& name, std::string_view cont
 /// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does.
 Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown);
 
-/// `rename_into_place_at` for a file that can be made again, such as a build's output: the temporary and the file trade
-/// places in one step and the old one is removed, so readers see the one or the other as with a rename. Renaming over a
-/// file, ext4 first writes the new file's data out, some hundreds of milliseconds for one of 150 MB beside other
-/// writing; trading places it does not, and a power cut soon after may leave the file empty.
-Result<> exchange_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown);
-
 /// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);
 

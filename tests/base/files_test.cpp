@@ -102,36 +102,6 @@ TEST(Files, WorkInsideAnOpenedFolderFollowsNoLink) {
                 testing::EndsWith("a file of the system"));
 }
 
-// An output put in place by trading places with the file before: the old file gone, nothing left beside it; with no
-// file before it is renamed; a folder or a link in its place is refused and left as it is.
-TEST(Files, TradingPlacesReplacesOnlyAFile) {
-    const TempDir dir;
-    dir.write("out/file.json", "old");
-    fs::create_directory(dir / "out/folder.json");
-    dir.write("out/folder.json/inside", "kept");
-    const Path victim = dir.write("victim", "precious");
-    fs::create_symlink(victim, dir / "out/link.json");
-    const FileDescriptor out = must(open_folder_beneath(dir.path(), "out", false));
-    const auto put = [&](const char* name) {
-        // Written beside a name of its own, lest the write refuse what it would land on first.
-        const Path temporary = must(write_beside_at(out.get(), "staged", "new", Durability::Cached, name));
-        const Result<> placed = exchange_into_place_at(out.get(), temporary, name, name);
-        if (!placed)
-            ::unlinkat(out.get(), temporary.c_str(), 0);
-        return placed;
-    };
-
-    must(put("file.json"));
-    must(put("new.json"));
-    EXPECT_FALSE(put("folder.json"));
-    EXPECT_THAT(error_text(put("link.json")), testing::HasSubstr("a link appeared"));
-
-    EXPECT_TRUE(fs::is_symlink(dir / "out/link.json"));
-    EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("out/file.json", "new"), Pair("out/folder.json/inside", "kept"),
-                                            Pair("out/link.json", "precious"), Pair("out/new.json", "new"),
-                                            Pair("victim", "precious")));
-}
-
 TEST(Files, ReadingRefusesWhatIsNotAUtf8File) {
     const TempDir dir;
     mkfifo((dir / "pipe").c_str(), 0600);

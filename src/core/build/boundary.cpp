@@ -189,8 +189,7 @@ Result<> StagedFile::commit(FileDescriptor* replaced) {
         *replaced = FileDescriptor(
             ::openat(opened.get(), below_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // One that fails stays pending, to be removed when this goes.
-    // An output can be made again, so its data need not reach the disk before it is in place.
-    const Result<> renamed = exchange_into_place_at(opened.get(), temporary_, below_.filename(), shown_);
+    const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_);
     if (renamed)
         pending_ = false;
     return renamed;
