@@ -318,6 +318,13 @@ TEST_F(StudioWindow, TheOverflowMenuListsExactlyTheTabsCutOff) {
         paths.push_back(write_project(fmt::format("project-{:02}", i)));
     open_window(paths);
     window->resize(900, 580);
+    // The strip's room and the shown project's tab follow the sync and the build that opening starts: measured while
+    // those still run, the strip could be laid out again before the menu is opened.
+    ASSERT_TRUE(gui->wait_until([&] {
+        const CompileStatus::Kind kind = active().status().kind;
+        return !gui->has("toolbar.db-sync") && window->state().workspace.projects().size() == 12 &&
+               active().name() == "project-11" && kind != CompileStatus::Building && kind != CompileStatus::Compiling;
+    }));
     gui->settle();
     const QRect strip = gui->bounds("toolbar.project-tabs");
     std::vector<std::string> cut;
