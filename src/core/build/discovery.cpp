@@ -1,10 +1,12 @@
 #include "core/build/discovery.h"
 
+#include "base/parallel.h"
 #include "core/build/glob.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 namespace tarvelin {
@@ -121,11 +123,21 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     // A source folder that leads out is refused once, not once for each of its locales.
     std::error_code error;
     const bool admitted = !fs::exists(fs::symlink_status(source_folder, error)) || finder.admits(source_folder, true);
-    for (const LanguageId& locale : locales) {
-        // A locale spelt twice is looked for, and refused, once.
-        if (!sources.contains(locale))
-            sources[locale] = admitted ? finder.locale_files(locale.tag(), extension, includes) : std::vector<Path>();
-    }
+    // A locale spelt twice is looked for, and refused, once.
+    for (const LanguageId& locale : locales)
+        sources[locale];
+    if (!admitted)
+        return sources;
+    // The locales side by side, each with its own refusals, which join the list in the locales' order: at 8,000 files
+    // in 20 locales the walk, one after another, was a third of a sync that found one file changed.
+    std::vector<std::vector<Refusal>> refusals(sources.size());
+    parallel_for(sources.size(), [&](std::size_t i) {
+        Finder own{boundary, source_folder, refused ? &refusals[i] : nullptr};
+        auto at = sources.begin() + static_cast<std::ptrdiff_t>(i);
+        at.value() = own.locale_files(at->first.tag(), extension, includes);
+    });
+    for (std::vector<Refusal>& locale : refusals)
+        std::ranges::move(locale, std::back_inserter(*refused));
     return sources;
 }
 

@@ -256,18 +256,14 @@ struct ScannedLocale {
     bool unchanged = false;
 };
 
-/// Finds what changed and reads it; the parsing is left to `parse_locale`, which touches no database, so that the
-/// locales are parsed side by side.
-Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& project,
-                                  const ProjectBoundary& boundary, const Path& source_dir, std::string locale,
-                                  const std::vector<Path>& files, bool configured, ChangeCheck check,
-                                  const StringMap<HashedFile>& hashed, const std::stop_token& stop,
-                                  std::size_t& files_scanned) {
-    ScannedLocale scanned{.plan = {.locale = std::move(locale), .configured = configured}};
+/// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it. It touches no database,
+/// so that the locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
+Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
+                           const Path& source_dir, const std::vector<Path>& files, ChangeCheck check,
+                           const StringMap<HashedFile>& hashed, const std::stop_token& stop,
+                           std::size_t& files_scanned) {
     LocalePlan& plan = scanned.plan;
-    std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
-    // The files' key lists are read only for a locale with changes: most of a sync finds none.
-    TRY_ASSIGN(stored_files, load_source_file_stamps(database, project.id, plan.locale));
+    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
 
     const std::string_view extension = format_info(project.source_format).extension;
@@ -308,10 +304,16 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         plan.pending.push_back(std::move(pending));
     }
     const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
-    if (plan.pending.empty() && std::ranges::none_of(stored_files, vanished)) {
-        scanned.unchanged = true;
-        return scanned;
-    }
+    scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored_files, vanished);
+    return {};
+}
+
+/// Completes the plan of a locale that `scan_locale_files` found changed with the files that vanished, and the stored
+/// files with their key lists where others may share a key with the changed ones.
+Result<> plan_changed_locale(sql::Database& database, const ProjectRecord& project, ScannedLocale& scanned) {
+    LocalePlan& plan = scanned.plan;
+    std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
+    const auto vanished = [&](const StoredSourceFile& file) { return !scanned.seen.contains(file.rel_path); };
     // The key lists tell which other files share a key with the changed ones: a locale whose every stored file is
     // read again, as one of a single file, needs none, and its list of 40,000 keys takes milliseconds to read.
     const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
@@ -325,7 +327,7 @@ Result<ScannedLocale> scan_locale(sql::Database& database, const ProjectRecord& 
         if (vanished(file))
             plan.vanished.push_back(file);
     }
-    return scanned;
+    return {};
 }
 
 /// Parses the files of `plan`, the plan that `scan_locale` made beside `scanned`, and adds those that must be read
@@ -921,17 +923,39 @@ private:
             }
             hashed = hash_files(paths);
         }
-        for (const LocaleFiles& entry : locales_) {
-            Result<ScannedLocale> locale =
-                scan_locale(database_, project_, boundary_, source_dir_, entry.locale, *entry.files, entry.configured,
-                            check_, hashed, stop_, report_.files_scanned);
-            if (!locale) {
-                TRY(check_stop(stop_));
-                failure_ = locale.error();
+        // The rows on the one connection, one locale after another; the files side by side. The files' key lists are
+        // read only for a locale with changes: most of a sync finds none.
+        std::vector<ScannedLocale> scanned(locales_.size());
+        std::vector<Result<>> outcomes(locales_.size());
+        for (std::size_t i = 0; i < locales_.size(); ++i) {
+            scanned[i].plan = {.locale = locales_[i].locale, .configured = locales_[i].configured};
+            Result<std::vector<StoredSourceFile>> stamps =
+                load_source_file_stamps(database_, project_.id, locales_[i].locale);
+            if (!stamps) {
+                outcomes[i] = fail(stamps.error());
+                outcomes.resize(i + 1);
                 break;
             }
-            plans_.push_back(std::move(locale->plan));
-            scanned_.push_back(std::move(*locale));
+            scanned[i].stored_files = std::move(*stamps);
+        }
+        std::vector<std::size_t> files_scanned(outcomes.size());
+        parallel_for(outcomes.size(), [&](std::size_t i) {
+            if (outcomes[i])
+                outcomes[i] = scan_locale_files(scanned[i], project_, boundary_, source_dir_, *locales_[i].files,
+                                                check_, hashed, stop_, files_scanned[i]);
+        });
+        // A locale that failed ends the plan where it stands, as if the locales after it were never looked at.
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            report_.files_scanned += files_scanned[i];
+            if (outcomes[i] && !scanned[i].unchanged)
+                outcomes[i] = plan_changed_locale(database_, project_, scanned[i]);
+            if (!outcomes[i]) {
+                TRY(check_stop(stop_));
+                failure_ = outcomes[i].error();
+                break;
+            }
+            plans_.push_back(std::move(scanned[i].plan));
+            scanned_.push_back(std::move(scanned[i]));
         }
         parse_failures_.resize(scanned_.size());
         edited_.resize(scanned_.size());

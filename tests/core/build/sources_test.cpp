@@ -61,6 +61,23 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR.mf2"));
 }
 
+// The locales are walked side by side; their refusals still come in the locales' order, and a locale spelt twice in
+// the configuration is refused once.
+TEST_F(Sources, RefusalsComeInTheLocalesOrderAndOnceForALocaleSpeltTwice) {
+    const TempDir outside;
+    const Path secret = outside.write("secret.mf2", "");
+    std::filesystem::create_directories(root / "locales/pt-BR");
+    std::filesystem::create_directories(root / "locales/en");
+    for (const char* link : {"locales/pt-BR/a.mf2", "locales/en/a.mf2", "locales/en.mf2"})
+        create_symlink(secret, root / link);
+    std::vector<Refusal> refused;
+    must(discover_source_files(ProjectBoundary::of_project(root.path(), {}), config, &refused));
+    std::vector<std::string> paths;
+    for (const Refusal& refusal : refused)
+        paths.push_back(refusal.path.lexically_relative(root / "locales"));
+    EXPECT_THAT(paths, ElementsAre("pt-BR/a.mf2", "en.mf2", "en/a.mf2"));
+}
+
 // A project someone else wrote may point its sources at the user's secrets; what lands outside is never read, and
 // each refusal is an error that names the path and, where an answer could allow it, the folder to ask about.
 TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
