@@ -136,8 +136,10 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
         auto at = sources.begin() + static_cast<std::ptrdiff_t>(i);
         at.value() = own.locale_files(at->first.tag(), extension, includes);
     });
-    for (std::vector<Refusal>& locale : refusals)
-        std::ranges::move(locale, std::back_inserter(*refused));
+    if (refused) {
+        for (std::vector<Refusal>& locale : refusals)
+            std::ranges::move(locale, std::back_inserter(*refused));
+    }
     return sources;
 }
 
