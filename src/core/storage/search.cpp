@@ -37,9 +37,10 @@ void name_glossary(SearchHit& hit) {
     }
 }
 
-/// The keys that hold the phrase ?1, each with the indexed rows that hold it and the places it holds the phrase.
+/// The keys that hold the phrase ?1, each with its id, the indexed rows that hold it and the places it holds the
+/// phrase.
 constexpr std::string_view kKeyHits =
-    "SELECT k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "SELECT k.id, k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
 
 const std::string& text_hits_statement() {
@@ -62,19 +63,19 @@ const std::string& text_hits_statement() {
 }
 
 const std::string& key_hits_statement() {
-    // The rows of the scope whose key holds the phrase: the project's entries, but those whose texts a step holds back,
-    // and the documents. Of the entries, those whose text is searched in a document of its own are left out by the
-    // caller, which tells them apart sooner than SQL.
+    // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
+    // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
+    // its own are left out by the caller, which tells them apart sooner than SQL.
     static const std::string statement =
         fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
-                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
-                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) "
+                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT entry_key FROM search_keys "
+                    "WHERE id IN (SELECT value FROM json_each(?1))) "
                     "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
                     "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
                     "UNION ALL "
                     "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
-                    "WHERE d.entry_key IN (SELECT k.entry_key FROM search_keys_fts "
-                    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1) AND {1}",
+                    "WHERE d.entry_key IN (SELECT entry_key FROM search_keys "
+                    "WHERE id IN (SELECT value FROM json_each(?1))) AND {1}",
                     entry_text_pending_sql("e.id"), search_filters());
     return statement;
 }
@@ -127,7 +128,9 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
                                               std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
                                               std::int64_t limit) {
     StringMap<KeyHit> keys;
+    std::vector<std::int64_t> key_ids;
     TRY(database.for_each_row(kKeyHits, {phrase}, [&](sql::Row& row) {
+        key_ids.push_back(row.integer());
         std::string key = row.text();
         const std::int64_t rows = row.integer();
         keys.emplace(std::move(key), KeyHit{rows, row.integer()});
@@ -160,15 +163,16 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
         found.push_back(found_row(row, id, std::string(key)));
     }));
     if (!keys.empty()) {
-        TRY(database.for_each_row(key_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
-            const std::int64_t id = row.integer();
-            std::string key = row.text();
-            if (text_places.contains(id))
-                return;
-            FoundRow hit = found_row(row, id, std::move(key));
-            if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
-                found.push_back(std::move(hit));
-        }));
+        TRY(database.for_each_row(key_hits_statement(), {sql::json_integers(key_ids), project_id, locale, type},
+                                  [&](sql::Row& row) {
+                                      const std::int64_t id = row.integer();
+                                      std::string key = row.text();
+                                      if (text_places.contains(id))
+                                          return;
+                                      FoundRow hit = found_row(row, id, std::move(key));
+                                      if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
+                                          found.push_back(std::move(hit));
+                                  }));
     }
     if (found.empty())
         return std::vector<SearchHit>();
