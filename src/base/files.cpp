@@ -61,7 +61,7 @@ public:
     void keep() { created_ = false; }
 
     /// Creates the file, with the owner and mode of `model` if there is one.
-    bool write(std::string_view contents, const struct stat* model, Durability durability) {
+    bool write(const TextPrinter& print, const struct stat* model, Durability durability) {
         // O_EXCL never follows a link that somebody planted under this predictable name.
         FileDescriptor file(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                      model ? 0600 : 0666));
@@ -73,7 +73,10 @@ public:
             std::ignore = ::fchown(file.get(), model->st_uid, model->st_gid);
             ::fchmod(file.get(), model->st_mode & 07777);
         }
-        return write_all(file.get(), contents) && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&
+        // The pieces that come after a failed write are let go unwritten.
+        bool written = true;
+        print([&](std::string_view piece) { written = written && write_all(file.get(), piece); });
+        return written && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&
                ::close(file.release()) == 0;
     }
 
@@ -206,9 +209,15 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
 
 Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
                              const Path& shown) {
+    return write_beside_at(
+        folder, name, [contents](const TextSink& sink) { sink(contents); }, durability, shown);
+}
+
+Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
+                             const Path& shown) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
     TemporaryFile temporary(folder, name);
-    if (!temporary.write(contents, existing ? &*existing : nullptr, durability))
+    if (!temporary.write(print, existing ? &*existing : nullptr, durability))
         return fail(TarvelinError::io_from_errno(shown));
     temporary.keep();
     return temporary.name();
@@ -236,7 +245,7 @@ Result<> create_new_file(const Path& path, std::string_view contents) {
     if (!folder)
         return fail(TarvelinError::io_from_errno(path));
     TemporaryFile temporary(folder.get(), path);
-    if (!temporary.write(contents, nullptr, Durability::Synced) ||
+    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, nullptr, Durability::Synced) ||
         !rename_exclusively(folder.get(), temporary.name(), folder.get(), path.filename()))
         return fail(TarvelinError::io_from_errno(path));
     return {};

@@ -4,10 +4,17 @@
 #include "base/paths.h"
 #include "base/result.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace tarvelin {
+
+/// Takes a text piece by piece, in order.
+using TextSink = std::function<void(std::string_view piece)>;
+/// Gives a text to a sink piece by piece: for a file of some hundreds of megabytes, printing it where it goes rather
+/// than holding it whole first.
+using TextPrinter = std::function<void(const TextSink& sink)>;
 
 Result<std::string> read_file(const Path& path);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
@@ -45,6 +52,10 @@ Result<> replace_file_at(int folder, const Path& name, std::string_view contents
 /// The first half of `replace_file_at`: writes `contents` to a new temporary sibling of `name` and gives its name, to
 /// be put in place by `rename_into_place_at` or removed.
 Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                             const Path& shown);
+
+/// `write_beside_at` for a text that `print` gives piece by piece.
+Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
                              const Path& shown);
 
 /// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does.

@@ -136,10 +136,15 @@ Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, D
 }
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view contents, Durability durability) const {
+    return stage(
+        path, [contents](const TextSink& sink) { sink(contents); }, durability);
+}
+
+Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
     TRY_ASSIGN(const auto held, writable_holder(path));
     const auto& [folder, below] = held;
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
-    TRY_ASSIGN(Path temporary, write_beside_at(opened.get(), below.filename(), contents, durability, path));
+    TRY_ASSIGN(Path temporary, write_beside_at(opened.get(), below.filename(), print, durability, path));
     return StagedFile(*folder, below, std::move(temporary), path);
 }
 

@@ -117,6 +117,8 @@ public:
     Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
+    /// `stage` for a text that `print` gives piece by piece.
+    Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability) const;
 
 private:
     /// The boundary's folder that holds a landing, and the landing below it.

@@ -104,17 +104,17 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
 Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog,
                                                  const std::function<const ProjectCatalog&()>& whole,
                                                  const TargetConfig& target, const TargetCompileResult* before,
-                                                 const LocaleMask* only) {
+                                                 const LocaleMask* only, Printing printing) {
     if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
         !writes_locales_apart(target.format))
-        return compile_target(whole(), target);
-    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before));
+        return compile_target(whole(), target, printing);
+    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before, printing));
     if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size())) {
         if (&whole() == &catalog)
-            return compile_target(catalog, target);
-        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before));
+            return compile_target(catalog, target, printing);
+        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before, printing));
         if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
-            return compile_target(whole(), target);
+            return compile_target(whole(), target, printing);
     }
     return splice(*before, std::move(fresh), *only);
 }
@@ -264,9 +264,12 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
                 Result<TargetCompileResult>& result = results[index - begin].emplace(
-                    compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr));
-                if (made && result)
+                    compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr,
+                                         made ? Printing::WhereWritten : Printing::Whole));
+                if (made && result) {
                     made(boundary, targets[index], loaded, index, *result);
+                    std::ranges::for_each(result->files, &CompiledFile::print_whole);
+                }
             },
             [&](std::size_t task) {
                 if (task < status_tasks)

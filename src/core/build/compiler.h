@@ -73,7 +73,8 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
                                                        const ProtectedTermMatcher& matcher);
 
 /// Sees each target's result as soon as it is made, on the thread that made it and so beside the making of the others,
-/// with the boundary of the build and the report of its load (the load's diagnostics, no targets yet).
+/// with the boundary of the build and the report of its load (the load's diagnostics, no targets yet). A file may come
+/// with a printer in place of its contents (`CompiledFile::print`); what this leaves unprinted is then printed whole.
 using TargetMade = std::function<void(const ProjectBoundary& boundary, const TargetConfig& target,
                                       const BuildReport& loaded, std::size_t index, TargetCompileResult& result)>;
 

@@ -154,7 +154,8 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
             return;
         if (file.on_disk)
             continue;
-        Result<StagedFile> beside = boundary.stage(path, file.contents, Durability::Cached);
+        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached)
+                                               : boundary.stage(path, file.contents, Durability::Cached);
         if (!beside)
             return;
         files.push_back({index, number, std::move(*beside)});
@@ -165,6 +166,7 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
     for (Staged& staged : files) {
         CompiledFile& file = result.files[staged.file];
         std::string().swap(file.contents);
+        file.print = nullptr;
         file.on_disk = true;
     }
     staged_.insert(at, std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));

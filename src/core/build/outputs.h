@@ -35,7 +35,8 @@ struct WrittenOutputs {
 class StagedOutputs {
 public:
     /// Writes beside their places the files of `result`, the target at `index` of the build of `project_root`, and lets
-    /// their texts go, each file then `on_disk`. A target is left as it is when it or the report of the load, `loaded`,
+    /// their texts go, each file then `on_disk`. A target is left as it is (its files
+    /// left to print are printed whole by the build) when it or the report of the load, `loaded`,
     /// has an error (and then any target staged after it too, the build not being written), when one of its files
     /// lands outside the boundary, or when it cannot be written beside: writing the build then says why. Several
     /// targets may be staged at once.

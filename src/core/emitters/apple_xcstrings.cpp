@@ -51,6 +51,10 @@ public:
     }
 
     std::string take() { return std::move(out_); }
+    /// What was printed since the last `clear`.
+    std::string_view text() const { return out_; }
+    std::size_t size() const { return out_.size(); }
+    void clear() { out_.clear(); }
 
 private:
     void add_key(std::string_view key) {
@@ -171,37 +175,42 @@ std::shared_ptr<const GatheredLayout> with_comments(std::shared_ptr<const Gather
     return changed;
 }
 
-/// Each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order.
-std::string print_catalog(const TargetOutput& output, const LocaleTexts& printed, const GatheredLayout& layout) {
-    // Growing a text of many megabytes step by step would cost more than all the rest.
-    std::size_t size = 0;
-    for (std::size_t r = 0; r < layout.record_ends.size(); ++r)
-        size += kTypicalMemberSize + layout.comments[r].size();
-    for (const GatheredLayout::Text& text : layout.texts)
-        size += (*printed[text.locale])[text.index].size() + 1;
-
-    MemberPrinter json(0, size);
-    json.open();
-    json.add_string("$comment", output.header());
-    json.add_string("sourceLanguage", output.catalog().source_locale.tag());
-    json.open("strings");
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < layout.record_ends.size(); ++r) {
-        json.open(layout.keys[r]);
-        if (layout.comment_locales[r])
-            json.add_string("comment", layout.comments[r]);
-        json.add_string("extractionState", "manual");
-        json.open("localizations");
-        for (std::size_t t = begin; t < layout.record_ends[r]; ++t)
-            json.add_printed((*printed[layout.texts[t].locale])[layout.texts[t].index]);
+/// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
+/// handing the catalog on a piece at a time: it holds every text of every locale, and printing it whole before writing
+/// it cost as much again as writing it.
+TextPrinter catalog_printer(std::string header, std::string source_locale, LocaleTexts printed,
+                            std::shared_ptr<const GatheredLayout> layout) {
+    return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
+            layout = std::move(layout)](const TextSink& sink) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        MemberPrinter json(0, kPiece + kPiece / 2);
+        json.open();
+        json.add_string("$comment", header);
+        json.add_string("sourceLanguage", source_locale);
+        json.open("strings");
+        std::size_t begin = 0;
+        for (std::size_t r = 0; r < layout->record_ends.size(); ++r) {
+            json.open(layout->keys[r]);
+            if (layout->comment_locales[r])
+                json.add_string("comment", layout->comments[r]);
+            json.add_string("extractionState", "manual");
+            json.open("localizations");
+            for (std::size_t t = begin; t < layout->record_ends[r]; ++t)
+                json.add_printed((*printed[layout->texts[t].locale])[layout->texts[t].index]);
+            json.close();
+            json.close();
+            begin = layout->record_ends[r];
+            if (json.size() >= kPiece) {
+                sink(json.text());
+                json.clear();
+            }
+        }
         json.close();
+        json.add_string("version", "1.0");
         json.close();
-        begin = layout.record_ends[r];
-    }
-    json.close();
-    json.add_string("version", "1.0");
-    json.close();
-    return json.take() + '\n';
+        sink(json.text());
+        sink("\n");
+    };
 }
 
 /// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as the build
@@ -242,7 +251,8 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             texts.push_back(print_localization(entry, locale.tag()));
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
-    output->add_file("Localizable.xcstrings", print_catalog(*output, printed, *layout));
+    output->add_file("Localizable.xcstrings",
+                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout));
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);

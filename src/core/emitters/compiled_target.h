@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/files.h"
 #include "base/packed_texts.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
@@ -22,7 +23,23 @@ struct CompiledFile {
     std::string contents;
     /// Written to disk with these contents, which were then let go: whoever shows the file reads it there.
     bool on_disk = false;
+    /// In place of `contents`, from a writer of one file made mostly of texts that it keeps anyway, some hundreds of
+    /// megabytes in a large project: prints the file where it is written. Only a build that writes each target as it
+    /// is made is given one (`Printing::WhereWritten`).
+    TextPrinter print{};
+
+    /// Gives the file its `contents`, if it was left to `print`.
+    void print_whole() {
+        if (!print)
+            return;
+        contents.clear();
+        print([this](std::string_view piece) { contents.append(piece); });
+        print = nullptr;
+    }
 };
+
+/// Whether a target's files come with their contents, or may come with a printer in their place.
+enum class Printing { Whole, WhereWritten };
 
 /// How a target's files and diagnostics divide among the catalog's locales, for a writer that can write some locales
 /// again alone. The files are those of no locale, ending at `file_ends[0]`, then each locale's in turn, the `i`th

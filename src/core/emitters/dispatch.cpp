@@ -2,6 +2,8 @@
 
 #include "core/emitters/writers.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 namespace {
 
@@ -19,14 +21,22 @@ const Writers& writers_of(TargetFormat format) {
     return kWriters[static_cast<std::size_t>(format)];
 }
 
+/// A one-file writer's result, its files printed whole unless `printing` lets them be printed where they go.
+TargetCompileResult printed(TargetCompileResult result, Printing printing) {
+    if (printing == Printing::Whole)
+        std::ranges::for_each(result.files, &CompiledFile::print_whole);
+    return result;
+}
+
 } // namespace
 
-Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target) {
+Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target,
+                                           Printing printing) {
     const Writers& writers = writers_of(target.format);
     if (writers.locales)
         return writers.locales(catalog, target, {});
     if (writers.gathered)
-        return writers.gathered(catalog, target, {}, nullptr);
+        return printed(writers.gathered(catalog, target, {}, nullptr), printing);
     return writers.whole(catalog, target);
 }
 
@@ -35,10 +45,11 @@ bool writes_locales_apart(TargetFormat format) {
 }
 
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                   const LocaleMask& only, const TargetCompileResult& before) {
+                                                   const LocaleMask& only, const TargetCompileResult& before,
+                                                   Printing printing) {
     const Writers& writers = writers_of(target.format);
     if (writers.gathered)
-        return writers.gathered(catalog, target, only, &before);
+        return printed(writers.gathered(catalog, target, only, &before), printing);
     if (writers.locales) {
         // The keys are those of the build before, so a locale kept that brought none of its own then brings none now
         // and need not be listed.

@@ -10,7 +10,8 @@ namespace tarvelin {
 
 /// Generates the files of one target in memory, its locales in parallel. What the format cannot express is degraded
 /// and reported in the result's diagnostics.
-Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target);
+Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const TargetConfig& target,
+                                           Printing printing = Printing::Whole);
 
 /// Whether the format's writer can write some locales alone: each locale's files and warnings depend only on its own
 /// messages and terms, the source's, the catalog's locales and the keys of all of them.
@@ -21,6 +22,7 @@ bool writes_locales_apart(TargetFormat format);
 /// file for every locale takes what it made of the others from `before`, the target's result in the build before, of
 /// the same locales with the same keys. Other writers write every locale.
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                   const LocaleMask& only, const TargetCompileResult& before);
+                                                   const LocaleMask& only, const TargetCompileResult& before,
+                                                   Printing printing = Printing::Whole);
 
 } // namespace tarvelin

@@ -116,6 +116,7 @@ struct KeptRecords {
     std::vector<std::vector<bool>> changed;
 };
 
+/// Prints the table's records into `printed`, and gives the header and the column names that come before them.
 std::string print_table(const TargetOutput& output, const LocaleTexts& cells, const GatheredLayout& layout,
                         char delimiter, const KeptRecords* kept, PrintedRecords& printed) {
     const std::size_t locale_count = output.locales().size();
@@ -126,14 +127,14 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         for (const std::shared_ptr<const PackedTexts>& texts : cells)
             size += texts->byte_size() + texts->size();
     }
-    std::string text;
-    reserve_printed_text(text, size + output.header().size() + 16 * locale_count);
-    text.append("# ").append(output.header()).append("\n");
+    std::string head;
+    head.append("# ").append(output.header()).append("\n");
     std::vector<std::string_view> fields{"key", "comment"};
     for (const LocaleOutput& locale : output.locales())
         fields.push_back(locale.tag());
-    append_record(text, fields, delimiter);
-    const std::size_t body = text.size();
+    append_record(head, fields, delimiter);
+    std::string& text = printed.bytes;
+    reserve_printed_text(text, size + 16 * locale_count);
     const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) {
         return (*cells[at.locale])[3 * at.index + offset];
     };
@@ -162,11 +163,10 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
                 fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
             append_record(text, fields, delimiter);
         }
-        printed.ends.push_back(text.size() - body);
+        printed.ends.push_back(text.size());
         begin = end;
     }
-    printed.bytes.assign(text, body);
-    return text;
+    return head;
 }
 
 } // namespace
@@ -198,8 +198,13 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size())
         kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
     auto printed = std::make_shared<PrintedRecords>();
+    // The records are kept for the next build anyway: the file is printed from them where it goes.
     output.add_file(tsv ? "strings.tsv" : "strings.csv",
-                    print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed));
+                    [head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed),
+                     records = std::shared_ptr<const PrintedRecords>(printed)](const TextSink& sink) {
+                        sink(head);
+                        sink(records->bytes);
+                    });
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
     result.layout = std::move(layout);

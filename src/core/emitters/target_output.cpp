@@ -278,6 +278,10 @@ void TargetOutput::add_file(std::filesystem::path path, std::string contents) {
     files_.push_back({std::move(path), std::move(contents)});
 }
 
+void TargetOutput::add_file(std::filesystem::path path, TextPrinter print) {
+    files_.push_back({.path = std::move(path), .print = std::move(print)});
+}
+
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
     LocaleSplit split{.file_ends = {result.files.size()}};

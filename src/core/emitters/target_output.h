@@ -103,6 +103,8 @@ public:
 
     /// Adds a file that belongs to no single locale. These come first in the result.
     void add_file(std::filesystem::path path, std::string contents);
+    /// The same, for a file printed where it goes (see `CompiledFile::print`).
+    void add_file(std::filesystem::path path, TextPrinter print);
 
     /// Moves out the files and warnings, locale by locale, with where each locale's are when it writes every locale of
     /// the catalog.

@@ -31,13 +31,22 @@ TEST_F(CompilePipeline, WaitsForTheBuildLockAndThenWrites) {
 }
 
 TEST_F(CompilePipeline, KeepsTheTextsOfOutputsOnlyUntilTheyAreWritten) {
-    const Path app = write_project("app", target_toml("web", "icu_v1", "out") + target_toml("far", "icu_v1", "../x"));
+    // The one-file writers print their file where it is written: refused, it is printed whole for the report.
+    const Path app = write_project("app", target_toml("web", "icu_v1", "out") + target_toml("far", "icu_v1", "../x") +
+                                              target_toml("catalog", "apple_xcstrings", "../y/Localizable.xcstrings") +
+                                              target_toml("table", "csv", "../y/strings.csv"));
     // A refused target keeps its outputs' texts; those of a target written are read where they were written.
     const CompileOutcome refused = must(compile_and_write(app, {}));
-    ASSERT_EQ(refused.refused_targets.size(), 1u);
+    ASSERT_EQ(refused.refused_targets.size(), 3u);
     EXPECT_TRUE(refused.report->targets[0].files[0].on_disk);
-    EXPECT_FALSE(refused.report->targets[1].files[0].on_disk);
-    EXPECT_THAT(refused.report->targets[1].files[0].contents, HasSubstr("Hello"));
+    for (std::size_t target = 1; target < 4; ++target) {
+        const CompiledFile& file = refused.report->targets[target].files[0];
+        EXPECT_FALSE(file.on_disk);
+        EXPECT_FALSE(file.print);
+        EXPECT_THAT(file.contents, HasSubstr("Hello"));
+    }
+    for (std::size_t target = 2; target < 4; ++target)
+        EXPECT_THAT(refused.report->targets[target].files[0].contents, HasSubstr("Hallo"));
 
     write_config("app", target_toml("web", "icu_v1", "out"));
     LoadedProject& project = compile(open(app));
