@@ -245,10 +245,8 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
 
     printed.resize(output->locales().size());
     output->for_each_locale([&](LocaleOutput& locale) {
-        std::vector<std::string> texts;
-        texts.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
-            texts.push_back(print_localization(entry, locale.tag()));
+        const std::vector<std::string> texts =
+            locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
     output->add_file("Localizable.xcstrings",

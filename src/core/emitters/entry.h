@@ -64,6 +64,10 @@ public:
 
     /// The same entry with its warnings dropped, for text whose losses are reported elsewhere or not at all.
     EntryContext muted() const { return {*entry_, *target_, *locale_, nullptr}; }
+    /// The same entry with its warnings added to `diagnostics` instead, unless they are dropped.
+    EntryContext warning_into(std::vector<CompilerDiagnostic>* diagnostics) const {
+        return {*entry_, *target_, *locale_, diagnostics_ ? diagnostics : nullptr};
+    }
 
     /// Raises a warning. In `text`, "{key}" is the entry's key, "{label}" the format's name and "{0}", "{1}" and so
     /// on are the arguments.
