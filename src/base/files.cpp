@@ -76,6 +76,10 @@ public:
         // The pieces that come after a failed write are let go unwritten.
         bool written = true;
         print([&](std::string_view piece) { written = written && write_all(file.get(), piece); });
+        // A rename over a file starts writing out the new one's data first, lest a crash leave it empty; started here,
+        // as soon as the data is written, it spares the rename that wait. Only a hint: it fails on some file systems.
+        if (written && model && durability == Durability::Cached)
+            ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         return written && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&
                ::close(file.release()) == 0;
     }
