@@ -48,6 +48,8 @@ CompileScheduler::Slot& CompileScheduler::slot(const ProjectKey& key) {
     if (!slot) {
         slot = std::make_unique<Slot>();
         slot->timer.setSingleShot(true);
+        // A coarse timer may fire a twentieth of its wait late, which the outputs of an edit would wait for too.
+        slot->timer.setTimerType(Qt::PreciseTimer);
         connect(&slot->timer, &QTimer::timeout, this, [this, key] {
             Slot& waiting = *slots_.at(key);
             if (waiting.running) {
