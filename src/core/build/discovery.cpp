@@ -143,4 +143,27 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     return sources;
 }
 
+Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config) {
+    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config));
+    const std::string_view extension = format_info(config.project.source_format).extension;
+    const Path source_folder = boundary.given_root() / config.project.source_dir;
+    std::vector<Path> resolved;
+    for (const auto& [locale, files] : discovered) {
+        const Path flat = source_folder / (locale.tag() + '.').append(extension);
+        const std::string folder = (source_folder / locale.tag()).native() + '/';
+        std::optional<std::string> resolved_folder;
+        for (const Path& file : files) {
+            if (file == flat || !file.native().starts_with(folder)) {
+                resolved.push_back(resolved_path(file));
+                continue;
+            }
+            // Listed as a regular file, in folders listed as folders: no link on the way but the locale's folder.
+            if (!resolved_folder)
+                resolved_folder = (resolved_path(folder) / "").native();
+            resolved.emplace_back(*resolved_folder + file.native().substr(folder.size()));
+        }
+    }
+    return resolved;
+}
+
 } // namespace tarvelin

@@ -19,4 +19,8 @@ using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                 std::vector<Refusal>* refused = nullptr);
 
+/// Where each discovered file lands, its links resolved, the locales in turn: only the locales' folders and their flat
+/// files are looked at, since the listing finds no link below a folder but refuses it.
+Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config);
+
 } // namespace tarvelin

@@ -8,13 +8,15 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
 
 struct Output {
     Path path;
+    /// Where it lands, its links resolved.
+    Path destination;
     std::string_view target_id;
     std::string_view contents;
     bool on_disk = false;
@@ -41,14 +43,15 @@ Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
         for (std::size_t number = 0; number < result.files.size(); ++number) {
             const CompiledFile& file = result.files[number];
             const Path path = resolve_output_file_path(project.location.root, *target, file);
-            if (Landing landing = boundary.land(path); !landing.allowed()) {
+            Landing landing = boundary.land(path);
+            if (!landing.allowed()) {
                 const Path folder = project.location.root / target->output;
                 refusal = boundary.refusal(path, output_is_file(*target) ? folder.parent_path() : folder,
                                            std::move(landing), Access::Write);
                 break;
             }
-            files.push_back(
-                {path, target->id, file.contents, file.on_disk, staged ? staged->find(index, number) : nullptr});
+            files.push_back({path, std::move(landing.path), target->id, file.contents, file.on_disk,
+                             staged ? staged->find(index, number) : nullptr});
         }
         if (refusal) {
             TarvelinError error = TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
@@ -60,16 +63,6 @@ Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
         outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
     }
     return outputs;
-}
-
-Result<std::set<Path>> resolved_sources(const CompiledProject& project) {
-    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(project.boundary, project.config));
-    std::set<Path> sources;
-    for (const auto& [locale, files] : discovered) {
-        for (const Path& file : files)
-            sources.insert(resolved_path(file));
-    }
-    return sources;
 }
 
 TarvelinError would_overwrite(const Output& output, std::string_view what) {
@@ -96,13 +89,22 @@ Result<bool> same_contents(const Output& first, const Output& second) {
 
 /// Paths are compared with their links resolved, because that is where a write lands.
 Result<bool> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
-    TRY_ASSIGN(const std::set<Path> sources, resolved_sources(project));
+    // Resolved alike, the paths compare as their texts: the outputs are few, a project's sources many thousands.
+    std::unordered_set<std::string_view> destinations;
+    for (const Output& output : outputs)
+        destinations.insert(output.destination.native());
+    TRY_ASSIGN(const std::vector<Path> sources, resolved_source_files(project.boundary, project.config));
+    std::unordered_set<std::string_view> overwritten;
+    for (const Path& source : sources) {
+        if (destinations.contains(source.native()))
+            overwritten.insert(source.native());
+    }
     const Path config_file = resolved_path(project.location.config_path);
     std::map<Path, const Output*> taken;
     bool shared = false;
     for (const Output& output : outputs) {
-        const Path destination = resolved_path(output.path);
-        if (sources.contains(destination))
+        const Path& destination = output.destination;
+        if (overwritten.contains(destination.native()))
             return fail(would_overwrite(output, "a source file"));
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));

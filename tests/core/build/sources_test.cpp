@@ -58,7 +58,18 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     create_symlink("store", root / "locales/pt-BR");
     create_symlink(real, root / "locales/store/link.mf2");
     create_symlink(".", root / "locales/store/loop");
-    EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR.mf2"));
+    root.write("locales/store/sub/deep.mf2", "");
+    root.write("locales/en/a.mf2", "");
+    EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR/sub/deep.mf2", "pt-BR.mf2"));
+
+    // Where they land: the linked file where it leads, the files below the linked folder in the folder it leads to.
+    const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
+    std::vector<Path> each;
+    for (const auto& [locale, files] : must(discover_source_files(boundary, config)))
+        std::ranges::transform(files, std::back_inserter(each), resolved_path);
+    EXPECT_EQ(must(resolved_source_files(boundary, config)), each);
+    EXPECT_THAT(each, testing::Contains(resolved_path(root / "locales/store/sub/deep.mf2")));
+    EXPECT_EQ(std::ranges::count(each, resolved_path(real)), 2);
 }
 
 // The locales are walked side by side; their refusals still come in the locales' order, and a locale spelt twice in
