@@ -12,14 +12,19 @@ namespace tarvelin {
 namespace {
 
 /// One text of `de` changed, back and forth, each change compiled and written after the build before it. With the
-/// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window.
+/// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window;
+/// the third is the messages a file, 0 for one file a locale.
 void compile_after_edit(benchmark::State& state) {
-    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTenTargets};
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)),
+                               .targets = kTenTargets,
+                               .messages_per_file = static_cast<std::size_t>(state.range(2))};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
     const std::size_t de = 1;
-    const std::string text = project.source_text(de);
+    const std::size_t file = project.messages_per_file == 0 ? 0 : project.keys / 2 / project.messages_per_file;
+    const std::string text = project.source_texts(de).at(file);
     const std::string line = LargeProject::key(project.keys / 2) + " = ";
-    const std::size_t at = text.find("\n" + line) + 1 + line.size();
+    // In files of a hundred messages, the file's first.
+    const std::size_t at = (text.starts_with(line) ? 0 : text.find("\n" + line) + 1) + line.size();
     const std::array<std::string, 2> edited{text.substr(0, at) + "edited " + text.substr(at), text};
 
     Result<> outcome = project.write(root);
@@ -29,7 +34,7 @@ void compile_after_edit(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         if (outcome)
-            outcome = replace_file(root / project.source_path(de), edited[edits++ % 2], Durability::Cached);
+            outcome = replace_file(root / project.source_path(de, file), edited[edits++ % 2], Durability::Cached);
         if (state.range(1) != 0)
             keep_last_builds_compact();
         state.ResumeTiming();
@@ -43,8 +48,9 @@ void compile_after_edit(benchmark::State& state) {
 }
 
 BENCHMARK(compile_after_edit)
-    ->ArgNames({"keys", "after_quiet"})
-    ->ArgsProduct({{10'000, 40'000}, {0, 1}})
+    ->ArgNames({"keys", "after_quiet", "messages_a_file"})
+    ->ArgsProduct({{10'000, 40'000}, {0, 1}, {0}})
+    ->Args({40'000, 1, 100})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
