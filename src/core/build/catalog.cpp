@@ -225,12 +225,6 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         const LocaleDigest& digest = *previous->digests[i];
         return digest.locale == loaders[i].resource.locale ? &digest : nullptr;
     };
-    // The diagnostics of a locale whose digests alone were kept, to stand for its parse.
-    const auto known_diagnostics = [&](std::size_t i) -> std::vector<CompilerDiagnostic>* {
-        return comparable && previous->catalog.locales.empty() && previous->locale_diagnostics.size() == loaders.size()
-                   ? &previous->locale_diagnostics[i]
-                   : nullptr;
-    };
     const auto is_source = [&](std::size_t i) { return loaders[i].resource.locale == catalog.source_locale; };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
     kept.digests.resize(loaders.size());
@@ -241,22 +235,22 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         digest = files_digest(loaders[i].resource, looks);
         const LocaleDigest* known = earlier_digest(i);
         const bool same_files = digest && known && digest->files == known->files;
-        if (LocaleResource* before = earlier(i); before && same_files) {
+        LocaleResource* before = same_files ? earlier(i) : nullptr;
+        if (before && !before->unparsed) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
         }
-        if (std::vector<CompilerDiagnostic>* diagnostics = known_diagnostics(i);
-            diagnostics && same_files && !is_source(i)) {
+        if (before && !is_source(i)) {
             // A build after an edit writes and lists only the locales changed and the source; it parses the others
-            // only when it needs them after all.
+            // only when it needs them after all. Their diagnostics are those the parse before found.
             LocaleResource& resource = loaders[i].resource;
             for (const SourceFile& file : resource.sources)
                 resource.files.push_back(file.path);
             resource.unparsed = true;
-            loaders[i].diagnostics = std::move(*diagnostics);
+            loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
@@ -302,7 +296,12 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 } // namespace
 
 void KeptCatalog::keep_digests_only() {
-    std::vector<LocaleResource>().swap(catalog.locales);
+    for (LocaleResource& resource : catalog.locales) {
+        if (resource.locale == catalog.source_locale)
+            continue;
+        resource = LocaleResource(resource.locale, resource.format);
+        resource.unparsed = true;
+    }
     std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
 }
 

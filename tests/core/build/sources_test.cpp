@@ -272,7 +272,9 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
             EXPECT_FALSE(copy.locales[locale].unparsed);
         }
         digests.keep_digests_only();
-        EXPECT_THAT(digests.catalog.locales, IsEmpty());
+        EXPECT_EQ(digests.catalog.locales[0].messages, parsed.catalog.locales[0].messages);
+        EXPECT_TRUE(digests.catalog.locales[1].unparsed && digests.catalog.locales[2].unparsed);
+        EXPECT_THAT(digests.catalog.locales[1].messages, IsEmpty());
     }
 }
 

@@ -420,7 +420,8 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     EXPECT_THAT(held, testing::Each(true));
     EXPECT_EQ(held.size(), target_formats().size());
     EXPECT_FALSE(peak_work_holds_for(std::chrono::seconds(5)));
-    EXPECT_THAT(last.catalog.catalog.locales, testing::IsEmpty());
+    // All but the source locale.
+    EXPECT_EQ(std::ranges::count_if(last.catalog.catalog.locales, &LocaleResource::unparsed), 3);
 
     last.report = std::make_shared<const BuildReport>(std::move(whole.report));
     held.clear();
