@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -28,6 +29,8 @@ void compile_after_edit(benchmark::State& state) {
     const std::array<std::string, 2> edited{text.substr(0, at) + "edited " + text.substr(at), text};
 
     Result<> outcome = project.write(root);
+    // A project's files were written long before its edits, and only then are their statuses trusted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     if (outcome)
         outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
     std::size_t edits = 0;

@@ -108,6 +108,15 @@ Result<std::string> ProjectBoundary::read(const Path& path) const {
     return read_file_at(opened.get(), below.filename(), path);
 }
 
+std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
+    const Landing landing = land(path);
+    if (!landing.allowed())
+        return std::nullopt;
+    const auto [folder, below] = holder(landing);
+    const Result<FileDescriptor> opened = open_folder_beneath(*folder, below.parent_path(), false);
+    return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
+}
+
 Result<std::string> ProjectBoundary::read_text(const Path& path) const {
     TRY_ASSIGN(std::string text, read(path));
     if (!is_valid_utf8(text))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_descriptor.h"
+#include "base/file_status.h"
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
@@ -111,6 +112,8 @@ public:
     /// Reads a source file as judged: an `Io` error naming `path` when it lands outside, through a link that appeared
     /// since, or on anything but a regular file.
     Result<std::string> read(const Path& path) const;
+    /// The status of the regular file that `read` would read; none where it would fail.
+    std::optional<TakenStatus> look(const Path& path) const;
     /// `read`, the text checked as `read_text_file` checks it.
     Result<std::string> read_text(const Path& path) const;
     /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.

@@ -97,13 +97,63 @@ Result<std::vector<LocaleLoader>> assign_sources(const TarvelinConfig& config, S
     return loaders;
 }
 
-Result<std::vector<SourceFile>> read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths) {
-    std::vector<SourceFile> files;
+/// How a load came by a file's bytes: read, or known from the load before by a status that stayed.
+struct FileLook {
+    std::optional<TakenStatus> look;
+    /// The digest that the load before found, for a file left unread.
+    std::optional<Digest> kept;
+};
+using FileLooks = StringMap<FileLook>;
+
+/// The files of the load before whose statuses were settled, with their digests.
+StringMap<std::pair<TakenStatus, Digest>> settled_files(const KeptCatalog& previous) {
+    StringMap<std::pair<TakenStatus, Digest>> settled;
+    for (const std::optional<LocaleDigest>& digest : previous.digests) {
+        if (!digest || digest->looks.size() != digest->files.size())
+            continue;
+        for (std::size_t i = 0; i < digest->files.size(); ++i) {
+            if (const std::optional<TakenStatus>& look = digest->looks[i]; look && look->settled())
+                settled.insert_or_assign(digest->files[i].first.native(), std::pair(*look, digest->files[i].second));
+        }
+    }
+    return settled;
+}
+
+/// A locale's files, each read unless `settled` holds it with the status it has now.
+Result<std::vector<std::pair<SourceFile, FileLook>>>
+read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
+             const StringMap<std::pair<TakenStatus, Digest>>& settled) {
+    std::vector<std::pair<SourceFile, FileLook>> files;
     for (const Path& path : paths) {
+        std::optional<TakenStatus> look = boundary.look(path);
+        if (const auto known = settled.find(path.native());
+            look && known != settled.end() && known->second.first.status == look->status) {
+            files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second.second});
+            continue;
+        }
         TRY_ASSIGN(std::string text, boundary.read_text(path));
-        files.push_back({path, std::move(text)});
+        files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, std::nullopt});
     }
     return files;
+}
+
+/// Reads the files of a locale about to be parsed that its load left unread. One read empty is read again, to no harm.
+Result<> read_unread(LocaleResource& resource, const ProjectBoundary& boundary) {
+    for (SourceFile& file : resource.sources) {
+        if (file.text.empty()) {
+            TRY_ASSIGN(file.text, boundary.read_text(file.path));
+        }
+    }
+    return {};
+}
+
+/// The first failure of work done side by side, if any.
+Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
+    for (std::optional<TarvelinError>& failure : failures) {
+        if (failure)
+            return fail(std::move(*failure));
+    }
+    return {};
 }
 
 /// A name with its length first, so that no two lists of names hash alike.
@@ -112,13 +162,16 @@ void add_name(Sha256& hasher, std::string_view name) {
     hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
 }
 
-std::optional<LocaleDigest> files_digest(const LocaleResource& resource) {
+std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const FileLooks* looks) {
     LocaleDigest digest{resource.locale};
     for (const SourceFile& file : resource.sources) {
-        const std::optional<Digest> bytes = Sha256().add(file.text).finish();
+        const auto seen = looks ? looks->find(file.path.native()) : FileLooks::const_iterator();
+        const FileLook* look = looks && seen != looks->end() ? &seen->second : nullptr;
+        const std::optional<Digest> bytes = look && look->kept ? look->kept : Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
+        digest.looks.push_back(look ? look->look : std::nullopt);
     }
     return digest;
 }
@@ -146,8 +199,11 @@ std::optional<Digest> keys_digest(const LocaleResource& resource) {
     return hasher.finish();
 }
 
-/// Loads each locale, or takes it from the catalog before when its files are the same.
-Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale sources, KeptCatalog* previous) {
+/// Loads each locale, or takes it from the catalog before when its files are the same. The digests of the files that
+/// `looks` says were left unread are taken from it; given `boundary`, they are read within it where their locale is
+/// parsed.
+Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale sources, KeptCatalog* previous,
+                                  const FileLooks* looks = nullptr, const ProjectBoundary* boundary = nullptr) {
     KeptCatalog kept;
     ProjectCatalog& catalog = kept.catalog;
     catalog.source_format = config.project.source_format;
@@ -169,40 +225,41 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         const LocaleDigest& digest = *previous->digests[i];
         return digest.locale == loaders[i].resource.locale ? &digest : nullptr;
     };
-    // The diagnostics of a locale whose digests alone were kept, to stand for its parse.
-    const auto known_diagnostics = [&](std::size_t i) -> std::vector<CompilerDiagnostic>* {
-        return comparable && previous->catalog.locales.empty() && previous->locale_diagnostics.size() == loaders.size()
-                   ? &previous->locale_diagnostics[i]
-                   : nullptr;
-    };
     const auto is_source = [&](std::size_t i) { return loaders[i].resource.locale == catalog.source_locale; };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
     kept.digests.resize(loaders.size());
     const SourceParser& parser = source_parser_for(catalog.source_format);
+    std::vector<std::optional<TarvelinError>> failures(loaders.size());
     parallel_for(loaders.size(), [&](std::size_t i) {
         std::optional<LocaleDigest>& digest = kept.digests[i];
-        digest = files_digest(loaders[i].resource);
+        digest = files_digest(loaders[i].resource, looks);
         const LocaleDigest* known = earlier_digest(i);
         const bool same_files = digest && known && digest->files == known->files;
-        if (LocaleResource* before = earlier(i); before && same_files) {
+        LocaleResource* before = same_files ? earlier(i) : nullptr;
+        if (before && !before->unparsed) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
         }
-        if (std::vector<CompilerDiagnostic>* diagnostics = known_diagnostics(i);
-            diagnostics && same_files && !is_source(i)) {
+        if (before && !is_source(i)) {
             // A build after an edit writes and lists only the locales changed and the source; it parses the others
-            // only when it needs them after all.
+            // only when it needs them after all. Their diagnostics are those the parse before found.
             LocaleResource& resource = loaders[i].resource;
             for (const SourceFile& file : resource.sources)
                 resource.files.push_back(file.path);
             resource.unparsed = true;
-            loaders[i].diagnostics = std::move(*diagnostics);
+            loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
+        }
+        if (boundary) {
+            if (Result<> read = read_unread(loaders[i].resource, *boundary); !read) {
+                failures[i] = std::move(read.error());
+                return;
+            }
         }
         loaders[i].load(parser);
         const std::optional<Digest> keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
@@ -216,6 +273,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         else if (known && known->keys == *keys)
             kept.changes[i] = LocaleChange::SameKeys;
     });
+    TRY(first_failure(failures));
     for (LocaleLoader& loader : loaders) {
         catalog.locales.push_back(std::move(loader.resource));
         catalog.diagnostics.insert(catalog.diagnostics.end(), loader.diagnostics.begin(), loader.diagnostics.end());
@@ -238,40 +296,55 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 } // namespace
 
 void KeptCatalog::keep_digests_only() {
-    std::vector<LocaleResource>().swap(catalog.locales);
+    for (LocaleResource& resource : catalog.locales) {
+        if (resource.locale == catalog.source_locale)
+            continue;
+        resource = LocaleResource(resource.locale, resource.format);
+        resource.unparsed = true;
+    }
     std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
 }
 
 namespace {
 
 /// Parses the resource of a locale left unparsed from its sources, as a load would have.
-void parse_resource(LocaleResource& resource, SourceFormat format) {
+Result<> parse_resource(LocaleResource& resource, SourceFormat format, const ProjectBoundary& boundary) {
+    TRY(read_unread(resource, boundary));
     LocaleLoader loader{LocaleResource(resource.locale, resource.format)};
     loader.resource.sources = std::move(resource.sources);
     // Its diagnostics are those the load took from the build before for the same files.
     loader.load(source_parser_for(format));
     resource = std::move(loader.resource);
+    return {};
 }
 
 } // namespace
 
-void KeptCatalog::parse_unparsed() {
+Result<> KeptCatalog::parse_unparsed(const ProjectBoundary& boundary) {
+    std::vector<std::optional<TarvelinError>> failures(catalog.locales.size());
     parallel_for(catalog.locales.size(), [&](std::size_t i) {
-        if (catalog.locales[i].unparsed)
-            parse_resource(catalog.locales[i], catalog.source_format);
+        if (!catalog.locales[i].unparsed)
+            return;
+        if (Result<> parsed = parse_resource(catalog.locales[i], catalog.source_format, boundary); !parsed)
+            failures[i] = std::move(parsed.error());
     });
+    return first_failure(failures);
 }
 
-ProjectCatalog KeptCatalog::parsed_copy() const {
+Result<ProjectCatalog> KeptCatalog::parsed_copy(const ProjectBoundary& boundary) const {
     ProjectCatalog copy{.source_locale = catalog.source_locale,
                         .locales = std::vector<LocaleResource>(catalog.locales.size()),
                         .diagnostics = catalog.diagnostics,
                         .source_format = catalog.source_format};
+    std::vector<std::optional<TarvelinError>> failures(catalog.locales.size());
     parallel_for(catalog.locales.size(), [&](std::size_t i) {
         copy.locales[i] = catalog.locales[i];
-        if (copy.locales[i].unparsed)
-            parse_resource(copy.locales[i], catalog.source_format);
+        if (!copy.locales[i].unparsed)
+            return;
+        if (Result<> parsed = parse_resource(copy.locales[i], catalog.source_format, boundary); !parsed)
+            failures[i] = std::move(parsed.error());
     });
+    TRY(first_failure(failures));
     return copy;
 }
 
@@ -279,12 +352,20 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
                                        std::vector<Refusal>* refused, KeptCatalog&& previous) {
     std::vector<Refusal> refusals;
     TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
-    auto read = parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second); });
+    const auto settled = settled_files(previous);
+    auto read =
+        parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second, settled); });
     SourcesByLocale sources;
+    FileLooks looks;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        TRY_ASSIGN(sources[discovered.nth(i)->first.tag()], std::move(read[i]));
+        TRY_ASSIGN(auto files, std::move(read[i]));
+        std::vector<SourceFile>& locale = sources[discovered.nth(i)->first.tag()];
+        for (auto& [file, look] : files) {
+            looks.insert_or_assign(file.path.native(), std::move(look));
+            locale.push_back(std::move(file));
+        }
     }
-    TRY_ASSIGN(KeptCatalog kept, build_locales(config, std::move(sources), &previous));
+    TRY_ASSIGN(KeptCatalog kept, build_locales(config, std::move(sources), &previous, &looks, &boundary));
     ProjectCatalog& catalog = kept.catalog;
     // Before the others: the project does not build until the user allows the folder or the configuration changes.
     std::vector<CompilerDiagnostic> diagnostics;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_status.h"
 #include "base/sha256.h"
 #include "core/build/boundary.h"
 #include "core/config/config.h"
@@ -37,19 +38,22 @@ struct LocaleDigest {
     /// Of its messages, whether each has a value, their attributes and its terms, by name in order: what
     /// `LocaleChange::SameKeys` compares.
     Digest keys{};
+    /// Each file's status when it was read, in the order of `files`: while a settled one stays, the next load takes the
+    /// file's digest from here rather than read it.
+    std::vector<std::optional<TakenStatus>> looks{};
     bool operator==(const LocaleDigest&) const = default;
 };
 
 /// A catalog with what each locale's files gave, which the next load may take apart.
 struct KeptCatalog {
-    /// Lets go of the parsed catalog and its files' texts, which a large project's window would otherwise hold some
-    /// hundreds of megabytes of between builds. The next load then parses every locale again, and still tells by the
-    /// digests which locales changed.
+    /// Lets go of the parsed catalog and its files' texts but for the source locale, which every build after an edit
+    /// reads: a large project's window would otherwise hold some hundreds of megabytes of them between builds. The
+    /// others are left `unparsed`, with no texts; the next load parses those whose files changed, as the digests tell.
     void keep_digests_only();
-    /// Parses the locales that the load left `unparsed`.
-    void parse_unparsed();
+    /// Parses the locales that the load left `unparsed`, reading within `boundary` the files it left unread.
+    Result<> parse_unparsed(const ProjectBoundary& boundary);
     /// A copy of the catalog with every locale parsed, for work that needs them while other work reads this one.
-    ProjectCatalog parsed_copy() const;
+    Result<ProjectCatalog> parsed_copy(const ProjectBoundary& boundary) const;
 
     ProjectCatalog catalog;
     /// Each locale's own diagnostics, in catalog order, kept with the digests too: a locale whose files stayed is then
@@ -66,8 +70,10 @@ struct KeptCatalog {
 Result<ProjectCatalog> load_catalog(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                     std::vector<Refusal>* refused = nullptr);
 /// The same, parsing only the locales whose files are not those of `previous` (the same paths and bytes, in the same
-/// order) and taking the others from it, which it leaves empty; when `previous` kept only its digests, a locale whose
-/// files are the same, but for the source locale, is read and left `unparsed`, and is still `LocaleChange::Kept`.
+/// order) and taking the others from it, which it leaves empty; a locale that `previous` held `unparsed`, as it holds
+/// them once it kept only its digests, is left so, but for the source locale, and is still `LocaleChange::Kept`. A file
+/// whose settled status is the one `previous` read it with is taken to hold the same bytes, and is not read unless its
+/// locale is parsed; its text is empty until then.
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous);
 

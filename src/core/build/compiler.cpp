@@ -226,13 +226,20 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // The locales left unparsed are wanted by a whole build and a whole status; a target that needs them otherwise
     // takes a parsed copy, made once.
     if (!only || !status_kept)
-        last.catalog.parse_unparsed();
+        TRY(last.catalog.parse_unparsed(boundary));
     std::once_flag whole_made;
     std::optional<ProjectCatalog> parsed_copy;
+    // A file that could not be read for the copy fails the build once its targets are done; until then the writers
+    // that asked are given the catalog as it is.
+    std::optional<TarvelinError> copy_failed;
     const std::function<const ProjectCatalog&()> whole = [&]() -> const ProjectCatalog& {
         std::call_once(whole_made, [&] {
-            if (std::ranges::any_of(catalog.locales, &LocaleResource::unparsed))
-                parsed_copy = last.catalog.parsed_copy();
+            if (!std::ranges::any_of(catalog.locales, &LocaleResource::unparsed))
+                return;
+            if (Result<ProjectCatalog> copy = last.catalog.parsed_copy(boundary))
+                parsed_copy = std::move(*copy);
+            else
+                copy_failed = std::move(copy.error());
         });
         return parsed_copy ? *parsed_copy : catalog;
     };
@@ -285,6 +292,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
             });
         if (failed)
             return fail(std::move(*failed));
+        if (copy_failed)
+            return fail(std::move(*copy_failed));
     }
     report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
     // A large sync that waited for this build would hold its own peak beside every locale parsed here. The next build

@@ -76,8 +76,9 @@ struct LocaleResource {
     std::vector<std::string> resource_comments;
     std::vector<DuplicateKeyOccurrence> duplicates;
     SourceFormat format = SourceFormat::Mf2;
-    /// Read and not parsed: its files' texts are in `sources`, its messages and terms are empty. Only a build after an
-    /// edit leaves a locale so, one whose files stayed and which that build neither writes nor lists.
+    /// Not parsed: its messages and terms are empty, and its files' texts are in `sources` but for those left unread,
+    /// whose status told that they stayed, which are empty. Only a build after an edit leaves a locale so, one whose
+    /// files stayed and which that build neither writes nor lists.
     bool unparsed = false;
 };
 

@@ -274,8 +274,8 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
         }
         EXPECT_EQ(digests.catalog.diagnostics.size(), parsed.catalog.diagnostics.size());
         EXPECT_EQ(parsed.catalog.diagnostics.empty(), !steps[i].has_diagnostics);
-        const ProjectCatalog copy = digests.parsed_copy();
-        digests.parse_unparsed();
+        const ProjectCatalog copy = must(digests.parsed_copy(boundary));
+        must(digests.parse_unparsed(boundary));
         for (std::size_t locale = 0; locale < 3; ++locale) {
             EXPECT_EQ(digests.catalog.locales[locale].messages, parsed.catalog.locales[locale].messages);
             EXPECT_EQ(digests.catalog.locales[locale].files, parsed.catalog.locales[locale].files);
@@ -283,7 +283,9 @@ TEST_F(Sources, ALoadAfterAnotherTellsEachLocalesChangeWhetherTheOtherKeptItsPar
             EXPECT_FALSE(copy.locales[locale].unparsed);
         }
         digests.keep_digests_only();
-        EXPECT_THAT(digests.catalog.locales, IsEmpty());
+        EXPECT_EQ(digests.catalog.locales[0].messages, parsed.catalog.locales[0].messages);
+        EXPECT_TRUE(digests.catalog.locales[1].unparsed && digests.catalog.locales[2].unparsed);
+        EXPECT_THAT(digests.catalog.locales[1].messages, IsEmpty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -266,6 +267,66 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
     }
 }
 
+// A file whose status stayed since a build read it long enough after its last write is not read again; every change to
+// a file changes its status, a rewrite within the same second that keeps its size and sets its time back too. A file
+// replaced by another of the same inode, size and times, change time included, would not be told apart, but no
+// program can set a change time back.
+TEST_F(IncrementalBuild, TellsTheFilesChangedByTheirStatusAsAWholeBuildDoesByTheirBytes) {
+    const auto write = [&](const std::string& file, const std::string& text) {
+        for (const std::string project : {"kept", "whole"})
+            dir.write(project + "/locales/" + file, text);
+    };
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        for (const std::string project : {"kept", "whole"})
+            std::filesystem::rename(dir / project / "locales" / from, dir / project / "locales" / to);
+    };
+    const auto rewrite_keeping_time = [&](const std::string& file, const std::string& text) {
+        for (const std::string project : {"kept", "whole"}) {
+            const Path path = dir / project / "locales" / file;
+            const auto stamp = std::filesystem::last_write_time(path);
+            ASSERT_EQ(std::filesystem::file_size(path), text.size());
+            dir.write(project + "/locales/" + file, text);
+            std::filesystem::last_write_time(path, stamp);
+        }
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"nothing changed", [] {}},
+        {"a text rewritten in its size and time",
+         [&] { rewrite_keeping_time("de/main.ftl", "hello = Hallu\nbye = Tschüss { $name }\n"); }},
+        {"the source rewritten in its size and time",
+         [&] {
+             rewrite_keeping_time("en/main.ftl", "hello = Hellu\nbye = Bye { $name }\n"
+                                                 "items = { $n ->\n    [one] One item\n   *[other] { $n } items\n}\n");
+         }},
+        {"a comment in a locale",
+         [&] { write("fr/main.ftl", "# Greeting\nhello = Salut\nextra = Seulement ici\nonly_here = Ici\n"); }},
+        {"a comment in a locale before it",
+         [&] { write("de/main.ftl", "# Gruß\nhello = Hallo\nbye = Tschüss { $name }\n"); }},
+        // The String Catalog's comment moves to a locale whose files were left unread.
+        {"that comment gone", [&] { write("de/main.ftl", "hello = Hallo\nbye = Tschüss { $name }\n"); }},
+        {"a file removed",
+         [&] {
+             for (const std::string project : {"kept", "whole"})
+                 std::filesystem::remove(dir / project / "locales/de/more.ftl");
+         }},
+        {"a file added", [&] { write("pt-BR/more.ftl", "items = Coisas\n"); }},
+        // Now first of its locale's files.
+        {"a file renamed", [&] { rename("pt-BR/more.ftl", "pt-BR/a.ftl"); }},
+        {"a glossary term", [&] { protected_term = "Hello"; }},
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    build("kept");
+    for (const auto& [what, step] : steps) {
+        step();
+        keep_last_builds_compact();
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        EXPECT_EQ(kept.outputs, whole.outputs) << what;
+        EXPECT_EQ(kept.diagnostics, whole.diagnostics) << what;
+        EXPECT_EQ(kept.status, whole.status) << what;
+    }
+}
+
 // A Fluent target of another syntax names the keys that are no Fluent id over every locale's keys: kept while every
 // locale keeps its keys, named anew when a locale brings a key whose name one of them had.
 TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
@@ -359,7 +420,8 @@ TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWrites
     EXPECT_THAT(held, testing::Each(true));
     EXPECT_EQ(held.size(), target_formats().size());
     EXPECT_FALSE(peak_work_holds_for(std::chrono::seconds(5)));
-    EXPECT_THAT(last.catalog.catalog.locales, testing::IsEmpty());
+    // All but the source locale.
+    EXPECT_EQ(std::ranges::count_if(last.catalog.catalog.locales, &LocaleResource::unparsed), 3);
 
     last.report = std::make_shared<const BuildReport>(std::move(whole.report));
     held.clear();
