@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/parallel.h"
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 
@@ -35,7 +36,12 @@ Result<bool> SourceDocument::save(std::string_view text) {
         return false;
     // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
     // make the previous, successful write look like someone else's.
-    if (Result<> saved = save_file(editor_file_->path, text); !saved) {
+    FileDescriptor replaced;
+    const Result<> saved = save_file(editor_file_->path, text, Durability::Cached, &replaced);
+    // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
+    if (replaced)
+        let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
+    if (!saved) {
         log_error("auto-save failed error={} file={}", saved.error().full_text(), display_path(editor_file_->path));
         save_error_ = saved.error().full_text();
         return fail(saved.error());
