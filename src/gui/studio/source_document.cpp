@@ -14,6 +14,7 @@ constexpr std::int64_t kOwnWriteWindowMillis = 600;
 } // namespace
 
 const EditorFile& SourceDocument::load(const Path& path) {
+    keep_own_write_text();
     ++loads_;
     save_error_.reset();
     if (Result<std::string> text = read_text_file(path)) {
@@ -48,7 +49,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     }
     editor_file_->text = text;
     save_error_.reset();
-    record_own_write(editor_file_->path, std::string(text));
+    last_own_write_ = OwnWrite{editor_file_->path, std::nullopt, clock_()};
     return true;
 }
 
@@ -61,15 +62,22 @@ bool SourceDocument::is_own_write(const Path& path) const {
         return false;
     if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
         return false;
+    const std::string& written = last_own_write_->text ? *last_own_write_->text : editor_file_->text;
     const Result<std::string> now_on_disk = read_file(path);
-    return now_on_disk && *now_on_disk == last_own_write_->text;
+    return now_on_disk && *now_on_disk == written;
 }
 
-void SourceDocument::record_own_write(const Path& path, std::string text) {
-    last_own_write_ = OwnWrite{path, std::move(text), clock_()};
+void SourceDocument::record_own_write(const Path& path, std::string_view text) {
+    last_own_write_ = OwnWrite{path, std::string(text), clock_()};
+}
+
+void SourceDocument::keep_own_write_text() {
+    if (last_own_write_ && !last_own_write_->text && editor_file_)
+        last_own_write_->text = editor_file_->text;
 }
 
 void SourceDocument::clear() {
+    keep_own_write_text();
     ++loads_;
     editor_file_.reset();
     save_error_.reset();
