@@ -326,6 +326,7 @@ SCALING = [
     ("store", "first_sync/keys:10000", "first_sync/keys:1000", 10, "keys"),
     ("store", "edit_new_locale_doc/keys:10000", "edit_new_locale_doc/keys:1000", 10, "keys"),
     ("kit", "scroll_list/200000", "scroll_list/1000", 1, "rows"),
+    ("editor", "keystroke_and_text/40000", "keystroke_and_text/10000", 1, "lines"),
 ]
 
 

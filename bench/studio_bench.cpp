@@ -17,7 +17,8 @@ namespace {
 using namespace tarvelin;
 
 struct WrittenProject {
-    WrittenProject() {
+    explicit WrittenProject(std::size_t keys = 10'000) {
+        project.keys = keys;
         project.targets = {TargetFormat::IcuV1, TargetFormat::Fluent, TargetFormat::XliffV2};
         if (!project.write(root()))
             std::abort();
@@ -28,9 +29,9 @@ struct WrittenProject {
     LargeProject project;
 };
 
-/// One keystroke's save of the large project's German file, as the editor makes it.
+/// One keystroke's save of the German file of a project of as many keys as the argument, as the editor makes it.
 void auto_save(benchmark::State& state) {
-    const WrittenProject written;
+    const WrittenProject written(static_cast<std::size_t>(state.range(0)));
     SourceDocument document;
     const EditorFile& loaded = document.load(written.root() / written.project.source_path(1));
     const std::string original = loaded.text;
@@ -43,7 +44,7 @@ void auto_save(benchmark::State& state) {
         typed = !typed;
     }
 }
-BENCHMARK(auto_save)->Unit(benchmark::kMillisecond);
+BENCHMARK(auto_save)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 /// From a request to the outputs on disk and the result applied in the window.
 void compile_after_edit(benchmark::State& state) {

@@ -166,9 +166,9 @@ Result<> check_replaceable(const Path& path) {
     return {};
 }
 
-Result<> replace_file(const Path& path, std::string_view contents, Durability durability) {
+Result<> replace_file(const Path& path, std::string_view contents, Durability durability, FileDescriptor* replaced) {
     TRY_ASSIGN(const auto opened, open_destination_folder(path));
-    return replace_file_at(opened.first.get(), opened.second, contents, durability, path);
+    return replace_file_at(opened.first.get(), opened.second, contents, durability, path, replaced);
 }
 
 Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create) {
@@ -235,8 +235,11 @@ Result<> rename_into_place_at(int folder, const Path& temporary, const Path& nam
 }
 
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
-                         const Path& shown) {
+                         const Path& shown, FileDescriptor* replaced) {
     TRY_ASSIGN(const Path temporary, write_beside_at(folder, name, contents, durability, shown));
+    // Not a link, nor anything whose opening could wait; what cannot be opened is replaced all the same.
+    if (replaced)
+        *replaced = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const Result<> renamed = rename_into_place_at(folder, temporary, name, shown);
     if (!renamed)
         ::unlinkat(folder, temporary.c_str(), 0);

@@ -29,8 +29,11 @@ enum class Durability {
 };
 
 /// Gives `path` these contents in one step, through a temporary sibling that is renamed over it. A link is followed
-/// and stays a link, the file's mode is kept, and a read-only file is refused. The folder must exist.
-Result<> replace_file(const Path& path, std::string_view contents, Durability durability = Durability::Synced);
+/// and stays a link, the file's mode is kept, and a read-only file is refused. The folder must exist. With
+/// `replaced`, the file it replaced is left open there, so that its blocks are freed when that closes rather than
+/// during the rename, which for a file of megabytes takes milliseconds.
+Result<> replace_file(const Path& path, std::string_view contents, Durability durability = Durability::Synced,
+                      FileDescriptor* replaced = nullptr);
 
 /// Whether `replace_file` could write `path` now: the error it would give for the file or its folder, without writing.
 Result<> check_replaceable(const Path& path);
@@ -47,7 +50,7 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
 /// `replace_file` for the file `name` of an open folder: the temporary is created and renamed inside that folder, and a
 /// link at `name` is refused rather than followed. Errors name `shown`.
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
-                         const Path& shown);
+                         const Path& shown, FileDescriptor* replaced = nullptr);
 
 /// The first half of `replace_file_at`: writes `contents` to a new temporary sibling of `name` and gives its name, to
 /// be put in place by `rename_into_place_at` or removed.

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -16,16 +17,20 @@ using namespace test;
 using testing::ElementsAre;
 using testing::Pair;
 
-TEST(Files, ReplacingKeepsTheLinkAndTheMode) {
+TEST(Files, ReplacingKeepsTheLinkAndTheModeAndHandsBackTheFileReplaced) {
     const TempDir dir;
     fs::permissions(dir.write("real/en.mf2", "old"), fs::perms(0640));
     fs::create_symlink("real/en.mf2", dir / "link.mf2");
 
-    must(replace_file(dir / "link.mf2", "new"));
+    FileDescriptor replaced;
+    must(replace_file(dir / "link.mf2", "new", Durability::Cached, &replaced));
 
     EXPECT_TRUE(fs::is_symlink(dir / "link.mf2"));
     EXPECT_EQ(fs::status(dir / "real/en.mf2").permissions(), fs::perms(0640));
     EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("link.mf2", "new"), Pair("real/en.mf2", "new")));
+    std::string before(8, '\0');
+    before.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(replaced.get(), before.data(), 8, 0))));
+    EXPECT_EQ(before, "old");
 }
 
 TEST(Files, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {

@@ -18,12 +18,6 @@ constexpr int kGutterLeft = 12;
 constexpr int kGutterRight = 8;
 constexpr int kTabColumns = 4;
 
-QString whole_text(QTextDocument* document, QStringView line_end) {
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    return exact_selection(all, line_end);
-}
-
 /// `spans` over the bytes of `line` as formats over its UTF-16 code units.
 QList<QTextLayout::FormatRange> formats_for(std::string_view line, const std::vector<SyntaxSpan>& spans) {
     std::size_t byte = 0;
@@ -77,11 +71,6 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
     });
 }
 
-std::string CodeEditor::value() const {
-    return std::string(byte_order_mark_ ? kByteOrderMark : "") +
-           whole_text(document(), crlf_ ? u"\r\n" : u"\n").toStdString();
-}
-
 void CodeEditor::set_value(std::string_view value) {
     if (value == this->value())
         return;
@@ -98,6 +87,7 @@ void CodeEditor::set_value(std::string_view value) {
     QTextCursor cursor(document());
     insert_exact(cursor, text);
     setUndoRedoEnabled(true);
+    read_bytes();
     tokens_.reset();
     live_.reset();
     setTextCursor(QTextCursor(document()));
@@ -141,52 +131,98 @@ void CodeEditor::text_changed() {
 }
 
 void CodeEditor::follow_edit(int position, int added) {
-    // Loading a text starts the live highlight afresh, and colouring a line changes no text.
-    if (changing_ || !highlighter_.live)
+    // Loading a text reads it afresh, and colouring a line changes no text.
+    if (changing_)
         return;
-    if (!live_) {
-        viewport()->update();
-        return;
-    }
+    // Qt may report more than changed, but never less: the lines from the first to the last it names are taken
+    // anew, and the count of lines tells how many they replace.
     const QTextBlock first = document()->findBlock(position);
     QTextBlock last = document()->findBlock(position + added);
     if (!last.isValid())
         last = document()->lastBlock();
     const auto line = static_cast<std::size_t>(first.blockNumber());
     const auto new_lines = static_cast<std::ptrdiff_t>(last.blockNumber() - first.blockNumber() + 1);
-    const auto old_lines = new_lines - (blockCount() - static_cast<std::ptrdiff_t>(live_->line_starts.size()));
-    if (!first.isValid() || old_lines < 1 || line + static_cast<std::size_t>(old_lines) > live_->line_starts.size()) {
+    const auto old_lines = new_lines - (blockCount() - static_cast<std::ptrdiff_t>(line_starts_.size()));
+    if (!first.isValid() || old_lines < 1 || line + static_cast<std::size_t>(old_lines) > line_starts_.size()) {
+        read_bytes();
         live_.reset();
         viewport()->update();
         return;
     }
-    std::vector<std::size_t>& starts = live_->line_starts;
-    const std::size_t start = starts[line];
+    const std::size_t start = line_starts_[line];
     const std::size_t after = line + static_cast<std::size_t>(old_lines);
-    const std::size_t end = after < starts.size() ? starts[after] - 1 : live_->size;
+    const std::size_t end = after < line_starts_.size() ? line_starts_[after] - line_end_size() : bytes_.size();
+    const std::string_view line_end = crlf_ ? "\r\n" : "\n";
     std::string inserted;
+    std::string highlighted; // the same lines with line feeds, when the text's line ends are others
     std::vector<std::size_t> inserted_starts;
     for (QTextBlock block = first;; block = block.next()) {
+        const std::string text = exact_line(block).toStdString();
         if (block != first) {
-            inserted += '\n';
+            inserted += line_end;
             inserted_starts.push_back(start + inserted.size());
+            if (crlf_)
+                highlighted += '\n';
         }
-        inserted += exact_line(block).toStdString();
+        inserted += text;
+        if (crlf_)
+            highlighted += text;
         if (block == last)
             break;
     }
-    const auto [recoloured_start, recoloured_end] = live_->highlight->replace(start, end - start, inserted);
-    // The edited lines are repainted anyway; other lines only when their colours may have changed.
-    if (recoloured_start < start || recoloured_end > start + inserted.size() + 1)
-        viewport()->update();
+    // Before the line starts move, while they still describe the text the live highlight holds.
+    const std::size_t highlighted_from = highlighted_start(line);
+    const std::size_t highlighted_removed = end - start - (crlf_ ? static_cast<std::size_t>(old_lines) - 1 : 0);
+
+    bytes_.replace(start, end - start, inserted);
     const auto shift = static_cast<std::ptrdiff_t>(inserted.size()) - static_cast<std::ptrdiff_t>(end - start);
-    live_->size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(live_->size) + shift);
-    for (std::size_t i = after; i < starts.size(); ++i)
-        starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts[i]) + shift);
-    starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(line) + 1,
-                 starts.begin() + static_cast<std::ptrdiff_t>(after));
-    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(line) + 1, inserted_starts.begin(),
-                  inserted_starts.end());
+    for (std::size_t i = after; i < line_starts_.size(); ++i)
+        line_starts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line_starts_[i]) + shift);
+    line_starts_.erase(line_starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1,
+                       line_starts_.begin() + static_cast<std::ptrdiff_t>(after));
+    line_starts_.insert(line_starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, inserted_starts.begin(),
+                        inserted_starts.end());
+
+    if (!highlighter_.live)
+        return;
+    if (!live_) {
+        viewport()->update();
+        return;
+    }
+    const std::string_view lines = crlf_ ? highlighted : inserted;
+    const auto [recoloured_start, recoloured_end] = live_->replace(highlighted_from, highlighted_removed, lines);
+    // The edited lines are repainted anyway; other lines only when their colours may have changed.
+    if (recoloured_start < highlighted_from || recoloured_end > highlighted_from + lines.size() + 1)
+        viewport()->update();
+}
+
+void CodeEditor::read_bytes() {
+    bytes_.assign(byte_order_mark_ ? kByteOrderMark : "");
+    line_starts_.clear();
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block != document()->firstBlock())
+            bytes_ += crlf_ ? "\r\n" : "\n";
+        line_starts_.push_back(bytes_.size());
+        bytes_ += exact_line(block).toStdString();
+    }
+}
+
+std::size_t CodeEditor::highlighted_start(std::size_t line) const {
+    return line_starts_[line] - (byte_order_mark_ ? kByteOrderMark.size() : 0) - (crlf_ ? line : 0);
+}
+
+std::string CodeEditor::highlighted_text() const {
+    if (!crlf_)
+        return bytes_.substr(byte_order_mark_ ? kByteOrderMark.size() : 0);
+    std::string text;
+    text.reserve(bytes_.size());
+    for (std::size_t line = 0; line < line_starts_.size(); ++line) {
+        if (line > 0)
+            text += '\n';
+        const std::size_t end = line + 1 < line_starts_.size() ? line_starts_[line + 1] - 2 : bytes_.size();
+        text.append(bytes_, line_starts_[line], end - line_starts_[line]);
+    }
+    return text;
 }
 
 void CodeEditor::for_each_line_in(const QRect& area,
@@ -216,26 +252,19 @@ std::vector<SyntaxSpan> CodeEditor::spans_of(const QTextBlock& line, std::string
         return highlighter_.tokenize(utf8);
     if (highlighter_.live) {
         if (!live_) {
-            std::string text = whole_text(document(), u"\n").toStdString();
-            live_ = LiveText{highlighter_.live(), {0}, text.size()};
-            for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
-                live_->line_starts.push_back(end + 1);
-            live_->highlight->reset(std::move(text));
+            live_ = highlighter_.live();
+            live_->reset(highlighted_text());
         }
-        const std::size_t start = live_->line_starts[static_cast<std::size_t>(line.blockNumber())];
-        return live_->highlight->spans_in(start, start + utf8.size());
+        const std::size_t start = highlighted_start(static_cast<std::size_t>(line.blockNumber()));
+        return live_->spans_in(start, start + utf8.size());
     }
 
-    if (!tokens_) {
-        const std::string text = whole_text(document(), u"\n").toStdString();
-        tokens_ = Tokens{highlighter_.tokenize(text), {0}};
-        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
-            tokens_->line_starts.push_back(end + 1);
-    }
-    const std::size_t start = tokens_->line_starts[line.blockNumber()];
+    if (!tokens_)
+        tokens_ = highlighter_.tokenize(highlighted_text());
+    const std::size_t start = highlighted_start(static_cast<std::size_t>(line.blockNumber()));
     std::vector<SyntaxSpan> spans;
-    for (auto span = std::ranges::upper_bound(tokens_->spans, start, {}, &SyntaxSpan::end);
-         span != tokens_->spans.end() && span->start < start + utf8.size(); ++span)
+    for (auto span = std::ranges::upper_bound(*tokens_, start, {}, &SyntaxSpan::end);
+         span != tokens_->end() && span->start < start + utf8.size(); ++span)
         spans.push_back({std::max(span->start, start) - start, span->end - start, span->name});
     return spans;
 }

@@ -7,6 +7,8 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarvelin::kit {
 
@@ -54,7 +56,8 @@ class CodeEditor : public QPlainTextEdit {
 public:
     CodeEditor(QWidget* parent, CodeEditorOptions options);
 
-    std::string value() const;
+    /// The exact text, kept up to date edit by edit: reading it costs nothing, however long the text.
+    const std::string& value() const { return bytes_; }
     /// Loads another text and forgets the undo history. The same text leaves everything as it is.
     void set_value(std::string_view value);
     void set_highlighter(Highlighter highlighter);
@@ -72,22 +75,15 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    /// The whole text's spans, for a highlighter that is not line-based.
-    struct Tokens {
-        std::vector<SyntaxSpan> spans;
-        std::vector<std::size_t> line_starts;
-    };
-
-    /// The whole text as the live highlight holds it, with the byte at which each line starts.
-    struct LiveText {
-        std::unique_ptr<LiveHighlight> highlight;
-        std::vector<std::size_t> line_starts;
-        std::size_t size = 0;
-    };
-
     void text_changed();
-    /// Hands the lines that an edit touched to the live highlight.
+    /// Mends the exact text from the lines that an edit touched, and hands them to the live highlight.
     void follow_edit(int position, int added);
+    /// Reads the exact text from the whole document, as after loading a text.
+    void read_bytes();
+    std::size_t line_end_size() const { return crlf_ ? 2 : 1; }
+    /// Where a line starts in the text that highlighters see: no byte-order mark, and a line feed at each line end.
+    std::size_t highlighted_start(std::size_t line) const;
+    std::string highlighted_text() const;
     void for_each_line_in(const QRect& area, const std::function<void(const QTextBlock&, const QRectF&)>& visit);
     void highlight(const QTextBlock& line);
     std::vector<SyntaxSpan> spans_of(const QTextBlock& line, std::string_view utf8);
@@ -98,9 +94,14 @@ private:
     CodeEditorOptions options_;
     QWidget* gutter_;
     Highlighter highlighter_;
-    std::optional<Tokens> tokens_;
+    /// The whole text's spans, for a highlighter that is neither line-based nor live.
+    std::optional<std::vector<SyntaxSpan>> tokens_;
     /// None until the first line is coloured after a new text or highlighter.
-    std::optional<LiveText> live_;
+    std::unique_ptr<LiveHighlight> live_;
+    /// What `value()` gives: the byte-order mark, the text's own line ends and the characters that stand-ins hide.
+    std::string bytes_;
+    /// The byte of `bytes_` at which each line starts.
+    std::vector<std::size_t> line_starts_{0};
     bool byte_order_mark_ = false;
     bool crlf_ = false;
     bool changing_ = false; ///< the editor itself, not the user, is changing the document

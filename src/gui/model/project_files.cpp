@@ -103,9 +103,9 @@ Result<std::optional<Path>> reload_after_deletion(LoadedProject& project, bool l
 
 } // namespace
 
-Result<> save_file(const Path& path, std::string_view text, Durability durability) {
+Result<> save_file(const Path& path, std::string_view text, Durability durability, FileDescriptor* replaced) {
     TRY(create_folders(path.parent_path()));
-    return failing_as("save", path, replace_file(path, text, durability));
+    return failing_as("save", path, replace_file(path, text, durability, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {

@@ -6,8 +6,9 @@
 namespace tarvelin {
 
 /// Replaces a file's text in one step, creating its folders if need be. By default it does not wait for the disk,
-/// since the editor saves on every keystroke.
-Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Cached);
+/// since the editor saves on every keystroke. `replaced` is as for `replace_file`.
+Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Cached,
+                   FileDescriptor* replaced = nullptr);
 
 /// Turns what the user typed into the name of a source file; `extension` has no dot.
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension);

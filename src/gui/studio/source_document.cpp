@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/parallel.h"
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 
@@ -13,6 +14,7 @@ constexpr std::int64_t kOwnWriteWindowMillis = 600;
 } // namespace
 
 const EditorFile& SourceDocument::load(const Path& path) {
+    keep_own_write_text();
     ++loads_;
     save_error_.reset();
     if (Result<std::string> text = read_text_file(path)) {
@@ -35,14 +37,19 @@ Result<bool> SourceDocument::save(std::string_view text) {
         return false;
     // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
     // make the previous, successful write look like someone else's.
-    if (Result<> saved = save_file(editor_file_->path, text); !saved) {
+    FileDescriptor replaced;
+    const Result<> saved = save_file(editor_file_->path, text, Durability::Cached, &replaced);
+    // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
+    if (replaced)
+        let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
+    if (!saved) {
         log_error("auto-save failed error={} file={}", saved.error().full_text(), display_path(editor_file_->path));
         save_error_ = saved.error().full_text();
         return fail(saved.error());
     }
     editor_file_->text = text;
     save_error_.reset();
-    record_own_write(editor_file_->path, std::string(text));
+    last_own_write_ = OwnWrite{editor_file_->path, std::nullopt, clock_()};
     return true;
 }
 
@@ -55,15 +62,22 @@ bool SourceDocument::is_own_write(const Path& path) const {
         return false;
     if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
         return false;
+    const std::string& written = last_own_write_->text ? *last_own_write_->text : editor_file_->text;
     const Result<std::string> now_on_disk = read_file(path);
-    return now_on_disk && *now_on_disk == last_own_write_->text;
+    return now_on_disk && *now_on_disk == written;
 }
 
-void SourceDocument::record_own_write(const Path& path, std::string text) {
-    last_own_write_ = OwnWrite{path, std::move(text), clock_()};
+void SourceDocument::record_own_write(const Path& path, std::string_view text) {
+    last_own_write_ = OwnWrite{path, std::string(text), clock_()};
+}
+
+void SourceDocument::keep_own_write_text() {
+    if (last_own_write_ && !last_own_write_->text && editor_file_)
+        last_own_write_->text = editor_file_->text;
 }
 
 void SourceDocument::clear() {
+    keep_own_write_text();
     ++loads_;
     editor_file_.reset();
     save_error_.reset();

@@ -24,7 +24,8 @@ struct EditorFile {
 /// The last file this window wrote, with what it wrote and when.
 struct OwnWrite {
     Path path;
-    std::string text;
+    /// None while the editor's file holds what was written, which is then not copied a second time.
+    std::optional<std::string> text;
     std::int64_t at_millis = 0;
 };
 
@@ -54,12 +55,15 @@ public:
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.
     bool is_own_write(const Path& path) const;
-    void record_own_write(const Path& path, std::string text);
+    void record_own_write(const Path& path, std::string_view text);
 
     /// Forgets the file, as when its project closes.
     void clear();
 
 private:
+    /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
+    void keep_own_write_text();
+
     Clock clock_;
     std::optional<EditorFile> editor_file_;
     std::optional<OwnWrite> last_own_write_;

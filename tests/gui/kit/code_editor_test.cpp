@@ -1,7 +1,9 @@
 #include "gui/kit/code_editor.h"
+#include "gui/kit/exact_text.h"
 #include "support/gui/driver.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <gmock/gmock.h>
 
 namespace tarvelin::kit {
@@ -121,6 +123,66 @@ TEST_F(CodeEditorTest, LiveHighlightFollowsEachEditAndRecoloursOtherLines) {
     gui.press("Delete");
     EXPECT_EQ(colored(1), "") << "removing the opening bracket takes the colour away";
     EXPECT_EQ(held, editor->value());
+}
+
+TEST_F(CodeEditorTest, TheTextFollowsEveryKindOfEditByteForByte) {
+    struct Text {
+        std::string value;
+        bool byte_order_mark;
+        bool crlf;
+    };
+    const Text texts[] = {
+        {"", false, false},
+        {"\uFEFFone\r\ntwo 🙂\r\nthree\r\n", true, true},
+        {"a lone\rreturn\r\nin a file of\r\nline ends", false, true},
+        {"mixed\r\nlone\rreturn\nend", false, false},
+        {"🙂a\u2029b\nc\uFDD0\n\n", false, false},
+    };
+    const auto document_text = [&](QStringView line_end) {
+        QTextCursor all(editor->document());
+        all.select(QTextCursor::Document);
+        return exact_selection(all, line_end).toStdString();
+    };
+    const std::pair<std::string_view, std::function<void()>> edits[] = {
+        {"typed",
+         [&] {
+             editor->go_to(1, 1);
+             gui.type("x🙂");
+         }},
+        {"line broken", [&] { gui.press("Return"); }},
+        {"lines joined", [&] { gui.press("Backspace, Backspace"); }},
+        {"lines replaced",
+         [&] {
+             editor->go_to(0);
+             gui.press("Shift+Down, Shift+End");
+             gui.type("y");
+         }},
+        {"pasted", [&] { gui.press("Ctrl+A, Ctrl+C, Ctrl+End, Ctrl+V, Ctrl+V"); }},
+        {"undone", [&] { gui.press("Ctrl+Z, Ctrl+Z, Ctrl+Z"); }},
+        {"redone", [&] { gui.press("Ctrl+Shift+Z, Ctrl+Shift+Z"); }},
+        {"emptied", [&] { gui.press("Ctrl+A, Delete"); }},
+        {"filled again", [&] { gui.press("Ctrl+Z"); }},
+        {"undone to the start",
+         [&] {
+             for (int step = 0; step < 12; ++step)
+                 gui.press("Ctrl+Z");
+         }},
+    };
+    std::string held;
+    for (const Text& text : texts) {
+        editor->set_value(text.value);
+        editor->set_highlighter({.tokenize = [](std::string_view) { return std::vector<SyntaxSpan>{}; },
+                                 .live = [&] { return std::make_unique<TagColors>(held); }});
+        EXPECT_EQ(editor->value(), text.value);
+        for (const auto& [name, edit] : edits) {
+            edit();
+            gui.settle();
+            const std::string whole = document_text(text.crlf ? u"\r\n" : u"\n");
+            EXPECT_EQ(editor->value(), (text.byte_order_mark ? "\uFEFF" : "") + whole) << text.value << ": " << name;
+            EXPECT_EQ(held, document_text(u"\n")) << text.value << ": " << name << ", as the highlight holds it";
+        }
+        EXPECT_EQ(editor->value(), text.value) << "undone to the start";
+    }
 }
 
 } // namespace

@@ -348,6 +348,8 @@ TEST_F(Document, AnOwnWriteIsOneTheFileStillHolds) {
     EXPECT_FALSE(document.is_own_write(file)) << "a change made right after the save is someone else's";
 
     must(document.save("a = 4\n"));
+    document.load(dir.write("app/other.ftl", "b = 1\n"));
+    EXPECT_TRUE(document.is_own_write(file)) << "loading another file keeps what was written";
     now += 600;
     EXPECT_FALSE(document.is_own_write(file));
 }
