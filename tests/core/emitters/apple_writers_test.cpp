@@ -130,23 +130,6 @@ TEST(AppleXcstrings, TakesAKeysCommentFromTheFirstLocaleThatHasOne) {
     EXPECT_THAT(text, Not(HasSubstr("from fr")));
 }
 
-// A locale's entries are printed in runs side by side: its warnings still come in the entries' order.
-TEST(AppleXcstrings, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
-    std::string source;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 5000; ++i) {
-        if (i % 7 == 3) {
-            source += fmt::format("k{} = {{ $g ->\n [a] A\n *[other] B\n}}\n", i);
-            expected.push_back(fmt::format("non-plural selector in 'k{}' is unsupported by {}; using default variant",
-                                           i, display_label(TargetFormat::AppleXcstrings)));
-        } else {
-            source += fmt::format("k{} = Text {}\n", i, i);
-        }
-    }
-    const Compiled result = compile(catalog_of(SourceFormat::Fluent, {{"en", source}}), TargetFormat::AppleXcstrings);
-    EXPECT_EQ(result.warnings(WarningCode::UnsupportedSelector), expected);
-}
-
 TEST(AppleXcloc, WritesABundleForEachTranslation) {
     const Compiled result = compile(small_catalog(), TargetFormat::AppleXcloc);
     EXPECT_THAT(result.paths(), ElementsAre("de.xcloc/contents.json", "de.xcloc/Localized Contents/de.xliff"));

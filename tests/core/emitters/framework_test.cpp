@@ -132,6 +132,31 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
                             "message 'c' exists in source locale 'en' but is missing in 'fr'"));
 }
 
+// A writer may take a locale's entries in runs side by side: their warnings still come in the entries' order.
+TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
+    std::string source;
+    std::vector<std::string> selecting;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 7 == 3) {
+            source += fmt::format("k{} = {{ $g ->\n [a] A\n *[other] B\n}}\n", i);
+            selecting.push_back(fmt::format("k{}", i));
+        } else {
+            source += fmt::format("k{} = Text {}\n", i, i);
+        }
+    }
+    const ProjectCatalog catalog = catalog_of(SourceFormat::Fluent, {{"en", source}, {"de", source}});
+    for (const auto& [format, unsupported] :
+         {std::pair{TargetFormat::AppleXcstrings,
+                    fmt::format("is unsupported by {}", display_label(TargetFormat::AppleXcstrings))},
+          std::pair{TargetFormat::GettextPo, std::string("is unsupported in gettext .po")}}) {
+        std::vector<std::string> expected;
+        for (const std::string& key : selecting)
+            expected.push_back(fmt::format("non-plural selector in '{}' {}; using default variant", key, unsupported));
+        EXPECT_EQ(compile(catalog, format).warnings(WarningCode::UnsupportedSelector, "de"), expected)
+            << display_label(format);
+    }
+}
+
 TEST(Names, AreSanitizedByCharacterAndMadeDistinct) {
     EXPECT_EQ(sanitize_identifier_key("über.2"), "_ber_2");
     EXPECT_EQ(to_identifier("1st"), "_1st");
