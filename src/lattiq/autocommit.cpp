@@ -141,6 +141,11 @@ Result<std::vector<MapEntry>> AutoCommit::map_entries(const ExId& obj) const {
     return state_->doc.map_entries(obj, scope ? &*scope : nullptr);
 }
 
+Result<std::vector<TaggedValue>> AutoCommit::list_values(const ExId& obj) const {
+    const auto scope = state_->scope();
+    return state_->doc.list_values(obj, scope ? &*scope : nullptr);
+}
+
 Result<std::string> AutoCommit::text(const ExId& obj) const {
     const auto scope = state_->scope();
     return state_->doc.text(obj, scope ? &*scope : nullptr);

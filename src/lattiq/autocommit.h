@@ -78,6 +78,8 @@ public:
     std::vector<std::string> keys(const ExId& obj) const;
     /// Each key of a map with its winning value, in byte order: one pass where `get` for each key would seek anew.
     Result<std::vector<MapEntry>> map_entries(const ExId& obj) const;
+    /// Each element of a list, in its order: one pass where `get` for each index would seek anew.
+    Result<std::vector<TaggedValue>> list_values(const ExId& obj) const;
     Result<std::string> text(const ExId& obj) const;
     /// 0 for an id that names no object.
     size_t length(const ExId& obj) const;

@@ -143,6 +143,16 @@ Result<std::vector<MapEntry>> Lattiq::map_entries(const ExId& obj, const Clock* 
     return entries;
 }
 
+Result<std::vector<TaggedValue>> Lattiq::list_values(const ExId& obj, const Clock* clock) const {
+    TRY_ASSIGN(const ObjMeta meta, exid_to_obj(obj));
+    if (meta.type != ObjType::List)
+        return fail(ErrorKind::InvalidOp, to_string(meta.type));
+    std::vector<TaggedValue> values;
+    for (auto tops = ops_.top_ops(meta.id, clock); const Op* top = tops.next();)
+        values.push_back(TaggedValue{top->to_value(), ops_.id_to_exid(top->id)});
+    return values;
+}
+
 Result<std::string> Lattiq::text(const ExId& obj, const Clock* clock) const {
     TRY_ASSIGN(const ObjMeta meta, exid_to_obj(obj));
     return ops_.text(meta.id, clock);

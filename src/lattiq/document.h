@@ -97,6 +97,7 @@ public:
     Result<std::optional<TaggedValue>> get(const ExId& obj, const Prop& prop, const Clock* clock) const;
     std::vector<std::string> keys(const ExId& obj, const Clock* clock) const;
     Result<std::vector<MapEntry>> map_entries(const ExId& obj, const Clock* clock) const;
+    Result<std::vector<TaggedValue>> list_values(const ExId& obj, const Clock* clock) const;
     Result<std::string> text(const ExId& obj, const Clock* clock) const;
     size_t length(const ExId& obj, const Clock* clock) const;
     Clock clock_at(std::span<const ChangeHash> heads) const { return history_.clock_at(heads); }

@@ -418,6 +418,42 @@ TEST(AutoCommit, MapEntriesHoldEachKeysWinnerAsGetFindsIt) {
     EXPECT_FALSE(left.map_entries(text).has_value());
 }
 
+TEST(AutoCommit, ListValuesHoldEachElementsWinnerAsGetFindsIt) {
+    AutoCommit left = with_actor("aa");
+    const ExId list = must(left.put_object({}, std::string("l"), ObjType::List));
+    for (std::size_t index = 0; index < 4; ++index)
+        must(left.insert(list, index, std::string(1, static_cast<char>('a' + index))));
+    left.commit();
+    const std::vector<ChangeHash> earlier = left.get_heads();
+    AutoCommit right = must(AutoCommit::load(left.save()));
+    right.set_actor(actor_from_hex("bb"));
+    // Concurrent inserts at one place, an overwrite on each side of one element, a removal and an object.
+    must(left.insert(list, 1, std::string("left")));
+    must(right.insert(list, 1, std::string("right")));
+    must(left.put(list, std::size_t{2}, std::string("b-left")));
+    must(right.put(list, std::size_t{1}, std::string("b-right")));
+    must(right.remove(list, std::size_t{3}));
+    const ExId text = must(left.insert_object(list, 0, ObjType::Text));
+    must(left.merge(right));
+
+    const auto values_as_get_finds_them = [&](const AutoCommit& doc) {
+        const std::vector<TaggedValue> values = must(doc.list_values(list));
+        EXPECT_EQ(values.size(), doc.length(list));
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            const std::optional<TaggedValue> found = must(doc.get(list, index));
+            EXPECT_TRUE(found && found->value == values[index].value && found->id == values[index].id) << index;
+        }
+        return values;
+    };
+    const std::vector<TaggedValue> now = values_as_get_finds_them(left);
+    ASSERT_EQ(now.size(), 6u);
+    EXPECT_EQ(now[0].id, text);
+    left.set_isolation(earlier);
+    EXPECT_EQ(values_as_get_finds_them(left).size(), 4u);
+    EXPECT_FALSE(left.list_values({}).has_value());
+    EXPECT_FALSE(left.list_values(text).has_value());
+}
+
 TEST(AutoCommit, LoadsAndCommitsGiveTheirArgumentsToTheEventsALogShows) {
     std::ostringstream out;
     const auto previous = spdlog::default_logger();
