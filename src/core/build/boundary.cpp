@@ -1,5 +1,6 @@
 #include "core/build/boundary.h"
 
+#include "base/parallel.h"
 #include "base/utf8.h"
 
 #include <fmt/format.h>
@@ -117,9 +118,21 @@ std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
     return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
 }
 
-Result<std::string> ProjectBoundary::read_text(const Path& path) const {
+Result<std::string> ProjectBoundary::read_text(const Path& path,
+                                               const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));
-    if (!is_valid_utf8(text))
+    bool valid = false;
+    if (beside) {
+        parallel_for(2, [&](std::size_t part) {
+            if (part == 0)
+                valid = is_valid_utf8(text);
+            else
+                beside(text);
+        });
+    } else {
+        valid = is_valid_utf8(text);
+    }
+    if (!valid)
         return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
     return text;
 }

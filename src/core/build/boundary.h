@@ -6,9 +6,11 @@
 #include "base/paths.h"
 #include "base/result.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -114,8 +116,10 @@ public:
     Result<std::string> read(const Path& path) const;
     /// The status of the regular file that `read` would read; none where it would fail.
     std::optional<TakenStatus> look(const Path& path) const;
-    /// `read`, the text checked as `read_text_file` checks it.
-    Result<std::string> read_text(const Path& path) const;
+    /// `read`, the text checked as `read_text_file` checks it. `beside`, if given, is called with the bytes read on
+    /// another thread while they are checked, and before any failure of the check.
+    Result<std::string> read_text(const Path& path,
+                                  const std::function<void(std::string_view)>& beside = nullptr) const;
     /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
     Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
