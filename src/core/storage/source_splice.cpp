@@ -121,6 +121,19 @@ private:
     RecordRange terms_;
 };
 
+/// Texts are compared a block at a time from either end, which a byte at a time took milliseconds at 40,000 messages.
+constexpr std::size_t kBlock = 4096;
+
+std::size_t common_prefix(std::string_view one, std::string_view other) {
+    const std::size_t shorter = std::min(one.size(), other.size());
+    std::size_t same = 0;
+    while (same + kBlock <= shorter && std::memcmp(one.data() + same, other.data() + same, kBlock) == 0)
+        same += kBlock;
+    while (same < shorter && one[same] == other[same])
+        ++same;
+    return same;
+}
+
 RecordRange messages_of(const std::vector<ParsedEntryRecord>& entries) {
     const auto end = std::ranges::partition_point(
         entries, [](const ParsedEntryRecord& record) { return record.kind == EntryKind::Message; });
@@ -146,10 +159,7 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
 
     // The changed bytes: [changed, old_end) before, [changed, new_end) after.
     const std::size_t shorter = std::min(old_text.size(), text.size());
-    const std::size_t changed = static_cast<std::size_t>(
-        std::ranges::mismatch(old_text.substr(0, shorter), text.substr(0, shorter)).in1 - old_text.begin());
-    // Compared a block at a time from the end, which a byte at a time took milliseconds at 40,000 messages.
-    constexpr std::size_t kBlock = 4096;
+    const std::size_t changed = common_prefix(old_text, text);
     std::size_t same_end = 0;
     while (same_end + kBlock <= shorter - changed &&
            std::memcmp(old_text.data() + old_text.size() - same_end - kBlock,
