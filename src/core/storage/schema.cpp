@@ -744,6 +744,13 @@ Result<> entry_keys_indexed_once(sql::Database& database) {
     return database.execute_script(script.c_str());
 }
 
+/// After each refresh a locale's stale states are counted, and the table has no index by state, whose size it was not
+/// worth: the count read every state of the locale, some 7 ms at 40,000 keys. Stale states are few, and an index of
+/// them alone costs little.
+constexpr const char* kStaleStatesIndexed = R"sql(
+CREATE INDEX idx_translation_state_stale ON translation_state(project_id, locale) WHERE state = 'stale';
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -760,6 +767,7 @@ constexpr SchemaStep kSteps[] = {
     {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
     {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
     {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", entry_keys_indexed_once},
+    {16, "stale_states_indexed", "tarvelin-v16-6a0e93c4", kStaleStatesIndexed},
 };
 
 } // namespace

@@ -381,9 +381,11 @@ Result<std::size_t> refresh_translation_states_of(sql::Database& database, const
             continue;
         TRY(refresh_locale(database, project, locale, walk, of_keys, format, now));
         // The other keys' states were current and stay so; the locale's stale keys are counted as a whole refresh
-        // counts them, among the keys that both it and the source hold.
+        // counts them, among the keys that both it and the source hold: by the index of the stale states alone, which
+        // the planner would pass over for the table's own order.
         TRY_ASSIGN(const std::int64_t found,
-                   database.query_one("SELECT count(*) FROM translation_state s WHERE s.project_id = ?1 "
+                   database.query_one("SELECT count(*) FROM translation_state s INDEXED BY idx_translation_state_stale "
+                                      "WHERE s.project_id = ?1 "
                                       "AND s.locale = ?2 AND s.state = 'stale' AND EXISTS (SELECT 1 FROM entries e "
                                       "WHERE e.project_id = ?1 AND e.locale = ?3 AND e.entry_kind = 'message' "
                                       "AND e.entry_key = s.entry_key) AND EXISTS (SELECT 1 FROM entries e "

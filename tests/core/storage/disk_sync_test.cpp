@@ -214,6 +214,22 @@ TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
     EXPECT_EQ(state(), "translated");
 }
 
+// A translation's edit refreshes the states of the keys it touched alone; the count is still that of every stale key of
+// the locale, as a whole refresh gives it.
+TEST_F(DiskSync, CountsEveryStaleKeyOfALocaleAfterRefreshingSomeOfThem) {
+    write("en.ftl", "a = A\nb = B\nc = C\n");
+    write("fr.ftl", "a = Fa\nb = Fb\nc = Fc\n");
+    const TarvelinConfig config = load("'en', 'fr'");
+    sync(config);
+    write("en.ftl", "a = A2\nb = B2\nc = C\n");
+    EXPECT_EQ(sync(config).stale_keys, 2u);
+    write("fr.ftl", "a = Fa\nb = Fb\nc = Fc2\n");
+    EXPECT_EQ(sync(config).stale_keys, 2u);
+    write("fr.ftl", "a = Fa2\nb = Fb\nc = Fc2\n");
+    EXPECT_EQ(sync(config).stale_keys, 1u);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 1);
+}
+
 TEST_F(DiskSync, AStateKeepsTheSourceTextItWasMadeAgainstWhateverBecomesOfTheSourcesRow) {
     // Whichever writer changes the source's row, or what it is read against, the states that refer to its text
     // take a copy of it first.
