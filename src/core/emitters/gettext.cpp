@@ -206,13 +206,9 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());
         PoEntries entries(locale);
-        std::vector<PoMessage> translated(locale.entries().size());
-        locale.visit_entries_apart([&](std::size_t index, const EntryContext& entry) {
-            translated[index] = entries.translated(entry, forms.gettext_slots);
-        });
         OrderedMap<std::string, PoMessage> messages;
-        for (PoMessage& message : translated)
-            add_message(messages, std::move(message));
+        for (const EntryContext& entry : locale.entries())
+            add_message(messages, entries.translated(entry, forms.gettext_slots));
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
         locale.add_file(locale.tag() + ".po",

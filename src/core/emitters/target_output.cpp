@@ -114,22 +114,18 @@ std::string LocaleOutput::underscored_tag() const {
     return text;
 }
 
-void LocaleOutput::visit_entries_apart(const std::function<void(std::size_t index, const EntryContext& entry)>& visit) {
+std::vector<std::string> LocaleOutput::print_entries(const std::function<std::string(const EntryContext&)>& print) {
     constexpr std::size_t kRun = 1024;
     const std::size_t runs = (contexts_.size() + kRun - 1) / kRun;
+    std::vector<std::string> texts(contexts_.size());
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     parallel_for(runs, [&](std::size_t run) {
         for (std::size_t i = run * kRun; i < std::min(contexts_.size(), (run + 1) * kRun); ++i)
-            visit(i, contexts_[i].warning_into(&warnings[run]));
+            texts[i] = print(contexts_[i].warning_into(&warnings[run]));
     });
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
-}
-
-std::vector<std::string> LocaleOutput::print_entries(const std::function<std::string(const EntryContext&)>& print) {
-    std::vector<std::string> texts(contexts_.size());
-    visit_entries_apart([&](std::size_t index, const EntryContext& entry) { texts[index] = print(entry); });
     return texts;
 }
 

@@ -38,11 +38,9 @@ public:
     /// A context for an entry of any locale whose warnings go to this one.
     EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, locale(), &diagnostics_}; }
 
-    /// Calls `visit` with each entry and its place, for a writer whose work on an entry depends on that entry alone:
-    /// the entries are taken in runs side by side, since an edit's build writes one locale alone, and each run's
-    /// warnings join the locale's in the entries' order.
-    void visit_entries_apart(const std::function<void(std::size_t index, const EntryContext& entry)>& visit);
-    /// `print` of each entry, in order, by `visit_entries_apart`.
+    /// `print` of each entry, in order, for a writer whose text of an entry depends on that entry alone: the entries
+    /// are taken in runs side by side, since an edit's build writes one locale alone, and each run's warnings join the
+    /// locale's in the entries' order.
     std::vector<std::string> print_entries(const std::function<std::string(const EntryContext&)>& print);
 
     void add_file(std::filesystem::path path, std::string contents);
