@@ -227,8 +227,12 @@ Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& pr
     return temporary.name();
 }
 
-Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown) {
+Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown,
+                              FileDescriptor* replaced) {
     TRY(replaceable_at(folder, name, shown));
+    // Not a link, nor anything whose opening could wait; what cannot be opened is replaced all the same.
+    if (replaced)
+        *replaced = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         return fail(TarvelinError::io_from_errno(shown));
     return {};
@@ -237,10 +241,7 @@ Result<> rename_into_place_at(int folder, const Path& temporary, const Path& nam
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
                          const Path& shown, FileDescriptor* replaced) {
     TRY_ASSIGN(const Path temporary, write_beside_at(folder, name, contents, durability, shown));
-    // Not a link, nor anything whose opening could wait; what cannot be opened is replaced all the same.
-    if (replaced)
-        *replaced = FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const Result<> renamed = rename_into_place_at(folder, temporary, name, shown);
+    const Result<> renamed = rename_into_place_at(folder, temporary, name, shown, replaced);
     if (!renamed)
         ::unlinkat(folder, temporary.c_str(), 0);
     return renamed;

@@ -61,8 +61,10 @@ Result<Path> write_beside_at(int folder, const Path& name, std::string_view cont
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
                              const Path& shown);
 
-/// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does.
-Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown);
+/// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does. With
+/// `replaced`, the file it replaced is left open there, as for `replace_file`.
+Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown,
+                              FileDescriptor* replaced = nullptr);
 
 /// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);

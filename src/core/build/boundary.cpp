@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,12 +210,8 @@ Result<> StagedFile::commit(FileDescriptor* replaced) {
     if (!pending_)
         return fail(TarvelinError::io(shown_, "was put in place already"));
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
-    // Not a link, nor anything whose opening could wait; what cannot be opened is replaced all the same.
-    if (replaced)
-        *replaced = FileDescriptor(
-            ::openat(opened.get(), below_.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // One that fails stays pending, to be removed when this goes.
-    const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_);
+    const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_, replaced);
     if (renamed)
         pending_ = false;
     return renamed;
