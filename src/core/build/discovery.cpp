@@ -145,15 +145,14 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
 
 Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config) {
     TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config));
-    const std::string_view extension = format_info(config.project.source_format).extension;
     const Path source_folder = boundary.given_root() / config.project.source_dir;
     std::vector<Path> resolved;
     for (const auto& [locale, files] : discovered) {
-        const Path flat = source_folder / (locale.tag() + '.').append(extension);
         const std::string folder = (source_folder / locale.tag()).native() + '/';
         std::optional<std::string> resolved_folder;
         for (const Path& file : files) {
-            if (file == flat || !file.native().starts_with(folder)) {
+            // The flat file beside the folder may be a link.
+            if (!file.native().starts_with(folder)) {
                 resolved.push_back(resolved_path(file));
                 continue;
             }
