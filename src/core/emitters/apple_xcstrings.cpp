@@ -175,6 +175,16 @@ std::shared_ptr<const GatheredLayout> with_comments(std::shared_ptr<const Gather
     return changed;
 }
 
+/// About how long the catalog of `layout` and the texts `printed` is.
+std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layout) {
+    std::size_t size = 0;
+    for (std::size_t r = 0; r < layout.record_ends.size(); ++r)
+        size += kTypicalMemberSize + layout.comments[r].size();
+    for (const GatheredLayout::Text& text : layout.texts)
+        size += (*printed[text.locale])[text.index].size() + 1;
+    return size;
+}
+
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
 /// handing the catalog on a piece at a time: it holds every text of every locale, and printing it whole before writing
 /// it cost as much again as writing it.
@@ -250,7 +260,8 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
     output->add_file("Localizable.xcstrings",
-                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout));
+                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout),
+                     catalog_size(printed, *layout));
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);

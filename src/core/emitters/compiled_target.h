@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/packed_texts.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
@@ -27,12 +28,16 @@ struct CompiledFile {
     /// megabytes in a large project: prints the file where it is written. Only a build that writes each target as it
     /// is made is given one (`Printing::WhereWritten`).
     TextPrinter print{};
+    /// About how long the text that `print` gives is: a text of a hundred megabytes grown step by step would cost
+    /// more than printing it.
+    std::size_t print_size = 0;
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {
         if (!print)
             return;
         contents.clear();
+        reserve_printed_text(contents, print_size);
         print([this](std::string_view piece) { contents.append(piece); });
         print = nullptr;
     }

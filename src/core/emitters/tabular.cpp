@@ -198,13 +198,16 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size())
         kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
     auto printed = std::make_shared<PrintedRecords>();
+    std::string head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed);
+    const std::size_t size = head.size() + printed->bytes.size();
     // The records are kept for the next build anyway: the file is printed from them where it goes.
-    output.add_file(tsv ? "strings.tsv" : "strings.csv",
-                    [head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed),
-                     records = std::shared_ptr<const PrintedRecords>(printed)](const TextSink& sink) {
-                        sink(head);
-                        sink(records->bytes);
-                    });
+    output.add_file(
+        tsv ? "strings.tsv" : "strings.csv",
+        [head = std::move(head), records = std::shared_ptr<const PrintedRecords>(printed)](const TextSink& sink) {
+            sink(head);
+            sink(records->bytes);
+        },
+        size);
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
     result.layout = std::move(layout);

@@ -108,8 +108,8 @@ public:
 
     /// Adds a file that belongs to no single locale. These come first in the result.
     void add_file(std::filesystem::path path, std::string contents);
-    /// The same, for a file printed where it goes (see `CompiledFile::print`).
-    void add_file(std::filesystem::path path, TextPrinter print);
+    /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`).
+    void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
 
     /// Moves out the files and warnings, locale by locale, with where each locale's are when it writes every locale of
     /// the catalog.
