@@ -117,6 +117,32 @@ std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
     return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
 }
 
+std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<const Path> paths) const {
+    // Judging a path resolves each of its folders and opens them one below the other, some twenty system calls: for
+    // the thousands of files of a project in small files, most of a build's time before it parses anything. A regular
+    // file in a folder judged inside lands where its folder does, so only what is not such a file is judged alone.
+    std::vector<std::optional<TakenStatus>> looks;
+    looks.reserve(paths.size());
+    std::optional<Path> folder;
+    std::optional<FileDescriptor> opened;
+    for (const Path& path : paths) {
+        if (Path parent = path.parent_path(); parent != folder) {
+            opened.reset();
+            if (const Landing landing = land(parent); landing.allowed()) {
+                const auto [held_by, below] = holder(landing);
+                if (Result<FileDescriptor> beneath = open_folder_beneath(*held_by, below, false))
+                    opened = std::move(*beneath);
+            }
+            folder = std::move(parent);
+        }
+        std::optional<TakenStatus> look;
+        if (opened && path.filename() != ".git")
+            look = look_at_file_at(opened->get(), path.filename());
+        looks.push_back(look ? look : this->look(path));
+    }
+    return looks;
+}
+
 Result<std::string> ProjectBoundary::read_text(const Path& path,
                                                const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));

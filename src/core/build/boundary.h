@@ -116,6 +116,8 @@ public:
     Result<std::string> read(const Path& path) const;
     /// The status of the regular file that `read` would read; none where it would fail.
     std::optional<TakenStatus> look(const Path& path) const;
+    /// `look` of each path, judging the folder of paths that follow each other in the same folder once.
+    std::vector<std::optional<TakenStatus>> look_all(std::span<const Path> paths) const;
     /// `read`, the text checked as `read_text_file` checks it. `beside`, if given, is called with the bytes read on
     /// another thread while they are checked, and before any failure of the check.
     Result<std::string> read_text(const Path& path,

@@ -124,8 +124,10 @@ Result<std::vector<std::pair<SourceFile, FileLook>>>
 read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
              const StringMap<std::pair<TakenStatus, Digest>>& settled) {
     std::vector<std::pair<SourceFile, FileLook>> files;
-    for (const Path& path : paths) {
-        std::optional<TakenStatus> look = boundary.look(path);
+    std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Path& path = paths[i];
+        std::optional<TakenStatus>& look = looks[i];
         if (const auto known = settled.find(path.native());
             look && known != settled.end() && known->second.first.status == look->status) {
             files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second.second});

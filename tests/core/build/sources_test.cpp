@@ -72,6 +72,46 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     EXPECT_EQ(std::ranges::count(each, resolved_path(real)), 2);
 }
 
+TEST_F(Sources, FilesLookedAtTogetherShowWhatEachShowsAlone) {
+    namespace fs = std::filesystem;
+    const TempDir outside;
+    const Path secret = outside.write("secret.mf2", "");
+    root.write("locales/en/a.mf2", "");
+    root.write("locales/en/b.mf2", "");
+    root.write("locales/en/sub/c.mf2", "");
+    root.write("locales/store/d.mf2", "");
+    root.write("locales/en/.git", "");
+    fs::create_directories(root / "locales/en/folder.mf2");
+    create_symlink(root / "locales/store/d.mf2", root / "locales/en/inside.mf2");
+    create_symlink(secret, root / "locales/en/outside.mf2");
+    create_symlink("/proc/self/environ", root / "locales/en/environ.mf2");
+    fs::create_directory_symlink(root / "locales/store", root / "locales/de");
+    fs::create_directory_symlink(outside.path(), root / "locales/fr");
+    const std::vector<Path> paths{
+        root / "locales/en/a.mf2",        root / "locales/en/inside.mf2",  root / "locales/en/b.mf2",
+        root / "locales/en/sub/c.mf2",    root / "locales/en/a.mf2",       root / "locales/en/outside.mf2",
+        root / "locales/en/environ.mf2",  root / "locales/en/missing.mf2", root / "locales/en/folder.mf2",
+        root / "locales/en/.git",         root / "locales/de/d.mf2",       root / "locales/fr/secret.mf2",
+        root / "locales/en/sub/../b.mf2",
+    };
+    for (const std::vector<Path>& allowed : {std::vector<Path>{}, std::vector<Path>{outside.path()}}) {
+        const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), allowed);
+        const std::vector<std::optional<TakenStatus>> together = boundary.look_all(paths);
+        ASSERT_EQ(together.size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::optional<TakenStatus> alone = boundary.look(paths[i]);
+            EXPECT_EQ(together[i].has_value(), alone.has_value()) << paths[i] << " allowed " << allowed.size();
+            if (together[i] && alone) {
+                EXPECT_EQ(together[i]->status, alone->status) << paths[i];
+            }
+        }
+        std::vector<bool> seen;
+        std::ranges::transform(together, std::back_inserter(seen), &std::optional<TakenStatus>::has_value);
+        const bool out = !allowed.empty();
+        EXPECT_THAT(seen, ElementsAre(true, true, true, true, true, out, false, false, false, false, true, out, true));
+    }
+}
+
 // The locales are walked side by side; their refusals still come in the locales' order, and a locale spelt twice in
 // the configuration is refused once.
 TEST_F(Sources, RefusalsComeInTheLocalesOrderAndOnceForALocaleSpeltTwice) {
