@@ -94,6 +94,21 @@ Path resolved_path(const Path& path) {
     return resolved;
 }
 
+Path PathResolver::resolve(const Path& path) {
+    const Path name = path.filename();
+    const Path folder = path.parent_path();
+    if (!path.is_absolute() || name.empty() || name == "." || name == ".." || folder == path)
+        return resolved_path(path);
+    auto known = folders_.find(folder.native());
+    if (known == folders_.end())
+        known = folders_.emplace(folder.native(), resolve(folder)).first;
+    // The walk of `resolved_path` reaches the last component with the folder resolved, and follows it only if it is a
+    // link: anything else, a missing file too, is taken as it is.
+    Path resolved = known->second / name;
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(resolved, error)) ? resolved_path(path) : resolved;
+}
+
 bool path_exists(const Path& path) {
     std::error_code error;
     return fs::exists(path, error);

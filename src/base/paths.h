@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tarvelin {
 
@@ -32,6 +33,16 @@ std::optional<Path> canonical_path(const Path& path);
 Path canonical_or_given(const Path& path);
 /// Where a write to `path` would land: every link resolved, a dangling last one too. The file need not exist.
 Path resolved_path(const Path& path);
+
+/// `resolved_path` of many paths, each folder on their way resolved once: a path whose folder was resolved before
+/// costs one look at its last component. A link met is resolved as `resolved_path` resolves it.
+class PathResolver {
+public:
+    Path resolve(const Path& path);
+
+private:
+    std::unordered_map<std::string, Path> folders_;
+};
 
 // These follow links, and answer false for whatever cannot be examined.
 bool path_exists(const Path& path);

@@ -130,6 +130,34 @@ TEST(Paths, ResolveLinksPastMissingFolders) {
     EXPECT_EQ(resolved_path(dir / "loop"), dir / "loop");
 }
 
+TEST(Paths, AResolverOfManyPathsResolvesEachAsAloneWhateverCameBefore) {
+    const TempDir dir;
+    dir.write("locales/en/a.ftl", "");
+    dir.write("elsewhere/b.ftl", "");
+    fs::create_symlink("locales", dir / "out");
+    fs::create_symlink("../elsewhere", dir / "locales/away");
+    fs::create_symlink(dir / "elsewhere/b.ftl", dir / "locales/en/linked.ftl");
+    fs::create_symlink("gone.ftl", dir / "locales/en/dangling.ftl");
+    fs::create_symlink("loop", dir / "locales/loop");
+    const std::vector<Path> paths{
+        dir / "locales/en/a.ftl",    dir / "out/en/a.ftl",         dir / "out/en/linked.ftl",
+        dir / "locales/en/new.ftl",  dir / "locales/en/dangling.ftl", dir / "out/away/b.ftl",
+        dir / "locales/away/../x",   dir / "locales/en/./a.ftl",   dir / "locales/en/",
+        dir / "missing/../out/n.ftl", dir / "locales/loop",        dir / "locales/loop/x",
+        dir / "locales/en/..",       dir / "out",                  "relative/a.ftl",
+    };
+    // In order, and again after the folders of all of them were resolved.
+    PathResolver resolver;
+    for (int round = 0; round < 2; ++round) {
+        for (const Path& path : paths)
+            EXPECT_EQ(resolver.resolve(path), resolved_path(path)) << path << " round " << round;
+    }
+    // A link made since: the resolver knows folders, not the files in them.
+    fs::remove(dir / "locales/en/a.ftl");
+    fs::create_symlink(dir / "elsewhere/b.ftl", dir / "locales/en/a.ftl");
+    EXPECT_EQ(resolver.resolve(dir / "locales/en/a.ftl"), dir / "elsewhere/b.ftl");
+}
+
 TEST(Error, ContextKeepsTheCausesWithoutRepeatingThem) {
     const TarvelinError error = TarvelinError::io("a.toml", "gone").with_context("failed to load a");
     EXPECT_EQ(error.text(), "failed to load a");

@@ -60,7 +60,20 @@ bool ProjectBoundary::lexically_inside(const Path& path) const {
 }
 
 Landing ProjectBoundary::land(const Path& path) const {
-    Landing landing{resolved_path(path)};
+    return judge(path, resolved_path(path));
+}
+
+std::vector<Landing> ProjectBoundary::land_all(std::span<const Path> paths) const {
+    PathResolver resolver;
+    std::vector<Landing> landings;
+    landings.reserve(paths.size());
+    for (const Path& path : paths)
+        landings.push_back(judge(path, resolver.resolve(path)));
+    return landings;
+}
+
+Landing ProjectBoundary::judge(const Path& path, Path resolved) const {
+    Landing landing{std::move(resolved)};
     using enum Landing::Verdict;
     if (is_special(landing.path))
         landing.verdict = Special;
@@ -117,22 +130,27 @@ std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
     return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
 }
 
+std::optional<FileDescriptor> ProjectBoundary::open_judged_folder(const Path& folder) const {
+    const Landing landing = land(folder);
+    if (!landing.allowed())
+        return std::nullopt;
+    const auto [held_by, below] = holder(landing);
+    Result<FileDescriptor> opened = open_folder_beneath(*held_by, below, false);
+    return opened ? std::optional(std::move(*opened)) : std::nullopt;
+}
+
+// Judging a path resolves each of its folders and opens them one below the other, some twenty system calls: for the
+// thousands of files of a project in small files, most of a build's time before it parses anything. A regular file
+// in a folder judged inside lands where its folder does; whatever else a path names is judged alone, as before.
+
 std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<const Path> paths) const {
-    // Judging a path resolves each of its folders and opens them one below the other, some twenty system calls: for
-    // the thousands of files of a project in small files, most of a build's time before it parses anything. A regular
-    // file in a folder judged inside lands where its folder does, so only what is not such a file is judged alone.
     std::vector<std::optional<TakenStatus>> looks;
     looks.reserve(paths.size());
     std::optional<Path> folder;
     std::optional<FileDescriptor> opened;
     for (const Path& path : paths) {
         if (Path parent = path.parent_path(); parent != folder) {
-            opened.reset();
-            if (const Landing landing = land(parent); landing.allowed()) {
-                const auto [held_by, below] = holder(landing);
-                if (Result<FileDescriptor> beneath = open_folder_beneath(*held_by, below, false))
-                    opened = std::move(*beneath);
-            }
+            opened = open_judged_folder(parent);
             folder = std::move(parent);
         }
         std::optional<TakenStatus> look;
@@ -141,6 +159,29 @@ std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<cons
         looks.push_back(look ? look : this->look(path));
     }
     return looks;
+}
+
+Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Path> paths) const {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    std::optional<Path> folder;
+    std::optional<FileDescriptor> opened;
+    for (const Path& path : paths) {
+        if (Path parent = path.parent_path(); parent != folder) {
+            opened = open_judged_folder(parent);
+            folder = std::move(parent);
+        }
+        Result<std::string> text = fail(TarvelinError::io(path, "not judged by its folder"));
+        if (opened && path.filename() != ".git")
+            text = read_file_at(opened->get(), path.filename(), path);
+        if (!text)
+            text = read_text(path);
+        else if (!is_valid_utf8(*text))
+            return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
+        TRY(text);
+        texts.push_back(std::move(*text));
+    }
+    return texts;
 }
 
 Result<std::string> ProjectBoundary::read_text(const Path& path,

@@ -103,6 +103,8 @@ public:
     const std::vector<Path>& allowed_folders() const { return allowed_; }
 
     Landing land(const Path& path) const;
+    /// `land` of each path, each folder on their way resolved once.
+    std::vector<Landing> land_all(std::span<const Path> paths) const;
 
     /// The outside folder to ask the user about for a refused path reached through `configured`, the folder that the
     /// configuration names: that folder if it leads out itself, else the refused path's own folder. None for a path
@@ -118,6 +120,8 @@ public:
     std::optional<TakenStatus> look(const Path& path) const;
     /// `look` of each path, judging the folder of paths that follow each other in the same folder once.
     std::vector<std::optional<TakenStatus>> look_all(std::span<const Path> paths) const;
+    /// `read_text` of each path, in order, judging folders as `look_all` does; the first failure in their order.
+    Result<std::vector<std::string>> read_texts(std::span<const Path> paths) const;
     /// `read`, the text checked as `read_text_file` checks it. `beside`, if given, is called with the bytes read on
     /// another thread while they are checked, and before any failure of the check.
     Result<std::string> read_text(const Path& path,
@@ -130,6 +134,10 @@ public:
     Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability) const;
 
 private:
+    /// Where `path` lands, resolved to `resolved`.
+    Landing judge(const Path& path, Path resolved) const;
+    /// The folder `folder` opened where it lands, if it lands inside: a regular file in it lands where it seems to.
+    std::optional<FileDescriptor> open_judged_folder(const Path& folder) const;
     /// The boundary's folder that holds a landing, and the landing below it.
     std::pair<const Path*, Path> holder(const Landing& landing) const;
     /// The holder of a path that may be written, its outside folder made if it is missing.

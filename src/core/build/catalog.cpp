@@ -141,11 +141,17 @@ read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
 
 /// Reads the files of a locale about to be parsed that its load left unread. One read empty is read again, to no harm.
 Result<> read_unread(LocaleResource& resource, const ProjectBoundary& boundary) {
+    std::vector<SourceFile*> unread;
+    std::vector<Path> paths;
     for (SourceFile& file : resource.sources) {
         if (file.text.empty()) {
-            TRY_ASSIGN(file.text, boundary.read_text(file.path));
+            unread.push_back(&file);
+            paths.push_back(file.path);
         }
     }
+    TRY_ASSIGN(std::vector<std::string> texts, boundary.read_texts(paths));
+    for (std::size_t i = 0; i < unread.size(); ++i)
+        unread[i]->text = std::move(texts[i]);
     return {};
 }
 
@@ -353,7 +359,7 @@ Result<ProjectCatalog> KeptCatalog::parsed_copy(const ProjectBoundary& boundary)
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous) {
     std::vector<Refusal> refusals;
-    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
+    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
     const auto settled = settled_files(previous);
     auto read =
         parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second, settled); });
@@ -377,6 +383,7 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
     catalog.diagnostics = std::move(diagnostics);
     if (refused)
         move_to_end(*refused, std::move(refusals));
+    kept.sources = std::move(discovered);
     return kept;
 }
 

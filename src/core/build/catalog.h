@@ -3,6 +3,7 @@
 #include "base/file_status.h"
 #include "base/sha256.h"
 #include "core/build/boundary.h"
+#include "core/build/discovery.h"
 #include "core/config/config.h"
 #include "core/model/ir.h"
 
@@ -63,6 +64,8 @@ struct KeptCatalog {
     std::vector<LocaleChange> changes{};
     /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
     std::vector<std::optional<LocaleDigest>> digests{};
+    /// The files that the load found, for its build to take; the next load lists them afresh.
+    DiscoveredSources sources{};
 };
 
 /// Discovers, reads and parses a project's source files within `boundary`. Each source it refuses is an error among the

@@ -143,8 +143,13 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     return sources;
 }
 
-Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config) {
-    TRY_ASSIGN(const DiscoveredSources discovered, discover_source_files(boundary, config));
+Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                const DiscoveredSources* found) {
+    std::optional<DiscoveredSources> listed;
+    if (!found) {
+        TRY_ASSIGN(listed, discover_source_files(boundary, config));
+    }
+    const DiscoveredSources& discovered = found ? *found : *listed;
     const Path source_folder = boundary.given_root() / config.project.source_dir;
     std::vector<Path> resolved;
     for (const auto& [locale, files] : discovered) {

@@ -20,7 +20,9 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
                                                 std::vector<Refusal>* refused = nullptr);
 
 /// Where each discovered file lands, its links resolved, the locales in turn: only the locales' folders and their flat
-/// files are looked at, since the listing finds no link below a folder but refuses it.
-Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config);
+/// files are looked at, since the listing finds no link below a folder but refuses it. `found`, if given, is what a
+/// discovery found a moment before, taken rather than listed again.
+Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                const DiscoveredSources* found = nullptr);
 
 } // namespace tarvelin

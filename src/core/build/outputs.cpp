@@ -29,6 +29,14 @@ struct Outputs {
     WrittenOutputs written;
 };
 
+std::vector<Path> output_paths(const Path& project_root, const TargetConfig& target, const TargetCompileResult& result) {
+    std::vector<Path> paths;
+    paths.reserve(result.files.size());
+    for (const CompiledFile& file : result.files)
+        paths.push_back(resolve_output_file_path(project_root, target, file));
+    return paths;
+}
+
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
 Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
     const ProjectBoundary& boundary = project.boundary;
@@ -40,10 +48,12 @@ Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
             continue;
         std::vector<Output> files;
         std::optional<Refusal> refusal;
+        const std::vector<Path> paths = output_paths(project.location.root, *target, result);
+        std::vector<Landing> landings = boundary.land_all(paths);
         for (std::size_t number = 0; number < result.files.size(); ++number) {
             const CompiledFile& file = result.files[number];
-            const Path path = resolve_output_file_path(project.location.root, *target, file);
-            Landing landing = boundary.land(path);
+            const Path& path = paths[number];
+            Landing& landing = landings[number];
             if (!landing.allowed()) {
                 const Path folder = project.location.root / target->output;
                 refusal = boundary.refusal(path, output_is_file(*target) ? folder.parent_path() : folder,
@@ -93,7 +103,8 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     std::unordered_set<std::string_view> destinations;
     for (const Output& output : outputs)
         destinations.insert(output.destination.native());
-    TRY_ASSIGN(const std::vector<Path> sources, resolved_source_files(project.boundary, project.config));
+    TRY_ASSIGN(const std::vector<Path> sources,
+               resolved_source_files(project.boundary, project.config, project.sources ? &*project.sources : nullptr));
     std::unordered_set<std::string_view> overwritten;
     for (const Path& source : sources) {
         if (destinations.contains(source.native()))
@@ -148,12 +159,13 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         if (stopped_)
             return;
     }
+    const std::vector<Path> paths = output_paths(project_root, target, result);
+    if (!std::ranges::all_of(boundary.land_all(paths), &Landing::allowed))
+        return;
     std::vector<Staged> files;
     for (std::size_t number = 0; number < result.files.size(); ++number) {
         const CompiledFile& file = result.files[number];
-        const Path path = resolve_output_file_path(project_root, target, file);
-        if (!boundary.land(path).allowed())
-            return;
+        const Path& path = paths[number];
         if (file.on_disk)
             continue;
         Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached)

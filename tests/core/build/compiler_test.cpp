@@ -177,10 +177,15 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
     for (const auto& [target, victim] : cases) {
         configure({{"good", TargetFormat::IcuV1, "out"}, target});
         const auto before = folder.snapshot();
-        EXPECT_THAT(error_text(write_build_outputs(must(compile()))),
-                    HasSubstr("invalid configuration: target 'bad' would overwrite " + victim))
-            << target.output;
-        EXPECT_EQ(folder.snapshot(), before);
+        // A whole build, and one that keeps what it loaded for the next, which checks against the sources it found.
+        LastBuild last;
+        for (const CompiledProject& compiled :
+             {must(compile()), must(compile_project_after(folder / "l10n", {}, {}, last, nullptr))}) {
+            EXPECT_THAT(error_text(write_build_outputs(compiled)),
+                        HasSubstr("invalid configuration: target 'bad' would overwrite " + victim))
+                << target.output;
+            EXPECT_EQ(folder.snapshot(), before);
+        }
     }
 }
 
