@@ -33,8 +33,15 @@ struct LocaleLoader {
         });
         for (const SourceFile& file : resource.sources)
             resource.files.push_back(file.path);
-        for (ParsedSourceFile& file : parsed)
-            merge(std::move(file));
+        std::size_t messages = 0;
+        for (const ParsedSourceFile& file : parsed)
+            messages += file.messages.size();
+        for (std::size_t i = 0; i < parsed.size(); ++i) {
+            merge(std::move(parsed[i]));
+            // A locale in many small files would otherwise grow its map a file at a time.
+            if (i == 0)
+                resource.messages.reserve(messages);
+        }
         move_to_end(diagnostics, parser.validate_locale(resource.locale, resource));
     }
 
@@ -54,9 +61,12 @@ struct LocaleLoader {
             return;
         }
         for (auto message = messages.begin(); message != messages.end(); ++message) {
-            if (const MessageEntry* earlier = find_value(resource.messages, message.key()))
-                record_duplicate_key(message.key(), earlier->span, message->second.span);
-            resource.messages.insert_or_assign(message.key(), std::move(message.value()));
+            // A later duplicate takes the earlier one's place.
+            auto [earlier, added] = resource.messages.try_emplace(message.key(), std::move(message.value()));
+            if (!added) {
+                record_duplicate_key(message.key(), earlier->second.span, message->second.span);
+                earlier.value() = std::move(message.value());
+            }
         }
     }
 
