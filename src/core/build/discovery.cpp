@@ -143,31 +143,42 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     return sources;
 }
 
-Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                const DiscoveredSources* found) {
+Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                          std::span<const Path> landings, const DiscoveredSources* found) {
     std::optional<DiscoveredSources> listed;
     if (!found) {
         TRY_ASSIGN(listed, discover_source_files(boundary, config));
     }
     const DiscoveredSources& discovered = found ? *found : *listed;
     const Path source_folder = boundary.given_root() / config.project.source_dir;
-    std::vector<Path> resolved;
+    // The landings are a build's few outputs, the sources many thousands: each landing is spelt as a source would be
+    // and looked for among them.
+    std::vector<bool> sources(landings.size(), false);
     for (const auto& [locale, files] : discovered) {
         const std::string folder = (source_folder / locale.tag()).native() + '/';
-        std::optional<std::string> resolved_folder;
+        bool below_folder = false;
         for (const Path& file : files) {
             // The flat file beside the folder may be a link.
             if (!file.native().starts_with(folder)) {
-                resolved.push_back(resolved_path(file));
-                continue;
+                const Path resolved = resolved_path(file);
+                for (std::size_t i = 0; i < landings.size(); ++i)
+                    sources[i] = sources[i] || landings[i] == resolved;
             }
-            // Listed as a regular file, in folders listed as folders: no link on the way but the locale's folder.
-            if (!resolved_folder)
-                resolved_folder = (resolved_path(folder) / "").native();
-            resolved.emplace_back(*resolved_folder + file.native().substr(folder.size()));
+            below_folder = below_folder || file.native().starts_with(folder);
+        }
+        if (!below_folder)
+            continue;
+        // Listed as regular files, in folders listed as folders: no link on the way but the locale's folder.
+        const std::string resolved_folder = (resolved_path(folder) / "").native();
+        for (std::size_t i = 0; i < landings.size(); ++i) {
+            const std::string_view landing = landings[i].native();
+            if (sources[i] || !landing.starts_with(resolved_folder))
+                continue;
+            const Path listed_as = folder + std::string(landing.substr(resolved_folder.size()));
+            sources[i] = std::ranges::binary_search(files, listed_as, before_by_component);
         }
     }
-    return resolved;
+    return sources;
 }
 
 } // namespace tarvelin

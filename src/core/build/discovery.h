@@ -4,6 +4,7 @@
 #include "core/build/boundary.h"
 #include "core/config/config.h"
 
+#include <span>
 #include <vector>
 
 namespace tarvelin {
@@ -19,10 +20,10 @@ using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                 std::vector<Refusal>* refused = nullptr);
 
-/// Where each discovered file lands, its links resolved, the locales in turn: only the locales' folders and their flat
-/// files are looked at, since the listing finds no link below a folder but refuses it. `found`, if given, is what a
-/// discovery found a moment before, taken rather than listed again.
-Result<std::vector<Path>> resolved_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                const DiscoveredSources* found = nullptr);
+/// For each of `landings`, paths with their links resolved, whether a discovered source file lands there. Only the
+/// locales' folders and their flat files are resolved, since the listing finds no link below a folder but refuses it.
+/// `found`, if given, is what a discovery found a moment before, taken rather than listed again.
+Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                          std::span<const Path> landings, const DiscoveredSources* found = nullptr);
 
 } // namespace tarvelin

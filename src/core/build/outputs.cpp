@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -99,23 +98,19 @@ Result<bool> same_contents(const Output& first, const Output& second) {
 
 /// Paths are compared with their links resolved, because that is where a write lands.
 Result<bool> check_final_paths(const CompiledProject& project, const std::vector<Output>& outputs) {
-    // Resolved alike, the paths compare as their texts: the outputs are few, a project's sources many thousands.
-    std::unordered_set<std::string_view> destinations;
+    std::vector<Path> destinations;
     for (const Output& output : outputs)
-        destinations.insert(output.destination.native());
-    TRY_ASSIGN(const std::vector<Path> sources,
-               resolved_source_files(project.boundary, project.config, project.sources ? &*project.sources : nullptr));
-    std::unordered_set<std::string_view> overwritten;
-    for (const Path& source : sources) {
-        if (destinations.contains(source.native()))
-            overwritten.insert(source.native());
-    }
+        destinations.push_back(output.destination);
+    TRY_ASSIGN(const std::vector<bool> over_sources,
+               land_on_sources(project.boundary, project.config, destinations,
+                               project.sources ? &*project.sources : nullptr));
     const Path config_file = resolved_path(project.location.config_path);
     std::map<Path, const Output*> taken;
     bool shared = false;
-    for (const Output& output : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = outputs[i];
         const Path& destination = output.destination;
-        if (overwritten.contains(destination.native()))
+        if (over_sources[i])
             return fail(would_overwrite(output, "a source file"));
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));

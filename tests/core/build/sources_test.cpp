@@ -62,14 +62,21 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     root.write("locales/en/a.mf2", "");
     EXPECT_THAT(discovered("pt-BR"), ElementsAre("pt-BR/app.mf2", "pt-BR/sub/deep.mf2", "pt-BR.mf2"));
 
-    // Where they land: the linked file where it leads, the files below the linked folder in the folder it leads to.
+    // Where they land: the linked file where it leads, the files below the linked folder in the folder it leads to;
+    // what a source's path only resembles is no source.
     const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
-    std::vector<Path> each;
+    std::vector<Path> landings;
     for (const auto& [locale, files] : must(discover_source_files(boundary, config)))
-        std::ranges::transform(files, std::back_inserter(each), resolved_path);
-    EXPECT_EQ(must(resolved_source_files(boundary, config)), each);
-    EXPECT_THAT(each, testing::Contains(resolved_path(root / "locales/store/sub/deep.mf2")));
-    EXPECT_EQ(std::ranges::count(each, resolved_path(real)), 2);
+        std::ranges::transform(files, std::back_inserter(landings), resolved_path);
+    EXPECT_THAT(landings, testing::Contains(resolved_path(root / "locales/store/sub/deep.mf2")));
+    EXPECT_EQ(std::ranges::count(landings, resolved_path(real)), 2);
+    const std::size_t sources = landings.size();
+    for (const char* other : {"locales/store/sub", "locales/store/app.mf", "locales/store/app.mf2x", "locales/en/b.mf2",
+                              "locales/store/loop", "locales/en", "locales/pt-BR.mf2x"})
+        landings.push_back(resolved_path(root / other));
+    std::vector<bool> expected(landings.size(), false);
+    std::fill_n(expected.begin(), sources, true);
+    EXPECT_EQ(must(land_on_sources(boundary, config, landings)), expected);
 }
 
 TEST_F(Sources, FilesLookedAtTogetherShowWhatEachShowsAlone) {
