@@ -6,6 +6,7 @@
 #include "base/sha256.h"
 #include "base/utf8.h"
 #include "core/build/discovery.h"
+#include "core/build/locale_splice.h"
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
@@ -42,7 +43,9 @@ struct LocaleLoader {
             if (i == 0)
                 resource.messages.reserve(messages);
         }
-        move_to_end(diagnostics, parser.validate_locale(resource.locale, resource));
+        std::vector<CompilerDiagnostic> validation = parser.validate_locale(resource.locale, resource);
+        validated = validation.size();
+        move_to_end(diagnostics, std::move(validation));
     }
 
     void merge(ParsedSourceFile file) {
@@ -83,6 +86,8 @@ struct LocaleLoader {
 
     LocaleResource resource;
     std::vector<CompilerDiagnostic> diagnostics{};
+    /// How many of the diagnostics, at their end, the locale's validation gave.
+    std::size_t validated = 0;
 };
 
 /// A loader for each locale of the catalog, in catalog order, holding the locale's texts.
@@ -217,6 +222,19 @@ std::optional<Digest> keys_digest(const LocaleResource& resource) {
     return hasher.finish();
 }
 
+/// Which of a locale's files changed from the load before, where it has the same files by path.
+std::optional<std::vector<bool>> changed_files(const LocaleDigest& digest, const LocaleDigest& before) {
+    if (digest.files.size() != before.files.size())
+        return std::nullopt;
+    std::vector<bool> changed;
+    for (std::size_t i = 0; i < digest.files.size(); ++i) {
+        if (digest.files[i].first != before.files[i].first)
+            return std::nullopt;
+        changed.push_back(digest.files[i].second != before.files[i].second);
+    }
+    return changed;
+}
+
 /// Loads each locale, or takes it from the catalog before when its files are the same. The digests of the files that
 /// `looks` says were left unread are taken from it; given `boundary`, they are read within it where their locale is
 /// parsed.
@@ -232,7 +250,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
     // The parsed resource before, to take whole when its files are the same; none once only digests were kept.
     const auto earlier = [&](std::size_t i) -> LocaleResource* {
         if (!comparable || previous->catalog.locales.size() != loaders.size() ||
-            previous->locale_diagnostics.size() != loaders.size())
+            previous->locale_diagnostics.size() != loaders.size() || previous->validated.size() != loaders.size())
             return nullptr;
         LocaleResource& resource = previous->catalog.locales[i];
         return resource.locale == loaders[i].resource.locale ? &resource : nullptr;
@@ -257,6 +275,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         if (before && !before->unparsed) {
             loaders[i].resource = std::move(*before);
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            loaders[i].validated = previous->validated[i];
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
@@ -269,18 +288,35 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
                 resource.files.push_back(file.path);
             resource.unparsed = true;
             loaders[i].diagnostics = std::move(previous->locale_diagnostics[i]);
+            loaders[i].validated = previous->validated[i];
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
             return;
         }
-        if (boundary) {
-            if (Result<> read = read_unread(loaders[i].resource, *boundary); !read) {
-                failures[i] = std::move(read.error());
-                return;
+        // A locale parsed before whose files changed only within some entries is parsed only there.
+        std::optional<SplicedLocale> spliced;
+        if (LocaleResource* parsed = digest && known ? earlier(i) : nullptr; parsed && !parsed->unparsed) {
+            if (const std::optional<std::vector<bool>> changed = changed_files(*digest, *known)) {
+                spliced = splice_locale({*parsed, previous->locale_diagnostics[i], previous->validated[i]},
+                                        loaders[i].resource.sources, *changed, parser);
             }
         }
-        loaders[i].load(parser);
-        const std::optional<Digest> keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
+        std::optional<Digest> keys;
+        if (spliced) {
+            keys = spliced->same_keys ? known->keys : keys_digest(spliced->resource);
+            loaders[i].resource = std::move(spliced->resource);
+            loaders[i].diagnostics = std::move(spliced->diagnostics);
+            loaders[i].validated = spliced->validated;
+        } else {
+            if (boundary) {
+                if (Result<> read = read_unread(loaders[i].resource, *boundary); !read) {
+                    failures[i] = std::move(read.error());
+                    return;
+                }
+            }
+            loaders[i].load(parser);
+            keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
+        }
         if (!keys) {
             digest.reset();
             return;
@@ -296,6 +332,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
         catalog.locales.push_back(std::move(loader.resource));
         catalog.diagnostics.insert(catalog.diagnostics.end(), loader.diagnostics.begin(), loader.diagnostics.end());
         kept.locale_diagnostics.push_back(std::move(loader.diagnostics));
+        kept.validated.push_back(loader.validated);
     }
     if (previous)
         *previous = {};

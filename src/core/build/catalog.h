@@ -60,6 +60,9 @@ struct KeptCatalog {
     /// Each locale's own diagnostics, in catalog order, kept with the digests too: a locale whose files stayed is then
     /// left unparsed.
     std::vector<std::vector<CompilerDiagnostic>> locale_diagnostics{};
+    /// Of each locale's diagnostics, how many at their end its validation as a whole gave, which a locale parsed again
+    /// only where its files changed makes again.
+    std::vector<std::size_t> validated{};
     /// Each locale's change from the catalog before.
     std::vector<LocaleChange> changes{};
     /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
