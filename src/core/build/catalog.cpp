@@ -115,8 +115,8 @@ Result<std::vector<LocaleLoader>> assign_sources(const TarvelinConfig& config, S
 /// How a load came by a file's bytes: read, or known from the load before by a status that stayed.
 struct FileLook {
     std::optional<TakenStatus> look;
-    /// The digest that the load before found, for a file left unread.
-    std::optional<Digest> kept;
+    /// The digest of its bytes: found beside the read, or by the load before for a file left unread.
+    std::optional<Digest> digest;
 };
 using FileLooks = StringMap<FileLook>;
 
@@ -148,8 +148,11 @@ read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
             files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second.second});
             continue;
         }
-        TRY_ASSIGN(std::string text, boundary.read_text(path));
-        files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, std::nullopt});
+        // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its outputs.
+        std::optional<Digest> digest;
+        TRY_ASSIGN(std::string text,
+                   boundary.read_text(path, [&](std::string_view bytes) { digest = Sha256().add(bytes).finish(); }));
+        files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, digest});
     }
     return files;
 }
@@ -190,7 +193,7 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const F
     for (const SourceFile& file : resource.sources) {
         const auto seen = looks ? looks->find(file.path.native()) : FileLooks::const_iterator();
         const FileLook* look = looks && seen != looks->end() ? &seen->second : nullptr;
-        const std::optional<Digest> bytes = look && look->kept ? look->kept : Sha256().add(file.text).finish();
+        const std::optional<Digest> bytes = look && look->digest ? look->digest : Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
@@ -235,9 +238,9 @@ std::optional<std::vector<bool>> changed_files(const LocaleDigest& digest, const
     return changed;
 }
 
-/// Loads each locale, or takes it from the catalog before when its files are the same. The digests of the files that
-/// `looks` says were left unread are taken from it; given `boundary`, they are read within it where their locale is
-/// parsed.
+/// Loads each locale, or takes it from the catalog before when its files are the same. The files' digests that
+/// `looks` holds are taken from it; given `boundary`, the files it says were left unread are read within it where their
+/// locale is parsed.
 Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale sources, KeptCatalog* previous,
                                   const FileLooks* looks = nullptr, const ProjectBoundary* boundary = nullptr) {
     KeptCatalog kept;
