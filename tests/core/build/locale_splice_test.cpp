@@ -96,6 +96,9 @@ const Edit kEdits[] = {
     {"an attribute renamed", "ui", "", "", ".title", ".label", true, Changed, kFluentOnly},
     {"a value removed", "ui", "", "", "plain = Plain text", "plain =", true, Changed, kFluentOnly},
     {"a term", "ui", "", "", "= Brand", "= Mark", true, SameKeys, kFluentOnly},
+    // Which the locale's validation reports, made again.
+    {"a term in both files", "ui", "-brand =", "-other = Again\n-brand =", "Hello", "Hallo", true, SameKeys,
+     kFluentOnly},
 };
 
 class LocaleSplice : public testing::TestWithParam<SourceFormat> {
