@@ -114,19 +114,19 @@ std::string LocaleOutput::underscored_tag() const {
     return text;
 }
 
-std::vector<std::string> LocaleOutput::print_entries(const std::function<std::string(const EntryContext&)>& print) {
+void LocaleOutput::visit_in_runs(std::size_t count,
+                                 const std::function<void(std::size_t index, const Run& run)>& visit) {
     constexpr std::size_t kRun = 1024;
-    const std::size_t runs = (contexts_.size() + kRun - 1) / kRun;
-    std::vector<std::string> texts(contexts_.size());
+    const std::size_t runs = (count + kRun - 1) / kRun;
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     parallel_for(runs, [&](std::size_t run) {
-        for (std::size_t i = run * kRun; i < std::min(contexts_.size(), (run + 1) * kRun); ++i)
-            texts[i] = print(contexts_[i].warning_into(&warnings[run]));
+        const Run into(*this, &warnings[run]);
+        for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
+            visit(i, into);
     });
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
-    return texts;
 }
 
 void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
