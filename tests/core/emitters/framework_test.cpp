@@ -164,7 +164,11 @@ TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
          "rows"},
         {TargetFormat::XliffV1, WarningCode::LossyFunctionCall, calling,
          "function 'CUSTOM()' in '{key}' is emitted as an opaque XLIFF <ph> placeholder"},
+        {TargetFormat::QtTsId, WarningCode::LossyFunctionCall, calling,
+         "function 'CUSTOM()' in '{key}' is unsupported in {label}; mapped to Qt placeholder"},
         {TargetFormat::FlutterArb, WarningCode::LossyFunctionCall, calling,
+         "custom Fluent function 'CUSTOM()' in '{key}' is unsupported in {label}; emitted as '{{n}}'"},
+        {TargetFormat::AndroidXml, WarningCode::LossyFunctionCall, calling,
          "custom Fluent function 'CUSTOM()' in '{key}' is unsupported in {label}; emitted as '{{n}}'"},
     };
     for (const auto& [format, code, keys, text] : cases) {
