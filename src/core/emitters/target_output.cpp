@@ -184,9 +184,13 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (source && !locale.is_source_ && writes(locale))
             missing_warnings_[locale.index_] =
                 warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
-        locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_,
-                                                 writes(locale) || locale.is_source_ ? EntryPatterns::Resolved
-                                                                                     : EntryPatterns::AsWritten);
+        locale.entries_ = list_locale_entries(*locale.resource_, separator);
+        // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
+        if (writes(locale) || locale.is_source_) {
+            locale.visit_in_runs(locale.entries_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+                resolve_entry(locale.entries_[i], *locale.resource_, target, *run.warnings_);
+            });
+        }
         locale.contexts_.reserve(locale.entries_.size());
         for (FlattenedEntry& entry : locale.entries_) {
             entry.key_index = kUnnumbered;
@@ -196,8 +200,9 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     number_keys();
     // Once an entry, since its writer may render a text several times.
     for_each_locale([](LocaleOutput& locale) {
-        for (const EntryContext& entry : locale.contexts_)
-            warn_unescapable_syntax(entry);
+        locale.visit_in_runs(locale.contexts_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+            warn_unescapable_syntax(locale.contexts_[i].warning_into(run.warnings_));
+        });
     });
 }
 

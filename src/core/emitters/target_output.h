@@ -50,6 +50,7 @@ public:
 
     private:
         friend class LocaleOutput;
+        friend class TargetOutput;
         Run(LocaleOutput& locale, std::vector<CompilerDiagnostic>* warnings) : locale_(locale), warnings_(warnings) {}
 
         LocaleOutput& locale_;

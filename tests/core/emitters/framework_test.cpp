@@ -137,6 +137,7 @@ TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
     std::string source;
     std::vector<std::string> selecting;
     std::vector<std::string> calling;
+    std::vector<std::string> attributed;
     for (int i = 0; i < 5000; ++i) {
         if (i % 7 == 3) {
             source += fmt::format("k{} = {{ $g ->\n [a] A\n *[other] B\n}}\n", i);
@@ -144,6 +145,9 @@ TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
         } else if (i % 11 == 5) {
             source += fmt::format("k{} = Got {{ CUSTOM($n) }}\n", i);
             calling.push_back(fmt::format("k{}", i));
+        } else if (i % 13 == 7) {
+            source += fmt::format("k{} = Text\n    .title = Title\n", i);
+            attributed.push_back(fmt::format("k{}", i));
         } else {
             source += fmt::format("k{} = Text {}\n", i, i);
         }
@@ -157,6 +161,9 @@ TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
     } cases[] = {
         {TargetFormat::AppleXcstrings, WarningCode::UnsupportedSelector, selecting,
          "non-plural selector in '{key}' is unsupported by {label}; using default variant"},
+        // Raised as the entries are resolved, for every writer.
+        {TargetFormat::GettextPo, WarningCode::FlattenedAttribute, attributed,
+         "Fluent attribute '{key}.title' is not natively supported by {label}; flattened as '{key}.title'"},
         {TargetFormat::GettextPo, WarningCode::UnsupportedSelector, selecting,
          "non-plural selector in '{key}' is unsupported in gettext .po; using default variant"},
         {TargetFormat::Csv, WarningCode::UnsupportedSelector, selecting,
