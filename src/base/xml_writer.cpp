@@ -41,6 +41,13 @@ std::string escape_xml_text(std::string_view text) {
     return escaped;
 }
 
+XmlWriter XmlWriter::fragment(std::string_view indent, std::size_t depth) {
+    XmlWriter xml(indent);
+    xml.outer_depth_ = depth;
+    xml.is_fragment_ = true;
+    return xml;
+}
+
 void XmlWriter::declaration(std::string_view encoding) {
     start_line();
     out_.append(R"(<?xml version="1.0" encoding=")").append(encoding).append(R"("?>)");
@@ -96,18 +103,24 @@ void XmlWriter::raw_text(std::string_view content) {
     after_text_ = true;
 }
 
+void XmlWriter::splice(std::string_view fragment) {
+    out_ += fragment;
+    after_text_ = false;
+}
+
 std::string XmlWriter::finish() && {
     while (!open_elements_.empty())
         end();
-    out_ += '\n';
+    if (!is_fragment_)
+        out_ += '\n';
     return std::move(out_);
 }
 
 void XmlWriter::start_line() {
-    if (std::exchange(after_text_, false) || out_.empty())
+    if (std::exchange(after_text_, false) || (out_.empty() && !is_fragment_))
         return;
     out_ += '\n';
-    for (std::size_t level = 0; level < open_elements_.size(); ++level)
+    for (std::size_t level = 0; level < outer_depth_ + open_elements_.size(); ++level)
         out_ += indent_;
 }
 

@@ -24,6 +24,9 @@ public:
     /// `indent` is what one level of nesting adds, such as two spaces or a tab.
     explicit XmlWriter(std::string_view indent = "  ") : indent_(indent) {}
 
+    /// A writer of elements to be spliced, by `splice`, into a writer with `depth` elements open.
+    static XmlWriter fragment(std::string_view indent, std::size_t depth);
+
     /// `<?xml version="1.0" encoding="…"?>`
     void declaration(std::string_view encoding = "utf-8");
     /// The text is written as it is; it must not hold "--".
@@ -43,8 +46,12 @@ public:
 
     void text(std::string_view text);
     void raw_text(std::string_view content);
+    /// Makes room for `size` more bytes.
+    void reserve(std::size_t size) { out_.reserve(out_.size() + size); }
+    /// Adds what a `fragment` writer of this one's depth wrote, which ends with a tag.
+    void splice(std::string_view fragment);
 
-    /// Closes what is still open and gives the document, ending in one line feed.
+    /// Closes what is still open and gives the document, ending in one line feed; a fragment ends with its last tag.
     std::string finish() &&;
 
 private:
@@ -54,6 +61,9 @@ private:
     std::string indent_;
     std::string out_;
     std::vector<std::string> open_elements_;
+    /// The elements open around a fragment, which it never closes.
+    std::size_t outer_depth_ = 0;
+    bool is_fragment_ = false;
     bool after_text_ = false;
 };
 

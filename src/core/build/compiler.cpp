@@ -86,16 +86,28 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
         for (std::size_t i = 0; i < locales; ++i)
             split.adds_keys.push_back(only[i] ? new_split.adds_keys[i] : old_split.adds_keys[i]);
     }
-    for (std::size_t run = 0; run < new_split.diagnostic_ends.size(); ++run) {
-        if (only[run % locales]) {
-            move_range(result.diagnostics, fresh.diagnostics, run == 0 ? 0 : new_split.diagnostic_ends[run - 1],
-                       new_split.diagnostic_ends[run]);
-        } else {
-            copy_range(result.diagnostics, before.diagnostics, run == 0 ? 0 : old_split.diagnostic_ends[run - 1],
-                       old_split.diagnostic_ends[run]);
-        }
-        split.diagnostic_ends.push_back(result.diagnostics.size());
+    // The diagnostics are put in their places side by side: some writers warn of a thousand messages a locale, and
+    // copying those of every locale kept one after another took an edit's build of 40,000 keys some 40 ms.
+    const std::size_t runs = new_split.diagnostic_ends.size();
+    const auto run_in = [&](std::size_t run) {
+        const LocaleSplit& from = only[run % locales] ? new_split : old_split;
+        return std::pair{run == 0 ? 0 : from.diagnostic_ends[run - 1], from.diagnostic_ends[run]};
+    };
+    for (std::size_t run = 0; run < runs; ++run) {
+        const auto [begin, end] = run_in(run);
+        split.diagnostic_ends.push_back((run == 0 ? 0 : split.diagnostic_ends.back()) + end - begin);
     }
+    result.diagnostics.resize(runs == 0 ? 0 : split.diagnostic_ends.back());
+    parallel_for(runs, [&](std::size_t run) {
+        const auto [begin, end] = run_in(run);
+        const auto to =
+            result.diagnostics.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : split.diagnostic_ends[run - 1]);
+        const auto at = [](auto& list, std::size_t index) { return list.begin() + static_cast<std::ptrdiff_t>(index); };
+        if (only[run % locales])
+            std::move(at(fresh.diagnostics, begin), at(fresh.diagnostics, end), to);
+        else
+            std::copy(at(before.diagnostics, begin), at(before.diagnostics, end), to);
+    });
     return result;
 }
 

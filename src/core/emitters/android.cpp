@@ -58,6 +58,8 @@ std::string escape_android_text(std::string_view text) {
     return (text.starts_with('?') || text.starts_with('@') ? "\\" : "") + escape_chars(text, kEscapes);
 }
 
+constexpr std::string_view kIndent = "    ";
+
 /// Writes one entry. Compose reads the same elements as Android, but takes quotes and "%" for what they are.
 class EntryWriter {
 public:
@@ -145,10 +147,20 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
     TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames);
     return output.write_locales([&](LocaleOutput& locale) {
-        XmlWriter xml = start_xml_file(output, "    ");
-        xml.start("resources");
-        for (const EntryContext& entry : locale.entries())
+        const std::vector<std::string> printed = locale.print_entries([&](const EntryContext& entry) {
+            XmlWriter xml = XmlWriter::fragment(kIndent, 1);
             EntryWriter(xml, entry, names).write();
+            return std::move(xml).finish();
+        });
+        XmlWriter xml = start_xml_file(output, kIndent);
+        xml.start("resources");
+        std::size_t size = 0;
+        for (const std::string& entry : printed)
+            size += entry.size();
+        // With room for the closing tag.
+        xml.reserve(size + 16);
+        for (const std::string& entry : printed)
+            xml.splice(entry);
         locale.add_file(android_values_dir(locale.locale(), catalog) + "/strings.xml", std::move(xml).finish());
     });
 }

@@ -7,46 +7,48 @@
 
 namespace tarvelin {
 
-std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
-                                                   std::string_view separator,
-                                                   std::vector<CompilerDiagnostic>& diagnostics,
-                                                   EntryPatterns patterns) {
-    const std::string& locale = resource.locale.tag();
+std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator) {
     std::vector<FlattenedEntry> entries;
     entries.reserve(resource.messages.size());
-
-    const bool resolve = patterns == EntryPatterns::Resolved;
-    const auto add = [&](FlattenedEntry entry) {
-        if (!resolve) {
-            entries.push_back(std::move(entry));
-            return;
-        }
-        const ResolveContext context{resource,  target.id,           target.format, locale,
-                                     entry.key, entry.message->span, diagnostics};
-        if (needs_resolution(*entry.original, context))
-            entry.resolved = resolve_pattern_for_target(*entry.original, context);
-        // Only these write a match of several selectors as one; the rest see selects within selects.
-        if (target.format != TargetFormat::Mf2 && target.format != TargetFormat::I18next) {
-            if (std::optional<Pattern> nested = nest_matches(entry.pattern()))
-                entry.resolved = std::move(*nested);
-        }
-        entries.push_back(std::move(entry));
-    };
-
     for (const auto& [id, message] : resource.messages) {
         if (message.value)
-            add({.key = id, .message = &message, .original = &*message.value});
+            entries.push_back({.key = id, .message = &message, .original = &*message.value});
         for (const auto& [name, pattern] : message.attributes) {
-            std::string key = fmt::format("{}{}{}", id, separator, name);
-            const FlattenedEntry owner{.key = id, .message = &message};
-            if (resolve)
-                EntryContext(owner, target, resource.locale, &diagnostics)
-                    .warn(WarningCode::FlattenedAttribute,
-                          "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'", name,
-                          key);
-            add({.key = std::move(key), .message = &message, .attribute = name, .original = &pattern});
+            entries.push_back({.key = fmt::format("{}{}{}", id, separator, name),
+                               .message = &message,
+                               .attribute = name,
+                               .original = &pattern});
         }
     }
+    return entries;
+}
+
+void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const TargetConfig& target,
+                   std::vector<CompilerDiagnostic>& diagnostics) {
+    if (!entry.attribute.empty()) {
+        const FlattenedEntry owner{.key = entry.message->id, .message = entry.message};
+        EntryContext(owner, target, resource.locale, &diagnostics)
+            .warn(WarningCode::FlattenedAttribute,
+                  "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'",
+                  entry.attribute, entry.key);
+    }
+    const ResolveContext context{resource,  target.id,           target.format, resource.locale.tag(),
+                                 entry.key, entry.message->span, diagnostics};
+    if (needs_resolution(*entry.original, context))
+        entry.resolved = resolve_pattern_for_target(*entry.original, context);
+    // Only these write a match of several selectors as one; the rest see selects within selects.
+    if (target.format != TargetFormat::Mf2 && target.format != TargetFormat::I18next) {
+        if (std::optional<Pattern> nested = nest_matches(entry.pattern()))
+            entry.resolved = std::move(*nested);
+    }
+}
+
+std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
+                                                   std::string_view separator,
+                                                   std::vector<CompilerDiagnostic>& diagnostics) {
+    std::vector<FlattenedEntry> entries = list_locale_entries(resource, separator);
+    for (FlattenedEntry& entry : entries)
+        resolve_entry(entry, resource, target, diagnostics);
     return entries;
 }
 

@@ -32,15 +32,18 @@ struct FlattenedEntry {
     const FlattenedEntry* source = nullptr;
 };
 
-/// Whether a locale's entries are resolved for their target, or only listed for their keys.
-enum class EntryPatterns { Resolved, AsWritten };
+/// The entries of a locale in source order, each message's value before its attributes, with their patterns as parsed.
+std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator);
 
-/// The entries of a locale in source order, each message's value before its attributes. Listed `AsWritten`, they keep
-/// their patterns as parsed and warn of nothing.
+/// Resolves a listed entry of `resource` for its target, with the warnings of that: an entry's resolving depends on
+/// that entry alone.
+void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const TargetConfig& target,
+                   std::vector<CompilerDiagnostic>& diagnostics);
+
+/// The entries listed, each resolved.
 std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resource, const TargetConfig& target,
                                                    std::string_view separator,
-                                                   std::vector<CompilerDiagnostic>& diagnostics,
-                                                   EntryPatterns patterns = EntryPatterns::Resolved);
+                                                   std::vector<CompilerDiagnostic>& diagnostics);
 
 /// The entry being written, with the target and locale it is written for. It stamps the warnings raised about it.
 class EntryContext {

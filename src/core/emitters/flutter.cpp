@@ -65,8 +65,17 @@ JsonObject placeholder_metadata(ArbType type) {
     return {{"type", "DateTime"}, {"format", "yMd"}};
 }
 
-/// The message's member and, when there is something to say about it, its "@" member.
-void add_message(JsonObject& bundle, const std::string& name, const EntryContext& entry) {
+/// The members of an object that `to_pretty_json` printed, without the braces around them; its members are printed
+/// at the top level's depth, so that this is their text in any top-level object.
+std::string without_braces(std::string object) {
+    object.erase(object.size() - 2);
+    object.erase(0, 1);
+    return object;
+}
+
+/// The message's member and, when there is something to say about it, its "@" member, as the bundle's pretty text holds
+/// them: each after a line feed, the two apart by a comma.
+std::string print_message(const std::string& name, const EntryContext& entry) {
     std::vector<ArbPlaceholder> placeholders;
     const IcuDialect dialect{
         .branch_gap = "",
@@ -77,7 +86,7 @@ void add_message(JsonObject& bundle, const std::string& name, const EntryContext
                 record_placeholder(placeholders, argument, counts ? ArbType::Int : ArbType::String);
             },
     };
-    bundle[name] = format_icu_v1_pattern(entry, dialect);
+    JsonObject members{{name, format_icu_v1_pattern(entry, dialect)}};
 
     JsonObject metadata;
     if (const auto comment = entry.comment())
@@ -89,7 +98,8 @@ void add_message(JsonObject& bundle, const std::string& name, const EntryContext
         metadata["placeholders"] = std::move(types);
     }
     if (!metadata.empty())
-        bundle["@" + name] = std::move(metadata);
+        members["@" + name] = std::move(metadata);
+    return without_braces(to_pretty_json(Json(std::move(members))));
 }
 
 } // namespace
@@ -99,10 +109,21 @@ TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const Target
     TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, kArbNames);
     return output.write_locales([&](LocaleOutput& locale) {
-        JsonObject bundle{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}};
-        for (const EntryContext& entry : locale.entries())
-            add_message(bundle, names.name_and_warn(entry), entry);
-        locale.add_file("app_" + locale.underscored_tag() + ".arb", json_file_text(std::move(bundle)));
+        // Every entry has a name of its own, so that the bundle's members are its entries' in order, each printed
+        // apart.
+        const std::vector<std::string> messages = locale.print_entries(
+            [&](const EntryContext& entry) { return print_message(names.name_and_warn(entry), entry); });
+        std::string text =
+            "{" + without_braces(to_pretty_json(
+                      Json(JsonObject{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}})));
+        std::size_t size = text.size() + 3;
+        for (const std::string& message : messages)
+            size += message.size() + 1;
+        text.reserve(size);
+        for (const std::string& message : messages)
+            text.append(1, ',').append(message);
+        text.append("\n}\n");
+        locale.add_file("app_" + locale.underscored_tag() + ".arb", std::move(text));
     });
 }
 

@@ -58,25 +58,44 @@ void write_field(std::string& out, std::string_view name, std::string_view value
         out += "\"" + line + "\"\n";
 }
 
-/// A catalog's text: the header entry with its metadata, then the messages.
-std::string write_catalog(const std::string& header, std::string_view metadata,
-                          const OrderedMap<std::string, PoMessage>& messages) {
-    std::string out = "# " + header + "\n";
-    write_field(out, "msgid", "");
-    write_field(out, "msgstr", metadata);
-    for (const auto& [_, message] : messages) {
-        out += '\n';
-        append_line_comment(out, "#.", message.comment, CommentLines::Verbatim);
-        write_field(out, "msgctxt", message.context);
-        write_field(out, "msgid", message.id);
-        if (!message.id_plural) {
-            write_field(out, "msgstr", message.strings.front());
-            continue;
-        }
+/// A message as a catalog holds it, after the blank line before it, with what tells it from the others.
+struct PrintedMessage {
+    std::string identity;
+    std::string text;
+};
+
+PrintedMessage print_message(const PoMessage& message) {
+    std::string out = "\n";
+    append_line_comment(out, "#.", message.comment, CommentLines::Verbatim);
+    write_field(out, "msgctxt", message.context);
+    write_field(out, "msgid", message.id);
+    if (!message.id_plural) {
+        write_field(out, "msgstr", message.strings.front());
+    } else {
         write_field(out, "msgid_plural", *message.id_plural);
         for (std::size_t i = 0; i < message.strings.size(); ++i)
             write_field(out, fmt::format("msgstr[{}]", i), message.strings[i]);
     }
+    return {message.context + '\x04' + message.id, std::move(out)};
+}
+
+/// A catalog's text: the header entry with its metadata, then the messages. Of messages with one identity, the last
+/// stands in the place of the first.
+std::string write_catalog(const std::string& header, std::string_view metadata,
+                          const std::vector<PrintedMessage>& messages) {
+    OrderedMap<std::string_view, std::size_t> kept;
+    kept.reserve(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        kept.insert_or_assign(messages[i].identity, i);
+    std::string out = "# " + header + "\n";
+    write_field(out, "msgid", "");
+    write_field(out, "msgstr", metadata);
+    std::size_t size = out.size() + 1;
+    for (const auto& [_, index] : kept)
+        size += messages[index].text.size();
+    out.reserve(size);
+    for (const auto& [_, index] : kept)
+        out += messages[index].text;
     return out + '\n';
 }
 
@@ -86,11 +105,6 @@ std::string metadata(std::string_view language, std::string_view plural_forms) {
     if (!language.empty())
         text += fmt::format("Language: {}\n", language);
     return text + fmt::format("Plural-Forms: {}\n", plural_forms);
-}
-
-void add_message(OrderedMap<std::string, PoMessage>& messages, PoMessage message) {
-    std::string identity = message.context + '\x04' + message.id;
-    messages.insert_or_assign(std::move(identity), std::move(message));
 }
 
 std::string render_po(PatternView pattern, const EntryContext& entry) {
@@ -206,9 +220,8 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());
         PoEntries entries(locale);
-        OrderedMap<std::string, PoMessage> messages;
-        for (const EntryContext& entry : locale.entries())
-            add_message(messages, entries.translated(entry, forms.gettext_slots));
+        const std::vector<PrintedMessage> messages = locale.print_entries(
+            [&](const EntryContext& entry) { return print_message(entries.translated(entry, forms.gettext_slots)); });
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
         locale.add_file(locale.tag() + ".po",
@@ -218,10 +231,10 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
 
 TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target, ".", TargetOutput::Locales::SourceOnly);
-    OrderedMap<std::string, PoMessage> messages;
+    std::vector<PrintedMessage> messages;
     output.for_each_locale([&](LocaleOutput& locale) {
         PoEntries entries(locale);
-        for (const EntryContext& entry : locale.entries()) {
+        messages = locale.print_entries([&](const EntryContext& entry) {
             PoMessage message{.comment = std::string(entry.comment().value_or("")), .context = entry.key()};
             const auto split = split_at_first_select(entry.pattern());
             if (split && is_plural(split->select)) {
@@ -235,8 +248,8 @@ TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const Target
             }
             if (message.id_plural)
                 agree_on_line_feeds(*message.id_plural, message.id);
-            add_message(messages, std::move(message));
-        }
+            return print_message(message);
+        });
     });
     output.add_file(template_file_name(target),
                     write_catalog(output.header(), metadata("", "nplurals=1; plural=0;"), messages));

@@ -78,9 +78,10 @@ private:
 
 } // namespace
 
-PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEntry* translation, LocaleOutput& locale) {
-    const EntryContext original = locale.context_for(source).muted();
-    const EntryContext shown = translation ? locale.context_for(*translation) : original;
+PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEntry* translation,
+                                const LocaleOutput::Run& run) {
+    const EntryContext original = run.context_for(source).muted();
+    const EntryContext shown = translation ? run.context_for(*translation) : original;
     const QtRenderer renderer(shown.entry());
 
     PreparedMessage message{.id = source.key,
@@ -91,7 +92,7 @@ PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEnt
         message.extracomment = xml_safe(*comment, commented);
 
     if (message.is_numerus) {
-        const PluralSlots slots = plural_forms(locale.locale()).qt_slots;
+        const PluralSlots slots = plural_forms(shown.locale()).qt_slots;
         message.source = renderer.render_numerus_source(original);
         message.translation =
             translation ? renderer.render_numerus_forms(shown, slots) : std::vector<std::string>(slots.size());

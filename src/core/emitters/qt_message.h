@@ -21,6 +21,7 @@ struct PreparedMessage {
 };
 
 /// Only the translation's losses are reported: those of the source are in the source locale's own file.
-PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEntry* translation, LocaleOutput& locale);
+PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEntry* translation,
+                                const LocaleOutput::Run& run);
 
 } // namespace tarvelin

@@ -5,10 +5,13 @@
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
 
+#include <span>
+#include <unordered_map>
+
 namespace tarvelin {
 namespace {
 
-using Contexts = OrderedMap<std::string, std::vector<PreparedMessage>>;
+using Contexts = OrderedMap<std::string, std::vector<std::size_t>>;
 
 std::string qt_locale_code(const LanguageId& locale) {
     return replace_all(locale.tag(), "-", "_");
@@ -27,22 +30,38 @@ std::string resolve_context_name(const EntryContext& entry, const LanguageId& so
     return xml_safe(name, entry.muted());
 }
 
-Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
+/// The messages of each context, by their place among the locale's: contexts in the order they first appear.
+Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, std::span<const EntryPair> pairs,
+                        bool context_mode) {
     Contexts contexts;
     std::string context;
     if (!context_mode)
         contexts[context];
 
     const SpanInfo* named_for = nullptr;
-    for (const auto& [source, translation] : output.pair_with_source(locale)) {
-        const FlattenedEntry& entry = source ? *source : *translation;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const FlattenedEntry& entry = pairs[i].source ? *pairs[i].source : *pairs[i].translation;
         if (context_mode && (!named_for || named_for->file != entry.message->span.file)) {
             context = resolve_context_name(locale.context_for(entry), output.catalog().source_locale, locale.locale());
             named_for = &entry.message->span;
         }
-        contexts[context].push_back(prepare_message(entry, translation, locale));
+        contexts[context].push_back(i);
     }
     return contexts;
+}
+
+/// Per message, whether its comment must tell it apart: without ids Qt finds a message by its source text, and tells
+/// equal ones of a context apart by their comment.
+std::vector<bool> shares_source(const Contexts& contexts, const std::vector<PreparedMessage>& messages) {
+    std::vector<bool> shares(messages.size());
+    for (const auto& [_, members] : contexts) {
+        std::unordered_map<std::string_view, std::size_t> uses_of_source;
+        for (const std::size_t i : members)
+            ++uses_of_source[messages[i].source];
+        for (const std::size_t i : members)
+            shares[i] = uses_of_source[messages[i].source] > 1;
+    }
+    return shares;
 }
 
 void write_translation(XmlWriter& xml, const PreparedMessage& message) {
@@ -56,33 +75,57 @@ void write_translation(XmlWriter& xml, const PreparedMessage& message) {
     xml.end();
 }
 
-void write_context(XmlWriter& xml, std::string_view name, const std::vector<PreparedMessage>& messages,
-                   bool context_mode) {
-    // Without ids Qt finds a message by its source text, and tells equal ones apart by their comment.
-    std::unordered_map<std::string_view, std::size_t> uses_of_source;
-    if (context_mode) {
-        for (const PreparedMessage& message : messages)
-            ++uses_of_source[message.source];
-    }
+/// The message's element, inside its context's.
+std::string print_message(const PreparedMessage& message, bool context_mode, bool shares_source) {
+    XmlWriter xml = XmlWriter::fragment("  ", 2);
+    XmlAttributes attributes;
+    if (!context_mode)
+        attributes.emplace_back("id", message.id);
+    if (message.is_numerus)
+        attributes.emplace_back("numerus", "yes");
+    xml.start("message", attributes);
+    xml.text_element("source", message.source);
+    if (shares_source)
+        xml.text_element("comment", message.id);
+    if (message.extracomment)
+        xml.text_element("extracomment", *message.extracomment);
+    write_translation(xml, message);
+    xml.end();
+    return std::move(xml).finish();
+}
 
-    xml.start("context");
-    xml.text_element("name", name);
-    for (const PreparedMessage& message : messages) {
-        XmlAttributes attributes;
-        if (!context_mode)
-            attributes.emplace_back("id", message.id);
-        if (message.is_numerus)
-            attributes.emplace_back("numerus", "yes");
-        xml.start("message", attributes);
-        xml.text_element("source", message.source);
-        if (context_mode && uses_of_source[message.source] > 1)
-            xml.text_element("comment", message.id);
-        if (message.extracomment)
-            xml.text_element("extracomment", *message.extracomment);
-        write_translation(xml, message);
+/// The locale's messages are prepared, then printed, side by side; their contexts are made in the messages' order
+/// between the two.
+std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
+    const std::vector<EntryPair> pairs = output.pair_with_source(locale);
+    const std::vector<PreparedMessage> messages = locale.print_in_runs(pairs.size(), [&](std::size_t i,
+                                                                                         const LocaleOutput::Run& run) {
+        return prepare_message(pairs[i].source ? *pairs[i].source : *pairs[i].translation, pairs[i].translation, run);
+    });
+    const Contexts contexts = group_messages(output, locale, pairs, context_mode);
+    const std::vector<bool> shares = context_mode ? shares_source(contexts, messages) : std::vector<bool>(pairs.size());
+    const std::vector<std::string> printed =
+        locale.print_in_runs(pairs.size(), [&](std::size_t i, const LocaleOutput::Run&) {
+            return print_message(messages[i], context_mode, shares[i]);
+        });
+
+    XmlWriter xml = start_xml_file(output);
+    xml.raw_line("<!DOCTYPE TS>");
+    xml.start("TS", {{"version", "2.1"},
+                     {"language", qt_locale_code(locale.locale())},
+                     {"sourcelanguage", qt_locale_code(output.catalog().source_locale)}});
+    std::size_t size = 0;
+    for (const std::string& message : printed)
+        size += message.size();
+    xml.reserve(size + 64 * contexts.size());
+    for (const auto& [name, members] : contexts) {
+        xml.start("context");
+        xml.text_element("name", name);
+        for (const std::size_t i : members)
+            xml.splice(printed[i]);
         xml.end();
     }
-    xml.end();
+    return std::move(xml).finish();
 }
 
 } // namespace
@@ -91,14 +134,7 @@ TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig
     const bool context_mode = target.format == TargetFormat::QtTsContext;
     TargetOutput output(catalog, target, only);
     return output.write_locales([&](LocaleOutput& locale) {
-        const std::string code = qt_locale_code(locale.locale());
-        XmlWriter xml = start_xml_file(output);
-        xml.raw_line("<!DOCTYPE TS>");
-        xml.start("TS",
-                  {{"version", "2.1"}, {"language", code}, {"sourcelanguage", qt_locale_code(catalog.source_locale)}});
-        for (const auto& [name, messages] : group_messages(output, locale, context_mode))
-            write_context(xml, name, messages, context_mode);
-        locale.add_file(code + ".ts", std::move(xml).finish());
+        locale.add_file(qt_locale_code(locale.locale()) + ".ts", write_file(output, locale, context_mode));
     });
 }
 

@@ -4,6 +4,8 @@
 #include "core/emitters/flat.h"
 #include "core/emitters/writers.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace tarvelin {
@@ -30,30 +32,37 @@ void append_record(std::string& out, const std::vector<std::string_view>& fields
     out += '\n';
 }
 
-/// The rows of one locale, each a message, an attribute or one variant of a select, as three texts: its key, its
+/// The rows of one entry, each the message, the attribute or one variant of a select, as three texts: its key, its
 /// comment and its cell.
-std::vector<std::string> locale_cells(const LocaleOutput& locale) {
+std::vector<std::string> entry_cells(const EntryContext& entry) {
     std::vector<std::string> cells;
-    cells.reserve(3 * locale.entries().size());
     const auto add = [&](std::string key, std::string_view comment, std::string text) {
         cells.push_back(std::move(key));
         cells.emplace_back(comment);
         cells.push_back(std::move(text));
     };
-    for (const EntryContext& entry : locale.entries()) {
-        const std::string_view comment = entry.comment().value_or("");
-        const auto split = split_at_first_select(entry.pattern());
-        if (!split) {
-            add(entry.key(), comment, render_named_pattern(entry.pattern(), entry));
-            continue;
-        }
-        entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
-                                                     "in {label}; expanding variants into separate rows");
-        for (const Branch& branch : entry_branches(split->select, entry.locale())) {
-            add(fmt::format("{}[{}]", entry.key(), branch.key), comment,
-                render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry));
-        }
+    const std::string_view comment = entry.comment().value_or("");
+    const auto split = split_at_first_select(entry.pattern());
+    if (!split) {
+        add(entry.key(), comment, render_named_pattern(entry.pattern(), entry));
+        return cells;
     }
+    entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
+                                                 "in {label}; expanding variants into separate rows");
+    for (const Branch& branch : entry_branches(split->select, entry.locale())) {
+        add(fmt::format("{}[{}]", entry.key(), branch.key), comment,
+            render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry));
+    }
+    return cells;
+}
+
+/// The rows of one locale, its entries' in order.
+std::vector<std::string> locale_cells(LocaleOutput& locale) {
+    std::vector<std::vector<std::string>> of_entries = locale.print_entries(entry_cells);
+    std::vector<std::string> cells;
+    cells.reserve(3 * of_entries.size());
+    for (std::vector<std::string>& entry : of_entries)
+        std::ranges::move(entry, std::back_inserter(cells));
     return cells;
 }
 

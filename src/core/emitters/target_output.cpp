@@ -114,19 +114,19 @@ std::string LocaleOutput::underscored_tag() const {
     return text;
 }
 
-std::vector<std::string> LocaleOutput::print_entries(const std::function<std::string(const EntryContext&)>& print) {
+void LocaleOutput::visit_in_runs(std::size_t count,
+                                 const std::function<void(std::size_t index, const Run& run)>& visit) {
     constexpr std::size_t kRun = 1024;
-    const std::size_t runs = (contexts_.size() + kRun - 1) / kRun;
-    std::vector<std::string> texts(contexts_.size());
+    const std::size_t runs = (count + kRun - 1) / kRun;
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     parallel_for(runs, [&](std::size_t run) {
-        for (std::size_t i = run * kRun; i < std::min(contexts_.size(), (run + 1) * kRun); ++i)
-            texts[i] = print(contexts_[i].warning_into(&warnings[run]));
+        const Run into(*this, &warnings[run]);
+        for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
+            visit(i, into);
     });
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
-    return texts;
 }
 
 void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
@@ -184,9 +184,13 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (source && !locale.is_source_ && writes(locale))
             missing_warnings_[locale.index_] =
                 warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
-        locale.entries_ = resolve_locale_entries(*locale.resource_, target, separator, locale.diagnostics_,
-                                                 writes(locale) || locale.is_source_ ? EntryPatterns::Resolved
-                                                                                     : EntryPatterns::AsWritten);
+        locale.entries_ = list_locale_entries(*locale.resource_, separator);
+        // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
+        if (writes(locale) || locale.is_source_) {
+            locale.visit_in_runs(locale.entries_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+                resolve_entry(locale.entries_[i], *locale.resource_, target, *run.warnings_);
+            });
+        }
         locale.contexts_.reserve(locale.entries_.size());
         for (FlattenedEntry& entry : locale.entries_) {
             entry.key_index = kUnnumbered;
@@ -196,8 +200,9 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     number_keys();
     // Once an entry, since its writer may render a text several times.
     for_each_locale([](LocaleOutput& locale) {
-        for (const EntryContext& entry : locale.contexts_)
-            warn_unescapable_syntax(entry);
+        locale.visit_in_runs(locale.contexts_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+            warn_unescapable_syntax(locale.contexts_[i].warning_into(run.warnings_));
+        });
     });
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tarvelin {
@@ -38,15 +40,50 @@ public:
     /// A context for an entry of any locale whose warnings go to this one.
     EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, locale(), &diagnostics_}; }
 
-    /// `print` of each entry, in order, for a writer whose text of an entry depends on that entry alone: the entries
-    /// are taken in runs side by side, since an edit's build writes one locale alone, and each run's warnings join the
-    /// locale's in the entries' order.
-    std::vector<std::string> print_entries(const std::function<std::string(const EntryContext&)>& print);
+    /// The items of one run printed apart from the others: a context made here warns into the run, whose warnings
+    /// join the locale's in the items' order.
+    class Run {
+    public:
+        EntryContext context_for(const FlattenedEntry& entry) const {
+            return locale_.context_for(entry).warning_into(warnings_);
+        }
+
+    private:
+        friend class LocaleOutput;
+        friend class TargetOutput;
+        Run(LocaleOutput& locale, std::vector<CompilerDiagnostic>* warnings) : locale_(locale), warnings_(warnings) {}
+
+        LocaleOutput& locale_;
+        std::vector<CompilerDiagnostic>* warnings_;
+    };
+
+    /// A run whose warnings are dropped, for printing again what a run has printed.
+    Run without_warnings() { return Run(*this, nullptr); }
+
+    /// `print(i, run)` of each of `count` items, in order, for a writer whose text of an item depends on that item
+    /// alone: the items are taken in runs side by side, since an edit's build writes one locale alone.
+    template <class Print>
+    auto print_in_runs(std::size_t count, const Print& print) {
+        using Printed = std::decay_t<decltype(print(std::size_t{}, std::declval<const Run&>()))>;
+        std::vector<Printed> printed(count);
+        visit_in_runs(count, [&](std::size_t index, const Run& run) { printed[index] = print(index, run); });
+        return printed;
+    }
+
+    /// `print` of each entry, in order, by `print_in_runs`.
+    template <class Print>
+    auto print_entries(const Print& print) {
+        return print_in_runs(contexts_.size(), [&](std::size_t index, const Run& run) {
+            return print(contexts_[index].warning_into(run.warnings_));
+        });
+    }
 
     void add_file(std::filesystem::path path, std::string contents);
 
 private:
     friend class TargetOutput;
+
+    void visit_in_runs(std::size_t count, const std::function<void(std::size_t index, const Run& run)>& visit);
 
     const LocaleResource* resource_ = nullptr;
     const TargetConfig* target_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tarvelin {
 namespace {
@@ -25,6 +26,8 @@ struct Layout {
     /// forms tell their count themselves.
     std::string_view select_attribute;
     std::string_view select_prefix;
+    /// The elements open around the units.
+    std::size_t unit_depth;
     void (*start_document)(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale);
     void (*write_note)(XmlWriter& xml, std::string_view note);
     void (*write_unit)(XmlWriter& xml, const Unit& unit, bool source_only);
@@ -119,8 +122,8 @@ void write_v2_unit(XmlWriter& xml, const Unit& unit, bool source_only) {
     xml.end();
 }
 
-constexpr Layout kV1{"resname", "restype", "x-select-", start_v1_document, write_v1_note, write_v1_trans_unit};
-constexpr Layout kV2{"name", "type", "tarvelin:select-", start_v2_document, write_v2_notes, write_v2_unit};
+constexpr Layout kV1{"resname", "restype", "x-select-", 3, start_v1_document, write_v1_note, write_v1_trans_unit};
+constexpr Layout kV2{"name", "type", "tarvelin:select-", 2, start_v2_document, write_v2_notes, write_v2_unit};
 
 /// The source text to show beside a translation's branch: what the source shows for the same key.
 PatternView matching_source(const Pattern& source, const Branch& branch) {
@@ -138,35 +141,42 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
     return split->with_default();
 }
 
-class DocumentWriter {
+/// The markup of one entry, with the ids it asked for: whether another entry took one of them first is known only
+/// once every entry is printed.
+struct PrintedEntry {
+    std::string markup;
+    std::vector<std::string> ids;
+    /// Those of the ids, hashed where the entries are printed side by side.
+    std::vector<std::size_t> id_hashes;
+};
+
+class EntryPrinter {
 public:
-    DocumentWriter(const TargetOutput& output, LocaleOutput& locale, const Layout& layout)
-        : output_(output), locale_(locale), layout_(layout), xml_(start_xml_file(output)) {}
+    /// With `given_ids`, the entry's ids are those instead of the ones it asks for.
+    EntryPrinter(const LocaleOutput& locale, const Layout& layout, const LocaleOutput::Run& run,
+                 const std::vector<std::string>* given_ids = nullptr)
+        : locale_(locale),
+          layout_(layout),
+          run_(run),
+          given_ids_(given_ids),
+          xml_(XmlWriter::fragment("  ", layout.unit_depth)) {}
 
-    std::string write() && {
-        layout_.start_document(xml_, output_, locale_);
-        for (const auto& [source, translation] : output_.pair_with_source(locale_))
-            emit_entry(source ? *source : *translation, locale_.is_source() ? nullptr : translation);
-        return std::move(xml_).finish();
-    }
-
-private:
     /// The translation, where there is one, decides between one unit and a group of variants.
-    void emit_entry(const FlattenedEntry& source, const FlattenedEntry* translation) {
-        const EntryContext shaping = locale_.context_for(translation ? *translation : source);
-        const EntryContext commented = shaping.comment() ? shaping : locale_.context_for(source);
+    PrintedEntry print(const FlattenedEntry& source, const FlattenedEntry* translation) && {
+        const EntryContext shaping = run_.context_for(translation ? *translation : source);
+        const EntryContext commented = shaping.comment() ? shaping : run_.context_for(source);
         std::optional<std::string> note;
         if (const auto comment = commented.comment())
             note = xml_safe(*comment, commented);
 
         const auto split = split_at_first_select(shaping.pattern());
         if (!split) {
-            write_unit({{{"id", unique_nmtoken(shaping.key())}}, std::move(note)}, shaping, shaping.pattern(),
+            write_unit({{{"id", nmtoken(shaping.key())}}, std::move(note)}, shaping, shaping.pattern(),
                        translation ? std::optional<PatternView>(source.pattern()) : std::nullopt);
-            return;
+            return finish();
         }
 
-        XmlAttributes group{{"id", unique_nmtoken(shaping.key())}, {layout_.name_attribute, shaping.key()}};
+        XmlAttributes group{{"id", nmtoken(shaping.key())}, {layout_.name_attribute, shaping.key()}};
         if (const auto selector = split->select.selector.primary_var_name(); selector && !is_plural(split->select))
             group.push_back({layout_.select_attribute, fmt::format("{}{}", layout_.select_prefix, *selector)});
         xml_.start("group", group);
@@ -174,13 +184,15 @@ private:
             layout_.write_note(xml_, *note);
         for (const Branch& branch : entry_branches(split->select, shaping.locale())) {
             const std::string name = xml_safe(branch.key, shaping);
-            write_unit({{{"id", unique_nmtoken(shaping.key() + "." + name)}, {layout_.name_attribute, name}}},
+            write_unit({{{"id", nmtoken(shaping.key() + "." + name)}, {layout_.name_attribute, name}}},
                        branch.repeated ? shaping.muted() : shaping, split->with(branch.variant),
                        translation ? std::optional(matching_source(source.pattern(), branch)) : std::nullopt);
         }
         xml_.end();
+        return finish();
     }
 
+private:
     /// With `translates`, `pattern` is the unit's target and that its source, whose losses the source locale's own
     /// document reports. Without, `pattern` is the source.
     void write_unit(Unit unit, const EntryContext& context, PatternView pattern,
@@ -194,25 +206,84 @@ private:
         layout_.write_unit(xml_, unit, locale_.is_source());
     }
 
-    std::string unique_nmtoken(std::string_view text) {
-        return used_ids_.deduplicate_identifier(text.empty() ? "unit" : sanitize_identifier_key(text, "-.:_"));
+    PrintedEntry finish() {
+        std::vector<std::size_t> hashes;
+        hashes.reserve(ids_.size());
+        for (const std::string& id : ids_)
+            hashes.push_back(std::hash<std::string>()(id));
+        return {std::move(xml_).finish(), std::move(ids_), std::move(hashes)};
     }
 
-    const TargetOutput& output_;
-    LocaleOutput& locale_;
+    std::string nmtoken(std::string_view text) {
+        ids_.push_back(text.empty() ? "unit" : sanitize_identifier_key(text, "-.:_"));
+        return given_ids_ ? (*given_ids_)[ids_.size() - 1] : ids_.back();
+    }
+
+    const LocaleOutput& locale_;
     const Layout& layout_;
+    const LocaleOutput::Run& run_;
+    const std::vector<std::string>* given_ids_;
     XmlWriter xml_;
-    UsedIdentifiers used_ids_;
+    std::vector<std::string> ids_;
 };
+
+/// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
+bool asks_distinct_ids(const std::vector<PrintedEntry>& printed) {
+    std::vector<std::size_t> hashes;
+    for (const PrintedEntry& entry : printed)
+        hashes.insert(hashes.end(), entry.id_hashes.begin(), entry.id_hashes.end());
+    std::ranges::sort(hashes);
+    return std::ranges::adjacent_find(hashes) == hashes.end();
+}
+
+/// The locale's document. Its entries are printed side by side, each with the ids it asks for; the few whose ids
+/// another entry took first are printed again with ids made distinct in the entries' order.
+std::string write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
+    const std::vector<EntryPair> pairs = output.pair_with_source(locale);
+    const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
+        return EntryPrinter(locale, layout, run, ids)
+            .print(pair.source ? *pair.source : *pair.translation, locale.is_source() ? nullptr : pair.translation);
+    };
+    std::vector<PrintedEntry> printed = locale.print_in_runs(
+        pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); });
+
+    // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
+    // and the entries whose ids changed printed again.
+    if (!asks_distinct_ids(printed)) {
+        UsedIdentifiers used_ids;
+        const LocaleOutput::Run reprinting = locale.without_warnings();
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            ids.clear();
+            bool renamed = false;
+            for (const std::string& wanted : printed[i].ids) {
+                ids.push_back(used_ids.deduplicate_identifier(wanted));
+                renamed = renamed || ids.back() != wanted;
+            }
+            if (renamed)
+                printed[i] = print(pairs[i], reprinting, &ids);
+        }
+    }
+
+    XmlWriter xml = start_xml_file(output);
+    layout.start_document(xml, output, locale);
+    std::size_t size = 0;
+    for (const PrintedEntry& entry : printed)
+        size += entry.markup.size();
+    // With room for the closing tags.
+    xml.reserve(size + 256);
+    for (const PrintedEntry& entry : printed)
+        xml.splice(entry.markup);
+    return std::move(xml).finish();
+}
 
 } // namespace
 
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
-    return output.write_locales([&](LocaleOutput& locale) {
-        locale.add_file(locale.tag() + ".xlf", DocumentWriter(output, locale, layout).write());
-    });
+    return output.write_locales(
+        [&](LocaleOutput& locale) { locale.add_file(locale.tag() + ".xlf", write_document(output, locale, layout)); });
 }
 
 } // namespace tarvelin

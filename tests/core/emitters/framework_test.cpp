@@ -136,24 +136,54 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
 TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
     std::string source;
     std::vector<std::string> selecting;
+    std::vector<std::string> calling;
+    std::vector<std::string> attributed;
     for (int i = 0; i < 5000; ++i) {
         if (i % 7 == 3) {
             source += fmt::format("k{} = {{ $g ->\n [a] A\n *[other] B\n}}\n", i);
             selecting.push_back(fmt::format("k{}", i));
+        } else if (i % 11 == 5) {
+            source += fmt::format("k{} = Got {{ CUSTOM($n) }}\n", i);
+            calling.push_back(fmt::format("k{}", i));
+        } else if (i % 13 == 7) {
+            source += fmt::format("k{} = Text\n    .title = Title\n", i);
+            attributed.push_back(fmt::format("k{}", i));
         } else {
             source += fmt::format("k{} = Text {}\n", i, i);
         }
     }
     const ProjectCatalog catalog = catalog_of(SourceFormat::Fluent, {{"en", source}, {"de", source}});
-    for (const auto& [format, unsupported] :
-         {std::pair{TargetFormat::AppleXcstrings,
-                    fmt::format("is unsupported by {}", display_label(TargetFormat::AppleXcstrings))},
-          std::pair{TargetFormat::GettextPo, std::string("is unsupported in gettext .po")}}) {
+    const struct {
+        TargetFormat format;
+        WarningCode code;
+        const std::vector<std::string>& keys;
+        std::string text;
+    } cases[] = {
+        {TargetFormat::AppleXcstrings, WarningCode::UnsupportedSelector, selecting,
+         "non-plural selector in '{key}' is unsupported by {label}; using default variant"},
+        // Raised as the entries are resolved, for every writer.
+        {TargetFormat::GettextPo, WarningCode::FlattenedAttribute, attributed,
+         "Fluent attribute '{key}.title' is not natively supported by {label}; flattened as '{key}.title'"},
+        {TargetFormat::GettextPo, WarningCode::UnsupportedSelector, selecting,
+         "non-plural selector in '{key}' is unsupported in gettext .po; using default variant"},
+        {TargetFormat::Csv, WarningCode::UnsupportedSelector, selecting,
+         "select expression in '{key}' cannot be represented structurally in {label}; expanding variants into separate "
+         "rows"},
+        {TargetFormat::XliffV1, WarningCode::LossyFunctionCall, calling,
+         "function 'CUSTOM()' in '{key}' is emitted as an opaque XLIFF <ph> placeholder"},
+        {TargetFormat::QtTsId, WarningCode::LossyFunctionCall, calling,
+         "function 'CUSTOM()' in '{key}' is unsupported in {label}; mapped to Qt placeholder"},
+        {TargetFormat::FlutterArb, WarningCode::LossyFunctionCall, calling,
+         "custom Fluent function 'CUSTOM()' in '{key}' is unsupported in {label}; emitted as '{{n}}'"},
+        {TargetFormat::AndroidXml, WarningCode::LossyFunctionCall, calling,
+         "custom Fluent function 'CUSTOM()' in '{key}' is unsupported in {label}; emitted as '{{n}}'"},
+    };
+    for (const auto& [format, code, keys, text] : cases) {
         std::vector<std::string> expected;
-        for (const std::string& key : selecting)
-            expected.push_back(fmt::format("non-plural selector in '{}' {}; using default variant", key, unsupported));
-        EXPECT_EQ(compile(catalog, format).warnings(WarningCode::UnsupportedSelector, "de"), expected)
-            << display_label(format);
+        for (const std::string& key : keys)
+            expected.push_back(
+                fmt::format(fmt::runtime(text), fmt::arg("key", key), fmt::arg("label", display_label(format))));
+        EXPECT_EQ(compile(catalog, format).warnings(code, "de"), expected) << display_label(format);
     }
 }
 
