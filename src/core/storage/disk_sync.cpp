@@ -10,6 +10,7 @@
 #include "core/storage/change_names.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/file_hashes.h"
+#include "core/storage/kept_file_rows.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
@@ -21,12 +22,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <span>
@@ -203,6 +206,10 @@ struct LocalePlan {
     std::vector<StoredSourceFile> vanished;
     /// Files whose bytes are as stored: only their time is new.
     std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+    /// The ids of the file rows that storing the plan wrote, besides the vanished ones that it dropped.
+    std::vector<std::int64_t> rows_written;
+    /// Its transaction is committed.
+    bool stored = false;
 
     bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
 
@@ -250,7 +257,8 @@ StringMap<const StoredSourceFile*> by_rel_path(const std::vector<StoredSourceFil
 /// A locale's plan once its files are scanned, before they are parsed.
 struct ScannedLocale {
     LocalePlan plan;
-    std::vector<StoredSourceFile> stored_files;
+    /// The sync's rows of the locale, which outlive the scan.
+    const LocaleFileRows* stored = nullptr;
     std::set<std::string> seen;
     /// The locale's files include the flat `<locale>.<ext>` at the top of the source folder.
     bool has_flat_file = false;
@@ -265,8 +273,7 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
                            const StringMap<HashedFile>& hashed, const std::stop_token& stop,
                            std::size_t& files_scanned) {
     LocalePlan& plan = scanned.plan;
-    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
-    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
+    const LocaleFileRows& stored = *scanned.stored;
 
     const std::string_view extension = format_info(project.source_format).extension;
     const std::string flat_name = fmt::format("{}.{}", plan.locale, extension);
@@ -283,8 +290,7 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         const auto known = hashed.find(path.native());
         const std::int64_t mtime = known != hashed.end() ? known->second.mtime : file_mtime_ms(path);
         ++files_scanned;
-        const auto found = stored.find(file.rel_path);
-        const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
+        const StoredSourceFile* row = stored.find(file.rel_path);
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
             row->is_flat_file == file.is_flat_file)
             continue;
@@ -306,26 +312,25 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         plan.pending.push_back(std::move(pending));
     }
     const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
-    scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored_files, vanished);
+    scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored.files, vanished);
     return {};
 }
 
 /// Completes the plan of a locale that `scan_locale_files` found changed with the files that vanished, and the stored
 /// files with their key lists where others may share a key with the changed ones.
-Result<> plan_changed_locale(sql::Database& database, const ProjectRecord& project, ScannedLocale& scanned) {
+Result<> plan_changed_locale(KeptFileRows& rows, ScannedLocale& scanned) {
     LocalePlan& plan = scanned.plan;
-    std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const auto vanished = [&](const StoredSourceFile& file) { return !scanned.seen.contains(file.rel_path); };
     // The key lists tell which other files share a key with the changed ones: a locale whose every stored file is
     // read again, as one of a single file, needs none, and its list of 40,000 keys takes milliseconds to read.
-    const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
+    const bool others = std::ranges::any_of(scanned.stored->files, [&](const StoredSourceFile& file) {
         return std::ranges::none_of(plan.pending,
                                     [&](const PendingFile& pending) { return pending.file.rel_path == file.rel_path; });
     });
     if (others) {
-        TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+        TRY_ASSIGN(scanned.stored, rows.with_lists(plan.locale));
     }
-    for (const StoredSourceFile& file : stored_files) {
+    for (const StoredSourceFile& file : scanned.stored->files) {
         if (vanished(file))
             plan.vanished.push_back(file);
     }
@@ -339,9 +344,9 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
                       const std::stop_token& stop) {
     if (scanned.unchanged)
         return {};
-    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
+    const std::vector<StoredSourceFile>& stored_files = scanned.stored->files;
     const std::set<std::string>& seen = scanned.seen;
-    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
+    const LocaleFileRows& stored = *scanned.stored;
     const std::string_view extension = format_info(project.source_format).extension;
     const bool has_flat_file = scanned.has_flat_file;
     // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
@@ -362,7 +367,7 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     };
     // A file edited by itself is parsed again from its last parse, and keeps its text until it is stored, and then its
     // parse, for the one after its next edit.
-    if (plan.pending.size() == 1 && stored.contains(plan.pending.front().file.rel_path))
+    if (plan.pending.size() == 1 && stored.find(plan.pending.front().file.rel_path))
         plan.pending.front().keeps_text = true;
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
     TRY(check_stop(stop));
@@ -383,8 +388,8 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     };
     for (const PendingFile& file : plan.pending) {
         claim(file.bundle.entry_order);
-        if (auto found = stored.find(file.file.rel_path); found != stored.end())
-            claim(found->second->entry_order);
+        if (const StoredSourceFile* found = stored.find(file.file.rel_path))
+            claim(found->entry_order);
     }
     for (const StoredSourceFile& file : plan.vanished)
         claim(file.entry_order);
@@ -680,8 +685,10 @@ public:
         // Before anything is written: they serve only if nothing wrote the database since they were kept.
         prints_ = take_row_prints(database_, project_.id, plan_.locale);
         rows_before_ = entry_rows_stamp(database_);
-        for (const auto& [id, mtime] : plan_.touched)
+        for (const auto& [id, mtime] : plan_.touched) {
             TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+            plan_.rows_written.push_back(id);
+        }
         TRY(drop_already_stored(database_, project_, plan_));
         if (!plan_.changes())
             return std::size_t{0};
@@ -703,6 +710,7 @@ public:
         }
 
         TRY(store_files());
+        std::ranges::copy(file_ids_, std::back_inserter(plan_.rows_written));
         for (std::size_t i = 0; i < plan_.vanished.size(); ++i)
             TRY(remove_vanished_rows(database_, project_.id, plan_.vanished[i], edited_->vanished_rows[i]));
         // The local person made the change; the label says how.
@@ -872,6 +880,7 @@ public:
     Result<SyncReport> run(const DiscoveredSources& sources) {
         // What a sync killed or stopped after a locale's transaction left, before anything newer.
         TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
+        rows_.emplace(KeptFileRows::take(database_, project_.id));
         TRY(list_locales(sources));
         TRY(plan());
         // A sync of many locales lets a whole build beside it end first, as when the window opens a project and starts
@@ -889,6 +898,7 @@ public:
             return fail(*store_failure_);
         if (failure_)
             return fail(*failure_);
+        keep_file_rows();
         return report_;
     }
 
@@ -909,9 +919,7 @@ private:
             else
                 locales_.push_back({locale.tag(), &files, true});
         }
-        TRY_ASSIGN(const std::vector<std::string> stored_locales,
-                   database_.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
-                                   {project_.id}, [](sql::Row& row) { return row.text(); }));
+        TRY_ASSIGN(const std::vector<std::string> stored_locales, rows_->locales());
         for (const std::string& locale : stored_locales) {
             if (std::ranges::none_of(locales_, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
                 locales_.push_back({locale, &kNoFiles, false});
@@ -937,14 +945,13 @@ private:
         std::vector<Result<>> outcomes(locales_.size());
         for (std::size_t i = 0; i < locales_.size(); ++i) {
             scanned[i].plan = {.locale = locales_[i].locale, .configured = locales_[i].configured};
-            Result<std::vector<StoredSourceFile>> stamps =
-                load_source_file_stamps(database_, project_.id, locales_[i].locale);
+            Result<const LocaleFileRows*> stamps = rows_->stamps(locales_[i].locale);
             if (!stamps) {
                 outcomes[i] = fail(stamps.error());
                 outcomes.resize(i + 1);
                 break;
             }
-            scanned[i].stored_files = std::move(*stamps);
+            scanned[i].stored = *stamps;
         }
         std::vector<std::size_t> files_scanned(outcomes.size());
         parallel_for(outcomes.size(), [&](std::size_t i) {
@@ -956,7 +963,7 @@ private:
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             report_.files_scanned += files_scanned[i];
             if (outcomes[i] && !scanned[i].unchanged)
-                outcomes[i] = plan_changed_locale(database_, project_, scanned[i]);
+                outcomes[i] = plan_changed_locale(*rows_, scanned[i]);
             if (!outcomes[i]) {
                 TRY(check_stop(stop_));
                 failure_ = outcomes[i].error();
@@ -1005,6 +1012,9 @@ private:
     }
 
     void parse_locale_at(std::size_t i) {
+        // Parsed by `parse` already, which let its scan go.
+        if (!scanned_[i].stored)
+            return;
         if (Result<> parsed =
                 parse_locale(plans_[i], scanned_[i], project_, boundary_, source_dir_, *locales_[i].files, stop_);
             !parsed)
@@ -1133,6 +1143,7 @@ private:
             return false;
         }
         report_.stale_keys += *stale;
+        plan.stored = true;
         if (checkpointer_)
             checkpointer_->committed();
         // The log they add is copied after the next locale's transaction: a copy after each of them took more time
@@ -1165,6 +1176,21 @@ private:
             return true;
         const Result<bool> behind = states_behind(database_, project_.id, plans_[i].locale);
         return !behind || *behind;
+    }
+
+    /// Leaves the file rows, with what this sync wrote of them, to the project's next sync. Only a sync that stored
+    /// every locale it planned leaves them: a failed transaction's writes are undone, but still end the rows.
+    void keep_file_rows() {
+        for (const LocalePlan& plan : plans_) {
+            if (!plan.stored)
+                continue;
+            std::vector<std::int64_t> removed;
+            for (const StoredSourceFile& file : plan.vanished)
+                removed.push_back(file.id);
+            if (!rows_->read_again(plan.locale, plan.rows_written, removed))
+                return;
+        }
+        rows_->keep();
     }
 
     void wait_for_early_edits() {
@@ -1203,6 +1229,8 @@ private:
     std::set<std::string> refreshed_with_source_;
     KeptSourceEntries kept_source_;
     std::optional<LogCheckpointer> checkpointer_;
+    /// The stored file rows that the plan reads, from the last sync where they hold still.
+    std::optional<KeptFileRows> rows_;
     /// A locale's transaction was committed, so the next one leaves the lock free first.
     bool committed_ = false;
     /// The sync stores enough locales to wait for a whole build that runs beside it.
