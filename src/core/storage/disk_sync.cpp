@@ -266,11 +266,12 @@ struct ScannedLocale {
     bool unchanged = false;
 };
 
-/// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it. It touches no database,
-/// so that the locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
+/// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it; `hashed`, where the
+/// check hashes every file, holds what `hash_files` found of each of `files`. It touches no database, so that the
+/// locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
 Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
                            const Path& source_dir, const std::vector<Path>& files, ChangeCheck check,
-                           const StringMap<HashedFile>& hashed, const std::stop_token& stop,
+                           std::span<const std::optional<HashedFile>> hashed, const std::stop_token& stop,
                            std::size_t& files_scanned) {
     LocalePlan& plan = scanned.plan;
     const LocaleFileRows& stored = *scanned.stored;
@@ -283,12 +284,13 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
     });
     const bool has_flat_file = scanned.has_flat_file;
     std::set<std::string>& seen = scanned.seen;
-    for (const Path& path : files) {
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const Path& path = files[index];
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
         seen.insert(file.rel_path);
-        const auto known = hashed.find(path.native());
-        const std::int64_t mtime = known != hashed.end() ? known->second.mtime : file_mtime_ms(path);
+        const HashedFile* known = index < hashed.size() && hashed[index] ? &*hashed[index] : nullptr;
+        const std::int64_t mtime = known ? known->mtime : file_mtime_ms(path);
         ++files_scanned;
         const StoredSourceFile* row = stored.find(file.rel_path);
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
@@ -302,11 +304,11 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
             return true;
         };
         // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
-        if (known != hashed.end() && known->second.hash && as_stored(*known->second.hash))
+        if (known && known->hash && as_stored(*known->hash))
             continue;
         TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, mtime));
-        if (known != hashed.end() && !known->second.hash)
-            remember_file_hash(path, known->second, pending.hash);
+        if (known && !known->hash)
+            remember_file_hash(path, *known, pending.hash);
         if (as_stored(pending.hash))
             continue;
         plan.pending.push_back(std::move(pending));
@@ -930,7 +932,8 @@ private:
     /// Scans every locale for what changed. A locale that fails ends the sync once the locales before it are
     /// stored; a stop ends it at once.
     Result<> plan() {
-        StringMap<HashedFile> hashed;
+        // In the order of the locales, then of their files.
+        std::vector<std::optional<HashedFile>> hashed;
         if (check_ == ChangeCheck::Contents) {
             std::vector<const Path*> paths;
             for (const LocaleFiles& entry : locales_) {
@@ -954,10 +957,15 @@ private:
             scanned[i].stored = *stamps;
         }
         std::vector<std::size_t> files_scanned(outcomes.size());
+        std::vector<std::span<const std::optional<HashedFile>>> hashed_of(outcomes.size());
+        for (std::size_t i = 0, first = 0; i < outcomes.size() && !hashed.empty(); ++i) {
+            hashed_of[i] = std::span(hashed).subspan(first, locales_[i].files->size());
+            first += locales_[i].files->size();
+        }
         parallel_for(outcomes.size(), [&](std::size_t i) {
             if (outcomes[i])
                 outcomes[i] = scan_locale_files(scanned[i], project_, boundary_, source_dir_, *locales_[i].files,
-                                                check_, hashed, stop_, files_scanned[i]);
+                                                check_, hashed_of[i], stop_, files_scanned[i]);
         });
         // A locale that failed ends the plan where it stands, as if the locales after it were never looked at.
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
