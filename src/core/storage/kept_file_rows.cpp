@@ -121,7 +121,7 @@ Result<> KeptFileRows::read_again(const std::string& locale, const std::vector<s
     std::erase_if(files,
                   [&](const StoredSourceFile& file) { return std::ranges::find(removed, file.id) != removed.end(); });
     for (const std::int64_t id : written) {
-        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database_, id));
+        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database_, id, found->second->with_lists));
         const auto same_id = std::ranges::find(files, id, &StoredSourceFile::id);
         if (same_id != files.end())
             files.erase(same_id);

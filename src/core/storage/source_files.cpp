@@ -67,17 +67,20 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
     return files;
 }
 
-Result<std::optional<StoredSourceFile>> load_source_file(sql::Database& database, std::int64_t id) {
-    TRY_ASSIGN(std::optional<StoredSourceFile> file,
-               database.query_optional("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
-                                       "resource_comments_json, entry_order_json FROM source_files WHERE id = ?1",
-                                       {id}, [](sql::Row& row) {
-                                           StoredSourceFile read = read_stamps(row);
-                                           read.resource_comments = string_list_from_json(row.text());
-                                           read.entry_order = string_list_from_json(row.text());
-                                           return read;
-                                       }));
-    return file;
+Result<std::optional<StoredSourceFile>> load_source_file(sql::Database& database, std::int64_t id, bool with_lists) {
+    if (!with_lists) {
+        return database.query_optional("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM "
+                                       "source_files WHERE id = ?1",
+                                       {id}, read_stamps);
+    }
+    return database.query_optional("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
+                                   "resource_comments_json, entry_order_json FROM source_files WHERE id = ?1",
+                                   {id}, [](sql::Row& row) {
+                                       StoredSourceFile file = read_stamps(row);
+                                       file.resource_comments = string_list_from_json(row.text());
+                                       file.entry_order = string_list_from_json(row.text());
+                                       return file;
+                                   });
 }
 
 Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& database, std::int64_t project_id,
