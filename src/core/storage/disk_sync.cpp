@@ -384,9 +384,15 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
         return !read_again.contains(file.rel_path) && seen.contains(file.rel_path);
     });
+    // The keys claimed whose other files are still to be looked up.
+    std::vector<std::string_view> unsettled;
     const auto claim = [&](const std::vector<std::string>& keys) {
-        if (others)
-            contested.insert(keys.begin(), keys.end());
+        if (!others)
+            return;
+        for (const std::string& key : keys) {
+            if (const auto [at, added] = contested.insert(key); added)
+                unsettled.push_back(*at);
+        }
     };
     for (const PendingFile& file : plan.pending) {
         claim(file.bundle.entry_order);
@@ -395,15 +401,14 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     }
     for (const StoredSourceFile& file : plan.vanished)
         claim(file.entry_order);
-    for (bool grew = !contested.empty(); grew;) {
-        grew = false;
-        for (const StoredSourceFile& file : stored_files) {
-            if (read_again.contains(file.rel_path) || !seen.contains(file.rel_path) ||
-                std::ranges::none_of(file.entry_order, [&](const std::string& key) { return contested.contains(key); }))
+    while (!unsettled.empty()) {
+        const std::string_view key = unsettled.back();
+        unsettled.pop_back();
+        for (const StoredSourceFile* file : stored.listing(key)) {
+            if (read_again.contains(file->rel_path) || !seen.contains(file->rel_path))
                 continue;
-            read_again.insert(file.rel_path);
-            claim(file.entry_order);
-            grew = true;
+            read_again.insert(file->rel_path);
+            claim(file->entry_order);
         }
     }
     const std::size_t first_forced = plan.pending.size();

@@ -25,18 +25,47 @@ std::mutex& kept_mutex() {
     return mutex;
 }
 
-void index_by_path(LocaleFileRows& rows) {
+void index_by_place(LocaleFileRows& rows) {
     rows.by_path.clear();
     rows.by_path.reserve(rows.files.size());
-    for (std::size_t i = 0; i < rows.files.size(); ++i)
+    rows.by_id.clear();
+    rows.by_id.reserve(rows.files.size());
+    for (std::size_t i = 0; i < rows.files.size(); ++i) {
         rows.by_path.emplace(rows.files[i].rel_path, i);
+        rows.by_id.emplace(rows.files[i].id, i);
+    }
+}
+
+void list_keys(LocaleFileRows& rows, const StoredSourceFile& file) {
+    for (const std::string& key : file.entry_order)
+        rows.by_key[key].push_back(file.id);
+}
+
+void unlist_keys(LocaleFileRows& rows, const StoredSourceFile& file) {
+    for (const std::string& key : file.entry_order) {
+        const auto found = rows.by_key.find(key);
+        if (found == rows.by_key.end())
+            continue;
+        std::erase(found->second, file.id);
+        if (found->second.empty())
+            rows.by_key.erase(found);
+    }
+}
+
+void index(LocaleFileRows& rows) {
+    index_by_place(rows);
+    rows.by_key.clear();
+    if (!rows.with_lists)
+        return;
+    for (const StoredSourceFile& file : rows.files)
+        list_keys(rows, file);
 }
 
 std::shared_ptr<LocaleFileRows> rows_of(std::vector<StoredSourceFile> files, bool with_lists) {
     auto rows = std::make_shared<LocaleFileRows>();
     rows->files = std::move(files);
     rows->with_lists = with_lists;
-    index_by_path(*rows);
+    index(*rows);
     return rows;
 }
 
@@ -45,6 +74,15 @@ std::shared_ptr<LocaleFileRows> rows_of(std::vector<StoredSourceFile> files, boo
 const StoredSourceFile* LocaleFileRows::find(std::string_view rel_path) const {
     const auto found = by_path.find(rel_path);
     return found == by_path.end() ? nullptr : &files[found->second];
+}
+
+std::vector<const StoredSourceFile*> LocaleFileRows::listing(std::string_view key) const {
+    std::vector<const StoredSourceFile*> listed;
+    if (const auto found = by_key.find(key); found != by_key.end()) {
+        for (const std::int64_t id : found->second)
+            listed.push_back(&files[by_id.at(id)]);
+    }
+    return listed;
 }
 
 namespace {
@@ -105,7 +143,7 @@ Result<const LocaleFileRows*> KeptFileRows::with_lists(const std::string& locale
     LocaleFileRows& rows = *found->second;
     rows.files = std::move(files);
     rows.with_lists = true;
-    index_by_path(rows);
+    index(rows);
     return &rows;
 }
 
@@ -116,28 +154,35 @@ Result<> KeptFileRows::read_again(const std::string& locale, const std::vector<s
         held_.locales.reset();
         return {};
     }
-    std::vector<StoredSourceFile>& files = found->second->files;
+    LocaleFileRows& rows = *found->second;
+    std::vector<StoredSourceFile>& files = rows.files;
     const std::size_t count = files.size();
-    std::erase_if(files,
-                  [&](const StoredSourceFile& file) { return std::ranges::find(removed, file.id) != removed.end(); });
+    const auto drop = [&](std::vector<StoredSourceFile>::iterator file) {
+        unlist_keys(rows, *file);
+        return files.erase(file);
+    };
+    for (const std::int64_t id : removed) {
+        if (const auto file = std::ranges::find(files, id, &StoredSourceFile::id); file != files.end())
+            drop(file);
+    }
     for (const std::int64_t id : written) {
-        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database_, id, found->second->with_lists));
-        const auto same_id = std::ranges::find(files, id, &StoredSourceFile::id);
-        if (same_id != files.end())
-            files.erase(same_id);
+        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database_, id, rows.with_lists));
+        if (const auto same_id = std::ranges::find(files, id, &StoredSourceFile::id); same_id != files.end())
+            drop(same_id);
         if (!row)
             continue;
         // By path, as the store orders them; a path names one row of the locale.
-        const auto at = std::ranges::lower_bound(files, row->rel_path, {}, &StoredSourceFile::rel_path);
+        auto at = std::ranges::lower_bound(files, row->rel_path, {}, &StoredSourceFile::rel_path);
         if (at != files.end() && at->rel_path == row->rel_path)
-            *at = std::move(*row);
-        else
-            files.insert(at, std::move(*row));
+            at = drop(at);
+        if (rows.with_lists)
+            list_keys(rows, *row);
+        files.insert(at, std::move(*row));
     }
     // A locale that gains its first row or loses its last one changes the list of locales.
     if (files.size() != count)
         held_.locales.reset();
-    index_by_path(*found->second);
+    index_by_place(rows);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The `source_files` rows that a sync reads to tell which files changed, kept from one sync of a project to its next
@@ -18,12 +19,18 @@ namespace tarvelin {
 /// A locale's stored files, ordered by path as the store orders them.
 struct LocaleFileRows {
     std::vector<StoredSourceFile> files;
-    /// Indexes into `files` by path in the locale.
+    /// Indexes into `files` by path in the locale, and by id.
     StringMap<std::size_t> by_path;
+    std::unordered_map<std::int64_t, std::size_t> by_id;
     /// The files hold their comments and key lists too, not only their stamps.
     bool with_lists = false;
+    /// With the lists, the ids of the files that list each key: who else defines the keys of a changed file is
+    /// found from its keys, where looking through every file's list took milliseconds at 40,000 keys.
+    StringMap<std::vector<std::int64_t>> by_key;
 
     const StoredSourceFile* find(std::string_view rel_path) const;
+    /// The files that list `key`, by `with_lists` rows.
+    std::vector<const StoredSourceFile*> listing(std::string_view key) const;
 };
 
 /// The rows of one project's files, read from the store locale by locale as a sync asks for them, or as the last sync
