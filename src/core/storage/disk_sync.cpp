@@ -30,6 +30,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
@@ -1258,9 +1259,14 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     TRY(check_stop(stop));
     const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
-    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
+    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config));
     const Path source_dir = root / config.project.source_dir;
-    return SyncPipeline(store, project, boundary, source_dir, check, stop).run(sources);
+    const auto sources = std::make_shared<const DiscoveredSources>(std::move(discovered));
+    Result<SyncReport> report = SyncPipeline(store, project, boundary, source_dir, check, stop).run(*sources);
+    // Their paths are let go on a thread of their own: those of 8,000 files took milliseconds to free, after the
+    // sync was done.
+    let_go_later(sources);
+    return report;
 }
 
 TarvelinError sync_stopped_error() {
