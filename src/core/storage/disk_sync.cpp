@@ -255,12 +255,24 @@ StringMap<const StoredSourceFile*> by_rel_path(const std::vector<StoredSourceFil
     return found;
 }
 
+/// The paths in the locale of the files found on disk, sorted once all are found: a set's node for each of 8,000
+/// files cost more to make and free than its lookups saved.
+class SeenFiles {
+public:
+    void add(std::string rel_path) { paths_.push_back(std::move(rel_path)); }
+    void close() { std::ranges::sort(paths_); }
+    bool contains(std::string_view rel_path) const { return std::ranges::binary_search(paths_, rel_path); }
+
+private:
+    std::vector<std::string> paths_;
+};
+
 /// A locale's plan once its files are scanned, before they are parsed.
 struct ScannedLocale {
     LocalePlan plan;
     /// The sync's rows of the locale, which outlive the scan.
     const LocaleFileRows* stored = nullptr;
-    std::set<std::string> seen;
+    SeenFiles seen;
     /// The locale's files include the flat `<locale>.<ext>` at the top of the source folder.
     bool has_flat_file = false;
     /// Nothing to parse: no file changed or vanished.
@@ -284,12 +296,12 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         return path.native().ends_with(flat_name) && path.parent_path() == source_dir && path.filename() == flat_name;
     });
     const bool has_flat_file = scanned.has_flat_file;
-    std::set<std::string>& seen = scanned.seen;
+    SeenFiles& seen = scanned.seen;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const Path& path = files[index];
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
-        seen.insert(file.rel_path);
+        seen.add(file.rel_path);
         const HashedFile* known = index < hashed.size() && hashed[index] ? &*hashed[index] : nullptr;
         const std::int64_t mtime = known ? known->mtime : file_mtime_ms(path);
         ++files_scanned;
@@ -314,6 +326,7 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
             continue;
         plan.pending.push_back(std::move(pending));
     }
+    seen.close();
     const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
     scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored.files, vanished);
     return {};
@@ -348,7 +361,7 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     if (scanned.unchanged)
         return {};
     const std::vector<StoredSourceFile>& stored_files = scanned.stored->files;
-    const std::set<std::string>& seen = scanned.seen;
+    const SeenFiles& seen = scanned.seen;
     const LocaleFileRows& stored = *scanned.stored;
     const std::string_view extension = format_info(project.source_format).extension;
     const bool has_flat_file = scanned.has_flat_file;
