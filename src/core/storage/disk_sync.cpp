@@ -660,11 +660,37 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
     return {};
 }
 
+/// A plan of this many files or fewer, as an edit's, has its files' rows read one by one; a larger one, as after a
+/// checkout, the locale's rows at once.
+constexpr std::size_t kPlannedRowsReadOneByOne = 16;
+
+/// The current rows of the plan's files, those of its vanished files among them, or of every file of the locale.
+Result<std::vector<StoredSourceFile>> planned_file_rows(sql::Database& database, const ProjectRecord& project,
+                                                        const LocalePlan& plan, bool with_lists) {
+    if (plan.pending.size() + plan.vanished.size() > kPlannedRowsReadOneByOne) {
+        return with_lists ? load_all_source_files(database, project.id, plan.locale)
+                          : load_source_file_stamps(database, project.id, plan.locale);
+    }
+    std::vector<StoredSourceFile> rows;
+    for (const PendingFile& file : plan.pending) {
+        TRY_ASSIGN(std::optional<StoredSourceFile> row,
+                   load_source_file_at(database, project.id, plan.locale, file.file.rel_path, with_lists));
+        if (row)
+            rows.push_back(std::move(*row));
+    }
+    for (const StoredSourceFile& file : plan.vanished) {
+        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database, file.id, false));
+        if (row)
+            rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
 /// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
 /// file is applied, in its order, since the order decides who owns a shared key.
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
     // The key lists, which can be long, are read only if some file's bytes are stored already.
-    TRY_ASSIGN(std::vector<StoredSourceFile> current, load_source_file_stamps(database, project.id, plan.locale));
+    TRY_ASSIGN(std::vector<StoredSourceFile> current, planned_file_rows(database, project, plan, false));
     StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
     const auto stored_as_read = [&](const PendingFile& file) {
         const auto found = by_path.find(file.file.rel_path);
@@ -672,7 +698,7 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
     };
     if (std::ranges::any_of(plan.pending,
                             [&](const PendingFile& file) { return !file.forced && stored_as_read(file); })) {
-        TRY_ASSIGN(current, load_all_source_files(database, project.id, plan.locale));
+        TRY_ASSIGN(current, planned_file_rows(database, project, plan, true));
         by_path = by_rel_path(current);
     }
     std::set<std::int64_t> ids;
