@@ -1,10 +1,13 @@
 #include "core/storage/file_hashes.h"
 
+#include "base/file_descriptor.h"
 #include "base/file_status.h"
 #include "base/files.h"
 #include "base/ordered_map.h"
 #include "base/parallel.h"
 #include "core/storage/source_files.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <mutex>
@@ -53,8 +56,19 @@ std::vector<std::optional<HashedFile>> hash_files(const std::vector<const Path*>
     const std::lock_guard lock(known_mutex());
     StringMap<KnownFile>& known = known_files();
     parallel_for((paths.size() + kLooksAStep - 1) / kLooksAStep, [&](std::size_t step) {
+        // The files of a folder come one after another: the folder is opened once for them.
+        std::string_view open_parent;
+        FileDescriptor parent;
         for (std::size_t i = step * kLooksAStep; i < std::min(paths.size(), (step + 1) * kLooksAStep); ++i) {
-            const std::optional<TakenStatus> look = look_at_file(*paths[i]);
+            const std::string& path = paths[i]->native();
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos && slash > 0 && std::string_view(path).substr(0, slash) != open_parent) {
+                open_parent = std::string_view(path).substr(0, slash);
+                parent = FileDescriptor(::open(std::string(open_parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+            const std::optional<TakenStatus> look = slash != std::string::npos && slash > 0 && parent
+                                                        ? look_at_file_in(parent.get(), path.c_str() + slash + 1)
+                                                        : look_at_file(*paths[i]);
             if (!look)
                 continue;
             const auto kept = known.find(paths[i]->native());
