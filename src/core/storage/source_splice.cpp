@@ -1,5 +1,6 @@
 #include "core/storage/source_splice.h"
 
+#include "base/byte_search.h"
 #include "base/lru_cache.h"
 
 #include <fmt/format.h>
@@ -170,23 +171,17 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
     const std::size_t old_end = old_text.size() - same_end;
     const std::size_t new_end = text.size() - same_end;
     // Lines added or removed would move every entry below, whose parsed forms carry their lines.
-    if (std::count(old_text.begin() + static_cast<std::ptrdiff_t>(changed),
-                   old_text.begin() + static_cast<std::ptrdiff_t>(old_end),
-                   '\n') != std::count(text.begin() + static_cast<std::ptrdiff_t>(changed),
-                                       text.begin() + static_cast<std::ptrdiff_t>(new_end), '\n'))
+    if (count_byte(old_text.substr(changed, old_end - changed), '\n') !=
+        count_byte(text.substr(changed, new_end - changed), '\n'))
         return std::nullopt;
     // From here on an offset below the change is one in both texts, and one past it is `shift` bytes further after.
     const std::size_t shift = text.size() - old_text.size();
 
     const std::size_t first_offset = changed == 0 ? 0 : previous_line_start(old_text, changed + 1);
-    const Line first{static_cast<std::size_t>(std::count(
-                         old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(first_offset), '\n')),
-                     first_offset};
+    const Line first{count_byte(old_text.substr(0, first_offset), '\n'), first_offset};
     // The line after the one that holds the first unchanged byte, which lies wholly in what did not change.
     const std::size_t after_offset = next_line_start(old_text, old_end);
-    const Line after{first.index + static_cast<std::size_t>(
-                                       std::count(old_text.begin() + static_cast<std::ptrdiff_t>(first_offset),
-                                                  old_text.begin() + static_cast<std::ptrdiff_t>(after_offset), '\n')),
+    const Line after{first.index + count_byte(old_text.substr(first_offset, after_offset - first_offset), '\n'),
                      after_offset};
 
     // The entries that the change touches lie between two cuts; one more entry on each side, up to the next cuts,
