@@ -52,4 +52,21 @@ std::size_t find_first_byte(std::string_view text, std::size_t from) {
     return size;
 }
 
+/// How many of the text's bytes are `byte`, sixteen at a time where the processor allows: counting the lines above an
+/// edit of a file of 40,000 messages a byte at a time took a millisecond.
+inline std::size_t count_byte(std::string_view text, char byte) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        count += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
+    }
+#endif
+    for (; at < text.size(); ++at)
+        count += text[at] == byte ? 1 : 0;
+    return count;
+}
+
 } // namespace tarvelin

@@ -44,6 +44,14 @@ std::optional<TakenStatus> look_at_file(const Path& path) {
     return look_of(status, before);
 }
 
+std::optional<TakenStatus> look_at_file_in(int folder, const char* name) {
+    const std::int64_t before = now_ns();
+    struct stat status {};
+    if (::fstatat(folder, name, &status, 0) != 0)
+        return std::nullopt;
+    return look_of(status, before);
+}
+
 std::optional<TakenStatus> look_at_file_at(int folder, const Path& name) {
     const std::int64_t before = now_ns();
     struct stat status {};

@@ -38,6 +38,9 @@ struct TakenStatus {
 
 /// The status of the file that `path` leads to, links followed; none when there is no such file.
 std::optional<TakenStatus> look_at_file(const Path& path);
+/// The same for the file `name` in the open folder `folder`: the folder's path is not walked again for each of its
+/// files.
+std::optional<TakenStatus> look_at_file_in(int folder, const char* name);
 /// The status of the regular file `name` in the open folder `folder`, not following a link; none for anything else.
 std::optional<TakenStatus> look_at_file_at(int folder, const Path& name);
 

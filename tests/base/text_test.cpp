@@ -76,6 +76,17 @@ TEST(Text, FindsTheFirstOfSomeBytesInEveryStretchOfTheScan) {
     EXPECT_EQ((find_first_byte<'\xA9'>("caf\xC3\xA9", 0)), 4u);
 }
 
+TEST(Text, CountsAByteInTheBlocksAndTheTailAlike) {
+    // Every length around the sixteen-byte blocks, the byte at either end and in between, and one with the high bit.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string text(size, '\n');
+        for (std::size_t at = 0; at < size; at += 3)
+            text[at] = 'a';
+        EXPECT_EQ(count_byte(text, '\n'), static_cast<std::size_t>(std::ranges::count(text, '\n'))) << size;
+    }
+    EXPECT_EQ(count_byte("caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9 \xA9", '\xA9'), 4u);
+}
+
 TEST(Text, ForwardFindAnswersAsFindDoesFromAnyStart) {
     // Starts that move forward past a hit, stay before it, go back, and run past the last hit.
     const std::string_view text = "{'a'} {' {'b'}'}";

@@ -1,9 +1,17 @@
 #include "core/build/discovery.h"
 
+#include "base/file_descriptor.h"
 #include "base/parallel.h"
 #include "core/build/glob.h"
 
+#include <fmt/format.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -25,12 +33,48 @@ Result<std::vector<Glob>> compile_includes(const ProjectConfig& project) {
 
 /// An entry's own type, a link's as a link, from the listing where it tells, as most file systems do: asking each
 /// file's status took a third of a sync that found one of 8,000 files changed.
-fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& error) {
-    if (entry.is_symlink(error))
-        return fs::file_type::symlink;
-    if (entry.is_directory(error))
-        return fs::file_type::directory;
-    return entry.is_regular_file(error) ? fs::file_type::regular : fs::file_type::unknown;
+fs::file_type listed_type(int folder, const dirent64& entry) {
+    unsigned char type = entry.d_type;
+    if (struct stat status{}; type == DT_UNKNOWN && ::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISLNK(status.st_mode)   ? DT_LNK
+               : S_ISDIR(status.st_mode) ? DT_DIR
+               : S_ISREG(status.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+    switch (type) {
+    case DT_LNK: return fs::file_type::symlink;
+    case DT_DIR: return fs::file_type::directory;
+    case DT_REG: return fs::file_type::regular;
+    default: return fs::file_type::unknown;
+    }
+}
+
+/// Calls `each(name, type)` for each entry of the folder at `path` but "." and "..". A folder that cannot be listed,
+/// or whose listing fails, has no entries, or none from there on. The listing is read straight into a buffer on the
+/// stack: a stream of the C library takes a block of the heap for each folder, whose size made the allocator tidy its
+/// free lists each time.
+void list_folder(const Path& path, const std::function<void(std::string_view, fs::file_type)>& each) {
+    const FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return;
+    alignas(dirent64) std::array<char, 16384> listing;
+    for (;;) {
+        const ssize_t filled = ::getdents64(folder.get(), listing.data(), listing.size());
+        if (filled <= 0)
+            return;
+        for (ssize_t at = 0; at < filled;) {
+            const auto& entry = *reinterpret_cast<const dirent64*>(listing.data() + at);
+            at += entry.d_reclen;
+            const std::string_view name = entry.d_name;
+            if (name != "." && name != "..")
+                each(name, listed_type(folder.get(), entry));
+        }
+    }
+}
+
+/// Whether the file `name` has the extension, as `extension_of` tells it.
+bool has_extension(std::string_view name, std::string_view extension) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == extension;
 }
 
 /// Paths in the order of their components, told from their spelling, where a separator comes before any other byte:
@@ -65,25 +109,23 @@ struct Finder {
     }
 
     /// The regular files at any depth below `folder`, relative to it. Links are not followed; one that leads out of
-    /// the boundary is refused where it matches. Each folder is listed on its own, because an error ends a
-    /// `recursive_directory_iterator` altogether.
-    std::vector<Path> files_below(const Path& folder, const std::function<bool(const Path&)>& matches) {
-        std::vector<Path> files;
-        for (std::vector<Path> pending{Path()}; !pending.empty();) {
-            const Path current = std::move(pending.back());
+    /// the boundary is refused where it matches. Each folder is listed on its own, so that an error ends only its
+    /// listing. `matches` is given the file's name and its path relative to `folder`, spelt with "/".
+    std::vector<std::string> files_below(const Path& folder,
+                                         const std::function<bool(std::string_view, std::string_view)>& matches) {
+        std::vector<std::string> files;
+        for (std::vector<std::string> pending{std::string()}; !pending.empty();) {
+            const std::string current = std::move(pending.back());
             pending.pop_back();
-            std::error_code error;
-            for (fs::directory_iterator entry(folder / current, error); entry != fs::end(entry);
-                 entry.increment(error)) {
-                const Path relative = current / entry->path().filename();
-                const fs::file_type type = listed_type(*entry, error);
+            list_folder(current.empty() ? folder : folder / current, [&](std::string_view name, fs::file_type type) {
+                std::string relative = current.empty() ? std::string(name) : fmt::format("{}/{}", current, name);
                 if (type == fs::file_type::directory)
-                    pending.push_back(relative);
-                else if (type == fs::file_type::regular && matches(relative))
-                    files.push_back(relative);
-                else if (type == fs::file_type::symlink && matches(relative))
+                    pending.push_back(std::move(relative));
+                else if (type == fs::file_type::regular && matches(name, relative))
+                    files.push_back(std::move(relative));
+                else if (type == fs::file_type::symlink && matches(name, relative))
                     admits(folder / relative);
-            }
+            });
         }
         return files;
     }
@@ -98,11 +140,11 @@ struct Finder {
         const Path folder = source_folder / tag;
         if (!fs::exists(fs::symlink_status(folder, error)) || !admits(folder, true))
             return files;
-        const auto matches = [&](const Path& relative) {
-            return extension_of(relative) == extension ||
-                   std::ranges::any_of(includes, [&](const Glob& glob) { return glob.matches(relative.native()); });
+        const auto matches = [&](std::string_view name, std::string_view relative) {
+            return has_extension(name, extension) ||
+                   std::ranges::any_of(includes, [&](const Glob& glob) { return glob.matches(relative); });
         };
-        for (const Path& relative : files_below(folder, matches))
+        for (const std::string& relative : files_below(folder, matches))
             files.push_back(folder / relative);
         // Paths compare by component, which puts the folder "en" before the file "en.mf2".
         std::ranges::sort(files, before_by_component);

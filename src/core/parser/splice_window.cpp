@@ -1,5 +1,7 @@
 #include "core/parser/splice_window.h"
 
+#include "base/byte_search.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,14 +23,10 @@ std::size_t next_line_start(std::string_view text, std::size_t offset) {
     return newline == std::string_view::npos ? text.size() : newline + 1;
 }
 
-/// The line feeds in [begin, end). Found one at a time, which with lines of some tens of bytes takes a fifth of the
-/// time `std::count` takes, byte by byte, over the half of a large file that lies above an edit in its middle.
+/// The line feeds in [begin, end): over the half of a large file that lies above an edit in its middle, counting them a
+/// byte at a time took a millisecond.
 std::size_t count_lines(std::string_view text, std::size_t begin, std::size_t end) {
-    const std::string_view part = text.substr(begin, end - begin);
-    std::size_t lines = 0;
-    for (std::size_t at = part.find('\n'); at != std::string_view::npos; at = part.find('\n', at + 1))
-        ++lines;
-    return lines;
+    return count_byte(text.substr(begin, end - begin), '\n');
 }
 
 /// A line by its index, counted from 0, and the offset where it starts in the text before the edit.

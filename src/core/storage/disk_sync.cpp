@@ -10,6 +10,7 @@
 #include "core/storage/change_names.h"
 #include "core/storage/entry_rows.h"
 #include "core/storage/file_hashes.h"
+#include "core/storage/kept_file_rows.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
@@ -21,12 +22,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
@@ -203,6 +207,10 @@ struct LocalePlan {
     std::vector<StoredSourceFile> vanished;
     /// Files whose bytes are as stored: only their time is new.
     std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+    /// The ids of the file rows that storing the plan wrote, besides the vanished ones that it dropped.
+    std::vector<std::int64_t> rows_written;
+    /// Its transaction is committed.
+    bool stored = false;
 
     bool changes() const { return !pending.empty() || !vanished.empty() || !configured; }
 
@@ -247,26 +255,39 @@ StringMap<const StoredSourceFile*> by_rel_path(const std::vector<StoredSourceFil
     return found;
 }
 
+/// The paths in the locale of the files found on disk, sorted once all are found: a set's node for each of 8,000
+/// files cost more to make and free than its lookups saved.
+class SeenFiles {
+public:
+    void add(std::string rel_path) { paths_.push_back(std::move(rel_path)); }
+    void close() { std::ranges::sort(paths_); }
+    bool contains(std::string_view rel_path) const { return std::ranges::binary_search(paths_, rel_path); }
+
+private:
+    std::vector<std::string> paths_;
+};
+
 /// A locale's plan once its files are scanned, before they are parsed.
 struct ScannedLocale {
     LocalePlan plan;
-    std::vector<StoredSourceFile> stored_files;
-    std::set<std::string> seen;
+    /// The sync's rows of the locale, which outlive the scan.
+    const LocaleFileRows* stored = nullptr;
+    SeenFiles seen;
     /// The locale's files include the flat `<locale>.<ext>` at the top of the source folder.
     bool has_flat_file = false;
     /// Nothing to parse: no file changed or vanished.
     bool unchanged = false;
 };
 
-/// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it. It touches no database,
-/// so that the locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
+/// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it; `hashed`, where the
+/// check hashes every file, holds what `hash_files` found of each of `files`. It touches no database, so that the
+/// locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
 Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
                            const Path& source_dir, const std::vector<Path>& files, ChangeCheck check,
-                           const StringMap<HashedFile>& hashed, const std::stop_token& stop,
+                           std::span<const std::optional<HashedFile>> hashed, const std::stop_token& stop,
                            std::size_t& files_scanned) {
     LocalePlan& plan = scanned.plan;
-    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
-    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
+    const LocaleFileRows& stored = *scanned.stored;
 
     const std::string_view extension = format_info(project.source_format).extension;
     const std::string flat_name = fmt::format("{}.{}", plan.locale, extension);
@@ -275,16 +296,16 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         return path.native().ends_with(flat_name) && path.parent_path() == source_dir && path.filename() == flat_name;
     });
     const bool has_flat_file = scanned.has_flat_file;
-    std::set<std::string>& seen = scanned.seen;
-    for (const Path& path : files) {
+    SeenFiles& seen = scanned.seen;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const Path& path = files[index];
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
-        seen.insert(file.rel_path);
-        const auto known = hashed.find(path.native());
-        const std::int64_t mtime = known != hashed.end() ? known->second.mtime : file_mtime_ms(path);
+        seen.add(file.rel_path);
+        const HashedFile* known = index < hashed.size() && hashed[index] ? &*hashed[index] : nullptr;
+        const std::int64_t mtime = known ? known->mtime : file_mtime_ms(path);
         ++files_scanned;
-        const auto found = stored.find(file.rel_path);
-        const StoredSourceFile* row = found == stored.end() ? nullptr : found->second;
+        const StoredSourceFile* row = stored.find(file.rel_path);
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
             row->is_flat_file == file.is_flat_file)
             continue;
@@ -296,36 +317,36 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
             return true;
         };
         // Bytes hashed already and found as stored are not read again, nor checked for UTF-8.
-        if (known != hashed.end() && known->second.hash && as_stored(*known->second.hash))
+        if (known && known->hash && as_stored(*known->hash))
             continue;
         TRY_ASSIGN(PendingFile pending, read_pending(boundary, file, mtime));
-        if (known != hashed.end() && !known->second.hash)
-            remember_file_hash(path, known->second, pending.hash);
+        if (known && !known->hash)
+            remember_file_hash(path, *known, pending.hash);
         if (as_stored(pending.hash))
             continue;
         plan.pending.push_back(std::move(pending));
     }
+    seen.close();
     const auto vanished = [&](const StoredSourceFile& file) { return !seen.contains(file.rel_path); };
-    scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored_files, vanished);
+    scanned.unchanged = plan.pending.empty() && std::ranges::none_of(stored.files, vanished);
     return {};
 }
 
 /// Completes the plan of a locale that `scan_locale_files` found changed with the files that vanished, and the stored
 /// files with their key lists where others may share a key with the changed ones.
-Result<> plan_changed_locale(sql::Database& database, const ProjectRecord& project, ScannedLocale& scanned) {
+Result<> plan_changed_locale(KeptFileRows& rows, ScannedLocale& scanned) {
     LocalePlan& plan = scanned.plan;
-    std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
     const auto vanished = [&](const StoredSourceFile& file) { return !scanned.seen.contains(file.rel_path); };
     // The key lists tell which other files share a key with the changed ones: a locale whose every stored file is
     // read again, as one of a single file, needs none, and its list of 40,000 keys takes milliseconds to read.
-    const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
+    const bool others = std::ranges::any_of(scanned.stored->files, [&](const StoredSourceFile& file) {
         return std::ranges::none_of(plan.pending,
                                     [&](const PendingFile& pending) { return pending.file.rel_path == file.rel_path; });
     });
     if (others) {
-        TRY_ASSIGN(stored_files, load_all_source_files(database, project.id, plan.locale));
+        TRY_ASSIGN(scanned.stored, rows.with_lists(plan.locale));
     }
-    for (const StoredSourceFile& file : stored_files) {
+    for (const StoredSourceFile& file : scanned.stored->files) {
         if (vanished(file))
             plan.vanished.push_back(file);
     }
@@ -339,9 +360,9 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
                       const std::stop_token& stop) {
     if (scanned.unchanged)
         return {};
-    const std::vector<StoredSourceFile>& stored_files = scanned.stored_files;
-    const std::set<std::string>& seen = scanned.seen;
-    const StringMap<const StoredSourceFile*> stored = by_rel_path(stored_files);
+    const std::vector<StoredSourceFile>& stored_files = scanned.stored->files;
+    const SeenFiles& seen = scanned.seen;
+    const LocaleFileRows& stored = *scanned.stored;
     const std::string_view extension = format_info(project.source_format).extension;
     const bool has_flat_file = scanned.has_flat_file;
     // A parse skipped for a stop leaves an empty bundle, which the check after each round never lets through.
@@ -362,7 +383,7 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     };
     // A file edited by itself is parsed again from its last parse, and keeps its text until it is stored, and then its
     // parse, for the one after its next edit.
-    if (plan.pending.size() == 1 && stored.contains(plan.pending.front().file.rel_path))
+    if (plan.pending.size() == 1 && stored.find(plan.pending.front().file.rel_path))
         plan.pending.front().keeps_text = true;
     parallel_for(plan.pending.size(), [&](std::size_t i) { parse(plan.pending[i]); });
     TRY(check_stop(stop));
@@ -377,26 +398,31 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
     const bool others = std::ranges::any_of(stored_files, [&](const StoredSourceFile& file) {
         return !read_again.contains(file.rel_path) && seen.contains(file.rel_path);
     });
+    // The keys claimed whose other files are still to be looked up.
+    std::vector<std::string_view> unsettled;
     const auto claim = [&](const std::vector<std::string>& keys) {
-        if (others)
-            contested.insert(keys.begin(), keys.end());
+        if (!others)
+            return;
+        for (const std::string& key : keys) {
+            if (const auto [at, added] = contested.insert(key); added)
+                unsettled.push_back(*at);
+        }
     };
     for (const PendingFile& file : plan.pending) {
         claim(file.bundle.entry_order);
-        if (auto found = stored.find(file.file.rel_path); found != stored.end())
-            claim(found->second->entry_order);
+        if (const StoredSourceFile* found = stored.find(file.file.rel_path))
+            claim(found->entry_order);
     }
     for (const StoredSourceFile& file : plan.vanished)
         claim(file.entry_order);
-    for (bool grew = !contested.empty(); grew;) {
-        grew = false;
-        for (const StoredSourceFile& file : stored_files) {
-            if (read_again.contains(file.rel_path) || !seen.contains(file.rel_path) ||
-                std::ranges::none_of(file.entry_order, [&](const std::string& key) { return contested.contains(key); }))
+    while (!unsettled.empty()) {
+        const std::string_view key = unsettled.back();
+        unsettled.pop_back();
+        for (const StoredSourceFile* file : stored.listing(key)) {
+            if (read_again.contains(file->rel_path) || !seen.contains(file->rel_path))
                 continue;
-            read_again.insert(file.rel_path);
-            claim(file.entry_order);
-            grew = true;
+            read_again.insert(file->rel_path);
+            claim(file->entry_order);
         }
     }
     const std::size_t first_forced = plan.pending.size();
@@ -634,11 +660,37 @@ Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_tok
     return {};
 }
 
+/// A plan of this many files or fewer, as an edit's, has its files' rows read one by one; a larger one, as after a
+/// checkout, the locale's rows at once.
+constexpr std::size_t kPlannedRowsReadOneByOne = 16;
+
+/// The current rows of the plan's files, those of its vanished files among them, or of every file of the locale.
+Result<std::vector<StoredSourceFile>> planned_file_rows(sql::Database& database, const ProjectRecord& project,
+                                                        const LocalePlan& plan, bool with_lists) {
+    if (plan.pending.size() + plan.vanished.size() > kPlannedRowsReadOneByOne) {
+        return with_lists ? load_all_source_files(database, project.id, plan.locale)
+                          : load_source_file_stamps(database, project.id, plan.locale);
+    }
+    std::vector<StoredSourceFile> rows;
+    for (const PendingFile& file : plan.pending) {
+        TRY_ASSIGN(std::optional<StoredSourceFile> row,
+                   load_source_file_at(database, project.id, plan.locale, file.file.rel_path, with_lists));
+        if (row)
+            rows.push_back(std::move(*row));
+    }
+    for (const StoredSourceFile& file : plan.vanished) {
+        TRY_ASSIGN(std::optional<StoredSourceFile> row, load_source_file(database, file.id, false));
+        if (row)
+            rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
 /// Another writer may have stored the same files meanwhile. Then nothing is left to do; otherwise every planned
 /// file is applied, in its order, since the order decides who owns a shared key.
 Result<> drop_already_stored(sql::Database& database, const ProjectRecord& project, LocalePlan& plan) {
     // The key lists, which can be long, are read only if some file's bytes are stored already.
-    TRY_ASSIGN(std::vector<StoredSourceFile> current, load_source_file_stamps(database, project.id, plan.locale));
+    TRY_ASSIGN(std::vector<StoredSourceFile> current, planned_file_rows(database, project, plan, false));
     StringMap<const StoredSourceFile*> by_path = by_rel_path(current);
     const auto stored_as_read = [&](const PendingFile& file) {
         const auto found = by_path.find(file.file.rel_path);
@@ -646,7 +698,7 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
     };
     if (std::ranges::any_of(plan.pending,
                             [&](const PendingFile& file) { return !file.forced && stored_as_read(file); })) {
-        TRY_ASSIGN(current, load_all_source_files(database, project.id, plan.locale));
+        TRY_ASSIGN(current, planned_file_rows(database, project, plan, true));
         by_path = by_rel_path(current);
     }
     std::set<std::int64_t> ids;
@@ -680,8 +732,10 @@ public:
         // Before anything is written: they serve only if nothing wrote the database since they were kept.
         prints_ = take_row_prints(database_, project_.id, plan_.locale);
         rows_before_ = entry_rows_stamp(database_);
-        for (const auto& [id, mtime] : plan_.touched)
+        for (const auto& [id, mtime] : plan_.touched) {
             TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
+            plan_.rows_written.push_back(id);
+        }
         TRY(drop_already_stored(database_, project_, plan_));
         if (!plan_.changes())
             return std::size_t{0};
@@ -703,6 +757,7 @@ public:
         }
 
         TRY(store_files());
+        std::ranges::copy(file_ids_, std::back_inserter(plan_.rows_written));
         for (std::size_t i = 0; i < plan_.vanished.size(); ++i)
             TRY(remove_vanished_rows(database_, project_.id, plan_.vanished[i], edited_->vanished_rows[i]));
         // The local person made the change; the label says how.
@@ -872,6 +927,7 @@ public:
     Result<SyncReport> run(const DiscoveredSources& sources) {
         // What a sync killed or stopped after a locale's transaction left, before anything newer.
         TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
+        rows_.emplace(KeptFileRows::take(database_, project_.id));
         TRY(list_locales(sources));
         TRY(plan());
         // A sync of many locales lets a whole build beside it end first, as when the window opens a project and starts
@@ -889,6 +945,7 @@ public:
             return fail(*store_failure_);
         if (failure_)
             return fail(*failure_);
+        keep_file_rows();
         return report_;
     }
 
@@ -909,9 +966,7 @@ private:
             else
                 locales_.push_back({locale.tag(), &files, true});
         }
-        TRY_ASSIGN(const std::vector<std::string> stored_locales,
-                   database_.query("SELECT DISTINCT locale FROM source_files WHERE project_id = ?1 ORDER BY locale",
-                                   {project_.id}, [](sql::Row& row) { return row.text(); }));
+        TRY_ASSIGN(const std::vector<std::string> stored_locales, rows_->locales());
         for (const std::string& locale : stored_locales) {
             if (std::ranges::none_of(locales_, [&](const LocaleFiles& entry) { return entry.locale == locale; }))
                 locales_.push_back({locale, &kNoFiles, false});
@@ -922,7 +977,8 @@ private:
     /// Scans every locale for what changed. A locale that fails ends the sync once the locales before it are
     /// stored; a stop ends it at once.
     Result<> plan() {
-        StringMap<HashedFile> hashed;
+        // In the order of the locales, then of their files.
+        std::vector<std::optional<HashedFile>> hashed;
         if (check_ == ChangeCheck::Contents) {
             std::vector<const Path*> paths;
             for (const LocaleFiles& entry : locales_) {
@@ -937,26 +993,30 @@ private:
         std::vector<Result<>> outcomes(locales_.size());
         for (std::size_t i = 0; i < locales_.size(); ++i) {
             scanned[i].plan = {.locale = locales_[i].locale, .configured = locales_[i].configured};
-            Result<std::vector<StoredSourceFile>> stamps =
-                load_source_file_stamps(database_, project_.id, locales_[i].locale);
+            Result<const LocaleFileRows*> stamps = rows_->stamps(locales_[i].locale);
             if (!stamps) {
                 outcomes[i] = fail(stamps.error());
                 outcomes.resize(i + 1);
                 break;
             }
-            scanned[i].stored_files = std::move(*stamps);
+            scanned[i].stored = *stamps;
         }
         std::vector<std::size_t> files_scanned(outcomes.size());
+        std::vector<std::span<const std::optional<HashedFile>>> hashed_of(outcomes.size());
+        for (std::size_t i = 0, first = 0; i < outcomes.size() && !hashed.empty(); ++i) {
+            hashed_of[i] = std::span(hashed).subspan(first, locales_[i].files->size());
+            first += locales_[i].files->size();
+        }
         parallel_for(outcomes.size(), [&](std::size_t i) {
             if (outcomes[i])
                 outcomes[i] = scan_locale_files(scanned[i], project_, boundary_, source_dir_, *locales_[i].files,
-                                                check_, hashed, stop_, files_scanned[i]);
+                                                check_, hashed_of[i], stop_, files_scanned[i]);
         });
         // A locale that failed ends the plan where it stands, as if the locales after it were never looked at.
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             report_.files_scanned += files_scanned[i];
             if (outcomes[i] && !scanned[i].unchanged)
-                outcomes[i] = plan_changed_locale(database_, project_, scanned[i]);
+                outcomes[i] = plan_changed_locale(*rows_, scanned[i]);
             if (!outcomes[i]) {
                 TRY(check_stop(stop_));
                 failure_ = outcomes[i].error();
@@ -1005,6 +1065,9 @@ private:
     }
 
     void parse_locale_at(std::size_t i) {
+        // Parsed by `parse` already, which let its scan go.
+        if (!scanned_[i].stored)
+            return;
         if (Result<> parsed =
                 parse_locale(plans_[i], scanned_[i], project_, boundary_, source_dir_, *locales_[i].files, stop_);
             !parsed)
@@ -1133,6 +1196,7 @@ private:
             return false;
         }
         report_.stale_keys += *stale;
+        plan.stored = true;
         if (checkpointer_)
             checkpointer_->committed();
         // The log they add is copied after the next locale's transaction: a copy after each of them took more time
@@ -1165,6 +1229,21 @@ private:
             return true;
         const Result<bool> behind = states_behind(database_, project_.id, plans_[i].locale);
         return !behind || *behind;
+    }
+
+    /// Leaves the file rows, with what this sync wrote of them, to the project's next sync. Only a sync that stored
+    /// every locale it planned leaves them: a failed transaction's writes are undone, but still end the rows.
+    void keep_file_rows() {
+        for (const LocalePlan& plan : plans_) {
+            if (!plan.stored)
+                continue;
+            std::vector<std::int64_t> removed;
+            for (const StoredSourceFile& file : plan.vanished)
+                removed.push_back(file.id);
+            if (!rows_->read_again(plan.locale, plan.rows_written, removed))
+                return;
+        }
+        rows_->keep();
     }
 
     void wait_for_early_edits() {
@@ -1203,6 +1282,8 @@ private:
     std::set<std::string> refreshed_with_source_;
     KeptSourceEntries kept_source_;
     std::optional<LogCheckpointer> checkpointer_;
+    /// The stored file rows that the plan reads, from the last sync where they hold still.
+    std::optional<KeptFileRows> rows_;
     /// A locale's transaction was committed, so the next one leaves the lock free first.
     bool committed_ = false;
     /// The sync stores enough locales to wait for a whole build that runs beside it.
@@ -1217,9 +1298,14 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     TRY(check_stop(stop));
     const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
-    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
+    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config));
     const Path source_dir = root / config.project.source_dir;
-    return SyncPipeline(store, project, boundary, source_dir, check, stop).run(sources);
+    const auto sources = std::make_shared<const DiscoveredSources>(std::move(discovered));
+    Result<SyncReport> report = SyncPipeline(store, project, boundary, source_dir, check, stop).run(*sources);
+    // Their paths are let go on a thread of their own: those of 8,000 files took milliseconds to free, after the
+    // sync was done.
+    let_go_later(sources);
+    return report;
 }
 
 TarvelinError sync_stopped_error() {

@@ -1,10 +1,15 @@
 #include "core/storage/file_hashes.h"
 
+#include "base/file_descriptor.h"
 #include "base/file_status.h"
 #include "base/files.h"
+#include "base/ordered_map.h"
 #include "base/parallel.h"
 #include "core/storage/source_files.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -29,6 +34,10 @@ constexpr std::size_t kLeftToTheScanAtMost = 8;
 /// The bound only keeps a long session from growing: the large project has 8,000 files.
 constexpr std::size_t kKnownFilesAtMost = 200'000;
 
+/// Statuses taken in one step of the pool: a step for each of 8,000 files made the threads wait for each other at
+/// the pool's lock longer than the system calls took.
+constexpr std::size_t kLooksAStep = 64;
+
 std::mutex& known_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -41,18 +50,31 @@ StringMap<KnownFile>& known_files() {
 
 } // namespace
 
-StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
+std::vector<std::optional<HashedFile>> hash_files(const std::vector<const Path*>& paths) {
     std::vector<std::optional<KnownFile>> found(paths.size());
     // One sync hashes at a time: the known hashes are only looked up while the files are read.
     const std::lock_guard lock(known_mutex());
     StringMap<KnownFile>& known = known_files();
-    parallel_for(paths.size(), [&](std::size_t i) {
-        const std::optional<TakenStatus> look = look_at_file(*paths[i]);
-        if (!look)
-            return;
-        const auto kept = known.find(paths[i]->native());
-        const bool same = kept != known.end() && kept->second.hash && kept->second.look.status == look->status;
-        found[i] = KnownFile{*look, same ? kept->second.hash : std::nullopt};
+    parallel_for((paths.size() + kLooksAStep - 1) / kLooksAStep, [&](std::size_t step) {
+        // The files of a folder come one after another: the folder is opened once for them.
+        std::string_view open_parent;
+        FileDescriptor parent;
+        for (std::size_t i = step * kLooksAStep; i < std::min(paths.size(), (step + 1) * kLooksAStep); ++i) {
+            const std::string& path = paths[i]->native();
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos && slash > 0 && std::string_view(path).substr(0, slash) != open_parent) {
+                open_parent = std::string_view(path).substr(0, slash);
+                parent = FileDescriptor(::open(std::string(open_parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+            const std::optional<TakenStatus> look = slash != std::string::npos && slash > 0 && parent
+                                                        ? look_at_file_in(parent.get(), path.c_str() + slash + 1)
+                                                        : look_at_file(*paths[i]);
+            if (!look)
+                continue;
+            const auto kept = known.find(paths[i]->native());
+            const bool same = kept != known.end() && kept->second.hash && kept->second.look.status == look->status;
+            found[i] = KnownFile{*look, same ? kept->second.hash : std::nullopt};
+        }
     });
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -68,8 +90,7 @@ StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
                 found[i].reset();
         });
     }
-    StringMap<HashedFile> hashed;
-    hashed.reserve(paths.size());
+    std::vector<std::optional<HashedFile>> hashed(paths.size());
     if (known.size() + changed.size() > kKnownFilesAtMost)
         known.clear();
     for (const std::size_t i : changed) {
@@ -80,8 +101,7 @@ StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths) {
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (found[i])
-            hashed.emplace(paths[i]->native(),
-                           HashedFile{milliseconds(found[i]->look.status), found[i]->hash, found[i]->look.taken_ns});
+            hashed[i] = HashedFile{milliseconds(found[i]->look.status), found[i]->hash, found[i]->look.taken_ns};
     }
     return hashed;
 }

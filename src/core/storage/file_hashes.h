@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/ordered_map.h"
 #include "base/paths.h"
 
 #include <cstdint>
@@ -21,12 +20,12 @@ struct HashedFile {
     std::int64_t looked_at = 0;
 };
 
-/// The files' times and hashes by their paths, found side by side; a file that cannot be read is left out. A file
-/// whose status (device, inode, size, and modification and change times to the nanosecond) is as it was when this
+/// The files' times and hashes, in the order of their paths, found side by side; none for a file that cannot be read. A
+/// file whose status (device, inode, size, and modification and change times to the nanosecond) is as it was when this
 /// process last read it is not read again, unless it had been written so shortly before that read that a write after
 /// it could have left the same status: the kernel stamps files by a clock that advances in ticks. Where only a few
 /// files' status changed, they are left without a hash, for the caller to read.
-StringMap<HashedFile> hash_files(const std::vector<const Path*>& paths);
+std::vector<std::optional<HashedFile>> hash_files(const std::vector<const Path*>& paths);
 
 /// The hash of a file that `hash_files` left without one, once the caller has read it; kept unless another sync looked
 /// at the file since.

@@ -67,6 +67,42 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
     return files;
 }
 
+namespace {
+
+/// The one row that `where` picks, with its lists or only its stamps.
+Result<std::optional<StoredSourceFile>> load_one_source_file(sql::Database& database, std::string_view where,
+                                                             sql::Values values, bool with_lists) {
+    if (!with_lists) {
+        return database.query_optional(
+            fmt::format("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "
+                        "WHERE {}",
+                        where),
+            std::move(values), read_stamps);
+    }
+    return database.query_optional(fmt::format("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
+                                               "resource_comments_json, entry_order_json FROM source_files WHERE {}",
+                                               where),
+                                   std::move(values), [](sql::Row& row) {
+                                       StoredSourceFile file = read_stamps(row);
+                                       file.resource_comments = string_list_from_json(row.text());
+                                       file.entry_order = string_list_from_json(row.text());
+                                       return file;
+                                   });
+}
+
+} // namespace
+
+Result<std::optional<StoredSourceFile>> load_source_file(sql::Database& database, std::int64_t id, bool with_lists) {
+    return load_one_source_file(database, "id = ?1", {id}, with_lists);
+}
+
+Result<std::optional<StoredSourceFile>> load_source_file_at(sql::Database& database, std::int64_t project_id,
+                                                            std::string_view locale, std::string_view rel_path,
+                                                            bool with_lists) {
+    return load_one_source_file(database, "project_id = ?1 AND locale = ?2 AND rel_path = ?3",
+                                {project_id, locale, rel_path}, with_lists);
+}
+
 Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& database, std::int64_t project_id,
                                                               const std::string& locale) {
     return database.query("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "

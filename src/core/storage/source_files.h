@@ -35,6 +35,13 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
 /// The same without the comments and key lists, which is what telling whether a file changed takes.
 Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& database, std::int64_t project_id,
                                                               const std::string& locale);
+/// One file's row, as `load_all_source_files` reads it or, without `with_lists`, as `load_source_file_stamps` does;
+/// none where there is no such row.
+Result<std::optional<StoredSourceFile>> load_source_file(sql::Database& database, std::int64_t id, bool with_lists);
+/// The same for the file at `rel_path` in the locale.
+Result<std::optional<StoredSourceFile>> load_source_file_at(sql::Database& database, std::int64_t project_id,
+                                                            std::string_view locale, std::string_view rel_path,
+                                                            bool with_lists);
 
 /// How the store names a source file: by its path below the locale's folder, or the flat locale file, which lies
 /// in the source folder, by its file name. A file of the locale's folder that has the flat file's name is

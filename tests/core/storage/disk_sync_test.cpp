@@ -279,6 +279,24 @@ TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 2);
 }
 
+// A sync starts from the file rows that the one before it left only while nothing else wrote them since: not this
+// connection outside a sync, and not another process.
+TEST_F(DiskSync, ReadsTheFileRowsAgainOnceAnotherWriterChangedThem) {
+    write("en/app.ftl", "hello = Hello\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    TranslationStore other = must(TranslationStore::open_at(Path(store.database().file_name())));
+    for (sql::Database* writer : {&store.database(), &other.database()}) {
+        // One sync of an edit, whose rows are kept for the next.
+        write("fr/app.ftl", "hello = Salut\n");
+        sync(config);
+        must(writer->execute("UPDATE source_files SET disk_hash = NULL WHERE locale = 'fr'"));
+        EXPECT_EQ(sync(config).files_parsed, 1u);
+        EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"), 0);
+    }
+}
+
 TEST_F(DiskSync, ReadsTheKeptSourceAgainOnceAnotherConnectionWroteTheStore) {
     write("en.ftl", "hello = Hello\n");
     write("de.ftl", "hello = Hallo\n");
