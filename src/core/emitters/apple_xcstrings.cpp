@@ -1,5 +1,6 @@
 #include "base/heap.h"
 #include "base/json_string.h"
+#include "base/parallel.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/writers.h"
 
@@ -20,6 +21,13 @@ class MemberPrinter {
 public:
     MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) {
         reserve_printed_text(out_, expected_size);
+    }
+
+    /// Prints into `out`, emptied first but for its room, after members that another printer printed when
+    /// `after_members`.
+    MemberPrinter(std::size_t depth, std::string out, bool after_members)
+        : depth_(depth), is_first_(!after_members), out_(std::move(out)) {
+        out_.clear();
     }
 
     void add_string(std::string_view key, std::string_view value) {
@@ -185,40 +193,66 @@ std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layou
     return size;
 }
 
+/// Prints the records of `layout` from `begin` to `end`, each with its comment and the texts `printed` of its locales,
+/// into `out` as members of "strings", after other members unless `begin` is the first.
+std::string print_records(const LocaleTexts& printed, const GatheredLayout& layout, std::size_t begin,
+                          std::size_t end, std::string out) {
+    constexpr std::size_t kRecordDepth = 2;
+    MemberPrinter json(kRecordDepth, std::move(out), begin > 0);
+    for (std::size_t r = begin; r < end; ++r) {
+        json.open(layout.keys[r]);
+        if (layout.comment_locales[r])
+            json.add_string("comment", layout.comments[r]);
+        json.add_string("extractionState", "manual");
+        json.open("localizations");
+        for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t)
+            json.add_printed((*printed[layout.texts[t].locale])[layout.texts[t].index]);
+        json.close();
+        json.close();
+    }
+    return json.take();
+}
+
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
-/// handing the catalog on a piece at a time: it holds every text of every locale, and printing it whole before writing
-/// it cost as much again as writing it.
+/// handing the catalog of about `size` bytes on a piece at a time: it holds every text of every locale, and printing
+/// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte, are
+/// printed side by side while those before them are handed on, a few at a time so that they hold little memory.
 TextPrinter catalog_printer(std::string header, std::string source_locale, LocaleTexts printed,
-                            std::shared_ptr<const GatheredLayout> layout) {
+                            std::shared_ptr<const GatheredLayout> layout, std::size_t size) {
     return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
-            layout = std::move(layout)](const TextSink& sink) {
+            layout = std::move(layout), size](const TextSink& sink) {
         constexpr std::size_t kPiece = std::size_t{1} << 20;
-        MemberPrinter json(0, kPiece + kPiece / 2);
-        json.open();
-        json.add_string("$comment", header);
-        json.add_string("sourceLanguage", source_locale);
-        json.open("strings");
-        std::size_t begin = 0;
-        for (std::size_t r = 0; r < layout->record_ends.size(); ++r) {
-            json.open(layout->keys[r]);
-            if (layout->comment_locales[r])
-                json.add_string("comment", layout->comments[r]);
-            json.add_string("extractionState", "manual");
-            json.open("localizations");
-            for (std::size_t t = begin; t < layout->record_ends[r]; ++t)
-                json.add_printed((*printed[layout->texts[t].locale])[layout->texts[t].index]);
-            json.close();
-            json.close();
-            begin = layout->record_ends[r];
-            if (json.size() >= kPiece) {
-                sink(json.text());
-                json.clear();
-            }
-        }
-        json.close();
-        json.add_string("version", "1.0");
-        json.close();
-        sink(json.text());
+        const std::size_t records = layout->record_ends.size();
+        const std::size_t run = std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
+        const std::size_t runs = (records + run - 1) / run;
+
+        MemberPrinter head(0, kTypicalMemberSize + header.size());
+        head.open();
+        head.add_string("$comment", header);
+        head.add_string("sourceLanguage", source_locale);
+        head.open("strings");
+        sink(head.text());
+        // A piece's buffer is taken again by the piece as many places on: by then it was handed on, and its pages are
+        // still there.
+        std::vector<std::string> pieces(std::min(runs, 2 * usable_cores()));
+        parallel_for_in_order(
+            runs,
+            [&](std::size_t i) {
+                std::string& piece = pieces[i % pieces.size()];
+                if (piece.capacity() == 0)
+                    piece.reserve(kPiece + kPiece / 2);
+                piece = print_records(printed, *layout, i * run, std::min(records, (i + 1) * run), std::move(piece));
+            },
+            [&](std::size_t i) {
+                sink(pieces[i % pieces.size()]);
+                return true;
+            },
+            pieces.size());
+        MemberPrinter tail(2, std::string(), records > 0);
+        tail.close();
+        tail.add_string("version", "1.0");
+        tail.close();
+        sink(tail.text());
         sink("\n");
     };
 }
@@ -259,9 +293,9 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
+    const std::size_t size = catalog_size(printed, *layout);
     output->add_file("Localizable.xcstrings",
-                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout),
-                     catalog_size(printed, *layout));
+                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);
