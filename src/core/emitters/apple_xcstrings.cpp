@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tarvelin {
 namespace {
@@ -195,8 +196,8 @@ std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layou
 
 /// Prints the records of `layout` from `begin` to `end`, each with its comment and the texts `printed` of its locales,
 /// into `out` as members of "strings", after other members unless `begin` is the first.
-std::string print_records(const LocaleTexts& printed, const GatheredLayout& layout, std::size_t begin,
-                          std::size_t end, std::string out) {
+std::string print_records(const LocaleTexts& printed, const GatheredLayout& layout, std::size_t begin, std::size_t end,
+                          std::string out) {
     constexpr std::size_t kRecordDepth = 2;
     MemberPrinter json(kRecordDepth, std::move(out), begin > 0);
     for (std::size_t r = begin; r < end; ++r) {
@@ -216,15 +217,20 @@ std::string print_records(const LocaleTexts& printed, const GatheredLayout& layo
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
 /// handing the catalog of about `size` bytes on a piece at a time: it holds every text of every locale, and printing
 /// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte, are
-/// printed side by side while those before them are handed on, a few at a time so that they hold little memory.
+/// printed side by side a wave at a time, each wave while the one before it is handed on.
 TextPrinter catalog_printer(std::string header, std::string source_locale, LocaleTexts printed,
                             std::shared_ptr<const GatheredLayout> layout, std::size_t size) {
     return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
             layout = std::move(layout), size](const TextSink& sink) {
         constexpr std::size_t kPiece = std::size_t{1} << 20;
+        // Printing a piece takes about twice as long as writing it, so a few cores keep up with the writing, and a
+        // wave's buffers stay small beside the catalog.
+        constexpr std::size_t kMostPiecesAWave = 8;
         const std::size_t records = layout->record_ends.size();
         const std::size_t run = std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
         const std::size_t runs = (records + run - 1) / run;
+        const std::size_t wave = std::min({runs, usable_cores(), kMostPiecesAWave});
+        const std::size_t waves = wave == 0 ? 0 : (runs + wave - 1) / wave;
 
         MemberPrinter head(0, kTypicalMemberSize + header.size());
         head.open();
@@ -232,22 +238,28 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
         head.add_string("sourceLanguage", source_locale);
         head.open("strings");
         sink(head.text());
-        // A piece's buffer is taken again by the piece as many places on: by then it was handed on, and its pages are
-        // still there.
-        std::vector<std::string> pieces(std::min(runs, 2 * usable_cores()));
-        parallel_for_in_order(
-            runs,
-            [&](std::size_t i) {
-                std::string& piece = pieces[i % pieces.size()];
-                if (piece.capacity() == 0)
-                    piece.reserve(kPiece + kPiece / 2);
-                piece = print_records(printed, *layout, i * run, std::min(records, (i + 1) * run), std::move(piece));
+        // Two waves' buffers, taken in turn: a buffer's pages stay from one wave to the next but one.
+        std::vector<std::string> pieces(2 * wave);
+        const auto pieces_of = [&](std::size_t w) {
+            return std::span(pieces).subspan(w % 2 * wave, std::min(wave, runs - w * wave));
+        };
+        const auto print_wave = [&](std::size_t w) {
+            const std::span<std::string> of_wave = pieces_of(w);
+            parallel_for(of_wave.size(), [&](std::size_t j) {
+                const std::size_t i = w * wave + j;
+                if (of_wave[j].capacity() == 0)
+                    of_wave[j].reserve(kPiece + kPiece / 2);
+                of_wave[j] =
+                    print_records(printed, *layout, i * run, std::min(records, (i + 1) * run), std::move(of_wave[j]));
+            });
+        };
+        produce_while_consuming(
+            waves, print_wave,
+            [&](std::size_t w) {
+                for (const std::string& piece : pieces_of(w))
+                    sink(piece);
             },
-            [&](std::size_t i) {
-                sink(pieces[i % pieces.size()]);
-                return true;
-            },
-            pieces.size());
+            2);
         MemberPrinter tail(2, std::string(), records > 0);
         tail.close();
         tail.add_string("version", "1.0");
