@@ -136,61 +136,73 @@ GatheredLayout lay_out_by_key(const TargetOutput& output) {
     return layout;
 }
 
-/// Of each record, the locale that gave it its comment, the first that has one, and that comment.
-struct Comments {
-    std::vector<std::optional<std::uint32_t>> locales;
-    std::vector<std::string> texts;
-    bool operator==(const Comments&) const = default;
+/// Of a record, the locale that gives it its comment, the first that has one, and that comment.
+struct Comment {
+    std::optional<std::uint32_t> locale;
+    std::string_view text;
 };
 
-/// The comments of the records of `layout`: from the locales' entries, or for a locale kept and not listed from
+/// The comment of the record `r` of `layout`: from the locales' entries, or for a locale kept and not listed from
 /// `kept`, the layout of the build before. None when such a locale's comment would be needed and is not known.
-std::optional<Comments> gather_comments(const TargetOutput& output, const LocaleMask& written,
-                                        const GatheredLayout& layout, const GatheredLayout* kept) {
-    const std::size_t records = layout.record_ends.size();
-    Comments comments{std::vector<std::optional<std::uint32_t>>(records), std::vector<std::string>(records)};
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < records; ++r) {
-        const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
-        for (std::size_t t = begin; t < layout.record_ends[r]; ++t) {
-            const auto [locale, index] = layout.texts[t];
-            std::optional<std::string_view> comment;
-            if (!kept || written[locale]) {
-                comment = output.locales()[locale].entries()[index].comment();
-            } else if (kept_locale && locale == *kept_locale) {
-                comment = kept->comments[r];
-            } else if (kept_locale && locale > *kept_locale) {
-                // The locale that gave the comment lost it, and whether this one has one is not known.
-                return std::nullopt;
-            }
-            if (comment) {
-                comments.locales[r] = locale;
-                comments.texts[r] = *comment;
-                break;
-            }
+std::optional<Comment> comment_of(const TargetOutput& output, const LocaleMask& written, const GatheredLayout& layout,
+                                  const GatheredLayout* kept, std::size_t r) {
+    const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
+    for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t) {
+        const auto [locale, index] = layout.texts[t];
+        std::optional<std::string_view> comment;
+        if (!kept || written[locale]) {
+            comment = output.locales()[locale].entries()[index].comment();
+        } else if (kept_locale && locale == *kept_locale) {
+            comment = kept->comments[r];
+        } else if (kept_locale && locale > *kept_locale) {
+            // The locale that gave the comment lost it, and whether this one has one is not known.
+            return std::nullopt;
         }
-        begin = layout.record_ends[r];
+        if (comment)
+            return Comment{locale, *comment};
     }
-    return comments;
+    return Comment{};
 }
 
-/// `layout` with `comments`, shared with the build before while they are its own.
-std::shared_ptr<const GatheredLayout> with_comments(std::shared_ptr<const GatheredLayout> layout, Comments comments) {
-    if (layout->comment_locales == comments.locales && layout->comments == comments.texts)
-        return layout;
-    auto changed = std::make_shared<GatheredLayout>(*layout);
-    changed->comment_locales = std::move(comments.locales);
-    changed->comments = std::move(comments.texts);
-    return changed;
+/// `layout` with the comments of its records, from every locale listed.
+void gather_comments(const TargetOutput& output, GatheredLayout& layout) {
+    const std::size_t records = layout.record_ends.size();
+    layout.comment_locales.assign(records, std::nullopt);
+    layout.comments.assign(records, std::string());
+    for (std::size_t r = 0; r < records; ++r) {
+        const Comment comment = *comment_of(output, LocaleMask(), layout, nullptr, r);
+        layout.comment_locales[r] = comment.locale;
+        layout.comments[r] = comment.text;
+    }
 }
 
-/// About how long the catalog of `layout` and the texts `printed` is.
+/// `kept`, the layout of the build before, with the comments that the locales written give its records now: shared
+/// with that build while they are its own, as after most edits, and copied only when one changed. None when a comment
+/// of a locale kept would be needed and is not known.
+std::shared_ptr<const GatheredLayout> comments_after(const TargetOutput& output, const LocaleMask& written,
+                                                     std::shared_ptr<const GatheredLayout> kept) {
+    std::shared_ptr<GatheredLayout> changed;
+    for (std::size_t r = 0; r < kept->record_ends.size(); ++r) {
+        const std::optional<Comment> comment = comment_of(output, written, *kept, kept.get(), r);
+        if (!comment)
+            return nullptr;
+        if (comment->locale == kept->comment_locales[r] && comment->text == kept->comments[r])
+            continue;
+        if (!changed)
+            changed = std::make_shared<GatheredLayout>(*kept);
+        changed->comment_locales[r] = comment->locale;
+        changed->comments[r] = comment->text;
+    }
+    return changed ? changed : kept;
+}
+
+/// About how long the catalog of `layout` and the texts `printed` is: every text of each locale is in one record.
 std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layout) {
     std::size_t size = 0;
-    for (std::size_t r = 0; r < layout.record_ends.size(); ++r)
-        size += kTypicalMemberSize + layout.comments[r].size();
-    for (const GatheredLayout::Text& text : layout.texts)
-        size += (*printed[text.locale])[text.index].size() + 1;
+    for (const std::string& comment : layout.comments)
+        size += kTypicalMemberSize + comment.size();
+    for (const std::shared_ptr<const PackedTexts>& texts : printed)
+        size += texts->byte_size() + texts->size();
     return size;
 }
 
@@ -284,18 +296,14 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         const bool counts_kept = std::ranges::all_of(output->locales(), [&](const LocaleOutput& locale) {
             return !written[locale.index()] || locale.entries().size() == before->locale_texts[locale.index()]->size();
         });
-        if (std::optional<Comments> comments =
-                counts_kept ? gather_comments(*output, written, *kept, kept.get()) : std::nullopt)
-            layout = with_comments(kept, std::move(*comments));
-        else
+        layout = counts_kept ? comments_after(*output, written, kept) : nullptr;
+        if (!layout)
             output.reset();
     }
     if (!layout) {
         output.emplace(catalog, target, LocaleSelection{written, LocaleMask()});
         GatheredLayout gathered = lay_out_by_key(*output);
-        Comments comments = *gather_comments(*output, written, gathered, nullptr);
-        gathered.comment_locales = std::move(comments.locales);
-        gathered.comments = std::move(comments.texts);
+        gather_comments(*output, gathered);
         layout = std::make_shared<const GatheredLayout>(std::move(gathered));
     }
 
