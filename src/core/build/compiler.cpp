@@ -86,16 +86,36 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
         for (std::size_t i = 0; i < locales; ++i)
             split.adds_keys.push_back(only[i] ? new_split.adds_keys[i] : old_split.adds_keys[i]);
     }
+    // The runs are placed first and filled side by side: a writer may warn some tens of thousands of times for the
+    // locales kept at 40,000 keys, and copying those, a few strings each, on one thread took longer than writing the
+    // locale edited.
+    struct Run {
+        bool fresh;
+        std::size_t from;
+        std::size_t to;
+        std::size_t size;
+    };
+    std::vector<Run> runs;
+    runs.reserve(new_split.diagnostic_ends.size());
     for (std::size_t run = 0; run < new_split.diagnostic_ends.size(); ++run) {
-        if (only[run % locales]) {
-            move_range(result.diagnostics, fresh.diagnostics, run == 0 ? 0 : new_split.diagnostic_ends[run - 1],
-                       new_split.diagnostic_ends[run]);
-        } else {
-            copy_range(result.diagnostics, before.diagnostics, run == 0 ? 0 : old_split.diagnostic_ends[run - 1],
-                       old_split.diagnostic_ends[run]);
-        }
-        split.diagnostic_ends.push_back(result.diagnostics.size());
+        const bool is_fresh = only[run % locales];
+        const std::vector<std::size_t>& ends = is_fresh ? new_split.diagnostic_ends : old_split.diagnostic_ends;
+        const std::size_t begin = run == 0 ? 0 : ends[run - 1];
+        const std::size_t placed = split.diagnostic_ends.empty() ? 0 : split.diagnostic_ends.back();
+        runs.push_back({is_fresh, begin, placed, ends[run] - begin});
+        split.diagnostic_ends.push_back(placed + ends[run] - begin);
     }
+    result.diagnostics.resize(split.diagnostic_ends.empty() ? 0 : split.diagnostic_ends.back());
+    parallel_for(runs.size(), [&](std::size_t r) {
+        const Run& run = runs[r];
+        const auto from = static_cast<std::ptrdiff_t>(run.from);
+        const auto size = static_cast<std::ptrdiff_t>(run.size);
+        const auto to = result.diagnostics.begin() + static_cast<std::ptrdiff_t>(run.to);
+        if (run.fresh)
+            std::move(fresh.diagnostics.begin() + from, fresh.diagnostics.begin() + from + size, to);
+        else
+            std::copy(before.diagnostics.begin() + from, before.diagnostics.begin() + from + size, to);
+    });
     return result;
 }
 
