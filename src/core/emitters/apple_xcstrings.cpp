@@ -60,10 +60,7 @@ public:
     }
 
     std::string take() { return std::move(out_); }
-    /// What was printed since the last `clear`.
     std::string_view text() const { return out_; }
-    std::size_t size() const { return out_.size(); }
-    void clear() { out_.clear(); }
 
 private:
     void add_key(std::string_view key) {
