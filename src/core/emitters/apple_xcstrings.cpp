@@ -234,7 +234,7 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
         constexpr std::size_t kPiece = std::size_t{1} << 20;
         // Printing a piece takes about twice as long as writing it, so a few cores keep up with the writing, and a
         // wave's buffers stay small beside the catalog.
-        constexpr std::size_t kMostPiecesAWave = 8;
+        constexpr std::size_t kMostPiecesAWave = 4;
         const std::size_t records = layout->record_ends.size();
         const std::size_t run = std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
         const std::size_t runs = (records + run - 1) / run;
