@@ -177,4 +177,43 @@ void parallel_for_in_order(std::size_t count, const std::function<void(std::size
     }
 }
 
+void produce_while_consuming(std::size_t count, const std::function<void(std::size_t)>& produce,
+                             const std::function<void(std::size_t)>& consume, std::size_t ahead) {
+    if (count <= 1) {
+        if (count == 1) {
+            produce(0);
+            consume(0);
+        }
+        return;
+    }
+    ahead = std::max<std::size_t>(ahead, 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    std::thread producer([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return i - consumed < ahead; });
+            }
+            produce(i);
+            const std::lock_guard lock(mutex);
+            produced = i + 1;
+            changed.notify_all();
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return produced > i; });
+        }
+        consume(i);
+        const std::lock_guard lock(mutex);
+        consumed = i + 1;
+        changed.notify_all();
+    }
+    producer.join();
+}
+
 } // namespace tarvelin

@@ -28,6 +28,14 @@ void parallel_for_in_order(std::size_t count, const std::function<void(std::size
                            const std::function<bool(std::size_t)>& consume,
                            std::size_t ahead = static_cast<std::size_t>(-1));
 
+/// Calls `produce(0)` to `produce(count - 1)` in turn on a thread of its own while the calling thread hands each, in
+/// order, to `consume` as soon as it is produced. `produce(i)` starts only while fewer than `ahead` results, the one
+/// being consumed included, wait for `consume`. Unlike `parallel_for_in_order`, no thread of the pool ever waits for
+/// the consumer, so `produce` may spread its own work over the pool with `parallel_for` while the other loops of the
+/// process go on.
+void produce_while_consuming(std::size_t count, const std::function<void(std::size_t)>& produce,
+                             const std::function<void(std::size_t)>& consume, std::size_t ahead);
+
 /// Lets `held` go on a thread kept for that, after whatever was handed over before it: for what takes long to free and
 /// whose freeing nobody waits for, such as a build's replaced files of many megabytes, whose blocks the kernel frees
 /// when they are closed.

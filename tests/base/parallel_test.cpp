@@ -71,6 +71,39 @@ TEST(Parallel, InOrderStartsNoBodyFurtherAheadOfTheConsumerThanAllowed) {
     EXPECT_LT(furthest.load(), kAhead);
 }
 
+TEST(Parallel, ProducesBesideTheConsumerInOrderAndNoFurtherAheadThanAllowed) {
+    constexpr std::size_t kCount = 24;
+    constexpr std::size_t kAhead = 2;
+    std::vector<std::atomic<bool>> produced(kCount);
+    std::atomic<std::size_t> consumed = 0;
+    std::atomic<std::size_t> furthest = 0;
+    std::vector<std::size_t> order;
+    bool each_after_its_producing = true;
+    produce_while_consuming(
+        kCount,
+        [&](std::size_t i) {
+            const std::size_t lead = i - consumed.load();
+            for (std::size_t seen = furthest.load(); lead > seen && !furthest.compare_exchange_weak(seen, lead);) {
+            }
+            // Producing that spreads over the pool, as printing a wave of pieces does.
+            parallel_for(4, [](std::size_t) {});
+            produced[i] = true;
+        },
+        [&](std::size_t i) {
+            each_after_its_producing = each_after_its_producing && produced[i];
+            order.push_back(i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++consumed;
+        },
+        kAhead);
+
+    EXPECT_TRUE(each_after_its_producing);
+    std::vector<std::size_t> expected(kCount);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_LT(furthest.load(), kAhead);
+}
+
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);

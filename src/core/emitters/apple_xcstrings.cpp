@@ -1,11 +1,13 @@
 #include "base/heap.h"
 #include "base/json_string.h"
+#include "base/parallel.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/writers.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tarvelin {
 namespace {
@@ -20,6 +22,13 @@ class MemberPrinter {
 public:
     MemberPrinter(std::size_t depth, std::size_t expected_size) : depth_(depth) {
         reserve_printed_text(out_, expected_size);
+    }
+
+    /// Prints into `out`, emptied first but for its room, after members that another printer printed when
+    /// `after_members`.
+    MemberPrinter(std::size_t depth, std::string out, bool after_members)
+        : depth_(depth), is_first_(!after_members), out_(std::move(out)) {
+        out_.clear();
     }
 
     void add_string(std::string_view key, std::string_view value) {
@@ -51,10 +60,7 @@ public:
     }
 
     std::string take() { return std::move(out_); }
-    /// What was printed since the last `clear`.
     std::string_view text() const { return out_; }
-    std::size_t size() const { return out_.size(); }
-    void clear() { out_.clear(); }
 
 private:
     void add_key(std::string_view key) {
@@ -127,98 +133,147 @@ GatheredLayout lay_out_by_key(const TargetOutput& output) {
     return layout;
 }
 
-/// Of each record, the locale that gave it its comment, the first that has one, and that comment.
-struct Comments {
-    std::vector<std::optional<std::uint32_t>> locales;
-    std::vector<std::string> texts;
-    bool operator==(const Comments&) const = default;
+/// Of a record, the locale that gives it its comment, the first that has one, and that comment.
+struct Comment {
+    std::optional<std::uint32_t> locale;
+    std::string_view text;
 };
 
-/// The comments of the records of `layout`: from the locales' entries, or for a locale kept and not listed from
+/// The comment of the record `r` of `layout`: from the locales' entries, or for a locale kept and not listed from
 /// `kept`, the layout of the build before. None when such a locale's comment would be needed and is not known.
-std::optional<Comments> gather_comments(const TargetOutput& output, const LocaleMask& written,
-                                        const GatheredLayout& layout, const GatheredLayout* kept) {
-    const std::size_t records = layout.record_ends.size();
-    Comments comments{std::vector<std::optional<std::uint32_t>>(records), std::vector<std::string>(records)};
-    std::size_t begin = 0;
-    for (std::size_t r = 0; r < records; ++r) {
-        const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
-        for (std::size_t t = begin; t < layout.record_ends[r]; ++t) {
-            const auto [locale, index] = layout.texts[t];
-            std::optional<std::string_view> comment;
-            if (!kept || written[locale]) {
-                comment = output.locales()[locale].entries()[index].comment();
-            } else if (kept_locale && locale == *kept_locale) {
-                comment = kept->comments[r];
-            } else if (kept_locale && locale > *kept_locale) {
-                // The locale that gave the comment lost it, and whether this one has one is not known.
-                return std::nullopt;
-            }
-            if (comment) {
-                comments.locales[r] = locale;
-                comments.texts[r] = *comment;
-                break;
-            }
+std::optional<Comment> comment_of(const TargetOutput& output, const LocaleMask& written, const GatheredLayout& layout,
+                                  const GatheredLayout* kept, std::size_t r) {
+    const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
+    for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t) {
+        const auto [locale, index] = layout.texts[t];
+        std::optional<std::string_view> comment;
+        if (!kept || written[locale]) {
+            comment = output.locales()[locale].entries()[index].comment();
+        } else if (kept_locale && locale == *kept_locale) {
+            comment = kept->comments[r];
+        } else if (kept_locale && locale > *kept_locale) {
+            // The locale that gave the comment lost it, and whether this one has one is not known.
+            return std::nullopt;
         }
-        begin = layout.record_ends[r];
+        if (comment)
+            return Comment{locale, *comment};
     }
-    return comments;
+    return Comment{};
 }
 
-/// `layout` with `comments`, shared with the build before while they are its own.
-std::shared_ptr<const GatheredLayout> with_comments(std::shared_ptr<const GatheredLayout> layout, Comments comments) {
-    if (layout->comment_locales == comments.locales && layout->comments == comments.texts)
-        return layout;
-    auto changed = std::make_shared<GatheredLayout>(*layout);
-    changed->comment_locales = std::move(comments.locales);
-    changed->comments = std::move(comments.texts);
-    return changed;
+/// `layout` with the comments of its records, from every locale listed.
+void gather_comments(const TargetOutput& output, GatheredLayout& layout) {
+    const std::size_t records = layout.record_ends.size();
+    layout.comment_locales.assign(records, std::nullopt);
+    layout.comments.assign(records, std::string());
+    for (std::size_t r = 0; r < records; ++r) {
+        const Comment comment = *comment_of(output, LocaleMask(), layout, nullptr, r);
+        layout.comment_locales[r] = comment.locale;
+        layout.comments[r] = comment.text;
+    }
 }
 
-/// About how long the catalog of `layout` and the texts `printed` is.
+/// `kept`, the layout of the build before, with the comments that the locales written give its records now: shared
+/// with that build while they are its own, as after most edits, and copied only when one changed. None when a comment
+/// of a locale kept would be needed and is not known.
+std::shared_ptr<const GatheredLayout> comments_after(const TargetOutput& output, const LocaleMask& written,
+                                                     std::shared_ptr<const GatheredLayout> kept) {
+    std::shared_ptr<GatheredLayout> changed;
+    for (std::size_t r = 0; r < kept->record_ends.size(); ++r) {
+        const std::optional<Comment> comment = comment_of(output, written, *kept, kept.get(), r);
+        if (!comment)
+            return nullptr;
+        if (comment->locale == kept->comment_locales[r] && comment->text == kept->comments[r])
+            continue;
+        if (!changed)
+            changed = std::make_shared<GatheredLayout>(*kept);
+        changed->comment_locales[r] = comment->locale;
+        changed->comments[r] = comment->text;
+    }
+    return changed ? changed : kept;
+}
+
+/// About how long the catalog of `layout` and the texts `printed` is: every text of each locale is in one record.
 std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layout) {
     std::size_t size = 0;
-    for (std::size_t r = 0; r < layout.record_ends.size(); ++r)
-        size += kTypicalMemberSize + layout.comments[r].size();
-    for (const GatheredLayout::Text& text : layout.texts)
-        size += (*printed[text.locale])[text.index].size() + 1;
+    for (const std::string& comment : layout.comments)
+        size += kTypicalMemberSize + comment.size();
+    for (const std::shared_ptr<const PackedTexts>& texts : printed)
+        size += texts->byte_size() + texts->size();
     return size;
 }
 
+/// Prints the records of `layout` from `begin` to `end`, each with its comment and the texts `printed` of its locales,
+/// into `out` as members of "strings", after other members unless `begin` is the first.
+std::string print_records(const LocaleTexts& printed, const GatheredLayout& layout, std::size_t begin, std::size_t end,
+                          std::string out) {
+    constexpr std::size_t kRecordDepth = 2;
+    MemberPrinter json(kRecordDepth, std::move(out), begin > 0);
+    for (std::size_t r = begin; r < end; ++r) {
+        json.open(layout.keys[r]);
+        if (layout.comment_locales[r])
+            json.add_string("comment", layout.comments[r]);
+        json.add_string("extractionState", "manual");
+        json.open("localizations");
+        for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t)
+            json.add_printed((*printed[layout.texts[t].locale])[layout.texts[t].index]);
+        json.close();
+        json.close();
+    }
+    return json.take();
+}
+
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
-/// handing the catalog on a piece at a time: it holds every text of every locale, and printing it whole before writing
-/// it cost as much again as writing it.
+/// handing the catalog of about `size` bytes on a piece at a time: it holds every text of every locale, and printing
+/// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte, are
+/// printed side by side a wave at a time, each wave while the one before it is handed on.
 TextPrinter catalog_printer(std::string header, std::string source_locale, LocaleTexts printed,
-                            std::shared_ptr<const GatheredLayout> layout) {
+                            std::shared_ptr<const GatheredLayout> layout, std::size_t size) {
     return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
-            layout = std::move(layout)](const TextSink& sink) {
+            layout = std::move(layout), size](const TextSink& sink) {
         constexpr std::size_t kPiece = std::size_t{1} << 20;
-        MemberPrinter json(0, kPiece + kPiece / 2);
-        json.open();
-        json.add_string("$comment", header);
-        json.add_string("sourceLanguage", source_locale);
-        json.open("strings");
-        std::size_t begin = 0;
-        for (std::size_t r = 0; r < layout->record_ends.size(); ++r) {
-            json.open(layout->keys[r]);
-            if (layout->comment_locales[r])
-                json.add_string("comment", layout->comments[r]);
-            json.add_string("extractionState", "manual");
-            json.open("localizations");
-            for (std::size_t t = begin; t < layout->record_ends[r]; ++t)
-                json.add_printed((*printed[layout->texts[t].locale])[layout->texts[t].index]);
-            json.close();
-            json.close();
-            begin = layout->record_ends[r];
-            if (json.size() >= kPiece) {
-                sink(json.text());
-                json.clear();
-            }
-        }
-        json.close();
-        json.add_string("version", "1.0");
-        json.close();
-        sink(json.text());
+        // Printing a piece takes about twice as long as writing it, so a few cores keep up with the writing, and a
+        // wave's buffers stay small beside the catalog.
+        constexpr std::size_t kMostPiecesAWave = 4;
+        const std::size_t records = layout->record_ends.size();
+        const std::size_t run = std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
+        const std::size_t runs = (records + run - 1) / run;
+        const std::size_t wave = std::min({runs, usable_cores(), kMostPiecesAWave});
+        const std::size_t waves = wave == 0 ? 0 : (runs + wave - 1) / wave;
+
+        MemberPrinter head(0, kTypicalMemberSize + header.size());
+        head.open();
+        head.add_string("$comment", header);
+        head.add_string("sourceLanguage", source_locale);
+        head.open("strings");
+        sink(head.text());
+        // Two waves' buffers, taken in turn: a buffer's pages stay from one wave to the next but one.
+        std::vector<std::string> pieces(2 * wave);
+        const auto pieces_of = [&](std::size_t w) {
+            return std::span(pieces).subspan(w % 2 * wave, std::min(wave, runs - w * wave));
+        };
+        const auto print_wave = [&](std::size_t w) {
+            const std::span<std::string> of_wave = pieces_of(w);
+            parallel_for(of_wave.size(), [&](std::size_t j) {
+                const std::size_t i = w * wave + j;
+                if (of_wave[j].capacity() == 0)
+                    of_wave[j].reserve(kPiece + kPiece / 2);
+                of_wave[j] =
+                    print_records(printed, *layout, i * run, std::min(records, (i + 1) * run), std::move(of_wave[j]));
+            });
+        };
+        produce_while_consuming(
+            waves, print_wave,
+            [&](std::size_t w) {
+                for (const std::string& piece : pieces_of(w))
+                    sink(piece);
+            },
+            2);
+        MemberPrinter tail(2, std::string(), records > 0);
+        tail.close();
+        tail.add_string("version", "1.0");
+        tail.close();
+        sink(tail.text());
         sink("\n");
     };
 }
@@ -238,18 +293,14 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         const bool counts_kept = std::ranges::all_of(output->locales(), [&](const LocaleOutput& locale) {
             return !written[locale.index()] || locale.entries().size() == before->locale_texts[locale.index()]->size();
         });
-        if (std::optional<Comments> comments =
-                counts_kept ? gather_comments(*output, written, *kept, kept.get()) : std::nullopt)
-            layout = with_comments(kept, std::move(*comments));
-        else
+        layout = counts_kept ? comments_after(*output, written, kept) : nullptr;
+        if (!layout)
             output.reset();
     }
     if (!layout) {
         output.emplace(catalog, target, LocaleSelection{written, LocaleMask()});
         GatheredLayout gathered = lay_out_by_key(*output);
-        Comments comments = *gather_comments(*output, written, gathered, nullptr);
-        gathered.comment_locales = std::move(comments.locales);
-        gathered.comments = std::move(comments.texts);
+        gather_comments(*output, gathered);
         layout = std::make_shared<const GatheredLayout>(std::move(gathered));
     }
 
@@ -259,9 +310,9 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
+    const std::size_t size = catalog_size(printed, *layout);
     output->add_file("Localizable.xcstrings",
-                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout),
-                     catalog_size(printed, *layout));
+                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);

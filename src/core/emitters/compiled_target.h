@@ -78,10 +78,13 @@ struct GatheredLayout {
     std::vector<std::string> comments{};
 };
 
-/// The records of a one-file writer as it printed them, after the file's header: the `i`th ends at `ends[i]`. A next
-/// build that lays the records out alike copies those whose texts stayed.
+/// The records of a one-file writer as it printed them, after the file's header, in pieces of about a megabyte: the
+/// records of the `p`th piece end before record `piece_ends[p]`, and the `i`th record ends at `ends[i]` in its piece.
+/// A next build that lays the records out alike shares the pieces whose records' texts all stayed, and copies the
+/// records that stayed in the others.
 struct PrintedRecords {
-    std::string bytes;
+    std::vector<std::shared_ptr<const std::string>> pieces{};
+    std::vector<std::size_t> piece_ends{};
     std::vector<std::size_t> ends{};
 };
 

@@ -1,5 +1,5 @@
-#include "base/heap.h"
 #include "base/ordered_map.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/writers.h"
@@ -118,37 +118,51 @@ std::optional<std::vector<std::vector<bool>>> changed_rows(const LocaleTexts& ce
     return changed;
 }
 
-/// The records of the build before, after the header and the column names, to copy those of `layout` (the same as then)
-/// whose texts did not change.
+/// The records of the build before, after the header and the column names, to share or copy those of `layout` (the
+/// same as then) whose texts did not change.
 struct KeptRecords {
     const PrintedRecords& printed;
     std::vector<std::vector<bool>> changed;
 };
 
-/// Prints the table's records into `printed`, and gives the header and the column names that come before them.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+/// Where the records of a table printed anew are cut into pieces of about a megabyte, by the lengths of their texts.
+std::vector<std::size_t> piece_ends(const LocaleTexts& cells, const GatheredLayout& layout) {
+    std::vector<std::size_t> ends;
+    std::size_t size = 0;
+    for (std::size_t record = 0; record < layout.record_ends.size(); ++record) {
+        for (std::size_t i = record == 0 ? 0 : layout.record_ends[record - 1]; i < layout.record_ends[record]; ++i) {
+            const GatheredLayout::Text at = layout.texts[i];
+            size += (*cells[at.locale])[3 * at.index + 2].size() + 1;
+        }
+        if (size >= kPiece) {
+            ends.push_back(record + 1);
+            size = 0;
+        }
+    }
+    if (ends.empty() ? !layout.record_ends.empty() : ends.back() != layout.record_ends.size())
+        ends.push_back(layout.record_ends.size());
+    return ends;
+}
+
+/// Prints the table's records into `printed`, its pieces side by side, and gives the header and the column names that
+/// come before them. A piece of the build before whose records all stayed is shared with it.
 std::string print_table(const TargetOutput& output, const LocaleTexts& cells, const GatheredLayout& layout,
                         char delimiter, const KeptRecords* kept, PrintedRecords& printed) {
     const std::size_t locale_count = output.locales().size();
-    std::size_t size = 0;
-    if (kept) {
-        size = kept->printed.bytes.size();
-    } else {
-        for (const std::shared_ptr<const PackedTexts>& texts : cells)
-            size += texts->byte_size() + texts->size();
-    }
     std::string head;
     head.append("# ").append(output.header()).append("\n");
-    std::vector<std::string_view> fields{"key", "comment"};
+    std::vector<std::string_view> names{"key", "comment"};
     for (const LocaleOutput& locale : output.locales())
-        fields.push_back(locale.tag());
-    append_record(head, fields, delimiter);
-    std::string& text = printed.bytes;
-    reserve_printed_text(text, size + 16 * locale_count);
+        names.push_back(locale.tag());
+    append_record(head, names, delimiter);
+
     const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) {
         return (*cells[at.locale])[3 * at.index + offset];
     };
-    const auto changed = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
+    const auto changed = [&](std::size_t record) {
+        for (std::size_t i = record == 0 ? 0 : layout.record_ends[record - 1]; i < layout.record_ends[record]; ++i) {
             const GatheredLayout::Text at = layout.texts[i];
             const std::vector<bool>& of_locale = kept->changed[at.locale];
             if (!of_locale.empty() && of_locale[at.index])
@@ -156,25 +170,46 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         }
         return false;
     };
-    printed.ends.reserve(layout.record_ends.size());
-    std::size_t begin = 0;
-    for (std::size_t record = 0; record < layout.record_ends.size(); ++record) {
-        const std::size_t end = layout.record_ends[record];
-        if (kept && !changed(begin, end)) {
-            const std::size_t from = record == 0 ? 0 : kept->printed.ends[record - 1];
-            text.append(kept->printed.bytes, from, kept->printed.ends[record] - from);
-        } else {
-            const GatheredLayout::Text first = layout.texts[begin];
-            fields.assign(2 + locale_count, std::string_view());
-            fields[0] = text_of(first, 0);
-            fields[1] = text_of(first, 1);
-            for (std::size_t i = begin + 1; i < end; ++i)
-                fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
-            append_record(text, fields, delimiter);
+    printed.piece_ends = kept ? kept->printed.piece_ends : piece_ends(cells, layout);
+    printed.pieces.resize(printed.piece_ends.size());
+    printed.ends.resize(layout.record_ends.size());
+    parallel_for(printed.pieces.size(), [&](std::size_t piece) {
+        const std::size_t first = piece == 0 ? 0 : printed.piece_ends[piece - 1];
+        const std::size_t last = printed.piece_ends[piece];
+        std::vector<bool> changes(last - first, true);
+        if (kept) {
+            for (std::size_t record = first; record < last; ++record)
+                changes[record - first] = changed(record);
+            if (std::ranges::none_of(changes, std::identity())) {
+                printed.pieces[piece] = kept->printed.pieces[piece];
+                std::copy(kept->printed.ends.begin() + static_cast<std::ptrdiff_t>(first),
+                          kept->printed.ends.begin() + static_cast<std::ptrdiff_t>(last),
+                          printed.ends.begin() + static_cast<std::ptrdiff_t>(first));
+                return;
+            }
         }
-        printed.ends.push_back(text.size());
-        begin = end;
-    }
+        auto text = std::make_shared<std::string>();
+        text->reserve(kept ? kept->printed.pieces[piece]->size() + 16 * locale_count : kPiece + kPiece / 2);
+        std::vector<std::string_view> fields;
+        for (std::size_t record = first; record < last; ++record) {
+            if (!changes[record - first]) {
+                const std::string& before = *kept->printed.pieces[piece];
+                const std::size_t from = record == first ? 0 : kept->printed.ends[record - 1];
+                text->append(before, from, kept->printed.ends[record] - from);
+            } else {
+                const std::size_t begin = record == 0 ? 0 : layout.record_ends[record - 1];
+                const GatheredLayout::Text at = layout.texts[begin];
+                fields.assign(2 + locale_count, std::string_view());
+                fields[0] = text_of(at, 0);
+                fields[1] = text_of(at, 1);
+                for (std::size_t i = begin + 1; i < layout.record_ends[record]; ++i)
+                    fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
+                append_record(*text, fields, delimiter);
+            }
+            printed.ends[record] = text->size();
+        }
+        printed.pieces[piece] = std::move(text);
+    });
     return head;
 }
 
@@ -204,17 +239,21 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
         changed ? before->layout : std::make_shared<const GatheredLayout>(lay_out_rows(cells));
     // Laid out alike, a record whose texts all stayed is printed as it was.
     std::optional<KeptRecords> kept;
-    if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size())
+    if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size() &&
+        !before->printed->piece_ends.empty() && before->printed->piece_ends.back() == layout->record_ends.size())
         kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
     auto printed = std::make_shared<PrintedRecords>();
     std::string head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed);
-    const std::size_t size = head.size() + printed->bytes.size();
+    std::size_t size = head.size();
+    for (const std::shared_ptr<const std::string>& piece : printed->pieces)
+        size += piece->size();
     // The records are kept for the next build anyway: the file is printed from them where it goes.
     output.add_file(
         tsv ? "strings.tsv" : "strings.csv",
         [head = std::move(head), records = std::shared_ptr<const PrintedRecords>(printed)](const TextSink& sink) {
             sink(head);
-            sink(records->bytes);
+            for (const std::shared_ptr<const std::string>& piece : records->pieces)
+                sink(*piece);
         },
         size);
     TargetCompileResult result = output.finish();

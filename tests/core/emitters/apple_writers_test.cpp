@@ -1,3 +1,4 @@
+#include "base/json.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
@@ -128,6 +129,23 @@ TEST(AppleXcstrings, TakesAKeysCommentFromTheFirstLocaleThatHasOne) {
     const std::string text = compile(catalog, TargetFormat::AppleXcstrings).text("Localizable.xcstrings");
     EXPECT_THAT(text, HasSubstr("\"a\": {\n      \"comment\": \"from de\",\n"));
     EXPECT_THAT(text, Not(HasSubstr("from fr")));
+}
+
+TEST(AppleXcstrings, PrintsTheRecordsOfALargeCatalogInPiecesThatJoinAsOne) {
+    // Some ten megabytes, so that runs of its records are printed apart in several waves, with a plural and comments
+    // among them.
+    std::string en = "n = {$n ->\n [one] One\n *[other] {$n} more\n}\n";
+    std::string de;
+    const std::string words(1200, 'w');
+    for (int i = 0; i < 4000; ++i) {
+        en += fmt::format("k{} = {} {}\n", i, words, i);
+        de += fmt::format("# of {}\nk{} = {} \"{}\"\n", i, i, words, i);
+    }
+    const std::string text =
+        compile(catalog_of(SourceFormat::Fluent, {{"en", en}, {"de", de}}), TargetFormat::AppleXcstrings)
+            .text("Localizable.xcstrings");
+    ASSERT_GT(text.size(), std::size_t{9} << 20);
+    EXPECT_EQ(text, to_pretty_json(must(parse_json(text))) + "\n");
 }
 
 TEST(AppleXcloc, WritesABundleForEachTranslation) {

@@ -1,3 +1,4 @@
+#include "core/emitters/dispatch.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
@@ -185,6 +186,29 @@ files,,,,{{n}} ファイル
     const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", "a = x, \"y\"\tz"}});
     EXPECT_EQ(compile(catalog, TargetFormat::Tsv).text("strings.tsv"),
               fmt::format("# {}\nkey\tcomment\ten\na\t\t\"x, \"\"y\"\"\tz\"\n", kHeader));
+}
+
+TEST(Tables, AfterEachEditGiveWhatAWholeBuildGivesHoweverManyPiecesTheRowsTake) {
+    // Some megabytes, so that the rows lie in several pieces, of which an edit prints one anew and shares the rest.
+    const auto catalog_with = [](std::size_t edited) {
+        std::string en;
+        std::string de;
+        const std::string words(600, 'w');
+        for (std::size_t i = 0; i < 4000; ++i) {
+            en += fmt::format("k{} = {} {}\n", i, words, i);
+            de += fmt::format("k{} = {} {}\n", i, i == edited ? "edited, \"quoted\"" : words, i);
+        }
+        return catalog_of(SourceFormat::Fluent, {{"en", en}, {"de", de}});
+    };
+    const TargetConfig target = target_of(TargetFormat::Csv);
+    Compiled last = compile(catalog_with(-1), target);
+    ASSERT_GT(last.text("strings.csv").size(), std::size_t{4} << 20);
+    for (const std::size_t edited : {0, 2000, 3999, 2001}) {
+        const ProjectCatalog catalog = catalog_with(edited);
+        Compiled after{must(compile_target_locales(catalog, target, LocaleMask{false, true}, last))};
+        EXPECT_EQ(after.text("strings.csv"), compile(catalog, target).text("strings.csv")) << "row " << edited;
+        last = std::move(after);
+    }
 }
 
 } // namespace
