@@ -143,9 +143,8 @@ std::optional<FileDescriptor> ProjectBoundary::open_judged_folder(const Path& fo
 // thousands of files of a project in small files, most of a build's time before it parses anything. A regular file
 // in a folder judged inside lands where its folder does; whatever else a path names is judged alone, as before.
 
-std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<const Path> paths) const {
-    std::vector<std::optional<TakenStatus>> looks;
-    looks.reserve(paths.size());
+void ProjectBoundary::through_folders(std::span<const Path> paths,
+                                      const std::function<void(const Path&, int folder)>& visit) const {
     std::optional<Path> folder;
     std::optional<FileDescriptor> opened;
     for (const Path& path : paths) {
@@ -153,34 +152,41 @@ std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<cons
             opened = open_judged_folder(parent);
             folder = std::move(parent);
         }
-        std::optional<TakenStatus> look;
-        if (opened && path.filename() != ".git")
-            look = look_at_file_at(opened->get(), path.filename());
-        looks.push_back(look ? look : this->look(path));
+        visit(path, opened && path.filename() != ".git" ? opened->get() : -1);
     }
+}
+
+std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<const Path> paths) const {
+    std::vector<std::optional<TakenStatus>> looks;
+    looks.reserve(paths.size());
+    through_folders(paths, [&](const Path& path, int folder) {
+        std::optional<TakenStatus> look = folder >= 0 ? look_at_file_at(folder, path.filename()) : std::nullopt;
+        looks.push_back(look ? look : this->look(path));
+    });
     return looks;
 }
 
 Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Path> paths) const {
     std::vector<std::string> texts;
     texts.reserve(paths.size());
-    std::optional<Path> folder;
-    std::optional<FileDescriptor> opened;
-    for (const Path& path : paths) {
-        if (Path parent = path.parent_path(); parent != folder) {
-            opened = open_judged_folder(parent);
-            folder = std::move(parent);
-        }
+    std::optional<TarvelinError> failed;
+    through_folders(paths, [&](const Path& path, int folder) {
+        if (failed)
+            return;
         Result<std::string> text = fail(TarvelinError::io(path, "not judged by its folder"));
-        if (opened && path.filename() != ".git")
-            text = read_file_at(opened->get(), path.filename(), path);
+        if (folder >= 0)
+            text = read_file_at(folder, path.filename(), path);
         if (!text)
             text = read_text(path);
         else if (!is_valid_utf8(*text))
-            return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
-        TRY(text);
-        texts.push_back(std::move(*text));
-    }
+            text = fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
+        if (text)
+            texts.push_back(std::move(*text));
+        else
+            failed = std::move(text.error());
+    });
+    if (failed)
+        return fail(std::move(*failed));
     return texts;
 }
 

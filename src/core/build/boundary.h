@@ -138,6 +138,9 @@ private:
     Landing judge(const Path& path, Path resolved) const;
     /// The folder `folder` opened where it lands, if it lands inside: a regular file in it lands where it seems to.
     std::optional<FileDescriptor> open_judged_folder(const Path& folder) const;
+    /// Calls `visit(path, folder)` for each path in turn, with its folder opened by `open_judged_folder`, or -1 where
+    /// the path must be judged alone: the paths of a folder, one after another, share its opening.
+    void through_folders(std::span<const Path> paths, const std::function<void(const Path&, int folder)>& visit) const;
     /// The boundary's folder that holds a landing, and the landing below it.
     std::pair<const Path*, Path> holder(const Landing& landing) const;
     /// The holder of a path that may be written, its outside folder made if it is missing.

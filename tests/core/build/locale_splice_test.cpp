@@ -3,6 +3,7 @@
 #include "core/build/catalog.h"
 #include "core/build/locale_splice.h"
 #include "support/projects/catalog_text.h"
+#include "support/projects/splice_fixture.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -21,40 +22,6 @@ namespace {
 
 using namespace test;
 using enum LocaleChange;
-
-constexpr std::string_view kMf2 = "### About the file.\n"
-                                  "# Greets.\n"
-                                  "hello = Hello {$name}\n"
-                                  "bye = Goodbye\n"
-                                  "count =\n"
-                                  "    .input {$n :number}\n"
-                                  "    .match $n\n"
-                                  "    one {{One}}\n"
-                                  "    * {{Many}}\n"
-                                  "plain = Plain text\n"
-                                  "\n"
-                                  "# Two lines\n"
-                                  "# of comment.\n"
-                                  "title = Title\n"
-                                  "last = Last";
-
-constexpr std::string_view kFluent = "### About the file.\n"
-                                     "# Greets.\n"
-                                     "hello = Hello { $name }\n"
-                                     "bye = Goodbye\n"
-                                     "count = { $n ->\n"
-                                     "    [one] One\n"
-                                     "   *[other] Many\n"
-                                     "}\n"
-                                     "-brand = Brand\n"
-                                     "    .gender = neuter\n"
-                                     "plain = Plain text\n"
-                                     "    .title = Attribute\n"
-                                     "\n"
-                                     "# Two lines\n"
-                                     "# of comment.\n"
-                                     "title = Title { -brand }\n"
-                                     "last = Last\n";
 
 /// The locale's other file, which comes before the fixture's.
 constexpr std::string_view kMf2More = "extra = Extra {$n}\nother = Other\n";
@@ -110,7 +77,7 @@ protected:
     std::string fixture(std::string_view file) const {
         if (file == "more")
             return std::string(format == SourceFormat::Fluent ? kFluentMore : kMf2More);
-        return std::string(format == SourceFormat::Fluent ? kFluent : kMf2);
+        return std::string(splice_fixture(format));
     }
 
     KeptCatalog load(KeptCatalog previous = {}) const {

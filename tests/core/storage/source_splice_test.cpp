@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "core/storage/source_splice.h"
+#include "support/projects/splice_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,7 @@
 namespace tarvelin {
 namespace {
 
-constexpr std::string_view kMf2 = "### About the file.\n"
-                                  "# Greets.\n"
-                                  "hello = Hello {$name}\n"
-                                  "bye = Goodbye\n"
-                                  "count =\n"
-                                  "    .input {$n :number}\n"
-                                  "    .match $n\n"
-                                  "    one {{One}}\n"
-                                  "    * {{Many}}\n"
-                                  "plain = Plain text\n"
-                                  "\n"
-                                  "# Two lines\n"
-                                  "# of comment.\n"
-                                  "title = Title\n"
-                                  "last = Last";
-
-constexpr std::string_view kFluent = "### About the file.\n"
-                                     "# Greets.\n"
-                                     "hello = Hello { $name }\n"
-                                     "bye = Goodbye\n"
-                                     "count = { $n ->\n"
-                                     "    [one] One\n"
-                                     "   *[other] Many\n"
-                                     "}\n"
-                                     "-brand = Brand\n"
-                                     "    .gender = neuter\n"
-                                     "plain = Plain text\n"
-                                     "    .title = Attribute\n"
-                                     "\n"
-                                     "# Two lines\n"
-                                     "# of comment.\n"
-                                     "title = Title { -brand }\n"
-                                     "last = Last\n";
-
-std::string_view fixture(SourceFormat format) {
-    return format == SourceFormat::Fluent ? kFluent : kMf2;
-}
+using test::splice_fixture;
 
 ParsedDiskBundle parse(SourceFormat format, std::string_view text) {
     return parse_disk_file(format, "de", "de/ui", text);
@@ -75,7 +40,7 @@ class SourceSplice : public testing::TestWithParam<SourceFormat> {};
 TEST_P(SourceSplice, GivesTheWholeParseOrNoneForAnyEditAtAnyByte) {
     const SourceFormat format = GetParam();
     // Also a file whose first entry does not parse, which the edits after it leave as it is.
-    for (const std::string& text : {std::string(fixture(format)), "bad = {\n" + std::string(fixture(format))}) {
+    for (const std::string& text : {std::string(splice_fixture(format)), "bad = {\n" + std::string(splice_fixture(format))}) {
         std::size_t count = 0;
         for (std::size_t at = 0; at <= text.size(); ++at) {
             for (const std::string_view inserted : {"x", "{", "}", "#", "=", " ", "\n", "-", "."}) {
@@ -97,7 +62,7 @@ TEST_P(SourceSplice, GivesTheWholeParseOrNoneForAnyEditAtAnyByte) {
 TEST_P(SourceSplice, SplicesEditsWithinEntriesThatKeepTheirKeysAndLines) {
     const SourceFormat format = GetParam();
     const bool fluent = format == SourceFormat::Fluent;
-    const std::string text(fixture(format));
+    const std::string text(splice_fixture(format));
     struct Edit {
         std::string_view name, from, to;
         bool spliced;
@@ -134,19 +99,19 @@ TEST_P(SourceSplice, SplicesEditsWithinEntriesThatKeepTheirKeysAndLines) {
 
 TEST_P(SourceSplice, KeepsAnErrorElsewhereAndParsesWholeWhereTheChangeMendsOrMovesIt) {
     const SourceFormat format = GetParam();
-    const std::string broken = std::string(fixture(format)) + "\nbad = {oops\n";
+    const std::string broken = std::string(splice_fixture(format)) + "\nbad = {oops\n";
     ASSERT_TRUE(parse(format, broken).has_syntax_error);
     EXPECT_TRUE(spliced(format, broken, replace_all(broken, "Hello", "Hallo")));
     EXPECT_FALSE(spliced(format, broken, replace_all(broken, "{oops", "oops")));
     // A key defined twice in a row: the second definition takes the place of the first.
-    const std::string twice = std::string(fixture(format)) + "\ndup = One\ndup = Two\n";
+    const std::string twice = std::string(splice_fixture(format)) + "\ndup = One\ndup = Two\n";
     spliced(format, twice, replace_all(twice, "Two", "Deux"));
     spliced(format, twice, replace_all(twice, "One", "Un"));
 }
 
 TEST_P(SourceSplice, ParsesAgainFromTheLastParseKeptOfTheSameFile) {
     const SourceFormat format = GetParam();
-    const std::string text(fixture(format));
+    const std::string text(splice_fixture(format));
     const std::string edited = replace_all(text, "Plain text", "Plain words");
     keep_parse(kept(format, text));
     const ParsedAgain again = parse_disk_file_again(format, "de", "de/ui", edited);
