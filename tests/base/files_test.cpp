@@ -140,11 +140,21 @@ TEST(Paths, AResolverOfManyPathsResolvesEachAsAloneWhateverCameBefore) {
     fs::create_symlink("gone.ftl", dir / "locales/en/dangling.ftl");
     fs::create_symlink("loop", dir / "locales/loop");
     const std::vector<Path> paths{
-        dir / "locales/en/a.ftl",    dir / "out/en/a.ftl",         dir / "out/en/linked.ftl",
-        dir / "locales/en/new.ftl",  dir / "locales/en/dangling.ftl", dir / "out/away/b.ftl",
-        dir / "locales/away/../x",   dir / "locales/en/./a.ftl",   dir / "locales/en/",
-        dir / "missing/../out/n.ftl", dir / "locales/loop",        dir / "locales/loop/x",
-        dir / "locales/en/..",       dir / "out",                  "relative/a.ftl",
+        dir / "locales/en/a.ftl",
+        dir / "out/en/a.ftl",
+        dir / "out/en/linked.ftl",
+        dir / "locales/en/new.ftl",
+        dir / "locales/en/dangling.ftl",
+        dir / "out/away/b.ftl",
+        dir / "locales/away/../x",
+        dir / "locales/en/./a.ftl",
+        dir / "locales/en/",
+        dir / "missing/../out/n.ftl",
+        dir / "locales/loop",
+        dir / "locales/loop/x",
+        dir / "locales/en/..",
+        dir / "out",
+        "relative/a.ftl",
     };
     // In order, and again after the folders of all of them were resolved.
     PathResolver resolver;

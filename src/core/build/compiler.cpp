@@ -316,8 +316,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     last.matcher = matcher;
     // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
     let_go_later(std::move(before));
-    return CompiledProject{std::move(location), std::move(config), std::move(report), std::move(boundary),
-                           std::move(refused), std::move(last.catalog.sources)};
+    return CompiledProject{std::move(location), std::move(config),  std::move(report),
+                           std::move(boundary), std::move(refused), std::move(last.catalog.sources)};
 }
 
 } // namespace tarvelin

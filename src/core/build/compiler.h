@@ -42,7 +42,8 @@ struct CompiledProject {
     ProjectBoundary boundary;
     /// The sources it did not read, each an error of the report too.
     std::vector<Refusal> refused_sources{};
-    /// The source files that its load found, which its outputs may not overwrite; none when they are to be listed again.
+    /// The source files that its load found, which its outputs may not overwrite; none when they are to be listed
+    /// again.
     std::optional<DiscoveredSources> sources{};
 };
 

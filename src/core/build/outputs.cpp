@@ -28,7 +28,8 @@ struct Outputs {
     WrittenOutputs written;
 };
 
-std::vector<Path> output_paths(const Path& project_root, const TargetConfig& target, const TargetCompileResult& result) {
+std::vector<Path> output_paths(const Path& project_root, const TargetConfig& target,
+                               const TargetCompileResult& result) {
     std::vector<Path> paths;
     paths.reserve(result.files.size());
     for (const CompiledFile& file : result.files)
@@ -101,9 +102,8 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     std::vector<Path> destinations;
     for (const Output& output : outputs)
         destinations.push_back(output.destination);
-    TRY_ASSIGN(const std::vector<bool> over_sources,
-               land_on_sources(project.boundary, project.config, destinations,
-                               project.sources ? &*project.sources : nullptr));
+    TRY_ASSIGN(const std::vector<bool> over_sources, land_on_sources(project.boundary, project.config, destinations,
+                                                                     project.sources ? &*project.sources : nullptr));
     const Path config_file = resolved_path(project.location.config_path);
     std::map<Path, const Output*> taken;
     bool shared = false;

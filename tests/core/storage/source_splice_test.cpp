@@ -40,7 +40,8 @@ class SourceSplice : public testing::TestWithParam<SourceFormat> {};
 TEST_P(SourceSplice, GivesTheWholeParseOrNoneForAnyEditAtAnyByte) {
     const SourceFormat format = GetParam();
     // Also a file whose first entry does not parse, which the edits after it leave as it is.
-    for (const std::string& text : {std::string(splice_fixture(format)), "bad = {\n" + std::string(splice_fixture(format))}) {
+    for (const std::string& text :
+         {std::string(splice_fixture(format)), "bad = {\n" + std::string(splice_fixture(format))}) {
         std::size_t count = 0;
         for (std::size_t at = 0; at <= text.size(); ++at) {
             for (const std::string_view inserted : {"x", "{", "}", "#", "=", " ", "\n", "-", "."}) {
