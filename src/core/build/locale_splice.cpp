@@ -11,14 +11,6 @@
 namespace tarvelin {
 namespace {
 
-/// Entries of one kind, by index into a locale's map.
-struct EntryRange {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-
-    std::size_t size() const { return end - begin; }
-};
-
 template <class Entry>
 const std::optional<std::size_t>& line_of(const std::pair<std::string, Entry>& entry) {
     return entry.second.span.line;
@@ -54,13 +46,8 @@ std::optional<std::vector<EntryRange>> ranges_by_file(const Map& map, const std:
 /// The entries of `range` that start on the lines [first, last).
 template <class Map>
 EntryRange lines_in(const Map& map, EntryRange range, std::size_t first, std::size_t last) {
-    const auto& entries = map.values_container();
-    const auto above = [](const auto& entry, std::size_t line) { return *line_of(entry) < line; };
-    const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(range.begin);
-    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(range.end);
-    const auto low = std::lower_bound(begin, end, first, above);
-    const auto high = std::lower_bound(low, end, last, above);
-    return {static_cast<std::size_t>(low - entries.begin()), static_cast<std::size_t>(high - entries.begin())};
+    return entries_on_lines(map.values_container(), range, first, last,
+                            [](const auto& entry) { return *line_of(entry); });
 }
 
 bool same_attribute_names(const Attributes& one, const Attributes& other) {

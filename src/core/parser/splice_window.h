@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -38,6 +39,26 @@ struct SpliceWindow {
     /// what parses from it has the lines and columns it has in the file.
     std::string piece(std::string_view text, bool edited) const;
 };
+
+/// Entries of one kind, by their indexes in the list that a parse made of them.
+struct EntryRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    std::size_t size() const { return end - begin; }
+};
+
+/// The entries of `range` that start on the lines [first, last), of entries whose lines rise (`lines_rise`), by
+/// `line_of(entry)`, the line an entry starts on.
+template <class Entries, class LineOf>
+EntryRange entries_on_lines(const Entries& entries, EntryRange range, std::size_t first, std::size_t last,
+                            LineOf line_of) {
+    const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(range.begin);
+    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(range.end);
+    const auto low = std::partition_point(begin, end, [&](const auto& entry) { return line_of(entry) < first; });
+    const auto high = std::partition_point(low, end, [&](const auto& entry) { return line_of(entry) < last; });
+    return {static_cast<std::size_t>(low - entries.begin()), static_cast<std::size_t>(high - entries.begin())};
+}
 
 /// Whether entries of one kind, in the order of their parse, can be found by their lines: each has its line, and
 /// each starts below the one before. A key defined again further on would leave its entry in the place of the first

@@ -25,31 +25,19 @@ std::string kept_key(SourceFormat format, std::string_view locale, std::string_v
     return fmt::format("{}\n{}\n{}", static_cast<int>(format), locale, path);
 }
 
-/// Records of one kind, by index into a bundle's entries: its messages come first, then its terms.
-struct RecordRange {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-
-    std::size_t size() const { return end - begin; }
-};
-
-bool in_line_order(const std::vector<ParsedEntryRecord>& entries, RecordRange range) {
+bool in_line_order(const std::vector<ParsedEntryRecord>& entries, EntryRange range) {
     return lines_rise(std::span(entries).subspan(range.begin, range.size()),
                       [](const ParsedEntryRecord& record) -> const std::optional<std::size_t>& { return record.line; });
 }
 
 /// The records of `range` whose lines, counted from 1, are in [first, last).
-RecordRange records_in_lines(const std::vector<ParsedEntryRecord>& entries, RecordRange range, std::size_t first,
-                             std::size_t last) {
-    const auto line_of = [](const ParsedEntryRecord& record) { return *record.line; };
-    const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(range.begin);
-    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(range.end);
-    const auto low = std::ranges::lower_bound(begin, end, first, {}, line_of);
-    const auto high = std::ranges::lower_bound(low, end, last, {}, line_of);
-    return {static_cast<std::size_t>(low - entries.begin()), static_cast<std::size_t>(high - entries.begin())};
+EntryRange records_in_lines(const std::vector<ParsedEntryRecord>& entries, EntryRange range, std::size_t first,
+                            std::size_t last) {
+    return entries_on_lines(entries, range, first, last, [](const ParsedEntryRecord& record) { return *record.line; });
 }
 
-RecordRange messages_of(const std::vector<ParsedEntryRecord>& entries) {
+/// A bundle's messages, which come before its terms.
+EntryRange messages_of(const std::vector<ParsedEntryRecord>& entries) {
     const auto end = std::ranges::partition_point(
         entries, [](const ParsedEntryRecord& record) { return record.kind == EntryKind::Message; });
     return {0, static_cast<std::size_t>(end - entries.begin())};
@@ -67,8 +55,8 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
             differ->clear();
         return std::move(bundle);
     }
-    const RecordRange messages = messages_of(entries);
-    const RecordRange terms{messages.end, entries.size()};
+    const EntryRange messages = messages_of(entries);
+    const EntryRange terms{messages.end, entries.size()};
     if (!in_line_order(entries, messages) || !in_line_order(entries, terms))
         return std::nullopt;
 
@@ -87,9 +75,9 @@ std::optional<ParsedDiskBundle> parse_by_splice(KeptParse& before, std::string_v
     if (was.has_syntax_error || now.has_syntax_error || was.resource_comments != now.resource_comments)
         return std::nullopt;
 
-    const RecordRange was_messages = messages_of(was.entries);
-    const RecordRange now_messages = messages_of(now.entries);
-    const std::array<std::array<RecordRange, 3>, 2> ranges{{
+    const EntryRange was_messages = messages_of(was.entries);
+    const EntryRange now_messages = messages_of(now.entries);
+    const std::array<std::array<EntryRange, 3>, 2> ranges{{
         {records_in_lines(entries, messages, window->first_line, window->end_line), was_messages, now_messages},
         {records_in_lines(entries, terms, window->first_line, window->end_line),
          {was_messages.end, was.entries.size()},
