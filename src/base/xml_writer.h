@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,16 @@ public:
     void reserve(std::size_t size) { out_.reserve(out_.size() + size); }
     /// Adds what a `fragment` writer of this one's depth wrote, which ends with a tag.
     void splice(std::string_view fragment);
+    /// `splice` of each fragment in order, `text(fragment)` of each, with room made for all of them and `more` bytes.
+    template <class Fragments, class Text = std::identity>
+    void splice_all(const Fragments& fragments, std::size_t more, Text text = {}) {
+        std::size_t size = more;
+        for (const auto& fragment : fragments)
+            size += std::string_view(text(fragment)).size();
+        reserve(size);
+        for (const auto& fragment : fragments)
+            splice(text(fragment));
+    }
 
     /// Closes what is still open and gives the document, ending in one line feed; a fragment ends with its last tag.
     std::string finish() &&;

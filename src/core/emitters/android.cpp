@@ -154,13 +154,8 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
         });
         XmlWriter xml = start_xml_file(output, kIndent);
         xml.start("resources");
-        std::size_t size = 0;
-        for (const std::string& entry : printed)
-            size += entry.size();
         // With room for the closing tag.
-        xml.reserve(size + 16);
-        for (const std::string& entry : printed)
-            xml.splice(entry);
+        xml.splice_all(printed, 16);
         locale.add_file(android_values_dir(locale.locale(), catalog) + "/strings.xml", std::move(xml).finish());
     });
 }

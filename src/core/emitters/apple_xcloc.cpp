@@ -39,8 +39,9 @@ std::string xliff_document(const TargetOutput& output, LocaleOutput& locale, con
                        {"target-language", locale.tag()},
                        {"datatype", "plaintext"}});
     xml.start("body");
-    for (const auto& [source, translation] : output.pair_with_source(locale)) {
-        const FlattenedEntry& entry = source ? *source : *translation;
+    for (const EntryPair& pair : output.pair_with_source(locale)) {
+        const auto [source, translation] = pair;
+        const FlattenedEntry& entry = pair.entry();
         xml.start("trans-unit", {{"id", entry.key}, {"xml:space", "preserve"}});
         xml.text_element("source", source ? values[output.source()->index()][entry.key_index] : std::string_view());
         if (translation)

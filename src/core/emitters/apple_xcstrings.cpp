@@ -144,7 +144,7 @@ struct Comment {
 std::optional<Comment> comment_of(const TargetOutput& output, const LocaleMask& written, const GatheredLayout& layout,
                                   const GatheredLayout* kept, std::size_t r) {
     const std::optional<std::uint32_t> kept_locale = kept ? kept->comment_locales[r] : std::nullopt;
-    for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t) {
+    for (std::size_t t = layout.record_begin(r); t < layout.record_ends[r]; ++t) {
         const auto [locale, index] = layout.texts[t];
         std::optional<std::string_view> comment;
         if (!kept || written[locale]) {
@@ -215,7 +215,7 @@ std::string print_records(const LocaleTexts& printed, const GatheredLayout& layo
             json.add_string("comment", layout.comments[r]);
         json.add_string("extractionState", "manual");
         json.open("localizations");
-        for (std::size_t t = r == 0 ? 0 : layout.record_ends[r - 1]; t < layout.record_ends[r]; ++t)
+        for (std::size_t t = layout.record_begin(r); t < layout.record_ends[r]; ++t)
             json.add_printed((*printed[layout.texts[t].locale])[layout.texts[t].index]);
         json.close();
         json.close();

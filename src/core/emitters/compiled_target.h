@@ -76,6 +76,9 @@ struct GatheredLayout {
     /// comment.
     std::vector<std::optional<std::uint32_t>> comment_locales{};
     std::vector<std::string> comments{};
+
+    /// Where the `i`th record's texts begin.
+    std::size_t record_begin(std::size_t i) const { return i == 0 ? 0 : record_ends[i - 1]; }
 };
 
 /// The records of a one-file writer as it printed them, after the file's header, in pieces of about a megabyte: the

@@ -40,7 +40,7 @@ Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, std::s
 
     const SpanInfo* named_for = nullptr;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const FlattenedEntry& entry = pairs[i].source ? *pairs[i].source : *pairs[i].translation;
+        const FlattenedEntry& entry = pairs[i].entry();
         if (context_mode && (!named_for || named_for->file != entry.message->span.file)) {
             context = resolve_context_name(locale.context_for(entry), output.catalog().source_locale, locale.locale());
             named_for = &entry.message->span;
@@ -98,10 +98,10 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
 /// between the two.
 std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
-    const std::vector<PreparedMessage> messages = locale.print_in_runs(pairs.size(), [&](std::size_t i,
-                                                                                         const LocaleOutput::Run& run) {
-        return prepare_message(pairs[i].source ? *pairs[i].source : *pairs[i].translation, pairs[i].translation, run);
-    });
+    const std::vector<PreparedMessage> messages =
+        locale.print_in_runs(pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+            return prepare_message(pairs[i].entry(), pairs[i].translation, run);
+        });
     const Contexts contexts = group_messages(output, locale, pairs, context_mode);
     const std::vector<bool> shares = context_mode ? shares_source(contexts, messages) : std::vector<bool>(pairs.size());
     const std::vector<std::string> printed =

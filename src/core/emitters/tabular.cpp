@@ -132,7 +132,7 @@ std::vector<std::size_t> piece_ends(const LocaleTexts& cells, const GatheredLayo
     std::vector<std::size_t> ends;
     std::size_t size = 0;
     for (std::size_t record = 0; record < layout.record_ends.size(); ++record) {
-        for (std::size_t i = record == 0 ? 0 : layout.record_ends[record - 1]; i < layout.record_ends[record]; ++i) {
+        for (std::size_t i = layout.record_begin(record); i < layout.record_ends[record]; ++i) {
             const GatheredLayout::Text at = layout.texts[i];
             size += (*cells[at.locale])[3 * at.index + 2].size() + 1;
         }
@@ -162,7 +162,7 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         return (*cells[at.locale])[3 * at.index + offset];
     };
     const auto changed = [&](std::size_t record) {
-        for (std::size_t i = record == 0 ? 0 : layout.record_ends[record - 1]; i < layout.record_ends[record]; ++i) {
+        for (std::size_t i = layout.record_begin(record); i < layout.record_ends[record]; ++i) {
             const GatheredLayout::Text at = layout.texts[i];
             const std::vector<bool>& of_locale = kept->changed[at.locale];
             if (!of_locale.empty() && of_locale[at.index])
@@ -197,7 +197,7 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
                 const std::size_t from = record == first ? 0 : kept->printed.ends[record - 1];
                 text->append(before, from, kept->printed.ends[record] - from);
             } else {
-                const std::size_t begin = record == 0 ? 0 : layout.record_ends[record - 1];
+                const std::size_t begin = layout.record_begin(record);
                 const GatheredLayout::Text at = layout.texts[begin];
                 fields.assign(2 + locale_count, std::string_view());
                 fields[0] = text_of(at, 0);

@@ -101,6 +101,9 @@ private:
 struct EntryPair {
     const FlattenedEntry* source;
     const FlattenedEntry* translation;
+
+    /// The entry that stands for the pair: the source's where there is one.
+    const FlattenedEntry& entry() const { return source ? *source : *translation; }
 };
 
 /// The frame that writers share. Creating it raises the standard warnings and resolves every locale's entries;

@@ -242,7 +242,7 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, ids)
-            .print(pair.source ? *pair.source : *pair.translation, locale.is_source() ? nullptr : pair.translation);
+            .print(pair.entry(), locale.is_source() ? nullptr : pair.translation);
     };
     std::vector<PrintedEntry> printed = locale.print_in_runs(
         pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); });
@@ -267,13 +267,8 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
 
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
-    std::size_t size = 0;
-    for (const PrintedEntry& entry : printed)
-        size += entry.markup.size();
     // With room for the closing tags.
-    xml.reserve(size + 256);
-    for (const PrintedEntry& entry : printed)
-        xml.splice(entry.markup);
+    xml.splice_all(printed, 256, [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
     return std::move(xml).finish();
 }
 
