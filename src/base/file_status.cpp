@@ -30,6 +30,16 @@ TakenStatus look_of(const struct stat& status, std::int64_t taken_ns) {
 /// little ahead of ours.
 constexpr std::int64_t kSettledNs = 3'000'000'000;
 
+/// The status of `name` in `folder`, taken with the flags of `fstatat`; with `regular_only`, none for anything but a
+/// regular file.
+std::optional<TakenStatus> look_in(int folder, const char* name, int flags, bool regular_only) {
+    const std::int64_t before = now_ns();
+    struct stat status {};
+    if (::fstatat(folder, name, &status, flags) != 0 || (regular_only && !S_ISREG(status.st_mode)))
+        return std::nullopt;
+    return look_of(status, before);
+}
+
 } // namespace
 
 bool TakenStatus::settled() const {
@@ -37,27 +47,15 @@ bool TakenStatus::settled() const {
 }
 
 std::optional<TakenStatus> look_at_file(const Path& path) {
-    const std::int64_t before = now_ns();
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return look_of(status, before);
+    return look_in(AT_FDCWD, path.c_str(), 0, false);
 }
 
 std::optional<TakenStatus> look_at_file_in(int folder, const char* name) {
-    const std::int64_t before = now_ns();
-    struct stat status {};
-    if (::fstatat(folder, name, &status, 0) != 0)
-        return std::nullopt;
-    return look_of(status, before);
+    return look_in(folder, name, 0, false);
 }
 
 std::optional<TakenStatus> look_at_file_at(int folder, const Path& name) {
-    const std::int64_t before = now_ns();
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return look_of(status, before);
+    return look_in(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, true);
 }
 
 } // namespace tarvelin

@@ -18,6 +18,8 @@ struct FileStatus {
     std::int64_t mtime_ns = 0;
     std::int64_t ctime_ns = 0;
 
+    /// The modification time in whole milliseconds, as the store keeps it; 0 for a time before 1970.
+    std::int64_t mtime_ms() const { return mtime_ns < 0 ? 0 : mtime_ns / 1'000'000; }
     bool operator==(const FileStatus&) const = default;
 };
 

@@ -16,10 +16,6 @@
 namespace tarvelin {
 namespace {
 
-std::int64_t milliseconds(const FileStatus& status) {
-    return status.mtime_ns < 0 ? 0 : status.mtime_ns / 1'000'000;
-}
-
 struct KnownFile {
     /// The hash of a file changed shortly before the look is not kept.
     TakenStatus look;
@@ -101,7 +97,7 @@ std::vector<std::optional<HashedFile>> hash_files(const std::vector<const Path*>
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (found[i])
-            hashed[i] = HashedFile{milliseconds(found[i]->look.status), found[i]->hash, found[i]->look.taken_ns};
+            hashed[i] = HashedFile{found[i]->look.status.mtime_ms(), found[i]->hash, found[i]->look.taken_ns};
     }
     return hashed;
 }

@@ -1,11 +1,10 @@
 #include "core/storage/source_files.h"
 
+#include "base/file_status.h"
 #include "base/fnv.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
 #include "core/storage/entry_rows.h"
-
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -15,10 +14,8 @@
 namespace tarvelin {
 
 std::int64_t file_mtime_ms(const Path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || status.st_mtim.tv_sec < 0)
-        return 0;
-    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    const std::optional<TakenStatus> look = look_at_file(path);
+    return look ? look->status.mtime_ms() : 0;
 }
 
 std::uint64_t content_hash(std::string_view bytes) {
@@ -26,6 +23,9 @@ std::uint64_t content_hash(std::string_view bytes) {
 }
 
 namespace {
+
+/// The columns that `read_stamps` reads.
+constexpr std::string_view kStampColumns = "id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms";
 
 /// A file's row up to its fingerprint; the layout's columns follow it in a query that reads them.
 StoredSourceFile read_stamps(sql::Row& row) {
@@ -49,9 +49,9 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
         std::string entry_order;
     };
     TRY_ASSIGN(std::vector<Read> rows,
-               database.query("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
-                              "resource_comments_json, entry_order_json FROM source_files WHERE project_id = ?1 AND "
-                              "(?2 IS NULL OR locale = ?2) ORDER BY locale, rel_path",
+               database.query(fmt::format("SELECT {}, resource_comments_json, entry_order_json FROM source_files WHERE "
+                                          "project_id = ?1 AND (?2 IS NULL OR locale = ?2) ORDER BY locale, rel_path",
+                                          kStampColumns),
                               {project_id, locale}, [](sql::Row& row) {
                                   StoredSourceFile file = read_stamps(row);
                                   std::string comments = row.text();
@@ -73,21 +73,18 @@ namespace {
 Result<std::optional<StoredSourceFile>> load_one_source_file(sql::Database& database, std::string_view where,
                                                              sql::Values values, bool with_lists) {
     if (!with_lists) {
-        return database.query_optional(
-            fmt::format("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "
-                        "WHERE {}",
-                        where),
-            std::move(values), read_stamps);
+        return database.query_optional(fmt::format("SELECT {} FROM source_files WHERE {}", kStampColumns, where),
+                                       std::move(values), read_stamps);
     }
-    return database.query_optional(fmt::format("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
-                                               "resource_comments_json, entry_order_json FROM source_files WHERE {}",
-                                               where),
-                                   std::move(values), [](sql::Row& row) {
-                                       StoredSourceFile file = read_stamps(row);
-                                       file.resource_comments = string_list_from_json(row.text());
-                                       file.entry_order = string_list_from_json(row.text());
-                                       return file;
-                                   });
+    return database.query_optional(
+        fmt::format("SELECT {}, resource_comments_json, entry_order_json FROM source_files WHERE {}", kStampColumns,
+                    where),
+        std::move(values), [](sql::Row& row) {
+            StoredSourceFile file = read_stamps(row);
+            file.resource_comments = string_list_from_json(row.text());
+            file.entry_order = string_list_from_json(row.text());
+            return file;
+        });
 }
 
 } // namespace
@@ -105,8 +102,9 @@ Result<std::optional<StoredSourceFile>> load_source_file_at(sql::Database& datab
 
 Result<std::vector<StoredSourceFile>> load_source_file_stamps(sql::Database& database, std::int64_t project_id,
                                                               const std::string& locale) {
-    return database.query("SELECT id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms FROM source_files "
-                          "WHERE project_id = ?1 AND locale = ?2 ORDER BY rel_path",
+    return database.query(fmt::format("SELECT {} FROM source_files WHERE project_id = ?1 AND locale = ?2 ORDER BY "
+                                      "rel_path",
+                                      kStampColumns),
                           {project_id, locale}, read_stamps);
 }
 
