@@ -593,18 +593,16 @@ Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
         TRY(check_stop(stop));
         // A splice keeps the keys and resource comments, so the layout that the document took in with that parse
         // stands: hashing 40,000 keys again took a millisecond.
-        if (changed && digest.files.contains(file.file.rel_path)) {
-            TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest, changed));
-            continue;
-        }
-        const std::uint64_t layout =
-            layout_digest(file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order);
-        if (const auto known = digest.files.find(file.file.rel_path);
-            known == digest.files.end() || known->second != layout) {
-            TRY(doc.upsert_file_meta(
-                file.file.rel_path,
-                FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
-            digest.files.insert_or_assign(file.file.rel_path, layout);
+        if (!changed || !digest.files.contains(file.file.rel_path)) {
+            const std::uint64_t layout =
+                layout_digest(file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order);
+            if (const auto known = digest.files.find(file.file.rel_path);
+                known == digest.files.end() || known->second != layout) {
+                TRY(doc.upsert_file_meta(
+                    file.file.rel_path,
+                    FileDocMeta{file.file.is_flat_file, file.bundle.resource_comments, file.bundle.entry_order}));
+                digest.files.insert_or_assign(file.file.rel_path, layout);
+            }
         }
         TRY(apply_file_entries_to_doc(doc, file.file.rel_path, file.bundle, digest, changed));
     }

@@ -61,8 +61,8 @@ void index(LocaleFileRows& rows) {
         list_keys(rows, file);
 }
 
-std::shared_ptr<LocaleFileRows> rows_of(std::vector<StoredSourceFile> files, bool with_lists) {
-    auto rows = std::make_shared<LocaleFileRows>();
+std::unique_ptr<LocaleFileRows> rows_of(std::vector<StoredSourceFile> files, bool with_lists) {
+    auto rows = std::make_unique<LocaleFileRows>();
     rows->files = std::move(files);
     rows->with_lists = with_lists;
     index(*rows);

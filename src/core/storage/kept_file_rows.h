@@ -62,7 +62,7 @@ public:
 private:
     struct Held {
         std::optional<std::vector<std::string>> locales;
-        StringMap<std::shared_ptr<LocaleFileRows>> by_locale;
+        StringMap<std::unique_ptr<LocaleFileRows>> by_locale;
     };
 
     KeptFileRows(sql::Database& database, std::int64_t project_id, std::optional<sql::Database::Stamp> taken, Held held)
