@@ -266,6 +266,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
     };
     const auto is_source = [&](std::size_t i) { return loaders[i].resource.locale == catalog.source_locale; };
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
+    kept.edits.resize(loaders.size());
     kept.digests.resize(loaders.size());
     const SourceParser& parser = source_parser_for(catalog.source_format);
     std::vector<std::optional<TarvelinError>> failures(loaders.size());
@@ -281,6 +282,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
             loaders[i].validated = previous->validated[i];
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
+            kept.edits[i].emplace();
             return;
         }
         if (before && !is_source(i)) {
@@ -294,6 +296,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
             loaders[i].validated = previous->validated[i];
             digest->keys = known->keys;
             kept.changes[i] = LocaleChange::Kept;
+            kept.edits[i].emplace();
             return;
         }
         // A locale parsed before whose files changed only within some entries is parsed only there.
@@ -310,6 +313,8 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
             loaders[i].resource = std::move(spliced->resource);
             loaders[i].diagnostics = std::move(spliced->diagnostics);
             loaders[i].validated = spliced->validated;
+            if (!spliced->replaced_terms)
+                kept.edits[i] = std::move(spliced->replaced_messages);
         } else {
             if (boundary) {
                 if (Result<> read = read_unread(loaders[i].resource, *boundary); !read) {
@@ -325,9 +330,11 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
             return;
         }
         digest->keys = *keys;
-        if (same_files)
+        if (same_files) {
+            // Parsed again from the same bytes, it has the same messages.
             kept.changes[i] = LocaleChange::Kept;
-        else if (known && known->keys == *keys)
+            kept.edits[i].emplace();
+        } else if (known && known->keys == *keys)
             kept.changes[i] = LocaleChange::SameKeys;
     });
     TRY(first_failure(failures));

@@ -5,6 +5,7 @@
 #include "core/build/boundary.h"
 #include "core/build/discovery.h"
 #include "core/config/config.h"
+#include "core/model/format_record.h"
 #include "core/model/ir.h"
 
 #include <array>
@@ -65,6 +66,9 @@ struct KeptCatalog {
     std::vector<std::size_t> validated{};
     /// Each locale's change from the catalog before.
     std::vector<LocaleChange> changes{};
+    /// Which messages changed: none for a locale kept, those its splice made again for one parsed only where its files
+    /// changed, unknown for one parsed whole or whose terms changed.
+    MessageEdits edits{};
     /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
     std::vector<std::optional<LocaleDigest>> digests{};
     /// The files that the load found, for its build to take; the next load lists them afresh.

@@ -61,6 +61,7 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
     result.layout = std::move(fresh.layout);
     result.printed = std::move(fresh.printed);
     result.fluent_ids = std::move(fresh.fluent_ids);
+    result.entry_prints = std::move(fresh.entry_prints);
     LocaleSplit& split = result.split.emplace();
 
     const auto move_range = [](auto& to, auto& from, std::size_t begin, std::size_t end) {
@@ -112,19 +113,22 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
 }
 
 /// A target of a build after `before`: only the locales of `only` written again, when its writer and its earlier
-/// result allow it. A writer that needs the locales left unparsed gives no split, and is given `whole`'s catalog.
+/// result allow it, with what that build printed of their entries. A writer that needs the locales left unparsed gives
+/// no split, and is given `whole`'s catalog.
 Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog,
                                                  const std::function<const ProjectCatalog&()>& whole,
                                                  const TargetConfig& target, const TargetCompileResult* before,
-                                                 const LocaleMask* only, Printing printing) {
+                                                 const LocaleMask* only, Printing printing, const EntryPrints* prints,
+                                                 const MessageEdits& edits) {
     if (!before || !only || !before->split || before->target_id != target.id || before->format != target.format ||
         !writes_locales_apart(target.format))
         return compile_target(whole(), target, printing);
-    TRY_ASSIGN(TargetCompileResult fresh, compile_target_locales(catalog, target, *only, *before, printing));
+    TRY_ASSIGN(TargetCompileResult fresh,
+               compile_target_locales(catalog, target, *only, *before, printing, prints, &edits));
     if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size())) {
         if (&whole() == &catalog)
             return compile_target(catalog, target, printing);
-        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before, printing));
+        TRY_ASSIGN(fresh, compile_target_locales(whole(), target, *only, *before, printing, prints, &edits));
         if (!fresh.split || !splits_alike(*before->split, *fresh.split, only->size()))
             return compile_target(whole(), target, printing);
     }
@@ -216,6 +220,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
     // Whatever fails below, the next build starts afresh.
     std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
+    std::vector<std::shared_ptr<const EntryPrints>> prints_before = std::exchange(last.prints, {});
     last.report = nullptr;
     last.config.reset();
     // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
@@ -265,6 +270,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // once, the two XML writers among them, some 1.1 GB at 40,000 keys. A build that writes only some locales makes
     // all at once, as each target then has too little work to fill the cores alone.
     const std::size_t at_once = only ? targets.size() : kTargetsAtOnce;
+    std::vector<std::shared_ptr<const EntryPrints>> prints(targets.size());
     for (std::size_t begin = 0; begin < targets.size(); begin += at_once) {
         const std::size_t count = std::min(at_once, targets.size() - begin);
         const std::size_t status_tasks = begin == 0 && status_kept ? 1 : 0;
@@ -282,9 +288,11 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const std::size_t index = begin + task - status_tasks;
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
+                const EntryPrints* printed =
+                    earlier && index < prints_before.size() ? prints_before[index].get() : nullptr;
                 Result<TargetCompileResult>& result = results[index - begin].emplace(
                     compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr,
-                                         made ? Printing::WhereWritten : Printing::Whole));
+                                         made ? Printing::WhereWritten : Printing::Whole, printed, last.catalog.edits));
                 if (made && result) {
                     made(boundary, targets[index], loaded, index, *result);
                     std::ranges::for_each(result->files, &CompiledFile::print_whole);
@@ -299,6 +307,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                     failed = std::move(result.error());
                     return false;
                 }
+                prints[index] = std::move(result->entry_prints);
                 report.targets.push_back(std::move(*result));
                 return true;
             });
@@ -312,10 +321,13 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // parses them again, as after a quiet spell, and tells their changes from the digests.
     if (peak && peak->waited_for())
         last.catalog.keep_digests_only();
+    else
+        last.prints = std::move(prints);
     last.config = config;
     last.matcher = matcher;
     // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
     let_go_later(std::move(before));
+    let_go_later(std::make_shared<const std::vector<std::shared_ptr<const EntryPrints>>>(std::move(prints_before)));
     return CompiledProject{std::move(location), std::move(config),  std::move(report),
                            std::move(boundary), std::move(refused), std::move(last.catalog.sources)};
 }

@@ -61,6 +61,9 @@ struct LastBuild {
     /// The protected terms that the report's status was computed with: while they stay, the status of the locales
     /// kept is taken from it.
     ProtectedTermMatcher matcher{};
+    /// By target, what the report's build printed of each entry of the locales it wrote, when it wrote some alone;
+    /// the next build after an edit prints again only what the edit touched. Let go with the parsed catalog.
+    std::vector<std::shared_ptr<const EntryPrints>> prints{};
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the

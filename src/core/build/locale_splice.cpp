@@ -153,6 +153,12 @@ std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<Sour
             return std::nullopt;
     }
 
+    std::vector<std::size_t> replaced_messages;
+    replaced_messages.reserve(new_messages.size());
+    for (const auto& [index, entry] : new_messages)
+        replaced_messages.push_back(index);
+    std::ranges::sort(replaced_messages);
+    const bool replaced_terms = !new_terms.empty();
     replace(resource.messages, new_messages);
     replace(resource.terms, new_terms);
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -162,7 +168,9 @@ std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<Sour
     resource.sources = std::move(sources);
     SplicedLocale spliced{.resource = std::move(resource),
                           .diagnostics = {file_diagnostics.begin(), file_diagnostics.end()},
-                          .same_keys = same_keys};
+                          .same_keys = same_keys,
+                          .replaced_messages = std::move(replaced_messages),
+                          .replaced_terms = replaced_terms};
     // The validation reads the texts as well as the keys: it is made again, as cheap as when the locale loads whole.
     std::vector<CompilerDiagnostic> validation = parser.validate_locale(spliced.resource.locale, spliced.resource);
     spliced.validated = validation.size();

@@ -30,6 +30,10 @@ struct SplicedLocale {
     /// Whether every entry also kept its value or its lack of one and its attributes' names, which with its key are
     /// what tells whether a locale has the same keys as before.
     bool same_keys = true;
+    /// The messages made again, by their indexes in the locale's map, in rising order, and whether any term was: what
+    /// is written of the others stays as the build before wrote it, but for what refers to another entry.
+    std::vector<std::size_t> replaced_messages;
+    bool replaced_terms = false;
 };
 
 /// What parsing and merging `sources` gives, made from `before`, parsed from files of the same paths in the same order,

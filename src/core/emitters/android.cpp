@@ -147,7 +147,7 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
     TargetOutput output(catalog, target, only, "_");
     const NameTable names(output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames);
     return output.write_locales([&](LocaleOutput& locale) {
-        const std::vector<std::string> printed = locale.print_entries([&](const EntryContext& entry) {
+        const std::vector<std::string>& printed = locale.print_entries([&](const EntryContext& entry) {
             XmlWriter xml = XmlWriter::fragment(kIndent, 1);
             EntryWriter(xml, entry, names).write();
             return std::move(xml).finish();

@@ -282,14 +282,19 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
 /// `before` when its layout still fits, which then needs only the written locales listed; otherwise gathered from every
 /// locale.
 TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& written,
-                                  LocaleTexts printed, const TargetCompileResult* before) {
+                                  LocaleTexts printed, const LocaleSelection& only) {
+    const TargetCompileResult* before = only.before;
+    const auto selection = [&](LocaleMask listed) {
+        return LocaleSelection{
+            .written = written, .listed = std::move(listed), .prints = only.prints, .edits = only.edits};
+    };
     // Every locale kept its entries, so the keys lie as they lay in the build before, unless a written locale's count
     // or the comment of a record tells otherwise: known before anything is printed.
     const std::shared_ptr<const GatheredLayout> kept = !written.empty() && before->layout ? before->layout : nullptr;
     std::optional<TargetOutput> output;
     std::shared_ptr<const GatheredLayout> layout;
     if (kept) {
-        output.emplace(catalog, target, LocaleSelection{written, LocaleMask(written.size(), false)});
+        output.emplace(catalog, target, selection(LocaleMask(written.size(), false)));
         const bool counts_kept = std::ranges::all_of(output->locales(), [&](const LocaleOutput& locale) {
             return !written[locale.index()] || locale.entries().size() == before->locale_texts[locale.index()]->size();
         });
@@ -298,7 +303,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             output.reset();
     }
     if (!layout) {
-        output.emplace(catalog, target, LocaleSelection{written, LocaleMask()});
+        output.emplace(catalog, target, selection(LocaleMask()));
         GatheredLayout gathered = lay_out_by_key(*output);
         gather_comments(*output, gathered);
         layout = std::make_shared<const GatheredLayout>(std::move(gathered));
@@ -306,7 +311,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
 
     printed.resize(output->locales().size());
     output->for_each_locale([&](LocaleOutput& locale) {
-        const std::vector<std::string> texts =
+        const std::vector<std::string>& texts =
             locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
@@ -322,10 +327,10 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
 } // namespace
 
 TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
-                                         const LocaleMask& only, const TargetCompileResult* before) {
-    LocaleMask written = only;
-    LocaleTexts printed = texts_kept_from(before, written);
-    return write_catalog(catalog, target, written, std::move(printed), before);
+                                         const LocaleSelection& only) {
+    LocaleMask written = only.written;
+    LocaleTexts printed = texts_kept_from(only.before, written);
+    return write_catalog(catalog, target, written, std::move(printed), only);
 }
 
 } // namespace tarvelin

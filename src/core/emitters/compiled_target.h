@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace tarvelin {
@@ -91,6 +92,21 @@ struct PrintedRecords {
     std::vector<std::size_t> ends{};
 };
 
+/// What a writer printed of each entry of the locales that a build after an edit wrote, for the next such build to take
+/// for the entries that its edit did not touch: at 40,000 keys, printing them all again was most of that build.
+struct EntryPrints {
+    /// The items of one printing of a locale, in runs, with each run's warnings.
+    struct Printed {
+        const std::type_info* type = nullptr;
+        std::shared_ptr<const void> items{};
+        std::size_t count = 0;
+        std::vector<std::vector<CompilerDiagnostic>> warnings{};
+    };
+    /// By the locale's place in the catalog, its printings in the order the writer made them; none for a locale that
+    /// the build did not write.
+    std::vector<std::vector<Printed>> locales{};
+};
+
 /// What writing one target gave: its files and diagnostics, each in a fixed order.
 struct TargetCompileResult {
     std::string target_id;
@@ -109,6 +125,9 @@ struct TargetCompileResult {
     /// For a Fluent target of another syntax: the ids it gave the keys, which depend on every locale's keys alone, so
     /// a next build whose locales all kept their keys takes them as they are.
     std::shared_ptr<const FluentIds> fluent_ids{};
+    /// For a writer that prints its entries apart, in a build that wrote some locales alone: what it printed of them,
+    /// which the build's caller keeps for the next build rather than with the result.
+    std::shared_ptr<const EntryPrints> entry_prints{};
 };
 
 } // namespace tarvelin

@@ -36,7 +36,7 @@ Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const 
     if (writers.locales)
         return writers.locales(catalog, target, {});
     if (writers.gathered)
-        return printed(writers.gathered(catalog, target, {}, nullptr), printing);
+        return printed(writers.gathered(catalog, target, {}), printing);
     return writers.whole(catalog, target);
 }
 
@@ -46,17 +46,20 @@ bool writes_locales_apart(TargetFormat format) {
 
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
                                                    const LocaleMask& only, const TargetCompileResult& before,
-                                                   Printing printing) {
+                                                   Printing printing, const EntryPrints* prints,
+                                                   const MessageEdits* edits) {
     const Writers& writers = writers_of(target.format);
-    if (writers.gathered)
-        return printed(writers.gathered(catalog, target, only, &before), printing);
+    if (writers.gathered) {
+        const LocaleSelection selection{.written = only, .before = &before, .prints = prints, .edits = edits};
+        return printed(writers.gathered(catalog, target, selection), printing);
+    }
     if (writers.locales) {
         // The keys are those of the build before, so a locale kept that brought none of its own then brings none now
         // and need not be listed.
         LocaleMask listed;
         if (before.split && before.split->adds_keys.size() == only.size())
             listed = before.split->adds_keys;
-        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed), &before});
+        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed), &before, prints, edits});
     }
     return writers.whole(catalog, target);
 }

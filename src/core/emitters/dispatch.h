@@ -20,9 +20,12 @@ bool writes_locales_apart(TargetFormat format);
 /// `compile_target` for the locales of `only` alone, when the format's writer can (see `writes_locales_apart`): the
 /// others' files and warnings are left out, and the result's `split` says where each locale's go. A writer of one
 /// file for every locale takes what it made of the others from `before`, the target's result in the build before, of
-/// the same locales with the same keys. Other writers write every locale.
+/// the same locales with the same keys. Other writers write every locale. Given what `before`'s build printed of each
+/// entry and which messages changed since, the writers that print entries apart print only the entries changed.
 Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog, const TargetConfig& target,
                                                    const LocaleMask& only, const TargetCompileResult& before,
-                                                   Printing printing = Printing::Whole);
+                                                   Printing printing = Printing::Whole,
+                                                   const EntryPrints* prints = nullptr,
+                                                   const MessageEdits* edits = nullptr);
 
 } // namespace tarvelin

@@ -34,8 +34,10 @@ void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const 
     }
     const ResolveContext context{resource,  target.id,           target.format, resource.locale.tag(),
                                  entry.key, entry.message->span, diagnostics};
-    if (needs_resolution(*entry.original, context))
+    if (needs_resolution(*entry.original, context)) {
         entry.resolved = resolve_pattern_for_target(*entry.original, context);
+        entry.refers_to_others = refers_to_entries(*entry.original);
+    }
     // Only these write a match of several selectors as one; the rest see selects within selects.
     if (target.format != TargetFormat::Mf2 && target.format != TargetFormat::I18next) {
         if (std::optional<Pattern> nested = nest_matches(entry.pattern()))

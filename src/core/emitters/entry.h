@@ -30,6 +30,8 @@ struct FlattenedEntry {
     std::size_t key_index = 0;
     /// Set by `TargetOutput`: the source locale's entry for the same message or attribute, if it has one.
     const FlattenedEntry* source = nullptr;
+    /// Set once resolved: whether the pattern takes text from other messages or terms of its locale.
+    bool refers_to_others = false;
 };
 
 /// The entries of a locale in source order, each message's value before its attributes, with their patterns as parsed.

@@ -220,7 +220,7 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());
         PoEntries entries(locale);
-        const std::vector<PrintedMessage> messages = locale.print_entries(
+        const std::vector<PrintedMessage>& messages = locale.print_entries(
             [&](const EntryContext& entry) { return print_message(entries.translated(entry, forms.gettext_slots)); });
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);

@@ -5,6 +5,8 @@
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
 
+#include <algorithm>
+#include <ranges>
 #include <span>
 #include <unordered_map>
 
@@ -98,16 +100,24 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
 /// between the two.
 std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
-    const std::vector<PreparedMessage> messages =
-        locale.print_in_runs(pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
+    const auto edited = [&](std::size_t i) { return locale.edited(pairs[i]); };
+    const std::vector<PreparedMessage>& messages = locale.print_unless_kept(
+        pairs.size(),
+        [&](std::size_t i, const LocaleOutput::Run& run) {
             return prepare_message(pairs[i].entry(), pairs[i].translation, run);
-        });
+        },
+        edited);
     const Contexts contexts = group_messages(output, locale, pairs, context_mode);
     const std::vector<bool> shares = context_mode ? shares_source(contexts, messages) : std::vector<bool>(pairs.size());
-    const std::vector<std::string> printed =
-        locale.print_in_runs(pairs.size(), [&](std::size_t i, const LocaleOutput::Run&) {
-            return print_message(messages[i], context_mode, shares[i]);
-        });
+    // Whether a message shares its source text depends on the others of its context, whose source texts stay but for
+    // those of the messages that the source lacks, which are their translations.
+    const bool shares_edited =
+        context_mode && std::ranges::any_of(std::views::iota(std::size_t{0}, pairs.size()),
+                                            [&](std::size_t i) { return !pairs[i].source && edited(i); });
+    const std::vector<std::string>& printed = locale.print_unless_kept(
+        pairs.size(),
+        [&](std::size_t i, const LocaleOutput::Run&) { return print_message(messages[i], context_mode, shares[i]); },
+        [&](std::size_t i) { return shares_edited || edited(i); });
 
     XmlWriter xml = start_xml_file(output);
     xml.raw_line("<!DOCTYPE TS>");

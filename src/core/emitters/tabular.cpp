@@ -58,11 +58,11 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
 
 /// The rows of one locale, its entries' in order.
 std::vector<std::string> locale_cells(LocaleOutput& locale) {
-    std::vector<std::vector<std::string>> of_entries = locale.print_entries(entry_cells);
+    const std::vector<std::vector<std::string>>& of_entries = locale.print_entries(entry_cells);
     std::vector<std::string> cells;
     cells.reserve(3 * of_entries.size());
-    for (std::vector<std::string>& entry : of_entries)
-        std::ranges::move(entry, std::back_inserter(cells));
+    for (const std::vector<std::string>& entry : of_entries)
+        cells.insert(cells.end(), entry.begin(), entry.end());
     return cells;
 }
 
@@ -215,15 +215,18 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
 
 } // namespace
 
-TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
-                                 const TargetCompileResult* before) {
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target,
+                                 const LocaleSelection& only) {
     const bool tsv = target.format == TargetFormat::Tsv;
     const char delimiter = tsv ? '\t' : ',';
-    LocaleMask written = only;
+    const TargetCompileResult* before = only.before;
+    LocaleMask written = only.written;
     LocaleTexts cells = texts_kept_from(before, written);
     // The table is made of the cells alone, so the locales kept need not be listed.
     const LocaleMask listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
-    TargetOutput output(catalog, target, LocaleSelection{written, listed});
+    TargetOutput output(
+        catalog, target,
+        LocaleSelection{.written = written, .listed = listed, .prints = only.prints, .edits = only.edits});
 
     cells.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) {

@@ -17,6 +17,8 @@ namespace {
 using Diagnostics = std::vector<CompilerDiagnostic>;
 
 constexpr std::size_t kUnnumbered = std::numeric_limits<std::size_t>::max();
+/// The items printed together on one thread.
+constexpr std::size_t kRun = 1024;
 
 /// Identifies an entry across locales. Its key does not: with "_" as separator, `a_b` may be a message or `a.b`.
 struct EntryId {
@@ -116,7 +118,6 @@ std::string LocaleOutput::underscored_tag() const {
 
 void LocaleOutput::visit_in_runs(std::size_t count,
                                  const std::function<void(std::size_t index, const Run& run)>& visit) {
-    constexpr std::size_t kRun = 1024;
     const std::size_t runs = (count + kRun - 1) / kRun;
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     parallel_for(runs, [&](std::size_t run) {
@@ -127,6 +128,65 @@ void LocaleOutput::visit_in_runs(std::size_t count,
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
+}
+
+const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& type, std::size_t count) const {
+    if (!printed_before_ || printed_.size() >= printed_before_->size())
+        return nullptr;
+    const EntryPrints::Printed& before = (*printed_before_)[printed_.size()];
+    return *before.type == type && before.count == count ? &before : nullptr;
+}
+
+std::vector<std::vector<CompilerDiagnostic>>
+LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
+                                const std::function<bool(std::size_t index)>& edited,
+                                const std::function<void(std::size_t index, const Run* run)>& visit) {
+    const std::size_t runs = (count + kRun - 1) / kRun;
+    std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
+    const bool kept = before && before->warnings.size() == runs;
+    parallel_for(runs, [&](std::size_t run) {
+        const std::size_t begin = run * kRun;
+        const std::size_t end = std::min(count, begin + kRun);
+        bool taken = kept;
+        for (std::size_t i = begin; taken && i < end; ++i)
+            taken = !edited(i);
+        if (taken) {
+            for (std::size_t i = begin; i < end; ++i)
+                visit(i, nullptr);
+            warnings[run] = before->warnings[run];
+            return;
+        }
+        const Run into(*this, &warnings[run]);
+        for (std::size_t i = begin; i < end; ++i)
+            visit(i, &into);
+    });
+    return warnings;
+}
+
+void LocaleOutput::hold_printed(const std::type_info& type, std::shared_ptr<const void> items, std::size_t count,
+                                std::vector<std::vector<CompilerDiagnostic>> warnings) {
+    for (std::vector<CompilerDiagnostic>& run : warnings) {
+        if (keeps_printed_)
+            diagnostics_.insert(diagnostics_.end(), run.begin(), run.end());
+        else
+            diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
+                                std::make_move_iterator(run.end()));
+    }
+    if (!keeps_printed_)
+        warnings.clear();
+    printed_.push_back({.type = &type, .items = std::move(items), .count = count, .warnings = std::move(warnings)});
+}
+
+bool LocaleOutput::edited(const FlattenedEntry& entry) const {
+    if (edited_.empty() || entry.refers_to_others || &entry < entries_.data() ||
+        &entry >= entries_.data() + entries_.size())
+        return true;
+    return edited_[static_cast<std::size_t>(&entry - entries_.data())];
+}
+
+bool LocaleOutput::edited(const EntryPair& pair) const {
+    // A build that takes prints from the one before keeps the source locale as it was.
+    return pair.translation ? edited(*pair.translation) : edited_.empty();
 }
 
 void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
@@ -198,12 +258,38 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         }
     });
     number_keys();
+    take_prints_from(only);
     // Once an entry, since its writer may render a text several times.
     for_each_locale([](LocaleOutput& locale) {
         locale.visit_in_runs(locale.contexts_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
             warn_unescapable_syntax(locale.contexts_[i].warning_into(run.warnings_));
         });
     });
+}
+
+void TargetOutput::take_prints_from(const LocaleSelection& only) {
+    const std::size_t count = catalog_.locales.size();
+    const bool kept = only.prints && only.edits && only.prints->locales.size() == count &&
+                      only.edits->size() == count && all_locales_ && source_ && (*only.edits)[source_->index_] &&
+                      (*only.edits)[source_->index_]->empty();
+    for (LocaleOutput& locale : locales_) {
+        if (!writes(locale) || only_.empty())
+            continue;
+        locale.keeps_printed_ = true;
+        const std::optional<std::vector<std::size_t>>* edits = kept ? &(*only.edits)[locale.index_] : nullptr;
+        if (!edits || !*edits || only.prints->locales[locale.index_].empty())
+            continue;
+        const auto& messages = locale.resource_->messages.values_container();
+        std::unordered_set<const MessageEntry*> changed;
+        for (const std::size_t index : **edits) {
+            if (index < messages.size())
+                changed.insert(&messages[index].second);
+        }
+        locale.printed_before_ = &only.prints->locales[locale.index_];
+        locale.edited_.reserve(locale.entries_.size());
+        for (const FlattenedEntry& entry : locale.entries_)
+            locale.edited_.push_back(changed.contains(entry.message));
+    }
 }
 
 void TargetOutput::number_keys() {
@@ -285,8 +371,13 @@ std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale
 
 void TargetOutput::for_each_locale(const std::function<void(LocaleOutput&)>& write) {
     parallel_for(locales_.size(), [&](std::size_t index) {
-        if (writes(locales_[index]))
-            write(locales_[index]);
+        LocaleOutput& locale = locales_[index];
+        if (!writes(locale))
+            return;
+        write(locale);
+        // Once its files are made, a locale's printings are let go, unless the next build takes them.
+        if (!locale.keeps_printed_)
+            locale.printed_.clear();
     });
 }
 
@@ -330,6 +421,14 @@ TargetCompileResult TargetOutput::finish() {
         add(locale.diagnostics_);
     if (all_locales_ && !lists_unparsed_)
         result.split = std::move(split);
+    if (std::ranges::any_of(locales_, [](const LocaleOutput& locale) { return locale.keeps_printed_; })) {
+        EntryPrints prints{.locales = std::vector<std::vector<EntryPrints::Printed>>(catalog_.locales.size())};
+        for (LocaleOutput& locale : locales_) {
+            if (locale.keeps_printed_)
+                prints.locales[locale.index_] = std::move(locale.printed_);
+        }
+        result.entry_prints = std::make_shared<const EntryPrints>(std::move(prints));
+    }
     return result;
 }
 

@@ -244,12 +244,15 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
         return EntryPrinter(locale, layout, run, ids)
             .print(pair.entry(), locale.is_source() ? nullptr : pair.translation);
     };
-    std::vector<PrintedEntry> printed = locale.print_in_runs(
-        pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); });
+    const std::vector<PrintedEntry>& asked = locale.print_unless_kept(
+        pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); },
+        [&](std::size_t i) { return locale.edited(pairs[i]); });
 
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
     // and the entries whose ids changed printed again.
-    if (!asks_distinct_ids(printed)) {
+    std::optional<std::vector<PrintedEntry>> distinct;
+    if (!asks_distinct_ids(asked)) {
+        std::vector<PrintedEntry>& printed = distinct.emplace(asked);
         UsedIdentifiers used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();
         std::vector<std::string> ids;
@@ -268,7 +271,8 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
     // With room for the closing tags.
-    xml.splice_all(printed, 256, [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
+    xml.splice_all(distinct ? *distinct : asked, 256,
+                   [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
     return std::move(xml).finish();
 }
 

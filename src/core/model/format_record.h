@@ -15,6 +15,7 @@ namespace tarvelin {
 struct ProjectCatalog;
 struct TargetConfig;
 struct TargetCompileResult;
+struct EntryPrints;
 class ReaderContext;
 struct ReaderOutcome;
 struct SniffResult;
@@ -22,6 +23,10 @@ class JsonDocumentClues;
 
 /// Which of the catalog's locales a writer writes, by their place in the catalog; empty for every locale.
 using LocaleMask = std::vector<bool>;
+
+/// Of each of a catalog's locales, the indexes in its messages of those that changed since the load before, in rising
+/// order; none where that is not known.
+using MessageEdits = std::vector<std::optional<std::vector<std::size_t>>>;
 
 /// The locales that a writer of locales apart writes, and of the others those it still lists because they bring keys
 /// that no locale before them has.
@@ -32,6 +37,10 @@ struct LocaleSelection {
     LocaleMask listed{};
     /// The target's result of the build before, in which every locale had the keys it has now; null for a whole build.
     const TargetCompileResult* before = nullptr;
+    /// What that build printed of each entry of the locales it wrote, and what changed in the catalog since: an
+    /// entry untouched is then printed as it was. Null where a build has neither.
+    const EntryPrints* prints = nullptr;
+    const MessageEdits* edits = nullptr;
 };
 
 /// Generates a target's files. One that serves several formats tells them apart by `target.format`.
@@ -40,9 +49,10 @@ using TargetWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, cons
 /// locales again and keep the others' files.
 using LocaleWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
                                              const LocaleSelection& only);
-/// Writes one file for every locale, taking the texts of the locales it does not write from the build `before`.
+/// Writes one file for every locale, taking the texts of the locales it does not write from the build `only.before`;
+/// it lists the locales itself.
 using GatheringWriter = TargetCompileResult (*)(const ProjectCatalog& catalog, const TargetConfig& target,
-                                                const LocaleMask& only, const TargetCompileResult* before);
+                                                const LocaleSelection& only);
 
 /// A format reader: fails only when the file's container does not parse, with the matching error kind.
 using ImportReader = Result<ReaderOutcome> (*)(ReaderContext& context);

@@ -247,6 +247,28 @@ struct ChangeFinder {
     const ResolveContext& context;
 };
 
+/// Looks for a reference to a message or term, whose text resolving takes from elsewhere in the locale.
+struct ReferenceFinder {
+    bool operator()(const Pattern& pattern) const { return any(pattern.elements); }
+    bool operator()(const PatternElement& element) const { return std::visit(*this, element); }
+    bool operator()(const InlineExpr& expr) const { return std::visit(*this, expr); }
+    bool operator()(const NamedExpr& named) const { return (*this)(named.value); }
+    bool operator()(const SelectVariant& variant) const { return (*this)(variant.value); }
+    bool operator()(const MatchVariant& variant) const { return (*this)(variant.value); }
+    bool operator()(const FunctionCall& call) const { return any(call.args) || any(call.options); }
+    bool operator()(const Select& select) const { return (*this)(select.selector) || any(select.variants); }
+    bool operator()(const Match& match) const { return any(match.selectors) || any(match.variants); }
+    bool operator()(const Markup& markup) const { return any(markup.options); }
+    bool operator()(const MessageRef&) const { return true; }
+    bool operator()(const TermRef&) const { return true; }
+    bool operator()(const auto&) const { return false; }
+
+    template <typename Item>
+    bool any(const std::vector<Item>& items) const {
+        return std::ranges::any_of(items, *this);
+    }
+};
+
 } // namespace
 
 void ResolveContext::warn(WarningCode code, std::string message) const {
@@ -263,6 +285,10 @@ Pattern resolve_pattern_for_target(const Pattern& pattern, const ResolveContext&
 
 bool needs_resolution(const Pattern& pattern, const ResolveContext& context) {
     return ChangeFinder{context}(pattern);
+}
+
+bool refers_to_entries(const Pattern& pattern) {
+    return ReferenceFinder{}(pattern);
 }
 
 } // namespace tarvelin

@@ -32,4 +32,7 @@ Pattern resolve_pattern_for_target(const Pattern& pattern, const ResolveContext&
 /// messages; the caller can then use the pattern itself instead of a copy.
 bool needs_resolution(const Pattern& pattern, const ResolveContext& context);
 
+/// Whether the pattern refers to a message or term, so that what resolving makes of it depends on more than itself.
+bool refers_to_entries(const Pattern& pattern);
+
 } // namespace tarvelin

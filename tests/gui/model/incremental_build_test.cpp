@@ -267,6 +267,68 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
     }
 }
 
+// A build after an edit prints again only the entries that the edit touched, a thousand at a time, and takes the rest,
+// with their warnings, from the build before: what refers to an entry edited, a term edited, an attribute, a comment
+// and a plural's variant must come out as a whole build prints them.
+TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
+    constexpr int kMessages = 2100;
+    const auto locale_file = [](std::string_view tag, std::string_view term) {
+        std::vector<std::string> entries{fmt::format("-brand = {}", term)};
+        for (int i = 0; i < kMessages; ++i) {
+            if (i == 3)
+                entries.push_back(
+                    fmt::format("count = {{ $n ->\n    [one] One {0}\n   *[other] {{ $n }} {0}\n}}", tag));
+            else if (i == 7)
+                entries.push_back(fmt::format("# Note {}\nm7 = Commented {}", tag, tag));
+            else if (i == 1200)
+                entries.push_back(fmt::format("titled = Title {0}\n    .title = Heading {0}", tag));
+            else if (i == 1500)
+                entries.push_back(fmt::format("uses-brand = With {{ -brand }} {}", tag));
+            else if (i == 2050)
+                entries.push_back(fmt::format("ref = Before {{ m5 }} after {}", tag));
+            else
+                entries.push_back(fmt::format("m{} = Text {} {}", i, i, tag));
+        }
+        return entries;
+    };
+    files = {{"en/main.ftl", locale_file("en", "Brand")},
+             {"de/main.ftl", locale_file("de", "Marke")},
+             {"fr/main.ftl", locale_file("fr", "Marque")},
+             {"pt-BR/main.ftl", {"hello = Olá"}}};
+    auto& german = files[1].second;
+    auto& french = files[2].second;
+    const auto at = [](std::vector<std::string>& entries, int message) -> std::string& { return entries[1 + message]; };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"first build", [] {}},
+        {"a text in the first run", [&] { at(german, 1) = "m1 = Geändert"; }},
+        {"a text that another refers to", [&] { at(german, 5) = "m5 = Bezogen"; }},
+        {"the term", [&] { german[0] = "-brand = Neue Marke"; }},
+        {"an attribute", [&] { at(german, 1200) = "titled = Title de\n    .title = Neue Überschrift"; }},
+        {"a comment", [&] { at(german, 7) = "# Andere Notiz\nm7 = Commented de"; }},
+        {"a plural's variant",
+         [&] { at(german, 3) = "count = { $n ->\n    [one] Ein Ding\n   *[other] { $n } de\n}"; }},
+        {"two locales at once",
+         [&] {
+             at(german, 2000) = "m2000 = Spät";
+             at(french, 0) = "m0 = Tôt";
+         }},
+        {"the first edit undone", [&] { at(german, 1) = "m1 = Text 1 de"; }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        write_sources();
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        // File by file: the outputs are some megabytes, too many to show whole.
+        ASSERT_EQ(kept.files, whole.files) << what;
+        for (const auto& [path, text] : whole.outputs)
+            ASSERT_TRUE(kept.outputs.contains(path) && kept.outputs.at(path) == text) << what << ": " << path;
+        ASSERT_EQ(kept.diagnostics.size(), whole.diagnostics.size()) << what;
+        for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
+            ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i]) << what << ": " << kept.diagnostics[i].message;
+    }
+}
+
 // A file whose status stayed since a build read it long enough after its last write is not read again; every change to
 // a file changes its status, a rewrite within the same second that keeps its size and sets its time back too. A file
 // replaced by another of the same inode, size and times, change time included, would not be told apart, but no

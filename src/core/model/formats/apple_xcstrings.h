@@ -5,7 +5,7 @@
 namespace tarvelin {
 
 TargetCompileResult emit_apple_xcstrings(const ProjectCatalog& catalog, const TargetConfig& target,
-                                         const LocaleMask& only, const TargetCompileResult* before);
+                                         const LocaleSelection& only);
 Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context);
 
 std::optional<SniffResult> sniff_xcstrings_file(std::string_view text, const Path& path);

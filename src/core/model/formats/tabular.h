@@ -7,8 +7,8 @@ namespace tarvelin {
 inline constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
 
 /// Commas or tabs, by `target.format`.
-TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& only,
-                                 const TargetCompileResult* before);
+TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target,
+                                 const LocaleSelection& only);
 /// The delimiter follows `context.format()`.
 Result<ReaderOutcome> import_tabular(ReaderContext& context);
 
