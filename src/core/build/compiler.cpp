@@ -61,6 +61,7 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
     result.layout = std::move(fresh.layout);
     result.printed = std::move(fresh.printed);
     result.fluent_ids = std::move(fresh.fluent_ids);
+    result.names = std::move(fresh.names);
     result.entry_prints = std::move(fresh.entry_prints);
     LocaleSplit& split = result.split.emplace();
 

@@ -145,8 +145,10 @@ private:
 TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const TargetConfig& target,
                                      const LocaleSelection& only) {
     TargetOutput output(catalog, target, only, "_");
-    const NameTable names(output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames);
-    return output.write_locales([&](LocaleOutput& locale) {
+    const std::shared_ptr<const NameTable> kept_names = NameTable::kept_or_made(
+        output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames, only.before);
+    const NameTable& names = *kept_names;
+    TargetCompileResult result = output.write_locales([&](LocaleOutput& locale) {
         const std::vector<std::string>& printed = locale.print_entries([&](const EntryContext& entry) {
             XmlWriter xml = XmlWriter::fragment(kIndent, 1);
             EntryWriter(xml, entry, names).write();
@@ -158,6 +160,8 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
         xml.splice_all(printed, 16);
         locale.add_file(android_values_dir(locale.locale(), catalog) + "/strings.xml", std::move(xml).finish());
     });
+    result.names = kept_names;
+    return result;
 }
 
 } // namespace tarvelin

@@ -17,6 +17,7 @@
 namespace tarvelin {
 
 class FluentIds;
+class NameTable;
 
 /// One generated file, held in memory until it is written.
 struct CompiledFile {
@@ -125,6 +126,9 @@ struct TargetCompileResult {
     /// For a Fluent target of another syntax: the ids it gave the keys, which depend on every locale's keys alone, so
     /// a next build whose locales all kept their keys takes them as they are.
     std::shared_ptr<const FluentIds> fluent_ids{};
+    /// For a writer that names its keys: the names, which depend on the keys alone, taken as they are by a next build
+    /// whose locales all kept their keys.
+    std::shared_ptr<const NameTable> names{};
     /// For a writer that prints its entries apart, in a build that wrote some locales alone: what it printed of them,
     /// which the build's caller keeps for the next build rather than with the result.
     std::shared_ptr<const EntryPrints> entry_prints{};

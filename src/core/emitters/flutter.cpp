@@ -107,8 +107,9 @@ std::string print_message(const std::string& name, const EntryContext& entry) {
 TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const TargetConfig& target,
                                      const LocaleSelection& only) {
     TargetOutput output(catalog, target, only, "_");
-    const NameTable names(output, kArbNames);
-    return output.write_locales([&](LocaleOutput& locale) {
+    const std::shared_ptr<const NameTable> kept_names = NameTable::kept_or_made(output, kArbNames, only.before);
+    const NameTable& names = *kept_names;
+    TargetCompileResult result = output.write_locales([&](LocaleOutput& locale) {
         // Every entry has a name of its own, so that the bundle's members are its entries' in order, each printed
         // apart.
         const std::vector<std::string>& messages = locale.print_entries(
@@ -125,6 +126,8 @@ TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const Target
         text.append("\n}\n");
         locale.add_file("app_" + locale.underscored_tag() + ".arb", std::move(text));
     });
+    result.names = kept_names;
+    return result;
 }
 
 } // namespace tarvelin

@@ -55,6 +55,13 @@ NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : nou
     }
 }
 
+std::shared_ptr<const NameTable> NameTable::kept_or_made(const TargetOutput& output, const NamingRules& rules,
+                                                         const TargetCompileResult* before) {
+    if (before && before->names)
+        return before->names;
+    return std::make_shared<const NameTable>(output, rules);
+}
+
 const std::string& NameTable::name_and_warn(const EntryContext& context) const {
     const auto& [wanted, given] = names_[context.entry().key_index];
     if (given != wanted)

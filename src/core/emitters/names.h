@@ -47,6 +47,10 @@ struct NamingRules {
 class NameTable {
 public:
     NameTable(const TargetOutput& output, const NamingRules& rules);
+    /// The names of the build `before`, whose locales had the keys they have now, when it gave them; else made anew.
+    /// Made one key after another, they took a writer of 40,000 keys longer than the rest of an edit's build.
+    static std::shared_ptr<const NameTable> kept_or_made(const TargetOutput& output, const NamingRules& rules,
+                                                         const TargetCompileResult* before);
 
     const std::string& name(const FlattenedEntry& entry) const { return names_[entry.key_index].given; }
 
