@@ -210,8 +210,17 @@ ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog,
     if (!fits)
         return compute_project_status_with_protected(catalog, matcher);
 
-    ProjectStatusSummary project{
-        .source_locale = before.source_locale, .locales = before.locales, .messages = before.messages};
+    ProjectStatusSummary project{.source_locale = before.source_locale, .locales = before.locales};
+    // Side by side: at 40,000 keys, each with a status in twenty locales, copying them on one thread took as long as
+    // the slowest of an edit's targets.
+    constexpr std::size_t kMessagesAtOnce = 2048;
+    project.messages.resize(before.messages.size());
+    parallel_for((before.messages.size() + kMessagesAtOnce - 1) / kMessagesAtOnce, [&](std::size_t run) {
+        const auto begin = before.messages.begin() + static_cast<std::ptrdiff_t>(run * kMessagesAtOnce);
+        const auto end = before.messages.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(before.messages.size(), (run + 1) * kMessagesAtOnce));
+        std::copy(begin, end, project.messages.begin() + (begin - before.messages.begin()));
+    });
     if (!columns.empty()) {
         const LocaleItems source_items = flatten_locale_items(source->messages);
         parallel_for(columns.size(), [&](std::size_t i) {
