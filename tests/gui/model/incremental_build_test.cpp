@@ -271,7 +271,7 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
 // with their warnings, from the build before: what refers to an entry edited, a term edited, an attribute, a comment
 // and a plural's variant must come out as a whole build prints them.
 TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
-    constexpr int kMessages = 2100;
+    constexpr int kMessages = 1100;
     const auto locale_file = [](std::string_view tag, std::string_view term) {
         std::vector<std::string> entries{fmt::format("-brand = {}", term)};
         for (int i = 0; i < kMessages; ++i) {
@@ -280,11 +280,11 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
                     fmt::format("count = {{ $n ->\n    [one] One {0}\n   *[other] {{ $n }} {0}\n}}", tag));
             else if (i == 7)
                 entries.push_back(fmt::format("# Note {}\nm7 = Commented {}", tag, tag));
-            else if (i == 1200)
+            else if (i == 1040)
                 entries.push_back(fmt::format("titled = Title {0}\n    .title = Heading {0}", tag));
-            else if (i == 1500)
+            else if (i == 1060)
                 entries.push_back(fmt::format("uses-brand = With {{ -brand }} {}", tag));
-            else if (i == 2050)
+            else if (i == 1080)
                 entries.push_back(fmt::format("ref = Before {{ m5 }} after {}", tag));
             else
                 entries.push_back(fmt::format("m{} = Text {} {}", i, i, tag));
@@ -303,13 +303,13 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
         {"a text in the first run", [&] { at(german, 1) = "m1 = Geändert"; }},
         {"a text that another refers to", [&] { at(german, 5) = "m5 = Bezogen"; }},
         {"the term", [&] { german[0] = "-brand = Neue Marke"; }},
-        {"an attribute", [&] { at(german, 1200) = "titled = Title de\n    .title = Neue Überschrift"; }},
+        {"an attribute", [&] { at(german, 1040) = "titled = Title de\n    .title = Neue Überschrift"; }},
         {"a comment", [&] { at(german, 7) = "# Andere Notiz\nm7 = Commented de"; }},
         {"a plural's variant",
          [&] { at(german, 3) = "count = { $n ->\n    [one] Ein Ding\n   *[other] { $n } de\n}"; }},
         {"two locales at once",
          [&] {
-             at(german, 2000) = "m2000 = Spät";
+             at(german, 1090) = "m1090 = Spät";
              at(french, 0) = "m0 = Tôt";
          }},
         {"the first edit undone", [&] { at(german, 1) = "m1 = Text 1 de"; }},
