@@ -75,7 +75,7 @@ void rebuild_ten_targets_after_an_edit(benchmark::State& state) {
         if (!compiled)
             return fail(compiled.error());
         if (state.range(0) == 0)
-            last.catalog.keep_digests_only();
+            last.keep_digests_only();
         TRY(write_build_outputs(*compiled, &staged));
         last.report = std::make_shared<const BuildReport>(std::move(compiled->report));
         return Result<>();

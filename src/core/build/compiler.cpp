@@ -171,6 +171,17 @@ BuildReport start_report(const TarvelinConfig& config, const ProjectCatalog& cat
 
 } // namespace
 
+void LastBuild::keep_digests_only() {
+    LocaleMask printed(catalog.catalog.locales.size());
+    for (const std::shared_ptr<const EntryPrints>& target : prints) {
+        if (!target || target->locales.size() != printed.size())
+            continue;
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            printed[i] = printed[i] || !target->locales[i].empty();
+    }
+    catalog.keep_digests_only(printed);
+}
+
 std::vector<std::reference_wrapper<const CompilerDiagnostic>> BuildReport::all_diagnostics() const {
     std::vector<std::reference_wrapper<const CompilerDiagnostic>> all(diagnostics.begin(), diagnostics.end());
     for (const TargetCompileResult& target : targets)

@@ -62,8 +62,12 @@ struct LastBuild {
     /// kept is taken from it.
     ProtectedTermMatcher matcher{};
     /// By target, what the report's build printed of each entry of the locales it wrote, when it wrote some alone;
-    /// the next build after an edit prints again only what the edit touched. Let go with the parsed catalog.
+    /// the next build after an edit prints again only what the edit touched.
     std::vector<std::shared_ptr<const EntryPrints>> prints{};
+
+    /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`), keeping the digests of the entries of the
+    /// locales that `prints` holds, which the next build compares them with.
+    void keep_digests_only();
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the

@@ -175,10 +175,8 @@ void keep_last_builds_compact() {
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
         const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root);
-        if (lock && *lock) {
-            kept->last.catalog.keep_digests_only();
-            kept->last.prints.clear();
-        }
+        if (lock && *lock)
+            kept->last.keep_digests_only();
     }
 }
 

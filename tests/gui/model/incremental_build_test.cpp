@@ -314,18 +314,28 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
          }},
         {"the first edit undone", [&] { at(german, 1) = "m1 = Text 1 de"; }},
     };
-    for (const auto& [what, step] : steps) {
-        step();
-        write_sources();
-        const Built kept = build("kept");
-        const Built whole = build("whole");
-        // File by file: the outputs are some megabytes, too many to show whole.
-        ASSERT_EQ(kept.files, whole.files) << what;
-        for (const auto& [path, text] : whole.outputs)
-            ASSERT_TRUE(kept.outputs.contains(path) && kept.outputs.at(path) == text) << what << ": " << path;
-        ASSERT_EQ(kept.diagnostics.size(), whole.diagnostics.size()) << what;
-        for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
-            ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i]) << what << ": " << kept.diagnostics[i].message;
+    // Each edit after the build before kept parsed, whose splice tells the messages edited, then all again after one
+    // that kept only digests, when the locale is parsed whole and its entries' digests tell them.
+    const auto first = files;
+    for (const bool quiet : {false, true}) {
+        files = first;
+        forget_last_build(dir / "kept");
+        for (const auto& [what, step] : steps) {
+            step();
+            write_sources();
+            if (quiet)
+                keep_last_builds_compact();
+            const Built kept = build("kept");
+            const Built whole = build("whole");
+            const std::string when = what + (quiet ? " after quiet" : "");
+            // File by file: the outputs are some megabytes, too many to show whole.
+            ASSERT_EQ(kept.files, whole.files) << when;
+            for (const auto& [path, text] : whole.outputs)
+                ASSERT_TRUE(kept.outputs.contains(path) && kept.outputs.at(path) == text) << when << ": " << path;
+            ASSERT_EQ(kept.diagnostics.size(), whole.diagnostics.size()) << when;
+            for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
+                ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i]) << when << ": " << kept.diagnostics[i].message;
+        }
     }
 }
 
