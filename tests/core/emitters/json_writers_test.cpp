@@ -289,9 +289,10 @@ constexpr std::size_t kFillers = 2500;
 /// exact numbers, a select with a variant for "other", a match of a context and a count, keys that begin with another
 /// key and "_", and more messages than one run of printing holds.
 ProjectCatalog awkward_map_catalog() {
-    std::string text = "# A comment\n"
-                       "quotes = It's \"quoted\" \\\\ back\bspace\ttab / \u0085 Done \U0001F389 \u017c\u00f3\u0142\u0107\n"
-                       R"(n =
+    std::string text =
+        "# A comment\n"
+        "quotes = It's \"quoted\" \\\\ back\bspace\ttab / \u0085 Done \U0001F389 \u017c\u00f3\u0142\u0107\n"
+        R"(n =
     .input {$n :number}
     .match $n
     0 {{none}}
