@@ -313,7 +313,7 @@ m =
     male * {{His all}}
     * one {{Their}}
     * * {{Their all}}
-g_male_x = Not a context of g
+n_zero_x = Not a count of n
 # Two selectors that i18next cannot pair
 both =
     .input {$a :string}
@@ -381,7 +381,7 @@ TEST(JsonMaps, WriteTheObjectThatTheEntriesFillInTheirOrder) {
   "n": ".input {{$n :number}}\n.match $n\n0 {{{{none}}}}\n1 {{{{just one}}}}\none {{{{{{$n :number}} file}}}}\n* {{{{{{$n :number}} files}}}}",
   "g": ".input {{$g :string}}\n.match $g\nmale {{{{He}}}}\nother {{{{Other}}}}\n* {{{{They}}}}",
   "m": ".input {{$g :string}}\n.input {{$n :number}}\n.match $g $n\nmale one {{{{His}}}}\nmale * {{{{His all}}}}\n* one {{{{Their}}}}\n* * {{{{Their all}}}}",
-  "g_male_x": "Not a context of g",
+  "n_zero_x": "Not a count of n",
   "both": ".input {{$a :string}}\n.input {{$b :string}}\n.match $a $b\nx y {{{{X}}}}\n* * {{{{Y}}}}")",
                      kHeader, quotes_tail),
          {"translator comment on 'quotes' is omitted in ICU MessageFormat v2 JSON map",
@@ -416,7 +416,7 @@ TEST(JsonMaps, WriteTheObjectThatTheEntriesFillInTheirOrder) {
   "m_male_other": "His all",
   "m_one": "Their",
   "m_other": "Their all",
-  "g_male_x": "Not a context of g",
+  "n_zero_x": "Not a count of n",
   "both": "Y")",
                      kHeader, quotes_tail),
          {"translator comment on 'quotes' is omitted in i18next (.json) JSON",
