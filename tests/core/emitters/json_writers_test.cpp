@@ -338,7 +338,8 @@ n =
     * {{{$n} files}}
 n_one = Mine
 )");
-    // Neither syntax can name a message so, but what is read from other formats can.
+    // No one source syntax has both dotted ids and attributes, nor names a message "$comment": the catalog is put
+    // together here, since a writer must hold whatever a catalog holds.
     const ProjectCatalog fluent = fluent_catalog("# Owner\na = A\n    .b = the attribute b of a\n");
     MessageMap& messages = catalog.locales.front().messages;
     messages.emplace("a", fluent.locales.front().messages.at("a"));
