@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "core/model/resolver.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator) {
@@ -21,6 +23,12 @@ std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, 
         }
     }
     return entries;
+}
+
+bool keys_may_repeat(std::span<const EntryContext> entries, std::string_view separator) {
+    return std::ranges::any_of(entries, [&](const EntryContext& entry) {
+        return entry.entry().message->id.find(separator) != std::string::npos;
+    });
 }
 
 void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const TargetConfig& target,

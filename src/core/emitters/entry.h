@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,11 @@ private:
     const LanguageId* locale_;
     std::vector<CompilerDiagnostic>* diagnostics_;
 };
+
+/// Whether two entries of a locale, listed with `separator`, may have one key. Each message has an id of its own and
+/// each attribute a name of its own within its message, so only a message whose id holds the separator can meet
+/// another's attribute, as "a.b" meets "a" with an attribute "b".
+bool keys_may_repeat(std::span<const EntryContext> entries, std::string_view separator);
 
 /// Reports that a match of several selectors is written as its fallback variant.
 void warn_multi_selector(const EntryContext& context);

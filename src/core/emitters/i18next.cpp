@@ -4,11 +4,16 @@
 #include "core/emitters/writers.h"
 
 #include <algorithm>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
 
 using Members = EntryMembers<std::string>;
+
+constexpr std::string_view kAttributeSeparator = ".";
 
 constexpr std::string_view kExactNumberWarning =
     "exact numeric variant '[{0}]' in '{key}' is unsupported in i18next JSON v4 plural keys";
@@ -83,19 +88,81 @@ void add_entry(const EntryContext& entry, Members& members) {
         add_contexts(*split, entry, members);
 }
 
+/// The entry's members, as `json_file_text` joins them.
+std::string print_members(const EntryContext& entry) {
+    Members members;
+    add_entry(entry, members);
+    std::string text;
+    for (const auto& [name, member] : members)
+        append_json_file_member(text, name, member.value);
+    return text;
+}
+
+/// Whether members of two entries, or one's and the header, come to one name, where `Members` and the object decide
+/// across entries. Every name is an entry's key, alone or followed by "_" and more, so only entries whose keys are one,
+/// or one's key begins with the other's and "_", can meet: the names of those alone are made, their warnings muted.
+bool names_meet(std::span<const EntryContext> entries) {
+    const bool may_meet =
+        keys_may_repeat(entries, kAttributeSeparator) || std::ranges::any_of(entries, [](const EntryContext& entry) {
+            return entry.key().find('_') != std::string::npos || entry.key() == kJsonFileHeaderName;
+        });
+    if (!may_meet)
+        return false;
+
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(entries.size());
+    std::vector<bool> close(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto [known, added] = first.try_emplace(entries[i].key(), i);
+        if (!added)
+            close[i] = close[known->second] = true;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view key = entries[i].key();
+        if (key == kJsonFileHeaderName)
+            close[i] = true;
+        for (std::size_t end = key.find('_'); end != std::string_view::npos; end = key.find('_', end + 1)) {
+            if (const auto stem = first.find(key.substr(0, end)); stem != first.end())
+                close[i] = close[stem->second] = true;
+        }
+    }
+
+    std::unordered_set<std::string> names{std::string(kJsonFileHeaderName)};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!close[i])
+            continue;
+        const EntryContext muted = entries[i].muted();
+        Members members;
+        add_entry(muted, members);
+        for (const auto& [name, member] : members) {
+            if (!names.insert(name).second)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target,
                                  const LocaleSelection& only) {
-    TargetOutput output(catalog, target, only);
+    TargetOutput output(catalog, target, only, kAttributeSeparator);
     return output.write_locales([&](LocaleOutput& locale) {
-        Members members;
-        for (const EntryContext& entry : locale.entries())
-            add_entry(entry, members);
-        JsonObject root = start_json_file(output);
-        for (const auto& [name, member] : members)
-            root[name] = member.value;
-        locale.add_file(locale.tag() + "/translation.json", json_file_text(std::move(root)));
+        const std::string path = locale.tag() + "/translation.json";
+        if (names_meet(locale.entries())) {
+            Members members;
+            for (const EntryContext& entry : locale.entries())
+                add_entry(entry, members);
+            JsonObject root = start_json_file(output);
+            for (const auto& [name, member] : members)
+                root[name] = member.value;
+            locale.add_file(path, json_file_text(std::move(root)));
+            return;
+        }
+        // No two entries meet, so that each entry's members are printed apart.
+        const std::vector<std::string> members =
+            locale.print_entries([](const EntryContext& entry) { return print_members(entry); });
+        locale.add_file(path, json_file_text(json_file_header(output), members));
     });
 }
 

@@ -1,21 +1,53 @@
+#include "base/ordered_map.h"
 #include "core/emitters/icu_v1_printer.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/mf2_printer.h"
 #include "core/emitters/writers.h"
 
+#include <algorithm>
+
 namespace tarvelin {
+namespace {
+
+constexpr std::string_view kAttributeSeparator = ".";
+
+/// The file of the entries' members, each printed apart. An object holds a name once: a key given again, as an
+/// attribute flattened beside a message of its name, keeps its first place and takes its last text, and so does the
+/// header beside a message of its name.
+std::string icu_file_text(const TargetOutput& output, const LocaleOutput& locale,
+                          const std::vector<std::string>& members) {
+    const std::string header = json_file_header(output);
+    const std::span<const EntryContext> entries = locale.entries();
+    const bool names_header =
+        std::ranges::any_of(entries, [](const EntryContext& entry) { return entry.key() == kJsonFileHeaderName; });
+    if (!names_header && !keys_may_repeat(entries, kAttributeSeparator))
+        return json_file_text(header, members);
+
+    OrderedMap<std::string_view, const std::string*> last{{kJsonFileHeaderName, &header}};
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        last.insert_or_assign(entries[i].key(), &members[i]);
+    std::vector<std::string> ordered;
+    ordered.reserve(last.size());
+    for (const auto& [name, printed] : last)
+        ordered.push_back(*printed);
+    return json_file_text(ordered.front(), std::span(ordered).subspan(1));
+}
+
+} // namespace
 
 TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetConfig& target,
                                     const LocaleSelection& only) {
     const bool mf2 = target.format == TargetFormat::Mf2;
-    TargetOutput output(catalog, target, only);
+    TargetOutput output(catalog, target, only, kAttributeSeparator);
     return output.write_locales([&](LocaleOutput& locale) {
-        JsonObject messages = start_json_file(output);
-        for (const EntryContext& entry : locale.entries()) {
+        const std::vector<std::string> members = locale.print_entries([&](const EntryContext& entry) {
             warn_comment_omitted(entry);
-            messages[entry.key()] = mf2 ? format_mf2_pattern(entry) : format_icu_v1_pattern(entry);
-        }
-        locale.add_file(locale.tag() + ".json", json_file_text(std::move(messages)));
+            std::string member;
+            append_json_file_member(member, entry.key(),
+                                    mf2 ? format_mf2_pattern(entry) : format_icu_v1_pattern(entry));
+            return member;
+        });
+        locale.add_file(locale.tag() + ".json", icu_file_text(output, locale, members));
     });
 }
 

@@ -3,19 +3,35 @@
 #include "base/json.h"
 #include "core/emitters/target_output.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarvelin {
 
+/// The name of a JSON file's first member, which holds the generated-file header.
+inline constexpr std::string_view kJsonFileHeaderName = "$comment";
+
 /// The object of a JSON file so far: the generated-file header as its first member, "$comment".
 inline JsonObject start_json_file(const TargetOutput& output) {
-    return {{"$comment", output.header()}};
+    return {{kJsonFileHeaderName, output.header()}};
 }
 
 /// The text of a JSON file.
 inline std::string json_file_text(JsonObject root) {
     return to_pretty_json(Json(std::move(root))) + '\n';
 }
+
+/// Appends a string member of a JSON file's object as `json_file_text` prints it, with the comma that parts it from
+/// the member before: `,\n  "name": "value"`. Printed so, each entry's members are printed apart from the others'.
+void append_json_file_member(std::string& out, std::string_view name, std::string_view value);
+
+/// The header's member, as `append_json_file_member` prints it.
+std::string json_file_header(const TargetOutput& output);
+
+/// The text of a JSON file whose object holds the members of `first` and then of each of `rest`, all printed by
+/// `append_json_file_member`: `json_file_text` of that object, where no name repeats.
+std::string json_file_text(std::string_view first, std::span<const std::string> rest);
 
 } // namespace tarvelin

@@ -283,6 +283,187 @@ n_one = Mine
                             "'n_one'"));
 }
 
+constexpr std::size_t kFillers = 2500;
+
+/// What a JSON map's members must survive: comments, escapes, control characters and other scripts, a plural with
+/// exact numbers, a select with a variant for "other", a match of a context and a count, keys that begin with another
+/// key and "_", and more messages than one run of printing holds.
+ProjectCatalog awkward_map_catalog() {
+    std::string text =
+        "# A comment\n"
+        "quotes = It's \"quoted\" \\\\ back\bspace\ttab / \u0085 Done \U0001F389 \u017c\u00f3\u0142\u0107\n"
+        R"(n =
+    .input {$n :number}
+    .match $n
+    0 {{none}}
+    1 {{just one}}
+    one {{{$n} file}}
+    * {{{$n} files}}
+g =
+    .input {$g :string}
+    .match $g
+    male {{He}}
+    other {{Other}}
+    * {{They}}
+m =
+    .input {$g :string}
+    .input {$n :number}
+    .match $g $n
+    male one {{His}}
+    male * {{His all}}
+    * one {{Their}}
+    * * {{Their all}}
+n_zero_x = Not a count of n
+# Two selectors that i18next cannot pair
+both =
+    .input {$a :string}
+    .input {$b :string}
+    .match $a $b
+    x y {{X}}
+    * * {{Y}}
+)";
+    for (std::size_t i = 0; i < kFillers; ++i)
+        text += fmt::format("# Note {0}\nfiller-{0} = {{$user}} has {0} \\{{items\\}}\n", i);
+    return mf2_catalog(text);
+}
+
+/// Keys that meet in one object: an attribute flattened beside a message of its name, a plural's member beside a
+/// message, and the header's name.
+ProjectCatalog meeting_keys_catalog() {
+    ProjectCatalog catalog = mf2_catalog(R"(a.b = the message a.b
+n =
+    .input {$n :number}
+    .match $n
+    one {{{$n} file}}
+    * {{{$n} files}}
+n_one = Mine
+)");
+    // No one source syntax has both dotted ids and attributes, nor names a message "$comment": the catalog is put
+    // together here, since a writer must hold whatever a catalog holds.
+    const ProjectCatalog fluent = fluent_catalog("# Owner\na = A\n    .b = the attribute b of a\n");
+    MessageMap& messages = catalog.locales.front().messages;
+    messages.emplace("a", fluent.locales.front().messages.at("a"));
+    MessageEntry header = fluent.locales.front().messages.at("a");
+    header.id = "$comment";
+    header.attributes.clear();
+    messages.emplace(header.id, std::move(header));
+    return catalog;
+}
+
+std::vector<std::string> warning_texts(const Compiled& result) {
+    std::vector<std::string> texts;
+    for (const CompilerDiagnostic& diagnostic : result.diagnostics)
+        texts.push_back(diagnostic.message);
+    return texts;
+}
+
+/// Each entry's members are printed apart and joined; the file and its warnings must be what one object filled entry
+/// by entry gave, where keys meet too.
+TEST(JsonMaps, WriteTheObjectThatTheEntriesFillInTheirOrder) {
+    struct Case {
+        TargetFormat format;
+        std::string path;
+        std::string awkward_head;
+        std::vector<std::string> awkward_warnings;
+        /// The member and the warning of filler "{0}".
+        std::string_view filler;
+        std::string_view filler_warning;
+        std::string meeting;
+        std::vector<std::string> meeting_warnings;
+    };
+    // Of the control characters only those below U+0020 are escaped; U+0085 stands as it is.
+    const std::string_view quotes_tail = " back\\bspace\\ttab / \u0085 Done \U0001F389 \u017c\u00f3\u0142\u0107";
+    const Case cases[] = {
+        {TargetFormat::Mf2,
+         "en.json",
+         fmt::format(R"({{
+  "$comment": "{}",
+  "quotes": "It's \"quoted\" \\\\{}",
+  "n": ".input {{$n :number}}\n.match $n\n0 {{{{none}}}}\n1 {{{{just one}}}}\none {{{{{{$n :number}} file}}}}\n* {{{{{{$n :number}} files}}}}",
+  "g": ".input {{$g :string}}\n.match $g\nmale {{{{He}}}}\nother {{{{Other}}}}\n* {{{{They}}}}",
+  "m": ".input {{$g :string}}\n.input {{$n :number}}\n.match $g $n\nmale one {{{{His}}}}\nmale * {{{{His all}}}}\n* one {{{{Their}}}}\n* * {{{{Their all}}}}",
+  "n_zero_x": "Not a count of n",
+  "both": ".input {{$a :string}}\n.input {{$b :string}}\n.match $a $b\nx y {{{{X}}}}\n* * {{{{Y}}}}")",
+                     kHeader, quotes_tail),
+         {"translator comment on 'quotes' is omitted in ICU MessageFormat v2 JSON map",
+          "translator comment on 'both' is omitted in ICU MessageFormat v2 JSON map"},
+         R"(,
+  "filler-{0}": "{{$user}} has {0} \\{{items\\}}")",
+         "translator comment on 'filler-{0}' is omitted in ICU MessageFormat v2 JSON map",
+         R"({
+  "$comment": "A",
+  "a.b": "the attribute b of a",
+  "n": ".input {$n :number}\n.match $n\none {{{$n :number} file}}\n* {{{$n :number} files}}",
+  "n_one": "Mine",
+  "a": "A"
+}
+)",
+         {"Fluent attribute 'a.b' is not natively supported by ICU MessageFormat v2; flattened as 'a.b'",
+          "translator comment on 'a' is omitted in ICU MessageFormat v2 JSON map",
+          "translator comment on 'a.b' is omitted in ICU MessageFormat v2 JSON map",
+          "translator comment on '$comment' is omitted in ICU MessageFormat v2 JSON map"}},
+        {TargetFormat::I18next,
+         "en/translation.json",
+         fmt::format(R"({{
+  "$comment": "{}",
+  "quotes": "It's \"quoted\" \\{}",
+  "n_zero": "none",
+  "n_one": "{{{{n, number}}}} file",
+  "n_other": "{{{{n, number}}}} files",
+  "g_male": "He",
+  "g_other": "Other",
+  "g": "They",
+  "m_male_one": "His",
+  "m_male_other": "His all",
+  "m_one": "Their",
+  "m_other": "Their all",
+  "n_zero_x": "Not a count of n",
+  "both": "Y")",
+                     kHeader, quotes_tail),
+         {"translator comment on 'quotes' is omitted in i18next (.json) JSON",
+          "exact numeric variant '[1]' in 'n' is unsupported in i18next JSON v4 plural keys",
+          "translator comment on 'both' is omitted in i18next (.json) JSON",
+          "multi-selector '.match' expression in 'both' is not supported natively by i18next (.json); using fallback "
+          "variant"},
+         R"(,
+  "filler-{0}": "{{{{user}}}} has {0} {{items}}")",
+         "translator comment on 'filler-{0}' is omitted in i18next (.json) JSON",
+         R"({
+  "$comment": "A",
+  "a.b": "the attribute b of a",
+  "n_one": "Mine",
+  "n_other": "{{n, number}} files",
+  "a": "A"
+}
+)",
+         {"Fluent attribute 'a.b' is not natively supported by i18next (.json); flattened as 'a.b'",
+          "keys 'n_one' and 'n' are both written as 'n_one' in i18next (.json); keeping the text of 'n_one'",
+          "translator comment on 'a' is omitted in i18next (.json) JSON",
+          "translator comment on 'a.b' is omitted in i18next (.json) JSON",
+          "keys 'a.b' and 'a.b' are both written as 'a.b' in i18next (.json); keeping the text of 'a.b'",
+          "translator comment on '$comment' is omitted in i18next (.json) JSON"}},
+    };
+    const ProjectCatalog awkward = awkward_map_catalog();
+    const ProjectCatalog meeting = meeting_keys_catalog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(format_info(c.format).name);
+        std::string text = c.awkward_head;
+        std::vector<std::string> warnings = c.awkward_warnings;
+        for (std::size_t i = 0; i < kFillers; ++i) {
+            text += fmt::format(fmt::runtime(c.filler), i);
+            warnings.push_back(fmt::format(fmt::runtime(c.filler_warning), i));
+        }
+        text += "\n}\n";
+        const Compiled written = compile(awkward, c.format);
+        EXPECT_EQ(written.text(c.path), text);
+        EXPECT_EQ(warning_texts(written), warnings);
+
+        const Compiled met = compile(meeting, c.format);
+        EXPECT_EQ(met.text(c.path), c.meeting);
+        EXPECT_EQ(warning_texts(met), c.meeting_warnings);
+    }
+}
+
 TEST(FlutterArb, TypesPlaceholdersAndDescribesMessages) {
     const auto catalog = catalog_of(SourceFormat::Fluent, {{"en", R"(# Count
 items = { $count ->
