@@ -40,7 +40,7 @@ TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetC
     const bool mf2 = target.format == TargetFormat::Mf2;
     TargetOutput output(catalog, target, only, kAttributeSeparator);
     return output.write_locales([&](LocaleOutput& locale) {
-        const std::vector<std::string> members = locale.print_entries([&](const EntryContext& entry) {
+        const std::vector<std::string>& members = locale.print_entries([&](const EntryContext& entry) {
             warn_comment_omitted(entry);
             std::string member;
             append_json_file_member(member, entry.key(),
