@@ -7,6 +7,7 @@
 #include "core/emitters/writers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace tarvelin {
@@ -48,34 +49,50 @@ std::string_view group_of(const MessageEntry& message) {
 class FileWriter {
 public:
     FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
-               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading)
+               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading, std::size_t entries_a_run)
         : resource_(resource),
           target_(target),
           foreign_ids_(foreign_ids),
           diagnostics_(diagnostics),
-          for_reading_(for_reading) {}
+          for_reading_(for_reading),
+          entries_a_run_(std::max<std::size_t>(entries_a_run, 1)) {}
 
-    std::string write() {
-        out_ = "### " + generated_header() + "\n\n";
-        if (target_.include_comments) {
-            for (const std::string& comment : resource_.resource_comments) {
-                append_line_comment(out_, "###", comment, CommentLines::Verbatim);
-                out_ += '\n';
-            }
-        }
-        for (const auto& [id, term] : resource_.terms)
-            write_definition("-" + id, term, &term.value);
-        if (foreign_ids_) {
-            for (const FluentEntry& entry : group_messages_for_fluent())
-                write_entry(entry);
-        } else {
-            for (const auto& [id, message] : resource_.messages)
-                write_definition(id, message, value_of(message));
-        }
-        return std::move(out_);
+    std::string write() const {
+        std::vector<std::string> pieces{head()};
+        print_in_runs(list_terms(), pieces);
+        // Grouping warns of the keys it renames, after the terms' warnings and before the messages'.
+        print_in_runs(foreign_ids_ ? group_messages_for_fluent() : list_messages(), pieces);
+        return join(pieces);
     }
 
 private:
+    std::string head() const {
+        std::string head = "### " + generated_header() + "\n\n";
+        if (target_.include_comments) {
+            for (const std::string& comment : resource_.resource_comments) {
+                append_line_comment(head, "###", comment, CommentLines::Verbatim);
+                head += '\n';
+            }
+        }
+        return head;
+    }
+
+    std::vector<FluentEntry> list_terms() const {
+        std::vector<FluentEntry> entries;
+        entries.reserve(resource_.terms.size());
+        for (const auto& [id, term] : resource_.terms)
+            fill_entry(entries.emplace_back(FluentEntry{"-" + id}), term, &term.value);
+        return entries;
+    }
+
+    std::vector<FluentEntry> list_messages() const {
+        std::vector<FluentEntry> entries;
+        entries.reserve(resource_.messages.size());
+        for (const auto& [id, message] : resource_.messages)
+            fill_entry(entries.emplace_back(FluentEntry{id}), message, value_of(message));
+        return entries;
+    }
+
     std::vector<FluentEntry> group_messages_for_fluent() const {
         std::vector<FluentEntry> entries;
         std::unordered_map<std::string_view, std::size_t> positions;
@@ -103,41 +120,64 @@ private:
         if (!id)
             return key;
         if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
-            context_for({.key = *id, .message = &unplaced_})
+            context_for({.key = *id, .message = &unplaced_}, &diagnostics_)
                 .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
         }
         return *id;
     }
 
-    template <typename Entry>
-    void write_definition(std::string id, const Entry& definition, const Pattern* value) {
-        FluentEntry entry{std::move(id)};
-        fill_entry(entry, definition, value);
-        write_entry(entry);
+    /// Adds the entries' text to `pieces`, a piece for each run of entries, printed side by side since an edit's build
+    /// writes one locale alone. An entry's text and warnings depend on that entry alone, so the runs joined in order
+    /// give what one pass over the entries would.
+    void print_in_runs(const std::vector<FluentEntry>& entries, std::vector<std::string>& pieces) const {
+        const std::size_t runs = entries.empty() ? 0 : (entries.size() - 1) / entries_a_run_ + 1;
+        const std::size_t first = pieces.size();
+        pieces.resize(first + runs);
+        std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
+        parallel_for(runs, [&](std::size_t run) {
+            const std::size_t begin = run * entries_a_run_;
+            const std::size_t end = begin + std::min(entries.size() - begin, entries_a_run_);
+            for (std::size_t i = begin; i < end; ++i)
+                write_entry(pieces[first + run], entries[i], warnings[run]);
+        });
+        for (std::vector<CompilerDiagnostic>& run : warnings)
+            std::ranges::move(run, std::back_inserter(diagnostics_));
     }
 
-    void write_entry(const FluentEntry& entry) {
+    static std::string join(const std::vector<std::string>& pieces) {
+        std::size_t size = 0;
+        for (const std::string& piece : pieces)
+            size += piece.size();
+        std::string out;
+        out.reserve(size);
+        for (const std::string& piece : pieces)
+            out += piece;
+        return out;
+    }
+
+    void write_entry(std::string& out, const FluentEntry& entry, std::vector<CompilerDiagnostic>& warnings) const {
         if (entry.comment && target_.include_comments)
-            append_line_comment(out_, "#", *entry.comment, CommentLines::Verbatim);
-        out_.append(entry.id).append(" =");
+            append_line_comment(out, "#", *entry.comment, CommentLines::Verbatim);
+        out.append(entry.id).append(" =");
         if (entry.value || entry.attributes.empty())
-            write_pattern(entry.id, entry.value ? *entry.value : empty_, kValueIndent);
+            write_pattern(out, entry.id, entry.value ? *entry.value : empty_, kValueIndent, warnings);
         for (const auto& [name, pattern] : entry.attributes) {
-            out_.append("\n    .").append(name).append(" =");
-            write_pattern(entry.id, *pattern, kAttributeIndent);
+            out.append("\n    .").append(name).append(" =");
+            write_pattern(out, entry.id, *pattern, kAttributeIndent, warnings);
         }
-        out_ += "\n\n";
+        out += "\n\n";
     }
 
-    void write_pattern(const std::string& id, const Pattern& pattern, std::size_t indent) {
+    void write_pattern(std::string& out, const std::string& id, const Pattern& pattern, std::size_t indent,
+                       std::vector<CompilerDiagnostic>& warnings) const {
         const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent,
                                   foreign_ids_ != nullptr && for_reading_};
-        out_ +=
-            serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}), origin, indent);
+        out += serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}, &warnings),
+                                 origin, indent);
     }
 
-    EntryContext context_for(const FlattenedEntry& entry) const {
-        return {entry, target_, resource_.locale, &diagnostics_};
+    EntryContext context_for(const FlattenedEntry& entry, std::vector<CompilerDiagnostic>* warnings) const {
+        return {entry, target_, resource_.locale, warnings};
     }
 
     const LocaleResource& resource_;
@@ -145,10 +185,10 @@ private:
     const FluentIds* foreign_ids_;
     std::vector<CompilerDiagnostic>& diagnostics_;
     bool for_reading_;
+    std::size_t entries_a_run_;
     /// One entry may gather messages from several places, so its warnings name none.
     const MessageEntry unplaced_{};
     const Pattern empty_{};
-    std::string out_;
 };
 
 FluentIds assign_ids(const ProjectCatalog& catalog) {
@@ -189,8 +229,8 @@ const std::string* FluentIds::find(const std::string& key) const {
 
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
-                                 bool for_reading) {
-    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading).write();
+                                 bool for_reading, std::size_t entries_a_run) {
+    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading, entries_a_run).write();
 }
 
 TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target,
