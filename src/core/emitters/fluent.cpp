@@ -6,6 +6,8 @@
 #include "core/emitters/names.h"
 #include "core/emitters/writers.h"
 
+#include <tsl/ordered_map.h>
+
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -16,9 +18,11 @@ namespace {
 constexpr std::size_t kValueIndent = 4;
 constexpr std::size_t kAttributeIndent = 8;
 
-/// A message or term to write. It points into the locale.
+/// A message or term to write. It points into the locale and the ids.
 struct FluentEntry {
-    std::string id;
+    /// "-" for a term.
+    std::string_view sigil;
+    std::string_view id;
     const std::string* comment = nullptr;
     const Pattern* value = nullptr;
     std::vector<std::pair<std::string_view, const Pattern*>> attributes{};
@@ -45,6 +49,30 @@ std::string_view group_of(const MessageEntry& message) {
                         is_valid_fluent_ident(id.substr(0, dot)) && is_valid_fluent_ident(id.substr(dot + 1));
     return groups ? id.substr(0, dot) : std::string_view();
 }
+
+/// An id with its hash, which is computed where the ids are found side by side.
+struct HashedId {
+    std::string_view text;
+    std::size_t hash = 0;
+
+    bool operator==(const HashedId& other) const { return text == other.text; }
+};
+
+struct HashedIdHash {
+    std::size_t operator()(const HashedId& id) const { return id.hash; }
+};
+
+/// The position of each entry by its id. Open addressing over the hashes found already: a node for each message, as
+/// `std::unordered_map` makes, cost three times as much in this pass, the one that must go in order.
+using EntryPositions =
+    tsl::ordered_map<HashedId, std::size_t, HashedIdHash, std::equal_to<>,
+                     std::allocator<std::pair<HashedId, std::size_t>>, std::vector<std::pair<HashedId, std::size_t>>>;
+
+/// The entry that a message of a foreign source goes to: as its value, or as an attribute if `grouped`.
+struct Placement {
+    HashedId entry;
+    bool grouped = false;
+};
 
 class FileWriter {
 public:
@@ -81,7 +109,7 @@ private:
         std::vector<FluentEntry> entries;
         entries.reserve(resource_.terms.size());
         for (const auto& [id, term] : resource_.terms)
-            fill_entry(entries.emplace_back(FluentEntry{"-" + id}), term, &term.value);
+            fill_entry(entries.emplace_back(FluentEntry{.sigil = "-", .id = id}), term, &term.value);
         return entries;
     }
 
@@ -89,56 +117,76 @@ private:
         std::vector<FluentEntry> entries;
         entries.reserve(resource_.messages.size());
         for (const auto& [id, message] : resource_.messages)
-            fill_entry(entries.emplace_back(FluentEntry{id}), message, value_of(message));
+            fill_entry(entries.emplace_back(FluentEntry{.id = id}), message, value_of(message));
         return entries;
     }
 
+    /// Each message becomes an entry of its own unless its key is `group.name`, when it is an attribute of the entry
+    /// `group`. Where each message goes, and the warnings of keys renamed, are found side by side; only gathering the
+    /// messages of an entry is a pass in order.
     std::vector<FluentEntry> group_messages_for_fluent() const {
-        std::vector<FluentEntry> entries;
-        std::unordered_map<std::string_view, std::size_t> positions;
-        const auto entry_for = [&](std::string_view id) -> FluentEntry& {
-            const auto [position, is_new] = positions.try_emplace(id, entries.size());
-            return is_new ? entries.emplace_back(FluentEntry{std::string(id)}) : entries[position->second];
-        };
-
-        for (const auto& [key, message] : resource_.messages) {
+        const auto& messages = resource_.messages.values_container();
+        std::vector<Placement> placements(messages.size());
+        in_runs(messages.size(), [&](std::size_t i, std::size_t, std::vector<CompilerDiagnostic>& warnings) {
+            const auto& [key, message] = messages[i];
             const std::string_view group = group_of(message);
-            if (group.empty()) {
-                fill_entry(entry_for(id_of(key)), message, value_of(message));
+            const std::string_view id = group.empty() ? std::string_view(id_of(key, warnings)) : group;
+            placements[i] = {{id, std::hash<std::string_view>()(id)}, !group.empty()};
+        });
+
+        std::vector<FluentEntry> entries;
+        entries.reserve(messages.size());
+        EntryPositions positions;
+        positions.reserve(messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const auto& [key, message] = messages[i];
+            const auto [id, grouped] = placements[i];
+            const auto [position, is_new] = positions.try_emplace(id, entries.size());
+            FluentEntry& entry = is_new ? entries.emplace_back(FluentEntry{.id = id.text}) : entries[position->second];
+            if (!grouped) {
+                fill_entry(entry, message, value_of(message));
                 continue;
             }
-            FluentEntry& entry = entry_for(group);
-            entry.attributes.emplace_back(std::string_view(key).substr(group.size() + 1), value_of(message));
+            entry.attributes.emplace_back(std::string_view(key).substr(id.text.size() + 1), value_of(message));
             if (!entry.comment && message.comment)
                 entry.comment = &*message.comment;
         }
         return entries;
     }
 
-    const std::string& id_of(const std::string& key) const {
+    const std::string& id_of(const std::string& key, std::vector<CompilerDiagnostic>& warnings) const {
         const std::string* id = foreign_ids_->find(key);
         if (!id)
             return key;
         if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
-            context_for({.key = *id, .message = &unplaced_}, &diagnostics_)
+            context_for({.key = *id, .message = &unplaced_}, &warnings)
                 .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
         }
         return *id;
     }
 
-    /// Adds the entries' text to `pieces`, a piece for each run of entries, printed side by side since an edit's build
-    /// writes one locale alone. An entry's text and warnings depend on that entry alone, so the runs joined in order
-    /// give what one pass over the entries would.
+    /// Adds the entries' text to `pieces`, a piece for each run of entries.
     void print_in_runs(const std::vector<FluentEntry>& entries, std::vector<std::string>& pieces) const {
-        const std::size_t runs = entries.empty() ? 0 : (entries.size() - 1) / entries_a_run_ + 1;
         const std::size_t first = pieces.size();
-        pieces.resize(first + runs);
-        std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
-        parallel_for(runs, [&](std::size_t run) {
+        pieces.resize(first + runs_of(entries.size()));
+        in_runs(entries.size(), [&](std::size_t i, std::size_t run, std::vector<CompilerDiagnostic>& warnings) {
+            write_entry(pieces[first + run], entries[i], warnings);
+        });
+    }
+
+    std::size_t runs_of(std::size_t count) const { return count == 0 ? 0 : (count - 1) / entries_a_run_ + 1; }
+
+    /// `visit(i, run, warnings)` of each of `count` items, in runs side by side, since an edit's build writes one
+    /// locale alone; the runs' warnings then join the file's in order. A visit depends on its item alone, so the
+    /// result is what one pass in order gives.
+    template <class Visit>
+    void in_runs(std::size_t count, const Visit& visit) const {
+        std::vector<std::vector<CompilerDiagnostic>> warnings(runs_of(count));
+        parallel_for(warnings.size(), [&](std::size_t run) {
             const std::size_t begin = run * entries_a_run_;
-            const std::size_t end = begin + std::min(entries.size() - begin, entries_a_run_);
+            const std::size_t end = begin + std::min(count - begin, entries_a_run_);
             for (std::size_t i = begin; i < end; ++i)
-                write_entry(pieces[first + run], entries[i], warnings[run]);
+                visit(i, run, warnings[run]);
         });
         for (std::vector<CompilerDiagnostic>& run : warnings)
             std::ranges::move(run, std::back_inserter(diagnostics_));
@@ -158,22 +206,24 @@ private:
     void write_entry(std::string& out, const FluentEntry& entry, std::vector<CompilerDiagnostic>& warnings) const {
         if (entry.comment && target_.include_comments)
             append_line_comment(out, "#", *entry.comment, CommentLines::Verbatim);
-        out.append(entry.id).append(" =");
+        FlattenedEntry named{.key = std::string(entry.sigil).append(entry.id), .message = &unplaced_};
+        out.append(named.key).append(" =");
         if (entry.value || entry.attributes.empty())
-            write_pattern(out, entry.id, entry.value ? *entry.value : empty_, kValueIndent, warnings);
+            write_pattern(out, named, entry.value ? *entry.value : empty_, kValueIndent, warnings);
         for (const auto& [name, pattern] : entry.attributes) {
             out.append("\n    .").append(name).append(" =");
-            write_pattern(out, entry.id, *pattern, kAttributeIndent, warnings);
+            write_pattern(out, named, *pattern, kAttributeIndent, warnings);
         }
         out += "\n\n";
     }
 
-    void write_pattern(std::string& out, const std::string& id, const Pattern& pattern, std::size_t indent,
+    /// Writes `pattern` as one of `named`, the entry that its warnings name.
+    void write_pattern(std::string& out, FlattenedEntry& named, const Pattern& pattern, std::size_t indent,
                        std::vector<CompilerDiagnostic>& warnings) const {
         const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent,
                                   foreign_ids_ != nullptr && for_reading_};
-        out += serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}, &warnings),
-                                 origin, indent);
+        named.original = &pattern;
+        out += serialize_pattern(context_for(named, &warnings), origin, indent);
     }
 
     EntryContext context_for(const FlattenedEntry& entry, std::vector<CompilerDiagnostic>* warnings) const {
