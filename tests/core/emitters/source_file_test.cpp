@@ -213,6 +213,8 @@ liked =
     * {{They}}
 menu.open = Open
 menu.quit = Quit {#b}
+x.y.z = more dots
+x-y-z = more hyphens
 )";
     const std::string fluent = R"(### About
 
