@@ -26,7 +26,7 @@ void write_target(benchmark::State& state, TargetFormat format) {
 
 /// One locale's files, as the build after an edit of that locale writes them, with the target's result before.
 void write_one_locale(benchmark::State& state, TargetFormat format) {
-    const ProjectCatalog& catalog = large_catalog();
+    const ProjectCatalog& catalog = large_catalog(static_cast<std::size_t>(state.range(0)));
     const TargetConfig target{.id = "bench", .format = format};
     const auto before = compile_target(catalog, target);
     if (!before) {
@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
             ->UseRealTime();
         benchmark::RegisterBenchmark(("write_one_locale/" + std::string(info.name)).c_str(), tarvelin::write_one_locale,
                                      info.format)
+            ->ArgName("keys")
+            ->Arg(10'000)
+            ->Arg(40'000)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime()
             ->UseRealTime();

@@ -4,11 +4,13 @@
 #include "core/emitters/dispatch.h"
 #include "support/large_project.h"
 
+#include <map>
+#include <mutex>
+
 namespace tarvelin {
 namespace {
 
-ProjectCatalog load_large_catalog() {
-    const LargeProject project;
+ProjectCatalog load_large_catalog(const LargeProject& project) {
     SourcesByLocale sources;
     for (std::size_t i = 0; i < project.locales; ++i)
         sources[std::string(LargeProject::locale_tag(i))] = {{project.source_path(i), project.source_text(i)}};
@@ -19,8 +21,17 @@ ProjectCatalog load_large_catalog() {
 } // namespace
 
 const ProjectCatalog& large_catalog() {
-    static const ProjectCatalog kCatalog = load_large_catalog();
-    return kCatalog;
+    return large_catalog(LargeProject().keys);
+}
+
+const ProjectCatalog& large_catalog(std::size_t keys) {
+    static std::mutex guard;
+    static std::map<std::size_t, ProjectCatalog> catalogs;
+    const std::lock_guard lock(guard);
+    auto found = catalogs.find(keys);
+    if (found == catalogs.end())
+        found = catalogs.emplace(keys, load_large_catalog(LargeProject{.keys = keys})).first;
+    return found->second;
 }
 
 Result<> write_large_target(TargetFormat format, const Path& root) {

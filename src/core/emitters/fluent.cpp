@@ -6,7 +6,10 @@
 #include "core/emitters/names.h"
 #include "core/emitters/writers.h"
 
+#include <tsl/ordered_map.h>
+
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace tarvelin {
@@ -15,9 +18,11 @@ namespace {
 constexpr std::size_t kValueIndent = 4;
 constexpr std::size_t kAttributeIndent = 8;
 
-/// A message or term to write. It points into the locale.
+/// A message or term to write. It points into the locale and the ids.
 struct FluentEntry {
-    std::string id;
+    /// "-" for a term.
+    std::string_view sigil;
+    std::string_view id;
     const std::string* comment = nullptr;
     const Pattern* value = nullptr;
     std::vector<std::pair<std::string_view, const Pattern*>> attributes{};
@@ -45,99 +50,184 @@ std::string_view group_of(const MessageEntry& message) {
     return groups ? id.substr(0, dot) : std::string_view();
 }
 
+/// An id with its hash, which is computed where the ids are found side by side.
+struct HashedId {
+    std::string_view text;
+    std::size_t hash = 0;
+
+    bool operator==(const HashedId& other) const { return text == other.text; }
+};
+
+struct HashedIdHash {
+    std::size_t operator()(const HashedId& id) const { return id.hash; }
+};
+
+/// The position of each entry by its id. Open addressing over the hashes found already: a node for each message, as
+/// `std::unordered_map` makes, cost three times as much in this pass, the one that must go in order.
+using EntryPositions =
+    tsl::ordered_map<HashedId, std::size_t, HashedIdHash, std::equal_to<>,
+                     std::allocator<std::pair<HashedId, std::size_t>>, std::vector<std::pair<HashedId, std::size_t>>>;
+
+/// The entry that a message of a foreign source goes to: as its value, or as an attribute if `grouped`.
+struct Placement {
+    HashedId entry;
+    bool grouped = false;
+};
+
 class FileWriter {
 public:
     FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
-               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading)
+               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading, std::size_t entries_a_run)
         : resource_(resource),
           target_(target),
           foreign_ids_(foreign_ids),
           diagnostics_(diagnostics),
-          for_reading_(for_reading) {}
+          for_reading_(for_reading),
+          entries_a_run_(std::max<std::size_t>(entries_a_run, 1)) {}
 
-    std::string write() {
-        out_ = "### " + generated_header() + "\n\n";
-        if (target_.include_comments) {
-            for (const std::string& comment : resource_.resource_comments) {
-                append_line_comment(out_, "###", comment, CommentLines::Verbatim);
-                out_ += '\n';
-            }
-        }
-        for (const auto& [id, term] : resource_.terms)
-            write_definition("-" + id, term, &term.value);
-        if (foreign_ids_) {
-            for (const FluentEntry& entry : group_messages_for_fluent())
-                write_entry(entry);
-        } else {
-            for (const auto& [id, message] : resource_.messages)
-                write_definition(id, message, value_of(message));
-        }
-        return std::move(out_);
+    std::string write() const {
+        std::vector<std::string> pieces{head()};
+        print_in_runs(list_terms(), pieces);
+        // Grouping warns of the keys it renames, after the terms' warnings and before the messages'.
+        print_in_runs(foreign_ids_ ? group_messages_for_fluent() : list_messages(), pieces);
+        return join(pieces);
     }
 
 private:
-    std::vector<FluentEntry> group_messages_for_fluent() const {
-        std::vector<FluentEntry> entries;
-        std::unordered_map<std::string_view, std::size_t> positions;
-        const auto entry_for = [&](std::string_view id) -> FluentEntry& {
-            const auto [position, is_new] = positions.try_emplace(id, entries.size());
-            return is_new ? entries.emplace_back(FluentEntry{std::string(id)}) : entries[position->second];
-        };
+    std::string head() const {
+        std::string head = "### " + generated_header() + "\n\n";
+        if (target_.include_comments) {
+            for (const std::string& comment : resource_.resource_comments) {
+                append_line_comment(head, "###", comment, CommentLines::Verbatim);
+                head += '\n';
+            }
+        }
+        return head;
+    }
 
-        for (const auto& [key, message] : resource_.messages) {
+    std::vector<FluentEntry> list_terms() const {
+        std::vector<FluentEntry> entries;
+        entries.reserve(resource_.terms.size());
+        for (const auto& [id, term] : resource_.terms)
+            fill_entry(entries.emplace_back(FluentEntry{.sigil = "-", .id = id}), term, &term.value);
+        return entries;
+    }
+
+    std::vector<FluentEntry> list_messages() const {
+        std::vector<FluentEntry> entries;
+        entries.reserve(resource_.messages.size());
+        for (const auto& [id, message] : resource_.messages)
+            fill_entry(entries.emplace_back(FluentEntry{.id = id}), message, value_of(message));
+        return entries;
+    }
+
+    /// Each message becomes an entry of its own unless its key is `group.name`, when it is an attribute of the entry
+    /// `group`. Where each message goes, and the warnings of keys renamed, are found side by side; only gathering the
+    /// messages of an entry is a pass in order.
+    std::vector<FluentEntry> group_messages_for_fluent() const {
+        const auto& messages = resource_.messages.values_container();
+        std::vector<Placement> placements(messages.size());
+        in_runs(messages.size(), [&](std::size_t i, std::size_t, std::vector<CompilerDiagnostic>& warnings) {
+            const auto& [key, message] = messages[i];
             const std::string_view group = group_of(message);
-            if (group.empty()) {
-                fill_entry(entry_for(id_of(key)), message, value_of(message));
+            const std::string_view id = group.empty() ? std::string_view(id_of(key, warnings)) : group;
+            placements[i] = {{id, std::hash<std::string_view>()(id)}, !group.empty()};
+        });
+
+        std::vector<FluentEntry> entries;
+        entries.reserve(messages.size());
+        EntryPositions positions;
+        positions.reserve(messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const auto& [key, message] = messages[i];
+            const auto [id, grouped] = placements[i];
+            const auto [position, is_new] = positions.try_emplace(id, entries.size());
+            FluentEntry& entry = is_new ? entries.emplace_back(FluentEntry{.id = id.text}) : entries[position->second];
+            if (!grouped) {
+                fill_entry(entry, message, value_of(message));
                 continue;
             }
-            FluentEntry& entry = entry_for(group);
-            entry.attributes.emplace_back(std::string_view(key).substr(group.size() + 1), value_of(message));
+            entry.attributes.emplace_back(std::string_view(key).substr(id.text.size() + 1), value_of(message));
             if (!entry.comment && message.comment)
                 entry.comment = &*message.comment;
         }
         return entries;
     }
 
-    const std::string& id_of(const std::string& key) const {
+    const std::string& id_of(const std::string& key, std::vector<CompilerDiagnostic>& warnings) const {
         const std::string* id = foreign_ids_->find(key);
         if (!id)
             return key;
         if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
-            context_for({.key = *id, .message = &unplaced_})
+            context_for({.key = *id, .message = &unplaced_}, &warnings)
                 .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
         }
         return *id;
     }
 
-    template <typename Entry>
-    void write_definition(std::string id, const Entry& definition, const Pattern* value) {
-        FluentEntry entry{std::move(id)};
-        fill_entry(entry, definition, value);
-        write_entry(entry);
+    /// Adds the entries' text to `pieces`, a piece for each run of entries.
+    void print_in_runs(const std::vector<FluentEntry>& entries, std::vector<std::string>& pieces) const {
+        const std::size_t first = pieces.size();
+        pieces.resize(first + runs_of(entries.size()));
+        in_runs(entries.size(), [&](std::size_t i, std::size_t run, std::vector<CompilerDiagnostic>& warnings) {
+            write_entry(pieces[first + run], entries[i], warnings);
+        });
     }
 
-    void write_entry(const FluentEntry& entry) {
+    std::size_t runs_of(std::size_t count) const { return count == 0 ? 0 : (count - 1) / entries_a_run_ + 1; }
+
+    /// `visit(i, run, warnings)` of each of `count` items, in runs side by side, since an edit's build writes one
+    /// locale alone; the runs' warnings then join the file's in order. A visit depends on its item alone, so the
+    /// result is what one pass in order gives.
+    template <class Visit>
+    void in_runs(std::size_t count, const Visit& visit) const {
+        std::vector<std::vector<CompilerDiagnostic>> warnings(runs_of(count));
+        parallel_for(warnings.size(), [&](std::size_t run) {
+            const std::size_t begin = run * entries_a_run_;
+            const std::size_t end = begin + std::min(count - begin, entries_a_run_);
+            for (std::size_t i = begin; i < end; ++i)
+                visit(i, run, warnings[run]);
+        });
+        for (std::vector<CompilerDiagnostic>& run : warnings)
+            std::ranges::move(run, std::back_inserter(diagnostics_));
+    }
+
+    static std::string join(const std::vector<std::string>& pieces) {
+        std::size_t size = 0;
+        for (const std::string& piece : pieces)
+            size += piece.size();
+        std::string out;
+        out.reserve(size);
+        for (const std::string& piece : pieces)
+            out += piece;
+        return out;
+    }
+
+    void write_entry(std::string& out, const FluentEntry& entry, std::vector<CompilerDiagnostic>& warnings) const {
         if (entry.comment && target_.include_comments)
-            append_line_comment(out_, "#", *entry.comment, CommentLines::Verbatim);
-        out_.append(entry.id).append(" =");
+            append_line_comment(out, "#", *entry.comment, CommentLines::Verbatim);
+        FlattenedEntry named{.key = std::string(entry.sigil).append(entry.id), .message = &unplaced_};
+        out.append(named.key).append(" =");
         if (entry.value || entry.attributes.empty())
-            write_pattern(entry.id, entry.value ? *entry.value : empty_, kValueIndent);
+            write_pattern(out, named, entry.value ? *entry.value : empty_, kValueIndent, warnings);
         for (const auto& [name, pattern] : entry.attributes) {
-            out_.append("\n    .").append(name).append(" =");
-            write_pattern(entry.id, *pattern, kAttributeIndent);
+            out.append("\n    .").append(name).append(" =");
+            write_pattern(out, named, *pattern, kAttributeIndent, warnings);
         }
-        out_ += "\n\n";
+        out += "\n\n";
     }
 
-    void write_pattern(const std::string& id, const Pattern& pattern, std::size_t indent) {
+    /// Writes `pattern` as one of `named`, the entry that its warnings name.
+    void write_pattern(std::string& out, FlattenedEntry& named, const Pattern& pattern, std::size_t indent,
+                       std::vector<CompilerDiagnostic>& warnings) const {
         const FluentOrigin origin{foreign_ids_ != nullptr, resource_.format == SourceFormat::Fluent,
                                   foreign_ids_ != nullptr && for_reading_};
-        out_ +=
-            serialize_pattern(context_for({.key = id, .message = &unplaced_, .original = &pattern}), origin, indent);
+        named.original = &pattern;
+        out += serialize_pattern(context_for(named, &warnings), origin, indent);
     }
 
-    EntryContext context_for(const FlattenedEntry& entry) const {
-        return {entry, target_, resource_.locale, &diagnostics_};
+    EntryContext context_for(const FlattenedEntry& entry, std::vector<CompilerDiagnostic>* warnings) const {
+        return {entry, target_, resource_.locale, warnings};
     }
 
     const LocaleResource& resource_;
@@ -145,10 +235,10 @@ private:
     const FluentIds* foreign_ids_;
     std::vector<CompilerDiagnostic>& diagnostics_;
     bool for_reading_;
+    std::size_t entries_a_run_;
     /// One entry may gather messages from several places, so its warnings name none.
     const MessageEntry unplaced_{};
     const Pattern empty_{};
-    std::string out_;
 };
 
 FluentIds assign_ids(const ProjectCatalog& catalog) {
@@ -189,8 +279,8 @@ const std::string* FluentIds::find(const std::string& key) const {
 
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
-                                 bool for_reading) {
-    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading).write();
+                                 bool for_reading, std::size_t entries_a_run) {
+    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading, entries_a_run).write();
 }
 
 TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target,

@@ -26,9 +26,10 @@ private:
 
 /// One locale as a `.ftl` file. With `foreign_ids` the messages are taken to come from another syntax: dotted keys
 /// become attributes, and text, names and keys are made valid Fluent; with `for_reading` too, their plurals name every
-/// category of the locale, as a reader of the output needs, rather than the keys of the source.
+/// category of the locale, as a reader of the output needs, rather than the keys of the source. The entries are
+/// printed side by side in runs of `entries_a_run`; the text and the warnings are the same for any run's length.
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
-                                 bool for_reading = false);
+                                 bool for_reading = false, std::size_t entries_a_run = 1024);
 
 } // namespace tarvelin

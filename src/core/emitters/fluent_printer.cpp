@@ -44,13 +44,21 @@ std::string protect_text(std::string_view text, bool opens_pattern, bool closes_
     const std::size_t end = closes_pattern ? std::max(text.find_last_not_of(kBlanks) + 1, begin) : text.size();
 
     std::string out = as_placeable(text.substr(0, begin));
-    for (std::size_t i = begin; i < end; ++i) {
-        const char c = text[i];
-        const bool starts_line = i > begin && text[i - 1] == '\n';
-        if (c == '{' || c == '}' || c == '\r' || (starts_line && (c == ' ' || contains(kLineOpeners, c))))
-            out += as_placeable(text.substr(i, 1));
-        else
-            out += c;
+    // Plain text is copied in spans up to the next character that may need protecting.
+    const std::string_view body = text.substr(begin, end - begin);
+    for (std::size_t i = 0; i < body.size();) {
+        const std::size_t special = std::min(body.find_first_of("{}\r\n", i), body.size());
+        out.append(body.substr(i, special - i));
+        if (special == body.size())
+            break;
+        i = special + 1;
+        if (body[special] != '\n') {
+            out += as_placeable(body.substr(special, 1));
+            continue;
+        }
+        out += '\n';
+        if (i < body.size() && (body[i] == ' ' || contains(kLineOpeners, body[i])))
+            out += as_placeable(body.substr(i++, 1));
     }
     return out + as_placeable(text.substr(end));
 }
@@ -71,11 +79,20 @@ std::string lay_out(const std::vector<Piece>& pieces, std::size_t indent) {
         return " {\"\"}";
     std::string out = needs_own_lines(pieces) ? "\n" + std::string(indent, ' ') : " ";
     for (const auto& [is_text, content] : pieces) {
-        for (std::size_t i = 0; i < content.size(); ++i) {
-            out += content[i];
-            if (is_text && content[i] == '\n' && content[i + 1] != '\n')
+        if (!is_text) {
+            out += content;
+            continue;
+        }
+        // Every line that a newline starts is indented, but an empty one.
+        std::size_t line = 0;
+        for (std::size_t newline = content.find('\n'); newline != std::string::npos;
+             newline = content.find('\n', line)) {
+            out.append(content, line, newline + 1 - line);
+            line = newline + 1;
+            if (line == content.size() || content[line] != '\n')
                 out.append(indent, ' ');
         }
+        out.append(content, line);
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "core/emitters/flat.h"
+#include "core/emitters/fluent.h"
 #include "core/emitters/source_file.h"
 #include "core/emitters/target_output.h"
 #include "support/projects/awkward_project.h"
@@ -172,6 +173,105 @@ m_private = {"{"}x{"}"}
     EXPECT_THAT(result.warnings(WarningCode::LossyFunctionCall), ElementsAre(HasSubstr("'_x'"), HasSubstr("'b'")));
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedMarkup),
                 ElementsAre("inline MF2 markup '{#b}' in 'dialog' is omitted in Fluent output"));
+}
+
+/// A locale's file, without its header's time, and its warnings.
+struct PrintedLocale {
+    std::string text;
+    std::vector<CompilerDiagnostic> warnings;
+    bool operator==(const PrintedLocale&) const = default;
+};
+
+/// A foreign source whose groups gather messages from far apart, with comments, ids renamed in one locale and
+/// selects and markup that warn; and a Fluent source with terms, attributes and comments of every level.
+std::vector<ProjectCatalog> catalogs_to_print_in_runs() {
+    const std::string mf2 = R"(# Heading
+dialog.title = Title
+a.b.c = dots
+dialog = {$k :string} {$_x :my:fn a=|"| b=$v} {#b}
+a-b-c = hyphens
+# Counted
+files =
+    .input {$count :number}
+    .match $count
+    one {{{$count} file}}
+    * {{{$count} files}}
+_private = \{x\}
+pair =
+    .input {$a :string}
+    .input {$b :string}
+    .match $a $b
+    x y {{both}}
+    * * {{neither}}
+# Closes
+dialog.close = Close {#i}
+liked =
+    .input {$gender :string}
+    .match $gender
+    other {{Other}}
+    male {{He}}
+    * {{They}}
+menu.open = Open
+menu.quit = Quit {#b}
+x.y.z = more dots
+x-y-z = more hyphens
+)";
+    const std::string fluent = R"(### About
+
+# The product
+-brand = Tea
+    .gender = neuter
+-app = { -brand } App
+# Saves
+save = Save { -brand }
+    .tip = Saves { -app }
+only =
+    .attribute = Only
+inbox = { $user } has { $count ->
+    [0] no mail
+    [one] { $count } mail
+   *[other] { $count } mails
+}
+gender = { -brand.gender ->
+    [neuter] it
+   *[other] they
+}
+)";
+    return {catalog_of(SourceFormat::Mf2, {{"en", mf2}, {"de", "a.b.c = Punkte {#b}\nmenu.quit = Ende\n"}}),
+            catalog_of(SourceFormat::Fluent, {{"en", fluent}, {"de", "-brand = Tee\nsave = { -brand } sichern\n"}})};
+}
+
+TEST(FluentTarget, PrintsTheSameFileInRunsOfAnyLength) {
+    const TargetConfig target = target_of(TargetFormat::Fluent);
+    for (const ProjectCatalog& catalog : catalogs_to_print_in_runs()) {
+        std::vector<const LocaleResource*> resources;
+        for (const LocaleResource& resource : catalog.locales)
+            resources.push_back(&resource);
+        const FluentIds ids(resources);
+        const FluentIds* foreign_ids = catalog.source_format == SourceFormat::Fluent ? nullptr : &ids;
+        for (const LocaleResource& resource : catalog.locales) {
+            for (const bool for_reading : {false, true}) {
+                const auto print = [&](std::size_t entries_a_run) {
+                    PrintedLocale printed;
+                    printed.text = serialize_locale_ftl(resource, target, foreign_ids, printed.warnings, for_reading,
+                                                        entries_a_run);
+                    printed.text.erase(0, printed.text.find('\n'));
+                    return printed;
+                };
+                const PrintedLocale whole = print(std::numeric_limits<std::size_t>::max());
+                // Warnings from several runs, or their order goes untried.
+                if (foreign_ids && resource.locale == catalog.locales[0].locale) {
+                    EXPECT_GE(whole.warnings.size(), 5u);
+                }
+                for (const std::size_t entries_a_run : {1, 2, 3}) {
+                    const PrintedLocale runs = print(entries_a_run);
+                    EXPECT_EQ(runs.text, whole.text) << resource.locale.tag() << " in runs of " << entries_a_run;
+                    EXPECT_EQ(runs.warnings, whole.warnings)
+                        << resource.locale.tag() << " in runs of " << entries_a_run;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
