@@ -7,13 +7,11 @@
 #include "base/utf8.h"
 #include "core/build/discovery.h"
 #include "core/build/locale_splice.h"
-#include "core/model/entry_codec.h"
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <memory>
 
@@ -240,19 +238,6 @@ std::optional<std::vector<bool>> changed_files(const LocaleDigest& digest, const
     return changed;
 }
 
-/// The indexes of the messages whose digests differ from `before`'s, which had the same keys; none when a term changed.
-std::optional<std::vector<std::size_t>> edited_messages(const EntryDigests& before, const LocaleResource& resource) {
-    const std::optional<EntryDigests> now = entry_digests(resource);
-    if (!now || now->terms != before.terms || now->messages.size() != before.messages.size())
-        return std::nullopt;
-    std::vector<std::size_t> edited;
-    for (std::size_t i = 0; i < now->messages.size(); ++i) {
-        if (now->messages[i] != before.messages[i])
-            edited.push_back(i);
-    }
-    return edited;
-}
-
 /// Loads each locale, or takes it from the catalog before when its files are the same. The files' digests that
 /// `looks` holds are taken from it; given `boundary`, the files it says were left unread are read within it where their
 /// locale is parsed.
@@ -339,11 +324,6 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
             }
             loaders[i].load(parser);
             keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
-            // Parsed whole after its parse before was let go: its entries' digests tell which messages changed.
-            const std::optional<EntryDigests>* was =
-                previous && previous->entry_digests.size() == loaders.size() ? &previous->entry_digests[i] : nullptr;
-            if (was && *was && keys && known && known->keys == *keys)
-                kept.edits[i] = edited_messages(**was, loaders[i].resource);
         }
         if (!keys) {
             digest.reset();
@@ -380,46 +360,11 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 
 } // namespace
 
-std::optional<EntryDigests> entry_digests(const LocaleResource& resource) {
-    const auto digest_of = [](const auto& entry) -> std::optional<Digest> {
-        const Result<std::vector<std::uint8_t>> bytes = encode_entry(entry);
-        if (!bytes)
-            return std::nullopt;
-        return Sha256().add({reinterpret_cast<const char*>(bytes->data()), bytes->size()}).finish();
-    };
-    const auto& messages = resource.messages.values_container();
-    EntryDigests digests{.messages = std::vector<Digest>(messages.size())};
-    std::atomic<bool> failed = false;
-    constexpr std::size_t kAtOnce = 1024;
-    parallel_for((messages.size() + kAtOnce - 1) / kAtOnce, [&](std::size_t run) {
-        for (std::size_t i = run * kAtOnce; i < std::min(messages.size(), (run + 1) * kAtOnce); ++i) {
-            if (const std::optional<Digest> digest = digest_of(messages[i].second))
-                digests.messages[i] = *digest;
-            else
-                failed = true;
-        }
-    });
-    Sha256 terms;
-    for (const auto& [id, term] : resource.terms) {
-        const std::optional<Digest> digest = digest_of(term);
-        if (!digest)
-            return std::nullopt;
-        terms.add({reinterpret_cast<const char*>(digest->data()), digest->size()});
-    }
-    const std::optional<Digest> all_terms = terms.finish();
-    if (failed || !all_terms)
-        return std::nullopt;
-    digests.terms = *all_terms;
-    return digests;
-}
-
-void KeptCatalog::keep_digests_only(const LocaleMask& entries) {
-    entry_digests.resize(catalog.locales.size());
+void KeptCatalog::keep_digests_only(const LocaleMask& kept_parsed) {
     for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
         LocaleResource& resource = catalog.locales[i];
-        if (resource.locale == catalog.source_locale || resource.unparsed)
+        if (resource.locale == catalog.source_locale || (i < kept_parsed.size() && kept_parsed[i]))
             continue;
-        entry_digests[i] = i < entries.size() && entries[i] ? tarvelin::entry_digests(resource) : std::nullopt;
         resource = LocaleResource(resource.locale, resource.format);
         resource.unparsed = true;
     }

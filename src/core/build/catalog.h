@@ -46,25 +46,14 @@ struct LocaleDigest {
     bool operator==(const LocaleDigest&) const = default;
 };
 
-/// The digest of each of a locale's messages, whole, in the order of its map, and of all its terms: a locale parsed
-/// whole again is compared with them to tell which of its messages changed.
-struct EntryDigests {
-    std::vector<Digest> messages{};
-    Digest terms{};
-    bool operator==(const EntryDigests&) const = default;
-};
-
-/// None where an entry cannot be encoded.
-std::optional<EntryDigests> entry_digests(const LocaleResource& resource);
-
 /// A catalog with what each locale's files gave, which the next load may take apart.
 struct KeptCatalog {
     /// Lets go of the parsed catalog and its files' texts but for the source locale, which every build after an edit
     /// reads: a large project's window would otherwise hold some hundreds of megabytes of them between builds. The
     /// others are left `unparsed`, with no texts; the next load parses those whose files changed, as the digests tell.
-    /// Of the locales of `entries`, the digests of their entries are kept too, so that the next load can tell which of
-    /// their messages changed.
-    void keep_digests_only(const LocaleMask& entries = {});
+    /// The locales of `kept_parsed` stay parsed too, so that the next edit of one of them is parsed only where it
+    /// changed and tells which of its messages it changed.
+    void keep_digests_only(const LocaleMask& kept_parsed = {});
     /// Parses the locales that the load left `unparsed`, reading within `boundary` the files it left unread.
     Result<> parse_unparsed(const ProjectBoundary& boundary);
     /// A copy of the catalog with every locale parsed, for work that needs them while other work reads this one.
@@ -80,12 +69,8 @@ struct KeptCatalog {
     /// Each locale's change from the catalog before.
     std::vector<LocaleChange> changes{};
     /// Which messages changed: none for a locale kept, those its splice made again for one parsed only where its files
-    /// changed, and for one parsed whole those whose digests differ from `entry_digests`; unknown for the others and
-    /// where the terms changed.
+    /// changed, unknown for one parsed whole or whose terms changed.
     MessageEdits edits{};
-    /// By locale, the digests of the entries of a locale left unparsed, where `keep_digests_only` was asked to keep
-    /// them.
-    std::vector<std::optional<EntryDigests>> entry_digests{};
     /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
     std::vector<std::optional<LocaleDigest>> digests{};
     /// The files that the load found, for its build to take; the next load lists them afresh.

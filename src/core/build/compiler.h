@@ -65,8 +65,8 @@ struct LastBuild {
     /// the next build after an edit prints again only what the edit touched.
     std::vector<std::shared_ptr<const EntryPrints>> prints{};
 
-    /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`), keeping the digests of the entries of the
-    /// locales that `prints` holds, which the next build compares them with.
+    /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
+    /// next edit of one of them is then parsed only where it changed, and prints again only what it touched.
     void keep_digests_only();
 };
 

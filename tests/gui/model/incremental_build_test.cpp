@@ -314,8 +314,8 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
          }},
         {"the first edit undone", [&] { at(german, 1) = "m1 = Text 1 de"; }},
     };
-    // Each edit after the build before kept parsed, whose splice tells the messages edited, then all again after one
-    // that kept only digests, when the locale is parsed whole and its entries' digests tell them.
+    // Each edit after the build before kept parsed, then all again after one that kept only digests, which keeps the
+    // edited locale parsed: either way its splice tells the messages edited.
     const auto first = files;
     for (const bool quiet : {false, true}) {
         files = first;
