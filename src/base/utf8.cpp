@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,14 +17,6 @@ constexpr Utf8Char kMalformed{kReplacementCharacter, 1};
 
 constexpr bool is_scalar_value(char32_t code) {
     return code < 0xD800 || (code > 0xDFFF && code <= 0x10FFFF);
-}
-
-bool starts_with_eight_ascii_bytes(std::string_view bytes) {
-    std::uint64_t word = 0;
-    if (bytes.size() < sizeof word)
-        return false;
-    std::memcpy(&word, bytes.data(), sizeof word);
-    return (word & 0x8080808080808080) == 0;
 }
 
 } // namespace
@@ -110,18 +102,80 @@ std::size_t append_hex_escape(std::string& text, std::string_view escape, std::s
     return digits;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (starts_with_eight_ascii_bytes(bytes)) {
-            bytes.remove_prefix(8);
-            continue;
+namespace {
+
+/// The length of the well-formed sequence that starts `bytes` at a byte from 0x80 up, or 0. The second byte's range
+/// depends on the lead, which is what rules out overlong forms, surrogates and values past U+10FFFF.
+std::size_t sequence_size(const unsigned char* bytes, std::size_t available) {
+    const unsigned char lead = bytes[0];
+    std::size_t size = 0;
+    unsigned char second_low = 0x80;
+    unsigned char second_high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        second_low = lead == 0xE0 ? 0xA0 : 0x80;
+        second_high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        second_low = lead == 0xF0 ? 0x90 : 0x80;
+        second_high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (size == 0 || available < size || bytes[1] < second_low || bytes[1] > second_high)
+        return 0;
+    for (std::size_t i = 2; i < size; ++i) {
+        if (!is_utf8_continuation(static_cast<char>(bytes[i])))
+            return 0;
+    }
+    return size;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    // Byte by byte through the lead bytes, skipping runs of ASCII: a text where every few words have an accent found
+    // few runs of eight ASCII bytes in a row to skip, and decoding each code point took 2.4 ms for 2.6 MB.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+#if defined(__SSE2__)
+        while (at + sizeof(__m128i) <= size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            if (high != 0) {
+                at += static_cast<std::size_t>(std::countr_zero(high));
+                break;
+            }
+            at += sizeof(__m128i);
         }
-        const Utf8Char next = first_char(bytes);
-        if (next.size == 1 && next.code == kReplacementCharacter)
+#endif
+        while (at < size && bytes[at] < 0x80)
+            ++at;
+        if (at == size)
+            return true;
+        const std::size_t taken = sequence_size(bytes + at, size - at);
+        if (taken == 0)
             return false;
-        bytes.remove_prefix(next.size);
+        at += taken;
     }
     return true;
+}
+
+std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> pieces;
+    const std::size_t size = std::max<std::size_t>(1, text.size() / std::max<std::size_t>(count, 1));
+    while (!text.empty()) {
+        std::size_t end = std::min(size, text.size());
+        // Past the continuation bytes of the sequence it would cut: three at most, as four in a row are malformed
+        // wherever the cut falls.
+        while (end < text.size() && end < size + 4 && is_utf8_continuation(text[end]))
+            ++end;
+        pieces.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return pieces;
 }
 
 std::string to_utf8_lossy(std::string_view bytes) {

@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
+
 namespace tarvelin {
 namespace {
 
@@ -32,6 +35,61 @@ TEST(Utf8, RejectsOverlongSurrogateAndCutSequences) {
          {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "12345678\xE2\x82", "\x80"})
         EXPECT_FALSE(is_valid_utf8(bytes)) << testing::PrintToString(bytes);
     EXPECT_EQ(to_utf8_lossy("caf\xE9!"), "caf\uFFFD!");
+}
+
+/// Whether every code point of the text decodes, as `first_char` reads them.
+bool decodes_whole(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const Utf8Char next = first_char(bytes);
+        if (next.size == 1 && next.code == kReplacementCharacter)
+            return false;
+        bytes.remove_prefix(next.size);
+    }
+    return true;
+}
+
+TEST(Utf8, ValidatesEverySequenceAsItsDecoderReadsIt) {
+    // Every pair of bytes, followed by nothing or by one or two of the bytes at the edges of the continuation range;
+    // after an ASCII run that ends at each place in a block of sixteen, and before a byte that may continue them.
+    constexpr std::array<char, 4> kEdges{'\x7F', '\x80', '\xBF', '\xC0'};
+    std::vector<std::string> tails{""};
+    for (const char third : kEdges) {
+        tails.push_back({third});
+        for (const char fourth : kEdges)
+            tails.push_back({third, fourth});
+    }
+    std::vector<std::string> sequences;
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            for (const std::string& tail : tails)
+                sequences.push_back(std::string{static_cast<char>(first), static_cast<char>(second)} + tail);
+        }
+    }
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < sequences.size() && failures < 10; ++i) {
+        const std::string text = std::string(i % 17, 'a') + sequences[i] + (i % 3 == 0 ? "\x80" : "z");
+        if (is_valid_utf8(text) != decodes_whole(text)) {
+            ++failures;
+            ADD_FAILURE() << testing::PrintToString(text);
+        }
+    }
+}
+
+TEST(Utf8, PiecesAreValidExactlyWhenTheirTextIs) {
+    // Accents, four-byte characters and runs of continuation bytes at every place where a cut may fall.
+    for (const std::string_view middle : {"\u00e9", "\U0001F600", "\x80", "\x80\x80\x80\x80\x80\x80", "\xE2\x82",
+                                          "\xF0\x9F\x98\x80\x80", "\xC3"}) {
+        for (std::size_t before = 0; before < 12; ++before) {
+            const std::string text = std::string(before, 'a') + std::string(middle) + "\u00e9b\U0001F600";
+            for (const std::size_t count : {1, 2, 3, 5, 8, 64}) {
+                const std::vector<std::string_view> pieces = utf8_pieces(text, count);
+                EXPECT_EQ(join(pieces, ""), text);
+                EXPECT_EQ(std::ranges::all_of(pieces, [](std::string_view piece) { return is_valid_utf8(piece); }),
+                          is_valid_utf8(text))
+                    << testing::PrintToString(text) << " in " << count;
+            }
+        }
+    }
 }
 
 TEST(Text, TrimsAndSplitsByUnicodeWhiteSpace) {

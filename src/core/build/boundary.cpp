@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace tarvelin {
@@ -190,21 +191,29 @@ Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Pat
     return texts;
 }
 
+namespace {
+
+/// The bytes that one step of the check takes, in some 100 µs: a file of a locale at 10,000 keys is three steps.
+constexpr std::size_t kCheckedAtOnce = 256 * 1024;
+
+} // namespace
+
 Result<std::string> ProjectBoundary::read_text(const Path& path,
                                                const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));
-    bool valid = false;
-    if (beside) {
-        parallel_for(2, [&](std::size_t part) {
-            if (part == 0)
-                valid = is_valid_utf8(text);
-            else
-                beside(text);
-        });
-    } else {
-        valid = is_valid_utf8(text);
-    }
-    if (!valid)
+    // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: a file
+    // of 2.6 MB took more than a millisecond to check on one thread.
+    const std::vector<std::string_view> pieces =
+        utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);
+    const std::size_t first = beside ? 1 : 0;
+    std::vector<std::uint8_t> valid(pieces.size());
+    parallel_for(first + pieces.size(), [&](std::size_t part) {
+        if (part < first)
+            beside(text);
+        else
+            valid[part - first] = is_valid_utf8(pieces[part - first]) ? 1 : 0;
+    });
+    if (std::ranges::find(valid, 0) != valid.end())
         return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
     return text;
 }

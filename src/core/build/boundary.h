@@ -122,8 +122,8 @@ public:
     std::vector<std::optional<TakenStatus>> look_all(std::span<const Path> paths) const;
     /// `read_text` of each path, in order, judging folders as `look_all` does; the first failure in their order.
     Result<std::vector<std::string>> read_texts(std::span<const Path> paths) const;
-    /// `read`, the text checked as `read_text_file` checks it. `beside`, if given, is called with the bytes read on
-    /// another thread while they are checked, and before any failure of the check.
+    /// `read`, the text checked as `read_text_file` checks it. `beside`, if given, is called with the bytes read while
+    /// they are checked, perhaps on another thread, and before any failure of the check.
     Result<std::string> read_text(const Path& path,
                                   const std::function<void(std::string_view)>& beside = nullptr) const;
     /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
