@@ -8,6 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace tarvelin {
 namespace {
 
@@ -87,6 +91,7 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
     constexpr std::size_t kSettling = 10;
     std::uintmax_t settled = before;
     std::size_t round = 0;
+    std::vector<double> syncs_ms;
     for (auto _ : state) {
         if (round == kSettling) {
             state.PauseTiming();
@@ -100,10 +105,18 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
             if (!edited)
                 state.SkipWithError(edited.error().text().c_str());
         }
+        const auto began = std::chrono::steady_clock::now();
         if (auto report =
                 sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config, check);
             !report)
             state.SkipWithError(report.error().text().c_str());
+        syncs_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    }
+    // The mean counts the edits that a splice cannot take: the edit after the name of a plural, one key in twenty,
+    // leaves an error, so that edit and the next parse and store the whole file. The median is what most edits cost.
+    if (!syncs_ms.empty()) {
+        std::ranges::nth_element(syncs_ms, syncs_ms.begin() + static_cast<std::ptrdiff_t>(syncs_ms.size() / 2));
+        state.counters["median_ms"] = syncs_ms[syncs_ms.size() / 2];
     }
     if (edit && round > 0)
         state.counters["db_bytes_per_edit"] = static_cast<double>(size() - before) / static_cast<double>(round);
