@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -90,6 +91,33 @@ private:
     bool created_ = false;
 };
 
+/// Below this a buffer's fresh pages cost little beside reading the file into them.
+constexpr std::size_t kBufferKeptAtLeast = 1 << 20;
+/// A buffer more than twice the size that a read needs would hold memory for nothing.
+constexpr std::size_t kBufferLargerAtMost = 2;
+
+struct KeptBuffer {
+    std::mutex mutex;
+    std::string buffer;
+};
+
+KeptBuffer& kept_buffer() {
+    // Never destroyed: pool threads may still read while the program ends.
+    static KeptBuffer& kept = *new KeptBuffer;
+    return kept;
+}
+
+/// The kept buffer where it fits `size` bytes without wasting many, else a new one; its bytes are left as they were.
+std::string take_read_buffer(std::size_t size) {
+    if (size < kBufferKeptAtLeast)
+        return {};
+    KeptBuffer& kept = kept_buffer();
+    const std::lock_guard lock(kept.mutex);
+    if (kept.buffer.capacity() < size || kept.buffer.capacity() > kBufferLargerAtMost * size)
+        return {};
+    return std::exchange(kept.buffer, std::string());
+}
+
 /// The whole of an open file, which must be a regular file (or a folder, which reads as an error from `read`).
 Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
     struct stat status {};
@@ -99,7 +127,9 @@ Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
         return fail(TarvelinError::io(shown, "not a regular file"));
 
     // One byte more than expected, so that the usual case ends without growing the buffer.
-    std::string bytes(S_ISREG(status.st_mode) ? status.st_size + 1 : 1, '\0');
+    const std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 1;
+    std::string bytes = take_read_buffer(expected);
+    bytes.resize(expected);
     for (std::size_t filled = 0;;) {
         if (filled == bytes.size())
             bytes.resize(2 * filled);
@@ -119,6 +149,16 @@ Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
 Result<std::string> read_file(const Path& path) {
     // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
     return read_all(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), path);
+}
+
+void give_back_read_buffer(std::string&& text) {
+    if (text.capacity() < kBufferKeptAtLeast)
+        return;
+    std::string given = std::move(text);
+    KeptBuffer& kept = kept_buffer();
+    const std::lock_guard lock(kept.mutex);
+    // The one given last, which is likeliest the size of the file read next; the other is freed out of the lock.
+    std::swap(kept.buffer, given);
 }
 
 Result<std::string> read_text_file(const Path& path) {

@@ -33,6 +33,21 @@ TEST(Files, ReplacingKeepsTheLinkAndTheModeAndHandsBackTheFileReplaced) {
     EXPECT_EQ(before, "old");
 }
 
+TEST(Files, AReadIntoABufferGivenBackHoldsTheNewFileAlone) {
+    const TempDir dir;
+    // Large enough for the buffer to be kept; shorter, longer and far longer than the file read before.
+    const std::string first(1'500'000, 'a');
+    const std::vector<std::string> next{std::string(1'200'000, 'b') + "end", std::string(1'600'000, 'c') + "end",
+                                        std::string(4'000'000, 'd')};
+    std::string read = must(read_file(dir.write("first.txt", first)));
+    EXPECT_EQ(read, first);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        give_back_read_buffer(std::move(read));
+        read = must(read_file(dir.write(fmt::format("next-{}.txt", i), next[i])));
+        EXPECT_EQ(read, next[i]) << i;
+    }
+}
+
 TEST(Files, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
     const TempDir dir;
     const Path file = dir.write("out/en.json", "old");

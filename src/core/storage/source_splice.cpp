@@ -1,5 +1,6 @@
 #include "core/storage/source_splice.h"
 
+#include "base/files.h"
 #include "base/lru_cache.h"
 #include "core/parser/splice_window.h"
 
@@ -111,7 +112,10 @@ ParsedAgain parse_disk_file_again(SourceFormat format, std::string_view locale, 
                                   std::string_view text) {
     if (std::optional<KeptParse> kept = kept_parses().take(kept_key(format, locale, path))) {
         std::vector<std::size_t> changed;
-        if (std::optional<ParsedDiskBundle> spliced = parse_by_splice(*kept, text, &changed))
+        std::optional<ParsedDiskBundle> spliced = parse_by_splice(*kept, text, &changed);
+        // The text before is done with, and its buffer about the size of the file's next read.
+        give_back_read_buffer(std::move(kept->text));
+        if (spliced)
             return {std::move(*spliced), std::move(changed), std::move(kept->stored)};
     }
     return {parse_disk_file(format, locale, path, text)};
