@@ -36,8 +36,8 @@ std::size_t append_hex_escape(std::string& text, std::string_view escape, std::s
                               std::string_view next_prefix);
 
 bool is_valid_utf8(std::string_view bytes);
-/// The text cut into about `count` pieces that are all valid exactly when the whole text is, so that they can be checked
-/// side by side: no cut falls within a well-formed sequence.
+/// The text cut into about `count` pieces that are all valid exactly when the whole text is, so that they can be
+/// checked side by side: no cut falls within a well-formed sequence.
 std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t count);
 /// The bytes with every malformed one replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);

@@ -77,8 +77,8 @@ TEST(Utf8, ValidatesEverySequenceAsItsDecoderReadsIt) {
 
 TEST(Utf8, PiecesAreValidExactlyWhenTheirTextIs) {
     // Accents, four-byte characters and runs of continuation bytes at every place where a cut may fall.
-    for (const std::string_view middle : {"\u00e9", "\U0001F600", "\x80", "\x80\x80\x80\x80\x80\x80", "\xE2\x82",
-                                          "\xF0\x9F\x98\x80\x80", "\xC3"}) {
+    for (const std::string_view middle :
+         {"\u00e9", "\U0001F600", "\x80", "\x80\x80\x80\x80\x80\x80", "\xE2\x82", "\xF0\x9F\x98\x80\x80", "\xC3"}) {
         for (std::size_t before = 0; before < 12; ++before) {
             const std::string text = std::string(before, 'a') + std::string(middle) + "\u00e9b\U0001F600";
             for (const std::size_t count : {1, 2, 3, 5, 8, 64}) {

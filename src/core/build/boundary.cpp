@@ -203,8 +203,7 @@ Result<std::string> ProjectBoundary::read_text(const Path& path,
     TRY_ASSIGN(std::string text, read(path));
     // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: a file
     // of 2.6 MB took more than a millisecond to check on one thread.
-    const std::vector<std::string_view> pieces =
-        utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);
+    const std::vector<std::string_view> pieces = utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);
     const std::size_t first = beside ? 1 : 0;
     std::vector<std::uint8_t> valid(pieces.size());
     parallel_for(first + pieces.size(), [&](std::size_t part) {
