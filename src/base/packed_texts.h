@@ -24,6 +24,25 @@ public:
         }
     }
 
+    /// The texts of each group, the groups in turn.
+    explicit PackedTexts(const std::vector<std::vector<std::string>>& groups) {
+        std::size_t bytes = 0;
+        std::size_t count = 0;
+        for (const std::vector<std::string>& texts : groups) {
+            count += texts.size();
+            for (const std::string& text : texts)
+                bytes += text.size();
+        }
+        bytes_.reserve(bytes);
+        ends_.reserve(count);
+        for (const std::vector<std::string>& texts : groups) {
+            for (const std::string& text : texts) {
+                bytes_ += text;
+                ends_.push_back(bytes_.size());
+            }
+        }
+    }
+
     std::size_t size() const { return ends_.size(); }
     /// The bytes of all the texts together.
     std::size_t byte_size() const { return bytes_.size(); }

@@ -56,14 +56,10 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
     return cells;
 }
 
-/// The rows of one locale, its entries' in order.
-std::vector<std::string> locale_cells(LocaleOutput& locale) {
-    const std::vector<std::vector<std::string>>& of_entries = locale.print_entries(entry_cells);
-    std::vector<std::string> cells;
-    cells.reserve(3 * of_entries.size());
-    for (const std::vector<std::string>& entry : of_entries)
-        cells.insert(cells.end(), entry.begin(), entry.end());
-    return cells;
+/// The rows of one locale, its entries' in order, packed straight from the entries' cells: a list of them all beside
+/// would be a copy of every cell of every locale at once.
+std::shared_ptr<const PackedTexts> locale_cells(LocaleOutput& locale) {
+    return std::make_shared<const PackedTexts>(locale.print_entries(entry_cells));
 }
 
 /// The rows in the order their keys first appear, each the cell of the locale that brought it first (for its key and
@@ -229,9 +225,7 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
         LocaleSelection{.written = written, .listed = listed, .prints = only.prints, .edits = only.edits});
 
     cells.resize(output.locales().size());
-    output.for_each_locale([&](LocaleOutput& locale) {
-        cells[locale.index()] = std::make_shared<const PackedTexts>(locale_cells(locale));
-    });
+    output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
 
     // One table for all locales, its rows in the order their keys first appear: those of the build before while
     // every locale has the rows it had.
