@@ -5,8 +5,6 @@
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
 
-#include <algorithm>
-#include <ranges>
 #include <span>
 #include <unordered_map>
 
@@ -111,9 +109,9 @@ std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool co
     const std::vector<bool> shares = context_mode ? shares_source(contexts, messages) : std::vector<bool>(pairs.size());
     // Whether a message shares its source text depends on the others of its context, whose source texts stay but for
     // those of the messages that the source lacks, which are their translations.
-    const bool shares_edited =
-        context_mode && std::ranges::any_of(std::views::iota(std::size_t{0}, pairs.size()),
-                                            [&](std::size_t i) { return !pairs[i].source && edited(i); });
+    bool shares_edited = false;
+    for (std::size_t i = 0; context_mode && !shares_edited && i < pairs.size(); ++i)
+        shares_edited = !pairs[i].source && edited(i);
     const std::vector<std::string>& printed = locale.print_unless_kept(
         pairs.size(),
         [&](std::size_t i, const LocaleOutput::Run&) { return print_message(messages[i], context_mode, shares[i]); },
