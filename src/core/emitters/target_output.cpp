@@ -118,13 +118,8 @@ std::string LocaleOutput::underscored_tag() const {
 
 void LocaleOutput::visit_in_runs(std::size_t count,
                                  const std::function<void(std::size_t index, const Run& run)>& visit) {
-    const std::size_t runs = (count + kRun - 1) / kRun;
-    std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
-    parallel_for(runs, [&](std::size_t run) {
-        const Run into(*this, &warnings[run]);
-        for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
-            visit(i, into);
-    });
+    std::vector<std::vector<CompilerDiagnostic>> warnings =
+        visit_unless_kept(count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); });
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
