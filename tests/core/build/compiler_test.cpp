@@ -61,9 +61,11 @@ TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     EXPECT_EQ(folder.snapshot().size(), 4U);
 
     const std::vector<Path> allowed{folder / "app/res", outside / "absolute"};
-    EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused, IsEmpty());
+    const CompiledProject written = must(compile({}, allowed));
+    EXPECT_THAT(must(write_build_outputs(written)).refused, IsEmpty());
     EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
-    const CompiledFile& last = report.targets.back().files.back();
+    // The build that wrote it is the one to compare with: the header carries the second it was made.
+    const CompiledFile& last = written.report.targets.back().files.back();
     EXPECT_EQ(folder.read("absolute" / last.path), last.contents);
     EXPECT_EQ(folder.snapshot().size(), 4U + 4U);
 }
