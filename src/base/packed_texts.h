@@ -1,6 +1,8 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,20 +14,25 @@ namespace tarvelin {
 class PackedTexts {
 public:
     PackedTexts() = default;
-    explicit PackedTexts(const std::vector<std::string>& texts) {
+    /// The texts of a list of strings.
+    template <class Texts>
+    requires std::same_as<std::ranges::range_value_t<Texts>, std::string>
+    explicit PackedTexts(const Texts& texts) {
         std::size_t bytes = 0;
         for (const std::string& text : texts)
             bytes += text.size();
         bytes_.reserve(bytes);
-        ends_.reserve(texts.size());
+        ends_.reserve(std::ranges::size(texts));
         for (const std::string& text : texts) {
             bytes_ += text;
             ends_.push_back(bytes_.size());
         }
     }
 
-    /// The texts of each group, the groups in turn.
-    explicit PackedTexts(const std::vector<std::vector<std::string>>& groups) {
+    /// The texts of each group of a list of lists of strings, the groups in turn.
+    template <class Groups>
+    requires std::same_as<std::ranges::range_value_t<Groups>, std::vector<std::string>>
+    explicit PackedTexts(const Groups& groups) {
         std::size_t bytes = 0;
         std::size_t count = 0;
         for (const std::vector<std::string>& texts : groups) {

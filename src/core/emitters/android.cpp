@@ -149,7 +149,7 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
         output, target.format == TargetFormat::AndroidXml ? kAndroidNames : kComposeNames, only.before);
     const NameTable& names = *kept_names;
     TargetCompileResult result = output.write_locales([&](LocaleOutput& locale) {
-        const std::vector<std::string>& printed = locale.print_entries([&](const EntryContext& entry) {
+        const PrintedItems<std::string>& printed = locale.print_entries([&](const EntryContext& entry) {
             XmlWriter xml = XmlWriter::fragment(kIndent, 1);
             EntryWriter(xml, entry, names).write();
             return std::move(xml).finish();

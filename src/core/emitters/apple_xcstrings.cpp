@@ -311,7 +311,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
 
     printed.resize(output->locales().size());
     output->for_each_locale([&](LocaleOutput& locale) {
-        const std::vector<std::string>& texts =
+        const PrintedItems<std::string>& texts =
             locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });

@@ -112,7 +112,7 @@ TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const Target
     TargetCompileResult result = output.write_locales([&](LocaleOutput& locale) {
         // Every entry has a name of its own, so that the bundle's members are its entries' in order, each printed
         // apart.
-        const std::vector<std::string>& messages = locale.print_entries(
+        const PrintedItems<std::string>& messages = locale.print_entries(
             [&](const EntryContext& entry) { return print_message(names.name_and_warn(entry), entry); });
         std::string text =
             "{" + without_braces(to_pretty_json(

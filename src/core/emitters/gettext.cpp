@@ -82,7 +82,7 @@ PrintedMessage print_message(const PoMessage& message) {
 /// A catalog's text: the header entry with its metadata, then the messages. Of messages with one identity, the last
 /// stands in the place of the first.
 std::string write_catalog(const std::string& header, std::string_view metadata,
-                          const std::vector<PrintedMessage>& messages) {
+                          const PrintedItems<PrintedMessage>& messages) {
     OrderedMap<std::string_view, std::size_t> kept;
     kept.reserve(messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i)
@@ -220,7 +220,7 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
     return output.write_locales([&](LocaleOutput& locale) {
         const PluralForms& forms = plural_forms(locale.locale());
         PoEntries entries(locale);
-        const std::vector<PrintedMessage>& messages = locale.print_entries(
+        const PrintedItems<PrintedMessage>& messages = locale.print_entries(
             [&](const EntryContext& entry) { return print_message(entries.translated(entry, forms.gettext_slots)); });
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
@@ -231,7 +231,7 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
 
 TargetCompileResult emit_gettext_pot(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target, ".", TargetOutput::Locales::SourceOnly);
-    std::vector<PrintedMessage> messages;
+    PrintedItems<PrintedMessage> messages;
     output.for_each_locale([&](LocaleOutput& locale) {
         PoEntries entries(locale);
         messages = locale.print_entries([&](const EntryContext& entry) {

@@ -160,7 +160,7 @@ TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConf
             return;
         }
         // No two entries meet, so that each entry's members are printed apart.
-        const std::vector<std::string>& members =
+        const PrintedItems<std::string>& members =
             locale.print_entries([](const EntryContext& entry) { return print_members(entry); });
         locale.add_file(path, json_file_text(json_file_header(output), members));
     });

@@ -15,7 +15,7 @@ constexpr std::string_view kAttributeSeparator = ".";
 /// attribute flattened beside a message of its name, keeps its first place and takes its last text, and so does the
 /// header beside a message of its name.
 std::string icu_file_text(const TargetOutput& output, const LocaleOutput& locale,
-                          const std::vector<std::string>& members) {
+                          const PrintedItems<std::string>& members) {
     const std::string header = json_file_header(output);
     const std::span<const EntryContext> entries = locale.entries();
     const bool names_header =
@@ -40,7 +40,7 @@ TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetC
     const bool mf2 = target.format == TargetFormat::Mf2;
     TargetOutput output(catalog, target, only, kAttributeSeparator);
     return output.write_locales([&](LocaleOutput& locale) {
-        const std::vector<std::string>& members = locale.print_entries([&](const EntryContext& entry) {
+        const PrintedItems<std::string>& members = locale.print_entries([&](const EntryContext& entry) {
             warn_comment_omitted(entry);
             std::string member;
             append_json_file_member(member, entry.key(),

@@ -17,18 +17,4 @@ std::string json_file_header(const TargetOutput& output) {
     return member;
 }
 
-std::string json_file_text(std::string_view first, std::span<const std::string> rest) {
-    std::size_t size = first.size() + 3;
-    for (const std::string& members : rest)
-        size += members.size();
-    std::string text;
-    text.reserve(size);
-    // The object's brace takes the place of the first member's comma.
-    text.append(1, '{').append(first.substr(1));
-    for (const std::string& members : rest)
-        text += members;
-    text += "\n}\n";
-    return text;
-}
-
 } // namespace tarvelin

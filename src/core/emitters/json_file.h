@@ -32,6 +32,19 @@ std::string json_file_header(const TargetOutput& output);
 
 /// The text of a JSON file whose object holds the members of `first` and then of each of `rest`, all printed by
 /// `append_json_file_member`: `json_file_text` of that object, where no name repeats.
-std::string json_file_text(std::string_view first, std::span<const std::string> rest);
+template <class Members>
+std::string json_file_text(std::string_view first, const Members& rest) {
+    std::size_t size = first.size() + 3;
+    for (const std::string& members : rest)
+        size += members.size();
+    std::string text;
+    text.reserve(size);
+    // The object's brace takes the place of the first member's comma.
+    text.append(1, '{').append(first.substr(1));
+    for (const std::string& members : rest)
+        text += members;
+    text += "\n}\n";
+    return text;
+}
 
 } // namespace tarvelin

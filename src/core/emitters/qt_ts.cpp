@@ -52,7 +52,7 @@ Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, std::s
 
 /// Per message, whether its comment must tell it apart: without ids Qt finds a message by its source text, and tells
 /// equal ones of a context apart by their comment.
-std::vector<bool> shares_source(const Contexts& contexts, const std::vector<PreparedMessage>& messages) {
+std::vector<bool> shares_source(const Contexts& contexts, const PrintedItems<PreparedMessage>& messages) {
     std::vector<bool> shares(messages.size());
     for (const auto& [_, members] : contexts) {
         std::unordered_map<std::string_view, std::size_t> uses_of_source;
@@ -99,7 +99,7 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
 std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto edited = [&](std::size_t i) { return locale.edited(pairs[i]); };
-    const std::vector<PreparedMessage>& messages = locale.print_unless_kept(
+    const PrintedItems<PreparedMessage>& messages = locale.print_unless_kept(
         pairs.size(),
         [&](std::size_t i, const LocaleOutput::Run& run) {
             return prepare_message(pairs[i].entry(), pairs[i].translation, run);
@@ -112,7 +112,7 @@ std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool co
     bool shares_edited = false;
     for (std::size_t i = 0; context_mode && !shares_edited && i < pairs.size(); ++i)
         shares_edited = !pairs[i].source && edited(i);
-    const std::vector<std::string>& printed = locale.print_unless_kept(
+    const PrintedItems<std::string>& printed = locale.print_unless_kept(
         pairs.size(),
         [&](std::size_t i, const LocaleOutput::Run&) { return print_message(messages[i], context_mode, shares[i]); },
         [&](std::size_t i) { return shares_edited || edited(i); });

@@ -17,8 +17,6 @@ namespace {
 using Diagnostics = std::vector<CompilerDiagnostic>;
 
 constexpr std::size_t kUnnumbered = std::numeric_limits<std::size_t>::max();
-/// The items printed together on one thread.
-constexpr std::size_t kRun = 1024;
 
 /// Identifies an entry across locales. Its key does not: with "_" as separator, `a_b` may be a message or `a.b`.
 struct EntryId {
@@ -136,12 +134,12 @@ std::vector<std::vector<CompilerDiagnostic>>
 LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
                                 const std::function<bool(std::size_t index)>& edited,
                                 const std::function<void(std::size_t index, const Run* run)>& visit) {
-    const std::size_t runs = (count + kRun - 1) / kRun;
+    const std::size_t runs = (count + kPrintRun - 1) / kPrintRun;
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     const bool kept = before && before->warnings.size() == runs;
     parallel_for(runs, [&](std::size_t run) {
-        const std::size_t begin = run * kRun;
-        const std::size_t end = std::min(count, begin + kRun);
+        const std::size_t begin = run * kPrintRun;
+        const std::size_t end = std::min(count, begin + kPrintRun);
         bool taken = kept;
         for (std::size_t i = begin; taken && i < end; ++i)
             taken = !edited(i);

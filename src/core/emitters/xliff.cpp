@@ -228,7 +228,7 @@ private:
 };
 
 /// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
-bool asks_distinct_ids(const std::vector<PrintedEntry>& printed) {
+bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     std::vector<std::size_t> hashes;
     for (const PrintedEntry& entry : printed)
         hashes.insert(hashes.end(), entry.id_hashes.begin(), entry.id_hashes.end());
@@ -244,15 +244,15 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
         return EntryPrinter(locale, layout, run, ids)
             .print(pair.entry(), locale.is_source() ? nullptr : pair.translation);
     };
-    const std::vector<PrintedEntry>& asked = locale.print_unless_kept(
+    const PrintedItems<PrintedEntry>& asked = locale.print_unless_kept(
         pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); },
         [&](std::size_t i) { return locale.edited(pairs[i]); });
 
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
     // and the entries whose ids changed printed again.
-    std::optional<std::vector<PrintedEntry>> distinct;
+    std::optional<PrintedItems<PrintedEntry>> distinct;
     if (!asks_distinct_ids(asked)) {
-        std::vector<PrintedEntry>& printed = distinct.emplace(asked);
+        PrintedItems<PrintedEntry>& printed = distinct.emplace(asked);
         UsedIdentifiers used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();
         std::vector<std::string> ids;
@@ -264,7 +264,7 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
                 renamed = renamed || ids.back() != wanted;
             }
             if (renamed)
-                printed[i] = print(pairs[i], reprinting, &ids);
+                printed.changed(i) = print(pairs[i], reprinting, &ids);
         }
     }
 

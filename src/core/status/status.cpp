@@ -63,7 +63,7 @@ LocaleStatusSummary start_summary(const LocaleResource& resource, std::size_t so
             .counts = {.messages = source_keys, .duplicates = resource.duplicates.size()}};
 }
 
-LocaleStatusSummary summarize_source(const LocaleResource& source, const std::vector<MessageStatusEntry>& messages) {
+LocaleStatusSummary summarize_source(const LocaleResource& source, const MessageStatuses& messages) {
     LocaleStatusSummary summary = start_summary(source, messages.size());
     summary.counts.translated = messages.size();
     summary.counts.protected_terms = std::ranges::count(messages, true, &MessageStatusEntry::has_protected_term);
@@ -80,14 +80,16 @@ void count_state(LocaleStatusSummary& summary, const std::string& key, LocaleIte
     }
 }
 
-/// Also fills slot `column` of every message's `locales`, which no other locale's thread touches.
+/// The summary of a target locale, handing `set` the status of each message in it, by the message's place.
+template <class Set>
 LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleItems& source_items,
-                                     std::vector<MessageStatusEntry>& messages, std::size_t column) {
+                                     const MessageStatuses& messages, const Set& set) {
     const LocaleItems items = flatten_locale_items(target.messages);
     const DuplicateSpans duplicates(target);
     LocaleStatusSummary summary = start_summary(target, messages.size());
-    for (MessageStatusEntry& message : messages) {
-        LocaleItemStatus& status = message.locales[column];
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessageStatusEntry& message = messages[i];
+        LocaleItemStatus status;
         status.locale = summary.locale;
         status.duplicate_spans = duplicates.of(message.key);
         if (const FlattenedSourceItem* item = find_value(items, message.key)) {
@@ -96,6 +98,7 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
             status.state = classify(message, *item->pattern, status.pattern_hash);
         }
         count_state(summary, message.key, status.state);
+        set(i, std::move(status));
     }
     for (const auto& [key, item] : items) {
         if (!source_items.contains(key)) {
@@ -179,11 +182,15 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
 
     const LocaleItems source_items = flatten_locale_items(source.messages);
     ProjectStatusSummary project{.source_locale = catalog.source_locale.tag()};
-    project.messages = list_messages(source, source_items, targets.size(), matcher);
+    project.messages = MessageStatuses(list_messages(source, source_items, targets.size(), matcher));
     project.locales.resize(1 + targets.size());
     project.locales.front() = summarize_source(source, project.messages);
+    // Each locale's thread fills its own slot of every message; no run is shared yet.
     parallel_for(targets.size(), [&](std::size_t i) {
-        project.locales[1 + i] = summarize_target(*targets[i], source_items, project.messages, i);
+        project.locales[1 + i] =
+            summarize_target(*targets[i], source_items, project.messages, [&](std::size_t m, LocaleItemStatus status) {
+                project.messages.changed(m).locales[i] = std::move(status);
+            });
     });
     add_up_totals(project);
     return project;
@@ -210,24 +217,28 @@ ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog,
     if (!fits)
         return compute_project_status_with_protected(catalog, matcher);
 
-    ProjectStatusSummary project{.source_locale = before.source_locale, .locales = before.locales};
-    // Side by side: at 40,000 keys, each with a status in twenty locales, copying them on one thread took as long as
-    // the slowest of an edit's targets.
-    constexpr std::size_t kMessagesAtOnce = 2048;
-    project.messages.resize(before.messages.size());
-    parallel_for((before.messages.size() + kMessagesAtOnce - 1) / kMessagesAtOnce, [&](std::size_t run) {
-        const auto begin = before.messages.begin() + static_cast<std::ptrdiff_t>(run * kMessagesAtOnce);
-        const auto end = before.messages.begin() +
-                         static_cast<std::ptrdiff_t>(std::min(before.messages.size(), (run + 1) * kMessagesAtOnce));
-        std::copy(begin, end, project.messages.begin() + (begin - before.messages.begin()));
-    });
+    // At 40,000 keys, each with a status in twenty locales, a copy of every message took as long as the slowest of an
+    // edit's targets. The messages are shared with the status before, and an edit changes the status of few.
+    ProjectStatusSummary project{
+        .source_locale = before.source_locale, .locales = before.locales, .messages = before.messages};
     if (!columns.empty()) {
         const LocaleItems source_items = flatten_locale_items(source->messages);
+        std::vector<std::vector<LocaleItemStatus>> fresh(columns.size());
         parallel_for(columns.size(), [&](std::size_t i) {
-            const std::size_t column = columns[i];
-            for (MessageStatusEntry& message : project.messages)
-                message.locales[column] = LocaleItemStatus();
-            project.locales[1 + column] = summarize_target(*targets[column], source_items, project.messages, column);
+            fresh[i].resize(project.messages.size());
+            project.locales[1 + columns[i]] =
+                summarize_target(*targets[columns[i]], source_items, project.messages,
+                                 [&](std::size_t m, LocaleItemStatus status) { fresh[i][m] = std::move(status); });
+        });
+        const std::size_t runs = project.messages.run_count();
+        parallel_for(runs, [&](std::size_t run) {
+            const std::size_t end = std::min(project.messages.size(), (run + 1) * MessageStatuses::kRun);
+            for (std::size_t m = run * MessageStatuses::kRun; m < end; ++m) {
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    if (project.messages[m].locales[columns[i]] != fresh[i][m])
+                        project.messages.changed(m).locales[columns[i]] = std::move(fresh[i][m]);
+                }
+            }
         });
     }
     add_up_totals(project);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/shared_runs.h"
 #include "core/model/format_record.h"
 #include "core/model/ir.h"
 #include "core/status/protected_terms.h"
@@ -53,6 +54,8 @@ struct MessageStatusEntry {
     bool has_protected_term = false;
     bool operator==(const MessageStatusEntry&) const = default;
 };
+
+using MessageStatuses = SharedRuns<MessageStatusEntry>;
 
 /// A key that only a target locale has.
 struct ExtraKeyEntry {
@@ -120,8 +123,8 @@ struct ProjectStatusSummary {
     std::vector<std::string> target_locales{};
     /// The source locale first, then the target locales.
     std::vector<LocaleStatusSummary> locales{};
-    /// One per source key, in source order.
-    std::vector<MessageStatusEntry> messages{};
+    /// One per source key, in source order; shared, run by run, with the status it was computed after.
+    MessageStatuses messages{};
     std::vector<ExtraKeyEntry> extra_keys{};
     std::vector<DuplicateKeyOccurrence> duplicates{};
     /// Sums over the target locales, but for the messages, which are the source's, and the duplicates, which include
@@ -136,7 +139,7 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
 
 /// The same after `before`, the status of a catalog with the same locales, in which only the locales of `changed`
 /// (in catalog order) may differ, the source not among them, computed with the same matcher: their columns are
-/// computed again, the rest copied.
+/// computed again, and only the runs of messages whose status changed are copied.
 ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
                                                   const ProjectStatusSummary& before, const LocaleMask& changed);
 

@@ -46,7 +46,8 @@ ProjectStatusSummary without_root(ProjectStatusSummary status, const Path& root)
         for (ExtraKeyEntry& extra : extras)
             plain(extra.span);
     };
-    for (MessageStatusEntry& message : status.messages) {
+    for (std::size_t i = 0; i < status.messages.size(); ++i) {
+        MessageStatusEntry& message = status.messages.changed(i);
         plain(message.span);
         std::ranges::for_each(message.source_duplicate_spans, plain);
         for (LocaleItemStatus& locale : message.locales) {
