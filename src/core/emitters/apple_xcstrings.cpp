@@ -5,6 +5,7 @@
 #include "core/emitters/writers.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,9 +13,13 @@
 namespace tarvelin {
 namespace {
 
-/// How deep a locale's member stands: in the catalog, "strings", the key and "localizations".
-constexpr std::size_t kLocalizationDepth = 4;
+/// How deep a record stands: in the catalog and "strings".
+constexpr std::size_t kRecordDepth = 2;
+/// How deep a locale's member stands: in a record and "localizations".
+constexpr std::size_t kLocalizationDepth = kRecordDepth + 2;
 constexpr std::size_t kTypicalMemberSize = 200;
+/// About how long a piece of the catalog printed at once is.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 /// Prints the members of nested objects in the layout of `to_pretty_json`. This one file holds every text of every
 /// locale three objects deep, and building it as a `Json` tree first takes several times as long.
@@ -207,7 +212,6 @@ std::size_t catalog_size(const LocaleTexts& printed, const GatheredLayout& layou
 /// into `out` as members of "strings", after other members unless `begin` is the first.
 std::string print_records(const LocaleTexts& printed, const GatheredLayout& layout, std::size_t begin, std::size_t end,
                           std::string out) {
-    constexpr std::size_t kRecordDepth = 2;
     MemberPrinter json(kRecordDepth, std::move(out), begin > 0);
     for (std::size_t r = begin; r < end; ++r) {
         json.open(layout.keys[r]);
@@ -223,6 +227,30 @@ std::string print_records(const LocaleTexts& printed, const GatheredLayout& layo
     return json.take();
 }
 
+/// How the catalog begins, up to its first record.
+std::string catalog_head(std::string_view header, std::string_view source_locale) {
+    MemberPrinter head(0, kTypicalMemberSize + header.size());
+    head.open();
+    head.add_string("$comment", header);
+    head.add_string("sourceLanguage", source_locale);
+    head.open("strings");
+    return head.take();
+}
+
+/// How the catalog of `records` records ends, after the last.
+std::string catalog_tail(std::size_t records) {
+    MemberPrinter tail(kRecordDepth, std::string(), records > 0);
+    tail.close();
+    tail.add_string("version", "1.0");
+    tail.close();
+    return tail.take() + "\n";
+}
+
+/// The records of about a piece, given the catalog's records and its size.
+std::size_t records_a_piece(std::size_t records, std::size_t size) {
+    return std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
+}
+
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
 /// handing the catalog of about `size` bytes on a piece at a time: it holds every text of every locale, and printing
 /// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte, are
@@ -231,22 +259,16 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
                             std::shared_ptr<const GatheredLayout> layout, std::size_t size) {
     return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
             layout = std::move(layout), size](const TextSink& sink) {
-        constexpr std::size_t kPiece = std::size_t{1} << 20;
         // Printing a piece takes about twice as long as writing it, so a few cores keep up with the writing, and a
         // wave's buffers stay small beside the catalog.
         constexpr std::size_t kMostPiecesAWave = 4;
         const std::size_t records = layout->record_ends.size();
-        const std::size_t run = std::max<std::size_t>(1, records / std::max<std::size_t>(1, size / kPiece));
+        const std::size_t run = records_a_piece(records, size);
         const std::size_t runs = (records + run - 1) / run;
         const std::size_t wave = std::min({runs, usable_cores(), kMostPiecesAWave});
         const std::size_t waves = wave == 0 ? 0 : (runs + wave - 1) / wave;
 
-        MemberPrinter head(0, kTypicalMemberSize + header.size());
-        head.open();
-        head.add_string("$comment", header);
-        head.add_string("sourceLanguage", source_locale);
-        head.open("strings");
-        sink(head.text());
+        sink(catalog_head(header, source_locale));
         // Two waves' buffers, taken in turn: a buffer's pages stay from one wave to the next but one.
         std::vector<std::string> pieces(2 * wave);
         const auto pieces_of = [&](std::size_t w) {
@@ -269,13 +291,82 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
                     sink(piece);
             },
             2);
-        MemberPrinter tail(2, std::string(), records > 0);
-        tail.close();
-        tail.add_string("version", "1.0");
-        tail.close();
-        sink(tail.text());
-        sink("\n");
+        sink(catalog_tail(records));
     };
+}
+
+/// Per record of `layout`, laid out as the build `before` laid out its records: whether its comment, or the text of a
+/// locale of `written` among those `printed`, differs from that build's.
+std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompileResult& before,
+                                  const GatheredLayout& layout, const LocaleMask& written) {
+    const GatheredLayout& earlier = *before.layout;
+    const std::size_t records = layout.record_ends.size();
+    std::vector<bool> changed(records);
+    parallel_for((records + kPrintRun - 1) / kPrintRun, [&](std::size_t run) {
+        for (std::size_t r = run * kPrintRun; r < std::min(records, (run + 1) * kPrintRun); ++r) {
+            bool differs = &layout != &earlier && (layout.comment_locales[r] != earlier.comment_locales[r] ||
+                                                   layout.comments[r] != earlier.comments[r]);
+            for (std::size_t t = layout.record_begin(r); !differs && t < layout.record_ends[r]; ++t) {
+                const auto [locale, index] = layout.texts[t];
+                differs = written[locale] && (*printed[locale])[index] != (*before.locale_texts[locale])[index];
+            }
+            changed[r] = differs;
+        }
+    });
+    return changed;
+}
+
+/// The records of `layout` printed in pieces of about a megabyte, for a build after an edit, which keeps them for the
+/// next such build: writing the catalog from them costs a third of printing it again, for the few records an edit
+/// changes. Where the build `before` laid its records out alike and kept its pieces, a piece whose records all stayed
+/// is shared with it, and the records that stayed in the others are copied from there.
+std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, const GatheredLayout& layout,
+                                                   std::size_t size, const TargetCompileResult* before,
+                                                   const LocaleMask& written) {
+    const std::size_t records = layout.record_ends.size();
+    const PrintedRecords* kept = before && before->printed && before->printed->ends.size() == records &&
+                                         !before->printed->piece_ends.empty() &&
+                                         before->printed->piece_ends.back() == records
+                                     ? before->printed.get()
+                                     : nullptr;
+    const std::vector<bool> changed = kept ? changed_records(printed, *before, layout, written) : std::vector<bool>();
+    auto pieces = std::make_shared<PrintedRecords>();
+    if (kept) {
+        pieces->piece_ends = kept->piece_ends;
+    } else {
+        const std::size_t run = records_a_piece(records, size);
+        for (std::size_t end = run; end - run < records; end += run)
+            pieces->piece_ends.push_back(std::min(records, end));
+    }
+    pieces->pieces.resize(pieces->piece_ends.size());
+    pieces->ends.resize(records);
+    parallel_for(pieces->pieces.size(), [&](std::size_t piece) {
+        const std::size_t first = piece == 0 ? 0 : pieces->piece_ends[piece - 1];
+        const std::size_t last = pieces->piece_ends[piece];
+        const auto ends_at = [&](const PrintedRecords& of, std::size_t r) { return r == first ? 0 : of.ends[r - 1]; };
+        if (kept && std::none_of(changed.begin() + static_cast<std::ptrdiff_t>(first),
+                                 changed.begin() + static_cast<std::ptrdiff_t>(last), std::identity())) {
+            pieces->pieces[piece] = kept->pieces[piece];
+            std::copy(kept->ends.begin() + static_cast<std::ptrdiff_t>(first),
+                      kept->ends.begin() + static_cast<std::ptrdiff_t>(last),
+                      pieces->ends.begin() + static_cast<std::ptrdiff_t>(first));
+            return;
+        }
+        auto text = std::make_shared<std::string>();
+        text->reserve(kept ? kept->pieces[piece]->size() + kPiece / 16 : kPiece + kPiece / 2);
+        std::string record;
+        for (std::size_t r = first; r < last; ++r) {
+            if (kept && !changed[r]) {
+                text->append(*kept->pieces[piece], ends_at(*kept, r), kept->ends[r] - ends_at(*kept, r));
+            } else {
+                record = print_records(printed, layout, r, r + 1, std::move(record));
+                text->append(record);
+            }
+            pieces->ends[r] = text->size();
+        }
+        pieces->pieces[piece] = std::move(text);
+    });
+    return pieces;
 }
 
 /// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as the build
@@ -302,6 +393,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         if (!layout)
             output.reset();
     }
+    const bool laid_out_as_before = layout != nullptr;
     if (!layout) {
         output.emplace(catalog, target, selection(LocaleMask()));
         GatheredLayout gathered = lay_out_by_key(*output);
@@ -316,11 +408,32 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
     });
     const std::size_t size = catalog_size(printed, *layout);
-    output->add_file("Localizable.xcstrings",
-                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
+    std::shared_ptr<const PrintedRecords> pieces;
+    if (written.empty()) {
+        // A whole build, which keeps nothing printed: the catalog is printed where it is written.
+        output->add_file("Localizable.xcstrings",
+                         catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
+    } else {
+        pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written);
+        std::string head = catalog_head(output->header(), catalog.source_locale.tag());
+        std::string tail = catalog_tail(layout->record_ends.size());
+        std::size_t exact = head.size() + tail.size();
+        for (const std::shared_ptr<const std::string>& piece : pieces->pieces)
+            exact += piece->size();
+        output->add_file(
+            "Localizable.xcstrings",
+            [head = std::move(head), tail = std::move(tail), pieces](const TextSink& sink) {
+                sink(head);
+                for (const std::shared_ptr<const std::string>& piece : pieces->pieces)
+                    sink(*piece);
+                sink(tail);
+            },
+            exact);
+    }
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);
+    result.printed = std::move(pieces);
     return result;
 }
 

@@ -474,6 +474,33 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }
 
+// An edit's build keeps the catalog of every locale printed in pieces, for the next edit to take those it left alone,
+// and to copy the records that stayed in the others.
+TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
+    for (const std::string project : {"kept", "whole"}) {
+        dir.write(project + "/tarvelin.toml",
+                  "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\nsource_locale = \"en\"\n"
+                  "locales = [\"en\", \"de\"]\n" +
+                      target_toml("catalog", "apple_xcstrings", "out/apple_xcstrings"));
+    }
+    // Some megabytes, several pieces of the catalog.
+    const std::string filler(400, 'x');
+    files = {{"en/main.ftl", {}}, {"de/main.ftl", {}}};
+    for (int i = 0; i < 3000; ++i) {
+        files[0].second.push_back(fmt::format("m{0} = Text {0} {1}", i, filler));
+        files[1].second.push_back(fmt::format("m{0} = Text {0} de {1}", i, filler));
+    }
+    write_sources();
+    build("kept");
+    for (const int edited : {1500, 2990, 0, 1500}) {
+        files[1].second[edited] = fmt::format("m{} = Edited {}", edited, files[1].second[edited].size());
+        write_sources();
+        const Built kept = build("kept");
+        EXPECT_EQ(kept.outputs, build("whole").outputs) << edited;
+    }
+    EXPECT_GT(dir.read("kept/out/apple_xcstrings/Localizable.xcstrings").size(), std::size_t{3} << 20);
+}
+
 // A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up, and the build lets
 // its parsed locales go for it; an edit's build, which writes only the edited locale, never holds a sync up.
 TEST_F(IncrementalBuild, HoldsOffLargeSyncsWhileItBuildsWholeButNotWhileItWritesAnEditedLocale) {
