@@ -19,7 +19,11 @@ struct FlattenedEntry {
     const Pattern& pattern() const { return resolved ? *resolved : *original; }
 
     /// The message id; for an attribute the id, the writer's separator and the attribute's name.
-    std::string key;
+    const std::string& key() const { return named_key.empty() ? message->id : named_key; }
+
+    /// The key where it is not the message's id: an attribute's, or that of an entry named apart from any message.
+    /// A message's value leaves it empty, which spares a copy of every id in every listing.
+    std::string named_key{};
     /// Supplies the comment and the source position, for attributes too.
     const MessageEntry* message = nullptr;
     /// Empty for the message's value.
@@ -57,7 +61,7 @@ public:
         : entry_(&entry), target_(&target), locale_(&locale), diagnostics_(diagnostics) {}
 
     const FlattenedEntry& entry() const { return *entry_; }
-    const std::string& key() const { return entry_->key; }
+    const std::string& key() const { return entry_->key(); }
     const Pattern& pattern() const { return entry_->pattern(); }
     const TargetConfig& target() const { return *target_; }
     /// The locale the entry is written for, whose plural rules its plurals follow.
