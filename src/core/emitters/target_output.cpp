@@ -18,6 +18,9 @@ using Diagnostics = std::vector<CompilerDiagnostic>;
 
 constexpr std::size_t kUnnumbered = std::numeric_limits<std::size_t>::max();
 
+/// What the look for unescapable syntax makes of an entry: nothing but its warnings.
+struct SyntaxChecked {};
+
 /// Identifies an entry across locales. Its key does not: with "_" as separator, `a_b` may be a message or `a.b`.
 struct EntryId {
     explicit EntryId(const FlattenedEntry& entry) : message(entry.message->id), attribute(entry.attribute) {}
@@ -252,10 +255,12 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     });
     number_keys();
     take_prints_from(only);
-    // Once an entry, since its writer may render a text several times.
+    // Once an entry, since its writer may render a text several times. The warnings are all that this printing
+    // gives, so a build after an edit takes those of the runs it keeps from the build before, as it takes prints.
     for_each_locale([](LocaleOutput& locale) {
-        locale.visit_in_runs(locale.contexts_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
-            warn_unescapable_syntax(locale.contexts_[i].warning_into(run.warnings_));
+        locale.print_entries([](const EntryContext& entry) {
+            warn_unescapable_syntax(entry);
+            return SyntaxChecked{};
         });
     });
 }
