@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,18 +20,19 @@ struct FlattenedEntry {
     const Pattern& pattern() const { return resolved ? *resolved : *original; }
 
     /// The message id; for an attribute the id, the writer's separator and the attribute's name.
-    const std::string& key() const { return named_key.empty() ? message->id : named_key; }
+    const std::string& key() const { return named_key ? *named_key : message->id; }
 
     /// The key where it is not the message's id: an attribute's, or that of an entry named apart from any message.
-    /// A message's value leaves it empty, which spares a copy of every id in every listing.
-    std::string named_key{};
+    /// A message's value has none, which spares a copy of every id in every listing.
+    std::unique_ptr<const std::string> named_key{};
     /// Supplies the comment and the source position, for attributes too.
     const MessageEntry* message = nullptr;
     /// Empty for the message's value.
     std::string_view attribute{};
     const Pattern* original = nullptr;
-    /// Held only where resolving changed the pattern.
-    std::optional<Pattern> resolved{};
+    /// Held only where resolving changed the pattern, which few patterns need: apart, it keeps every entry of a
+    /// listing small.
+    std::unique_ptr<const Pattern> resolved{};
     /// Set by `TargetOutput`: the number of this message or attribute, the same in every locale.
     std::size_t key_index = 0;
     /// Set by `TargetOutput`: the source locale's entry for the same message or attribute, if it has one.
