@@ -297,20 +297,19 @@ void TargetOutput::number_keys() {
     Numbers numbers;
     std::once_flag made;
     const auto make_numbers = [&] {
-        numbers.reserve(keys_.size());
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            numbers.try_emplace(EntryId(keys_[i].entry()), i);
+        const std::span<const EntryContext> known = keys();
+        numbers.reserve(known.size());
+        for (std::size_t i = 0; i < known.size(); ++i)
+            numbers.try_emplace(EntryId(known[i].entry()), i);
     };
 
     if (source_) {
         // A locale's messages are unique, so each of the source's entries is a key of its own, in its place.
-        keys_.reserve(source_->entries_.size());
-        for (FlattenedEntry& entry : source_->entries_) {
-            entry.key_index = keys_.size();
-            entry.source = &entry;
-            keys_.push_back(source_->context_for(entry));
+        for (std::size_t i = 0; i < source_->entries_.size(); ++i) {
+            source_->entries_[i].key_index = i;
+            source_->entries_[i].source = &source_->entries_[i];
         }
-        source_->adds_keys_ = !keys_.empty();
+        source_->adds_keys_ = !source_->entries_.empty();
         // Nearly every entry translates a source entry, mostly in the source's order: each is first compared with
         // the entry after the last one found, and looked up only when that is another.
         for_every_locale([&](LocaleOutput& locale) {
@@ -341,9 +340,11 @@ void TargetOutput::number_keys() {
             if (entry.key_index != kUnnumbered)
                 continue;
             std::call_once(made, make_numbers);
-            const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys_.size());
+            const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys().size());
             entry.key_index = known->second;
             if (is_new) {
+                if (keys_.empty() && source_)
+                    keys_.assign(source_->contexts_.begin(), source_->contexts_.end());
                 keys_.push_back(locale.context_for(entry));
                 locale.adds_keys_ = true;
             }

@@ -191,7 +191,9 @@ public:
 
     /// The first definition of every message and attribute, by `FlattenedEntry::key_index`: the source locale's
     /// entries, then those that only other locales have.
-    std::span<const EntryContext> keys() const { return keys_; }
+    std::span<const EntryContext> keys() const {
+        return keys_.empty() && source_ ? source_->entries() : std::span<const EntryContext>(keys_);
+    }
 
     /// For bilingual formats: every source entry with the locale's translation, then the locale's own extra entries.
     std::vector<EntryPair> pair_with_source(const LocaleOutput& locale) const;
@@ -230,6 +232,8 @@ private:
     std::string header_;
     std::vector<LocaleOutput> locales_;
     LocaleOutput* source_ = nullptr;
+    /// The keys, where some locale adds its own to the source's; empty where the source's entries are every key, as
+    /// in most builds, which then need no copy of them.
     std::vector<EntryContext> keys_;
     std::vector<CompiledFile> files_;
     LocaleMask only_;
