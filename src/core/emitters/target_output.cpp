@@ -253,7 +253,7 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
             locale.contexts_.push_back(locale.context_for(entry));
         }
     });
-    number_keys();
+    number_keys(only);
     take_prints_from(only);
     // Once an entry, since its writer may render a text several times. The warnings are all that this printing
     // gives, so a build after an edit takes those of the runs it keeps from the build before, as it takes prints.
@@ -290,7 +290,7 @@ void TargetOutput::take_prints_from(const LocaleSelection& only) {
     }
 }
 
-void TargetOutput::number_keys() {
+void TargetOutput::number_keys(const LocaleSelection& only) {
     using Numbers = std::unordered_map<EntryId, std::size_t, EntryIdHash>;
     // Made only when some locale's entries leave the source's order, which few edits do: hashing 40,000 ids for
     // every target cost more than all the rest of its numbering.
@@ -310,14 +310,32 @@ void TargetOutput::number_keys() {
             source_->entries_[i].source = &source_->entries_[i];
         }
         source_->adds_keys_ = !source_->entries_.empty();
+        source_->in_source_order_ = true;
+        // The build before had the keys of every locale that this one has; its numbering is this one's.
+        const std::vector<bool>* in_order_before =
+            only.before && only.before->split && all_locales_ &&
+                    only.before->split->in_source_order.size() == catalog_.locales.size()
+                ? &only.before->split->in_source_order
+                : nullptr;
         // Nearly every entry translates a source entry, mostly in the source's order: each is first compared with
         // the entry after the last one found, and looked up only when that is another.
         for_every_locale([&](LocaleOutput& locale) {
             if (&locale == source_)
                 return;
             const std::vector<FlattenedEntry>& sources = source_->entries_;
+            const std::size_t count = locale.entries_.size();
+            if (in_order_before && (*in_order_before)[locale.index_] && count == sources.size()) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    locale.entries_[i].key_index = i;
+                    locale.entries_[i].source = &sources[i];
+                }
+                locale.in_source_order_ = true;
+                return;
+            }
+            bool in_order = count == sources.size();
             std::size_t next = 0;
-            for (FlattenedEntry& entry : locale.entries_) {
+            for (std::size_t i = 0; i < count; ++i) {
+                FlattenedEntry& entry = locale.entries_[i];
                 std::size_t found = kUnnumbered;
                 if (next < sources.size() && EntryId(sources[next]) == EntryId(entry)) {
                     found = next;
@@ -326,12 +344,14 @@ void TargetOutput::number_keys() {
                     if (const auto known = numbers.find(EntryId(entry)); known != numbers.end())
                         found = known->second;
                 }
+                in_order = in_order && found == i;
                 if (found == kUnnumbered)
                     continue;
                 entry.key_index = found;
                 entry.source = &sources[found];
                 next = found + 1;
             }
+            locale.in_source_order_ = in_order;
         });
     }
 
@@ -401,6 +421,7 @@ TargetCompileResult TargetOutput::finish() {
         std::ranges::move(locale.files_, std::back_inserter(result.files));
         split.file_ends.push_back(result.files.size());
         split.adds_keys.push_back(locale.adds_keys_);
+        split.in_source_order.push_back(locale.in_source_order_);
     }
 
     std::size_t total = 0;

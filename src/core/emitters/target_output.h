@@ -150,6 +150,8 @@ private:
     std::vector<CompilerDiagnostic> diagnostics_;
     /// Whether the locale has entries that no locale before it has.
     bool adds_keys_ = false;
+    /// Whether its entries are numbered one for one with the source's, in order.
+    bool in_source_order_ = false;
     /// The printings of this locale by the build before, when what changed since is known: then `edited_` tells, by
     /// entry, which of its prints may not be taken.
     const std::vector<EntryPrints::Printed>* printed_before_ = nullptr;
@@ -216,7 +218,9 @@ public:
 private:
     TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator, Locales which,
                  const LocaleSelection& only);
-    void number_keys();
+    /// Numbers the entries of every locale listed; a locale that the build before `only` numbered in the source's
+    /// order, with the keys it has now, is numbered so again without comparing its entries with the source's.
+    void number_keys(const LocaleSelection& only);
     /// Marks the locales written by a build after an edit to keep what they print, and gives each what the build
     /// before printed of it, where what changed since is known and the source stayed.
     void take_prints_from(const LocaleSelection& only);
