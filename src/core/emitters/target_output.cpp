@@ -63,6 +63,20 @@ std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catal
     return broken;
 }
 
+/// Whether each message of `resource` has an entry in `entries`, its listing, which lists a message's entries side by
+/// side.
+bool lists_every_message(const LocaleResource& resource, std::span<const FlattenedEntry> entries) {
+    std::size_t messages = 0;
+    const MessageEntry* last = nullptr;
+    for (const FlattenedEntry& entry : entries) {
+        if (entry.message != last) {
+            ++messages;
+            last = entry.message;
+        }
+    }
+    return messages == resource.messages.size();
+}
+
 Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const LocaleResource& source,
                                          const LocaleResource& resource, const TargetConfig& target) {
     Diagnostics warnings;
@@ -237,9 +251,6 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     for_every_locale([&](LocaleOutput& locale) {
         if (!lists(locale))
             return;
-        if (source && !locale.is_source_ && writes(locale))
-            missing_warnings_[locale.index_] =
-                warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
         locale.entries_ = list_locale_entries(*locale.resource_, separator);
         // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
         if (writes(locale) || locale.is_source_) {
@@ -254,6 +265,15 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         }
     });
     number_keys(only);
+    // A locale whose entries are the source's, one for one, has every message of the source that has an entry.
+    if (source) {
+        const bool source_lists_all = lists_every_message(*source, source_->entries_);
+        for_every_locale([&](LocaleOutput& locale) {
+            if (!locale.is_source_ && writes(locale) && !(source_lists_all && locale.in_source_order_))
+                missing_warnings_[locale.index_] =
+                    warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
+        });
+    }
     take_prints_from(only);
     // Once an entry, since its writer may render a text several times. The warnings are all that this printing
     // gives, so a build after an edit takes those of the runs it keeps from the build before, as it takes prints.
