@@ -88,6 +88,10 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
         for (std::size_t i = 0; i < locales; ++i)
             split.adds_keys.push_back(only[i] ? new_split.adds_keys[i] : old_split.adds_keys[i]);
     }
+    if (old_split.in_source_order.size() == locales && new_split.in_source_order.size() == locales) {
+        for (std::size_t i = 0; i < locales; ++i)
+            split.in_source_order.push_back(only[i] ? new_split.in_source_order[i] : old_split.in_source_order[i]);
+    }
     // The diagnostics are put in their places side by side: some writers warn of a thousand messages a locale, and
     // copying those of every locale kept one after another took an edit's build of 40,000 keys some 40 ms.
     const std::size_t runs = new_split.diagnostic_ends.size();

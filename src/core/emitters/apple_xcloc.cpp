@@ -42,7 +42,7 @@ std::string xliff_document(const TargetOutput& output, LocaleOutput& locale, con
     for (const EntryPair& pair : output.pair_with_source(locale)) {
         const auto [source, translation] = pair;
         const FlattenedEntry& entry = pair.entry();
-        xml.start("trans-unit", {{"id", entry.key}, {"xml:space", "preserve"}});
+        xml.start("trans-unit", {{"id", entry.key()}, {"xml:space", "preserve"}});
         xml.text_element("source", source ? values[output.source()->index()][entry.key_index] : std::string_view());
         if (translation)
             xml.text_element("target", values[locale.index()][entry.key_index]);

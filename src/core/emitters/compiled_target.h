@@ -58,6 +58,10 @@ struct LocaleSplit {
     /// Per locale, whether it has entries that no locale before it has, which give the target's keys; empty when the
     /// writer does not tell.
     std::vector<bool> adds_keys{};
+    /// Per locale, whether its entries are the source's, one for one and in the source's order, as in most projects;
+    /// empty when the writer does not tell. A build in which the locale and the source kept their keys numbers them
+    /// alike again.
+    std::vector<bool> in_source_order{};
 };
 
 /// How a writer that gathers every locale into one file laid out the texts it made of each locale: its records in

@@ -14,12 +14,13 @@ std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, 
     entries.reserve(resource.messages.size());
     for (const auto& [id, message] : resource.messages) {
         if (message.value)
-            entries.push_back({.key = id, .message = &message, .original = &*message.value});
+            entries.push_back({.message = &message, .original = &*message.value});
         for (const auto& [name, pattern] : message.attributes) {
-            entries.push_back({.key = fmt::format("{}{}{}", id, separator, name),
-                               .message = &message,
-                               .attribute = name,
-                               .original = &pattern});
+            entries.push_back(
+                {.named_key = std::make_unique<const std::string>(fmt::format("{}{}{}", id, separator, name)),
+                 .message = &message,
+                 .attribute = name,
+                 .original = &pattern});
         }
     }
     return entries;
@@ -34,22 +35,22 @@ bool keys_may_repeat(std::span<const EntryContext> entries, std::string_view sep
 void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const TargetConfig& target,
                    std::vector<CompilerDiagnostic>& diagnostics) {
     if (!entry.attribute.empty()) {
-        const FlattenedEntry owner{.key = entry.message->id, .message = entry.message};
+        const FlattenedEntry owner{.message = entry.message};
         EntryContext(owner, target, resource.locale, &diagnostics)
             .warn(WarningCode::FlattenedAttribute,
                   "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'",
-                  entry.attribute, entry.key);
+                  entry.attribute, entry.key());
     }
-    const ResolveContext context{resource,  target.id,           target.format, resource.locale.tag(),
-                                 entry.key, entry.message->span, diagnostics};
+    const ResolveContext context{resource,    target.id,           target.format, resource.locale.tag(),
+                                 entry.key(), entry.message->span, diagnostics};
     if (needs_resolution(*entry.original, context)) {
-        entry.resolved = resolve_pattern_for_target(*entry.original, context);
+        entry.resolved = std::make_unique<const Pattern>(resolve_pattern_for_target(*entry.original, context));
         entry.refers_to_others = refers_to_entries(*entry.original);
     }
     // Only these write a match of several selectors as one; the rest see selects within selects.
     if (target.format != TargetFormat::Mf2 && target.format != TargetFormat::I18next) {
         if (std::optional<Pattern> nested = nest_matches(entry.pattern()))
-            entry.resolved = std::move(*nested);
+            entry.resolved = std::make_unique<const Pattern>(std::move(*nested));
     }
 }
 

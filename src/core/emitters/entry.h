@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,14 +20,19 @@ struct FlattenedEntry {
     const Pattern& pattern() const { return resolved ? *resolved : *original; }
 
     /// The message id; for an attribute the id, the writer's separator and the attribute's name.
-    std::string key;
+    const std::string& key() const { return named_key ? *named_key : message->id; }
+
+    /// The key where it is not the message's id: an attribute's, or that of an entry named apart from any message.
+    /// A message's value has none, which spares a copy of every id in every listing.
+    std::unique_ptr<const std::string> named_key{};
     /// Supplies the comment and the source position, for attributes too.
     const MessageEntry* message = nullptr;
     /// Empty for the message's value.
     std::string_view attribute{};
     const Pattern* original = nullptr;
-    /// Held only where resolving changed the pattern.
-    std::optional<Pattern> resolved{};
+    /// Held only where resolving changed the pattern, which few patterns need: apart, it keeps every entry of a
+    /// listing small.
+    std::unique_ptr<const Pattern> resolved{};
     /// Set by `TargetOutput`: the number of this message or attribute, the same in every locale.
     std::size_t key_index = 0;
     /// Set by `TargetOutput`: the source locale's entry for the same message or attribute, if it has one.
@@ -57,7 +63,7 @@ public:
         : entry_(&entry), target_(&target), locale_(&locale), diagnostics_(diagnostics) {}
 
     const FlattenedEntry& entry() const { return *entry_; }
-    const std::string& key() const { return entry_->key; }
+    const std::string& key() const { return entry_->key(); }
     const Pattern& pattern() const { return entry_->pattern(); }
     const TargetConfig& target() const { return *target_; }
     /// The locale the entry is written for, whose plural rules its plurals follow.

@@ -159,7 +159,7 @@ private:
         if (!id)
             return key;
         if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
-            context_for({.key = *id, .message = &unplaced_}, &warnings)
+            context_for({.named_key = std::make_unique<const std::string>(*id), .message = &unplaced_}, &warnings)
                 .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
         }
         return *id;
@@ -206,8 +206,10 @@ private:
     void write_entry(std::string& out, const FluentEntry& entry, std::vector<CompilerDiagnostic>& warnings) const {
         if (entry.comment && target_.include_comments)
             append_line_comment(out, "#", *entry.comment, CommentLines::Verbatim);
-        FlattenedEntry named{.key = std::string(entry.sigil).append(entry.id), .message = &unplaced_};
-        out.append(named.key).append(" =");
+        FlattenedEntry named{.named_key =
+                                 std::make_unique<const std::string>(std::string(entry.sigil).append(entry.id)),
+                             .message = &unplaced_};
+        out.append(named.key()).append(" =");
         if (entry.value || entry.attributes.empty())
             write_pattern(out, named, entry.value ? *entry.value : empty_, kValueIndent, warnings);
         for (const auto& [name, pattern] : entry.attributes) {

@@ -18,6 +18,9 @@ using Diagnostics = std::vector<CompilerDiagnostic>;
 
 constexpr std::size_t kUnnumbered = std::numeric_limits<std::size_t>::max();
 
+/// What the look for unescapable syntax makes of an entry: nothing but its warnings.
+struct SyntaxChecked {};
+
 /// Identifies an entry across locales. Its key does not: with "_" as separator, `a_b` may be a message or `a.b`.
 struct EntryId {
     explicit EntryId(const FlattenedEntry& entry) : message(entry.message->id), attribute(entry.attribute) {}
@@ -58,6 +61,20 @@ std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catal
             broken.insert(*diagnostic.message_id);
     }
     return broken;
+}
+
+/// Whether each message of `resource` has an entry in `entries`, its listing, which lists a message's entries side by
+/// side.
+bool lists_every_message(const LocaleResource& resource, std::span<const FlattenedEntry> entries) {
+    std::size_t messages = 0;
+    const MessageEntry* last = nullptr;
+    for (const FlattenedEntry& entry : entries) {
+        if (entry.message != last) {
+            ++messages;
+            last = entry.message;
+        }
+    }
+    return messages == resource.messages.size();
 }
 
 Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const LocaleResource& source,
@@ -234,9 +251,6 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     for_every_locale([&](LocaleOutput& locale) {
         if (!lists(locale))
             return;
-        if (source && !locale.is_source_ && writes(locale))
-            missing_warnings_[locale.index_] =
-                warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
         locale.entries_ = list_locale_entries(*locale.resource_, separator);
         // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
         if (writes(locale) || locale.is_source_) {
@@ -250,12 +264,23 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
             locale.contexts_.push_back(locale.context_for(entry));
         }
     });
-    number_keys();
+    number_keys(only);
+    // A locale whose entries are the source's, one for one, has every message of the source that has an entry.
+    if (source) {
+        const bool source_lists_all = lists_every_message(*source, source_->entries_);
+        for_every_locale([&](LocaleOutput& locale) {
+            if (!locale.is_source_ && writes(locale) && !(source_lists_all && locale.in_source_order_))
+                missing_warnings_[locale.index_] =
+                    warn_missing_locale_messages(catalog, *source, *locale.resource_, target);
+        });
+    }
     take_prints_from(only);
-    // Once an entry, since its writer may render a text several times.
+    // Once an entry, since its writer may render a text several times. The warnings are all that this printing
+    // gives, so a build after an edit takes those of the runs it keeps from the build before, as it takes prints.
     for_each_locale([](LocaleOutput& locale) {
-        locale.visit_in_runs(locale.contexts_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
-            warn_unescapable_syntax(locale.contexts_[i].warning_into(run.warnings_));
+        locale.print_entries([](const EntryContext& entry) {
+            warn_unescapable_syntax(entry);
+            return SyntaxChecked{};
         });
     });
 }
@@ -285,35 +310,52 @@ void TargetOutput::take_prints_from(const LocaleSelection& only) {
     }
 }
 
-void TargetOutput::number_keys() {
+void TargetOutput::number_keys(const LocaleSelection& only) {
     using Numbers = std::unordered_map<EntryId, std::size_t, EntryIdHash>;
     // Made only when some locale's entries leave the source's order, which few edits do: hashing 40,000 ids for
     // every target cost more than all the rest of its numbering.
     Numbers numbers;
     std::once_flag made;
     const auto make_numbers = [&] {
-        numbers.reserve(keys_.size());
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            numbers.try_emplace(EntryId(keys_[i].entry()), i);
+        const std::span<const EntryContext> known = keys();
+        numbers.reserve(known.size());
+        for (std::size_t i = 0; i < known.size(); ++i)
+            numbers.try_emplace(EntryId(known[i].entry()), i);
     };
 
     if (source_) {
         // A locale's messages are unique, so each of the source's entries is a key of its own, in its place.
-        keys_.reserve(source_->entries_.size());
-        for (FlattenedEntry& entry : source_->entries_) {
-            entry.key_index = keys_.size();
-            entry.source = &entry;
-            keys_.push_back(source_->context_for(entry));
+        for (std::size_t i = 0; i < source_->entries_.size(); ++i) {
+            source_->entries_[i].key_index = i;
+            source_->entries_[i].source = &source_->entries_[i];
         }
-        source_->adds_keys_ = !keys_.empty();
+        source_->adds_keys_ = !source_->entries_.empty();
+        source_->in_source_order_ = true;
+        // The build before had the keys of every locale that this one has; its numbering is this one's.
+        const std::vector<bool>* in_order_before =
+            only.before && only.before->split && all_locales_ &&
+                    only.before->split->in_source_order.size() == catalog_.locales.size()
+                ? &only.before->split->in_source_order
+                : nullptr;
         // Nearly every entry translates a source entry, mostly in the source's order: each is first compared with
         // the entry after the last one found, and looked up only when that is another.
         for_every_locale([&](LocaleOutput& locale) {
             if (&locale == source_)
                 return;
             const std::vector<FlattenedEntry>& sources = source_->entries_;
+            const std::size_t count = locale.entries_.size();
+            if (in_order_before && (*in_order_before)[locale.index_] && count == sources.size()) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    locale.entries_[i].key_index = i;
+                    locale.entries_[i].source = &sources[i];
+                }
+                locale.in_source_order_ = true;
+                return;
+            }
+            bool in_order = count == sources.size();
             std::size_t next = 0;
-            for (FlattenedEntry& entry : locale.entries_) {
+            for (std::size_t i = 0; i < count; ++i) {
+                FlattenedEntry& entry = locale.entries_[i];
                 std::size_t found = kUnnumbered;
                 if (next < sources.size() && EntryId(sources[next]) == EntryId(entry)) {
                     found = next;
@@ -322,12 +364,14 @@ void TargetOutput::number_keys() {
                     if (const auto known = numbers.find(EntryId(entry)); known != numbers.end())
                         found = known->second;
                 }
+                in_order = in_order && found == i;
                 if (found == kUnnumbered)
                     continue;
                 entry.key_index = found;
                 entry.source = &sources[found];
                 next = found + 1;
             }
+            locale.in_source_order_ = in_order;
         });
     }
 
@@ -336,9 +380,11 @@ void TargetOutput::number_keys() {
             if (entry.key_index != kUnnumbered)
                 continue;
             std::call_once(made, make_numbers);
-            const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys_.size());
+            const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys().size());
             entry.key_index = known->second;
             if (is_new) {
+                if (keys_.empty() && source_)
+                    keys_.assign(source_->contexts_.begin(), source_->contexts_.end());
                 keys_.push_back(locale.context_for(entry));
                 locale.adds_keys_ = true;
             }
@@ -395,6 +441,7 @@ TargetCompileResult TargetOutput::finish() {
         std::ranges::move(locale.files_, std::back_inserter(result.files));
         split.file_ends.push_back(result.files.size());
         split.adds_keys.push_back(locale.adds_keys_);
+        split.in_source_order.push_back(locale.in_source_order_);
     }
 
     std::size_t total = 0;

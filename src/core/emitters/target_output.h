@@ -150,6 +150,8 @@ private:
     std::vector<CompilerDiagnostic> diagnostics_;
     /// Whether the locale has entries that no locale before it has.
     bool adds_keys_ = false;
+    /// Whether its entries are numbered one for one with the source's, in order.
+    bool in_source_order_ = false;
     /// The printings of this locale by the build before, when what changed since is known: then `edited_` tells, by
     /// entry, which of its prints may not be taken.
     const std::vector<EntryPrints::Printed>* printed_before_ = nullptr;
@@ -191,7 +193,9 @@ public:
 
     /// The first definition of every message and attribute, by `FlattenedEntry::key_index`: the source locale's
     /// entries, then those that only other locales have.
-    std::span<const EntryContext> keys() const { return keys_; }
+    std::span<const EntryContext> keys() const {
+        return keys_.empty() && source_ ? source_->entries() : std::span<const EntryContext>(keys_);
+    }
 
     /// For bilingual formats: every source entry with the locale's translation, then the locale's own extra entries.
     std::vector<EntryPair> pair_with_source(const LocaleOutput& locale) const;
@@ -214,7 +218,9 @@ public:
 private:
     TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator, Locales which,
                  const LocaleSelection& only);
-    void number_keys();
+    /// Numbers the entries of every locale listed; a locale that the build before `only` numbered in the source's
+    /// order, with the keys it has now, is numbered so again without comparing its entries with the source's.
+    void number_keys(const LocaleSelection& only);
     /// Marks the locales written by a build after an edit to keep what they print, and gives each what the build
     /// before printed of it, where what changed since is known and the source stayed.
     void take_prints_from(const LocaleSelection& only);
@@ -230,6 +236,8 @@ private:
     std::string header_;
     std::vector<LocaleOutput> locales_;
     LocaleOutput* source_ = nullptr;
+    /// The keys, where some locale adds its own to the source's; empty where the source's entries are every key, as
+    /// in most builds, which then need no copy of them.
     std::vector<EntryContext> keys_;
     std::vector<CompiledFile> files_;
     LocaleMask only_;

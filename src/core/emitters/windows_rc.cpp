@@ -120,7 +120,7 @@ TargetCompileResult emit_windows_rc(const ProjectCatalog& catalog, const TargetC
     for (std::size_t i = 0; i < output.keys().size(); ++i) {
         const FlattenedEntry& first = output.keys()[i].entry();
         header += fmt::format("#define {} {} // {}\n", names.name(first), kFirstStringId + i,
-                              without_trailing_backslashes(first.key));
+                              without_trailing_backslashes(first.key()));
     }
     output.add_file("resource.h", std::move(header));
 

@@ -112,7 +112,7 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
         for (const EntryContext& entry : locale.entries()) {
             const FlattenedEntry& flat = entry.entry();
             lines.push_back(
-                fmt::format("{} {}{}", flat.key, flat.key_index, flat.source ? " " + flat.source->key : std::string()));
+                fmt::format("{} {}{}", flat.key(), flat.key_index, flat.source ? " " + flat.source->key() : std::string()));
         }
         return lines;
     };
@@ -124,7 +124,7 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
     for (const EntryContext& key : output.keys())
         keys.push_back(key.key() + " " + key.locale().tag());
     EXPECT_THAT(keys, ElementsAre("a en", "b en", "c en", "c.tip en", "d en", "x de", "y fr"));
-    EXPECT_EQ(output.pair_with_source(output.locales()[1])[0].translation->key, "a");
+    EXPECT_EQ(output.pair_with_source(output.locales()[1])[0].translation->key(), "a");
     const Compiled result{output.finish()};
     EXPECT_THAT(result.split->adds_keys, ElementsAre(true, true, true, false));
     EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage),

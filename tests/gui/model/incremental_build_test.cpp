@@ -269,8 +269,8 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
 }
 
 // A build after an edit prints again only the entries that the edit touched, a thousand at a time, and takes the rest,
-// with their warnings, from the build before: what refers to an entry edited, a term edited, an attribute, a comment
-// and a plural's variant must come out as a whole build prints them.
+// with their warnings, from the build before: what refers to an entry edited, a term edited, an attribute, a comment,
+// a plural's variant and a text that is syntax in some formats must come out as a whole build prints them.
 TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
     constexpr int kMessages = 1100;
     const auto locale_file = [](std::string_view tag, std::string_view term) {
@@ -281,6 +281,8 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
                     fmt::format("count = {{ $n ->\n    [one] One {0}\n   *[other] {{ $n }} {0}\n}}", tag));
             else if (i == 7)
                 entries.push_back(fmt::format("# Note {}\nm7 = Commented {}", tag, tag));
+            else if (i == 9)
+                entries.push_back(fmt::format("m9 = Literal %1 before {{ $name }} {}", tag));
             else if (i == 1040)
                 entries.push_back(fmt::format("titled = Title {0}\n    .title = Heading {0}", tag));
             else if (i == 1060)
@@ -306,6 +308,8 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
         {"the term", [&] { german[0] = "-brand = Neue Marke"; }},
         {"an attribute", [&] { at(german, 1040) = "titled = Title de\n    .title = Neue Überschrift"; }},
         {"a comment", [&] { at(german, 7) = "# Andere Notiz\nm7 = Commented de"; }},
+        // Text that some formats would read as syntax, and cannot escape: their warnings change with it.
+        {"a text that is syntax in some formats", [&] { at(german, 9) = "m9 = Wörtlich %2 vor { $name }"; }},
         {"a plural's variant",
          [&] { at(german, 3) = "count = { $n ->\n    [one] Ein Ding\n   *[other] { $n } de\n}"; }},
         {"two locales at once",
