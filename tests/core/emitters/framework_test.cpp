@@ -111,8 +111,8 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
         std::vector<std::string> lines;
         for (const EntryContext& entry : locale.entries()) {
             const FlattenedEntry& flat = entry.entry();
-            lines.push_back(
-                fmt::format("{} {}{}", flat.key(), flat.key_index, flat.source ? " " + flat.source->key() : std::string()));
+            lines.push_back(fmt::format("{} {}{}", flat.key(), flat.key_index,
+                                        flat.source ? " " + flat.source->key() : std::string()));
         }
         return lines;
     };
