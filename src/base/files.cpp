@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace tarvelin {
@@ -45,6 +47,80 @@ bool rename_exclusively(int from_folder, const Path& from, int to_folder, const 
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0;
 }
 
+/// Starts writing out a file's data as it is written. A rename over another file waits for that, lest a crash leave
+/// the new file empty: started once the last piece of a file of 150 MB was written, it took some 30 ms beside the 50
+/// ms of writing it. Started a stretch behind the writing, on a thread of its own, it ends soon after the last piece;
+/// a small file's is started at the end, in one call. Only a hint: it fails on some file systems.
+class WriteOutBehind {
+public:
+    explicit WriteOutBehind(int descriptor) : descriptor_(descriptor) {}
+    WriteOutBehind(const WriteOutBehind&) = delete;
+    ~WriteOutBehind() { finish(); }
+
+    /// Tells that `bytes` more were written at the file's end.
+    void written(std::size_t bytes) {
+        if (!thread_.joinable()) {
+            if ((unsent_ += bytes) >= kStretch) {
+                written_ = std::exchange(unsent_, 0);
+                thread_ = std::thread([this] { write_out(); });
+            }
+            return;
+        }
+        if ((unsent_ += bytes) < kStretch)
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            written_ += std::exchange(unsent_, 0);
+        }
+        more_.notify_one();
+    }
+
+    /// Starts writing out what is left and waits until the write-out of every stretch has been started.
+    void finish() {
+        if (!thread_.joinable()) {
+            if (std::exchange(unsent_, 0) != 0)
+                ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            written_ += std::exchange(unsent_, 0);
+            finished_ = true;
+        }
+        more_.notify_one();
+        thread_.join();
+    }
+
+private:
+    static constexpr std::size_t kStretch = 8 << 20;
+
+    void write_out() {
+        std::size_t started = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            more_.wait(lock, [&] { return finished_ || written_ - started >= kStretch; });
+            const std::size_t end = written_;
+            const bool last = finished_;
+            lock.unlock();
+            ::sync_file_range(descriptor_, static_cast<off_t>(started), static_cast<off_t>(end - started),
+                              SYNC_FILE_RANGE_WRITE);
+            started = end;
+            if (last)
+                return;
+            lock.lock();
+        }
+    }
+
+    int descriptor_;
+    /// Written by the writing thread but not yet told to the write-out's.
+    std::size_t unsent_ = 0;
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::size_t written_ = 0;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
 /// A temporary sibling of a file, gone again when this is destroyed, be it by renaming or by removal. It is made in
 /// an open folder, so that it lands beside the file whatever links change meanwhile.
 class TemporaryFile {
@@ -74,13 +150,20 @@ public:
             std::ignore = ::fchown(file.get(), model->st_uid, model->st_gid);
             ::fchmod(file.get(), model->st_mode & 07777);
         }
+        // A file that replaces another and is not synced is written out as it is written, which spares its rename the
+        // wait for that.
+        std::optional<WriteOutBehind> write_out;
+        if (model && durability == Durability::Cached)
+            write_out.emplace(file.get());
         // The pieces that come after a failed write are let go unwritten.
         bool written = true;
-        print([&](std::string_view piece) { written = written && write_all(file.get(), piece); });
-        // A rename over a file starts writing out the new one's data first, lest a crash leave it empty; started here,
-        // as soon as the data is written, it spares the rename that wait. Only a hint: it fails on some file systems.
-        if (written && model && durability == Durability::Cached)
-            ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        print([&](std::string_view piece) {
+            written = written && write_all(file.get(), piece);
+            if (written && write_out)
+                write_out->written(piece.size());
+        });
+        if (write_out)
+            write_out->finish();
         return written && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&
                ::close(file.release()) == 0;
     }

@@ -80,6 +80,36 @@ TEST(Files, AWriteThatRunsOutOfRoomChangesNothing) {
     EXPECT_THAT(dir.snapshot(), ElementsAre(Pair("en.mf2", "old")));
 }
 
+// A file that replaces another is written out on a thread of its own as it is written: the pieces land in their order
+// whatever their sizes, and a write that fails part of the way leaves the file replaced as it was.
+TEST(Files, ALargeFileWrittenInPiecesReplacesTheOldWholeOrNotAtAll) {
+    const TempDir dir;
+    const Path file = dir.write("out/catalog.json", "old");
+    const FileDescriptor folder = must(open_folder_beneath(dir.path(), "out", false));
+    // Small pieces, one larger than a stretch of the write-out and more after it: 29 MB in all.
+    std::vector<std::string> pieces;
+    std::string expected;
+    for (std::size_t piece = 0; piece < 400; ++piece) {
+        pieces.emplace_back(piece == 150 ? 9'000'000 : 50'000 + piece, static_cast<char>('a' + piece % 26));
+        expected += pieces.back();
+    }
+    const TextPrinter print = [&](const TextSink& sink) { std::ranges::for_each(pieces, sink); };
+    const Path beside = must(write_beside_at(folder.get(), "catalog.json", print, Durability::Cached, file));
+    must(rename_into_place_at(folder.get(), beside, "catalog.json", file));
+    EXPECT_EQ(dir.read("out/catalog.json"), expected);
+
+    rlimit usual{};
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit limited{12'000'000, usual.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const Result<Path> refused = write_beside_at(folder.get(), "catalog.json", print, Durability::Cached, file);
+    setrlimit(RLIMIT_FSIZE, &usual);
+    EXPECT_EQ(error_text(refused), "I/O error at " + file.string() + ": File too large");
+    EXPECT_EQ(dir.snapshot().size(), 1U);
+    EXPECT_EQ(dir.read("out/catalog.json").size(), expected.size());
+}
+
 TEST(Files, CreatingAndRenamingNeverReplace) {
     const TempDir dir;
     must(create_new_file(dir / "a", "first"));
