@@ -1,7 +1,12 @@
 #pragma once
 
+#include "base/parallel.h"
+
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -14,18 +19,27 @@ namespace tarvelin {
 class PackedTexts {
 public:
     PackedTexts() = default;
-    /// The texts of a list of strings.
+    /// The texts of a list of strings. Those of a long list that can be indexed are copied in runs side by side: the
+    /// texts of a locale of 40,000 entries took 10 ms on one thread, much of it the fresh pages of their bytes.
     template <class Texts>
     requires std::same_as<std::ranges::range_value_t<Texts>, std::string>
     explicit PackedTexts(const Texts& texts) {
+        const std::size_t count = std::ranges::size(texts);
+        if constexpr (std::ranges::random_access_range<const Texts>) {
+            if (count >= 2 * kRun) {
+                pack_in_runs(texts, count);
+                return;
+            }
+        }
         std::size_t bytes = 0;
         for (const std::string& text : texts)
             bytes += text.size();
-        bytes_.reserve(bytes);
-        ends_.reserve(std::ranges::size(texts));
+        allocate(bytes);
+        ends_.reserve(count);
         for (const std::string& text : texts) {
-            bytes_ += text;
-            ends_.push_back(bytes_.size());
+            std::memcpy(bytes_.get() + byte_size_, text.data(), text.size());
+            byte_size_ += text.size();
+            ends_.push_back(byte_size_);
         }
     }
 
@@ -40,26 +54,59 @@ public:
             for (const std::string& text : texts)
                 bytes += text.size();
         }
-        bytes_.reserve(bytes);
+        allocate(bytes);
         ends_.reserve(count);
         for (const std::vector<std::string>& texts : groups) {
             for (const std::string& text : texts) {
-                bytes_ += text;
-                ends_.push_back(bytes_.size());
+                std::memcpy(bytes_.get() + byte_size_, text.data(), text.size());
+                byte_size_ += text.size();
+                ends_.push_back(byte_size_);
             }
         }
     }
 
     std::size_t size() const { return ends_.size(); }
     /// The bytes of all the texts together.
-    std::size_t byte_size() const { return bytes_.size(); }
+    std::size_t byte_size() const { return byte_size_; }
     std::string_view operator[](std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+        return {bytes_.get() + begin, ends_[index] - begin};
     }
 
 private:
-    std::string bytes_;
+    static constexpr std::size_t kRun = 4096;
+
+    /// Room for `bytes`, left as it is: every byte is copied over.
+    void allocate(std::size_t bytes) { bytes_.reset(new char[std::max<std::size_t>(bytes, 1)]); }
+
+    template <class Texts>
+    void pack_in_runs(const Texts& texts, std::size_t count) {
+        const std::size_t runs = (count + kRun - 1) / kRun;
+        ends_.resize(count);
+        std::vector<std::size_t> run_ends(runs);
+        parallel_for(runs, [&](std::size_t run) {
+            std::size_t bytes = 0;
+            for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
+                bytes += texts[i].size();
+            run_ends[run] = bytes;
+        });
+        for (std::size_t run = 1; run < runs; ++run)
+            run_ends[run] += run_ends[run - 1];
+        byte_size_ = run_ends.back();
+        allocate(byte_size_);
+        parallel_for(runs, [&](std::size_t run) {
+            std::size_t end = run == 0 ? 0 : run_ends[run - 1];
+            for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i) {
+                const std::string& text = texts[i];
+                std::memcpy(bytes_.get() + end, text.data(), text.size());
+                end += text.size();
+                ends_[i] = end;
+            }
+        });
+    }
+
+    std::unique_ptr<char[]> bytes_ = std::make_unique<char[]>(1);
+    std::size_t byte_size_ = 0;
     std::vector<std::size_t> ends_;
 };
 

@@ -1,5 +1,7 @@
 #include "base/shared_runs.h"
 
+#include "base/packed_texts.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,28 @@ TEST(SharedRuns, HoldsItsItemsInOrderAtEverySizeAroundARunsEnd) {
         }
     }
     EXPECT_THROW(static_cast<void>(numbered(4).at(4)), std::out_of_range);
+}
+
+// A long list is packed in runs side by side, a short one or one that cannot be indexed in one go: each gives its texts
+// back in order, the empty ones too, whatever list they came from.
+TEST(PackedTexts, GiveEveryTextBackAtEverySizeAroundARunsEnd) {
+    for (const std::size_t size : {0, 1, 8191, 8192, 8193, 12289, 20000}) {
+        std::vector<std::string> texts(size);
+        for (std::size_t i = 0; i < size; ++i)
+            texts[i] = i % 7 == 3 ? "" : std::string(i % 13, 'a') + std::to_string(i);
+        const PackedTexts packed[] = {PackedTexts(texts), PackedTexts(SharedRuns<std::string>(std::vector(texts)))};
+        for (const PackedTexts& list : packed) {
+            ASSERT_EQ(list.size(), size);
+            std::vector<std::string> back;
+            std::size_t bytes = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                back.emplace_back(list[i]);
+                bytes += texts[i].size();
+            }
+            EXPECT_EQ(back, texts) << size;
+            EXPECT_EQ(list.byte_size(), bytes) << size;
+        }
+    }
 }
 
 } // namespace
