@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 
 namespace tarvelin {
 namespace {
@@ -120,16 +118,11 @@ struct FileLook {
     /// The digest of its bytes: found beside the read, or by the load before for a file left unread.
     std::optional<Digest> digest;
 };
-/// By path, viewed in a list that outlives the map: a large project's load looks up thousands of files, and copying
-/// their paths into the keys took some milliseconds of an edit's build.
-template <class Value>
-using PathViewMap = std::unordered_map<std::string_view, Value>;
-using FileLooks = PathViewMap<FileLook>;
-using SettledFiles = PathViewMap<std::pair<TakenStatus, Digest>>;
+using FileLooks = StringMap<FileLook>;
 
-/// The files of the load before whose statuses were settled, with their digests: viewed in `previous`.
-SettledFiles settled_files(const KeptCatalog& previous) {
-    SettledFiles settled;
+/// The files of the load before whose statuses were settled, with their digests.
+StringMap<std::pair<TakenStatus, Digest>> settled_files(const KeptCatalog& previous) {
+    StringMap<std::pair<TakenStatus, Digest>> settled;
     for (const std::optional<LocaleDigest>& digest : previous.digests) {
         if (!digest || digest->looks.size() != digest->files.size())
             continue;
@@ -143,7 +136,8 @@ SettledFiles settled_files(const KeptCatalog& previous) {
 
 /// A locale's files, each read unless `settled` holds it with the status it has now.
 Result<std::vector<std::pair<SourceFile, FileLook>>>
-read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths, const SettledFiles& settled) {
+read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
+             const StringMap<std::pair<TakenStatus, Digest>>& settled) {
     std::vector<std::pair<SourceFile, FileLook>> files;
     std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -428,15 +422,13 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
     auto read =
         parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second, settled); });
     SourcesByLocale sources;
-    // Viewed in the paths discovered, which stay where they are until the catalog is built.
     FileLooks looks;
     for (std::size_t i = 0; i < read.size(); ++i) {
         TRY_ASSIGN(auto files, std::move(read[i]));
-        const auto& [locale_id, paths] = *discovered.nth(i);
-        std::vector<SourceFile>& locale = sources[locale_id.tag()];
-        for (std::size_t file = 0; file < files.size(); ++file) {
-            looks.insert_or_assign(paths[file].native(), std::move(files[file].second));
-            locale.push_back(std::move(files[file].first));
+        std::vector<SourceFile>& locale = sources[discovered.nth(i)->first.tag()];
+        for (auto& [file, look] : files) {
+            looks.insert_or_assign(file.path.native(), std::move(look));
+            locale.push_back(std::move(file));
         }
     }
     TRY_ASSIGN(KeptCatalog kept, build_locales(config, std::move(sources), &previous, &looks, &boundary));
