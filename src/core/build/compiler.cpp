@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <span>
 
 namespace tarvelin {
@@ -15,11 +16,24 @@ namespace {
 
 constexpr std::size_t kTargetsAtOnce = 2;
 
+/// Diagnostics counted a run at a time, side by side: the targets of a large project warn of hundreds of thousands of
+/// entries, and every build is counted twice before its outputs are put in place.
+constexpr std::size_t kCountedAtOnce = 16'384;
+
 std::size_t count_severity(const BuildReport& report, Severity severity) {
-    std::size_t count = std::ranges::count(report.diagnostics, severity, &CompilerDiagnostic::severity);
+    std::vector<std::span<const CompilerDiagnostic>> runs;
+    const auto add_runs = [&](std::span<const CompilerDiagnostic> list) {
+        for (std::size_t begin = 0; begin < list.size(); begin += kCountedAtOnce)
+            runs.push_back(list.subspan(begin, std::min(kCountedAtOnce, list.size() - begin)));
+    };
+    add_runs(report.diagnostics);
     for (const TargetCompileResult& target : report.targets)
-        count += std::ranges::count(target.diagnostics, severity, &CompilerDiagnostic::severity);
-    return count;
+        add_runs(target.diagnostics);
+    std::vector<std::size_t> counts(runs.size());
+    parallel_for(runs.size(), [&](std::size_t run) {
+        counts[run] = std::ranges::count(runs[run], severity, &CompilerDiagnostic::severity);
+    });
+    return std::accumulate(counts.begin(), counts.end(), std::size_t{0});
 }
 
 Result<std::span<const TargetConfig>> select_targets(const TarvelinConfig& config, std::optional<std::string_view> id) {
