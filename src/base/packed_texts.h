@@ -20,7 +20,7 @@ class PackedTexts {
 public:
     PackedTexts() = default;
     /// The texts of a list of strings. Those of a long list that can be indexed are copied in runs side by side: the
-    /// texts of a locale of 40,000 entries took 10 ms on one thread, much of it the fresh pages of their bytes.
+    /// texts of a locale of 40,000 entries took 9 to 12 ms on one thread.
     template <class Texts>
     requires std::same_as<std::ranges::range_value_t<Texts>, std::string>
     explicit PackedTexts(const Texts& texts) {
@@ -77,7 +77,7 @@ private:
     static constexpr std::size_t kRun = 4096;
 
     /// Room for `bytes`, left as it is: every byte is copied over.
-    void allocate(std::size_t bytes) { bytes_.reset(new char[std::max<std::size_t>(bytes, 1)]); }
+    void allocate(std::size_t bytes) { bytes_.reset(new char[bytes]); }
 
     template <class Texts>
     void pack_in_runs(const Texts& texts, std::size_t count) {
@@ -105,7 +105,7 @@ private:
         });
     }
 
-    std::unique_ptr<char[]> bytes_ = std::make_unique<char[]>(1);
+    std::unique_ptr<char[]> bytes_;
     std::size_t byte_size_ = 0;
     std::vector<std::size_t> ends_;
 };
