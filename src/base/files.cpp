@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -60,9 +61,15 @@ public:
     /// Tells that `bytes` more were written at the file's end.
     void written(std::size_t bytes) {
         if (!thread_.joinable()) {
-            if ((unsent_ += bytes) >= kStretch) {
-                written_ = std::exchange(unsent_, 0);
-                thread_ = std::thread([this] { write_out(); });
+            if ((unsent_ += bytes) >= kStretch && !alone_) {
+                try {
+                    written_ = unsent_;
+                    thread_ = std::thread([this] { write_out(); });
+                    unsent_ = 0;
+                } catch (const std::system_error&) {
+                    // With no thread to spare, the write-out starts at the end, as a small file's does.
+                    alone_ = true;
+                }
             }
             return;
         }
@@ -114,6 +121,8 @@ private:
     int descriptor_;
     /// Written by the writing thread but not yet told to the write-out's.
     std::size_t unsent_ = 0;
+    /// No thread could be started for the write-out.
+    bool alone_ = false;
     std::mutex mutex_;
     std::condition_variable more_;
     std::size_t written_ = 0;
