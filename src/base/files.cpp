@@ -60,21 +60,19 @@ public:
 
     /// Tells that `bytes` more were written at the file's end.
     void written(std::size_t bytes) {
+        if ((unsent_ += bytes) < kStretch || alone_)
+            return;
         if (!thread_.joinable()) {
-            if ((unsent_ += bytes) >= kStretch && !alone_) {
-                try {
-                    written_ = unsent_;
-                    thread_ = std::thread([this] { write_out(); });
-                    unsent_ = 0;
-                } catch (const std::system_error&) {
-                    // With no thread to spare, the write-out starts at the end, as a small file's does.
-                    alone_ = true;
-                }
+            try {
+                written_ = unsent_;
+                thread_ = std::thread([this] { write_out(); });
+                unsent_ = 0;
+            } catch (const std::system_error&) {
+                // With no thread to spare, the write-out starts at the end, as a small file's does.
+                alone_ = true;
             }
             return;
         }
-        if ((unsent_ += bytes) < kStretch)
-            return;
         {
             const std::lock_guard lock(mutex_);
             written_ += std::exchange(unsent_, 0);

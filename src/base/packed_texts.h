@@ -36,11 +36,8 @@ public:
             bytes += text.size();
         allocate(bytes);
         ends_.reserve(count);
-        for (const std::string& text : texts) {
-            std::memcpy(bytes_.get() + byte_size_, text.data(), text.size());
-            byte_size_ += text.size();
-            ends_.push_back(byte_size_);
-        }
+        for (const std::string& text : texts)
+            append(text);
     }
 
     /// The texts of each group of a list of lists of strings, the groups in turn.
@@ -57,11 +54,8 @@ public:
         allocate(bytes);
         ends_.reserve(count);
         for (const std::vector<std::string>& texts : groups) {
-            for (const std::string& text : texts) {
-                std::memcpy(bytes_.get() + byte_size_, text.data(), text.size());
-                byte_size_ += text.size();
-                ends_.push_back(byte_size_);
-            }
+            for (const std::string& text : texts)
+                append(text);
         }
     }
 
@@ -78,6 +72,13 @@ private:
 
     /// Room for `bytes`, left as it is: every byte is copied over.
     void allocate(std::size_t bytes) { bytes_.reset(new char[bytes]); }
+
+    /// Puts `text` after the texts so far, in the room allocated for it.
+    void append(const std::string& text) {
+        std::memcpy(bytes_.get() + byte_size_, text.data(), text.size());
+        byte_size_ += text.size();
+        ends_.push_back(byte_size_);
+    }
 
     template <class Texts>
     void pack_in_runs(const Texts& texts, std::size_t count) {
