@@ -198,9 +198,11 @@ Result<> Database::configure() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // A sync writes a locale of many thousand rows in one transaction; with SQLite's default of 2 MB of cache it
-    // would spill its pages to the log and read them back many times over. The cache grows only as it is used.
+    // would spill its pages to the log and read them back many times over. The cache grows only as it is used, and
+    // stays at its size for as long as the connection lives: 64 MB made the first sync of 10,000 keys in files of 100
+    // messages peak at some 620 MB rather than 540, for a second of its nine at most, and 40,000 keys none faster.
     // A log that grew large in a long transaction is cut back to 64 MB whenever it starts over.
-    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -65536; "
+    TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -32768; "
                        "PRAGMA main.journal_size_limit = 67108864;"));
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
