@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace tarvelin {
 namespace {
@@ -118,34 +120,75 @@ struct FileLook {
     /// The digest of its bytes: found beside the read, or by the load before for a file left unread.
     std::optional<Digest> digest;
 };
-using FileLooks = StringMap<FileLook>;
+/// Each locale's looks by its tag, in the order of its files.
+using FileLooks = std::map<std::string, std::vector<FileLook>>;
 
-/// The files of the load before whose statuses were settled, with their digests.
-StringMap<std::pair<TakenStatus, Digest>> settled_files(const KeptCatalog& previous) {
-    StringMap<std::pair<TakenStatus, Digest>> settled;
-    for (const std::optional<LocaleDigest>& digest : previous.digests) {
-        if (!digest || digest->looks.size() != digest->files.size())
-            continue;
-        for (std::size_t i = 0; i < digest->files.size(); ++i) {
-            if (const std::optional<TakenStatus>& look = digest->looks[i]; look && look->settled())
-                settled.insert_or_assign(digest->files[i].first.native(), std::pair(*look, digest->files[i].second));
+/// The files of the load before whose statuses were settled, with their digests. A load after an edit finds its files
+/// where the load before found them, so each is compared with the file in its place: a map of 8,000 paths cost more
+/// than the rest of the look. Only a file found elsewhere is looked up by path.
+class SettledFiles {
+public:
+    explicit SettledFiles(const KeptCatalog& previous) : previous_(previous) {}
+
+    /// The digest of the load before of `locale`'s files, if it has one.
+    const LocaleDigest* of(const LanguageId& locale) const {
+        for (const std::optional<LocaleDigest>& digest : previous_.digests) {
+            if (digest && digest->locale == locale)
+                return &*digest;
         }
+        return nullptr;
     }
-    return settled;
-}
+
+    /// The status and digest of `path`, the `index`th of the files of the locale whose digest before is `before`,
+    /// where its status was settled.
+    std::optional<std::pair<TakenStatus, Digest>> find(const LocaleDigest* before, std::size_t index,
+                                                       const Path& path) const {
+        if (before && index < before->files.size() && before->looks.size() == before->files.size() &&
+            before->files[index].first.native() == path.native()) {
+            const std::optional<TakenStatus>& look = before->looks[index];
+            if (!look || !look->settled())
+                return std::nullopt;
+            return std::pair(*look, before->files[index].second);
+        }
+        std::call_once(made_, [this] { by_path_ = by_path(); });
+        const auto known = by_path_.find(path.native());
+        return known != by_path_.end() ? std::optional(known->second) : std::nullopt;
+    }
+
+private:
+    StringMap<std::pair<TakenStatus, Digest>> by_path() const {
+        StringMap<std::pair<TakenStatus, Digest>> settled;
+        for (const std::optional<LocaleDigest>& digest : previous_.digests) {
+            if (!digest || digest->looks.size() != digest->files.size())
+                continue;
+            for (std::size_t i = 0; i < digest->files.size(); ++i) {
+                if (const std::optional<TakenStatus>& look = digest->looks[i]; look && look->settled())
+                    settled.insert_or_assign(digest->files[i].first.native(),
+                                             std::pair(*look, digest->files[i].second));
+            }
+        }
+        return settled;
+    }
+
+    const KeptCatalog& previous_;
+    mutable std::once_flag made_;
+    mutable StringMap<std::pair<TakenStatus, Digest>> by_path_;
+};
 
 /// A locale's files, each read unless `settled` holds it with the status it has now.
-Result<std::vector<std::pair<SourceFile, FileLook>>>
-read_sources(const ProjectBoundary& boundary, const std::vector<Path>& paths,
-             const StringMap<std::pair<TakenStatus, Digest>>& settled) {
+Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectBoundary& boundary,
+                                                                  const LanguageId& locale,
+                                                                  const std::vector<Path>& paths,
+                                                                  const SettledFiles& settled) {
     std::vector<std::pair<SourceFile, FileLook>> files;
     std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
+    const LocaleDigest* before = settled.of(locale);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Path& path = paths[i];
         std::optional<TakenStatus>& look = looks[i];
-        if (const auto known = settled.find(path.native());
-            look && known != settled.end() && known->second.first.status == look->status) {
-            files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second.second});
+        if (const auto known = look ? settled.find(before, i, path) : std::nullopt;
+            known && known->first.status == look->status) {
+            files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second});
             continue;
         }
         // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its outputs.
@@ -188,11 +231,14 @@ void add_name(Sha256& hasher, std::string_view name) {
     hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
 }
 
-std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const FileLooks* looks) {
+/// `looks`, where given, holds the looks of the resource's files in their order.
+std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const std::vector<FileLook>* looks) {
     LocaleDigest digest{resource.locale};
-    for (const SourceFile& file : resource.sources) {
-        const auto seen = looks ? looks->find(file.path.native()) : FileLooks::const_iterator();
-        const FileLook* look = looks && seen != looks->end() ? &seen->second : nullptr;
+    if (looks && looks->size() != resource.sources.size())
+        looks = nullptr;
+    for (std::size_t i = 0; i < resource.sources.size(); ++i) {
+        const SourceFile& file = resource.sources[i];
+        const FileLook* look = looks ? &(*looks)[i] : nullptr;
         const std::optional<Digest> bytes = look && look->digest ? look->digest : Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
@@ -272,7 +318,9 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
     std::vector<std::optional<TarvelinError>> failures(loaders.size());
     parallel_for(loaders.size(), [&](std::size_t i) {
         std::optional<LocaleDigest>& digest = kept.digests[i];
-        digest = files_digest(loaders[i].resource, looks);
+        const auto locale_looks = looks ? looks->find(loaders[i].resource.locale.tag()) : FileLooks::const_iterator();
+        digest =
+            files_digest(loaders[i].resource, looks && locale_looks != looks->end() ? &locale_looks->second : nullptr);
         const LocaleDigest* known = earlier_digest(i);
         const bool same_files = digest && known && digest->files == known->files;
         LocaleResource* before = same_files ? earlier(i) : nullptr;
@@ -418,16 +466,18 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
                                        std::vector<Refusal>* refused, KeptCatalog&& previous) {
     std::vector<Refusal> refusals;
     TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
-    const auto settled = settled_files(previous);
-    auto read =
-        parallel_map(discovered, [&](const auto& locale) { return read_sources(boundary, locale.second, settled); });
+    const SettledFiles settled(previous);
+    auto read = parallel_map(
+        discovered, [&](const auto& locale) { return read_sources(boundary, locale.first, locale.second, settled); });
     SourcesByLocale sources;
     FileLooks looks;
     for (std::size_t i = 0; i < read.size(); ++i) {
         TRY_ASSIGN(auto files, std::move(read[i]));
-        std::vector<SourceFile>& locale = sources[discovered.nth(i)->first.tag()];
+        const std::string& tag = discovered.nth(i)->first.tag();
+        std::vector<SourceFile>& locale = sources[tag];
+        std::vector<FileLook>& locale_looks = looks[tag];
         for (auto& [file, look] : files) {
-            looks.insert_or_assign(file.path.native(), std::move(look));
+            locale_looks.push_back(std::move(look));
             locale.push_back(std::move(file));
         }
     }
