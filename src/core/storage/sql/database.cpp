@@ -199,8 +199,8 @@ Result<> Database::configure() {
     }
     // A sync writes a locale of many thousand rows in one transaction; with SQLite's default of 2 MB of cache it
     // would spill its pages to the log and read them back many times over. The cache grows only as it is used, and
-    // stays at its size for as long as the connection lives: 64 MB made the first sync of 10,000 keys in files of 100
-    // messages peak at some 620 MB rather than 540, for a second of its nine at most, and 40,000 keys none faster.
+    // is kept for as long as the connection lives: with 64 MB the first sync of 10,000 keys in files of 100 messages
+    // peaked at some 620 MB rather than 540, to take a second less of its nine at most, and 40,000 keys none less.
     // A log that grew large in a long transaction is cut back to 64 MB whenever it starts over.
     TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -32768; "
                        "PRAGMA main.journal_size_limit = 67108864;"));
