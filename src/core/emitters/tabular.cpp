@@ -222,7 +222,8 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     const LocaleMask listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
     TargetOutput output(
         catalog, target,
-        LocaleSelection{.written = written, .listed = listed, .prints = only.prints, .edits = only.edits});
+        LocaleSelection{
+            .written = written, .listed = listed, .before = before, .prints = only.prints, .edits = only.edits});
 
     cells.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
