@@ -123,6 +123,14 @@ struct FileLook {
 /// Each locale's looks by its tag, in the order of its files.
 using FileLooks = std::map<std::string, std::vector<FileLook>>;
 
+/// The status and digest of the `index`th file of `digest`, where its status was settled.
+std::optional<std::pair<TakenStatus, Digest>> settled_at(const LocaleDigest& digest, std::size_t index) {
+    const std::optional<TakenStatus>& look = digest.looks[index];
+    if (!look || !look->settled())
+        return std::nullopt;
+    return std::pair(*look, digest.files[index].second);
+}
+
 /// The files of the load before whose statuses were settled, with their digests. A load after an edit finds its files
 /// where the load before found them, so each is compared with the file in its place: a map of 8,000 paths cost more
 /// than the rest of the look. Only a file found elsewhere is looked up by path.
@@ -144,12 +152,8 @@ public:
     std::optional<std::pair<TakenStatus, Digest>> find(const LocaleDigest* before, std::size_t index,
                                                        const Path& path) const {
         if (before && index < before->files.size() && before->looks.size() == before->files.size() &&
-            before->files[index].first.native() == path.native()) {
-            const std::optional<TakenStatus>& look = before->looks[index];
-            if (!look || !look->settled())
-                return std::nullopt;
-            return std::pair(*look, before->files[index].second);
-        }
+            before->files[index].first.native() == path.native())
+            return settled_at(*before, index);
         std::call_once(made_, [this] { by_path_ = by_path(); });
         const auto known = by_path_.find(path.native());
         return known != by_path_.end() ? std::optional(known->second) : std::nullopt;
@@ -162,9 +166,8 @@ private:
             if (!digest || digest->looks.size() != digest->files.size())
                 continue;
             for (std::size_t i = 0; i < digest->files.size(); ++i) {
-                if (const std::optional<TakenStatus>& look = digest->looks[i]; look && look->settled())
-                    settled.insert_or_assign(digest->files[i].first.native(),
-                                             std::pair(*look, digest->files[i].second));
+                if (std::optional<std::pair<TakenStatus, Digest>> file = settled_at(*digest, i))
+                    settled.insert_or_assign(digest->files[i].first.native(), std::move(*file));
             }
         }
         return settled;
