@@ -375,13 +375,12 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
 TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleMask& written,
                                   LocaleTexts printed, const LocaleSelection& only) {
     const TargetCompileResult* before = only.before;
-    // The build before had the keys of every locale, so the frame numbers them as it did.
+    // The writer's own selection, with the build before whose keys the frame numbers as it did.
     const auto selection = [&](LocaleMask listed) {
-        return LocaleSelection{.written = written,
-                               .listed = std::move(listed),
-                               .before = before,
-                               .prints = only.prints,
-                               .edits = only.edits};
+        LocaleSelection frame = only;
+        frame.written = written;
+        frame.listed = std::move(listed);
+        return frame;
     };
     // Every locale kept its entries, so the keys lie as they lay in the build before, unless a written locale's count
     // or the comment of a record tells otherwise: known before anything is printed.

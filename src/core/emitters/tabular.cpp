@@ -219,11 +219,10 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     LocaleMask written = only.written;
     LocaleTexts cells = texts_kept_from(before, written);
     // The table is made of the cells alone, so the locales kept need not be listed.
-    const LocaleMask listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
-    TargetOutput output(
-        catalog, target,
-        LocaleSelection{
-            .written = written, .listed = listed, .before = before, .prints = only.prints, .edits = only.edits});
+    LocaleSelection frame = only;
+    frame.written = written;
+    frame.listed = written.empty() ? LocaleMask() : LocaleMask(written.size(), false);
+    TargetOutput output(catalog, target, frame);
 
     cells.resize(output.locales().size());
     output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
