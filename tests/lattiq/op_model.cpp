@@ -1,5 +1,7 @@
 #include "lattiq/op_model.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 namespace lattiq::test {
@@ -91,7 +93,7 @@ void RandomHistory::edit_slot(ObjMeta obj, const Prop& prop, const std::vector<H
     std::vector<OpId> overwritten;
     for (const HeldValue& held : values)
         overwritten.push_back(held.second);
-    EXPECT_EQ(writer.log.back().pred, overwritten);
+    EXPECT_THAT(writer.log.back().pred(), testing::ElementsAreArray(overwritten));
 }
 
 void RandomHistory::place(const TxOp& op) {
@@ -124,7 +126,7 @@ std::vector<HeldValue> RandomHistory::visible_values(const Register& target, uin
         const TxOp& op = writer.log[position];
         if (op.id.counter > time)
             break;
-        for (const OpId pred : op.pred) {
+        for (const OpId pred : op.pred()) {
             const auto held = std::ranges::find(values, pred, &HeldValue::second);
             if (held == values.end())
                 continue;

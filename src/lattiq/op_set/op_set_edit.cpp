@@ -38,31 +38,37 @@ size_t OpSet::splice(size_t pos, std::span<const ChangeOp* const> ops) {
 void OpSet::overwrite(TxOp& op, const OpsFound& found, const Clock* scope) {
     const std::optional<int64_t> increment = op.fields().increment();
     std::vector<SuccInsert> entries;
+    Overwritten recorded;
     for (const Op& overwritten : found.ops) {
-        op.pred.push_back(overwritten.id);
+        recorded.pred.push_back(overwritten.id);
         entries.push_back(overwritten.add_succ(op.id, increment));
     }
     op.pos = found.range.end;
     const size_t added = splice(op.pos, {&op, 1});
-    op.undo = add_succ_with_undo(entries);
+    recorded.undo = add_succ_with_undo(entries);
 
     // Outside the scope the key may have further values, which compete with what is left.
     if (scope != nullptr) {
         reset_top({found.range.start, found.range.end + added});
-        op.reset_range = found.range;
+        recorded.reset_range = found.range;
     }
+    if (!recorded.pred.empty() || !recorded.undo.empty() || recorded.reset_range)
+        op.overwritten = std::make_unique<Overwritten>(std::move(recorded));
 }
 
 void OpSet::undo_op(const TxOp& op) {
-    for (auto undo = op.undo.rbegin(); undo != op.undo.rend(); ++undo) {
-        cols_.remove_successor(undo->insert);
-        cols_.index.set_state(undo->insert.pos, undo->previous);
+    const Overwritten* overwritten = op.overwritten.get();
+    if (overwritten) {
+        for (auto undo = overwritten->undo.rbegin(); undo != overwritten->undo.rend(); ++undo) {
+            cols_.remove_successor(undo->insert);
+            cols_.index.set_state(undo->insert.pos, undo->previous);
+        }
     }
     if (op.action != Action::Delete)
         cols_.remove_row(op.pos, op.id);
     obj_info_.remove({op.id});
-    if (op.reset_range)
-        reset_top(*op.reset_range);
+    if (overwritten && overwritten->reset_range)
+        reset_top(*overwritten->reset_range);
 }
 
 void OpSet::add_succ(std::span<const SuccInsert> entries) {

@@ -23,7 +23,7 @@ TxOp decompose(OpId id, ObjMeta obj, OpType type) {
         [&](op::MarkBegin& begin) {
             result.action = Action::Mark;
             result.expand = begin.expand;
-            result.mark_name = std::move(begin.data.name);
+            result.mark_name = std::make_unique<const std::string>(std::move(begin.data.name));
             result.value = std::move(begin.data.value);
         },
         [&](op::MarkEnd& end) {
@@ -58,11 +58,17 @@ TxOp TxOp::insert(OpId id, ObjMeta obj, size_t pos, size_t index, ElemId after, 
 }
 
 OpFields TxOp::fields() const {
-    const auto borrowed = [](const std::optional<std::string>& text) {
+    const auto borrowed = [](const std::string* text) {
         return text ? NullableText(std::string_view(*text)) : NullableText();
     };
-    return {id,        obj.id, {borrowed(map_key), elem}, ScalarRef::of(value), borrowed(mark_name), action,
-            is_insert, expand};
+    return {id,
+            obj.id,
+            {borrowed(map_key ? &*map_key : nullptr), elem},
+            ScalarRef::of(value),
+            borrowed(mark_name.get()),
+            action,
+            is_insert,
+            expand};
 }
 
 } // namespace lattiq

@@ -2,7 +2,9 @@
 
 #include "lattiq/op_set/op.h"
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,25 @@ struct SuccUndo {
     RowState previous;
 };
 
-/// An operation of a local transaction. Unlike the other forms it owns its key and value.
+/// What `OpSet::overwrite` records of the operations that an operation replaced, for its change and for undoing it.
+struct Overwritten {
+    std::vector<OpId> pred;
+    std::vector<SuccUndo> undo;
+    /// The key's rows before the operation, when undoing it must choose their winner anew.
+    std::optional<Range> reset_range;
+};
+
+/// An operation of a local transaction. Unlike the other forms it owns its key and value. A transaction keeps each
+/// of its operations until it ends, and a new document's fill makes hundreds of thousands of them, nearly all on new
+/// keys and elements and none a mark: what only a mark or an overwrite has is held apart.
 struct TxOp {
     OpId id;
     ObjMeta obj;
+    Action action = Action::Set;
+    bool is_insert = false;
+    bool expand = false;
+    /// It changes nothing a reader sees, so patch logs are not told.
+    bool noop = false;
     /// The row it is spliced at. A delete never becomes a row.
     size_t pos = 0;
     /// The index it acts at in a list or text.
@@ -37,18 +54,10 @@ struct TxOp {
     std::optional<std::string> map_key;
     ElemId elem;
     ScalarValue value;
-    std::optional<std::string> mark_name;
-    Action action = Action::Set;
-    bool is_insert = false;
-    bool expand = false;
-    /// It changes nothing a reader sees, so patch logs are not told.
-    bool noop = false;
-
-    /// These three are filled by `OpSet::overwrite`.
-    std::vector<OpId> pred;
-    std::vector<SuccUndo> undo;
-    /// The key's rows before the operation, when undoing it must choose their winner anew.
-    std::optional<Range> reset_range;
+    /// A mark's name, for the operation that begins the mark.
+    std::unique_ptr<const std::string> mark_name;
+    /// Filled by `OpSet::overwrite` when the operation replaced others.
+    std::unique_ptr<Overwritten> overwritten;
 
     /// An operation on a map key, for `OpSet::overwrite`.
     static TxOp map(OpId id, ObjMeta obj, std::string_view key, OpType type);
@@ -61,6 +70,9 @@ struct TxOp {
     OpFields fields() const;
 
     Prop prop() const { return map_key ? Prop(*map_key) : Prop(index); }
+    std::span<const OpId> pred() const {
+        return overwritten ? std::span<const OpId>(overwritten->pred) : std::span<const OpId>();
+    }
 };
 
 } // namespace lattiq

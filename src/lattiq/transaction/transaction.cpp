@@ -39,8 +39,8 @@ void TransactionInner::keep(TxOp op) {
     ++op_count_;
     const auto* text = std::get_if<std::string>(&op.value);
     const bool character = op.is_insert && op.action == Action::Set && !op.noop && !op.expand && !op.map_key &&
-                           !op.mark_name && op.pred.empty() && op.undo.empty() && !op.reset_range && text != nullptr &&
-                           !text->empty() && tarvelin::take_chars(*text, 1).size() == text->size();
+                           !op.mark_name && !op.overwritten && text != nullptr && !text->empty() &&
+                           tarvelin::take_chars(*text, 1).size() == text->size();
     if (!character) {
         ops_.push_back(std::move(op));
         return;
@@ -470,7 +470,7 @@ std::optional<ChangeHash> TransactionInner::commit(Lattiq& doc, const CommitOpti
         for_each_op(
             false,
             [&](const TxOp& op) {
-                visit({op.fields(), op.pred});
+                visit({op.fields(), op.pred()});
             },
             [&](const CharRun& run, OpId id, size_t, ElemId after, std::string_view text) {
                 visit({OpFields{id, run.obj.id, KeyRef::seq(after), ScalarRef::text(text), std::nullopt, Action::Set,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/chunked_vector.h"
 #include "lattiq/document.h"
 
 #include <optional>
@@ -66,7 +67,7 @@ private:
     PatchLog* active_log() const { return log_ != nullptr && log_->is_active() ? log_ : nullptr; }
 
     /// Characters inserted one after another into one sequence, each after the one before. A sync that fills a
-    /// document types every text so, one operation a character, and a `TxOp` of each took some 250 bytes a
+    /// document types every text so, one operation a character, and a `TxOp` of each would take some 150 bytes a
     /// character; a run keeps only the characters.
     struct CharRun {
         OpId first;
@@ -90,7 +91,7 @@ private:
     TransactionArgs args_;
     PatchLog* log_;
     /// The operations that are not in runs.
-    std::vector<TxOp> ops_;
+    tarvelin::ChunkedVector<TxOp> ops_;
     std::vector<CharRun> runs_;
     std::string run_text_;
     size_t op_count_ = 0;
