@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -37,40 +39,58 @@ std::vector<Path> output_paths(const Path& project_root, const TargetConfig& tar
     return paths;
 }
 
+/// A target's files as they land, or why it is refused.
+struct TargetListing {
+    std::vector<Output> files;
+    std::optional<RefusedTarget> refused;
+};
+
 /// A target is written whole or not at all: one file that would land outside the boundary refuses all of its files.
-Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
+TargetListing list_target(const CompiledProject& project, StagedOutputs* staged, std::size_t index,
+                          const TargetConfig& target, const TargetCompileResult& result) {
     const ProjectBoundary& boundary = project.boundary;
+    TargetListing listing;
+    const std::vector<Path> paths = output_paths(project.location.root, target, result);
+    std::vector<Landing> landings = boundary.land_all(paths);
+    for (std::size_t number = 0; number < result.files.size(); ++number) {
+        const CompiledFile& file = result.files[number];
+        const Path& path = paths[number];
+        Landing& landing = landings[number];
+        if (!landing.allowed()) {
+            const Path folder = project.location.root / target.output;
+            Refusal refusal = boundary.refusal(path, output_is_file(target) ? folder.parent_path() : folder,
+                                               std::move(landing), Access::Write);
+            TarvelinError error =
+                TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}", target.id,
+                                                          refusal.landing.where(), display_path(refusal.landing.path)));
+            listing.files.clear();
+            listing.refused.emplace(RefusedTarget{std::move(error), std::move(refusal)});
+            return listing;
+        }
+        listing.files.push_back({path, std::move(landing.path), target.id, file.contents, file.on_disk,
+                                 staged ? staged->find(index, number) : nullptr});
+    }
+    return listing;
+}
+
+/// The targets' files in the report's order, found side by side: where some 200 files land took milliseconds of an
+/// edit's build on one thread, after its last target was made.
+Outputs list_outputs(const CompiledProject& project, StagedOutputs* staged) {
+    const std::vector<TargetCompileResult>& results = project.report.targets;
+    std::vector<std::optional<TargetListing>> listed(results.size());
+    parallel_for(results.size(), [&](std::size_t index) {
+        if (const TargetConfig* target = project.config.find_target(results[index].target_id))
+            listed[index] = list_target(project, staged, index, *target, results[index]);
+    });
     Outputs outputs;
-    for (std::size_t index = 0; index < project.report.targets.size(); ++index) {
-        const TargetCompileResult& result = project.report.targets[index];
-        const TargetConfig* target = project.config.find_target(result.target_id);
-        if (!target)
+    for (std::optional<TargetListing>& listing : listed) {
+        if (!listing)
             continue;
-        std::vector<Output> files;
-        std::optional<Refusal> refusal;
-        const std::vector<Path> paths = output_paths(project.location.root, *target, result);
-        std::vector<Landing> landings = boundary.land_all(paths);
-        for (std::size_t number = 0; number < result.files.size(); ++number) {
-            const CompiledFile& file = result.files[number];
-            const Path& path = paths[number];
-            Landing& landing = landings[number];
-            if (!landing.allowed()) {
-                const Path folder = project.location.root / target->output;
-                refusal = boundary.refusal(path, output_is_file(*target) ? folder.parent_path() : folder,
-                                           std::move(landing), Access::Write);
-                break;
-            }
-            files.push_back({path, std::move(landing.path), target->id, file.contents, file.on_disk,
-                             staged ? staged->find(index, number) : nullptr});
-        }
-        if (refusal) {
-            TarvelinError error = TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
-                                                                            target->id, refusal->landing.where(),
-                                                                            display_path(refusal->landing.path)));
-            outputs.written.refused.push_back({std::move(error), std::move(*refusal)});
-            continue;
-        }
-        outputs.admitted.insert(outputs.admitted.end(), files.begin(), files.end());
+        if (listing->refused)
+            outputs.written.refused.push_back(std::move(*listing->refused));
+        else
+            outputs.admitted.insert(outputs.admitted.end(), std::make_move_iterator(listing->files.begin()),
+                                    std::make_move_iterator(listing->files.end()));
     }
     return outputs;
 }
