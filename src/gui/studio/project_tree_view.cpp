@@ -87,13 +87,17 @@ void ProjectTreeView::schedule_refresh() {
 
 void ProjectTreeView::refresh_tree() {
     tree_->set_items(model_.refresh_tree());
-    select_active_document();
+    // A build or a sync landing rebuilds the rows while the keys may have moved the selection off the shown
+    // document: it stays where they put it unless its row is gone or the document shown has changed since.
+    if (tree_->selected().empty() || model_.find_tree_id_for_active_doc() != followed_)
+        select_active_document();
     refresh();
 }
 
 void ProjectTreeView::select_active_document() {
-    if (const std::optional<std::string> id = model_.find_tree_id_for_active_doc())
-        tree_->select(*id);
+    followed_ = model_.find_tree_id_for_active_doc();
+    if (followed_)
+        tree_->select(*followed_);
 }
 
 void ProjectTreeView::fill_row(Element& line, const TreeItem& item, bool selected) const {

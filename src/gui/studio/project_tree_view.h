@@ -6,6 +6,9 @@
 
 #include <QTimer>
 
+#include <optional>
+#include <string>
+
 namespace tarvelin {
 
 /// The sidebar: the project tree, or a note that nothing is open, over the command palette hint.
@@ -36,6 +39,8 @@ private:
     /// Looks again while the "Watcher paused" banner shows, since the quiet time ends without an event.
     QTimer banner_timer_;
     bool refresh_pending_ = false;
+    /// The row of the shown document when the selection last followed it.
+    std::optional<std::string> followed_;
 };
 
 } // namespace tarvelin

@@ -106,6 +106,29 @@ TEST_F(TreeActions, TheArrowKeysShowWhatARowStandsForWhereAClickMendsItsFile) {
     EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceConfigEditor) << "Return clicks the row";
 }
 
+TEST_F(TreeActions, ABuildFinishingWhileTheKeysWalkTheTreeLeavesTheSelectionWhereTheyPutIt) {
+    write_project("good");
+    write_workspace("suite", "[oops");
+    open_window({dir / "suite", dir / "good"});
+    const std::string source =
+        row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/de/main.ftl"; });
+    const std::string folder = locale_row("good", "de");
+    const std::string suite = row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Workspace; });
+    arrow_from_to(source, folder);
+
+    // A folder row shows nothing of its own, so the file stays the shown document while the build it starts lands.
+    const LoadedProject& good = window->state().workspace.projects().back();
+    const std::shared_ptr<const BuildReport> before = good.build_report;
+    dir.write("good/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\n");
+    ASSERT_TRUE(gui->wait_until([&] { return good.build_report != before; }));
+
+    const std::vector<std::string> shown = rows();
+    const auto at = [&](const std::string& id) { return std::ranges::find(shown, id) - shown.begin(); };
+    for (auto steps = at(folder) - at(suite); steps > 0; --steps)
+        gui->press("Up");
+    EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview);
+}
+
 TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {
     write_project("app", target_toml("a", "android_xml", "out/a") + target_toml("b", "android_xml", "out/b"));
     dir.write("app/tarvelin.toml",
