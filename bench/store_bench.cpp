@@ -31,8 +31,8 @@ struct StoreFixture {
     Result<TranslationStore> open() { return TranslationStore::open_at(root / "store" / "tarvelin.db"); }
 
     /// Edits one message of a target locale, or adds a blank line above every message of the source, and makes sure
-    /// that the file's time moves.
-    Result<> edit(std::size_t round, bool line_above) {
+    /// that the file's time moves. Gives the file's path.
+    Result<Path> edit(std::size_t round, bool line_above) {
         const std::size_t index = 1 + round % (project.keys - 1);
         const std::size_t file = line_above || project.messages_per_file == 0 ? 0 : index / project.messages_per_file;
         const Path path = root / project.source_path(line_above ? 0 : 1, file);
@@ -49,7 +49,7 @@ struct StoreFixture {
         TRY(replace_file(path, text, Durability::Cached));
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
                                                    std::chrono::seconds(round + 1));
-        return {};
+        return path;
     }
 
     LargeProject project;
@@ -73,9 +73,10 @@ void first_sync(benchmark::State& state) {
 enum class Edit : std::uint8_t { None, OneKey, LineAbove };
 
 /// After the first sync: a sync that finds nothing, one after a one-key edit or after a line that moves every message
-/// of the source, and the database's growth an edit.
+/// of the source, and the database's growth an edit. `told`: the sync is told which file was written, as the window
+/// tells it after its own writes.
 void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = ChangeCheck::Time,
-                 std::size_t messages_per_file = 0) {
+                 std::size_t messages_per_file = 0, bool told = false) {
     const bool edit = change != Edit::None;
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)), messages_per_file);
     Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
@@ -92,6 +93,7 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
     std::uintmax_t settled = before;
     std::size_t round = 0;
     std::vector<double> syncs_ms;
+    std::vector<Path> written;
     for (auto _ : state) {
         if (round == kSettling) {
             state.PauseTiming();
@@ -100,14 +102,16 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
         }
         if (edit) {
             state.PauseTiming();
-            Result<> edited = fixture.edit(round++, change == Edit::LineAbove);
+            Result<Path> edited = fixture.edit(round++, change == Edit::LineAbove);
             state.ResumeTiming();
             if (!edited)
                 state.SkipWithError(edited.error().text().c_str());
+            else if (told)
+                written = {*edited};
         }
         const auto began = std::chrono::steady_clock::now();
-        if (auto report =
-                sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config, check);
+        if (auto report = sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config,
+                                                 check, {}, written);
             !report)
             state.SkipWithError(report.error().text().c_str());
         syncs_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
@@ -210,6 +214,11 @@ BENCHMARK_CAPTURE(later_syncs, one_key_edit_every_file_hashed, Edit::OneKey, Cha
     ->Arg(40'000)
     ->Iterations(50);
 BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100_every_file_hashed, Edit::OneKey, ChangeCheck::Contents, 100)
+    ->Apply(sizes)
+    ->Arg(40'000)
+    ->Iterations(50);
+// After the window's own write, the sync is told the file: only that file's locale is looked at.
+BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100_written, Edit::OneKey, ChangeCheck::Contents, 100, true)
     ->Apply(sizes)
     ->Arg(40'000)
     ->Iterations(50);

@@ -155,7 +155,7 @@ struct Finder {
 } // namespace
 
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                std::vector<Refusal>* refused) {
+                                                std::vector<Refusal>* refused, const std::set<std::string>* only) {
     TRY_ASSIGN(const std::vector<Glob> includes, compile_includes(config.project));
     TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
     const std::string_view extension = format_info(config.project.source_format).extension;
@@ -176,7 +176,8 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     parallel_for(sources.size(), [&](std::size_t i) {
         Finder own{boundary, source_folder, refused ? &refusals[i] : nullptr};
         auto at = sources.begin() + static_cast<std::ptrdiff_t>(i);
-        at.value() = own.locale_files(at->first.tag(), extension, includes);
+        if (!only || only->contains(at->first.tag()))
+            at.value() = own.locale_files(at->first.tag(), extension, includes);
     });
     if (refused) {
         for (std::vector<Refusal>& locale : refusals)

@@ -4,7 +4,9 @@
 #include "core/build/boundary.h"
 #include "core/config/config.h"
 
+#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarvelin {
@@ -17,8 +19,11 @@ using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 ///
 /// Only what lands within `boundary` is a source: a source folder, locale folder or file that leads out of it (or a
 /// link in a locale folder that leads out) is left out and, when `refused` is given, listed there.
+///
+/// `only`, when given, names the locales whose files are looked for; the others are listed without files.
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                std::vector<Refusal>* refused = nullptr);
+                                                std::vector<Refusal>* refused = nullptr,
+                                                const std::set<std::string>* only = nullptr);
 
 /// For each of `landings`, paths with their links resolved, whether a discovered source file lands there. Only the
 /// locales' folders and their flat files are resolved, since the listing finds no link below a folder but refuses it.

@@ -922,11 +922,27 @@ public:
 
     ~SyncPipeline() { wait_for_early_edits(); }
 
-    Result<SyncReport> run(const DiscoveredSources& sources) {
+    /// Looks at the locales of `scope`, or at every locale without one.
+    Result<SyncReport> run(const TarvelinConfig& config, std::optional<std::set<std::string>> scope) {
         // What a sync killed or stopped after a locale's transaction left, before anything newer.
         TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
         rows_.emplace(KeptFileRows::take(database_, project_.id));
-        TRY(list_locales(sources));
+        // The locales not looked at must be in the store as they are configured: a locale that left the
+        // configuration has its files removed by a look at every locale, and one new to the store, or to a store
+        // made afresh, is filled by it.
+        if (scope) {
+            TRY_ASSIGN(const std::vector<std::string> stored, rows_->locales());
+            TRY_ASSIGN(const std::vector<LanguageId> configured, config.parsed_locales());
+            std::set<std::string> tags;
+            for (const LanguageId& locale : configured)
+                tags.insert(locale.tag());
+            if (!std::ranges::equal(tags, std::set<std::string>(stored.begin(), stored.end())))
+                scope.reset();
+        }
+        TRY_ASSIGN(DiscoveredSources discovered,
+                   discover_source_files(boundary_, config, nullptr, scope ? &*scope : nullptr));
+        sources_ = std::make_shared<const DiscoveredSources>(std::move(discovered));
+        TRY(list_locales(*sources_, scope));
         TRY(plan());
         // A sync of many locales lets a whole build beside it end first, as when the window opens a project and starts
         // both: their peaks together were a third more than either alone. A sync of one edited locale never waits.
@@ -947,22 +963,28 @@ public:
         return report_;
     }
 
+    /// The files that the sync found, for the caller to let go.
+    std::shared_ptr<const DiscoveredSources> take_sources() { return std::move(sources_); }
+
 private:
     struct LocaleFiles {
         std::string locale;
         const std::vector<Path>* files;
         bool configured;
+        /// Outside the sync's scope: its files were not listed, and it stays as the store holds it.
+        bool as_stored = false;
     };
 
     /// The source locale first: the states of the other locales depend on it. Then each configured one, and each
     /// language removed from the configuration, which leaves the store with its files.
-    Result<> list_locales(const DiscoveredSources& sources) {
+    Result<> list_locales(const DiscoveredSources& sources, const std::optional<std::set<std::string>>& scope) {
         static const std::vector<Path> kNoFiles;
         for (const auto& [locale, files] : sources) {
+            const LocaleFiles entry{locale.tag(), &files, true, scope && !scope->contains(locale.tag())};
             if (locale.tag() == project_.source_locale)
-                locales_.insert(locales_.begin(), {locale.tag(), &files, true});
+                locales_.insert(locales_.begin(), entry);
             else
-                locales_.push_back({locale.tag(), &files, true});
+                locales_.push_back(entry);
         }
         TRY_ASSIGN(const std::vector<std::string> stored_locales, rows_->locales());
         for (const std::string& locale : stored_locales) {
@@ -1006,7 +1028,8 @@ private:
             first += locales_[i].files->size();
         }
         parallel_for(outcomes.size(), [&](std::size_t i) {
-            if (outcomes[i])
+            scanned[i].unchanged = locales_[i].as_stored;
+            if (outcomes[i] && !locales_[i].as_stored)
                 outcomes[i] = scan_locale_files(scanned[i], project_, boundary_, source_dir_, *locales_[i].files,
                                                 check_, hashed_of[i], stop_, files_scanned[i]);
         });
@@ -1278,6 +1301,7 @@ private:
     /// The indexes of the locales to store, in their order.
     std::vector<std::size_t> to_store_;
     std::set<std::string> refreshed_with_source_;
+    std::shared_ptr<const DiscoveredSources> sources_;
     KeptSourceEntries kept_source_;
     std::optional<LogCheckpointer> checkpointer_;
     /// The stored file rows that the plan reads, from the last sync where they hold still.
@@ -1288,21 +1312,47 @@ private:
     bool waits_for_builds_ = false;
 };
 
+/// The configured locales whose files `written` are, found from their paths alone, or none for a sync of every locale:
+/// when nothing was written, or a file is of no locale.
+Result<std::optional<std::set<std::string>>> locales_holding(const TarvelinConfig& config, const Path& source_dir,
+                                                             std::span<const Path> written) {
+    if (written.empty())
+        return std::nullopt;
+    TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
+    const std::string_view extension = format_info(config.project.source_format).extension;
+    std::set<std::string> holding;
+    for (const Path& path : written) {
+        const Path relative = path.lexically_normal().lexically_relative(source_dir.lexically_normal());
+        const auto first = relative.begin();
+        if (first == relative.end())
+            return std::nullopt;
+        const bool in_folder = std::next(first) != relative.end();
+        const auto holder = std::ranges::find_if(locales, [&](const LanguageId& locale) {
+            return in_folder ? first->native() == locale.tag()
+                             : first->native() == fmt::format("{}.{}", locale.tag(), extension);
+        });
+        if (holder == locales.end())
+            return std::nullopt;
+        holding.insert(holder->tag());
+    }
+    return holding;
+}
+
 } // namespace
 
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
-                                          const TarvelinConfig& config, ChangeCheck check,
-                                          const std::stop_token& stop) {
+                                          const TarvelinConfig& config, ChangeCheck check, const std::stop_token& stop,
+                                          std::span<const Path> written) {
     TRY(check_stop(stop));
     const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
-    TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config));
     const Path source_dir = root / config.project.source_dir;
-    const auto sources = std::make_shared<const DiscoveredSources>(std::move(discovered));
-    Result<SyncReport> report = SyncPipeline(store, project, boundary, source_dir, check, stop).run(*sources);
+    TRY_ASSIGN(std::optional<std::set<std::string>> scope, locales_holding(config, source_dir, written));
+    SyncPipeline pipeline(store, project, boundary, source_dir, check, stop);
+    Result<SyncReport> report = pipeline.run(config, std::move(scope));
     // Their paths are let go on a thread of their own: those of 8,000 files took milliseconds to free, after the
     // sync was done.
-    let_go_later(sources);
+    let_go_later(pipeline.take_sources());
     return report;
 }
 

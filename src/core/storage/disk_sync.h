@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stop_token>
 
 namespace tarvelin {
@@ -35,9 +36,13 @@ enum class ChangeCheck {
 /// whole or not at all, the source locale first. The first failure ends the sync once the locales before it are
 /// stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it stay, the one under
 /// way is left as it was.
+///
+/// `written`, when not empty, are files the caller wrote itself and all that changed on disk since the project's last
+/// sync: only the locales that hold them are looked at, and every other is taken as the store holds it. A file of no
+/// locale, or a store that does not hold each configured locale and only those, makes it a sync of every locale.
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
                                           const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Time,
-                                          const std::stop_token& stop = {});
+                                          const std::stop_token& stop = {}, std::span<const Path> written = {});
 
 TarvelinError sync_stopped_error();
 

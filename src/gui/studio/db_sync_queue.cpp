@@ -12,6 +12,14 @@ using std::chrono::milliseconds;
 DbSyncQueue::DbSyncQueue(StudioState& state, StoreSync sync) : state_(state), sync_(std::move(sync)) {}
 
 void DbSyncQueue::schedule_db_sync(const std::vector<ProjectKey>& keys) {
+    enqueue(keys, std::nullopt);
+}
+
+void DbSyncQueue::schedule_db_sync_of_written(const ProjectKey& key, const Path& path) {
+    enqueue({key}, path);
+}
+
+void DbSyncQueue::enqueue(const std::vector<ProjectKey>& keys, const std::optional<Path>& written) {
     if (!sync_ || state_.database_missing)
         return;
     std::size_t added = 0;
@@ -21,6 +29,12 @@ void DbSyncQueue::schedule_db_sync(const std::vector<ProjectKey>& keys) {
             continue;
         DbSyncJob job{key, project->name(), project->boundary(), project->config, project->last_source_locale};
         const auto queued = std::ranges::find_if(queue_, [&](const DbSyncJob& waiting) { return waiting.key == key; });
+        // Joined with a job that waits, the sync looks at what either would have: the whole project if one would.
+        if (written && (queued == queue_.end() || !queued->written.empty())) {
+            job.written = queued == queue_.end() ? std::vector<Path>() : std::move(queued->written);
+            if (std::ranges::find(job.written, *written) == job.written.end())
+                job.written.push_back(*written);
+        }
         if (queued != queue_.end()) {
             *queued = std::move(job);
         } else {
@@ -70,7 +84,7 @@ void DbSyncQueue::pump_db_sync_queue() {
     task_ = run_in_background(
         [sync = sync_, database = database_path_, job = std::move(job), kept](std::stop_token stop) {
             std::optional<std::string> failure;
-            if (Result<> synced = sync(*kept, database, job.boundary, job.config, stop); !synced) {
+            if (Result<> synced = sync(*kept, database, job.boundary, job.config, stop, job.written); !synced) {
                 // A failed sync may leave its connection broken: the next one opens its own.
                 kept->reset();
                 // A stopped sync is no failure: the window that asked for it is closing.
@@ -84,11 +98,16 @@ void DbSyncQueue::pump_db_sync_queue() {
             }
             return failure;
         },
-        [this, key, kept](std::optional<std::string> failure) {
+        [this, key, kept, whole = job.written.empty()](std::optional<std::string> failure) {
             ++completed_;
             if (lent_.erase(key) > 0 && *kept)
                 kept_.insert_or_assign(key, std::move(*kept));
-            failure ? retry_later(key, std::move(*failure)) : succeeded(key);
+            // A failure is tried again as a sync of the whole project, and only such a sync ends the retries: one of
+            // a few files leaves whatever else an earlier failure left unstored.
+            if (failure)
+                retry_later(key, std::move(*failure));
+            else if (whole)
+                succeeded(key);
             pump_db_sync_queue();
         });
 }

@@ -11,6 +11,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <span>
+#include <vector>
 
 namespace tarvelin {
 
@@ -21,10 +23,11 @@ using KeptStore = std::optional<TranslationStore>;
 
 /// Mirrors one project into the store at `database`, the default store when none is given, through `kept` when it is
 /// open, else through a connection it opens there and leaves in `kept`; the queue closes the connection of a sync
-/// that failed. Runs in the background, and ends early when `stop` is requested, as when the window closes.
+/// that failed. Runs in the background, and ends early when `stop` is requested, as when the window closes. `written`,
+/// when not empty, are the files that the window wrote since the project's last sync, and all that changed.
 using StoreSync =
     std::function<Result<>(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
-                           const TarvelinConfig& config, const std::stop_token& stop)>;
+                           const TarvelinConfig& config, const std::stop_token& stop, std::span<const Path> written)>;
 
 struct DbSyncJob {
     ProjectKey key;
@@ -34,6 +37,9 @@ struct DbSyncJob {
     TarvelinConfig config;
     /// The locale of the source file that the project showed last, which its next edit most likely changes.
     std::optional<std::string> shown_locale{};
+    /// The files the window wrote, when they are all that changed: the sync looks only at their locales. Empty for
+    /// a sync of the whole project.
+    std::vector<Path> written{};
 };
 
 /// The window's store syncs: one job per project waits, and they run one at a time in queue order.
@@ -45,6 +51,9 @@ public:
     DbSyncQueue(StudioState& state, StoreSync sync);
 
     void schedule_db_sync(const std::vector<ProjectKey>& keys);
+    /// A sync after the window wrote `path` into `key`'s project, which the watcher leaves to it. A sync of the whole
+    /// project still waiting takes it in, and so does one asked for before it starts.
+    void schedule_db_sync_of_written(const ProjectKey& key, const Path& path);
     /// Drops a closed project's waiting job and closes its connection; a running one ends unheeded.
     void drop(const ProjectKey& key);
     /// Ends the pass, empties the queue and closes every connection, as when the database vanishes.
@@ -66,6 +75,7 @@ signals:
     void drained();
 
 private:
+    void enqueue(const std::vector<ProjectKey>& keys, const std::optional<Path>& written);
     void pump_db_sync_queue();
     /// A failed job is tried again after a wait that doubles with each failure in a row, up to a minute.
     void retry_later(const ProjectKey& key, std::string error);

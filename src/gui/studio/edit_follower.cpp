@@ -52,7 +52,8 @@ void EditFollower::on_source_edited(std::string_view text) {
     project->phase = LoadedProject::Phase::Building;
     state_.notify_status_changed();
     compiles_.schedule_compile(key, milliseconds(250));
-    syncs_.schedule_db_sync({key});
+    // The watcher leaves the window's own writes to it; any other change it reports has a sync of its own.
+    syncs_.schedule_db_sync_of_written(key, path);
 }
 
 void EditFollower::keep_save_error(const ProjectKey& key) {

@@ -22,7 +22,8 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
 }
 
 Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
-                               const TarvelinConfig& config, const std::stop_token& stop) {
+                               const TarvelinConfig& config, const std::stop_token& stop,
+                               std::span<const Path> written) {
     // An open connection keeps writing to a file deleted meanwhile: the loss must show as a failure, as it does when
     // the store is opened afresh.
     std::error_code error;
@@ -36,7 +37,7 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
     // coarse clock: a file written twice within a few milliseconds keeps its time. So every file's bytes are checked,
     // if only through its status where that tells (`hash_files`).
     // A failure leaves the connection to the queue, which closes it (`StoreSync`).
-    TRY(sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop));
+    TRY(sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop, written));
     // The connection stays open until the next sync, which may be a long while: it keeps the prints of the rows, not
     // the pages that it cached, as a connection opened afresh would have none either. The sync is stored whether or
     // not they are given back.

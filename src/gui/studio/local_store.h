@@ -16,7 +16,8 @@ Result<TranslationStore> open_existing_store(const std::optional<Path>& database
 /// Mirrors one project into the store that `open_existing_store` opens, through `kept` while its file is still
 /// there. See `StoreSync`.
 Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
-                               const TarvelinConfig& config, const std::stop_token& stop = {});
+                               const TarvelinConfig& config, const std::stop_token& stop = {},
+                               std::span<const Path> written = {});
 
 /// Keeps the document of the locale shown, which the next edit most likely changes, longest in memory. Without a
 /// connection or the project in the store, nothing.

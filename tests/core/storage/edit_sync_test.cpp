@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ namespace {
 
 using namespace test;
 using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using testing::Pair;
 using testing::StartsWith;
 
@@ -281,6 +284,64 @@ TEST_F(EditSync, ReadsADocumentAgainThatAnotherWriterChanged) {
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
     EXPECT_EQ(documents(store), documents(fresh));
     EXPECT_EQ(entries(store), entries(fresh));
+}
+
+TEST_F(EditSync, ASyncOfTheFilesWrittenEndsWhereASyncOfEveryFileEnds) {
+    write("en/main.ftl", "hello = Hello\nbye = Goodbye\nmenu = Menu\n");
+    write("en/other.ftl", "settings = Settings\n");
+    write("fr/main.ftl", "hello = Bonjour\nbye = Au revoir\nmenu = Menu\nsettings = Réglages\n");
+    write("de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
+    TarvelinConfig config = load("'en', 'fr', 'de'");
+    TranslationStore whole = must(TranslationStore::open_at(dir / "whole" / "tarvelin.db"));
+    const auto both = [&](std::vector<std::string> written) {
+        std::vector<Path> paths;
+        for (const std::string& relative : written)
+            paths.push_back(root / "l10n" / relative);
+        must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, {}, paths));
+        must(sync_project_from_disk(whole, boundary(), config, ChangeCheck::Contents));
+    };
+    const auto same = [&](std::string_view step) {
+        EXPECT_EQ(entries(store), entries(whole)) << step;
+        EXPECT_EQ(source_files(store), source_files(whole)) << step;
+        EXPECT_EQ(documents(store), documents(whole)) << step;
+        EXPECT_EQ(search_documents(store), search_documents(whole)) << step;
+        EXPECT_EQ(states(store), states(whole)) << step;
+        EXPECT_EQ(memory(store), memory(whole)) << step;
+    };
+    both({});
+    write("fr/main.ftl", "hello = Salut\nbye = Au revoir\nmenu = Menu\nsettings = Réglages\n");
+    both({"fr/main.ftl"});
+    same("a target's file");
+    // The source's change leaves the targets that were not looked at stale too.
+    write("en/main.ftl", "hello = Hello\nbye = Farewell\nmenu = Menu\n");
+    both({"en/main.ftl"});
+    same("the source's file");
+    write("de/extra.ftl", "menu = Menü\n");
+    write("fr/main.ftl", "hello = Salut\nbye = Adieu\nmenu = Menu\nsettings = Réglages\n");
+    both({"de/extra.ftl", "fr/main.ftl"});
+    same("a new file and another locale's");
+    std::filesystem::remove(root / "l10n/en/other.ftl");
+    both({"en/other.ftl"});
+    same("a file removed");
+
+    // Only the locales written are looked at; a path of no locale has every locale looked at.
+    write("de/main.ftl", "hello = Hallo\nbye = Auf Wiedersehen\n");
+    write("fr/main.ftl", "hello = Coucou\nbye = Adieu\nmenu = Menu\nsettings = Réglages\n");
+    must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, {}, {{root / "l10n/fr/main.ftl"}}));
+    EXPECT_THAT(documents(store), Contains("de|bye|main.ftl|Tschüss|(none)"));
+    EXPECT_THAT(documents(store), Contains("fr|hello|main.ftl|Coucou|(none)"));
+    both({"../tarvelin.toml"});
+    same("a path of no locale");
+    // A locale the configuration left is removed from the store, whatever was written.
+    config = load("'en', 'fr'");
+    write("fr/main.ftl", "hello = Salut\nbye = Adieu\nmenu = Menu\nsettings = Réglages\n");
+    both({"fr/main.ftl"});
+    same("a locale that left the configuration");
+    EXPECT_THAT(documents(store), Not(Contains(StartsWith("de|"))));
+    // A store made afresh is filled whole.
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents, {}, {{root / "l10n/fr/main.ftl"}}));
+    EXPECT_EQ(entries(fresh), entries(whole));
 }
 
 TEST_F(EditSync, RecordsAPairOnceForEachKeyThatComesToHoldIt) {

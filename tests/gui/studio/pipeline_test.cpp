@@ -423,15 +423,19 @@ class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {
         return [this](KeptStore&, const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
-                      const std::stop_token&) -> Result<> {
+                      const std::stop_token&, std::span<const Path> files) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(boundary.given_root().filename());
-            return {};
+            written.emplace_back(files.begin(), files.end());
+            return fail_whole.exchange(false) && files.empty() ? fail(TarvelinError::storage("disk full")) : Result<>();
         };
     }
 
     std::mutex mutex;
     std::vector<Path> synced;
+    /// What each sync was told was written.
+    std::vector<std::vector<Path>> written;
+    std::atomic<bool> fail_whole = false;
 };
 
 TEST_F(SyncQueue, KeepsOneJobPerProjectAndRunsThemInOrder) {
@@ -446,6 +450,35 @@ TEST_F(SyncQueue, KeepsOneJobPerProjectAndRunsThemInOrder) {
     ASSERT_TRUE(wait_for([&] { return drained == 1; }));
     EXPECT_EQ(synced, (std::vector<Path>{"first", "second"}));
     EXPECT_FALSE(queue.running());
+}
+
+TEST_F(SyncQueue, AWrittenFileJoinsTheJobThatWaitsAndAFailureIsTriedAgainWhole) {
+    const ProjectKey first = open_in_state("first", {});
+    const ProjectKey second = open_in_state("second", {});
+    const ProjectKey third = open_in_state("third", {});
+    DbSyncQueue queue(state, recording_sync());
+    int drained = 0;
+    QObject::connect(&queue, &DbSyncQueue::drained, [&] { ++drained; });
+    // The first runs at once; the others wait.
+    queue.schedule_db_sync({first, second});
+    queue.schedule_db_sync_of_written(second, "a.ftl");
+    queue.schedule_db_sync_of_written(third, "a.ftl");
+    queue.schedule_db_sync_of_written(third, "b.ftl");
+    queue.schedule_db_sync_of_written(third, "a.ftl");
+    ASSERT_TRUE(wait_for([&] { return drained == 1; }));
+    EXPECT_EQ(synced, (std::vector<Path>{"first", "second", "third"}));
+    EXPECT_EQ(written, (std::vector<std::vector<Path>>{{}, {}, {"a.ftl", "b.ftl"}}));
+
+    // Only a sync of the whole project ends the retries after a failure.
+    synced.clear();
+    written.clear();
+    fail_whole = true;
+    queue.schedule_db_sync({first});
+    ASSERT_TRUE(wait_for([&] { return drained == 2; }));
+    queue.schedule_db_sync_of_written(first, "a.ftl");
+    ASSERT_TRUE(wait_for([&] { return drained == 4; }));
+    EXPECT_EQ(written, (std::vector<std::vector<Path>>{{}, {"a.ftl"}, {}}));
+    EXPECT_FALSE(queue.lasting_failure());
 }
 
 TEST_F(SyncQueue, QueuesNothingWithoutADatabaseAndDropsWaitingJobsWhenItVanishes) {
@@ -469,7 +502,8 @@ TEST_F(SyncQueue, AClosingWindowStopsTheRunningSync) {
     {
         DbSyncQueue queue(state,
                           [&started, stopped](KeptStore&, const std::optional<Path>&, const ProjectBoundary&,
-                                              const TarvelinConfig&, const std::stop_token& stop) -> Result<> {
+                                              const TarvelinConfig&, const std::stop_token& stop,
+                                              std::span<const Path>) -> Result<> {
                               started = true;
                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                               while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
@@ -518,10 +552,11 @@ TEST_F(SyncQueue, ASyncReusesTheProjectsConnectionAndReadsOnlyTheEditedKeysRows)
     std::atomic<bool> fail_next = false;
     DbSyncQueue queue(state,
                       [&](KeptStore& kept, const std::optional<Path>& database, const ProjectBoundary& boundary,
-                          const TarvelinConfig& config, const std::stop_token& stop) -> Result<> {
+                          const TarvelinConfig& config, const std::stop_token& stop,
+                          std::span<const Path> written) -> Result<> {
                           const bool reused = kept.has_value();
                           const std::uint64_t before = reused ? kept->database().rows_read() : 0;
-                          Result<> synced = sync_into_local_store(kept, database, boundary, config, stop);
+                          Result<> synced = sync_into_local_store(kept, database, boundary, config, stop, written);
                           std::lock_guard lock(mutex);
                           seen.push_back({reused, kept ? kept->database().rows_read() - before : 0});
                           if (fail_next.exchange(false))

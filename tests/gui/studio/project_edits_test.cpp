@@ -27,7 +27,7 @@ protected:
 
     StoreSync record_sync() {
         return [this](KeptStore&, const std::optional<Path>&, const ProjectBoundary& boundary, const TarvelinConfig&,
-                      const std::stop_token&) -> Result<> {
+                      const std::stop_token&, std::span<const Path>) -> Result<> {
             std::lock_guard lock(mutex);
             synced.push_back(boundary.given_root().filename().native());
             return {};
