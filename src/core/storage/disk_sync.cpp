@@ -21,15 +21,18 @@
 #include "core/storage/sync_follow_ups.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -39,6 +42,8 @@
 
 namespace tarvelin {
 namespace {
+
+namespace fs = std::filesystem;
 
 /// The documents that a sync edits first, each on a thread of its own, and, with two more, the bound of those it holds
 /// at once: the one being stored and those edited ahead of it. An edit takes about twice as long as storing its
@@ -280,12 +285,13 @@ struct ScannedLocale {
 };
 
 /// Finds what changed among a locale's files, whose stored rows `scanned` holds, and reads it; `hashed`, where the
-/// check hashes every file, holds what `hash_files` found of each of `files`. It touches no database, so that the
-/// locales are scanned side by side: at 8,000 files their names and statuses took a millisecond a locale.
+/// check hashes every file, holds what `hash_files` found of each of `files`. Where `only` names some of them, the
+/// others that the store holds are taken as it holds them. It touches no database, so that the locales are scanned
+/// side by side: at 8,000 files their names and statuses took a millisecond a locale.
 Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project, const ProjectBoundary& boundary,
-                           const Path& source_dir, const std::vector<Path>& files, ChangeCheck check,
-                           std::span<const std::optional<HashedFile>> hashed, const std::stop_token& stop,
-                           std::size_t& files_scanned) {
+                           const Path& source_dir, const std::vector<Path>& files, std::span<const Path> only,
+                           ChangeCheck check, std::span<const std::optional<HashedFile>> hashed,
+                           const std::stop_token& stop, std::size_t& files_scanned) {
     LocalePlan& plan = scanned.plan;
     const LocaleFileRows& stored = *scanned.stored;
 
@@ -301,7 +307,12 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         const Path& path = files[index];
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
+        const bool not_written =
+            !only.empty() && stored.find(file.rel_path) &&
+            std::ranges::none_of(only, [&](const Path& written) { return written.native() == path.native(); });
         seen.add(file.rel_path);
+        if (not_written)
+            continue;
         const HashedFile* known = index < hashed.size() && hashed[index] ? &*hashed[index] : nullptr;
         const std::int64_t mtime = known ? known->mtime : file_mtime_ms(path);
         ++files_scanned;
@@ -900,6 +911,61 @@ private:
     DeferredPairs deferred_pairs_{.at_once = kIndexedInLocaleTransaction};
 };
 
+/// The files that a caller wrote, by their locales.
+using WrittenFiles = std::map<std::string, std::vector<Path>, std::less<>>;
+
+/// What the last listing of each locale of a project found, by store, project and what its configuration lists, for a
+/// sync told of the files the window wrote: it takes a locale's files from here rather than listing them again, where
+/// those written are among them. Every change that the window did not make has a sync of every locale, which lists
+/// them anew. At 400 files, listing one locale took milliseconds of a one-key edit's sync.
+class KeptListings {
+public:
+    using Lists = std::map<std::string, std::shared_ptr<const std::vector<Path>>, std::less<>>;
+
+    static Lists find(const std::string& key) {
+        const std::lock_guard lock(mutex());
+        const auto found = std::ranges::find(all(), key, &Entry::key);
+        return found == all().end() ? Lists() : found->lists;
+    }
+
+    /// Keeps `listed` in place of what was kept of the same locales; the lists it replaces are let go later.
+    static void keep(const std::string& key, const Lists& listed) {
+        if (listed.empty())
+            return;
+        const std::lock_guard lock(mutex());
+        auto found = std::ranges::find(all(), key, &Entry::key);
+        if (found == all().end()) {
+            if (all().size() == kProjectsKept) {
+                for (auto& [locale, files] : all().front().lists)
+                    let_go_later(std::move(files));
+                all().erase(all().begin());
+            }
+            found = all().insert(all().end(), {key, {}});
+        }
+        for (const auto& [locale, files] : listed) {
+            std::shared_ptr<const std::vector<Path>>& kept = found->lists[locale];
+            let_go_later(std::exchange(kept, files));
+        }
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        Lists lists;
+    };
+    static constexpr std::size_t kProjectsKept = 8;
+
+    static std::mutex& mutex() {
+        static std::mutex& made = *new std::mutex;
+        return made;
+    }
+    // Never destroyed, like the thread that lets their paths go.
+    static std::vector<Entry>& all() {
+        static std::vector<Entry>& made = *new std::vector<Entry>;
+        return made;
+    }
+};
+
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
 /// it; `parse` parses the changed files, each locale's shortly before its edit; `edit` applies each locale's files to
 /// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, while the
@@ -922,27 +988,25 @@ public:
 
     ~SyncPipeline() { wait_for_early_edits(); }
 
-    /// Looks at the locales of `scope`, or at every locale without one.
-    Result<SyncReport> run(const TarvelinConfig& config, std::optional<std::set<std::string>> scope) {
+    /// Looks at the locales of `written`, or at every locale without it.
+    Result<SyncReport> run(const TarvelinConfig& config, std::optional<WrittenFiles> written) {
         // What a sync killed or stopped after a locale's transaction left, before anything newer.
         TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
         rows_.emplace(KeptFileRows::take(database_, project_.id));
         // The locales not looked at must be in the store as they are configured: a locale that left the
         // configuration has its files removed by a look at every locale, and one new to the store, or to a store
         // made afresh, is filled by it.
-        if (scope) {
+        if (written) {
             TRY_ASSIGN(const std::vector<std::string> stored, rows_->locales());
             TRY_ASSIGN(const std::vector<LanguageId> configured, config.parsed_locales());
             std::set<std::string> tags;
             for (const LanguageId& locale : configured)
                 tags.insert(locale.tag());
             if (!std::ranges::equal(tags, std::set<std::string>(stored.begin(), stored.end())))
-                scope.reset();
+                written.reset();
         }
-        TRY_ASSIGN(DiscoveredSources discovered,
-                   discover_source_files(boundary_, config, nullptr, scope ? &*scope : nullptr));
-        sources_ = std::make_shared<const DiscoveredSources>(std::move(discovered));
-        TRY(list_locales(*sources_, scope));
+        written_ = std::move(written);
+        TRY(list_files(config));
         TRY(plan());
         // A sync of many locales lets a whole build beside it end first, as when the window opens a project and starts
         // both: their peaks together were a third more than either alone. A sync of one edited locale never waits.
@@ -963,9 +1027,6 @@ public:
         return report_;
     }
 
-    /// The files that the sync found, for the caller to let go.
-    std::shared_ptr<const DiscoveredSources> take_sources() { return std::move(sources_); }
-
 private:
     struct LocaleFiles {
         std::string locale;
@@ -973,14 +1034,64 @@ private:
         bool configured;
         /// Outside the sync's scope: its files were not listed, and it stays as the store holds it.
         bool as_stored = false;
+        /// The files written, where `files` is the listing that an earlier sync kept: only they are looked at.
+        std::span<const Path> only{};
     };
+
+    /// Lists the files of each locale in the sync's scope, or takes those of a locale written from the listing that
+    /// an earlier sync kept, where every file written is in it as a regular file still.
+    Result<> list_files(const TarvelinConfig& config) {
+        const std::string key =
+            fmt::format("{}\n{}\n{}\n{}\n{}\n{}", database_.file_name(), project_.id, boundary_.given_root().native(),
+                        config.project.source_dir.native(), format_info(config.project.source_format).extension,
+                        fmt::join(config.project.include, "\n"));
+        // A store in memory has no name to keep its listings by.
+        const bool keeps = !database_.file_name().empty();
+        std::set<std::string> listed;
+        if (written_) {
+            const KeptListings::Lists kept = keeps ? KeptListings::find(key) : KeptListings::Lists();
+            for (const auto& [locale, paths] : *written_) {
+                const auto found = kept.find(locale);
+                const auto still_listed = [&](const Path& path) {
+                    std::error_code error;
+                    return std::ranges::any_of(*found->second,
+                                               [&](const Path& file) { return file.native() == path.native(); }) &&
+                           fs::symlink_status(path, error).type() == fs::file_type::regular;
+                };
+                if (found != kept.end() && std::ranges::all_of(paths, still_listed)) {
+                    lists_.emplace(locale, found->second);
+                    reused_.insert(locale);
+                } else {
+                    listed.insert(locale);
+                }
+            }
+        }
+        TRY_ASSIGN(DiscoveredSources discovered,
+                   discover_source_files(boundary_, config, nullptr, written_ ? &listed : nullptr));
+        KeptListings::Lists fresh;
+        for (auto& [locale, files] : discovered) {
+            if (!written_ || listed.contains(locale.tag()))
+                fresh.emplace(locale.tag(), std::make_shared<const std::vector<Path>>(std::move(files)));
+        }
+        if (keeps)
+            KeptListings::keep(key, fresh);
+        lists_.merge(fresh);
+        return list_locales(discovered);
+    }
 
     /// The source locale first: the states of the other locales depend on it. Then each configured one, and each
     /// language removed from the configuration, which leaves the store with its files.
-    Result<> list_locales(const DiscoveredSources& sources, const std::optional<std::set<std::string>>& scope) {
+    Result<> list_locales(const DiscoveredSources& sources) {
         static const std::vector<Path> kNoFiles;
         for (const auto& [locale, files] : sources) {
-            const LocaleFiles entry{locale.tag(), &files, true, scope && !scope->contains(locale.tag())};
+            const auto list = lists_.find(locale.tag());
+            LocaleFiles entry{locale.tag(), list == lists_.end() ? &kNoFiles : list->second.get(), true};
+            if (written_) {
+                const auto paths = written_->find(locale.tag());
+                entry.as_stored = paths == written_->end();
+                if (!entry.as_stored && reused_.contains(locale.tag()))
+                    entry.only = paths->second;
+            }
             if (locale.tag() == project_.source_locale)
                 locales_.insert(locales_.begin(), entry);
             else
@@ -994,6 +1105,10 @@ private:
         return {};
     }
 
+    /// Whether every file of the locale is hashed beforehand, where the check hashes them: not those of a locale not
+    /// looked at, nor those of one whose files written alone are looked at, which are read anyway.
+    static bool hashes_all(const LocaleFiles& entry) { return !entry.as_stored && entry.only.empty(); }
+
     /// Scans every locale for what changed. A locale that fails ends the sync once the locales before it are
     /// stored; a stop ends it at once.
     Result<> plan() {
@@ -1002,7 +1117,8 @@ private:
         if (check_ == ChangeCheck::Contents) {
             std::vector<const Path*> paths;
             for (const LocaleFiles& entry : locales_) {
-                for (const Path& path : *entry.files)
+                for (const Path& path :
+                     hashes_all(entry) ? std::span<const Path>(*entry.files) : std::span<const Path>())
                     paths.push_back(&path);
             }
             hashed = hash_files(paths);
@@ -1024,6 +1140,8 @@ private:
         std::vector<std::size_t> files_scanned(outcomes.size());
         std::vector<std::span<const std::optional<HashedFile>>> hashed_of(outcomes.size());
         for (std::size_t i = 0, first = 0; i < outcomes.size() && !hashed.empty(); ++i) {
+            if (!hashes_all(locales_[i]))
+                continue;
             hashed_of[i] = std::span(hashed).subspan(first, locales_[i].files->size());
             first += locales_[i].files->size();
         }
@@ -1031,7 +1149,7 @@ private:
             scanned[i].unchanged = locales_[i].as_stored;
             if (outcomes[i] && !locales_[i].as_stored)
                 outcomes[i] = scan_locale_files(scanned[i], project_, boundary_, source_dir_, *locales_[i].files,
-                                                check_, hashed_of[i], stop_, files_scanned[i]);
+                                                locales_[i].only, check_, hashed_of[i], stop_, files_scanned[i]);
         });
         // A locale that failed ends the plan where it stands, as if the locales after it were never looked at.
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -1301,7 +1419,12 @@ private:
     /// The indexes of the locales to store, in their order.
     std::vector<std::size_t> to_store_;
     std::set<std::string> refreshed_with_source_;
-    std::shared_ptr<const DiscoveredSources> sources_;
+    /// The files written and their locales, for a sync that looks only at those locales.
+    std::optional<WrittenFiles> written_;
+    /// Each locale's files, listed by this sync or kept from an earlier one.
+    KeptListings::Lists lists_;
+    /// The locales whose files are the listing an earlier sync kept.
+    std::set<std::string> reused_;
     KeptSourceEntries kept_source_;
     std::optional<LogCheckpointer> checkpointer_;
     /// The stored file rows that the plan reads, from the last sync where they hold still.
@@ -1312,15 +1435,15 @@ private:
     bool waits_for_builds_ = false;
 };
 
-/// The configured locales whose files `written` are, found from their paths alone, or none for a sync of every locale:
-/// when nothing was written, or a file is of no locale.
-Result<std::optional<std::set<std::string>>> locales_holding(const TarvelinConfig& config, const Path& source_dir,
-                                                             std::span<const Path> written) {
+/// `written` by the configured locales whose files they are, found from their paths alone, or nothing for a sync of
+/// every locale: when nothing was written, or a file is of no locale.
+Result<std::optional<WrittenFiles>> locales_holding(const TarvelinConfig& config, const Path& source_dir,
+                                                    std::span<const Path> written) {
     if (written.empty())
         return std::nullopt;
     TRY_ASSIGN(const std::vector<LanguageId> locales, config.parsed_locales());
     const std::string_view extension = format_info(config.project.source_format).extension;
-    std::set<std::string> holding;
+    WrittenFiles holding;
     for (const Path& path : written) {
         const Path relative = path.lexically_normal().lexically_relative(source_dir.lexically_normal());
         const auto first = relative.begin();
@@ -1333,7 +1456,7 @@ Result<std::optional<std::set<std::string>>> locales_holding(const TarvelinConfi
         });
         if (holder == locales.end())
             return std::nullopt;
-        holding.insert(holder->tag());
+        holding[holder->tag()].push_back(path);
     }
     return holding;
 }
@@ -1347,13 +1470,8 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     const Path source_dir = root / config.project.source_dir;
-    TRY_ASSIGN(std::optional<std::set<std::string>> scope, locales_holding(config, source_dir, written));
-    SyncPipeline pipeline(store, project, boundary, source_dir, check, stop);
-    Result<SyncReport> report = pipeline.run(config, std::move(scope));
-    // Their paths are let go on a thread of their own: those of 8,000 files took milliseconds to free, after the
-    // sync was done.
-    let_go_later(pipeline.take_sources());
-    return report;
+    TRY_ASSIGN(std::optional<WrittenFiles> by_locale, locales_holding(config, source_dir, written));
+    return SyncPipeline(store, project, boundary, source_dir, check, stop).run(config, std::move(by_locale));
 }
 
 TarvelinError sync_stopped_error() {

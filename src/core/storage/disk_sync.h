@@ -38,8 +38,10 @@ enum class ChangeCheck {
 /// way is left as it was.
 ///
 /// `written`, when not empty, are files the caller wrote itself and all that changed on disk since the project's last
-/// sync: only the locales that hold them are looked at, and every other is taken as the store holds it. A file of no
-/// locale, or a store that does not hold each configured locale and only those, makes it a sync of every locale.
+/// sync: only the locales that hold them are looked at, and every other is taken as the store holds it. Within such a
+/// locale, where the files that an earlier sync in this process listed hold every file written, only those written
+/// are looked at. A file of no locale, or a store that does not hold each configured locale and only those, makes it a
+/// sync of every locale.
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
                                           const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Time,
                                           const std::stop_token& stop = {}, std::span<const Path> written = {});

@@ -330,6 +330,11 @@ TEST_F(EditSync, ASyncOfTheFilesWrittenEndsWhereASyncOfEveryFileEnds) {
     must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, {}, {{root / "l10n/fr/main.ftl"}}));
     EXPECT_THAT(documents(store), Contains("de|bye|main.ftl|Tschüss|(none)"));
     EXPECT_THAT(documents(store), Contains("fr|hello|main.ftl|Coucou|(none)"));
+    // Within a locale written, so are the files written: the others are as the last sync that listed them stored them.
+    write("de/extra.ftl", "menu = Speisekarte\n");
+    must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, {}, {{root / "l10n/de/main.ftl"}}));
+    EXPECT_THAT(documents(store), Contains("de|bye|main.ftl|Auf Wiedersehen|(none)"));
+    EXPECT_THAT(documents(store), Contains("de|menu|extra.ftl|Menü|(none)"));
     both({"../tarvelin.toml"});
     same("a path of no locale");
     // A locale the configuration left is removed from the store, whatever was written.
