@@ -89,13 +89,18 @@ void ProjectTreeView::refresh_tree() {
     tree_->set_items(model_.refresh_tree());
     // A build or a sync landing rebuilds the rows while the keys may have moved the selection off the shown
     // document: it stays where they put it unless its row is gone or the document shown has changed since.
-    if (tree_->selected().empty() || model_.find_tree_id_for_active_doc() != followed_)
-        select_active_document();
+    if (std::optional<std::string> shown = model_.find_tree_id_for_active_doc();
+        tree_->selected().empty() || shown != followed_)
+        follow(std::move(shown));
     refresh();
 }
 
 void ProjectTreeView::select_active_document() {
-    followed_ = model_.find_tree_id_for_active_doc();
+    follow(model_.find_tree_id_for_active_doc());
+}
+
+void ProjectTreeView::follow(std::optional<std::string> shown) {
+    followed_ = std::move(shown);
     if (followed_)
         tree_->select(*followed_);
 }

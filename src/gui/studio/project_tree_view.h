@@ -30,6 +30,8 @@ protected:
 
 private:
     void refresh_tree();
+    /// Selects `shown`, the row of the shown document, and remembers it as the one followed.
+    void follow(std::optional<std::string> shown);
     void fill_row(kit::Element& line, const kit::TreeItem& item, bool selected) const;
 
     StudioState& state_;

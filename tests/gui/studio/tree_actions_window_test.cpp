@@ -72,10 +72,22 @@ protected:
     /// Clicks `from`, then moves the tree's selection to `to` with the arrow keys.
     void arrow_from_to(const std::string& from, const std::string& to) {
         gui->click(from);
+        walk(from, to);
+    }
+
+    /// Presses the arrow keys as many times as the rows from `from` to `to`, wherever the selection is.
+    void walk(const std::string& from, const std::string& to) {
         const std::vector<std::string> shown = rows();
         const auto at = [&](const std::string& id) { return std::ranges::find(shown, id) - shown.begin(); };
         for (auto steps = at(to) - at(from); steps != 0; steps += steps < 0 ? 1 : -1)
             gui->press(steps < 0 ? "Up" : "Down");
+    }
+
+    /// The project "good" beside the workspace "suite", whose configuration does not load.
+    void open_good_beside_a_broken_suite() {
+        write_project("good");
+        write_workspace("suite", "[oops");
+        open_window({dir / "suite", dir / "good"});
     }
 
     std::vector<std::string> notes;
@@ -94,9 +106,7 @@ TEST_F(TreeActions, TheSourceLanguageFolderOffersNoDeletion) {
 }
 
 TEST_F(TreeActions, TheArrowKeysShowWhatARowStandsForWhereAClickMendsItsFile) {
-    write_project("good");
-    write_workspace("suite", "[oops");
-    open_window({dir / "suite", dir / "good"});
+    open_good_beside_a_broken_suite();
     const std::string source =
         row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/de/main.ftl"; });
     const std::string suite = row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Workspace; });
@@ -107,9 +117,7 @@ TEST_F(TreeActions, TheArrowKeysShowWhatARowStandsForWhereAClickMendsItsFile) {
 }
 
 TEST_F(TreeActions, ABuildFinishingWhileTheKeysWalkTheTreeLeavesTheSelectionWhereTheyPutIt) {
-    write_project("good");
-    write_workspace("suite", "[oops");
-    open_window({dir / "suite", dir / "good"});
+    open_good_beside_a_broken_suite();
     const std::string source =
         row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/de/main.ftl"; });
     const std::string folder = locale_row("good", "de");
@@ -122,10 +130,7 @@ TEST_F(TreeActions, ABuildFinishingWhileTheKeysWalkTheTreeLeavesTheSelectionWher
     dir.write("good/locales/en-US/main.ftl", "hello = Hello\nbye = Bye\n");
     ASSERT_TRUE(gui->wait_until([&] { return good.build_report != before; }));
 
-    const std::vector<std::string> shown = rows();
-    const auto at = [&](const std::string& id) { return std::ranges::find(shown, id) - shown.begin(); };
-    for (auto steps = at(folder) - at(suite); steps > 0; --steps)
-        gui->press("Up");
+    walk(folder, suite);
     EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview);
 }
 
