@@ -323,6 +323,13 @@ TEST_F(EditSync, ASyncOfTheFilesWrittenEndsWhereASyncOfEveryFileEnds) {
     std::filesystem::remove(root / "l10n/en/other.ftl");
     both({"en/other.ftl"});
     same("a file removed");
+    // The flat file beside a locale's folder is that locale's, when it is new and when it is written again.
+    write("de.ftl", "flat = Flach\n");
+    both({"de.ftl"});
+    same("a new flat file");
+    write("de.ftl", "flat = Ganz flach\n");
+    both({"de.ftl"});
+    same("a flat file written again");
 
     // Only the locales written are looked at; a path of no locale has every locale looked at.
     write("de/main.ftl", "hello = Hallo\nbye = Auf Wiedersehen\n");
