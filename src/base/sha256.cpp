@@ -1,5 +1,7 @@
 #include "base/sha256.h"
 
+#include "base/crypto.h"
+
 #include <openssl/evp.h>
 
 namespace tarvelin {
@@ -8,9 +10,13 @@ void Sha256::Free::operator()(evp_md_ctx_st* context) const {
     EVP_MD_CTX_free(context);
 }
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+Sha256::Sha256() {
     // Looking the algorithm up costs more than hashing a few bytes.
-    static const EVP_MD* const kAlgorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static const EVP_MD* const kAlgorithm = [] {
+        init_crypto();
+        return EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    }();
+    context_.reset(EVP_MD_CTX_new());
     ok_ = kAlgorithm && context_ && EVP_DigestInit_ex(context_.get(), kAlgorithm, nullptr) == 1;
 }
 

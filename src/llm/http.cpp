@@ -1,5 +1,6 @@
 #include "llm/http.h"
 
+#include "base/crypto.h"
 #include "base/fail_because.h"
 #include "base/owned.h"
 
@@ -18,7 +19,10 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{128} << 20;
 
 /// The first call of libcurl must not race with another.
 void initialise_curl() {
-    [[maybe_unused]] static const CURLcode kInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    [[maybe_unused]] static const CURLcode kInitialised = [] {
+        init_crypto();
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
+    }();
 }
 
 /// One exchange. It runs on a multi handle because only that kind of wait can be woken.
