@@ -883,13 +883,7 @@ private:
             edited_.reset();
             return {};
         }
-        TRY(database_.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, "
-                              "updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5)",
-                              {project_.id, plan_.locale, edited_->first_snapshot->bytes,
-                               edited_->first_snapshot->heads, now_epoch_ms()}));
-        TRY_ASSIGN(edited_->doc_id,
-                   database_.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
-                                       {project_.id, plan_.locale}, [](sql::Row& row) { return row.integer(); }));
+        TRY_ASSIGN(edited_->doc_id, insert_locale_doc(database_, project_.id, plan_.locale, *edited_->first_snapshot));
         return {};
     }
 

@@ -191,6 +191,16 @@ Result<StoredEntryDoc> LocaleDoc::read_exact_entry(const std::vector<lattiq::Map
     return stored;
 }
 
+Result<std::int64_t> insert_locale_doc(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                       const DocSnapshot& snapshot) {
+    TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, heads, change_count, updated_at) "
+                         "VALUES (?1, ?2, ?3, 0, ?4)",
+                         {project_id, locale, snapshot.heads, now_epoch_ms()}));
+    const std::int64_t id = database.last_insert_rowid();
+    TRY(insert_snapshot(database, kLocaleDocTables, id, snapshot.bytes));
+    return id;
+}
+
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
                                                   std::string_view locale, SourceFormat format) {
     TRY_ASSIGN(const std::optional<std::int64_t> doc_id,
@@ -205,12 +215,7 @@ Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(format));
     const DocSnapshot snapshot = doc.save_snapshot();
-    TRY(database.execute("INSERT INTO lattiq_docs (project_id, locale, doc_snapshot, heads, change_count, updated_at) "
-                         "VALUES (?1, ?2, ?3, ?4, 0, ?5)",
-                         {project_id, locale, snapshot.bytes, snapshot.heads, now_epoch_ms()}));
-    TRY_ASSIGN(const std::int64_t id,
-               database.query_one("SELECT id FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
-                                  {project_id, locale}, [](sql::Row& row) { return row.integer(); }));
+    TRY_ASSIGN(const std::int64_t id, insert_locale_doc(database, project_id, locale, snapshot));
     return LoadedLocaleDoc{std::move(doc), id, 0};
 }
 

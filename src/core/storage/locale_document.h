@@ -82,6 +82,10 @@ struct LoadedLocaleDoc {
     std::int64_t last_change_row = 0;
 };
 
+/// Inserts the row of a locale's new document and its first snapshot; gives the row's id.
+Result<std::int64_t> insert_locale_doc(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                       const DocSnapshot& snapshot);
+
 Result<LoadedLocaleDoc> load_or_create_locale_doc(sql::Database& database, std::int64_t project_id,
                                                   std::string_view locale, SourceFormat format);
 /// The hash of the logged change; none without edits. Once the open transaction is committed, the document is kept

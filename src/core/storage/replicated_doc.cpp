@@ -258,7 +258,7 @@ std::string kept_place(const sql::Database& database, const DocTables& tables, s
     struct stat status {};
     if (file.empty() || ::stat(file.c_str(), &status) != 0)
         return {};
-    return fmt::format("{}:{}:{}:{}:{}", status.st_dev, status.st_ino, file, tables.snapshots, key);
+    return fmt::format("{}:{}:{}:{}:{}", status.st_dev, status.st_ino, file, tables.docs, key);
 }
 
 struct ChangeRow {
@@ -342,13 +342,14 @@ std::optional<LoadedDoc> take_kept_doc(sql::Database& database, const DocTables&
 
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
                                                  const sql::Value& key) {
-    TRY_ASSIGN(
-        const std::optional<StoredHeads> stored,
-        database.query_optional(fmt::format("SELECT heads, change_count, length(doc_snapshot) FROM {} WHERE {} = ?1",
-                                            tables.snapshots, tables.key_column),
-                                {key}, [](sql::Row& row) {
-                                    return StoredHeads{row.blob(), row.integer(), row.integer()};
-                                }));
+    TRY_ASSIGN(const std::optional<StoredHeads> stored,
+               database.query_optional(fmt::format("SELECT d.heads, d.change_count, length(s.doc_snapshot) FROM {} d "
+                                                   "JOIN {} s ON s.{} = d.{} WHERE d.{} = ?1",
+                                                   tables.docs, tables.snapshots, tables.link_column, tables.key_column,
+                                                   tables.key_column),
+                                       {key}, [](sql::Row& row) {
+                                           return StoredHeads{row.blob(), row.integer(), row.integer()};
+                                       }));
     if (!stored)
         return std::optional<LoadedDoc>();
     if (std::optional<LoadedDoc> kept = take_kept_doc(database, tables, key, *stored))
@@ -359,8 +360,10 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
         std::int64_t change_count;
     };
     TRY_ASSIGN(const std::optional<Snapshot> snapshot,
-               database.query_optional(fmt::format("SELECT doc_snapshot, change_count FROM {} WHERE {} = ?1",
-                                                   tables.snapshots, tables.key_column),
+               database.query_optional(fmt::format("SELECT s.doc_snapshot, d.change_count FROM {} d JOIN {} s "
+                                                   "ON s.{} = d.{} WHERE d.{} = ?1",
+                                                   tables.docs, tables.snapshots, tables.link_column, tables.key_column,
+                                                   tables.key_column),
                                        {key}, [](sql::Row& row) {
                                            return Snapshot{row.blob(), row.integer()};
                                        }));
@@ -378,7 +381,7 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
 void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int64_t key, LoadedDoc doc) {
     std::string place = kept_place(database, tables, key);
     const Result<std::optional<std::int64_t>> snapshot_size = database.query_optional(
-        fmt::format("SELECT length(doc_snapshot) FROM {} WHERE {} = ?1", tables.snapshots, tables.key_column), {key},
+        fmt::format("SELECT length(doc_snapshot) FROM {} WHERE {} = ?1", tables.snapshots, tables.link_column), {key},
         [](sql::Row& row) { return row.integer(); });
     if (place.empty() || !snapshot_size || !*snapshot_size)
         return;
@@ -397,12 +400,19 @@ void keep_stored_doc_longest(const sql::Database& database, const DocTables& tab
         kept_docs().touch(place);
 }
 
+Result<> insert_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                         const sql::Blob& bytes) {
+    return database.execute(
+        fmt::format("INSERT INTO {} ({}, doc_snapshot) VALUES (?1, ?2)", tables.snapshots, tables.link_column),
+        {key, bytes});
+}
+
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot) {
-    return database.execute(fmt::format("INSERT INTO {} ({}, doc_snapshot, heads, change_count, updated_at) "
-                                        "VALUES (?1, ?2, ?3, 0, ?4)",
-                                        tables.snapshots, tables.key_column),
-                            {key, snapshot.bytes, snapshot.heads, now_epoch_ms()});
+    TRY(database.execute(fmt::format("INSERT INTO {} ({}, heads, change_count, updated_at) VALUES (?1, ?2, 0, ?3)",
+                                     tables.docs, tables.key_column),
+                         {key, snapshot.heads, now_epoch_ms()}));
+    return insert_snapshot(database, tables, key, snapshot.bytes);
 }
 
 Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& database, const DocTables& tables,
@@ -429,13 +439,15 @@ Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database
     const std::int64_t count = change_count + 1;
     if (snapshot_due(change_count, *commit)) {
         const DocSnapshot snapshot = commit->snapshot ? *commit->snapshot : doc.save_snapshot();
-        TRY(database.execute(fmt::format("UPDATE {} SET doc_snapshot = ?2, heads = ?3, change_count = 0, "
-                                         "updated_at = ?4 WHERE {} = ?1",
-                                         tables.snapshots, tables.key_column),
-                             {key, snapshot.bytes, snapshot.heads, now}));
+        TRY(database.execute(
+            fmt::format("UPDATE {} SET doc_snapshot = ?2 WHERE {} = ?1", tables.snapshots, tables.link_column),
+            {key, snapshot.bytes}));
+        TRY(database.execute(fmt::format("UPDATE {} SET heads = ?2, change_count = 0, updated_at = ?3 WHERE {} = ?1",
+                                         tables.docs, tables.key_column),
+                             {key, snapshot.heads, now}));
     } else {
         TRY(database.execute(fmt::format("UPDATE {} SET heads = ?2, change_count = ?3, updated_at = ?4 WHERE {} = ?1",
-                                         tables.snapshots, tables.key_column),
+                                         tables.docs, tables.key_column),
                              {key, commit->heads, count, now}));
     }
     return std::optional<lattiq::ChangeHash>(commit->change_hash);

@@ -40,21 +40,23 @@ struct IncrementalCommit {
 /// Whether logging the change rewrites the snapshot too.
 bool snapshot_due(std::int64_t change_count, const IncrementalCommit& commit);
 
-/// The tables that keep one kind of document.
+/// The tables that keep one kind of document: a row for each document, with its heads and the changes logged since
+/// its snapshot, and beside it the snapshot and the log, each naming the row by `link_column`.
 struct DocTables {
-    std::string_view snapshots;
-    /// Of the snapshot table.
+    std::string_view docs;
+    /// Of the documents' table.
     std::string_view key_column;
+    std::string_view snapshots;
     std::string_view changes;
-    /// Of the change table, naming the snapshot row.
     std::string_view link_column;
     /// What engine errors are called: "lattiq error" or "lattiq glossary error".
     std::string_view error_label;
 };
 
-inline constexpr DocTables kLocaleDocTables{"lattiq_docs", "id", "lattiq_changes", "doc_id", "lattiq error"};
-inline constexpr DocTables kGlossaryDocTables{"glossary_lattiq_docs", "glossary_id", "glossary_lattiq_changes",
-                                              "glossary_id", "lattiq glossary error"};
+inline constexpr DocTables kLocaleDocTables{"lattiq_docs",    "id",     "lattiq_snapshots",
+                                            "lattiq_changes", "doc_id", "lattiq error"};
+inline constexpr DocTables kGlossaryDocTables{"glossary_lattiq_docs",    "glossary_id", "glossary_lattiq_snapshots",
+                                              "glossary_lattiq_changes", "glossary_id", "lattiq glossary error"};
 
 /// A change's bytes as the log keeps them: compressed when large.
 sql::Blob loggable_change(sql::Blob change);
@@ -146,7 +148,10 @@ inline constexpr std::size_t kDocsKeptWhenQuiet = 2;
 void keep_recent_stored_docs();
 /// Makes the kept document of that row, if one is kept, the most recently stored.
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key);
-/// Inserts the first snapshot row of a document whose key the database does not give.
+/// Inserts the first snapshot of the document whose row has `key`.
+Result<> insert_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                         const sql::Blob& bytes);
+/// Inserts the row of a document whose key the database does not give, and its first snapshot.
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot);
 /// Commits the pending edits and logs them; every 64th change rewrites the snapshot. Nothing without edits.

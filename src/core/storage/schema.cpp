@@ -751,6 +751,26 @@ constexpr const char* kStaleStatesIndexed = R"sql(
 CREATE INDEX idx_translation_state_stale ON translation_state(project_id, locale) WHERE state = 'stale';
 )sql";
 
+/// A document's row was rewritten whole at each change it logged, its snapshot with it: some megabytes a locale at
+/// 40,000 keys copied for a one-key edit, to change its heads and count. The snapshots are kept apart, written only
+/// when one is taken.
+constexpr const char* kSnapshotsApart = R"sql(
+CREATE TABLE lattiq_snapshots (
+    doc_id INTEGER PRIMARY KEY REFERENCES lattiq_docs(id) ON DELETE CASCADE,
+    doc_snapshot BLOB NOT NULL
+);
+INSERT INTO lattiq_snapshots (doc_id, doc_snapshot) SELECT id, doc_snapshot FROM lattiq_docs ORDER BY id;
+ALTER TABLE lattiq_docs DROP COLUMN doc_snapshot;
+
+CREATE TABLE glossary_lattiq_snapshots (
+    glossary_id TEXT PRIMARY KEY REFERENCES glossary_lattiq_docs(glossary_id) ON DELETE CASCADE,
+    doc_snapshot BLOB NOT NULL
+);
+INSERT INTO glossary_lattiq_snapshots (glossary_id, doc_snapshot)
+SELECT glossary_id, doc_snapshot FROM glossary_lattiq_docs ORDER BY glossary_id;
+ALTER TABLE glossary_lattiq_docs DROP COLUMN doc_snapshot;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -768,6 +788,7 @@ constexpr SchemaStep kSteps[] = {
     {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
     {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", entry_keys_indexed_once},
     {16, "stale_states_indexed", "tarvelin-v16-6a0e93c4", kStaleStatesIndexed},
+    {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
 };
 
 } // namespace

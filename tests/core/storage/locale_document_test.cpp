@@ -166,7 +166,7 @@ TEST_F(LocaleDocuments, TakeBackAKeptDocumentWithWhatOthersLoggedSinceButNotWhat
     const auto blobs = [&](std::string_view statement) {
         return must(database.query(statement, {}, [](sql::Row& row) { return row.blob(); }));
     };
-    lattiq::AutoCommit other = must(lattiq::AutoCommit::load(blobs("SELECT doc_snapshot FROM lattiq_docs").at(0)));
+    lattiq::AutoCommit other = must(lattiq::AutoCommit::load(blobs("SELECT doc_snapshot FROM lattiq_snapshots").at(0)));
     for (const sql::Blob& change : blobs("SELECT change_bytes FROM lattiq_changes ORDER BY id"))
         must(other.load_incremental(change));
     LocaleDoc elsewhere(std::move(other));
@@ -214,7 +214,7 @@ TEST_F(LocaleDocuments, KeepOnceQuietTheLastTwoStoredOrShownAndLoadTheOthersAgai
 
 TEST_F(LocaleDocuments, RefuseADamagedSnapshotWithoutReplacingIt) {
     put("base", "Base");
-    must(store.database().execute("UPDATE lattiq_docs SET doc_snapshot = x'00010203'"));
+    must(store.database().execute("UPDATE lattiq_snapshots SET doc_snapshot = x'00010203'"));
     const auto loaded = load_or_create_locale_doc(store.database(), project.id, "fr", SourceFormat::Fluent);
     EXPECT_THAT(error_text(loaded), testing::StartsWith("storage error: lattiq error: "));
     EXPECT_EQ(count("SELECT count(*) FROM lattiq_docs"), 1);

@@ -173,6 +173,13 @@ VALUES ('en', 'fr', 'fluent', 5, 'Hello world', 'Bonjour le monde', 0),
        ('en', 'fr', 'fluent', 5, 'Hello world', 'Salut le monde', 0);
 INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at)
 VALUES ('1', 1, 'fr', 'message', 'hello', 'entry:1', 'Bonjour le monde', 0);
+INSERT INTO lattiq_docs (id, project_id, locale, doc_snapshot, heads, change_count, updated_at)
+VALUES (1, 1, 'en', x'0a0b', x'01', 3, 0), (2, 1, 'fr', x'0c0d0e', x'02', 0, 0);
+INSERT INTO lattiq_changes (doc_id, change_hash, change_bytes, actor_id, created_at) VALUES (2, x'03', x'04', 'a', 0);
+INSERT INTO glossaries (id, name, kind, source_locale, created_at, updated_at)
+VALUES ('g', 'Terms', 'terminology', 'en', 0, 0);
+INSERT INTO glossary_lattiq_docs (glossary_id, doc_snapshot, heads, change_count, updated_at)
+VALUES ('g', x'0f', x'05', 1, 0);
 )sql"));
     must(database.execute_script(extra_sql));
 }
@@ -198,6 +205,20 @@ std::string contents(sql::Database& database) {
                                                  : "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
                                                    "JOIN search_documents d ON d.id = search_index_fts.rowid "
                                                    "WHERE search_index_fts MATCH 'jour'";
+    const bool snapshots_apart =
+        must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'lattiq_snapshots'", {},
+                                [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* documents =
+        snapshots_apart
+            ? "SELECT group_concat(d.id || d.locale || hex(s.doc_snapshot) || hex(d.heads) || d.change_count, ';') "
+              "FROM lattiq_docs d JOIN lattiq_snapshots s ON s.doc_id = d.id"
+            : "SELECT group_concat(id || locale || hex(doc_snapshot) || hex(heads) || change_count, ';') "
+              "FROM lattiq_docs";
+    const char* glossary_documents =
+        snapshots_apart ? "SELECT group_concat(d.glossary_id || hex(s.doc_snapshot) || hex(d.heads) || d.change_count) "
+                          "FROM glossary_lattiq_docs d JOIN glossary_lattiq_snapshots s USING (glossary_id)"
+                        : "SELECT group_concat(glossary_id || hex(doc_snapshot) || hex(heads) || change_count) "
+                          "FROM glossary_lattiq_docs";
     const std::string pairs = fmt::format(
         "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM {}", memory);
     std::string found;
@@ -207,7 +228,8 @@ std::string contents(sql::Database& database) {
           "file_id, ';') FROM entries",
           "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
           "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
-          pairs.c_str(), "SELECT group_concat(rel_path, ';') FROM source_files", found_in_search, found_in_memory})
+          pairs.c_str(), "SELECT group_concat(rel_path, ';') FROM source_files", found_in_search, found_in_memory,
+          documents, glossary_documents, "SELECT group_concat(doc_id || hex(change_bytes)) FROM lattiq_changes"})
         found += must(database.query_one(query, {}, [](sql::Row& row) { return row.text(); })) + "\n";
     return found;
 }
@@ -221,6 +243,7 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
         return contents(database);
     }();
     ASSERT_THAT(before, HasSubstr("1:hello=Bonjour le monde/Bonjour le monde@1;2:bye=Au {$name}/Au {name}@1"));
+    ASSERT_THAT(before, HasSubstr("1en0A0B013;2fr0C0D0E020\ng0F051\n204"));
 
     TranslationStore store = must(TranslationStore::open_at(path));
     EXPECT_EQ(contents(store.database()), before);
