@@ -55,13 +55,14 @@ std::string keys_saved(const std::string& german, const std::string& typed, std:
 /// The store's mirror of the files: their entries and what it knows of each file, in one text. Read by a program that
 /// `within` starts, when given.
 std::string store_state(const Path& database, std::vector<std::string> within = {}) {
-    within.insert(within.end(),
-                  {"sqlite3", "-readonly", database.native(),
-                   "SELECT locale, entry_key, raw_body, entry_kind, attributes_json, comment, semantic_hash, "
-                   "coalesce(preview, raw_body), "
-                   "is_empty, diagnostics_json FROM entries ORDER BY locale, entry_key, entry_kind;"
-                   "SELECT locale, rel_path, disk_hash, entry_order_json, resource_comments_json FROM source_files "
-                   "ORDER BY locale, rel_path"});
+    within.insert(
+        within.end(),
+        {"sqlite3", "-readonly", database.native(),
+         "SELECT locale, entry_key, raw_body, entry_kind, attributes_json, comment, semantic_hash, "
+         "coalesce(preview, raw_body), "
+         "is_empty, diagnostics_json FROM entries ORDER BY locale, entry_key, entry_kind;"
+         "SELECT f.locale, f.rel_path, f.disk_hash, l.entry_order_json, l.resource_comments_json "
+         "FROM source_files f LEFT JOIN source_file_lists l ON l.file_id = f.id ORDER BY f.locale, f.rel_path"});
     return run(within).out;
 }
 

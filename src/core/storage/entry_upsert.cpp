@@ -108,8 +108,9 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
             std::string order;
         };
         TRY_ASSIGN(const std::optional<Row> row,
-                   database.query_optional("SELECT id, entry_order_json FROM source_files WHERE project_id = ?1 "
-                                           "AND locale = ?2 AND rel_path = ?3",
+                   database.query_optional("SELECT f.id, coalesce(l.entry_order_json, '[]') FROM source_files f "
+                                           "LEFT JOIN source_file_lists l ON l.file_id = f.id "
+                                           "WHERE f.project_id = ?1 AND f.locale = ?2 AND f.rel_path = ?3",
                                            {project.id, locale, rel_path}, [](sql::Row& found) {
                                                return Row{found.integer(), found.text()};
                                            }));
@@ -121,21 +122,17 @@ Result<StringMap<std::int64_t>> ensure_target_source_files(sql::Database& databa
         }
         if (row) {
             if (order.size() != before)
-                TRY(database.execute("UPDATE source_files SET entry_order_json = ?2, updated_at = ?3 WHERE id = ?1",
-                                     {row->id, string_list_to_json(order), now}));
+                TRY(write_entry_order(database, row->id, order));
             ids[rel_path] = row->id;
             continue;
         }
-        TRY(database.execute("INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, "
-                             "resource_comments_json, entry_order_json, updated_at) "
-                             "VALUES (?1, ?2, ?3, ?4, '[]', ?5, ?6)",
-                             {project.id, locale, rel_path,
-                              name_new_file(locale, rel_path, extension).is_flat_file ? 1 : 0,
-                              string_list_to_json(order), now}));
-        TRY_ASSIGN(ids[rel_path],
-                   database.query_one("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 "
-                                      "AND rel_path = ?3",
-                                      {project.id, locale, rel_path}, [](sql::Row& found) { return found.integer(); }));
+        TRY(database.execute(
+            "INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5)",
+            {project.id, locale, rel_path, name_new_file(locale, rel_path, extension).is_flat_file ? 1 : 0, now}));
+        const std::int64_t id = database.last_insert_rowid();
+        TRY(write_entry_order(database, id, order));
+        ids[rel_path] = id;
     }
     return ids;
 }

@@ -129,17 +129,15 @@ Result<> delete_locale_messages(TranslationStore& store, const ProjectRecord& pr
         if (entry->file_id)
             by_file[*entry->file_id].insert(entry->key);
     }
-    const std::int64_t now = now_epoch_ms();
     for (const auto& [file_id, keys] : by_file) {
         TRY_ASSIGN(const std::optional<std::string> order_json,
-                   database.query_optional("SELECT entry_order_json FROM source_files WHERE id = ?1", {file_id},
-                                           [](sql::Row& row) { return row.text(); }));
+                   database.query_optional("SELECT entry_order_json FROM source_file_lists WHERE file_id = ?1",
+                                           {file_id}, [](sql::Row& row) { return row.text(); }));
         if (!order_json)
             continue;
         std::vector<std::string> order = string_list_from_json(*order_json);
         std::erase_if(order, [&keys = keys](const std::string& key) { return keys.contains(key); });
-        TRY(database.execute("UPDATE source_files SET entry_order_json = ?2, updated_at = ?3 WHERE id = ?1",
-                             {file_id, string_list_to_json(order), now}));
+        TRY(write_entry_order(database, file_id, order));
     }
     TRY(persist_locale_doc_commit(database, loaded, store.author(),
                                   fmt::format("Remove {} extraneous key(s) in {}", removals.size(), locale)));

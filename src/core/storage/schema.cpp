@@ -771,6 +771,21 @@ SELECT glossary_id, doc_snapshot FROM glossary_lattiq_docs ORDER BY glossary_id;
 ALTER TABLE glossary_lattiq_docs DROP COLUMN doc_snapshot;
 )sql";
 
+/// The same for a source file's row, which holds its fingerprint beside the list of its keys: some megabyte for a
+/// locale of 40,000 keys in one file, read and written whole again for each edit's new fingerprint, and read past for
+/// each file's stamps. The lists are kept apart.
+constexpr const char* kFileListsApart = R"sql(
+CREATE TABLE source_file_lists (
+    file_id INTEGER PRIMARY KEY REFERENCES source_files(id) ON DELETE CASCADE,
+    resource_comments_json TEXT NOT NULL DEFAULT '[]',
+    entry_order_json TEXT NOT NULL DEFAULT '[]'
+);
+INSERT INTO source_file_lists (file_id, resource_comments_json, entry_order_json)
+SELECT id, resource_comments_json, entry_order_json FROM source_files ORDER BY id;
+ALTER TABLE source_files DROP COLUMN resource_comments_json;
+ALTER TABLE source_files DROP COLUMN entry_order_json;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -789,6 +804,7 @@ constexpr SchemaStep kSteps[] = {
     {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", entry_keys_indexed_once},
     {16, "stale_states_indexed", "tarvelin-v16-6a0e93c4", kStaleStatesIndexed},
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
+    {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
 };
 
 } // namespace

@@ -26,6 +26,10 @@ namespace {
 
 /// The columns that `read_stamps` reads.
 constexpr std::string_view kStampColumns = "id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms";
+/// A file's lists, kept beside its row, which is read and written for its fingerprint alone far more often.
+constexpr std::string_view kListColumns =
+    "coalesce(l.resource_comments_json, '[]'), coalesce(l.entry_order_json, '[]')";
+constexpr std::string_view kWithLists = "LEFT JOIN source_file_lists l ON l.file_id = source_files.id";
 
 /// A file's row up to its fingerprint; the layout's columns follow it in a query that reads them.
 StoredSourceFile read_stamps(sql::Row& row) {
@@ -49,9 +53,9 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
         std::string entry_order;
     };
     TRY_ASSIGN(std::vector<Read> rows,
-               database.query(fmt::format("SELECT {}, resource_comments_json, entry_order_json FROM source_files WHERE "
-                                          "project_id = ?1 AND (?2 IS NULL OR locale = ?2) ORDER BY locale, rel_path",
-                                          kStampColumns),
+               database.query(fmt::format("SELECT {}, {} FROM source_files {} WHERE project_id = ?1 "
+                                          "AND (?2 IS NULL OR locale = ?2) ORDER BY locale, rel_path",
+                                          kStampColumns, kListColumns, kWithLists),
                               {project_id, locale}, [](sql::Row& row) {
                                   StoredSourceFile file = read_stamps(row);
                                   std::string comments = row.text();
@@ -77,8 +81,7 @@ Result<std::optional<StoredSourceFile>> load_one_source_file(sql::Database& data
                                        std::move(values), read_stamps);
     }
     return database.query_optional(
-        fmt::format("SELECT {}, resource_comments_json, entry_order_json FROM source_files WHERE {}", kStampColumns,
-                    where),
+        fmt::format("SELECT {}, {} FROM source_files {} WHERE {}", kStampColumns, kListColumns, kWithLists, where),
         std::move(values), [](sql::Row& row) {
             StoredSourceFile file = read_stamps(row);
             file.resource_comments = string_list_from_json(row.text());
@@ -186,17 +189,29 @@ Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_
                                             std::string_view rel_path, bool is_flat_file,
                                             const ParsedDiskBundle& bundle, std::uint64_t disk_hash,
                                             std::int64_t disk_mtime_ms) {
-    TRY(database.execute(
-        "INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, resource_comments_json, "
-        "entry_order_json, disk_hash, disk_mtime_ms, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-        "ON CONFLICT (project_id, locale, rel_path) DO UPDATE SET is_flat_file = excluded.is_flat_file, "
-        "resource_comments_json = excluded.resource_comments_json, entry_order_json = excluded.entry_order_json, "
-        "disk_hash = excluded.disk_hash, disk_mtime_ms = excluded.disk_mtime_ms, updated_at = excluded.updated_at",
-        {project_id, locale, rel_path, is_flat_file ? 1 : 0, string_list_to_json(bundle.resource_comments),
-         string_list_to_json(bundle.entry_order), std::bit_cast<std::int64_t>(disk_hash), disk_mtime_ms,
-         now_epoch_ms()}));
-    return database.query_one("SELECT id FROM source_files WHERE project_id = ?1 AND locale = ?2 AND rel_path = ?3",
-                              {project_id, locale, rel_path}, [](sql::Row& row) { return row.integer(); });
+    TRY_ASSIGN(const std::int64_t id,
+               database.query_one(
+                   "INSERT INTO source_files (project_id, locale, rel_path, is_flat_file, disk_hash, disk_mtime_ms, "
+                   "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                   "ON CONFLICT (project_id, locale, rel_path) DO UPDATE SET is_flat_file = excluded.is_flat_file, "
+                   "disk_hash = excluded.disk_hash, disk_mtime_ms = excluded.disk_mtime_ms, "
+                   "updated_at = excluded.updated_at RETURNING id",
+                   {project_id, locale, rel_path, is_flat_file ? 1 : 0, std::bit_cast<std::int64_t>(disk_hash),
+                    disk_mtime_ms, now_epoch_ms()},
+                   [](sql::Row& row) { return row.integer(); }));
+    TRY(database.execute("INSERT INTO source_file_lists (file_id, resource_comments_json, entry_order_json) "
+                         "VALUES (?1, ?2, ?3) ON CONFLICT (file_id) DO UPDATE SET "
+                         "resource_comments_json = excluded.resource_comments_json, "
+                         "entry_order_json = excluded.entry_order_json",
+                         {id, string_list_to_json(bundle.resource_comments), string_list_to_json(bundle.entry_order)}));
+    return id;
+}
+
+Result<> write_entry_order(sql::Database& database, std::int64_t file_id, const std::vector<std::string>& order) {
+    TRY(database.execute("INSERT INTO source_file_lists (file_id, entry_order_json) VALUES (?1, ?2) "
+                         "ON CONFLICT (file_id) DO UPDATE SET entry_order_json = excluded.entry_order_json",
+                         {file_id, string_list_to_json(order)}));
+    return database.execute("UPDATE source_files SET updated_at = ?2 WHERE id = ?1", {file_id, now_epoch_ms()});
 }
 
 Result<std::optional<std::int64_t>> update_source_file_fingerprint(sql::Database& database, std::int64_t project_id,

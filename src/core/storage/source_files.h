@@ -62,6 +62,10 @@ Path stored_file_path(const Path& source_dir, const StoredSourceFile& file);
 /// A file that a link leads to is one that no sync reads, so the store must not write it either.
 Result<> check_not_linked(const Path& source_dir, const StoredSourceFile& file);
 
+/// Writes the list of the keys of the file whose row is `file_id`, in their order in the file. The row is written too,
+/// so that whoever keeps the rows of the files, and knows them by the writes to that table, reads them again.
+Result<> write_entry_order(sql::Database& database, std::int64_t file_id, const std::vector<std::string>& order);
+
 /// Writes a parsed file's row with its new fingerprint and gives its id.
 Result<std::int64_t> upsert_source_file_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::string_view rel_path, bool is_flat_file,

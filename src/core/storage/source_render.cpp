@@ -252,10 +252,10 @@ Result<> store_written(sql::Database& database, const ProjectRecord& project, co
             "UPDATE entries SET ir_cache = ?5 WHERE project_id = ?1 AND locale = ?2 "
             "AND entry_key = ?3 AND entry_kind = ?4 AND file_id = ?6",
             {project.id, file.locale, record.key, entry_kind_name(record.kind), record.ir_cache, file.id}));
-    return database.execute("UPDATE source_files SET disk_hash = ?2, disk_mtime_ms = ?3, entry_order_json = ?4, "
-                            "updated_at = ?5 WHERE id = ?1",
+    TRY(write_entry_order(database, file.id, bundle.entry_order));
+    return database.execute("UPDATE source_files SET disk_hash = ?2, disk_mtime_ms = ?3, updated_at = ?4 WHERE id = ?1",
                             {file.id, std::bit_cast<std::int64_t>(content_hash(rendered.text)),
-                             file_mtime_ms(rendered.path), string_list_to_json(bundle.entry_order), now_epoch_ms()});
+                             file_mtime_ms(rendered.path), now_epoch_ms()});
 }
 
 } // namespace

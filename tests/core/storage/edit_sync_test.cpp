@@ -51,8 +51,10 @@ std::vector<std::string> search_documents(TranslationStore& store) {
 }
 
 std::vector<std::string> source_files(TranslationStore& store) {
-    return rows(store, "locale, rel_path, is_flat_file, resource_comments_json, entry_order_json, disk_hash",
-                "source_files");
+    return rows(store,
+                "f.locale, f.rel_path, f.is_flat_file, ifnull(l.resource_comments_json,'none'), "
+                "ifnull(l.entry_order_json,'none'), f.disk_hash",
+                "source_files f LEFT JOIN source_file_lists l ON l.file_id = f.id");
 }
 
 /// Every entry of every locale's document.

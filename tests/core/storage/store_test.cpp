@@ -159,7 +159,8 @@ void make_first_schema_store(const Path& path, const char* extra_sql = "") {
     must(database.execute_script(R"sql(
 INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
 VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
-INSERT INTO source_files (id, project_id, locale, rel_path, updated_at) VALUES (1, 1, 'fr', 'main.ftl', 0);
+INSERT INTO source_files (id, project_id, locale, rel_path, entry_order_json, disk_hash, updated_at)
+VALUES (1, 1, 'fr', 'main.ftl', '["hello","bye"]', 42, 0);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, semantic_hash, preview, updated_at)
 VALUES (1, 'fr', 'message', 'hello', 1, 'Bonjour le monde', 7, 'Bonjour le monde', 0),
        (1, 'fr', 'message', 'bye', 1, 'Au {$name}', 8, 'Au {name}', 0),
@@ -219,6 +220,14 @@ std::string contents(sql::Database& database) {
                           "FROM glossary_lattiq_docs d JOIN glossary_lattiq_snapshots s USING (glossary_id)"
                         : "SELECT group_concat(glossary_id || hex(doc_snapshot) || hex(heads) || change_count) "
                           "FROM glossary_lattiq_docs";
+    const bool lists_apart =
+        must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'source_file_lists'", {},
+                                [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* files = lists_apart ? "SELECT group_concat(f.rel_path || l.resource_comments_json || "
+                                      "l.entry_order_json || f.disk_hash, ';') FROM source_files f "
+                                      "JOIN source_file_lists l ON l.file_id = f.id"
+                                    : "SELECT group_concat(rel_path || resource_comments_json || entry_order_json || "
+                                      "disk_hash, ';') FROM source_files";
     const std::string pairs = fmt::format(
         "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM {}", memory);
     std::string found;
@@ -228,8 +237,8 @@ std::string contents(sql::Database& database) {
           "file_id, ';') FROM entries",
           "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
           "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
-          pairs.c_str(), "SELECT group_concat(rel_path, ';') FROM source_files", found_in_search, found_in_memory,
-          documents, glossary_documents, "SELECT group_concat(doc_id || hex(change_bytes)) FROM lattiq_changes"})
+          pairs.c_str(), files, found_in_search, found_in_memory, documents, glossary_documents,
+          "SELECT group_concat(doc_id || hex(change_bytes)) FROM lattiq_changes"})
         found += must(database.query_one(query, {}, [](sql::Row& row) { return row.text(); })) + "\n";
     return found;
 }
@@ -244,6 +253,7 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     }();
     ASSERT_THAT(before, HasSubstr("1:hello=Bonjour le monde/Bonjour le monde@1;2:bye=Au {$name}/Au {name}@1"));
     ASSERT_THAT(before, HasSubstr("1en0A0B013;2fr0C0D0E020\ng0F051\n204"));
+    ASSERT_THAT(before, HasSubstr("main.ftl[][\"hello\",\"bye\"]42"));
 
     TranslationStore store = must(TranslationStore::open_at(path));
     EXPECT_EQ(contents(store.database()), before);
