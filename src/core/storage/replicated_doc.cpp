@@ -308,6 +308,12 @@ Result<> apply_missing_changes(lattiq::AutoCommit& handle, const std::vector<Cha
     return {};
 }
 
+/// The document's row `d` whose key is ?1, with its snapshot `s`.
+std::string with_snapshot(const DocTables& tables) {
+    return fmt::format("FROM {} d JOIN {} s ON s.{} = d.{} WHERE d.{} = ?1", tables.docs, tables.snapshots,
+                       tables.link_column, tables.key_column, tables.key_column);
+}
+
 struct StoredHeads {
     sql::Blob heads;
     std::int64_t change_count;
@@ -343,13 +349,11 @@ std::optional<LoadedDoc> take_kept_doc(sql::Database& database, const DocTables&
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
                                                  const sql::Value& key) {
     TRY_ASSIGN(const std::optional<StoredHeads> stored,
-               database.query_optional(fmt::format("SELECT d.heads, d.change_count, length(s.doc_snapshot) FROM {} d "
-                                                   "JOIN {} s ON s.{} = d.{} WHERE d.{} = ?1",
-                                                   tables.docs, tables.snapshots, tables.link_column, tables.key_column,
-                                                   tables.key_column),
-                                       {key}, [](sql::Row& row) {
-                                           return StoredHeads{row.blob(), row.integer(), row.integer()};
-                                       }));
+               database.query_optional(
+                   fmt::format("SELECT d.heads, d.change_count, length(s.doc_snapshot) {}", with_snapshot(tables)),
+                   {key}, [](sql::Row& row) {
+                       return StoredHeads{row.blob(), row.integer(), row.integer()};
+                   }));
     if (!stored)
         return std::optional<LoadedDoc>();
     if (std::optional<LoadedDoc> kept = take_kept_doc(database, tables, key, *stored))
@@ -360,10 +364,7 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
         std::int64_t change_count;
     };
     TRY_ASSIGN(const std::optional<Snapshot> snapshot,
-               database.query_optional(fmt::format("SELECT s.doc_snapshot, d.change_count FROM {} d JOIN {} s "
-                                                   "ON s.{} = d.{} WHERE d.{} = ?1",
-                                                   tables.docs, tables.snapshots, tables.link_column, tables.key_column,
-                                                   tables.key_column),
+               database.query_optional(fmt::format("SELECT s.doc_snapshot, d.change_count {}", with_snapshot(tables)),
                                        {key}, [](sql::Row& row) {
                                            return Snapshot{row.blob(), row.integer()};
                                        }));
