@@ -307,16 +307,16 @@ Result<> scan_locale_files(ScannedLocale& scanned, const ProjectRecord& project,
         const Path& path = files[index];
         TRY(check_stop(stop));
         const FoundFile file = locate(source_dir, plan.locale, path, has_flat_file, extension);
-        const bool not_written =
-            !only.empty() && stored.find(file.rel_path) &&
-            std::ranges::none_of(only, [&](const Path& written) { return written.native() == path.native(); });
+        const StoredSourceFile* row = stored.find(file.rel_path);
+        const bool not_written = !only.empty() && row && std::ranges::none_of(only, [&](const Path& written) {
+            return written.native() == path.native();
+        });
         seen.add(file.rel_path);
         if (not_written)
             continue;
         const HashedFile* known = index < hashed.size() && hashed[index] ? &*hashed[index] : nullptr;
         const std::int64_t mtime = known ? known->mtime : file_mtime_ms(path);
         ++files_scanned;
-        const StoredSourceFile* row = stored.find(file.rel_path);
         if (check == ChangeCheck::Time && row && row->disk_mtime_ms == mtime && row->disk_hash &&
             row->is_flat_file == file.is_flat_file)
             continue;
