@@ -53,7 +53,7 @@ private:
     std::vector<std::array<std::size_t, 2>> counts_;
 };
 
-/// 64-bit FNV-1a over the fields, each with its length: the same check that finds a source file unchanged.
+/// 64-bit FNV-1a over the fields, each with its length.
 std::uint64_t digest_of(const EntryDocValue& value);
 /// The same of a value's parts, where they lie.
 std::uint64_t entry_digest(std::string_view file, std::string_view body,

@@ -786,6 +786,12 @@ ALTER TABLE source_files DROP COLUMN resource_comments_json;
 ALTER TABLE source_files DROP COLUMN entry_order_json;
 )sql";
 
+/// A file's fingerprint is taken eight bytes at a time now, and those taken one byte at a time are dropped: the next
+/// sync reads each file again, finds it as stored and keeps its new fingerprint.
+constexpr const char* kWideFingerprints = R"sql(
+UPDATE source_files SET disk_hash = NULL WHERE disk_hash IS NOT NULL;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -805,6 +811,7 @@ constexpr SchemaStep kSteps[] = {
     {16, "stale_states_indexed", "tarvelin-v16-6a0e93c4", kStaleStatesIndexed},
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
+    {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
 };
 
 } // namespace

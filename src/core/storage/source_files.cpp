@@ -1,9 +1,9 @@
 #include "core/storage/source_files.h"
 
 #include "base/file_status.h"
-#include "base/fnv.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
+#include "base/wide_hash.h"
 #include "core/storage/entry_rows.h"
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ std::int64_t file_mtime_ms(const Path& path) {
 }
 
 std::uint64_t content_hash(std::string_view bytes) {
-    return fnv1a(bytes);
+    return wide_hash(bytes);
 }
 
 namespace {

@@ -358,6 +358,34 @@ TEST_F(EditSync, ASyncOfTheFilesWrittenEndsWhereASyncOfEveryFileEnds) {
     EXPECT_EQ(entries(fresh), entries(whole));
 }
 
+// A store whose files' fingerprints were dropped, as a store of an older program's fingerprints has them once it is
+// opened, reads every file again and finds each as it stored it: no change logged, no pair recorded again.
+TEST_F(EditSync, FilesWhoseFingerprintsAreGoneAreReadAgainAndChangeNothing) {
+    write("en/main.ftl", "hello = Hello\nbye = Goodbye\n# Greets.\nwelcome = Welcome\n    .title = Welcome page\n");
+    write("fr/main.ftl", "hello = Bonjour\nbye = Au revoir\nwelcome = Bienvenue\n    .title = Accueil\n");
+    write("fr.ftl", "flat = Plat\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto held = [&] {
+        return std::vector{entries(store), source_files(store), documents(store), search_documents(store),
+                           rows(store, "doc_id, change_count",
+                                "(SELECT doc_id, count(*) AS change_count "
+                                "FROM lattiq_changes GROUP BY doc_id)")};
+    };
+    const auto before = held();
+    const std::map<std::string, std::string> states_before = states(store);
+    const std::map<std::string, std::int64_t> memory_before = memory(store);
+
+    must(store.database().execute("UPDATE source_files SET disk_hash = NULL"));
+    for (const ChangeCheck check : {ChangeCheck::Time, ChangeCheck::Contents}) {
+        must(sync_project_from_disk(store, boundary(), config, check));
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(states(store), states_before);
+        EXPECT_EQ(memory(store), memory_before);
+    }
+    check_indexes(store);
+}
+
 TEST_F(EditSync, RecordsAPairOnceForEachKeyThatComesToHoldIt) {
     write("en/main.ftl", "a = Same text\nb = Same text\nc = Other\n");
     write("fr/main.ftl", "a = Même texte\nb = Même texte\nc = Autre\n");

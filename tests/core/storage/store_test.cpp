@@ -223,11 +223,13 @@ std::string contents(sql::Database& database) {
     const bool lists_apart =
         must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'source_file_lists'", {},
                                 [](sql::Row& row) { return row.integer(); })) != 0;
-    const char* files = lists_apart ? "SELECT group_concat(f.rel_path || l.resource_comments_json || "
-                                      "l.entry_order_json || f.disk_hash, ';') FROM source_files f "
-                                      "JOIN source_file_lists l ON l.file_id = f.id"
-                                    : "SELECT group_concat(rel_path || resource_comments_json || entry_order_json || "
-                                      "disk_hash, ';') FROM source_files";
+    // Fingerprints are left out: a step drops them, and the next sync takes them again.
+    const char* files = lists_apart
+                            ? "SELECT group_concat(f.rel_path || l.resource_comments_json || "
+                              "l.entry_order_json, ';') FROM source_files f "
+                              "JOIN source_file_lists l ON l.file_id = f.id"
+                            : "SELECT group_concat(rel_path || resource_comments_json || entry_order_json, ';') "
+                              "FROM source_files";
     const std::string pairs = fmt::format(
         "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM {}", memory);
     std::string found;
@@ -253,10 +255,11 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     }();
     ASSERT_THAT(before, HasSubstr("1:hello=Bonjour le monde/Bonjour le monde@1;2:bye=Au {$name}/Au {name}@1"));
     ASSERT_THAT(before, HasSubstr("1en0A0B013;2fr0C0D0E020\ng0F051\n204"));
-    ASSERT_THAT(before, HasSubstr("main.ftl[][\"hello\",\"bye\"]42"));
+    ASSERT_THAT(before, HasSubstr("main.ftl[][\"hello\",\"bye\"]"));
 
     TranslationStore store = must(TranslationStore::open_at(path));
     EXPECT_EQ(contents(store.database()), before);
+    EXPECT_EQ(count(store, "SELECT count(*) FROM source_files WHERE disk_hash IS NOT NULL"), 0);
     EXPECT_EQ(count(store, "PRAGMA user_version"), latest_schema_version());
     EXPECT_EQ(must(store.database().query_one("SELECT group_concat(version || name, ',') FROM schema_history", {},
                                               [](sql::Row& row) { return row.text(); })),

@@ -1,0 +1,42 @@
+#include "base/wide_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace tarvelin {
+namespace {
+
+// The store keeps these values as the fingerprints of files: a change to them has every file read again.
+TEST(WideHash, GivesTheValuesThatStoresKeep) {
+    EXPECT_EQ(wide_hash(""), 0xacb0f9df2004824b);
+    EXPECT_EQ(wide_hash("a"), 0x4395a2345787a635);
+    EXPECT_EQ(wide_hash(std::string(32, 'x')), 0x5b57aaa45f753174);
+    EXPECT_EQ(wide_hash("hello = Hello\nbye = Goodbye, friend of mine\n"), 0xcac911de72a85f4b);
+}
+
+// Every length up to past three rounds of the lanes, and every text one bit away from each: the lanes, the words after
+// them and the last bytes each count every bit, and a run of zero bytes counts its length.
+TEST(WideHash, TellsApartEveryTextOneBitAwayAndEveryLength) {
+    std::set<std::uint64_t> seen;
+    std::size_t texts = 0;
+    for (std::size_t length = 0; length <= 100; ++length) {
+        const std::string zeros(length, '\0');
+        seen.insert(wide_hash(zeros));
+        ++texts;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int bit = 0; bit < 8; ++bit) {
+                std::string flipped = zeros;
+                flipped[at] = static_cast<char>(1 << bit);
+                seen.insert(wide_hash(flipped));
+                ++texts;
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), texts);
+}
+
+} // namespace
+} // namespace tarvelin
