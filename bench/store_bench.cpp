@@ -70,6 +70,25 @@ void first_sync(benchmark::State& state) {
     }
 }
 
+/// The sync after a store's fingerprints are dropped, as opening a store of an older program's fingerprints drops
+/// them: every file is read and parsed again and found as stored. Runs once, as `first_sync` does.
+void sync_without_fingerprints(benchmark::State& state) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    const ProjectBoundary boundary = ProjectBoundary::of_project(fixture.root, {});
+    if (store && (!sync_project_from_disk(*store, boundary, *fixture.config) ||
+                  !store->database().execute("UPDATE source_files SET disk_hash = NULL")))
+        store = fail(TarvelinError::storage("first sync failed"));
+    if (!store) {
+        state.SkipWithError(store.error().text().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (Result<SyncReport> report = sync_project_from_disk(*store, boundary, *fixture.config); !report)
+            state.SkipWithError(report.error().text().c_str());
+    }
+}
+
 enum class Edit : std::uint8_t { None, OneKey, LineAbove };
 
 /// After the first sync: a sync that finds nothing, one after a one-key edit or after a line that moves every message
@@ -198,6 +217,7 @@ void sizes(benchmark::internal::Benchmark* runs) {
 BENCHMARK(first_sync)->Apply(sizes)->Arg(40'000)->Iterations(1);
 BENCHMARK(parse_disk_file)->Apply(sizes)->Arg(40'000);
 BENCHMARK(edit_new_locale_doc)->Apply(sizes)->Arg(40'000);
+BENCHMARK(sync_without_fingerprints)->Apply(sizes)->Arg(40'000)->Iterations(1);
 BENCHMARK_CAPTURE(later_syncs, unchanged, Edit::None)->Apply(sizes);
 // A one-key edit costs what the key touches: no more at 40,000 keys than at 10,000.
 BENCHMARK_CAPTURE(later_syncs, one_key_edit, Edit::OneKey)->Apply(sizes)->Arg(40'000)->Iterations(50);
