@@ -70,21 +70,29 @@ void first_sync(benchmark::State& state) {
     }
 }
 
+/// The fixture's store after a first sync.
+Result<TranslationStore> synced_store(StoreFixture& fixture) {
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    if (store && !sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config))
+        return fail(TarvelinError::storage("first sync failed"));
+    return store;
+}
+
 /// The sync after a store's fingerprints are dropped, as opening a store of an older program's fingerprints drops
 /// them: every file is read and parsed again and found as stored. Runs once, as `first_sync` does.
 void sync_without_fingerprints(benchmark::State& state) {
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    const ProjectBoundary boundary = ProjectBoundary::of_project(fixture.root, {});
-    if (store && (!sync_project_from_disk(*store, boundary, *fixture.config) ||
-                  !store->database().execute("UPDATE source_files SET disk_hash = NULL")))
-        store = fail(TarvelinError::storage("first sync failed"));
+    Result<TranslationStore> store = synced_store(fixture);
+    if (store && !store->database().execute("UPDATE source_files SET disk_hash = NULL"))
+        store = fail(TarvelinError::storage("dropping the fingerprints failed"));
     if (!store) {
         state.SkipWithError(store.error().text().c_str());
         return;
     }
     for (auto _ : state) {
-        if (Result<SyncReport> report = sync_project_from_disk(*store, boundary, *fixture.config); !report)
+        if (Result<SyncReport> report =
+                sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+            !report)
             state.SkipWithError(report.error().text().c_str());
     }
 }
@@ -98,9 +106,7 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
                  std::size_t messages_per_file = 0, bool told = false) {
     const bool edit = change != Edit::None;
     StoreFixture fixture(static_cast<std::size_t>(state.range(0)), messages_per_file);
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    if (store && !sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config))
-        store = fail(TarvelinError::storage("first sync failed"));
+    Result<TranslationStore> store = synced_store(fixture);
     if (!store) {
         state.SkipWithError(store.error().text().c_str());
         return;

@@ -25,9 +25,9 @@ namespace {
 
 // The bool functions here answer false with `errno` set, so that their callers name the user's path in the error.
 
-/// The most that one call writes. A single write of a few megabytes into a new file took twice as long as the same
-/// bytes a megabyte at a time: 1.7 against 0.85 ms for 2.8 MB, the text of a locale at 40,000 keys that each
-/// keystroke saves.
+/// The most that one call writes. A single write of a few megabytes into a new file took three times as long as the
+/// same bytes a megabyte at a time: 2.9 to 3.1 against 1.0 to 1.1 ms for 2.8 MB, the text of a locale at 40,000 keys
+/// that each keystroke saves.
 constexpr std::size_t kWrittenAtOnce = 1 << 20;
 
 bool write_all(int descriptor, std::string_view bytes) {
