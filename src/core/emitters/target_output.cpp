@@ -52,6 +52,36 @@ Diagnostics warn_standalone_terms(const LocaleResource& resource, const TargetCo
     return warnings;
 }
 
+/// The source's listing of the build before `only`, when the source stayed since and the listing lists `resource`, the
+/// source, as it is now with `separator`: the same messages and patterns where they were, in order. A build after an
+/// edit keeps the source, and with it where its messages lie; a copy of it, or the source parsed again, has them
+/// elsewhere. Only the addresses are compared, since the listing may point into a copy gone since.
+std::shared_ptr<const SourceListing> listing_kept(const LocaleSelection& only, std::size_t source,
+                                                  const LocaleResource& resource, std::string_view separator) {
+    const TargetCompileResult* before = only.before;
+    const bool stayed =
+        only.edits && source < only.edits->size() && (*only.edits)[source] && (*only.edits)[source]->empty();
+    if (!stayed || !before || !before->source_listing || before->source_listing->separator != separator)
+        return nullptr;
+    const std::vector<FlattenedEntry>& entries = before->source_listing->entries;
+    auto at = entries.begin();
+    const auto lists = [&](const MessageEntry& message, const Pattern& pattern, std::string_view attribute) {
+        return at != entries.end() && at->message == &message && at->original == &pattern &&
+               at->attribute.data() == attribute.data() && at->attribute.size() == attribute.size();
+    };
+    for (const auto& [id, message] : resource.messages) {
+        if (message.value && !lists(message, *message.value, {}))
+            return nullptr;
+        at += message.value ? 1 : 0;
+        for (const auto& [name, pattern] : message.attributes) {
+            if (!lists(message, pattern, name))
+                return nullptr;
+            ++at;
+        }
+    }
+    return at == entries.end() ? before->source_listing : nullptr;
+}
+
 /// The messages that a locale has, but in a text that does not parse: each is one error already, and not missing.
 std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catalog, const LocaleResource& resource) {
     std::unordered_set<std::string_view> broken;
@@ -217,7 +247,12 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
 
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
                            Locales which, const LocaleSelection& only)
-    : catalog_(catalog), target_(target), header_(generated_header()), only_(only.written), listed_(only.listed) {
+    : catalog_(catalog),
+      target_(target),
+      separator_(separator),
+      header_(generated_header()),
+      only_(only.written),
+      listed_(only.listed) {
     const LocaleResource* source = catalog.source_resource();
     // Contexts point into the locales, so the list must never grow into new storage.
     locales_.reserve(catalog.locales.size());
@@ -251,6 +286,16 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     for_every_locale([&](LocaleOutput& locale) {
         if (!lists(locale))
             return;
+        // Where the source is not written, it may be as the build before listed and resolved it.
+        if (locale.is_source_ && !writes(locale) && all_locales_) {
+            if (auto kept = listing_kept(only, locale.index_, *locale.resource_, separator)) {
+                locale.contexts_.reserve(kept->entries.size());
+                for (const FlattenedEntry& entry : kept->entries)
+                    locale.contexts_.push_back(locale.context_for(entry));
+                locale.taken_ = std::move(kept);
+                return;
+            }
+        }
         locale.entries_ = list_locale_entries(*locale.resource_, separator);
         // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
         if (writes(locale) || locale.is_source_) {
@@ -267,7 +312,7 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
     number_keys(only);
     // A locale whose entries are the source's, one for one, has every message of the source that has an entry.
     if (source) {
-        const bool source_lists_all = lists_every_message(*source, source_->entries_);
+        const bool source_lists_all = lists_every_message(*source, source_->listed());
         for_every_locale([&](LocaleOutput& locale) {
             if (!locale.is_source_ && writes(locale) && !(source_lists_all && locale.in_source_order_))
                 missing_warnings_[locale.index_] =
@@ -324,12 +369,13 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
     };
 
     if (source_) {
-        // A locale's messages are unique, so each of the source's entries is a key of its own, in its place.
+        // A locale's messages are unique, so each of the source's entries is a key of its own, in its place, as they
+        // are in a listing taken from the build before.
         for (std::size_t i = 0; i < source_->entries_.size(); ++i) {
             source_->entries_[i].key_index = i;
             source_->entries_[i].source = &source_->entries_[i];
         }
-        source_->adds_keys_ = !source_->entries_.empty();
+        source_->adds_keys_ = !source_->listed().empty();
         source_->in_source_order_ = true;
         // The build before had the keys of every locale that this one has; its numbering is this one's.
         const std::vector<bool>* in_order_before =
@@ -342,7 +388,7 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
         for_every_locale([&](LocaleOutput& locale) {
             if (&locale == source_)
                 return;
-            const std::vector<FlattenedEntry>& sources = source_->entries_;
+            const std::vector<FlattenedEntry>& sources = source_->listed();
             const std::size_t count = locale.entries_.size();
             if (in_order_before && (*in_order_before)[locale.index_] && count == sources.size()) {
                 for (std::size_t i = 0; i < count; ++i) {
@@ -395,8 +441,8 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
 std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale) const {
     std::vector<EntryPair> pairs;
     if (source_) {
-        pairs.reserve(source_->entries_.size());
-        for (const FlattenedEntry& entry : source_->entries_)
+        pairs.reserve(source_->listed().size());
+        for (const FlattenedEntry& entry : source_->listed())
             pairs.push_back({&entry, nullptr});
     }
     for (const FlattenedEntry& entry : locale.entries_) {
@@ -434,6 +480,11 @@ void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::
 
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
+    // Resolved for this target whether written or not; the frame reads it from the result from here on.
+    if (source_ && !source_->taken_)
+        source_->taken_ = std::make_shared<const SourceListing>(separator_, std::move(source_->entries_));
+    if (source_)
+        result.source_listing = source_->taken_;
     LocaleSplit split{.file_ends = {result.files.size()}};
     for (LocaleOutput& locale : locales_) {
         if (!writes(locale))

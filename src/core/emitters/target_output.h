@@ -42,6 +42,14 @@ struct EntryPair {
     const FlattenedEntry& entry() const { return source ? *source : *translation; }
 };
 
+/// The source locale's entries as a target's frame listed and resolved them, numbered as the keys. A build after an
+/// edit keeps the source as it was, so it takes them from the build before rather than list and resolve them again: at
+/// 40,000 keys that was half of every target's frame.
+struct SourceListing {
+    std::string separator;
+    std::vector<FlattenedEntry> entries;
+};
+
 /// One locale of a target being written: its entries, and the files and warnings made from them so far.
 class LocaleOutput {
 public:
@@ -140,11 +148,16 @@ private:
     void hold_printed(const std::type_info& type, std::shared_ptr<const void> items, std::size_t count,
                       std::vector<std::vector<CompilerDiagnostic>> warnings);
 
+    /// Its entries as listed: its own, or those of `taken_`.
+    const std::vector<FlattenedEntry>& listed() const { return taken_ ? taken_->entries : entries_; }
+
     const LocaleResource* resource_ = nullptr;
     const TargetConfig* target_ = nullptr;
     std::size_t index_ = 0;
     bool is_source_ = false;
     std::vector<FlattenedEntry> entries_;
+    /// For the source: the listing that it took from the build before, or that it gave to the result.
+    std::shared_ptr<const SourceListing> taken_;
     std::vector<EntryContext> contexts_;
     std::vector<CompiledFile> files_;
     std::vector<CompilerDiagnostic> diagnostics_;
@@ -233,6 +246,7 @@ private:
 
     const ProjectCatalog& catalog_;
     const TargetConfig& target_;
+    std::string separator_;
     std::string header_;
     std::vector<LocaleOutput> locales_;
     LocaleOutput* source_ = nullptr;

@@ -1,6 +1,7 @@
 #include "base/text.h"
 #include "core/build/catalog.h"
 #include "core/emitters/comments.h"
+#include "core/emitters/dispatch.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/key_tree.h"
 #include "core/emitters/names.h"
@@ -130,6 +131,37 @@ TEST(TargetOutput, NumbersEveryEntryAsTheSourceWhateverItsOrder) {
     EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage),
                 ElementsAre("message 'b' exists in source locale 'en' but is missing in 'de'",
                             "message 'c' exists in source locale 'en' but is missing in 'fr'"));
+}
+
+// A build after an edit takes the source's entries as the build before listed and resolved them, where the source
+// stayed where it was; not from a copy of the source, nor where whether it stayed is not known. It writes what a whole
+// build writes either way, references inlined and attributes flattened.
+TEST(TargetOutput, TakesTheSourcesListingFromTheBuildBeforeOnlyWhereTheSourceStayedWhereItWas) {
+    const auto catalog = catalog_of(SourceFormat::Fluent,
+                                    {{"en", "hello = Hello\nref = { hello } and more\ntitled = Title\n    .tip = Tip\n"
+                                            "items = { $n ->\n    [one] One\n   *[other] Many\n}\n"},
+                                     {"de", "hello = Hallo\nref = Verweis\n"}});
+    const ProjectCatalog copy = catalog;
+    const MessageEdits stayed{std::vector<std::size_t>{}, std::vector<std::size_t>{}};
+    const MessageEdits not_known{std::nullopt, std::vector<std::size_t>{}};
+    for (const TargetFormat format : {TargetFormat::GettextPo, TargetFormat::XliffV1, TargetFormat::AppleXcstrings}) {
+        SCOPED_TRACE(display_label(format));
+        const TargetConfig target = target_of(format);
+        const Compiled whole = compile(catalog, target);
+        ASSERT_TRUE(whole.source_listing);
+        const auto after = [&](const ProjectCatalog& of, const TargetCompileResult& before, const MessageEdits& edits) {
+            Compiled built{
+                must(compile_target_locales(of, target, {false, true}, before, Printing::Whole, nullptr, &edits))};
+            for (const std::string& path : built.paths())
+                EXPECT_EQ(built.text(path), whole.text(path)) << path;
+            return built;
+        };
+        const Compiled kept = after(catalog, whole, stayed);
+        EXPECT_EQ(kept.source_listing.get(), whole.source_listing.get());
+        EXPECT_EQ(after(catalog, kept, stayed).source_listing.get(), whole.source_listing.get());
+        EXPECT_NE(after(copy, kept, stayed).source_listing.get(), whole.source_listing.get());
+        EXPECT_NE(after(catalog, kept, not_known).source_listing.get(), whole.source_listing.get());
+    }
 }
 
 // A writer may take a locale's entries in runs side by side: their warnings still come in the entries' order.
