@@ -482,7 +482,8 @@ TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
     // Resolved for this target whether written or not; the frame reads it from the result from here on.
     if (source_ && !source_->taken_)
-        source_->taken_ = std::make_shared<const SourceListing>(separator_, std::move(source_->entries_));
+        source_->taken_ =
+            std::make_shared<const SourceListing>(SourceListing{separator_, std::move(source_->entries_)});
     if (source_)
         result.source_listing = source_->taken_;
     LocaleSplit split{.file_ends = {result.files.size()}};
