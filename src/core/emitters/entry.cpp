@@ -12,17 +12,18 @@ namespace tarvelin {
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator) {
     std::vector<FlattenedEntry> entries;
     entries.reserve(resource.messages.size());
-    for (const auto& [id, message] : resource.messages) {
-        if (message.value)
-            entries.push_back({.message = &message, .original = &*message.value});
-        for (const auto& [name, pattern] : message.attributes) {
+    visit_locale_entries(resource, [&](const std::string& id, const MessageEntry& message, const Pattern& pattern,
+                                       std::string_view attribute) {
+        if (attribute.empty())
+            entries.push_back({.message = &message, .original = &pattern});
+        else
             entries.push_back(
-                {.named_key = std::make_unique<const std::string>(fmt::format("{}{}{}", id, separator, name)),
+                {.named_key = std::make_unique<const std::string>(fmt::format("{}{}{}", id, separator, attribute)),
                  .message = &message,
-                 .attribute = name,
+                 .attribute = attribute,
                  .original = &pattern});
-        }
-    }
+        return true;
+    });
     return entries;
 }
 

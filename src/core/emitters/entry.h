@@ -41,7 +41,22 @@ struct FlattenedEntry {
     bool refers_to_others = false;
 };
 
-/// The entries of a locale in source order, each message's value before its attributes, with their patterns as parsed.
+/// Calls `visit(id, message, pattern, attribute)` for each entry of `resource` in source order, each message's value
+/// (whose attribute is empty) before its attributes, until one returns false. Whether none did.
+template <class Visit>
+bool visit_locale_entries(const LocaleResource& resource, const Visit& visit) {
+    for (const auto& [id, message] : resource.messages) {
+        if (message.value && !visit(id, message, *message.value, std::string_view()))
+            return false;
+        for (const auto& [name, pattern] : message.attributes) {
+            if (!visit(id, message, pattern, std::string_view(name)))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// The entries of `visit_locale_entries`, with their patterns as parsed.
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator);
 
 /// Resolves a listed entry of `resource` for its target, with the warnings of that: an entry's resolving depends on

@@ -65,21 +65,15 @@ std::shared_ptr<const SourceListing> listing_kept(const LocaleSelection& only, s
         return nullptr;
     const std::vector<FlattenedEntry>& entries = before->source_listing->entries;
     auto at = entries.begin();
-    const auto lists = [&](const MessageEntry& message, const Pattern& pattern, std::string_view attribute) {
-        return at != entries.end() && at->message == &message && at->original == &pattern &&
-               at->attribute.data() == attribute.data() && at->attribute.size() == attribute.size();
-    };
-    for (const auto& [id, message] : resource.messages) {
-        if (message.value && !lists(message, *message.value, {}))
-            return nullptr;
-        at += message.value ? 1 : 0;
-        for (const auto& [name, pattern] : message.attributes) {
-            if (!lists(message, pattern, name))
-                return nullptr;
-            ++at;
-        }
-    }
-    return at == entries.end() ? before->source_listing : nullptr;
+    const bool lists_each = visit_locale_entries(resource, [&](const std::string&, const MessageEntry& message,
+                                                               const Pattern& pattern, std::string_view attribute) {
+        if (at == entries.end() || at->message != &message || at->original != &pattern ||
+            at->attribute.data() != attribute.data() || at->attribute.size() != attribute.size())
+            return false;
+        ++at;
+        return true;
+    });
+    return lists_each && at == entries.end() ? before->source_listing : nullptr;
 }
 
 /// The messages that a locale has, but in a text that does not parse: each is one error already, and not missing.
@@ -481,11 +475,12 @@ void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
     // Resolved for this target whether written or not; the frame reads it from the result from here on.
-    if (source_ && !source_->taken_)
-        source_->taken_ =
-            std::make_shared<const SourceListing>(SourceListing{separator_, std::move(source_->entries_)});
-    if (source_)
+    if (source_) {
+        if (!source_->taken_)
+            source_->taken_ =
+                std::make_shared<const SourceListing>(SourceListing{separator_, std::move(source_->entries_)});
         result.source_listing = source_->taken_;
+    }
     LocaleSplit split{.file_ends = {result.files.size()}};
     for (LocaleOutput& locale : locales_) {
         if (!writes(locale))
