@@ -77,7 +77,7 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
     result.fluent_ids = std::move(fresh.fluent_ids);
     result.names = std::move(fresh.names);
     result.entry_prints = std::move(fresh.entry_prints);
-    result.source_listing = std::move(fresh.source_listing);
+    result.listings = std::move(fresh.listings);
     LocaleSplit& split = result.split.emplace();
 
     const auto move_range = [](auto& to, auto& from, std::size_t begin, std::size_t end) {

@@ -18,7 +18,7 @@ namespace tarvelin {
 
 class FluentIds;
 class NameTable;
-struct SourceListing;
+struct LocaleListing;
 
 /// One generated file, held in memory until it is written.
 struct CompiledFile {
@@ -134,9 +134,10 @@ struct TargetCompileResult {
     /// For a writer that names its keys: the names, which depend on the keys alone, taken as they are by a next build
     /// whose locales all kept their keys.
     std::shared_ptr<const NameTable> names{};
-    /// The source locale's entries as the writer's frame listed and resolved them, which a next build that keeps the
-    /// source takes as they are; null when the writer has no frame.
-    std::shared_ptr<const SourceListing> source_listing{};
+    /// By the locale's place in the catalog, its entries as the writer's frame listed and resolved them: the source's,
+    /// and in a build that wrote some locales alone theirs, which a next build takes where they stayed. Empty when the
+    /// writer has no frame; null for the other locales.
+    std::vector<std::shared_ptr<const LocaleListing>> listings{};
     /// For a writer that prints its entries apart, in a build that wrote some locales alone: what it printed of them,
     /// which the build's caller keeps for the next build rather than with the result.
     std::shared_ptr<const EntryPrints> entry_prints{};

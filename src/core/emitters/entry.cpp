@@ -9,19 +9,33 @@
 
 namespace tarvelin {
 
+FlattenedEntry make_entry(const std::string& id, const MessageEntry& message, const Pattern& pattern,
+                          std::string_view attribute, std::string_view separator) {
+    if (attribute.empty())
+        return {.message = &message, .original = &pattern};
+    return {.named_key = std::make_unique<const std::string>(fmt::format("{}{}{}", id, separator, attribute)),
+            .message = &message,
+            .attribute = attribute,
+            .original = &pattern};
+}
+
+FlattenedEntry copy_entry(const FlattenedEntry& entry) {
+    return {.named_key = entry.named_key ? std::make_unique<const std::string>(*entry.named_key) : nullptr,
+            .message = entry.message,
+            .attribute = entry.attribute,
+            .original = entry.original,
+            .resolved = entry.resolved ? std::make_unique<const Pattern>(*entry.resolved) : nullptr,
+            .key_index = entry.key_index,
+            .source = entry.source,
+            .refers_to_others = entry.refers_to_others};
+}
+
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator) {
     std::vector<FlattenedEntry> entries;
     entries.reserve(resource.messages.size());
     visit_locale_entries(resource, [&](const std::string& id, const MessageEntry& message, const Pattern& pattern,
                                        std::string_view attribute) {
-        if (attribute.empty())
-            entries.push_back({.message = &message, .original = &pattern});
-        else
-            entries.push_back(
-                {.named_key = std::make_unique<const std::string>(fmt::format("{}{}{}", id, separator, attribute)),
-                 .message = &message,
-                 .attribute = attribute,
-                 .original = &pattern});
+        entries.push_back(make_entry(id, message, pattern, attribute, separator));
         return true;
     });
     return entries;

@@ -41,20 +41,35 @@ struct FlattenedEntry {
     bool refers_to_others = false;
 };
 
-/// Calls `visit(id, message, pattern, attribute)` for each entry of `resource` in source order, each message's value
-/// (whose attribute is empty) before its attributes, until one returns false. Whether none did.
+/// Calls `visit(id, message, pattern, attribute)` for each entry of one message, its value (whose attribute is empty)
+/// before its attributes, until one returns false. Whether none did.
 template <class Visit>
-bool visit_locale_entries(const LocaleResource& resource, const Visit& visit) {
-    for (const auto& [id, message] : resource.messages) {
-        if (message.value && !visit(id, message, *message.value, std::string_view()))
+bool visit_message_entries(const std::string& id, const MessageEntry& message, const Visit& visit) {
+    if (message.value && !visit(id, message, *message.value, std::string_view()))
+        return false;
+    for (const auto& [name, pattern] : message.attributes) {
+        if (!visit(id, message, pattern, std::string_view(name)))
             return false;
-        for (const auto& [name, pattern] : message.attributes) {
-            if (!visit(id, message, pattern, std::string_view(name)))
-                return false;
-        }
     }
     return true;
 }
+
+/// The same for each entry of `resource`, in source order.
+template <class Visit>
+bool visit_locale_entries(const LocaleResource& resource, const Visit& visit) {
+    for (const auto& [id, message] : resource.messages) {
+        if (!visit_message_entries(id, message, visit))
+            return false;
+    }
+    return true;
+}
+
+/// An entry that `visit_message_entries` visits, with its pattern as parsed.
+FlattenedEntry make_entry(const std::string& id, const MessageEntry& message, const Pattern& pattern,
+                          std::string_view attribute, std::string_view separator);
+
+/// A copy of a listed entry, its resolved pattern with it.
+FlattenedEntry copy_entry(const FlattenedEntry& entry);
 
 /// The entries of `visit_locale_entries`, with their patterns as parsed.
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator);

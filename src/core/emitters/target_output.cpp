@@ -52,28 +52,49 @@ Diagnostics warn_standalone_terms(const LocaleResource& resource, const TargetCo
     return warnings;
 }
 
+/// The listing of the locale at `index` by the build before `only`, made with `separator`; null where there is none.
+const LocaleListing* listing_before(const LocaleSelection& only, std::size_t index, std::string_view separator) {
+    const TargetCompileResult* before = only.before;
+    if (!before || index >= before->listings.size() || !before->listings[index])
+        return nullptr;
+    const LocaleListing& listing = *before->listings[index];
+    return listing.separator == separator ? &listing : nullptr;
+}
+
+/// The messages of the locale at `index` that changed since the build before `only`; null where that is not known.
+const std::vector<std::size_t>* edits_of(const LocaleSelection& only, std::size_t index) {
+    if (!only.edits || index >= only.edits->size() || !(*only.edits)[index])
+        return nullptr;
+    return &*(*only.edits)[index];
+}
+
+/// Whether `entry` lists the entry of `message` that `pattern` and `attribute` make, as it is now. Only the addresses
+/// are compared, since the entry may point into a copy gone since.
+bool lists_as_now(const FlattenedEntry& entry, const MessageEntry& message, const Pattern& pattern,
+                  std::string_view attribute) {
+    return entry.message == &message && entry.original == &pattern && entry.attribute.data() == attribute.data() &&
+           entry.attribute.size() == attribute.size();
+}
+
 /// The source's listing of the build before `only`, when the source stayed since and the listing lists `resource`, the
 /// source, as it is now with `separator`: the same messages and patterns where they were, in order. A build after an
 /// edit keeps the source, and with it where its messages lie; a copy of it, or the source parsed again, has them
-/// elsewhere. Only the addresses are compared, since the listing may point into a copy gone since.
-std::shared_ptr<const SourceListing> listing_kept(const LocaleSelection& only, std::size_t source,
+/// elsewhere.
+std::shared_ptr<const LocaleListing> listing_kept(const LocaleSelection& only, std::size_t source,
                                                   const LocaleResource& resource, std::string_view separator) {
-    const TargetCompileResult* before = only.before;
-    const bool stayed =
-        only.edits && source < only.edits->size() && (*only.edits)[source] && (*only.edits)[source]->empty();
-    if (!stayed || !before || !before->source_listing || before->source_listing->separator != separator)
+    const std::vector<std::size_t>* edits = edits_of(only, source);
+    const LocaleListing* listing = listing_before(only, source, separator);
+    if (!edits || !edits->empty() || !listing)
         return nullptr;
-    const std::vector<FlattenedEntry>& entries = before->source_listing->entries;
-    auto at = entries.begin();
+    auto at = listing->entries.begin();
     const bool lists_each = visit_locale_entries(resource, [&](const std::string&, const MessageEntry& message,
                                                                const Pattern& pattern, std::string_view attribute) {
-        if (at == entries.end() || at->message != &message || at->original != &pattern ||
-            at->attribute.data() != attribute.data() || at->attribute.size() != attribute.size())
+        if (at == listing->entries.end() || !lists_as_now(*at, message, pattern, attribute))
             return false;
         ++at;
         return true;
     });
-    return lists_each && at == entries.end() ? before->source_listing : nullptr;
+    return lists_each && at == listing->entries.end() ? only.before->listings[source] : nullptr;
 }
 
 /// The messages that a locale has, but in a text that does not parse: each is one error already, and not missing.
@@ -162,6 +183,80 @@ void LocaleOutput::visit_in_runs(std::size_t count,
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
+}
+
+void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleListing* before,
+                                    const std::vector<std::size_t>* edits) {
+    const auto& messages = resource_->messages.values_container();
+    const std::size_t runs = (messages.size() + kPrintRun - 1) / kPrintRun;
+    if (!edits || !before || before->run_ends.size() != runs || before->run_warnings.size() != runs)
+        before = nullptr;
+    const auto messages_of = [&](std::size_t run) {
+        return std::span(messages).subspan(run * kPrintRun, std::min(kPrintRun, messages.size() - run * kPrintRun));
+    };
+    const auto listed_before = [&](std::size_t run) {
+        const std::size_t begin = run == 0 ? 0 : before->run_ends[run - 1];
+        return std::span(before->entries).subspan(begin, before->run_ends[run] - begin);
+    };
+    // A run is taken where none of its messages was edited, each of its entries lists the same message and pattern as
+    // before, and none takes text from another entry, which may have been edited.
+    const auto stayed = [&](std::size_t run) {
+        const auto first = std::ranges::lower_bound(*edits, run * kPrintRun);
+        if (first != edits->end() && *first < run * kPrintRun + messages_of(run).size())
+            return false;
+        const std::span<const FlattenedEntry> listed = listed_before(run);
+        auto at = listed.begin();
+        for (const auto& [id, message] : messages_of(run)) {
+            const bool same = visit_message_entries(
+                id, message, [&](const std::string&, const MessageEntry& entry, const Pattern& pattern,
+                                 std::string_view attribute) {
+                    if (at == listed.end() || at->refers_to_others || !lists_as_now(*at, entry, pattern, attribute))
+                        return false;
+                    ++at;
+                    return true;
+                });
+            if (!same)
+                return false;
+        }
+        return at == listed.end();
+    };
+
+    // Each run's entries are counted first, then listed in their places, side by side.
+    std::vector<char> taken(runs);
+    run_ends_.assign(runs, 0);
+    parallel_for(runs, [&](std::size_t run) {
+        taken[run] = before && stayed(run);
+        if (taken[run]) {
+            run_ends_[run] = listed_before(run).size();
+            return;
+        }
+        for (const auto& [id, message] : messages_of(run))
+            run_ends_[run] += (message.value ? 1 : 0) + message.attributes.size();
+    });
+    for (std::size_t run = 1; run < runs; ++run)
+        run_ends_[run] += run_ends_[run - 1];
+    entries_.resize(runs == 0 ? 0 : run_ends_.back());
+    run_warnings_.assign(runs, {});
+    parallel_for(runs, [&](std::size_t run) {
+        auto into = entries_.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : run_ends_[run - 1]);
+        if (taken[run]) {
+            std::ranges::transform(listed_before(run), into, copy_entry);
+            run_warnings_[run] = before->run_warnings[run];
+            return;
+        }
+        const auto first = into;
+        for (const auto& [id, message] : messages_of(run)) {
+            visit_message_entries(id, message, [&](const std::string& key, const MessageEntry& entry,
+                                                   const Pattern& pattern, std::string_view attribute) {
+                *into++ = make_entry(key, entry, pattern, attribute, separator);
+                return true;
+            });
+        }
+        for (auto entry = first; entry != into; ++entry)
+            resolve_entry(*entry, *resource_, *target_, run_warnings_[run]);
+    });
+    for (const std::vector<CompilerDiagnostic>& run : run_warnings_)
+        diagnostics_.insert(diagnostics_.end(), run.begin(), run.end());
 }
 
 const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& type, std::size_t count) const {
@@ -290,12 +385,14 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
                 return;
             }
         }
-        locale.entries_ = list_locale_entries(*locale.resource_, separator);
-        // An edit's build resolves the edited locale and the source alone: their entries are taken in runs.
+        // An edit's build resolves the edited locale and the source alone; of the edited locale, mostly only the
+        // messages edited.
         if (writes(locale) || locale.is_source_) {
-            locale.visit_in_runs(locale.entries_.size(), [&](std::size_t i, const LocaleOutput::Run& run) {
-                resolve_entry(locale.entries_[i], *locale.resource_, target, *run.warnings_);
-            });
+            const bool from_before = all_locales_ && !only_.empty();
+            locale.list_and_resolve(separator, from_before ? listing_before(only, locale.index_, separator) : nullptr,
+                                    from_before ? edits_of(only, locale.index_) : nullptr);
+        } else {
+            locale.entries_ = list_locale_entries(*locale.resource_, separator);
         }
         locale.contexts_.reserve(locale.entries_.size());
         for (FlattenedEntry& entry : locale.entries_) {
@@ -474,12 +571,23 @@ void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::
 
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
-    // Resolved for this target whether written or not; the frame reads it from the result from here on.
-    if (source_) {
-        if (!source_->taken_)
-            source_->taken_ =
-                std::make_shared<const SourceListing>(SourceListing{separator_, std::move(source_->entries_)});
-        result.source_listing = source_->taken_;
+    // The source is resolved for this target whether written or not, and the locales that an edit's build wrote are
+    // resolved: the next build may take their entries. The frame reads them from the result from here on.
+    if (all_locales_) {
+        result.listings.resize(locales_.size());
+        for (LocaleOutput& locale : locales_) {
+            if (locale.taken_) {
+                result.listings[locale.index_] = locale.taken_;
+            } else if (locale.is_source_ || locale.keeps_printed_) {
+                LocaleListing listing{.separator = separator_, .entries = std::move(locale.entries_)};
+                if (locale.keeps_printed_) {
+                    listing.run_ends = std::move(locale.run_ends_);
+                    listing.run_warnings = std::move(locale.run_warnings_);
+                }
+                locale.taken_ = std::make_shared<const LocaleListing>(std::move(listing));
+                result.listings[locale.index_] = locale.taken_;
+            }
+        }
     }
     LocaleSplit split{.file_ends = {result.files.size()}};
     for (LocaleOutput& locale : locales_) {

@@ -42,12 +42,16 @@ struct EntryPair {
     const FlattenedEntry& entry() const { return source ? *source : *translation; }
 };
 
-/// The source locale's entries as a target's frame listed and resolved them, numbered as the keys. A build after an
-/// edit keeps the source as it was, so it takes them from the build before rather than list and resolve them again: at
-/// 40,000 keys that was half of every target's frame.
-struct SourceListing {
+/// A locale's entries as a target's frame listed and resolved them, numbered as the keys. A build after an edit keeps
+/// the source where it was, and the edited locale but for the messages edited; so the next frame takes their entries
+/// from the build before rather than list and resolve them again: at 40,000 keys that was most of every target's frame.
+struct LocaleListing {
     std::string separator;
     std::vector<FlattenedEntry> entries;
+    /// By run of `kPrintRun` messages, for a locale that an edit's build wrote: where the run's entries end, and the
+    /// warnings that resolving them raised. Empty for the source, which such a build never writes.
+    std::vector<std::size_t> run_ends;
+    std::vector<std::vector<CompilerDiagnostic>> run_warnings;
 };
 
 /// One locale of a target being written: its entries, and the files and warnings made from them so far.
@@ -150,6 +154,10 @@ private:
 
     /// Its entries as listed: its own, or those of `taken_`.
     const std::vector<FlattenedEntry>& listed() const { return taken_ ? taken_->entries : entries_; }
+    /// Lists and resolves the entries, those of the runs of messages that `before`, this locale's listing by the build
+    /// before, lists as they are now taken from there when none of `edits` lies in them.
+    void list_and_resolve(std::string_view separator, const LocaleListing* before,
+                          const std::vector<std::size_t>* edits);
 
     const LocaleResource* resource_ = nullptr;
     const TargetConfig* target_ = nullptr;
@@ -157,7 +165,10 @@ private:
     bool is_source_ = false;
     std::vector<FlattenedEntry> entries_;
     /// For the source: the listing that it took from the build before, or that it gave to the result.
-    std::shared_ptr<const SourceListing> taken_;
+    std::shared_ptr<const LocaleListing> taken_;
+    /// By run of messages, as `LocaleListing` has them: kept where the result keeps the listing.
+    std::vector<std::size_t> run_ends_;
+    std::vector<std::vector<CompilerDiagnostic>> run_warnings_;
     std::vector<EntryContext> contexts_;
     std::vector<CompiledFile> files_;
     std::vector<CompilerDiagnostic> diagnostics_;

@@ -148,7 +148,7 @@ TEST(TargetOutput, TakesTheSourcesListingFromTheBuildBeforeOnlyWhereTheSourceSta
         SCOPED_TRACE(display_label(format));
         const TargetConfig target = target_of(format);
         const Compiled whole = compile(catalog, target);
-        ASSERT_TRUE(whole.source_listing);
+        ASSERT_TRUE(whole.listings[0]);
         const auto after = [&](const ProjectCatalog& of, const TargetCompileResult& before, const MessageEdits& edits) {
             Compiled built{
                 must(compile_target_locales(of, target, {false, true}, before, Printing::Whole, nullptr, &edits))};
@@ -157,10 +157,10 @@ TEST(TargetOutput, TakesTheSourcesListingFromTheBuildBeforeOnlyWhereTheSourceSta
             return built;
         };
         const Compiled kept = after(catalog, whole, stayed);
-        EXPECT_EQ(kept.source_listing.get(), whole.source_listing.get());
-        EXPECT_EQ(after(catalog, kept, stayed).source_listing.get(), whole.source_listing.get());
-        EXPECT_NE(after(copy, kept, stayed).source_listing.get(), whole.source_listing.get());
-        EXPECT_NE(after(catalog, kept, not_known).source_listing.get(), whole.source_listing.get());
+        EXPECT_EQ(kept.listings[0].get(), whole.listings[0].get());
+        EXPECT_EQ(after(catalog, kept, stayed).listings[0].get(), whole.listings[0].get());
+        EXPECT_NE(after(copy, kept, stayed).listings[0].get(), whole.listings[0].get());
+        EXPECT_NE(after(catalog, kept, not_known).listings[0].get(), whole.listings[0].get());
     }
 }
 

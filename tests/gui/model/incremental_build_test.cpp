@@ -305,6 +305,8 @@ TEST_F(IncrementalBuild, PrintsAgainWhatAnEditTouchedAsAWholeBuildPrintsIt) {
         {"first build", [] {}},
         {"a text in the first run", [&] { at(german, 1) = "m1 = Geändert"; }},
         {"a text that another refers to", [&] { at(german, 5) = "m5 = Bezogen"; }},
+        // Its entry was listed as it is, but resolving changes it now.
+        {"a text that refers to the term now", [&] { at(german, 2) = "m2 = Mit { -brand }"; }},
         {"the term", [&] { german[0] = "-brand = Neue Marke"; }},
         {"an attribute", [&] { at(german, 1040) = "titled = Title de\n    .title = Neue Überschrift"; }},
         {"a comment", [&] { at(german, 7) = "# Andere Notiz\nm7 = Commented de"; }},
