@@ -27,8 +27,10 @@ std::size_t count_severity(const BuildReport& report, Severity severity) {
             runs.push_back(list.subspan(begin, std::min(kCountedAtOnce, list.size() - begin)));
     };
     add_runs(report.diagnostics);
-    for (const TargetCompileResult& target : report.targets)
-        add_runs(target.diagnostics);
+    for (const TargetCompileResult& target : report.targets) {
+        for (std::size_t piece = 0; piece < target.diagnostics.piece_count(); ++piece)
+            add_runs(target.diagnostics.piece(piece));
+    }
     std::vector<std::size_t> counts(runs.size());
     parallel_for(runs.size(), [&](std::size_t run) {
         counts[run] = std::ranges::count(runs[run], severity, &CompilerDiagnostic::severity);
@@ -107,28 +109,18 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
         for (std::size_t i = 0; i < locales; ++i)
             split.in_source_order.push_back(only[i] ? new_split.in_source_order[i] : old_split.in_source_order[i]);
     }
-    // The diagnostics are put in their places side by side: some writers warn of a thousand messages a locale, and
-    // copying those of every locale kept one after another took an edit's build of 40,000 keys some 40 ms.
+    // The diagnostics of the locales kept are shared with the build before, piece by piece where its writer gave them
+    // a piece a locale: some writers warn of a thousand messages a locale, and copying them took an edit's build of
+    // 40,000 keys some 40 ms.
     const std::size_t runs = new_split.diagnostic_ends.size();
-    const auto run_in = [&](std::size_t run) {
-        const LocaleSplit& from = only[run % locales] ? new_split : old_split;
-        return std::pair{run == 0 ? 0 : from.diagnostic_ends[run - 1], from.diagnostic_ends[run]};
-    };
     for (std::size_t run = 0; run < runs; ++run) {
-        const auto [begin, end] = run_in(run);
-        split.diagnostic_ends.push_back((run == 0 ? 0 : split.diagnostic_ends.back()) + end - begin);
+        const bool written = only[run % locales];
+        const LocaleSplit& from = written ? new_split : old_split;
+        const std::size_t begin = run == 0 ? 0 : from.diagnostic_ends[run - 1];
+        result.diagnostics.add_range(written ? fresh.diagnostics : before.diagnostics, begin,
+                                     from.diagnostic_ends[run]);
+        split.diagnostic_ends.push_back(result.diagnostics.size());
     }
-    result.diagnostics.resize(runs == 0 ? 0 : split.diagnostic_ends.back());
-    parallel_for(runs, [&](std::size_t run) {
-        const auto [begin, end] = run_in(run);
-        const auto to =
-            result.diagnostics.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : split.diagnostic_ends[run - 1]);
-        const auto at = [](auto& list, std::size_t index) { return list.begin() + static_cast<std::ptrdiff_t>(index); };
-        if (only[run % locales])
-            std::move(at(fresh.diagnostics, begin), at(fresh.diagnostics, end), to);
-        else
-            std::copy(at(before.diagnostics, begin), at(before.diagnostics, end), to);
-    });
     return result;
 }
 

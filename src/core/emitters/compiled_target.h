@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/heap.h"
 #include "base/packed_texts.h"
+#include "base/shared_pieces.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
@@ -118,7 +119,8 @@ struct TargetCompileResult {
     std::string target_id;
     TargetFormat format = TargetFormat::Fluent;
     std::vector<CompiledFile> files{};
-    std::vector<CompilerDiagnostic> diagnostics{};
+    /// In pieces, which a build after an edit shares with the build before for the locales it kept.
+    SharedPieces<CompilerDiagnostic> diagnostics{};
     /// Set by the writers that can write some locales again alone.
     std::optional<LocaleSplit> split{};
     /// For such a writer that gathers every locale into one file: the texts it made of each locale, in catalog order,

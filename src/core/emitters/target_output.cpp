@@ -208,8 +208,8 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
         auto at = listed.begin();
         for (const auto& [id, message] : messages_of(run)) {
             const bool same = visit_message_entries(
-                id, message, [&](const std::string&, const MessageEntry& entry, const Pattern& pattern,
-                                 std::string_view attribute) {
+                id, message,
+                [&](const std::string&, const MessageEntry& entry, const Pattern& pattern, std::string_view attribute) {
                     if (at == listed.end() || at->refers_to_others || !lists_as_now(*at, entry, pattern, attribute))
                         return false;
                     ++at;
@@ -246,11 +246,12 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
         }
         const auto first = into;
         for (const auto& [id, message] : messages_of(run)) {
-            visit_message_entries(id, message, [&](const std::string& key, const MessageEntry& entry,
-                                                   const Pattern& pattern, std::string_view attribute) {
-                *into++ = make_entry(key, entry, pattern, attribute, separator);
-                return true;
-            });
+            visit_message_entries(id, message,
+                                  [&](const std::string& key, const MessageEntry& entry, const Pattern& pattern,
+                                      std::string_view attribute) {
+                                      *into++ = make_entry(key, entry, pattern, attribute, separator);
+                                      return true;
+                                  });
         }
         for (auto entry = first; entry != into; ++entry)
             resolve_entry(*entry, *resource_, *target_, run_warnings_[run]);
@@ -599,15 +600,9 @@ TargetCompileResult TargetOutput::finish() {
         split.in_source_order.push_back(locale.in_source_order_);
     }
 
-    std::size_t total = 0;
-    for (const auto* lists : {&term_warnings_, &missing_warnings_})
-        for (const Diagnostics& list : *lists)
-            total += list.size();
-    for (const LocaleOutput& locale : locales_)
-        total += locale.diagnostics_.size();
-    result.diagnostics.reserve(total);
+    // A piece for each locale's warnings of each kind, which a build after an edit shares for the locales it keeps.
     const auto add = [&](Diagnostics& list) {
-        std::ranges::move(list, std::back_inserter(result.diagnostics));
+        result.diagnostics.add_piece(std::move(list));
         split.diagnostic_ends.push_back(result.diagnostics.size());
     };
     std::ranges::for_each(term_warnings_, add);

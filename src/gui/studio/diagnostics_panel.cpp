@@ -31,9 +31,9 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
 const CompilerDiagnostic& DiagnosticsRows::diagnostic(std::size_t number) const {
     const auto part = static_cast<std::size_t>(std::ranges::upper_bound(ends, number) - ends.begin());
     const std::size_t first = part == 0 ? 0 : ends[part - 1];
-    const std::vector<CompilerDiagnostic>& listed =
-        part == 0 ? report->diagnostics : report->targets[part - 1].diagnostics;
-    return listed[number - first];
+    if (part == 0)
+        return report->diagnostics[number];
+    return report->targets[part - 1].diagnostics[number - first];
 }
 
 namespace {

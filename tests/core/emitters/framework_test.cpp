@@ -17,7 +17,7 @@ namespace {
 
 using testing::ElementsAre;
 
-std::vector<std::string> summaries(const std::vector<CompilerDiagnostic>& diagnostics) {
+std::vector<std::string> summaries(const SharedPieces<CompilerDiagnostic>& diagnostics) {
     std::vector<std::string> lines;
     for (const CompilerDiagnostic& d : diagnostics)
         lines.push_back(fmt::format("{} {}:{} {}", *d.locale, *d.message_id, d.line.value_or(0), d.message));

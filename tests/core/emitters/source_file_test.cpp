@@ -68,9 +68,10 @@ TEST(SourceFile, WritesOneDefaultAndEachKeyOnce) {
         {SourceFormat::Fluent, "m = { $m0 ->\n    [one] a\n   *[other] c\n}\n\n"},
     };
     for (const auto& [syntax, expected] : cases) {
+        std::vector<CompilerDiagnostic> diagnostics;
+        EXPECT_THAT(serialize_locale_source(imported("m", {{plural}}), syntax, true, diagnostics), EndsWith(expected));
         Compiled result;
-        EXPECT_THAT(serialize_locale_source(imported("m", {{plural}}), syntax, true, result.diagnostics),
-                    EndsWith(expected));
+        result.diagnostics = std::move(diagnostics);
         EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector), ElementsAre(HasSubstr("'[other]' in 'm'")));
     }
 }
