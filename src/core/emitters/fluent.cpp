@@ -16,6 +16,8 @@ namespace tarvelin {
 namespace {
 
 constexpr std::size_t kValueIndent = 4;
+/// The entries printed together on one thread, and taken together from the build before.
+constexpr std::size_t kEntriesARun = 1024;
 constexpr std::size_t kAttributeIndent = 8;
 
 /// A message or term to write. It points into the locale and the ids.
@@ -74,6 +76,12 @@ struct Placement {
     bool grouped = false;
 };
 
+/// What the writer printed of a locale's messages, a piece a run of entries. A build after an edit takes the pieces of
+/// the runs whose messages it did not touch: printing every message again was most of this writer's part of that build.
+struct PrintedRuns {
+    std::vector<std::shared_ptr<const std::string>> pieces;
+};
+
 class FileWriter {
 public:
     FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
@@ -85,12 +93,25 @@ public:
           for_reading_(for_reading),
           entries_a_run_(std::max<std::size_t>(entries_a_run, 1)) {}
 
+    /// Takes the runs of messages that `before`, this locale's printing by the build before, printed, where none of
+    /// `edits`, the messages changed since, lies in them.
+    void take_from(const EntryPrints::Printed* before, const std::vector<std::size_t>* edits) {
+        before_ = before;
+        edits_ = edits;
+    }
+
+    /// Keeps this printing in `printed`, for the next build.
+    void keep_into(EntryPrints::Printed* printed) { kept_ = printed; }
+
     std::string write() const {
         std::vector<std::string> pieces{head()};
         print_in_runs(list_terms(), pieces);
         // Grouping warns of the keys it renames, after the terms' warnings and before the messages'.
-        print_in_runs(foreign_ids_ ? group_messages_for_fluent() : list_messages(), pieces);
-        return join(pieces);
+        std::vector<std::size_t> entry_of;
+        const std::vector<FluentEntry> entries =
+            foreign_ids_ ? group_messages_for_fluent(entry_of) : list_messages(entry_of);
+        const std::vector<std::shared_ptr<const std::string>> messages = print_messages(entries, entry_of);
+        return join(pieces, messages);
     }
 
 private:
@@ -113,18 +134,21 @@ private:
         return entries;
     }
 
-    std::vector<FluentEntry> list_messages() const {
+    /// Each message an entry of its own, as `entry_of` tells by the message's place.
+    std::vector<FluentEntry> list_messages(std::vector<std::size_t>& entry_of) const {
         std::vector<FluentEntry> entries;
         entries.reserve(resource_.messages.size());
-        for (const auto& [id, message] : resource_.messages)
+        for (const auto& [id, message] : resource_.messages) {
+            entry_of.push_back(entries.size());
             fill_entry(entries.emplace_back(FluentEntry{.id = id}), message, value_of(message));
+        }
         return entries;
     }
 
     /// Each message becomes an entry of its own unless its key is `group.name`, when it is an attribute of the entry
     /// `group`. Where each message goes, and the warnings of keys renamed, are found side by side; only gathering the
-    /// messages of an entry is a pass in order.
-    std::vector<FluentEntry> group_messages_for_fluent() const {
+    /// messages of an entry is a pass in order. `entry_of` tells, by the message's place, the entry it went to.
+    std::vector<FluentEntry> group_messages_for_fluent(std::vector<std::size_t>& entry_of) const {
         const auto& messages = resource_.messages.values_container();
         std::vector<Placement> placements(messages.size());
         in_runs(messages.size(), [&](std::size_t i, std::size_t, std::vector<CompilerDiagnostic>& warnings) {
@@ -142,6 +166,7 @@ private:
             const auto& [key, message] = messages[i];
             const auto [id, grouped] = placements[i];
             const auto [position, is_new] = positions.try_emplace(id, entries.size());
+            entry_of.push_back(position->second);
             FluentEntry& entry = is_new ? entries.emplace_back(FluentEntry{.id = id.text}) : entries[position->second];
             if (!grouped) {
                 fill_entry(entry, message, value_of(message));
@@ -174,6 +199,49 @@ private:
         });
     }
 
+    /// The messages' entries printed, a piece a run, as `print_in_runs` prints them; a run that the build before
+    /// printed of as many entries is taken from there unless an edit touched one of its entries, whose messages
+    /// `entry_of` tells.
+    std::vector<std::shared_ptr<const std::string>> print_messages(const std::vector<FluentEntry>& entries,
+                                                                   const std::vector<std::size_t>& entry_of) const {
+        const std::size_t runs = runs_of(entries.size());
+        const PrintedRuns* before = before_ && edits_ && before_->type == &typeid(PrintedRuns) &&
+                                            before_->count == entries.size() && before_->warnings.size() == runs
+                                        ? static_cast<const PrintedRuns*>(before_->items.get())
+                                        : nullptr;
+        std::vector<char> touched(runs, before == nullptr);
+        for (std::size_t at = 0; before && at < edits_->size(); ++at) {
+            const std::size_t message = (*edits_)[at];
+            if (message >= entry_of.size()) {
+                std::ranges::fill(touched, true);
+                break;
+            }
+            touched[entry_of[message] / entries_a_run_] = true;
+        }
+        std::vector<std::shared_ptr<const std::string>> pieces(runs);
+        std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
+        parallel_for(runs, [&](std::size_t run) {
+            if (!touched[run]) {
+                pieces[run] = before->pieces[run];
+                warnings[run] = before_->warnings[run];
+                return;
+            }
+            std::string piece;
+            const std::size_t begin = run * entries_a_run_;
+            for (std::size_t i = begin; i < std::min(entries.size(), begin + entries_a_run_); ++i)
+                write_entry(piece, entries[i], warnings[run]);
+            pieces[run] = std::make_shared<const std::string>(std::move(piece));
+        });
+        if (kept_)
+            *kept_ = {.type = &typeid(PrintedRuns),
+                      .items = std::make_shared<const PrintedRuns>(PrintedRuns{pieces}),
+                      .count = entries.size(),
+                      .warnings = warnings};
+        for (std::vector<CompilerDiagnostic>& run : warnings)
+            std::ranges::move(run, std::back_inserter(diagnostics_));
+        return pieces;
+    }
+
     std::size_t runs_of(std::size_t count) const { return count == 0 ? 0 : (count - 1) / entries_a_run_ + 1; }
 
     /// `visit(i, run, warnings)` of each of `count` items, in runs side by side, since an edit's build writes one
@@ -192,14 +260,19 @@ private:
             std::ranges::move(run, std::back_inserter(diagnostics_));
     }
 
-    static std::string join(const std::vector<std::string>& pieces) {
+    static std::string join(const std::vector<std::string>& pieces,
+                            const std::vector<std::shared_ptr<const std::string>>& more) {
         std::size_t size = 0;
         for (const std::string& piece : pieces)
             size += piece.size();
+        for (const std::shared_ptr<const std::string>& piece : more)
+            size += piece->size();
         std::string out;
         out.reserve(size);
         for (const std::string& piece : pieces)
             out += piece;
+        for (const std::shared_ptr<const std::string>& piece : more)
+            out += *piece;
         return out;
     }
 
@@ -238,6 +311,9 @@ private:
     std::vector<CompilerDiagnostic>& diagnostics_;
     bool for_reading_;
     std::size_t entries_a_run_;
+    const EntryPrints::Printed* before_ = nullptr;
+    const std::vector<std::size_t>* edits_ = nullptr;
+    EntryPrints::Printed* kept_ = nullptr;
     /// One entry may gather messages from several places, so its warnings name none.
     const MessageEntry unplaced_{};
     const Pattern empty_{};
@@ -303,15 +379,27 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
     const std::size_t count = catalog.locales.size();
     std::vector<std::optional<CompiledFile>> files(count);
     std::vector<std::vector<CompilerDiagnostic>> warnings(count);
+    // A build after an edit keeps what it prints of the locales it writes, and takes what the build before printed of
+    // them where their messages stayed and their entries kept their ids.
+    const bool keeps = !only.written.empty();
+    const bool takes = keeps && (!foreign_source || ids_kept) && only.prints && only.edits &&
+                       only.prints->locales.size() == count && only.edits->size() == count;
+    std::vector<std::vector<EntryPrints::Printed>> printed(keeps ? count : 0);
     parallel_for(count, [&](std::size_t i) {
         if (!only.written.empty() && !only.written[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
-        files[i] = CompiledFile{resource.locale.tag() + ".ftl",
-                                serialize_locale_ftl(resource, target, ids.get(), warnings[i], true)};
+        FileWriter writer(resource, target, ids.get(), warnings[i], true, kEntriesARun);
+        if (takes && only.prints->locales[i].size() == 1 && (*only.edits)[i])
+            writer.take_from(&only.prints->locales[i].front(), &*(*only.edits)[i]);
+        if (keeps)
+            writer.keep_into(&printed[i].emplace_back());
+        files[i] = CompiledFile{resource.locale.tag() + ".ftl", writer.write()};
     });
     TargetCompileResult result{target.id, target.format};
     result.fluent_ids = std::move(ids);
+    if (keeps)
+        result.entry_prints = std::make_shared<const EntryPrints>(EntryPrints{.locales = std::move(printed)});
     result.split = LocaleSplit{.file_ends = {0}};
     for (std::optional<CompiledFile>& file : files) {
         if (file)
@@ -319,7 +407,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         result.split->file_ends.push_back(result.files.size());
     }
     for (auto& list : warnings) {
-        std::ranges::move(list, std::back_inserter(result.diagnostics));
+        result.diagnostics.add_piece(std::move(list));
         result.split->diagnostic_ends.push_back(result.diagnostics.size());
     }
     return result;

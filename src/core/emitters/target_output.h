@@ -164,7 +164,7 @@ private:
     std::size_t index_ = 0;
     bool is_source_ = false;
     std::vector<FlattenedEntry> entries_;
-    /// For the source: the listing that it took from the build before, or that it gave to the result.
+    /// The listing that the source took from the build before, or that the locale gave to the result.
     std::shared_ptr<const LocaleListing> taken_;
     /// By run of messages, as `LocaleListing` has them: kept where the result keeps the listing.
     std::vector<std::size_t> run_ends_;

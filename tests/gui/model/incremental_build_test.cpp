@@ -416,6 +416,18 @@ TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
                   "locales = [\"en\", \"de\", \"fr\"]\n" +
                       target_toml("fluent", "fluent", "out/fluent"));
     }
+    // Messages for several runs of entries, some of them another's attribute once written.
+    int edited_text = -1;
+    int edited_tip = -1;
+    const auto many = [&](const std::string& tag, bool edited) {
+        std::string text;
+        for (int i = 0; i < 1200; ++i) {
+            text += fmt::format("f{0} = {1} {0} {2}\n", i, edited && i == edited_text ? "Changed" : "Text", tag);
+            if (i % 10 == 0)
+                text += fmt::format("f{0}.tip = {1} {0} {2}\n", i, edited && i == edited_tip ? "Changed" : "Tip", tag);
+        }
+        return text;
+    };
     std::map<std::string, std::string> sources{
         {"en/a.mf2", "menu.file.open = Open\nmenu.file.save = Save\ntitle = App\n"},
         {"de/a.mf2", "menu.file.open = Öffnen\nmenu.file.save = Sichern\nmenu-file-save = Nur hier\n"},
@@ -430,13 +442,18 @@ TEST_F(IncrementalBuild, NamesFluentMessagesOfAnotherSyntaxAsAWholeBuildDoes) {
         {"a key whose id another took", [&] { sources["fr/a.mf2"] += "menu-file-open = Seul\n"; }},
         {"another text edited", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\nmenu-file-open = Seul\n"; }},
         {"the key gone", [&] { sources["fr/a.mf2"] = "menu.file.open = Ouvre\n"; }},
+        {"a text among many", [&] { edited_text = 7; }},
+        // An entry is printed with the others of its run: one that gathers another message as its attribute must be
+        // printed again when only that message changed.
+        {"a message that is another's attribute", [&] { edited_tip = 1000; }},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const auto& [what, step] = steps[i];
         step();
         for (const auto& [file, text] : sources) {
+            const std::string more = file.starts_with("fr/") ? "" : many(file.substr(0, 2), file == "de/a.mf2");
             for (const std::string project : {"kept", "whole"})
-                dir.write(project + "/locales/" + file, text);
+                dir.write(project + "/locales/" + file, text + more);
         }
         // Every other build after a quiet spell, which leaves the locales not edited unparsed.
         if (i % 2 == 0)
