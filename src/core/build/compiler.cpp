@@ -168,7 +168,7 @@ ProjectStatusSummary status_after(const ProjectCatalog& catalog, const Protected
     LocaleMask changed(changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i)
         changed[i] = changes[i] != LocaleChange::Kept;
-    return compute_project_status_after(catalog, matcher, before.status, changed);
+    return compute_project_status_after(catalog, matcher, before.status, changed, &last.catalog.edits);
 }
 
 BuildReport start_report(const TarvelinConfig& config, const ProjectCatalog& catalog) {

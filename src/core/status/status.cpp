@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -80,15 +82,23 @@ void count_state(LocaleStatusSummary& summary, const std::string& key, LocaleIte
     }
 }
 
-/// The summary of a target locale, handing `set` the status of each message in it, by the message's place.
+/// The summary of a target locale, handing `set` the status of each message in it, by the message's place. Given
+/// `column`, the locale's place in `messages`, it hands only the statuses of the keys that `affected` tells, and counts
+/// the others as they are there.
 template <class Set>
 LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleItems& source_items,
-                                     const MessageStatuses& messages, const Set& set) {
+                                     const MessageStatuses& messages, const Set& set,
+                                     std::optional<std::size_t> column = std::nullopt,
+                                     const std::function<bool(const std::string& key)>& affected = {}) {
     const LocaleItems items = flatten_locale_items(target.messages);
     const DuplicateSpans duplicates(target);
     LocaleStatusSummary summary = start_summary(target, messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const MessageStatusEntry& message = messages[i];
+        if (column && !affected(message.key)) {
+            count_state(summary, message.key, message.locales[*column].state);
+            continue;
+        }
         LocaleItemStatus status;
         status.locale = summary.locale;
         status.duplicate_spans = duplicates.of(message.key);
@@ -110,6 +120,29 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
     summary.counts.missing = summary.missing_keys.size();
     summary.counts.extra = summary.extra_keys.size();
     return summary;
+}
+
+/// Of `target`, the messages that `edits` tells changed, by their places among its messages; null where not known.
+const std::vector<std::size_t>* edits_of(const ProjectCatalog& catalog, const MessageEdits& edits,
+                                         const LocaleResource& target) {
+    const auto index = static_cast<std::size_t>(&target - catalog.locales.data());
+    if (edits.size() != catalog.locales.size() || index >= edits.size() || !edits[index])
+        return nullptr;
+    const std::vector<std::size_t>& edited = *edits[index];
+    const bool in_range = std::ranges::all_of(edited, [&](std::size_t m) { return m < target.messages.size(); });
+    return in_range ? &edited : nullptr;
+}
+
+/// Whether an item of `key` may come from a message of `ids`: as its value, under the id, or as one of its
+/// attributes, under "id.name". An id may hold dots itself, so each part of the key before a dot is asked.
+bool may_be_of(std::string_view key, const StringSet& ids) {
+    for (std::size_t dot = key.size(); dot != std::string_view::npos; dot = key.rfind('.', dot - 1)) {
+        if (ids.contains(key.substr(0, dot)))
+            return true;
+        if (dot == 0)
+            break;
+    }
+    return false;
 }
 
 std::vector<const LocaleResource*> target_resources(const ProjectCatalog& catalog) {
@@ -197,7 +230,8 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
 }
 
 ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
-                                                  const ProjectStatusSummary& before, const LocaleMask& changed) {
+                                                  const ProjectStatusSummary& before, const LocaleMask& changed,
+                                                  const MessageEdits* edits) {
     const LocaleResource* source = catalog.source_resource();
     const std::vector<const LocaleResource*> targets = target_resources(catalog);
     // Which columns to compute again, by the locales' places among the targets.
@@ -223,20 +257,38 @@ ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog,
         .source_locale = before.source_locale, .locales = before.locales, .messages = before.messages};
     if (!columns.empty()) {
         const LocaleItems source_items = flatten_locale_items(source->messages);
-        std::vector<std::vector<LocaleItemStatus>> fresh(columns.size());
+        // By column, the statuses computed again, with their messages' places.
+        std::vector<std::vector<std::pair<std::size_t, LocaleItemStatus>>> fresh(columns.size());
         parallel_for(columns.size(), [&](std::size_t i) {
-            fresh[i].resize(project.messages.size());
+            const LocaleResource& target = *targets[columns[i]];
+            const auto set = [&](std::size_t m, LocaleItemStatus status) {
+                fresh[i].emplace_back(m, std::move(status));
+            };
+            // A locale whose edited messages are known keeps the status of every other message: each status depends on
+            // the locale's item of that key alone, and the source stayed.
+            const std::vector<std::size_t>* edited = edits ? edits_of(catalog, *edits, target) : nullptr;
+            if (!edited || !target.duplicates.empty()) {
+                project.locales[1 + columns[i]] = summarize_target(target, source_items, project.messages, set);
+                return;
+            }
+            StringSet ids;
+            for (const std::size_t index : *edited)
+                ids.insert(target.messages.values_container()[index].first);
             project.locales[1 + columns[i]] =
-                summarize_target(*targets[columns[i]], source_items, project.messages,
-                                 [&](std::size_t m, LocaleItemStatus status) { fresh[i][m] = std::move(status); });
+                summarize_target(target, source_items, project.messages, set, columns[i],
+                                 [&](const std::string& key) { return may_be_of(key, ids); });
         });
         const std::size_t runs = project.messages.run_count();
         parallel_for(runs, [&](std::size_t run) {
-            const std::size_t end = std::min(project.messages.size(), (run + 1) * MessageStatuses::kRun);
-            for (std::size_t m = run * MessageStatuses::kRun; m < end; ++m) {
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    if (project.messages[m].locales[columns[i]] != fresh[i][m])
-                        project.messages.changed(m).locales[columns[i]] = std::move(fresh[i][m]);
+            const std::size_t begin = run * MessageStatuses::kRun;
+            const std::size_t end = std::min(project.messages.size(), begin + MessageStatuses::kRun);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                // In the order of their messages, so each run finds its own with a search.
+                auto& statuses = fresh[i];
+                auto at = std::ranges::lower_bound(statuses, begin, {}, [](const auto& item) { return item.first; });
+                for (; at != statuses.end() && at->first < end; ++at) {
+                    if (project.messages[at->first].locales[columns[i]] != at->second)
+                        project.messages.changed(at->first).locales[columns[i]] = std::move(at->second);
                 }
             }
         });

@@ -139,9 +139,11 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
 
 /// The same after `before`, the status of a catalog with the same locales, in which only the locales of `changed`
 /// (in catalog order) may differ, the source not among them, computed with the same matcher: their columns are
-/// computed again, and only the runs of messages whose status changed are copied.
+/// computed again, and only the runs of messages whose status changed are copied. Where `edits` tells which messages of
+/// such a locale changed since `before`, only the statuses those messages give are computed again.
 ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher,
-                                                  const ProjectStatusSummary& before, const LocaleMask& changed);
+                                                  const ProjectStatusSummary& before, const LocaleMask& changed,
+                                                  const MessageEdits* edits = nullptr);
 
 // Sums over several projects, in which a locale that they share counts once.
 SyncKeysStats sync_keys_stats_for_summaries(std::span<const ProjectStatusSummary* const> summaries);

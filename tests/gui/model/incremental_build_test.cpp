@@ -247,6 +247,13 @@ TEST_F(IncrementalBuild, GivesAfterEachOfTheseEditsWhatAWholeBuildGives) {
         {"a comment in a locale", [&] { files[3].second[0] = "# Greeting\nhello = Salut"; }},
         {"a comment in a locale before it", [&] { files[1].second[0] = "# Gruß\nhello = Hallo"; }},
         {"that comment gone", [&] { files[1].second[0] = "hello = Hallo"; }},
+        {"an attribute in two locales",
+         [&] {
+             files[0].second.push_back("titled = Title\n    .tip = Tip");
+             files[1].second.push_back("titled = Titel\n    .tip = Hinweis");
+         }},
+        // The status of the attribute alone changes.
+        {"the attribute given the source's text", [&] { files[1].second.back() = "titled = Titel\n    .tip = Tip"; }},
     };
     // Each edit after the build before kept parsed, then all again after one that kept only digests, when the locales
     // not edited are left unparsed unless a writer needs them.
