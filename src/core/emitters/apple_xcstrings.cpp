@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -118,17 +120,18 @@ std::string print_localization(const EntryContext& entry, std::string_view tag) 
 GatheredLayout lay_out_by_key(const TargetOutput& output) {
     std::vector<std::vector<GatheredLayout::Text>> records;
     GatheredLayout layout;
-    std::vector<std::optional<std::size_t>> positions(output.keys().size());
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    layout.record_of_key.assign(output.keys().size(), kNone);
     for (const LocaleOutput& locale : output.locales()) {
         std::uint32_t index = 0;
         for (const EntryContext& entry : locale.entries()) {
-            std::optional<std::size_t>& position = positions[entry.entry().key_index];
-            if (!position) {
-                position = records.size();
+            std::uint32_t& position = layout.record_of_key[entry.entry().key_index];
+            if (position == kNone) {
+                position = static_cast<std::uint32_t>(records.size());
                 records.emplace_back();
                 layout.keys.push_back(entry.key());
             }
-            records[*position].push_back({static_cast<std::uint32_t>(locale.index()), index++});
+            records[position].push_back({static_cast<std::uint32_t>(locale.index()), index++});
         }
     }
     for (const std::vector<GatheredLayout::Text>& texts : records) {
@@ -178,13 +181,40 @@ void gather_comments(const TargetOutput& output, GatheredLayout& layout) {
     }
 }
 
+/// The records of `layout`, laid out by the build before, whose comment the locales `written` may have changed since:
+/// those of their entries edited, whose comments are their messages'. Every record where that is not known, as for a
+/// key that the source lacks: the source's keys alone are numbered as they were when the layout was made, whichever
+/// locales are listed.
+std::vector<std::size_t> records_edited(const TargetOutput& output, const LocaleMask& written,
+                                        const GatheredLayout& layout) {
+    const std::size_t source_keys = output.source() ? output.source()->entries().size() : 0;
+    std::vector<std::size_t> records;
+    bool known = layout.record_of_key.size() >= source_keys;
+    for (const LocaleOutput& locale : output.locales()) {
+        for (std::size_t i = 0; known && written[locale.index()] && i < locale.entries().size(); ++i) {
+            const FlattenedEntry& entry = locale.entries()[i].entry();
+            if (!locale.edited(entry))
+                continue;
+            known = entry.key_index < source_keys && layout.record_of_key[entry.key_index] < layout.record_ends.size();
+            records.push_back(known ? layout.record_of_key[entry.key_index] : 0);
+        }
+    }
+    if (!known) {
+        records.resize(layout.record_ends.size());
+        std::iota(records.begin(), records.end(), std::size_t{0});
+    }
+    std::ranges::sort(records);
+    records.erase(std::ranges::unique(records).begin(), records.end());
+    return records;
+}
+
 /// `kept`, the layout of the build before, with the comments that the locales written give its records now: shared
 /// with that build while they are its own, as after most edits, and copied only when one changed. None when a comment
 /// of a locale kept would be needed and is not known.
 std::shared_ptr<const GatheredLayout> comments_after(const TargetOutput& output, const LocaleMask& written,
                                                      std::shared_ptr<const GatheredLayout> kept) {
     std::shared_ptr<GatheredLayout> changed;
-    for (std::size_t r = 0; r < kept->record_ends.size(); ++r) {
+    for (const std::size_t r : records_edited(output, written, *kept)) {
         const std::optional<Comment> comment = comment_of(output, written, *kept, kept.get(), r);
         if (!comment)
             return nullptr;

@@ -84,6 +84,8 @@ struct GatheredLayout {
     /// comment.
     std::vector<std::optional<std::uint32_t>> comment_locales{};
     std::vector<std::string> comments{};
+    /// By key, for a writer whose records are its keys: the key's record.
+    std::vector<std::uint32_t> record_of_key{};
 
     /// Where the `i`th record's texts begin.
     std::size_t record_begin(std::size_t i) const { return i == 0 ? 0 : record_ends[i - 1]; }

@@ -16,9 +16,9 @@ namespace tarvelin {
 namespace {
 
 constexpr std::size_t kValueIndent = 4;
+constexpr std::size_t kAttributeIndent = 8;
 /// The entries printed together on one thread, and taken together from the build before.
 constexpr std::size_t kEntriesARun = 1024;
-constexpr std::size_t kAttributeIndent = 8;
 
 /// A message or term to write. It points into the locale and the ids.
 struct FluentEntry {
