@@ -540,7 +540,8 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
     std::filesystem::rename(dir / "app-away", dir / "app");
     ASSERT_TRUE(
         gui->wait_until([&] { return !active().missing && active().status().kind == CompileStatus::UpToDate; }));
-    EXPECT_TRUE(shows_german());
+    // The tree is listed again apart from the compile, which may be done first.
+    EXPECT_TRUE(gui->wait_until(shows_german));
 }
 
 TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBringsItBack) {
