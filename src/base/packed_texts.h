@@ -10,9 +10,20 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvelin {
+
+/// Room for at least `bytes` of texts, and how much it has: the room of a list let go lately where it fits.
+std::pair<char*, std::size_t> take_text_room(std::size_t bytes);
+/// Lets go of room that `take_text_room` gave, keeping the room of a few large lists for the next ones.
+void give_back_text_room(char* room, std::size_t capacity);
+
+struct TextRoomGiveBack {
+    std::size_t capacity;
+    void operator()(char* room) const { give_back_text_room(room, capacity); }
+};
 
 /// A list of texts kept for a long while, one after another in one buffer. Hundreds of thousands of short texts
 /// kept each as a string of its own take two to three times their bytes, a block and a string's header apiece.
@@ -71,7 +82,10 @@ private:
     static constexpr std::size_t kRun = 4096;
 
     /// Room for `bytes`, left as it is: every byte is copied over.
-    void allocate(std::size_t bytes) { bytes_.reset(new char[bytes]); }
+    void allocate(std::size_t bytes) {
+        const auto [room, capacity] = take_text_room(bytes);
+        bytes_ = std::unique_ptr<char[], TextRoomGiveBack>(room, TextRoomGiveBack{capacity});
+    }
 
     /// Puts `text` after the texts so far, in the room allocated for it.
     void append(const std::string& text) {
@@ -106,7 +120,7 @@ private:
         });
     }
 
-    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<char[], TextRoomGiveBack> bytes_;
     std::size_t byte_size_ = 0;
     std::vector<std::size_t> ends_;
 };
