@@ -204,7 +204,7 @@ std::vector<std::size_t> records_edited(const TargetOutput& output, const Locale
         std::iota(records.begin(), records.end(), std::size_t{0});
     }
     std::ranges::sort(records);
-    records.erase(std::ranges::unique(records).begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
     return records;
 }
 
