@@ -390,8 +390,9 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
             return;
         const LocaleResource& resource = catalog.locales[i];
         FileWriter writer(resource, target, ids.get(), warnings[i], true, kEntriesARun);
-        if (takes && only.prints->locales[i].size() == 1 && (*only.edits)[i])
-            writer.take_from(&only.prints->locales[i].front(), &*(*only.edits)[i]);
+        if (const std::vector<std::size_t>* edits = takes ? edits_of(only.edits, i) : nullptr;
+            edits && only.prints->locales[i].size() == 1)
+            writer.take_from(&only.prints->locales[i].front(), edits);
         if (keeps)
             writer.keep_into(&printed[i].emplace_back());
         files[i] = CompiledFile{resource.locale.tag() + ".ftl", writer.write()};

@@ -61,13 +61,6 @@ const LocaleListing* listing_before(const LocaleSelection& only, std::size_t ind
     return listing.separator == separator ? &listing : nullptr;
 }
 
-/// The messages of the locale at `index` that changed since the build before `only`; null where that is not known.
-const std::vector<std::size_t>* edits_of(const LocaleSelection& only, std::size_t index) {
-    if (!only.edits || index >= only.edits->size() || !(*only.edits)[index])
-        return nullptr;
-    return &*(*only.edits)[index];
-}
-
 /// Whether `entry` lists the entry of `message` that `pattern` and `attribute` make, as it is now. Only the addresses
 /// are compared, since the entry may point into a copy gone since.
 bool lists_as_now(const FlattenedEntry& entry, const MessageEntry& message, const Pattern& pattern,
@@ -82,7 +75,7 @@ bool lists_as_now(const FlattenedEntry& entry, const MessageEntry& message, cons
 /// elsewhere.
 std::shared_ptr<const LocaleListing> listing_kept(const LocaleSelection& only, std::size_t source,
                                                   const LocaleResource& resource, std::string_view separator) {
-    const std::vector<std::size_t>* edits = edits_of(only, source);
+    const std::vector<std::size_t>* edits = edits_of(only.edits, source);
     const LocaleListing* listing = listing_before(only, source, separator);
     if (!edits || !edits->empty() || !listing)
         return nullptr;
@@ -186,7 +179,7 @@ void LocaleOutput::visit_in_runs(std::size_t count,
 }
 
 void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleListing* before,
-                                    const std::vector<std::size_t>* edits) {
+                                    const std::vector<std::size_t>* edits, bool kept) {
     const auto& messages = resource_->messages.values_container();
     const std::size_t runs = (messages.size() + kPrintRun - 1) / kPrintRun;
     if (!edits || !before || before->run_ends.size() != runs || before->run_warnings.size() != runs)
@@ -256,8 +249,15 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
         for (auto entry = first; entry != into; ++entry)
             resolve_entry(*entry, *resource_, *target_, run_warnings_[run]);
     });
-    for (const std::vector<CompilerDiagnostic>& run : run_warnings_)
-        diagnostics_.insert(diagnostics_.end(), run.begin(), run.end());
+    // A listing that the result keeps holds its warnings too; a whole build's moves them to the locale's.
+    for (std::vector<CompilerDiagnostic>& run : run_warnings_) {
+        if (kept)
+            diagnostics_.insert(diagnostics_.end(), run.begin(), run.end());
+        else
+            std::ranges::move(run, std::back_inserter(diagnostics_));
+    }
+    if (!kept)
+        run_warnings_.clear();
 }
 
 const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& type, std::size_t count) const {
@@ -391,7 +391,8 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         if (writes(locale) || locale.is_source_) {
             const bool from_before = all_locales_ && !only_.empty();
             locale.list_and_resolve(separator, from_before ? listing_before(only, locale.index_, separator) : nullptr,
-                                    from_before ? edits_of(only, locale.index_) : nullptr);
+                                    from_before ? edits_of(only.edits, locale.index_) : nullptr,
+                                    from_before && writes(locale));
         } else {
             locale.entries_ = list_locale_entries(*locale.resource_, separator);
         }

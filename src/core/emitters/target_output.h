@@ -155,9 +155,10 @@ private:
     /// Its entries as listed: its own, or those of `taken_`.
     const std::vector<FlattenedEntry>& listed() const { return taken_ ? taken_->entries : entries_; }
     /// Lists and resolves the entries, those of the runs of messages that `before`, this locale's listing by the build
-    /// before, lists as they are now taken from there when none of `edits` lies in them.
+    /// before, lists as they are now taken from there when none of `edits` lies in them. Keeps the runs' warnings
+    /// where the result will keep the listing, as `kept` tells.
     void list_and_resolve(std::string_view separator, const LocaleListing* before,
-                          const std::vector<std::size_t>* edits);
+                          const std::vector<std::size_t>* edits, bool kept);
 
     const LocaleResource* resource_ = nullptr;
     const TargetConfig* target_ = nullptr;

@@ -28,6 +28,11 @@ using LocaleMask = std::vector<bool>;
 /// order; none where that is not known.
 using MessageEdits = std::vector<std::optional<std::vector<std::size_t>>>;
 
+/// Of the locale at `index`, the messages that `edits` tells changed; null where it does not tell them.
+inline const std::vector<std::size_t>* edits_of(const MessageEdits* edits, std::size_t index) {
+    return edits && index < edits->size() && (*edits)[index] ? &*(*edits)[index] : nullptr;
+}
+
 /// The locales that a writer of locales apart writes, and of the others those it still lists because they bring keys
 /// that no locale before them has.
 struct LocaleSelection {

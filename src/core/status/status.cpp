@@ -123,14 +123,12 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
 }
 
 /// Of `target`, the messages that `edits` tells changed, by their places among its messages; null where not known.
-const std::vector<std::size_t>* edits_of(const ProjectCatalog& catalog, const MessageEdits& edits,
-                                         const LocaleResource& target) {
+const std::vector<std::size_t>* edited_messages(const ProjectCatalog& catalog, const MessageEdits& edits,
+                                                const LocaleResource& target) {
     const auto index = static_cast<std::size_t>(&target - catalog.locales.data());
-    if (edits.size() != catalog.locales.size() || index >= edits.size() || !edits[index])
-        return nullptr;
-    const std::vector<std::size_t>& edited = *edits[index];
-    const bool in_range = std::ranges::all_of(edited, [&](std::size_t m) { return m < target.messages.size(); });
-    return in_range ? &edited : nullptr;
+    const std::vector<std::size_t>* edited = edits.size() == catalog.locales.size() ? edits_of(&edits, index) : nullptr;
+    const auto in_range = [&](std::size_t m) { return m < target.messages.size(); };
+    return edited && std::ranges::all_of(*edited, in_range) ? edited : nullptr;
 }
 
 /// Whether an item of `key` may come from a message of `ids`: as its value, under the id, or as one of its
@@ -266,7 +264,7 @@ ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog,
             };
             // A locale whose edited messages are known keeps the status of every other message: each status depends on
             // the locale's item of that key alone, and the source stayed.
-            const std::vector<std::size_t>* edited = edits ? edits_of(catalog, *edits, target) : nullptr;
+            const std::vector<std::size_t>* edited = edits ? edited_messages(catalog, *edits, target) : nullptr;
             if (!edited || !target.duplicates.empty()) {
                 project.locales[1 + columns[i]] = summarize_target(target, source_items, project.messages, set);
                 return;
