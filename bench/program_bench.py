@@ -230,6 +230,14 @@ def output_times(project):
     return times
 
 
+def modified(path):
+    """The modification time of a file, or 0 once it is gone."""
+    try:
+        return path.stat().st_mtime_ns
+    except FileNotFoundError:
+        return 0
+
+
 def measure(program, source_project, scratch, keys, edited, sqlite_handler=False):
     home = scratch / "home"
     project = home / "project"
@@ -287,13 +295,14 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                          interval=0.005)
                 times.append((time.monotonic() - typed) * 1000)
                 if outputs:
-                    # Every output of the edited locale is written again; those of the others are left alone.
-                    def rewritten():
-                        now = output_times(project)
-                        return all(now.get(path, 0) != written for path, written in outputs.items()
-                                   if f"/{locale}" in str(path.relative_to(project / "out")) or
-                                   f"{locale}." in path.name or f"_{locale}" in path.name)
-                    wait_for(rewritten, "the outputs", process, interval=0.005)
+                    # Every output of the edited locale is written again; those of the others are left alone. Only
+                    # those are looked at: walking every output, 4 ms of a core each 5 ms, loaded the machine
+                    # beside the compile that it times.
+                    awaited = {path: written for path, written in outputs.items()
+                               if f"/{locale}" in str(path.relative_to(project / "out")) or
+                               f"{locale}." in path.name or f"_{locale}" in path.name}
+                    wait_for(lambda: all(modified(path) != written for path, written in awaited.items()),
+                             "the outputs", process, interval=0.005)
                     output_delays.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
