@@ -197,13 +197,15 @@ Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const
     // The landings are a build's few outputs, the sources many thousands: each landing is spelt as a source would be
     // and looked for among them.
     std::vector<bool> sources(landings.size(), false);
+    // The locales' folders lie side by side: where they lead is looked up once, and each of them then costs a look.
+    PathResolver resolver;
     for (const auto& [locale, files] : discovered) {
         const std::string folder = (source_folder / locale.tag()).native() + '/';
         bool below_folder = false;
         for (const Path& file : files) {
             // The flat file beside the folder may be a link.
             if (!file.native().starts_with(folder)) {
-                const Path resolved = resolved_path(file);
+                const Path resolved = resolver.resolve(file);
                 for (std::size_t i = 0; i < landings.size(); ++i)
                     sources[i] = sources[i] || landings[i] == resolved;
             }
@@ -212,7 +214,7 @@ Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const
         if (!below_folder)
             continue;
         // Listed as regular files, in folders listed as folders: no link on the way but the locale's folder.
-        const std::string resolved_folder = (resolved_path(folder) / "").native();
+        const std::string resolved_folder = (resolver.resolve(source_folder / locale.tag()) / "").native();
         for (std::size_t i = 0; i < landings.size(); ++i) {
             const std::string_view landing = landings[i].native();
             if (sources[i] || !landing.starts_with(resolved_folder))

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace tarvelin {
 namespace {
@@ -125,7 +125,8 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     TRY_ASSIGN(const std::vector<bool> over_sources, land_on_sources(project.boundary, project.config, destinations,
                                                                      project.sources ? &*project.sources : nullptr));
     const Path config_file = resolved_path(project.location.config_path);
-    std::map<Path, const Output*> taken;
+    // By their spelling: resolved, one place has one.
+    std::unordered_map<std::string_view, const Output*> taken;
     bool shared = false;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const Output& output = outputs[i];
@@ -134,7 +135,7 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
             return fail(would_overwrite(output, "a source file"));
         if (destination == config_file)
             return fail(would_overwrite(output, "the configuration file"));
-        const auto [first, is_first] = taken.emplace(destination, &output);
+        const auto [first, is_first] = taken.emplace(destination.native(), &output);
         if (!is_first) {
             TRY_ASSIGN(const bool same, same_contents(*first->second, output));
             if (!same)

@@ -1,14 +1,17 @@
 #include "gui/model/compile_pipeline.h"
 
 #include "base/log.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/build/lock.h"
 #include "core/build/outputs.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <atomic>
 #include <map>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace tarvelin {
 namespace {
@@ -16,17 +19,18 @@ namespace {
 /// What a written output looked like on disk, to tell whether someone changed it since.
 struct FileStamp {
     Path path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
+    off_t size = 0;
+    std::int64_t modified_seconds = 0;
+    std::int64_t modified_nanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 
+/// The stamp of a regular file, from one look at it.
 std::optional<FileStamp> stamp_of(const Path& path) {
-    std::error_code error;
-    FileStamp stamp{path, std::filesystem::file_size(path, error)};
-    if (!error)
-        stamp.modified = std::filesystem::last_write_time(path, error);
-    return error ? std::nullopt : std::optional(stamp);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{path, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
 
 /// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
@@ -72,25 +76,37 @@ private:
     std::map<Path, std::shared_ptr<KeptProject>> projects_;
 };
 
+/// The stamps of every output, looked at side by side; none when one cannot be looked at.
 std::vector<FileStamp> output_stamps(const CompiledProject& project, const BuildReport& report) {
-    std::vector<FileStamp> stamps;
+    std::vector<Path> paths;
     for (const TargetCompileResult& result : report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
-        for (const CompiledFile& file : result.files) {
-            if (const std::optional<FileStamp> stamp =
-                    target ? stamp_of(resolve_output_file_path(project.location.root, *target, file)) : std::nullopt)
-                stamps.push_back(*stamp);
-            else
-                return {};
-        }
+        if (!target)
+            return {};
+        for (const CompiledFile& file : result.files)
+            paths.push_back(resolve_output_file_path(project.location.root, *target, file));
+    }
+    std::vector<std::optional<FileStamp>> looked(paths.size());
+    parallel_for(paths.size(), [&](std::size_t i) { looked[i] = stamp_of(paths[i]); });
+    std::vector<FileStamp> stamps;
+    stamps.reserve(looked.size());
+    for (std::optional<FileStamp>& stamp : looked) {
+        if (!stamp)
+            return {};
+        stamps.push_back(std::move(*stamp));
     }
     return stamps;
 }
 
-/// Whether the outputs are still on disk as the build that kept them left them.
+/// Whether the outputs are still on disk as the build that kept them left them. Some hundreds of files, looked at
+/// side by side before every build after an edit.
 bool outputs_unchanged(const std::vector<FileStamp>& stamps) {
-    return !stamps.empty() &&
-           std::ranges::all_of(stamps, [](const FileStamp& stamp) { return stamp_of(stamp.path) == stamp; });
+    std::atomic<bool> unchanged = !stamps.empty();
+    parallel_for(stamps.size(), [&](std::size_t i) {
+        if (unchanged.load(std::memory_order_relaxed) && stamp_of(stamps[i].path) != stamps[i])
+            unchanged.store(false, std::memory_order_relaxed);
+    });
+    return unchanged.load();
 }
 
 } // namespace
