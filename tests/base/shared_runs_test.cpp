@@ -79,14 +79,35 @@ TEST(SharedRuns, HoldsItsItemsInOrderAtEverySizeAroundARunsEnd) {
     EXPECT_THROW(static_cast<void>(numbered(4).at(4)), std::out_of_range);
 }
 
-// A long list is packed in runs side by side, a short one or one that cannot be indexed in one go: each gives its texts
-// back in order, the empty ones too, whatever list they came from.
+std::vector<std::string> numbered_texts(std::size_t size) {
+    std::vector<std::string> texts(size);
+    for (std::size_t i = 0; i < size; ++i)
+        texts[i] = i % 7 == 3 ? "" : std::string(i % 13, 'a') + std::to_string(i);
+    return texts;
+}
+
+std::vector<std::string> texts_of(const PackedTexts& list) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        texts.emplace_back(list[i]);
+    return texts;
+}
+
+// A list is packed in runs side by side, from strings or from groups of them: each gives its texts back in order, the
+// empty ones too, whatever list they came from.
 TEST(PackedTexts, GiveEveryTextBackAtEverySizeAroundARunsEnd) {
-    for (const std::size_t size : {0, 1, 8191, 8192, 8193, 12289, 20000}) {
-        std::vector<std::string> texts(size);
-        for (std::size_t i = 0; i < size; ++i)
-            texts[i] = i % 7 == 3 ? "" : std::string(i % 13, 'a') + std::to_string(i);
-        const PackedTexts packed[] = {PackedTexts(texts), PackedTexts(SharedRuns<std::string>(std::vector(texts)))};
+    constexpr std::size_t kRun = PackedTexts::kRun;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kRun - 1, kRun, kRun + 1, 3 * kRun + 1, std::size_t{5000}}) {
+        const std::vector<std::string> texts = numbered_texts(size);
+        std::vector<std::vector<std::string>> groups(1);
+        for (const std::string& text : texts) {
+            groups.back().push_back(text);
+            if (text.size() % 5 == 0)
+                groups.emplace_back();
+        }
+        const PackedTexts packed[] = {PackedTexts(texts), PackedTexts(SharedRuns<std::string>(std::vector(texts))),
+                                      PackedTexts(groups)};
         for (const PackedTexts& list : packed) {
             ASSERT_EQ(list.size(), size);
             std::vector<std::string> back;
@@ -99,6 +120,26 @@ TEST(PackedTexts, GiveEveryTextBackAtEverySizeAroundARunsEnd) {
             EXPECT_EQ(list.byte_size(), bytes) << size;
         }
     }
+}
+
+// Packed again after its second run changed, a list shares the runs marked taken with the list before, and packs the
+// others, a last run of another length too.
+TEST(PackedTexts, ShareWithTheListBeforeOnlyTheWholeRunsTaken) {
+    constexpr std::size_t kRun = PackedTexts::kRun;
+    const std::vector<std::string> first = numbered_texts(3 * kRun + 5);
+    std::vector<std::string> second = first;
+    for (std::size_t i = kRun; i < 2 * kRun; ++i)
+        second[i] += " edited";
+    second.push_back("added");
+    const PackedTexts before(first);
+    const PackedTexts after(second, &before, {true, false, true, true});
+    EXPECT_EQ(texts_of(after), second);
+    EXPECT_EQ(after.byte_size(), PackedTexts(second).byte_size());
+    EXPECT_TRUE(after.shares_text(before, 0));
+    EXPECT_TRUE(after.shares_text(before, 2 * kRun + 1));
+    EXPECT_FALSE(after.shares_text(before, kRun));
+    EXPECT_FALSE(after.shares_text(before, 3 * kRun));
+    EXPECT_FALSE(PackedTexts(first).shares_text(before, 0));
 }
 
 } // namespace

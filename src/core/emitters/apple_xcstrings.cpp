@@ -338,7 +338,9 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
                                                    layout.comments[r] != earlier.comments[r]);
             for (std::size_t t = layout.record_begin(r); !differs && t < layout.record_ends[r]; ++t) {
                 const auto [locale, index] = layout.texts[t];
-                differs = written[locale] && (*printed[locale])[index] != (*before.locale_texts[locale])[index];
+                const PackedTexts& now = *printed[locale];
+                const PackedTexts& then = *before.locale_texts[locale];
+                differs = written[locale] && !now.shares_text(then, index) && now[index] != then[index];
             }
             changed[r] = differs;
         }
@@ -436,9 +438,14 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
 
     printed.resize(output->locales().size());
     output->for_each_locale([&](LocaleOutput& locale) {
-        const PrintedItems<std::string>& texts =
-            locale.print_entries([&](const EntryContext& entry) { return print_localization(entry, locale.tag()); });
-        printed[locale.index()] = std::make_shared<const PackedTexts>(texts);
+        std::vector<bool> taken;
+        const PrintedItems<std::string>& texts = locale.print_entries(
+            [&](const EntryContext& entry) { return print_localization(entry, locale.tag()); }, &taken);
+        // The runs of prints taken from the build before are those it packed: their texts are shared with it.
+        const std::size_t index = locale.index();
+        const PackedTexts* earlier =
+            before && index < before->locale_texts.size() ? before->locale_texts[index].get() : nullptr;
+        printed[index] = std::make_shared<const PackedTexts>(texts, earlier, taken);
     });
     const std::size_t size = catalog_size(printed, *layout);
     std::shared_ptr<const PrintedRecords> pieces;

@@ -171,8 +171,8 @@ std::string LocaleOutput::underscored_tag() const {
 
 void LocaleOutput::visit_in_runs(std::size_t count,
                                  const std::function<void(std::size_t index, const Run& run)>& visit) {
-    std::vector<std::vector<CompilerDiagnostic>> warnings =
-        visit_unless_kept(count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); });
+    std::vector<std::vector<CompilerDiagnostic>> warnings = visit_unless_kept(
+        count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); }, nullptr);
     for (std::vector<CompilerDiagnostic>& run : warnings)
         diagnostics_.insert(diagnostics_.end(), std::make_move_iterator(run.begin()),
                             std::make_move_iterator(run.end()));
@@ -267,20 +267,20 @@ const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& t
     return *before.type == type && before.count == count ? &before : nullptr;
 }
 
-std::vector<std::vector<CompilerDiagnostic>>
-LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
-                                const std::function<bool(std::size_t index)>& edited,
-                                const std::function<void(std::size_t index, const Run* run)>& visit) {
+std::vector<std::vector<CompilerDiagnostic>> LocaleOutput::visit_unless_kept(
+    std::size_t count, const EntryPrints::Printed* before, const std::function<bool(std::size_t index)>& edited,
+    const std::function<void(std::size_t index, const Run* run)>& visit, std::vector<bool>* taken) {
     const std::size_t runs = (count + kPrintRun - 1) / kPrintRun;
     std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
     const bool kept = before && before->warnings.size() == runs;
+    std::vector<char> took(runs);
     parallel_for(runs, [&](std::size_t run) {
         const std::size_t begin = run * kPrintRun;
         const std::size_t end = std::min(count, begin + kPrintRun);
-        bool taken = kept;
-        for (std::size_t i = begin; taken && i < end; ++i)
-            taken = !edited(i);
-        if (taken) {
+        took[run] = kept;
+        for (std::size_t i = begin; took[run] && i < end; ++i)
+            took[run] = !edited(i);
+        if (took[run]) {
             for (std::size_t i = begin; i < end; ++i)
                 visit(i, nullptr);
             warnings[run] = before->warnings[run];
@@ -290,6 +290,8 @@ LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* b
         for (std::size_t i = begin; i < end; ++i)
             visit(i, &into);
     });
+    if (taken)
+        taken->assign(took.begin(), took.end());
     return warnings;
 }
 

@@ -28,6 +28,7 @@ std::string generated_header();
 
 /// The items printed together on one thread, and taken together from the build before.
 inline constexpr std::size_t kPrintRun = 1024;
+static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the build before is a run of texts shared");
 
 /// What a writer printed of each of a locale's items, in runs shared with the builds that take them.
 template <class T>
@@ -103,30 +104,35 @@ public:
     /// `print_in_runs`, where what `print` gives of an item depends on that item alone and on what the locale's
     /// keys and the target's settings decide, and `edited(i)` tells the items that may have changed since the build
     /// before. A build after an edit takes the others' prints, with their warnings, from that build, one run at a
-    /// time. The printing is held until the locale is written, or with the result for the next build.
+    /// time; `taken`, where given, tells by run of `kPrintRun` items which. The printing is held until the locale is
+    /// written, or with the result for the next build.
     template <class Print, class Edited>
-    const auto& print_unless_kept(std::size_t count, const Print& print, const Edited& edited) {
+    const auto& print_unless_kept(std::size_t count, const Print& print, const Edited& edited,
+                                  std::vector<bool>* taken = nullptr) {
         using Items = PrintedItems<std::decay_t<decltype(print(std::size_t{}, std::declval<const Run&>()))>>;
         const EntryPrints::Printed* before = printed_before(typeid(Items), count);
         // The runs taken are shared with the build before, the others printed anew.
         auto items = before ? std::make_shared<Items>(*static_cast<const Items*>(before->items.get()))
                             : std::make_shared<Items>(count);
         Items& printed = *items;
-        auto warnings = visit_unless_kept(count, before, edited, [&](std::size_t index, const Run* run) {
-            if (run)
-                printed.renewed(index) = print(index, *run);
-        });
+        auto warnings = visit_unless_kept(
+            count, before, edited,
+            [&](std::size_t index, const Run* run) {
+                if (run)
+                    printed.renewed(index) = print(index, *run);
+            },
+            taken);
         hold_printed(typeid(Items), std::move(items), count, std::move(warnings));
         return printed;
     }
 
     /// `print` of each entry, in order, by `print_unless_kept`.
     template <class Print>
-    const auto& print_entries(const Print& print) {
+    const auto& print_entries(const Print& print, std::vector<bool>* taken = nullptr) {
         return print_unless_kept(
             contexts_.size(),
             [&](std::size_t index, const Run& run) { return print(contexts_[index].warning_into(run.warnings_)); },
-            [&](std::size_t index) { return edited(contexts_[index].entry()); });
+            [&](std::size_t index) { return edited(contexts_[index].entry()); }, taken);
     }
 
     /// Whether the entry of this locale may have changed since the build before, or depends on others that may.
@@ -143,11 +149,11 @@ private:
     /// The printing of the build before that this locale's next one repeats, when it has `count` items of `type`.
     const EntryPrints::Printed* printed_before(const std::type_info& type, std::size_t count) const;
     /// Visits each item with a run to print it into, or, where `before` has the item's whole run and `edited` none of
-    /// it, with none, to take its print from there. Gives the runs' warnings.
+    /// it, with none, to take its print from there. Gives the runs' warnings, and where asked which runs were taken.
     std::vector<std::vector<CompilerDiagnostic>>
     visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
                       const std::function<bool(std::size_t index)>& edited,
-                      const std::function<void(std::size_t index, const Run* run)>& visit);
+                      const std::function<void(std::size_t index, const Run* run)>& visit, std::vector<bool>* taken);
     /// Adds the runs' warnings to the locale's, and holds the printing.
     void hold_printed(const std::type_info& type, std::shared_ptr<const void> items, std::size_t count,
                       std::vector<std::vector<CompilerDiagnostic>> warnings);
