@@ -338,9 +338,11 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
                                                    layout.comments[r] != earlier.comments[r]);
             for (std::size_t t = layout.record_begin(r); !differs && t < layout.record_ends[r]; ++t) {
                 const auto [locale, index] = layout.texts[t];
+                if (!written[locale])
+                    continue;
                 const PackedTexts& now = *printed[locale];
                 const PackedTexts& then = *before.locale_texts[locale];
-                differs = written[locale] && !now.shares_text(then, index) && now[index] != then[index];
+                differs = !now.shares_text(then, index) && now[index] != then[index];
             }
             changed[r] = differs;
         }

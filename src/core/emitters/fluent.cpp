@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kValueIndent = 4;
 constexpr std::size_t kAttributeIndent = 8;
-/// The entries printed together on one thread, and taken together from the build before.
-constexpr std::size_t kEntriesARun = 1024;
 
 /// A message or term to write. It points into the locale and the ids.
 struct FluentEntry {
@@ -389,7 +387,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         if (!only.written.empty() && !only.written[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
-        FileWriter writer(resource, target, ids.get(), warnings[i], true, kEntriesARun);
+        FileWriter writer(resource, target, ids.get(), warnings[i], true, kPrintRun);
         if (const std::vector<std::size_t>* edits = takes ? edits_of(only.edits, i) : nullptr;
             edits && only.prints->locales[i].size() == 1)
             writer.take_from(&only.prints->locales[i].front(), edits);
