@@ -1,11 +1,14 @@
 #include "base/heap.h"
 
+#include "base/parallel.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 namespace tarvelin {
@@ -25,6 +28,20 @@ PeakWorks& peak_works() {
     return works;
 }
 
+/// Below this, a buffer comes from the allocator's arenas; from this up, straight from the system.
+constexpr int kMappedFrom = 256 * 1024;
+/// The free room at an arena's end above which it is handed back: the allocator's own default.
+constexpr int kTrimmedAbove = 128 * 1024;
+/// While freed buffers are recycled: a buffer up to the most that the allocator allows comes from the arenas, above the
+/// few megabytes of an edit's largest at 40,000 keys, and the free room of a few such is kept at an arena's end.
+constexpr int kRecycledMappedFrom = 32 << 20;
+constexpr int kRecycledTrimmedAbove = 64 << 20;
+
+void use_usual_thresholds() {
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    mallopt(M_TRIM_THRESHOLD, kTrimmedAbove);
+}
+
 } // namespace
 
 void tune_heap() {
@@ -33,11 +50,28 @@ void tune_heap() {
     // their pages. A fixed threshold also stops the allocator from raising it after the first large buffer is freed.
     // Fewer arenas would lower the peak of a first sync further, but a sync of an unchanged large project then took
     // three times as long, its allocations sharing an arena that the first sync had cut into small pieces.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 }
 
-void return_free_memory() {
+void return_free_memory(const std::function<void()>& let_go) {
+    // The free room at the end of a thread's arena goes back only as something is freed in that arena, which the trim
+    // below does not do: what is let go goes back with the usual thresholds, and each of the pool's threads, where a
+    // build's buffers are taken, frees a block large enough for its arena's end to be handed back.
+    use_usual_thresholds();
+    if (let_go)
+        let_go();
+    on_each_pool_thread([] {
+        void* block = std::malloc(kMappedFrom / 2);
+        // Kept, lest the compiler drop the block unused.
+        asm volatile("" : : "r"(block) : "memory");
+        std::free(block);
+    });
     malloc_trim(0);
+}
+
+void recycle_freed_buffers() {
+    mallopt(M_MMAP_THRESHOLD, kRecycledMappedFrom);
+    mallopt(M_TRIM_THRESHOLD, kRecycledTrimmedAbove);
 }
 
 void reserve_printed_text(std::string& text, std::size_t size) {
@@ -56,6 +90,7 @@ void reserve_printed_text(std::string& text, std::size_t size) {
 }
 
 PeakWork::PeakWork() {
+    use_usual_thresholds();
     PeakWorks& works = peak_works();
     const std::lock_guard lock(works.mutex);
     ++works.running;
@@ -78,6 +113,7 @@ bool PeakWork::waited_for() const {
 }
 
 void wait_for_peak_work(const std::stop_token& stop) {
+    use_usual_thresholds();
     PeakWorks& works = peak_works();
     std::unique_lock lock(works.mutex);
     if (works.running == 0)

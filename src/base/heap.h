@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -11,9 +12,16 @@ namespace tarvelin {
 void tune_heap();
 
 /// Hands the pages that the allocator holds free back to the system, as once a large piece of transient work is
-/// over, so that an idle window does not keep the size of its busiest moment. It takes some 80 ms on the heap of a
-/// large project: not for every small step.
-void return_free_memory();
+/// over, so that an idle window does not keep the size of its busiest moment, with those that `let_go` frees: it
+/// ends `recycle_freed_buffers` first. It takes some 80 ms on the heap of a large project: not for every small step.
+void return_free_memory(const std::function<void()>& let_go = {});
+
+/// From now until `return_free_memory`, the allocator keeps the large buffers freed for the next ones, rather than
+/// handing each back to the system and taking fresh pages, which the kernel must clear, for the next: for work that
+/// frees such buffers and at once takes like ones again, as each build after an edit does with every target's texts.
+/// At 40,000 keys the faults of those fresh pages were a ninth of such a build's work. Work of a peak of memory
+/// (`PeakWork`, `wait_for_peak_work`) ends it too, as the arenas' small blocks would pin its large buffers.
+void recycle_freed_buffers();
 
 /// Reserves room for `size` bytes in `text`, which is printed once and then let go, in the system's large pages where
 /// it allows them: for a text of a hundred megabytes, the kernel's fresh small pages cost as much as printing it.

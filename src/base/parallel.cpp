@@ -41,11 +41,29 @@ public:
         loop_finished_.wait(lock, [&] { return loop.finished == loop.count; });
     }
 
+    /// Has each helper run `each` once, as it next looks for work.
+    void on_each_helper(std::function<void()> each) {
+        const std::lock_guard lock(mutex_);
+        for_each_helper_ = std::make_shared<const std::function<void()>>(std::move(each));
+        ++asked_of_each_;
+        loop_opened_.notify_all();
+    }
+
 private:
     [[noreturn]] void help_forever() {
         std::unique_lock lock(mutex_);
+        // A helper that starts after an ask runs it too.
+        std::size_t done_of_each = 0;
         for (;;) {
-            loop_opened_.wait(lock, [&] { return !open_loops_.empty(); });
+            loop_opened_.wait(lock, [&] { return !open_loops_.empty() || done_of_each != asked_of_each_; });
+            if (done_of_each != asked_of_each_) {
+                done_of_each = asked_of_each_;
+                const std::shared_ptr<const std::function<void()>> each = for_each_helper_;
+                lock.unlock();
+                (*each)();
+                lock.lock();
+                continue;
+            }
             run_step(*open_loops_.front(), lock);
         }
     }
@@ -65,6 +83,8 @@ private:
     std::condition_variable loop_opened_;
     std::condition_variable loop_finished_;
     std::deque<Loop*> open_loops_;
+    std::shared_ptr<const std::function<void()>> for_each_helper_;
+    std::size_t asked_of_each_ = 0;
 };
 
 /// The thread of `let_go_later`, and what waits for it.
@@ -98,6 +118,12 @@ private:
     std::deque<std::shared_ptr<const void>> waiting_;
 };
 
+Pool& pool() {
+    // Never destroyed: quitting must not wait for work that nobody wants any more.
+    static Pool& pool = *new Pool;
+    return pool;
+}
+
 } // namespace
 
 std::size_t usable_cores() {
@@ -114,10 +140,12 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
             body(0);
         return;
     }
-    // Never destroyed: quitting must not wait for work that nobody wants any more.
-    static Pool& pool = *new Pool;
     Loop loop{body, count};
-    pool.run(loop);
+    pool().run(loop);
+}
+
+void on_each_pool_thread(std::function<void()> each) {
+    pool().on_each_helper(std::move(each));
 }
 
 void let_go_later(std::shared_ptr<const void> held) {

@@ -19,6 +19,10 @@ std::size_t usable_cores();
 /// so calls may nest and never wait for a free thread.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
+/// Has each thread that helps `parallel_for` call `each` once, as it next looks for work, while this returns at once:
+/// for what a thread can do only for itself, as handing back the free room at the end of its allocator's arena.
+void on_each_pool_thread(std::function<void()> each);
+
 /// Calls the bodies as `parallel_for` does while the calling thread hands each index, in order, to `consume` as soon
 /// as its body is done, so that serial work on the first results overlaps the rest. Once `consume` returns false it
 /// is called no more; the function still returns only when every body is done. A body starts only while fewer than

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <thread>
 
 #include <sched.h>
@@ -102,6 +105,36 @@ TEST(Parallel, ProducesBesideTheConsumerInOrderAndNoFurtherAheadThanAllowed) {
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(order, expected);
     EXPECT_LT(furthest.load(), kAhead);
+}
+
+// What is asked of each of the pool's threads runs once on each, whichever loops they were helping with.
+TEST(Parallel, EachPoolThreadRunsWhatIsAskedOfEachOnce) {
+    std::mutex mutex;
+    std::condition_variable ran;
+    std::set<std::thread::id> threads;
+    std::size_t runs = 0;
+    std::atomic<bool> busy = true;
+    // The pool's threads are still busy with these steps when they are asked.
+    std::thread loop([&] {
+        parallel_for(64, [&](std::size_t) {
+            while (busy)
+                std::this_thread::yield();
+        });
+    });
+    on_each_pool_thread([&] {
+        const std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++runs;
+        ran.notify_all();
+    });
+    busy = false;
+    loop.join();
+    const std::size_t helpers = usable_cores() - 1;
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(ran.wait_for(lock, std::chrono::seconds(10), [&] { return runs >= helpers; }));
+    EXPECT_EQ(runs, helpers);
+    EXPECT_EQ(threads.size(), helpers);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {

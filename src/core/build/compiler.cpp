@@ -259,6 +259,9 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
     if (!only && !peak)
         peak.emplace();
+    // Such a build takes again buffers like those that the build before it freed.
+    if (only)
+        recycle_freed_buffers();
     const std::span<const TargetConfig> targets = config.targets;
     // A status mostly kept is computed beside the targets, first since it is among the longest; one computed whole
     // waits for them, lest its memory add to theirs at their peak.

@@ -72,10 +72,11 @@ void trim_when_quiet() {
         // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
         // locale. The store's kept documents follow, but those of the last edits.
         QThreadPool::globalInstance()->start([] {
-            keep_last_builds_compact();
-            keep_recent_stored_docs();
-            keep_recent_doc_digests();
-            return_free_memory();
+            return_free_memory([] {
+                keep_last_builds_compact();
+                keep_recent_stored_docs();
+                keep_recent_doc_digests();
+            });
         });
     });
     quiet->request();
