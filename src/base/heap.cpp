@@ -50,7 +50,7 @@ void tune_heap() {
     // their pages. A fixed threshold also stops the allocator from raising it after the first large buffer is freed.
     // Fewer arenas would lower the peak of a first sync further, but a sync of an unchanged large project then took
     // three times as long, its allocations sharing an arena that the first sync had cut into small pieces.
-    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    use_usual_thresholds();
 }
 
 void return_free_memory(const std::function<void()>& let_go) {
