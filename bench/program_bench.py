@@ -11,10 +11,12 @@ With targets, also the time from the keystroke until every output of the edited 
 (one_edit_to_outputs), and for the first sync the CPU time of the process, the sizes of the store and of its
 write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, and how long
 another writer, taking the write lock every 200 ms beside the sync, waited for it at most and how often it failed.
+With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run.
 Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results; the runs are
 added to those that FILE.json holds already.
 
-Usage: program_bench.py --program PATH --project FOLDER --out FILE.json [--keys N --edited FILE --name PREFIX]
+Usage: program_bench.py --program PATH --project FOLDER --out FILE.json [--keys N --edited FILE --name PREFIX
+                        --busy N]
 """
 
 import argparse
@@ -341,6 +343,7 @@ def main():
     parser.add_argument("--name", default="", help="put before each run's name, such as targets/")
     parser.add_argument("--sqlite-handler", action="store_true",
                         help="the other writer waits for the lock as SQLite's own busy handler does")
+    parser.add_argument("--busy", type=int, default=0, help="processes that spin beside the program: a loaded machine")
     parser.add_argument("--keep-store", type=pathlib.Path,
                         help="copy the store that the run leaves here, to look into its tables afterwards")
     args = parser.parse_args()
@@ -348,11 +351,17 @@ def main():
         if not shutil.which(tool):
             print(f"program_bench: {tool} is not installed", file=sys.stderr)
             return 1
-    with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
-        benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
-                             args.edited, args.sqlite_handler)
-        if args.keep_store:
-            shutil.copyfile(pathlib.Path(scratch) / "home/data/tarvelin.db", args.keep_store)
+    spinning = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(args.busy)]
+    try:
+        with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
+            benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
+                                 args.edited, args.sqlite_handler)
+            if args.keep_store:
+                shutil.copyfile(pathlib.Path(scratch) / "home/data/tarvelin.db", args.keep_store)
+    finally:
+        for process in spinning:
+            process.kill()
+            process.wait()
     for run in benchmarks:
         run["name"] = args.name + run["name"]
     # The runs of several projects go into one file, each with the load average at its end.
