@@ -315,8 +315,8 @@ EXTRA_ROWS = [
     ("program", "one_edit/keys:10000", "memory idle after the edits",
      memory_at_most("idle_memory_bytes", 350, "VmRSS")),
 ]
-# The same rows for each project of the program's runs with ten targets; beside busy processes, only the 40,000 keys
-# in files, whose CPU and edit have no peer measured beside as many.
+# The same rows for each project of the program's runs with ten targets, at the sizes it was measured at: beside busy
+# processes, only the 40,000 keys in files, so that its CPU and edit have no peer at 10,000 keys.
 for _prefix, _sizes in (("targets/", (10_000, 40_000)), ("targets/files/", (10_000, 40_000)),
                         ("targets/files/loaded/", (40_000,))):
     for _keys, _peak in ((10_000, 600), (40_000, 2_000)):
@@ -337,7 +337,7 @@ for _prefix, _sizes in (("targets/", (10_000, 40_000)), ("targets/files/", (10_0
         if _keys == 10_000:
             EXTRA_ROWS.append(("program", _sync, "memory once synced and idle",
                                memory_at_most("idle_memory_bytes", 350, "VmRSS after 10 s")))
-        elif _prefix != "targets/files/loaded/":
+        elif 10_000 in _sizes:
             EXTRA_ROWS += [
                 ("program", _sync, "CPU against 10,000 keys",
                  counter_against_run("cpu_seconds", f"{_prefix}first_sync/keys:10000", 4.4, "4 × the keys")),
