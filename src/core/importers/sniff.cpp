@@ -7,9 +7,11 @@
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
 #include "core/importers/readers.h"
+#include "core/importers/yaml_subset.h"
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -409,24 +411,26 @@ std::optional<SniffResult> sniff_tabular(std::string_view text, char delimiter, 
 }
 
 std::optional<SniffResult> sniff_yaml(std::string_view text) {
-    const auto entries = parse_yaml_flat_entries(text);
+    const std::vector<YamlEntry> entries = read_yaml_leaves(text);
     if (entries.empty())
         return std::nullopt;
-    std::vector<std::string> roots;
-    // A flat file has as many roots as keys.
-    StringSet seen;
+    // A flat file has as many roots as keys: views into the entries, looked up in a set sized for them all.
+    std::vector<std::string_view> roots;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
     bool ruby = false;
     bool vue = false;
-    for (const auto& [key, value] : entries) {
-        std::string root = key.substr(0, key.find('.'));
+    for (const YamlEntry& entry : entries) {
+        const std::string_view key = entry.key;
+        const std::string_view root = key.substr(0, key.find('.'));
         if (seen.insert(root).second)
-            roots.push_back(std::move(root));
-        ruby |= contains(value, "%{");
-        vue |= contains(value, " | ");
+            roots.push_back(root);
+        ruby |= contains(entry.value, "%{");
+        vue |= contains(entry.value, " | ");
     }
     std::vector<std::string> locales;
     bool all_locales = true;
-    for (const std::string& root : roots) {
+    for (const std::string_view root : roots) {
         if (auto locale = try_parse_locale_token(root))
             locales.push_back(std::move(*locale));
         else
