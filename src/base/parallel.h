@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -45,13 +46,21 @@ void produce_while_consuming(std::size_t count, const std::function<void(std::si
 /// when they are closed.
 void let_go_later(std::shared_ptr<const void> held);
 
-/// `transform` of every item, computed in parallel, in the items' order.
+/// `transform` of every item, computed in parallel, in the items' order: `run` items a step, so that items that take
+/// little each, such as the keys of a locale, do not each take the pool's lock: one step an item, 40,000 keys spent a
+/// third of their time waiting for it.
 template <class Items, class Transform>
-auto parallel_map(Items&& items, const Transform& transform) {
+auto parallel_map(Items&& items, const Transform& transform, std::size_t run = 1) {
     const auto first = std::begin(items);
     using Value = std::decay_t<decltype(transform(*first))>;
     std::vector<std::optional<Value>> computed(std::size(items));
-    parallel_for(computed.size(), [&](std::size_t i) { computed[i].emplace(transform(*std::next(first, i))); });
+    run = std::max<std::size_t>(run, 1);
+    parallel_for((computed.size() + run - 1) / run, [&](std::size_t step) {
+        const std::size_t end = std::min(computed.size(), (step + 1) * run);
+        auto item = std::next(first, static_cast<std::ptrdiff_t>(step * run));
+        for (std::size_t i = step * run; i < end; ++i, ++item)
+            computed[i].emplace(transform(*item));
+    });
 
     std::vector<Value> values;
     values.reserve(computed.size());

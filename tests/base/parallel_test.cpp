@@ -29,6 +29,26 @@ TEST(Parallel, NestedLoopsFinishAndKeepTheirOrder) {
     EXPECT_EQ(steps_run, sizes);
 }
 
+// Items taken several a step: every item once, in its place, whether or not the steps divide the items evenly.
+TEST(Parallel, MapInStepsOfSeveralItemsKeepsEveryItemInPlace) {
+    for (const auto& [count, run] : {std::pair<std::size_t, std::size_t>{0, 4}, {3, 4}, {4, 4}, {1000, 7}, {5, 0}}) {
+        std::vector<std::size_t> items(count);
+        std::iota(items.begin(), items.end(), 0);
+        std::atomic<std::size_t> calls = 0;
+        const std::vector<std::size_t> doubled = parallel_map(
+            items,
+            [&](std::size_t item) {
+                ++calls;
+                return 2 * item;
+            },
+            run);
+        std::vector<std::size_t> expected(count);
+        std::ranges::transform(items, expected.begin(), [](std::size_t item) { return 2 * item; });
+        EXPECT_EQ(doubled, expected) << count << " items, " << run << " a step";
+        EXPECT_EQ(calls, count) << count << " items, " << run << " a step";
+    }
+}
+
 TEST(Parallel, InOrderConsumesEachResultInTurnAndStopsWhenAsked) {
     constexpr std::size_t kCount = 40;
     std::vector<std::atomic<bool>> finished(kCount);
