@@ -28,6 +28,8 @@ TEST(Heap, LargeBuffersAreRecycledUntilTheFreeMemoryIsHandedBack) {
 #endif
     constexpr std::size_t kLarge = 8 << 20;
     tune_heap();
+    // What earlier work left free at an arena's end would take the buffer without asking the system.
+    return_free_memory();
     EXPECT_GE(mapped_for(kLarge), kLarge);
     recycle_freed_buffers();
     EXPECT_EQ(mapped_for(kLarge), 0U);
