@@ -46,6 +46,9 @@ void produce_while_consuming(std::size_t count, const std::function<void(std::si
 /// when they are closed.
 void let_go_later(std::shared_ptr<const void> held);
 
+/// The items that one step of `parallel_map` takes where each takes a few microseconds, as a locale's keys do.
+inline constexpr std::size_t kSmallItemsAStep = 256;
+
 /// `transform` of every item, computed in parallel, in the items' order: `run` items a step, so that items that take
 /// little each, such as the keys of a locale, do not each take the pool's lock: one step an item, 40,000 keys spent a
 /// third of their time waiting for it.

@@ -203,9 +203,6 @@ private:
     std::map<std::pair<std::string, std::string>, LocalePlan> plans_;
 };
 
-/// The keys whose names one step of a parallel loop makes: each takes a microsecond or so.
-constexpr std::size_t kKeysAStep = 256;
-
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
 /// apart and aligned. A message's attributes are written under "name.attribute", so its name is one that leaves those
 /// free too.
@@ -230,7 +227,7 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
             }
         }
     const std::vector<std::string> wanted_names = parallel_map(
-        ids, [](const std::string* id) { return sanitize_mf2_key(*id); }, kKeysAStep);
+        ids, [](const std::string* id) { return sanitize_mf2_key(*id); }, kSmallItemsAStep);
 
     StringSet used;
     StringMap<std::size_t> next_suffix;

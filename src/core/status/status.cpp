@@ -35,9 +35,6 @@ bool is_protected(const Pattern& pattern, const ProtectedTermMatcher& matcher) {
     return text && matcher.is_exact_match(*text);
 }
 
-/// The source keys that one step of a parallel loop takes: each takes a few microseconds.
-constexpr std::size_t kKeysAStep = 256;
-
 /// One entry per source key, with room for its status in each target locale.
 std::vector<MessageStatusEntry> list_messages(const LocaleResource& source, const LocaleItems& items,
                                               std::size_t target_count, const ProtectedTermMatcher& matcher) {
@@ -52,7 +49,7 @@ std::vector<MessageStatusEntry> list_messages(const LocaleResource& source, cons
                                   .source_hash = hash_pattern(*item.pattern),
                                   .has_protected_term = is_protected(*item.pattern, matcher)};
     };
-    return parallel_map(items, entry_of, kKeysAStep);
+    return parallel_map(items, entry_of, kSmallItemsAStep);
 }
 
 LocaleItemState classify(const MessageStatusEntry& message, const Pattern& translation, std::uint64_t hash) {
