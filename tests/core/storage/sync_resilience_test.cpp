@@ -211,12 +211,15 @@ class FollowedSync : public SyncResilience {
 protected:
     void SetUp() override {
         SyncResilience::SetUp();
-        // Enough new rows a locale for its index, documents and pairs to follow its transaction.
+        // Enough new rows a locale for its index, documents and pairs to follow its transaction, in files whose
+        // rows the steps take together.
         for (const std::string locale : {"en", "fr", "de"}) {
-            std::string text;
-            for (int k = 0; k < 600; ++k)
-                text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
-            write(locale + "/a.ftl", text);
+            for (const int file : {0, 1, 2}) {
+                std::string text;
+                for (int k = file * 200; k < (file + 1) * 200; ++k)
+                    text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
+                write(fmt::format("{}/{}.ftl", locale, static_cast<char>('a' + file)), text);
+            }
         }
         config = load("'en', 'fr', 'de'");
     }
@@ -287,6 +290,27 @@ TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsA
     for (const std::string& hit : hits(store, root, "said"))
         EXPECT_EQ(hit.find("rewritten"), std::string::npos) << hit;
     EXPECT_GT(rewritten, 0);
+}
+
+TEST(SyncFollowUps, TakeRowsWrittenOneAfterAnotherInStepsOfTheFullSize) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    sql::Database& database = store.database();
+    must(database.execute("INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, "
+                          "created_at, updated_at) VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0)"));
+    const auto step = static_cast<std::int64_t>(sql::Database::rows_per_insert(8));
+    // Three files one after another, a row written apart before the next file, and a file of more rows than a step.
+    const std::vector<EntryIdRange> written{{1, 100}, {101, 200}, {201, 250}, {252, 260}, {261, 260 + 2 * step}};
+    must(database.transaction([&] { return record_follow_ups(database, 1, "de", written, {}); }));
+    const auto steps = must(database.query(
+        "SELECT first_entry, last_entry FROM sync_follow_ups WHERE kind = 'search' AND texts_pending = 1 ORDER BY id",
+        {}, [](sql::Row& row) {
+            const std::int64_t first = row.integer();
+            return std::pair(first, row.integer());
+        }));
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected{
+        {1, 250}, {252, 251 + step}, {252 + step, 251 + 2 * step}, {252 + 2 * step, 260 + 2 * step}};
+    EXPECT_EQ(steps, expected);
 }
 
 } // namespace
