@@ -226,8 +226,6 @@ std::vector<JsonLeaf> flatten_json_object(const JsonObject& root, char separator
 
 // Owned by the YAML and PHP readers; the scan uses them too.
 
-/// The (dotted key, text) pairs of a YAML file's scalar leaves, in file order.
-std::vector<std::pair<std::string, std::string>> parse_yaml_flat_entries(std::string_view text);
 /// Whether a text uses Laravel's `:name` placeholders or its `|` plurals.
 bool has_laravel_syntax(std::string_view text);
 

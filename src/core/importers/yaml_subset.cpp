@@ -453,13 +453,4 @@ std::vector<YamlEntry> read_yaml_mappings(std::string_view text, std::vector<Yam
     return read_entries(text, kMappingRules, skipped);
 }
 
-std::vector<std::pair<std::string, std::string>> parse_yaml_flat_entries(std::string_view text) {
-    std::vector<YamlEntry> entries = read_yaml_leaves(text);
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(entries.size());
-    for (YamlEntry& entry : entries)
-        pairs.emplace_back(std::move(entry.key), std::move(entry.value));
-    return pairs;
-}
-
 } // namespace tarvelin
