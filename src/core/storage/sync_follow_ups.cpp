@@ -115,9 +115,9 @@ Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std
     std::vector<sql::Values> steps;
     const auto search_step = static_cast<std::int64_t>(follow_up_step("search"));
     for (std::size_t at = 0; at < unindexed.size();) {
-        // Rows written one after another, as the files of a locale in a first sync are, share steps. A step a file
-        // leaves a segment of the index a file: at 40,000 keys in files of 100 messages, 7,600 segments, whose merging
-        // took longer than indexing the texts.
+        // Rows written one after another, as the files of a locale in a first sync are, share steps. A step for each
+        // file would leave a segment of the index for each file: at 40,000 keys in files of 100 messages, 7,600
+        // segments, whose merging took longer than indexing the texts.
         EntryIdRange rows = unindexed[at++];
         for (; at < unindexed.size() && unindexed[at].first == rows.last + 1; ++at)
             rows.last = unindexed[at].last;
