@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,26 @@ void return_free_memory(const std::function<void()>& let_go) {
         std::free(block);
     });
     malloc_trim(0);
+}
+
+void reserve_arena_room() {
+    thread_local bool reserved = false;
+    // The main thread's arena grows and shrinks by moving the program's break, which keeps no room set aside.
+    if (reserved || ::gettid() == ::getpid())
+        return;
+    reserved = true;
+    // The allocator grows a thread's arena a page at a time, each by a call that takes the process's map of its memory
+    // for writing, which the page faults of every other thread then wait for: at 40,000 keys a first sync made 218,000
+    // such calls, and a sixth of its time in the kernel was threads spinning on that lock; with this room, 62,000.
+    // Room once opened stays open when the arena shrinks, which hands back only its pages: so blocks taken and freed
+    // at once open it in a few steps. Nothing is written in it but the blocks' headers, whose pages go back too.
+    constexpr std::size_t kBlock = kMappedFrom - 16 * 1024;
+    constexpr std::size_t kRoom = 48 << 20;
+    std::array<void*, kRoom / kBlock> blocks{};
+    for (void*& block : blocks)
+        block = std::malloc(kBlock);
+    for (void* block : blocks)
+        std::free(block);
 }
 
 void recycle_freed_buffers() {

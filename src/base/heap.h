@@ -16,6 +16,10 @@ void tune_heap();
 /// ends `recycle_freed_buffers` first. It takes some 80 ms on the heap of a large project: not for every small step.
 void return_free_memory(const std::function<void()>& let_go = {});
 
+/// Sets room aside, once a thread, for the calling thread's share of the heap to grow into, so that it grows in a few
+/// steps rather than a page at a time. For threads that may allocate much, such as the pool's; it costs no memory.
+void reserve_arena_room();
+
 /// From now until `return_free_memory`, the allocator keeps the large buffers freed for the next ones, rather than
 /// handing each back to the system and taking fresh pages, which the kernel must clear, for the next: for work that
 /// frees such buffers and at once takes like ones again, as each build after an edit does with every target's texts.

@@ -73,6 +73,7 @@ private:
         if (loop.started == loop.count)
             std::erase(open_loops_, &loop);
         lock.unlock();
+        reserve_arena_room();
         loop.body(step);
         lock.lock();
         if (++loop.finished == loop.count)

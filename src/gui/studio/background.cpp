@@ -95,6 +95,7 @@ void background::start(std::function<void()> work) {
             const std::lock_guard lock(queues_mutex);
             ++running_work;
         }
+        reserve_arena_room();
         take(waiting_work)();
         bool idle = false;
         {
