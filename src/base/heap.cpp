@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace tarvelin {
 namespace {
@@ -72,10 +73,10 @@ void return_free_memory(const std::function<void()>& let_go) {
 
 void reserve_arena_room() {
     thread_local bool reserved = false;
-    // The main thread's arena grows and shrinks by moving the program's break, which keeps no room set aside.
-    if (reserved || ::gettid() == ::getpid())
+    // The main thread's arena grows and shrinks by moving the program's break, which keeps no room set aside. It is
+    // marked as done too, so that the loops it helps with ask the system who it is only once.
+    if (std::exchange(reserved, true) || ::gettid() == ::getpid())
         return;
-    reserved = true;
     // The allocator grows a thread's arena a page at a time, each by a call that takes the process's map of its memory
     // for writing, which the page faults of every other thread then wait for: at 40,000 keys a first sync made 218,000
     // such calls, and a sixth of its time in the kernel was threads spinning on that lock; with this room, 62,000.
