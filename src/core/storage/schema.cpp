@@ -3,15 +3,34 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/change_names.h"
 #include "core/storage/replicated_doc.h"
-#include "core/storage/search_documents.h"
 
 #include <fmt/format.h>
 
 #include <iterator>
+#include <string_view>
 
 namespace tarvelin {
 
 namespace {
+
+/// The white space that the steps below looked for at either end of an entry's text when they were released: the
+/// characters trimming took then. The store's code asks the same at run time through `entry_text_searched_in_place`,
+/// which may change; a released step may not, so it keeps its own copy.
+constexpr std::string_view kReleasedSpaces = "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006"
+                                             "\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000";
+
+/// Whether the text in `column` is searched in its entry's row, as the released steps wrote it.
+std::string released_searched_in_place(std::string_view column) {
+    return fmt::format("({0} <> '' AND instr('{1}', substr({0}, 1, 1)) = 0 AND instr('{1}', substr({0}, -1)) = 0)",
+                       column, kReleasedSpaces);
+}
+
+/// Whether the entry row `id` is held back by a sync step whose texts are pending, as the released steps wrote it.
+std::string released_pending(std::string_view id) {
+    return fmt::format("coalesce((SELECT last_entry >= {0} FROM sync_follow_ups WHERE texts_pending = 1 "
+                       "AND first_entry <= {0} ORDER BY first_entry DESC LIMIT 1), 0)",
+                       id);
+}
 
 constexpr const char* kInitialSchema = R"sql(
 CREATE TABLE people (
@@ -415,7 +434,7 @@ ALTER TABLE translation_state_rebuilt RENAME TO translation_state;
 /// An entry's text is searched in the entry's row, where trimming leaves it as it is (`entry_text_searched_in_place`
 /// says when): the index reads such texts from the entries by their ids, and the search table keeps the other
 /// documents only, with ids from 2^40 on. `search_rows` shows both as the table showed them. The index is made again.
-/// Each {...} stands for the condition of `entry_text_searched_in_place_sql` on the text it names.
+/// Each {...} stands for the condition of `released_searched_in_place` on the text it names.
 constexpr const char* kEntryTextsSearchedInPlace = R"sql(
 DROP TRIGGER search_documents_ai;
 DROP TRIGGER search_documents_ad;
@@ -471,12 +490,11 @@ WHEN old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body BEGI
 END;
 )sql";
 
-Result<> entry_texts_searched_in_place(sql::Database& database) {
-    const std::string script = fmt::format(fmt::runtime(kEntryTextsSearchedInPlace),
-                                           fmt::arg("entry", entry_text_searched_in_place_sql("e.raw_body")),
-                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
-                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")));
-    return database.execute_script(script.c_str());
+std::string entry_texts_searched_in_place() {
+    return fmt::format(fmt::runtime(kEntryTextsSearchedInPlace),
+                       fmt::arg("entry", released_searched_in_place("e.raw_body")),
+                       fmt::arg("new", released_searched_in_place("new.raw_body")),
+                       fmt::arg("old", released_searched_in_place("old.raw_body")));
 }
 
 /// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
@@ -578,7 +596,7 @@ CREATE INDEX idx_tm_pairs ON tm_segments(target_locale, source_hash);
 /// texts are pending covers rows that the index does not hold yet, which the triggers on entries leave alone, and the
 /// step indexes them as they are when it is taken. A step recorded before holds documents only, its texts indexed
 /// already. Ranges of steps never overlap, so the one that begins last at or below a row is the only one that may
-/// hold it. Each {...} stands for a condition of `entry_text_searched_in_place_sql`, {pending_new} and {pending_old}
+/// hold it. Each {...} stands for a condition of `released_searched_in_place`, {pending_new} and {pending_old}
 /// for the row being pending.
 constexpr const char* kEntryTextsFollowTransaction = R"sql(
 ALTER TABLE sync_follow_ups ADD COLUMN texts_pending INTEGER NOT NULL DEFAULT 0;
@@ -604,13 +622,11 @@ WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AN
 END;
 )sql";
 
-Result<> entry_texts_follow_transaction(sql::Database& database) {
-    const std::string script = fmt::format(fmt::runtime(kEntryTextsFollowTransaction),
-                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
-                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
-                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
-                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
-    return database.execute_script(script.c_str());
+std::string entry_texts_follow_transaction() {
+    return fmt::format(
+        fmt::runtime(kEntryTextsFollowTransaction), fmt::arg("new", released_searched_in_place("new.raw_body")),
+        fmt::arg("old", released_searched_in_place("old.raw_body")),
+        fmt::arg("pending_new", released_pending("new.id")), fmt::arg("pending_old", released_pending("old.id")));
 }
 
 /// A state keeps the source text it was made against by reference while the source's message holds that text, as an
@@ -658,7 +674,7 @@ END;
 /// that hold it; the search ranks a hit from both as FTS5's ranking did the index of key and text (`search.cpp`).
 /// Rows go into the index and out of it through two views, whose triggers keep the keys' counts beside the texts.
 /// The index's rows are those it held: every row of `search_rows` but the texts that a step still holds back. Each
-/// {...} stands for a condition of `entry_text_searched_in_place_sql`, {pending_new} and {pending_old} for the row
+/// {...} stands for a condition of `released_searched_in_place`, {pending_new} and {pending_old} for the row
 /// being pending.
 constexpr const char* kEntryKeysIndexedOnce = R"sql(
 DROP TRIGGER search_documents_ai;
@@ -734,14 +750,11 @@ WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AN
 END;
 )sql";
 
-Result<> entry_keys_indexed_once(sql::Database& database) {
-    const std::string script = fmt::format(fmt::runtime(kEntryKeysIndexedOnce),
-                                           fmt::arg("new", entry_text_searched_in_place_sql("new.raw_body")),
-                                           fmt::arg("old", entry_text_searched_in_place_sql("old.raw_body")),
-                                           fmt::arg("pending_id", entry_text_pending_sql("r.id")),
-                                           fmt::arg("pending_new", entry_text_pending_sql("new.id")),
-                                           fmt::arg("pending_old", entry_text_pending_sql("old.id")));
-    return database.execute_script(script.c_str());
+std::string entry_keys_indexed_once() {
+    return fmt::format(
+        fmt::runtime(kEntryKeysIndexedOnce), fmt::arg("new", released_searched_in_place("new.raw_body")),
+        fmt::arg("old", released_searched_in_place("old.raw_body")), fmt::arg("pending_id", released_pending("r.id")),
+        fmt::arg("pending_new", released_pending("new.id")), fmt::arg("pending_old", released_pending("old.id")));
 }
 
 /// After each refresh a locale's stale states are counted, and the table has no index by state, whose size it was not
@@ -800,14 +813,14 @@ constexpr SchemaStep kSteps[] = {
     {5, "memory_sources_once", "tarvelin-v5-3d9f62b1", kMemorySourcesOnce},
     {6, "parsed_forms_beside_rows", "tarvelin-v6-a84e17d2", "", parsed_forms_beside_rows},
     {7, "states_by_key", "tarvelin-v7-5c20b9e4", kStatesByKey},
-    {8, "entry_texts_searched_in_place", "tarvelin-v8-07bd3f95", "", entry_texts_searched_in_place},
+    {8, "entry_texts_searched_in_place", "tarvelin-v8-07bd3f95", "", nullptr, entry_texts_searched_in_place},
     {9, "changes_by_name", "tarvelin-v9-e61a4c37", "", name_stored_changes},
     {10, "translation_state_behind", "tarvelin-v10-3d6f2b97", kStatesBehind},
     {11, "sync_follow_ups", "tarvelin-v11-b4e8a1f6", kSyncFollowUps},
     {12, "memory_pairs_by_hash", "tarvelin-v12-c4f8a13e", kMemoryPairsByHash},
-    {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", entry_texts_follow_transaction},
+    {13, "entry_texts_follow_transaction", "tarvelin-v13-8e2d57a1", "", nullptr, entry_texts_follow_transaction},
     {14, "state_sources_by_reference", "tarvelin-v14-52c9e0b3", kStateSourcesByReference},
-    {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", entry_keys_indexed_once},
+    {15, "entry_keys_indexed_once", "tarvelin-v15-d93b60f2", "", nullptr, entry_keys_indexed_once},
     {16, "stale_states_indexed", "tarvelin-v16-6a0e93c4", kStaleStatesIndexed},
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
@@ -818,6 +831,10 @@ constexpr SchemaStep kSteps[] = {
 
 std::span<const SchemaStep> schema_steps() {
     return kSteps;
+}
+
+std::string schema_step_script(const SchemaStep& step) {
+    return step.script ? step.sql + step.script() : std::string(step.sql);
 }
 
 int latest_schema_version() {

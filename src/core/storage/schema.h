@@ -3,6 +3,7 @@
 #include "base/result.h"
 
 #include <span>
+#include <string>
 
 // The store's schema, as the numbered steps that make it.
 
@@ -21,9 +22,14 @@ struct SchemaStep {
     /// database look foreign.
     const char* checksum = "";
     const char* sql = "";
-    /// What SQL alone cannot do, run after `sql`.
+    /// What SQL alone cannot do, run after the step's script.
     Result<> (*work)(sql::Database&) = nullptr;
+    /// SQL made from parts, run after `sql`. The parts are the step's own, never shared with code that runs later.
+    std::string (*script)() = nullptr;
 };
+
+/// The whole SQL script of a step, as it was released.
+std::string schema_step_script(const SchemaStep& step);
 
 /// Every step, from version 1 on, each one more than the step before.
 std::span<const SchemaStep> schema_steps();

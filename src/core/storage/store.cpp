@@ -122,7 +122,7 @@ Result<> migrate(sql::Database& database) {
         for (const SchemaStep& step : schema_steps()) {
             if (step.version <= version)
                 continue;
-            Result<> applied = database.execute_script(step.sql);
+            Result<> applied = database.execute_script(schema_step_script(step).c_str());
             if (applied && step.work)
                 applied = step.work(database);
             if (!applied)

@@ -1,6 +1,7 @@
 #include "core/storage/store.h"
 
 #include "base/files.h"
+#include "base/sha256.h"
 #include "core/model/entry_codec.h"
 #include "core/storage/change_names.h"
 #include "core/storage/schema.h"
@@ -293,7 +294,7 @@ TEST(StoreSchema, IndexesEachKeyOnceAndLeavesTheRowsThatAStepHoldsBackToIt) {
         for (const SchemaStep& step : schema_steps()) {
             if (step.name == std::string_view("entry_keys_indexed_once"))
                 break;
-            must(database.execute_script(step.sql));
+            must(database.execute_script(schema_step_script(step).c_str()));
             if (step.work)
                 must(step.work(database));
             must(database.execute("INSERT INTO schema_history VALUES (?1, ?2, 0, ?3)",
@@ -590,6 +591,53 @@ print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELE
               "16\n"
               "80\n"
               "(240, 240)\n");
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+std::string hex_digest(std::string_view bytes) {
+    Sha256 sha;
+    const Sha256Digest digest = *sha.add(bytes).finish();
+    std::string hex;
+    for (const unsigned char byte : digest)
+        hex += fmt::format("{:02x}", byte);
+    return hex;
+}
+
+// A store that took a step keeps what the step made, so a released step that changed would give new stores other
+// tables or triggers than the stores users have, with nothing to tell. The script of each step is pinned here as it
+// was released; a change to the schema is a new step, with a new line below.
+TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
+    // Steps 4, 6 and 9 are code alone, which no hash covers: their functions never change either.
+    constexpr std::array<std::string_view, 19> kReleased = {
+        "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
+        "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
+        "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "aa2609a96eb999d548ba0aef92c1ae22b884aea496123c1e6f51bfe2f48bb0f6",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "56313c3b24dfe7a0fe1cfe39169b531760c461642934fbb388dee74956914f7c",
+        "faa5828347cbbadd964d48f50a4cf7dffb178c82562d89f2d4cd6d938b5abca8",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "63b260171cc62d5487846fb7a971901ef805c4e8c66bbb4594d663bbfd8fdd2b",
+        "818c5637fa7e6851657c71f3a067088030c0b4cfa9120fb40d9c836542efe343",
+        "175f268b9b21d3700694352aeca953787051f3e53f84d53b8a0e4b16880f8b9e",
+        "4e508ff0447fe8939dc8f48866a94bc4a0a526806f8d2998925589fa391fb96f",
+        "dcac04ed736b39ff6318624ad996d809019d661d15cb100b7eb113f88791aa85",
+        "7f18c531014841a5acaa30d07698889b749d68d908999cc59d6fa3626b13ebb9",
+        "d7454d56adc14b812cfce4b2d2bce96157bf5bca65104b8dfef517f43189dc1d",
+        "08614b85bc51c4d493d99c53e1941f31ba7584d32bd269aeae918719f331093e",
+        "ccc324df14923d6429b3c09262155df9373278c79fa2b6d2d610f7bf6cb0f4c4",
+        "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
+    };
+    const auto steps = schema_steps();
+    ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(hex_digest(schema_step_script(steps[i])), kReleased[i]) << "step " << steps[i].version;
 }
 
 } // namespace
