@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fmt/format.h>
 
 namespace tarvelin {
 namespace {

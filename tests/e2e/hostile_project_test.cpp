@@ -3,6 +3,7 @@
 #include "e2e/desktop.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 
 namespace tarvelin {
 namespace {

@@ -3,6 +3,8 @@
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin {
 
 using namespace kit;

@@ -5,6 +5,7 @@
 #include "core/storage/search.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <set>
 
 namespace tarvelin {

@@ -2,6 +2,8 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin::test {
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core/storage/semantic_diff.h"
 #include "store_fixture.h"
 
+#include <fmt/format.h>
 #include <limits>
 
 namespace tarvelin {
