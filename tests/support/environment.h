@@ -49,4 +49,4 @@ bool running_in_ci();
 #define REQUIRE_TOOL(name) REQUIRE_AVAILABLE(::tarvelin::test::has_tool(name), name)
 #define REQUIRE_TEST_DATA(relative)                                                                                    \
     REQUIRE_AVAILABLE(::tarvelin::path_exists(::tarvelin::test::test_data(relative)),                                  \
-                      ::tarvelin::test::test_data(relative))
+                      "test data " + ::tarvelin::test::test_data(relative).string())
