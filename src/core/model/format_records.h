@@ -90,6 +90,19 @@ static_assert(std::ranges::all_of(kFormatRecords,
                                              &record - kFormatRecords;
                                   }),
               "the records follow the order of the enumeration");
+static_assert(std::ranges::all_of(kFormatRecords,
+                                  [](const FormatRecord& record) {
+                                      return record.info.highlight.has_value() && !record.info.family.empty();
+                                  }),
+              "every record names the language its files are coloured in and its family in the tree");
+static_assert(std::ranges::all_of(kFormatRecords,
+                                  [](const FormatRecord& record) {
+                                      return record.info.menu_place > 0 &&
+                                             std::ranges::count(
+                                                 kFormatRecords, record.info.menu_place,
+                                                 [](const FormatRecord& other) { return other.info.menu_place; }) == 1;
+                                  }),
+              "every record has a place of its own in the menus");
 // GCC's undefined-behaviour sanitizer takes no function's address for a constant it may compare, so the builds with it
 // leave these checks to the others.
 #ifndef TARVELIN_SANITIZE_UNDEFINED

@@ -3,6 +3,7 @@
 #include "core/model/format_records.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -18,54 +19,14 @@ constexpr SourceFormatInfo kSourceFormats[] = {
 
 constexpr auto kTargetFormats = per_format([](const FormatRecord& record) { return record.info; });
 
-using enum TargetFormat;
-constexpr TargetFormat kMenuOrder[] = {
-    AppleXcstrings,
-    AppleStrings,
-    AppleXcloc,
-    ApplePlist,
-    AndroidXml,
-    FlutterArb,
-    Fluent,
-    RustKeys,
-    Mf2,
-    IcuV1,
-    I18next,
-    NextIntl,
-    GettextPo,
-    GettextPot,
-    XliffV1,
-    XliffV2,
-    XliffV21,
-    XliffV22,
-    QtTsId,
-    QtTsContext,
-    WindowsResjson,
-    WindowsRc,
-    WixWxl,
-    WpfXaml,
-    DotnetResx,
-    WindowsResw,
-    MozillaDtd,
-    GoI18nJson,
-    GoI18nToml,
-    ComposeResources,
-    VueI18nJson,
-    VueI18nYaml,
-    JavaProperties,
-    Yaml,
-    RubyI18n,
-    PhpArray,
-    LaravelJson,
-    Toml,
-    ChromeJson,
-    ReactIntlJson,
-    AngularTranslateJson,
-    NetteNeon,
-    Csv,
-    Tsv,
-};
-static_assert(std::size(kMenuOrder) == std::size(kTargetFormats));
+/// The formats by their places in the menus, which the records give.
+constexpr auto kMenuOrder = [] {
+    std::array<FormatInfo, std::size(kTargetFormats)> infos = kTargetFormats;
+    std::ranges::sort(infos, {}, &FormatInfo::menu_place);
+    std::array<TargetFormat, std::size(kTargetFormats)> order{};
+    std::ranges::transform(infos, order.begin(), &FormatInfo::format);
+    return order;
+}();
 
 template <typename Info, std::size_t N>
 constexpr bool is_indexed_by_format(const Info (&table)[N]) {

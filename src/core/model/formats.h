@@ -138,8 +138,13 @@ struct FormatInfo {
     std::string_view default_id;
     OutputShape output{};
     PlaceholderStyle placeholders = kPlainPlaceholders;
-    /// The language its generated files are coloured in.
-    TarvelinLanguage highlight = TarvelinLanguage::Plaintext;
+    /// The language its generated files are coloured in, which every record names.
+    std::optional<TarvelinLanguage> highlight{};
+    /// The family under which the tree lists a target's files: the name of its `output-group-…` label.
+    std::string_view family{};
+    /// Where the lists of formats that the interface offers put it: the formats come by rising place. Places go in
+    /// tens, so that a new format finds room between two.
+    int menu_place = 0;
 };
 
 /// Every format, in the order of the enumeration.

@@ -16,45 +16,7 @@ using Descriptors = std::vector<TreeDescriptor>;
 
 /// The label of the family of formats under which a target's files are listed.
 std::string output_group_label(TargetFormat format) {
-    using enum TargetFormat;
-    // clang-format off
-    static const std::map<std::string, std::vector<TargetFormat>> groups{
-        {"android", {AndroidXml}},
-        {"angular", {AngularTranslateJson}},
-        {"apple", {AppleXcstrings, AppleStrings, AppleXcloc, ApplePlist}},
-        {"chrome", {ChromeJson}},
-        {"csv", {Csv}},
-        {"dotnet", {WpfXaml, DotnetResx}},
-        {"fluent", {Fluent}},
-        {"flutter", {FlutterArb}},
-        {"gettext", {GettextPo, GettextPot}},
-        {"go", {GoI18nJson, GoI18nToml}},
-        {"i18next", {I18next}},
-        {"icu", {IcuV1, Mf2}},
-        {"java", {JavaProperties}},
-        {"kotlin", {ComposeResources}},
-        {"laravel", {LaravelJson}},
-        {"mozilla", {MozillaDtd}},
-        {"nette", {NetteNeon}},
-        {"next-intl", {NextIntl}},
-        {"php", {PhpArray}},
-        {"qt", {QtTsId, QtTsContext}},
-        {"react", {ReactIntlJson}},
-        {"ruby", {RubyI18n}},
-        {"rust", {RustKeys}},
-        {"toml", {Toml}},
-        {"tsv", {Tsv}},
-        {"vue", {VueI18nJson, VueI18nYaml}},
-        {"windows", {WindowsResjson, WindowsRc, WixWxl, WindowsResw}},
-        {"xliff", {XliffV1, XliffV2, XliffV21, XliffV22}},
-        {"yaml", {Yaml}},
-    };
-    // clang-format on
-    for (const auto& [name, formats] : groups) {
-        if (std::ranges::count(formats, format) > 0)
-            return t("output-group-" + name);
-    }
-    return target_format_label(format);
+    return t(fmt::format("output-group-{}", format_info(format).family));
 }
 
 void sort_by_label(Descriptors& rows) {

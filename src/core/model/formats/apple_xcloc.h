@@ -14,7 +14,9 @@ inline constexpr FormatRecord kAppleXclocRecord{
              .label = "Apple Xcode Catalog (.xcloc)",
              .default_output = "build/xcloc",
              .default_id = "apple_xcloc",
-             .highlight = TarvelinLanguage::Xml},
+             .highlight = TarvelinLanguage::Xml,
+             .family = "apple",
+             .menu_place = 30},
     .write = emit_apple_xcloc,
     .reader = {.read = import_apple_xcloc, .locale = ReaderLocale::None, .reads_path = true},
 };

@@ -14,7 +14,9 @@ inline constexpr FormatRecord kRustKeysRecord{
              .default_output = "build/keys.rs",
              .default_id = "rust_keys",
              .output = {.may_be_file = true},
-             .highlight = TarvelinLanguage::Rust},
+             .highlight = TarvelinLanguage::Rust,
+             .family = "rust",
+             .menu_place = 80},
     .write = emit_rust_keys,
 };
 

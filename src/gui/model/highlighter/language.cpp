@@ -53,7 +53,7 @@ TarvelinLanguage language_from_target_file(TargetFormat format, const Path& path
         return TarvelinLanguage::Xml;
     if (format == TargetFormat::AppleXcloc && path.extension() == ".json")
         return TarvelinLanguage::Json;
-    return format_info(format).highlight;
+    return *format_info(format).highlight;
 }
 
 std::string display_name(TarvelinLanguage language) {
