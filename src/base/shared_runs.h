@@ -1,12 +1,11 @@
 #pragma once
 
+#include "base/index_iterator.h"
+
 #include <algorithm>
-#include <compare>
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace tarvelin {
@@ -21,38 +20,17 @@ class SharedRuns {
 public:
     static constexpr std::size_t kRun = Run;
 
-    class const_iterator {
+    class const_iterator : public IndexIterator<const_iterator, T> {
     public:
-        using iterator_concept = std::random_access_iterator_tag;
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
         const_iterator() = default;
         const_iterator(const SharedRuns* list, std::size_t index) : list_(list), index_(index) {}
 
-        reference operator*() const { return (*list_)[index_]; }
-        pointer operator->() const { return &**this; }
-        reference operator[](difference_type n) const { return *(*this + n); }
-        const_iterator& operator++() { return *this += 1; }
-        const_iterator operator++(int) { return std::exchange(*this, *this + 1); }
-        const_iterator& operator--() { return *this -= 1; }
-        const_iterator operator--(int) { return std::exchange(*this, *this - 1); }
-        const_iterator& operator+=(difference_type n) {
-            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+        const T& operator*() const { return (*list_)[index_]; }
+        const_iterator& operator+=(std::ptrdiff_t n) {
+            index_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n);
             return *this;
         }
-        const_iterator& operator-=(difference_type n) { return *this += -n; }
-        friend const_iterator operator+(const_iterator at, difference_type n) { return at += n; }
-        friend const_iterator operator+(difference_type n, const_iterator at) { return at += n; }
-        friend const_iterator operator-(const_iterator at, difference_type n) { return at -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+        std::size_t index() const { return index_; }
 
     private:
         const SharedRuns* list_ = nullptr;

@@ -9,6 +9,9 @@
 namespace tarvelin {
 namespace {
 
+// The standard algorithms take it as what it says it is.
+static_assert(std::random_access_iterator<SharedPieces<int>::const_iterator>);
+
 using testing::ElementsAre;
 using Pieces = SharedPieces<std::string>;
 

@@ -11,6 +11,9 @@
 namespace tarvelin {
 namespace {
 
+// The standard algorithms take it as what it says it is.
+static_assert(std::random_access_iterator<SharedRuns<int>::const_iterator>);
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using Runs = SharedRuns<std::string, 4>;
