@@ -85,7 +85,6 @@ void PatchLog::replace_seq(ObjMeta obj, size_t index, const hydrate::Value& old_
 
 void PatchLog::set_path_hint(PathMap paths) {
     path_map_ = std::move(paths);
-    path_hint_ = events_.size();
 }
 
 Result<> PatchLog::begin_transaction(std::span<const ActorId> actors, ActorIdx actor, uint64_t seq) {

@@ -130,8 +130,6 @@ public:
     /// Remembers where the objects stood after the events logged so far.
     void set_path_hint(PathMap paths);
     const PathMap& path_map() const { return path_map_; }
-    /// The number of events that `path_map()` holds for.
-    size_t path_hint() const { return path_hint_; }
 
     /// The heads that an isolated transaction produced.
     void set_heads(std::vector<ChangeHash> heads) { heads_ = std::move(heads); }
@@ -160,7 +158,6 @@ private:
     std::set<OpId> expose_;
     bool active_;
     PathMap path_map_;
-    size_t path_hint_ = 0;
     std::optional<std::vector<ChangeHash>> heads_;
     std::vector<ActorId> actors_;
     std::optional<ActorId> speculative_actor_;

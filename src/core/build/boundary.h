@@ -100,7 +100,6 @@ public:
     const Path& root() const { return root_; }
     /// The project's folder as given, made absolute: the start of the paths that the configuration names.
     const Path& given_root() const { return given_root_; }
-    const std::vector<Path>& allowed_folders() const { return allowed_; }
 
     Landing land(const Path& path) const;
     /// `land` of each path, each folder on their way resolved once.

@@ -37,7 +37,6 @@ public:
     /// Shows the current content and fills the editors from the document and the last build.
     void update();
     kit::CodeEditor* source_editor() const { return source_editor_; }
-    kit::CodeEditor* output_editor() const { return output_editor_; }
     /// Where the overview goes once it exists; until then the pane shows a summary of its own.
     void set_overview(QWidget* overview);
     void set_glossary_view(QWidget* view);

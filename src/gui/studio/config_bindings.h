@@ -30,8 +30,6 @@ public:
     void sync_config_editor_readonly();
     /// Loads the editor that has come into view with its file; one that stays in view keeps what is typed.
     void sync_shown_editors();
-    /// The window rewrote this configuration: a form showing it takes what the file now holds.
-    void follow_rewrite(const Path& config_path);
 
 private:
     void on_workspace_changed(const Path& path, const WorkspaceConfig& config);

@@ -74,7 +74,6 @@ public:
     std::optional<ImportedProject> execute_import();
 
     ImportWizardStep step() const { return step_; }
-    const std::optional<ScanResult>& scan_result() const { return scan_result_; }
     const std::vector<SelectableFile>& files() const { return files_; }
     /// What the last scan left out, also when it found nothing to import.
     const std::vector<SkippedImportPath>& skipped() const { return skipped_; }

@@ -174,14 +174,11 @@ public:
     const std::vector<SummaryRow>& rows() const { return rows_; }
     /// Whether the last rebuild replaced the list rather than only the rows below the search bar.
     bool rows_reset() const { return rows_reset_; }
-    /// The row count before the last rebuild.
-    std::size_t previous_row_count() const { return previous_row_count_; }
 
     // The shown status. In a workspace the lists are the members' lists one after another.
     const StatusCounts& totals() const { return totals_; }
     const std::vector<LocaleStatusSummary>& locales() const { return locales_; }
     const std::vector<std::size_t>& visible_locales() const { return visible_locales_; }
-    std::size_t target_locale_count() const { return target_locale_count_; }
     std::size_t issue_count() const { return issue_count_; }
     std::size_t message_count() const { return totals_.messages_listed; }
     const MessageStatusEntry& message(std::size_t index) const;
