@@ -333,6 +333,19 @@ TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     }
 }
 
+// A broken file whose name turns the rest around: its row, tooltip and spoken label write that character out.
+TEST_F(StudioWindow, ADiagnosticWritesOutWhatItsFileNameHides) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/\u202Elmth.ftl", "broken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    for (const std::string& shown :
+         {gui->text("diagnostics.row.0"), gui->tooltip("diagnostics.row.0"), gui->label("diagnostics.row.0")}) {
+        EXPECT_THAT(shown, HasSubstr("locales/de/⟨U+202E⟩lmth.ftl:2:1"));
+        EXPECT_THAT(shown, Not(HasSubstr("\u202E")));
+    }
+}
+
 // The keyboard's road from a broken message to its line, and back out of the editor, where Tab indents.
 TEST_F(StudioWindow, TheKeyboardLeadsFromADiagnosticToItsLineAndOutOfTheEditor) {
     write_project("app", target_toml("web", "icu_v1", "out"));
