@@ -136,7 +136,13 @@ struct Unit {
     std::size_t width;
 };
 
-std::vector<Unit> line_units(std::string_view text) {
+/// Inside quotation marks, the marks themselves are written out as well.
+bool written_in_line(const Decoded& c, bool quoted) {
+    return c.malformed || is_hidden_character(c.code) ||
+           (quoted && (c.bytes == kOpeningQuote || c.bytes == kClosingQuote));
+}
+
+std::vector<Unit> line_units(std::string_view text, bool quoted) {
     const std::vector<Decoded> decoded = decode(text);
     std::vector<Unit> units;
     std::size_t run_start = 0;
@@ -149,7 +155,7 @@ std::vector<Unit> line_units(std::string_view text) {
             units.push_back({std::string(grapheme), 1});
     };
     for (std::size_t at = 0; at < decoded.size(); ++at) {
-        if (!decoded[at].malformed && !is_hidden_character(decoded[at].code))
+        if (!written_in_line(decoded[at], quoted))
             continue;
         end_run(at);
         std::string shown = written_out(decoded[at]);
@@ -166,6 +172,29 @@ std::string joined(std::vector<Unit>::const_iterator from, std::vector<Unit>::co
     for (; from != to; ++from)
         text += from->text;
     return text;
+}
+
+/// The units that fit in `most` places, the ellipsis among them, cut where `cut` says.
+std::string cut_line(const std::vector<Unit>& units, std::size_t most, LineCut cut) {
+    std::size_t width = 0;
+    for (const Unit& unit : units)
+        width += unit.width;
+    if (width <= most)
+        return joined(units.begin(), units.end());
+    const std::size_t room = most == 0 ? 0 : most - 1;
+    const std::size_t head_room = cut == LineCut::End ? room : (room + 1) / 2;
+    auto head = units.begin();
+    for (std::size_t taken = 0; head != units.end() && taken + head->width <= head_room; ++head)
+        taken += head->width;
+    auto tail = units.end();
+    if (cut == LineCut::Middle) {
+        std::size_t used = 0;
+        for (auto it = units.begin(); it != head; ++it)
+            used += it->width;
+        for (; tail != head && used + std::prev(tail)->width <= room; --tail)
+            used += std::prev(tail)->width;
+    }
+    return joined(units.begin(), head) + std::string(kEllipsis) + joined(tail, units.end());
 }
 
 } // namespace
@@ -202,41 +231,11 @@ std::string shown_text(std::string_view text, TextShape shape) {
 std::string shown_line(std::string_view text, std::size_t most, LineCut cut) {
     if (text.size() <= most && is_plain_ascii(text, TextShape::Line))
         return std::string(text);
-    const std::vector<Unit> units = line_units(text);
-    std::size_t width = 0;
-    for (const Unit& unit : units)
-        width += unit.width;
-    if (width <= most)
-        return joined(units.begin(), units.end());
-    // The ellipsis takes one place of the `most`.
-    const std::size_t room = most == 0 ? 0 : most - 1;
-    const std::size_t head_room = cut == LineCut::End ? room : (room + 1) / 2;
-    auto head = units.begin();
-    for (std::size_t taken = 0; head != units.end() && taken + head->width <= head_room; ++head)
-        taken += head->width;
-    auto tail = units.end();
-    if (cut == LineCut::Middle) {
-        std::size_t used = 0;
-        for (auto it = units.begin(); it != head; ++it)
-            used += it->width;
-        for (; tail != head && used + std::prev(tail)->width <= room; --tail)
-            used += std::prev(tail)->width;
-    }
-    return joined(units.begin(), head) + std::string(kEllipsis) + joined(tail, units.end());
+    return cut_line(line_units(text, false), most, cut);
 }
 
 std::string quoted_line(std::string_view text, std::size_t most, LineCut cut) {
-    std::string shown = shown_line(text, most, cut);
-    std::string quoted(kOpeningQuote);
-    for (std::string_view rest = shown; !rest.empty();) {
-        const Utf8Char c = first_char(rest);
-        const std::string_view bytes = rest.substr(0, c.size);
-        quoted += bytes == kOpeningQuote || bytes == kClosingQuote
-                      ? fmt::format("⟨U+{:04X}⟩", static_cast<std::uint32_t>(c.code))
-                      : std::string(bytes);
-        rest.remove_prefix(c.size);
-    }
-    return quoted + std::string(kClosingQuote);
+    return std::string(kOpeningQuote) + cut_line(line_units(text, true), most, cut) + std::string(kClosingQuote);
 }
 
 } // namespace tarvelin

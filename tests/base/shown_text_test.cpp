@@ -98,6 +98,7 @@ TEST(ShownText, LinesAreCutWholeAndQuotedUnmistakably) {
     EXPECT_EQ(shown_line("/home/me/projects/\u202Ex", 22, LineCut::Middle), "/home/me/pr…/⟨U+202E⟩x");
 
     EXPECT_EQ(quoted_line("say “hi”", 40), "“say ⟨U+201C⟩hi⟨U+201D⟩”");
+    EXPECT_EQ(quoted_line("”, and “", 12), "“⟨U+201D⟩, a…”") << "a written-out mark counts where it is cut";
     std::string hostile = "l10n\nNothing outside this project is used.\nIt is safe to allow.";
     hostile += std::string(40, '\n');
     const std::string shown = quoted_line(hostile, 60);
