@@ -83,7 +83,7 @@ TEST(HostileProject, BelowAHomeThatIsAWorkTreeChangesNothingOutsideItsFolder) {
     ASSERT_TRUE(eventually([&] { return path_exists(home / "Downloads/app/web/de.json"); })) << "the honest target";
 
     for (const Path& folder : {mine / "Documents", mine / ".config/autostart", mine / ".config/environment.d"}) {
-        const ProcessResult asked = read_tree(*program, {"Outputs written to " + display_path(folder)});
+        const ProcessResult asked = read_tree(*program, {"Outputs written to “" + display_path(folder) + "”"});
         EXPECT_EQ(asked.status, 0) << "the window names " << folder << ": " << asked.err;
     }
     desktop.click_on(*program, "Keep refused", "push button");
@@ -135,7 +135,7 @@ TEST(HostileProject, SourcesOutsideTheProjectReachNoOutputAndNoStore) {
     }
     const auto program = desktop.launch(home.path(), {(home / "other").native()});
     desktop.window("other — Tarvelin", *program);
-    const ProcessResult asked = read_tree(*program, {"Sources read from " + display_path(mine / "secrets")});
+    const ProcessResult asked = read_tree(*program, {"Sources read from “" + display_path(mine / "secrets") + "”"});
     EXPECT_EQ(asked.status, 0) << asked.err;
     ASSERT_TRUE(eventually([&] {
         return output_of({"sqlite3", "-readonly", database.native(), "SELECT count(*) FROM projects"}) == "2\n";
@@ -168,11 +168,13 @@ TEST(HostileProject, AnAllowedOutsideFolderBuildsAndStaysAllowedAfterARestart) {
     const Desktop desktop;
     {
         const auto program = desktop.launch(home.path(), {(home / "l10n").native()});
-        const ProcessResult asked =
-            read_tree(*program, {"Outputs written to " + display_path(canonical_or_given(home.path()) / "app/res")});
+        const std::string row =
+            "Outputs written to “" + display_path(canonical_or_given(home.path()) / "app/res") + "”";
+        const ProcessResult asked = read_tree(*program, {row});
         ASSERT_EQ(asked.status, 0) << asked.err;
         EXPECT_FALSE(path_exists(strings)) << "nothing is written before the answer";
-        desktop.click_on(*program, "Allow", "push button");
+        desktop.click_on(*program, row, "check box");
+        desktop.click_on(*program, "Allow one folder", "push button");
         ASSERT_TRUE(eventually([&] { return path_exists(strings); }));
         EXPECT_THAT(home.read("app/res/values-de/strings.xml"), testing::HasSubstr("Hallo"));
     }

@@ -219,10 +219,33 @@ dialog-about-build-release = Release build
 dialog-about-tagline = Localization studio for ICU MessageFormat 2 and Project Fluent
 dialog-delete-glossary-title = Delete Glossary
 dialog-outside-folders-title = Folders Outside the Project
-dialog-outside-folders-body = The configuration of the project "{ $project }" in { $folder } reaches folders outside it. Nothing is read or written there unless you allow it for this project:
+dialog-outside-folders-write-group =
+    { NUMBER($count) ->
+        [one] Outputs written to one folder
+       *[other] Outputs written to { NUMBER($count) } folders
+    }
+dialog-outside-folders-read-group =
+    { NUMBER($count) ->
+        [one] Sources read from one folder
+       *[other] Sources read from { NUMBER($count) } folders
+    }
+dialog-outside-folders-cluster =
+    { NUMBER($count) ->
+        [one] One folder in { $folder }
+       *[other] { NUMBER($count) } folders in { $folder }
+    }
+dialog-outside-folders-chosen = { NUMBER($count) } chosen
+dialog-outside-folders-project = Project
+dialog-outside-folders-location = Its folder
+dialog-outside-folders-body = The configuration of this project reaches the folders above, outside its own. Nothing is read or written in them unless you allow it, folder by folder. Allow only a folder that you know this project should use.
 dialog-outside-folder-read = Sources read from { $folder }
 dialog-outside-folder-write = Outputs written to { $folder }
-dialog-outside-folders-allow = Allow
+dialog-outside-folders-allow =
+    { NUMBER($count) ->
+        [one] Allow one folder
+       *[other] Allow { NUMBER($count) } folders
+    }
+dialog-outside-folders-allow-none = Allow
 dialog-outside-folders-refuse = Keep refused
 dialog-delete-glossary-body = Delete the glossary "{ $name }" and all of its terms? This action cannot be undone.
 dialog-db-deleted-title = Database Deleted
@@ -848,7 +871,9 @@ tooltip-ai-chat-input = Message for the AI Translation Assistant (Enter to send,
 tooltip-ai-chat-send = Send message to AI Assistant
 tooltip-ai-chat-stop = Stop the current AI response
 tooltip-dialog-cancel = Close dialog without making changes
-tooltip-outside-folders-allow = Let this project read and write these folders from now on
+tooltip-outside-folders-allow = Let this project use the folders you chose from now on; the others stay refused
+tooltip-outside-folders-allow-none = Choose the folders to allow first
+tooltip-outside-folder-row = Allow or refuse { $folder }
 tooltip-outside-folders-refuse = Leave these folders untouched; the project's build reports them as refused
 tooltip-dialog-close = Close dialog
 tooltip-dialog-new-file-input = Enter the new message file name

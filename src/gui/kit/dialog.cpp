@@ -1,5 +1,6 @@
 #include "gui/kit/dialog.h"
 
+#include "base/shown_text.h"
 #include "gui/kit/blocks.h"
 #include "gui/kit/node.h"
 
@@ -65,7 +66,9 @@ Element Dialog::content() {
     // Escape and the footer close the dialog too: the corner's cross takes the Tab order only when it is the one way.
     close.node().focusable = buttons.empty();
     const Element body = column({
-                                    paragraph(options_.message).id(id + ".message").when(!options_.message.empty()),
+                                    paragraph(shown_text(options_.message, TextShape::Prose))
+                                        .id(id + ".message")
+                                        .when(!options_.message.empty()),
                                     options_.body ? options_.body() : Element(),
                                     input_ ? field(options_.input->identity.label, input_, options_.hint) : Element(),
                                     banner(Tone::Danger, {}, error_).id(id + ".error").when(!error_.empty()),
@@ -73,7 +76,7 @@ Element Dialog::content() {
                              .gap(12)
                              .pad(16, 4, 16, 16);
     Element panel = column({
-        row({text(options_.title).id(id + ".title").text_size(rem(1)).semibold().grow(), close})
+        row({text(shown_text(options_.title)).id(id + ".title").text_size(rem(1)).semibold().grow(), close})
             .gap(8)
             .pad(16, 12, 12, 8),
         scrolling(body),

@@ -1,5 +1,6 @@
 #include "gui/kit/toast.h"
 
+#include "base/shown_text.h"
 #include "gui/kit/blocks.h"
 #include "gui/kit/dialog.h"
 #include "gui/kit/node.h"
@@ -53,8 +54,11 @@ private:
         const Element mark = row({icon(tone_icon(toast.tone), 16)}).height(22).color(tone_color(toast.tone));
         const Element texts =
             column({
-                       paragraph(toast.title).semibold().when(!toast.title.empty()),
-                       paragraph(toast.message).muted().id(id + ".message").when(!toast.message.empty()),
+                       paragraph(shown_text(toast.title, TextShape::Prose)).semibold().when(!toast.title.empty()),
+                       paragraph(shown_text(toast.message, TextShape::Prose))
+                           .muted()
+                           .id(id + ".message")
+                           .when(!toast.message.empty()),
                    })
                 .gap(2)
                 .pad(0, 2)

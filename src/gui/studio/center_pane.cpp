@@ -1,5 +1,6 @@
 #include "gui/studio/center_pane.h"
 
+#include "base/shown_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "gui/i18n/i18n.h"
@@ -356,7 +357,7 @@ Element CenterPane::build_status_bar() {
     const std::optional<EditorFile>& file = document_.editor_file();
     if (stack_->currentWidget() == source_page_ && file && file->unwritable)
         line.right.insert(line.right.begin(), {t("status-read-only"), true});
-    return row({status_tags(line.left), text(line.text).xs().muted().grow(), status_tags(line.right)})
+    return row({status_tags(line.left), text(shown_text(line.text)).xs().muted().grow(), status_tags(line.right)})
         .gap(rem(0.5))
         .pad(rem(0.75), rem(0.25))
         .min_height(28)

@@ -1,5 +1,6 @@
 #include "gui/studio/diagnostics_panel.h"
 
+#include "base/shown_text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 
@@ -13,9 +14,10 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
     DiagnosticsRows rows;
     if (!project)
         return rows;
-    rows.error_text = project->last_error;
-    if (!rows.error_text && project->missing)
-        rows.error_text = tf("diagnostics-project-missing", {{"path", display_path(project->root)}});
+    if (project->last_error)
+        rows.error_text = shown_text(*project->last_error, TextShape::Prose);
+    else if (project->missing)
+        rows.error_text = tf("diagnostics-project-missing", {{"path", shown_text(display_path(project->root))}});
     rows.report = project->build_report;
     rows.root = project->root;
     // Counted where the toolbar counts them, so that the two agree.
@@ -40,18 +42,40 @@ const CompilerDiagnostic& DiagnosticsRows::diagnostic(std::size_t number) const 
 
 namespace {
 
-/// What a screen reader says of a row: everything that tells it from its neighbours, as the row shows it.
-std::string spoken_label(const CompilerDiagnostic& diagnostic, std::string_view code, std::string_view location) {
-    std::string label(code);
-    if (diagnostic.target_id)
-        label += " target:" + *diagnostic.target_id;
-    if (diagnostic.locale)
-        label += " " + *diagnostic.locale;
-    label += ": " + diagnostic.message;
-    if (!location.empty())
-        label += fmt::format(" ({})", location);
-    return label;
-}
+/// A diagnostic's texts as its row shows them: what came from the project or the system, written out.
+struct ShownDiagnostic {
+    std::string code;
+    std::optional<std::string> target;
+    std::optional<std::string> locale;
+    std::optional<std::string> message_id;
+    std::string message;
+    std::string location;
+
+    ShownDiagnostic(const CompilerDiagnostic& diagnostic, const Path& root)
+        : code(short_code(diagnostic.code)),
+          message(shown_text(diagnostic.message, TextShape::Prose)),
+          location(diagnostic_location(diagnostic, root)) {
+        const auto line = [](const std::optional<std::string>& text) {
+            return text ? std::optional(shown_text(*text)) : std::nullopt;
+        };
+        target = line(diagnostic.target_id);
+        locale = line(diagnostic.locale);
+        message_id = line(diagnostic.message_id);
+    }
+
+    /// What a screen reader says of a row: everything that tells it from its neighbours, as the row shows it.
+    std::string spoken() const {
+        std::string label = code;
+        if (target)
+            label += " target:" + *target;
+        if (locale)
+            label += " " + *locale;
+        label += ": " + message;
+        if (!location.empty())
+            label += fmt::format(" ({})", location);
+        return label;
+    }
+};
 
 } // namespace
 
@@ -60,7 +84,7 @@ std::string diagnostic_location(const CompilerDiagnostic& diagnostic, const Path
         return {};
     const Path file(*diagnostic.file);
     const std::optional<Path> below = root.empty() ? std::nullopt : path_below(file, root);
-    std::string location = display_path(below && !below->empty() ? *below : file);
+    std::string location = shown_text(display_path(below && !below->empty() ? *below : file));
     if (diagnostic.line) {
         location += ":" + std::to_string(*diagnostic.line);
         if (diagnostic.column)
@@ -119,44 +143,44 @@ Element DiagnosticsPanel::build_row(int index) const {
     const CompilerDiagnostic& diagnostic = rows_.diagnostic(d);
     const bool error = diagnostic.severity == Severity::Error;
     const Role tone = error ? Role::Danger : Role::Warning;
-    const std::string code(short_code(diagnostic.code));
+    const ShownDiagnostic shown(diagnostic, rows_.root);
+    const std::string& code = shown.code;
     const auto chip = [](std::string_view label) {
         return text(label).xs().muted().pad(rem(0.375), rem(0.125)).rounded().fill(Role::Secondary);
     };
     // In a narrow pane the message id gives way first, then the target; the code and locale stay whole.
-    const bool has_message = diagnostic.message_id.has_value();
-    const std::string location = diagnostic_location(diagnostic, rows_.root);
+    const bool has_message = shown.message_id.has_value();
+    const std::string& location = shown.location;
     const std::string tip = diagnostic.file ? tf("tooltip-diagnostics-row", {{"location", location}})
                                             : tf("tooltip-diagnostics-row-no-location", {{"code", code}});
-    Element line =
-        column({
-                   row({icon(error ? Icon::CircleX : Icon::TriangleAlert).color(tone),
-                        text(code)
-                            .mono()
-                            .xs()
-                            .semibold()
-                            .color(tone)
-                            .pad(rem(0.375), rem(0.125))
-                            .rounded()
-                            .fill(alpha(tone, 0.14))
-                            .rigid(),
-                        chip("target:" + diagnostic.target_id.value_or("")).when(diagnostic.target_id.has_value()),
-                        chip(diagnostic.locale.value_or("")).rigid().when(diagnostic.locale.has_value()),
-                        text(diagnostic.message_id.value_or("")).mono().xs().medium().grow().when(has_message),
-                        spacer().when(!has_message)})
-                       .gap(rem(0.375)),
-                   paragraph(diagnostic.message).xs().pad(rem(1.25), 0, 0, 0),
-                   text(location).mono().xs().muted().pad(rem(1.25), 0, 0, 0).when(!location.empty()),
-               })
-            .gap(rem(0.25))
-            .pad(rem(0.625), rem(0.375))
-            .border(alpha(Role::Border, 0.6))
-            .rounded()
-            .hover_fill(Role::Accent)
-            .id("diagnostics.row." + std::to_string(d))
-            .label(spoken_label(diagnostic, code, location))
-            .tooltip(tip)
-            .focusable();
+    Element line = column({
+                              row({icon(error ? Icon::CircleX : Icon::TriangleAlert).color(tone),
+                                   text(code)
+                                       .mono()
+                                       .xs()
+                                       .semibold()
+                                       .color(tone)
+                                       .pad(rem(0.375), rem(0.125))
+                                       .rounded()
+                                       .fill(alpha(tone, 0.14))
+                                       .rigid(),
+                                   chip("target:" + shown.target.value_or("")).when(shown.target.has_value()),
+                                   chip(shown.locale.value_or("")).rigid().when(shown.locale.has_value()),
+                                   text(shown.message_id.value_or("")).mono().xs().medium().grow().when(has_message),
+                                   spacer().when(!has_message)})
+                                  .gap(rem(0.375)),
+                              paragraph(shown.message).xs().pad(rem(1.25), 0, 0, 0),
+                              text(location).mono().xs().muted().pad(rem(1.25), 0, 0, 0).when(!location.empty()),
+                          })
+                       .gap(rem(0.25))
+                       .pad(rem(0.625), rem(0.375))
+                       .border(alpha(Role::Border, 0.6))
+                       .rounded()
+                       .hover_fill(Role::Accent)
+                       .id("diagnostics.row." + std::to_string(d))
+                       .label(shown.spoken())
+                       .tooltip(tip)
+                       .focusable();
     if (diagnostic.file) {
         line.on_click([this, span = SpanInfo{diagnostic.file, diagnostic.line, diagnostic.column}] { jump_(span); });
     }

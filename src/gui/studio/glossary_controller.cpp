@@ -1,5 +1,6 @@
 #include "gui/studio/glossary_controller.h"
 
+#include "base/shown_text.h"
 #include "core/storage/glossaries.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
@@ -88,7 +89,7 @@ void GlossaryController::follow_active_document() {
 
 void GlossaryController::confirm_delete_glossary(const std::string& glossary_id) {
     const std::string body =
-        tf("dialog-delete-glossary-body", {{"name", glossary_name_or_default(open_store_, glossary_id)}});
+        tf("dialog-delete-glossary-body", {{"name", shown_text(glossary_name_or_default(open_store_, glossary_id))}});
     kit::Dialog::show(
         window_, {.name = "delete-glossary",
                   .title = t("dialog-delete-glossary-title"),

@@ -1,7 +1,7 @@
 #include "gui/studio/outside_folder_prompt.h"
 
-#include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
+#include "gui/views/outside_folders/outside_folders_dialog.h"
 
 #include <chrono>
 
@@ -18,51 +18,35 @@ void OutsideFolderPrompt::ask(const ProjectKey& key, const std::vector<OutsideFo
     const LoadedProject* project = state_.project(key);
     if (!project || folders.empty() || !asking_.insert(key).second)
         return;
-    std::string message = tf("dialog-outside-folders-body",
-                             {{"project", project->config.project.name}, {"folder", display_path(project->root)}});
-    // One line for each folder, so that a screen reader reads each path by itself.
-    std::vector<std::string> lines;
-    for (const OutsideFolder& folder : folders) {
-        const char* line = folder.access == Access::Read ? "dialog-outside-folder-read" : "dialog-outside-folder-write";
-        lines.push_back(tf(line, {{"folder", display_path(folder.folder)}}));
-    }
     const Path root = project->root;
-    kit::Dialog* dialog = kit::Dialog::show(window_, {.name = "outside-folders",
-                                                      .title = t("dialog-outside-folders-title"),
-                                                      .width = 560,
-                                                      .message = std::move(message),
-                                                      .body =
-                                                          [lines] {
-                                                              kit::Elements shown;
-                                                              for (const std::string& line : lines)
-                                                                  shown.push_back(kit::text(line).xs());
-                                                              return kit::column(std::move(shown)).gap(4);
-                                                          },
-                                                      .cancel = {.label = t("dialog-outside-folders-refuse"),
-                                                                 .tooltip = t("tooltip-outside-folders-refuse"),
-                                                                 .role = "refuse"},
-                                                      .confirm = {.label = t("dialog-outside-folders-allow"),
-                                                                  .tooltip = t("tooltip-outside-folders-allow"),
-                                                                  .role = "allow"},
-                                                      .on_confirm =
-                                                          [this, key, root, folders](kit::Dialog& shown) {
-                                                              answer(key, root, folders, true);
-                                                              shown.dismiss();
-                                                          }});
+    kit::Dialog* dialog = show_outside_folders_dialog(
+        window_, OutsideFoldersState(project->name(), root, folders),
+        [this, key, root](const OutsideFolderChoices& answers) { answer(key, root, answers); });
     // Closing the question in any other way keeps the folders refused, and says so for the next run too.
     connect(dialog, &QObject::destroyed, this, [this, key, root, folders] {
-        if (asking_.contains(key))
-            answer(key, root, folders, false);
+        if (!asking_.contains(key))
+            return;
+        OutsideFolderChoices refused;
+        for (const OutsideFolder& folder : folders)
+            refused.emplace_back(folder, false);
+        answer(key, root, refused);
     });
 }
 
-void OutsideFolderPrompt::answer(const ProjectKey& key, const Path& root, const std::vector<OutsideFolder>& folders,
-                                 bool allow) {
+void OutsideFolderPrompt::answer(const ProjectKey& key, const Path& root, const OutsideFolderChoices& answers) {
     asking_.erase(key);
-    for (const OutsideFolder& folder : folders)
-        state_.settings.answer_outside(root, folder.folder, allow);
+    // An answer holds a folder for reading and writing alike, so a folder that is both read and written is allowed
+    // only when both were: refusals are written last.
+    bool any_allowed = false;
+    for (const bool allow : {true, false}) {
+        for (const auto& [folder, allowed] : answers) {
+            if (allowed == allow)
+                state_.settings.answer_outside(root, folder.folder, allow);
+            any_allowed = any_allowed || allowed;
+        }
+    }
     session_.save_settings("failed to save the answer for folders outside a project");
-    if (allow)
+    if (any_allowed)
         compiles_.schedule_compile(key, std::chrono::milliseconds(0));
 }
 

@@ -3,6 +3,7 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/session_controller.h"
 #include "gui/studio/studio_state.h"
+#include "gui/views/outside_folders/outside_folders_dialog.h"
 
 #include <QObject>
 
@@ -13,9 +14,9 @@ class QWidget;
 
 namespace tarvelin {
 
-/// The window's question when a compile meets folders outside a project: it names the project and each folder, read
-/// or written, and keeps the user's answer in the settings, for the project's folder. Only this question allows a
-/// folder; nothing a project or the assistant writes does.
+/// The window's question when a compile meets folders outside a project: it names each folder, read or written, and
+/// the project, and keeps the user's answer for each folder in the settings, for the project's folder. Only this
+/// question allows a folder; nothing a project or the assistant writes does.
 class OutsideFolderPrompt : public QObject {
 public:
     OutsideFolderPrompt(QWidget* window, StudioState& state, CompileScheduler& compiles, SessionController& session);
@@ -24,7 +25,7 @@ public:
     void ask(const ProjectKey& key, const std::vector<OutsideFolder>& folders);
 
 private:
-    void answer(const ProjectKey& key, const Path& root, const std::vector<OutsideFolder>& folders, bool allow);
+    void answer(const ProjectKey& key, const Path& root, const OutsideFolderChoices& answers);
 
     QWidget* window_;
     StudioState& state_;

@@ -1,5 +1,7 @@
 #include "gui/studio/project_tree_model.h"
 
+#include "base/shown_text.h"
+
 namespace tarvelin {
 
 using enum TreeNodeKind;
@@ -16,8 +18,10 @@ std::vector<kit::TreeItem> ProjectTreeModel::refresh_tree() {
 }
 
 void ProjectTreeModel::add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items) {
-    rows_[descriptor.key] = {descriptor.node, descriptor.stable_key, descriptor.label};
-    kit::TreeItem item{descriptor.key, descriptor.label, descriptor.expanded};
+    // Names of projects and files come from the project: they are shown as one line, written out.
+    const std::string label = shown_text(descriptor.label);
+    rows_[descriptor.key] = {descriptor.node, descriptor.stable_key, label};
+    kit::TreeItem item{descriptor.key, label, descriptor.expanded};
     if (const auto remembered = tree_expanded_.find(descriptor.stable_key);
         !descriptor.stable_key.empty() && remembered != tree_expanded_.end())
         item.expanded = remembered->second;

@@ -1,5 +1,6 @@
 #include "gui/studio/studio_state.h"
 
+#include "base/shown_text.h"
 #include "gui/i18n/i18n.h"
 
 #include <algorithm>
@@ -59,9 +60,9 @@ std::vector<ProjectKey> StudioState::projects_containing(const Path& path) const
 std::string StudioState::window_title() const {
     const std::string app = t("menu-app-name");
     if (const LoadedWorkspace* shown = workspace.active_workspace())
-        return shown->name + " — " + app;
+        return shown_text(shown->name) + " — " + app;
     if (const LoadedProject* active = workspace.active_project())
-        return active->name() + " — " + app;
+        return shown_text(active->name()) + " — " + app;
     return app;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/studio/studio_toolbar.h"
 
+#include "base/shown_text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 #include "gui/model/home_paths.h"
@@ -7,6 +8,14 @@
 namespace tarvelin {
 
 using namespace kit;
+
+namespace {
+
+/// The most characters of a project's name that its tab shows, and that its tooltip shows of the name and folder.
+constexpr std::size_t kShownTabName = 40;
+constexpr std::size_t kShownTabTooltip = 200;
+
+} // namespace
 
 StatusLook status_look(CompileStatus status) {
     switch (status.kind) {
@@ -45,16 +54,19 @@ void ProjectTabBar::update() {
         const StatusLook look = status_look(project.status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
-        tabs.push_back(strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
-                                  text(project.name()), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
-                                  icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", project.name()}}))
-                                      .id(id + ".close")
-                                      .on_click([this, key] { handlers_.close_tab(key); })},
-                                 is_active)
-                           .id(id)
-                           .tooltip(tf("tooltip-toolbar-project-tab",
-                                       {{"name", project.name()}, {"path", abbreviate_home(project.root)}}))
-                           .on_click([this, key] { handlers_.switch_tab(key); }));
+        const std::string name = shown_line(project.name(), kShownTabName);
+        tabs.push_back(
+            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)), text(name),
+                       icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
+                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", name}}))
+                           .id(id + ".close")
+                           .on_click([this, key] { handlers_.close_tab(key); })},
+                      is_active)
+                .id(id)
+                .tooltip(tf("tooltip-toolbar-project-tab",
+                            {{"name", shown_line(project.name(), kShownTabTooltip)},
+                             {"path", shown_line(abbreviate_home(project.root), kShownTabTooltip, LineCut::Middle)}}))
+                .on_click([this, key] { handlers_.switch_tab(key); }));
     }
     set_tabs(std::move(tabs), active);
 }
@@ -67,7 +79,7 @@ Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
         if (!hidden.empty() && std::ranges::find(hidden, static_cast<int>(i)) == hidden.end())
             continue;
         const ProjectKey key = projects[i].key;
-        menu.push_back({.label = projects[i].name(),
+        menu.push_back({.label = shown_line(projects[i].name(), kShownTabName),
                         .action = [this, key] { handlers_.switch_tab(key); },
                         .checked = &projects[i] == active});
     }

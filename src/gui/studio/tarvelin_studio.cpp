@@ -1,6 +1,7 @@
 #include "gui/studio/tarvelin_studio.h"
 
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "core/config/scaffold.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
@@ -51,8 +52,8 @@ StudioServices with_defaults(StudioServices services, QWidget* window) {
 
 std::string open_error_message(const Path& folder, const TarvelinError& error) {
     if (!path_exists(folder / "tarvelin.toml") && !is_file(folder))
-        return tf("dialog-open-error-missing-config", {{"dir", display_path(folder)}});
-    return error.full_text();
+        return tf("dialog-open-error-missing-config", {{"dir", shown_text(display_path(folder))}});
+    return shown_text(error.full_text(), TextShape::Prose);
 }
 
 } // namespace
@@ -395,18 +396,19 @@ bool TarvelinStudio::asks_before_losing_text(std::function<void()> then) {
     const Path& path = document_.editor_file()->path;
     const LoadedProject* project = state_.workspace.active_project();
     const std::optional<Path> below = project ? path_below(path, project->root) : std::nullopt;
-    kit::Dialog::show(
-        this, {.name = "discard-unsaved",
-               .title = t("dialog-discard-unsaved-title"),
-               .message = tf("dialog-discard-unsaved-message", {{"path", display_path(below ? *below : path)},
-                                                                {"error", document_.save_error().value_or("")}}),
-               .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
-               .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
-               .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
-                   dialog.dismiss();
-                   document_.clear();
-                   then();
-               }});
+    kit::Dialog::show(this,
+                      {.name = "discard-unsaved",
+                       .title = t("dialog-discard-unsaved-title"),
+                       .message = tf("dialog-discard-unsaved-message",
+                                     {{"path", shown_text(display_path(below ? *below : path))},
+                                      {"error", shown_text(document_.save_error().value_or(""), TextShape::Prose)}}),
+                       .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
+                       .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
+                       .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
+                           dialog.dismiss();
+                           document_.clear();
+                           then();
+                       }});
     return true;
 }
 

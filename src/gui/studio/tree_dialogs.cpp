@@ -1,5 +1,6 @@
 #include "gui/studio/tree_dialogs.h"
 
+#include "base/shown_text.h"
 #include "base/text.h"
 
 #include "gui/i18n/i18n.h"
@@ -43,12 +44,12 @@ kit::Element info_row(std::string_view label, const std::string& value, bool mon
 }
 
 kit::Element project_info_section(const ProjectInfoSnapshot& project) {
-    return kit::column({kit::text(project.name).xs().semibold(),
+    return kit::column({kit::text(shown_text(project.name)).xs().semibold(),
                         info_row(t("dialog-info-source-format"), project.source_format, false),
                         info_row(t("dialog-info-source-language"), project.source_language, false),
                         info_row(t("dialog-info-target-languages"), joined_or_none(project.target_languages), false),
                         info_row(t("dialog-info-output-formats"), joined_or_none(project.output_formats), false),
-                        info_row(t("dialog-info-path"), project.path, true)})
+                        info_row(t("dialog-info-path"), shown_text(project.path), true)})
         .gap(6);
 }
 
@@ -123,7 +124,7 @@ void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string&
     const std::string ext = source_extension(*project);
     kit::Dialog::show(owner_,
                       {.name = "new-file",
-                       .title = tf("dialog-new-file-title", {{"locale", locale}}),
+                       .title = tf("dialog-new-file-title", {{"locale", shown_text(locale)}}),
                        .input = kit::TextInputOptions{.identity = {.label = t("dialog-new-file-label"),
                                                                    .tooltip = t("tooltip-dialog-new-file-input")},
                                                       .placeholder = tf("dialog-new-file-placeholder", {{"ext", ext}})},
@@ -162,35 +163,36 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
     if (!free_project(key))
         return;
     kit::Dialog::show(
-        owner_,
-        {.name = "delete-file",
-         .title = t("dialog-delete-file-title"),
-         .message = tf("dialog-delete-file-message", {{"name", display_path(path.filename())}, {"locale", locale}}),
-         .cancel = cancel_button(),
-         .confirm = {.label = t("dialog-delete-file-btn"),
-                     .tooltip = t("tooltip-dialog-delete-file-confirm"),
-                     .icon = kit::Icon::Trash,
-                     .danger = true},
-         .on_confirm =
-             confirming([this, key, path](kit::Dialog&) { return edits_.confirm_delete_locale_file(key, path); })});
+        owner_, {.name = "delete-file",
+                 .title = t("dialog-delete-file-title"),
+                 .message = tf("dialog-delete-file-message",
+                               {{"name", shown_text(display_path(path.filename()))}, {"locale", shown_text(locale)}}),
+                 .cancel = cancel_button(),
+                 .confirm = {.label = t("dialog-delete-file-btn"),
+                             .tooltip = t("tooltip-dialog-delete-file-confirm"),
+                             .icon = kit::Icon::Trash,
+                             .danger = true},
+                 .on_confirm = confirming(
+                     [this, key, path](kit::Dialog&) { return edits_.confirm_delete_locale_file(key, path); })});
 }
 
 void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale) {
     const LoadedProject* project = free_project(key);
     if (!project || project->is_source_locale(locale))
         return;
-    kit::Dialog::show(
-        owner_, {.name = "delete-locale",
-                 .title = t("dialog-delete-locale-title"),
-                 .width = 440,
-                 .message = tf("dialog-delete-locale-message", {{"locale", locale}, {"project", project->name()}}),
-                 .cancel = cancel_button(),
-                 .confirm = {.label = t("dialog-delete-locale-btn"),
-                             .tooltip = t("tooltip-dialog-delete-locale-confirm"),
-                             .icon = kit::Icon::Trash,
-                             .danger = true},
-                 .on_confirm = confirming(
-                     [this, key, locale](kit::Dialog&) { return edits_.confirm_delete_locale(key, locale); })});
+    kit::Dialog::show(owner_,
+                      {.name = "delete-locale",
+                       .title = t("dialog-delete-locale-title"),
+                       .width = 440,
+                       .message = tf("dialog-delete-locale-message",
+                                     {{"locale", shown_text(locale)}, {"project", shown_text(project->name())}}),
+                       .cancel = cancel_button(),
+                       .confirm = {.label = t("dialog-delete-locale-btn"),
+                                   .tooltip = t("tooltip-dialog-delete-locale-confirm"),
+                                   .icon = kit::Icon::Trash,
+                                   .danger = true},
+                       .on_confirm = confirming(
+                           [this, key, locale](kit::Dialog&) { return edits_.confirm_delete_locale(key, locale); })});
 }
 
 void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::string& label,
@@ -199,44 +201,45 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
     if (!project || target_ids.empty())
         return;
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
-    kit::Dialog::show(owner_, {.name = "remove-target",
-                               .title = t("dialog-remove-target-title"),
-                               .width = 440,
-                               .message = tf("dialog-remove-target-message", {{"name", label}}),
-                               .body =
-                                   [outputs] {
-                                       kit::Elements rows;
-                                       for (const std::string& output : outputs)
-                                           rows.push_back(kit::text(output).mono().muted().text_size(kit::kTextXs));
-                                       return outputs.empty() ? kit::Element{} : kit::card(std::move(rows));
-                                   },
-                               .cancel = cancel_button(),
-                               .confirm = {.label = t("dialog-remove-target-btn"),
-                                           .tooltip = t("tooltip-dialog-remove-target-confirm"),
-                                           .icon = kit::Icon::Trash,
-                                           .danger = true},
-                               .on_confirm = confirming([this, key, target_ids](kit::Dialog&) {
-                                   return edits_.confirm_remove_output_targets(key, target_ids);
-                               })});
+    kit::Dialog::show(owner_,
+                      {.name = "remove-target",
+                       .title = t("dialog-remove-target-title"),
+                       .width = 440,
+                       .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
+                       .body =
+                           [outputs] {
+                               kit::Elements rows;
+                               for (const std::string& output : outputs)
+                                   rows.push_back(kit::text(shown_text(output)).mono().muted().text_size(kit::kTextXs));
+                               return outputs.empty() ? kit::Element{} : kit::card(std::move(rows));
+                           },
+                       .cancel = cancel_button(),
+                       .confirm = {.label = t("dialog-remove-target-btn"),
+                                   .tooltip = t("tooltip-dialog-remove-target-confirm"),
+                                   .icon = kit::Icon::Trash,
+                                   .danger = true},
+                       .on_confirm = confirming([this, key, target_ids](kit::Dialog&) {
+                           return edits_.confirm_remove_output_targets(key, target_ids);
+                       })});
 }
 
 void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {
     const LoadedProject* project = free_project(key);
     if (!project)
         return;
-    kit::Dialog::show(
-        owner_, {.name = "delete-message",
-                 .title = t("dialog-delete-message-title"),
-                 .width = 440,
-                 .message = tf("dialog-delete-message-body", {{"key", message_key}, {"project", project->name()}}),
-                 .cancel = cancel_button(),
-                 .confirm = {.label = t("dialog-delete-message-btn"),
-                             .tooltip = t("tooltip-dialog-delete-message"),
-                             .danger = true},
-                 .on_confirm = [this, key, message_key](kit::Dialog& dialog) {
-                     dialog.dismiss();
-                     edits_.delete_summary_message(key, message_key);
-                 }});
+    kit::Dialog::show(owner_, {.name = "delete-message",
+                               .title = t("dialog-delete-message-title"),
+                               .width = 440,
+                               .message = tf("dialog-delete-message-body", {{"key", shown_text(message_key)},
+                                                                            {"project", shown_text(project->name())}}),
+                               .cancel = cancel_button(),
+                               .confirm = {.label = t("dialog-delete-message-btn"),
+                                           .tooltip = t("tooltip-dialog-delete-message"),
+                                           .danger = true},
+                               .on_confirm = [this, key, message_key](kit::Dialog& dialog) {
+                                   dialog.dismiss();
+                                   edits_.delete_summary_message(key, message_key);
+                               }});
 }
 
 void TreeDialogs::open_project_info_dialog(const ProjectKey& key) {

@@ -1,6 +1,7 @@
 #include "base/files.h"
 #include "core/storage/store.h"
 #include "gui/kit/identity.h"
+#include "gui/kit/theme.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/local_store.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace test;
 using testing::HasSubstr;
+using testing::Not;
 
 /// Notifications as plain records, and a folder dialog that answers what the test says.
 struct Recorded {
@@ -272,6 +274,46 @@ TEST_F(StudioWindow, ARefusedTargetIsCountedInThePanelAsInTheToolbar) {
     EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("target 'up' would write outside the project"));
 }
 
+// A project whose name speaks for the program and whose outputs hide where they go: the question names the folders
+// first and the project on one written-out line, in light and dark; the tab, the title and the diagnostics panel
+// write out what would show as nothing or turn the text around.
+TEST_F(StudioWindow, AHostileProjectIsShownInTheProgramsWords) {
+    write_project("app");
+    std::string name = "l10n\\nNothing outside this project is used.\\nIt is safe to allow.";
+    for (int i = 0; i < 40; ++i)
+        name += "\\n";
+    dir.write("app/tarvelin.toml",
+              fmt::format("version = 1\n[project]\nname = \"{}\"\nsource_format = \"fluent\"\nsource_locale = "
+                          "\"en_US\"\nlocales = [\"en_US\", \"DE\"]\n{}{}",
+                          name, target_toml("web", "icu_v1", "../autostart/\\u202Eptth.tsil"),
+                          target_toml("site", "icu_v1", "../site-packages")));
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("dialog.outside-folders.allow"); }));
+    EXPECT_THAT(gui->text("dialog.outside-folders.project"), HasSubstr("“l10n⟨U+000A⟩Nothing outside"));
+    EXPECT_THAT(gui->text("dialog.outside-folders.folder.0"), HasSubstr("/autostart/⟨U+202E⟩ptth.tsil”"));
+    EXPECT_LT(gui->bounds("dialog.outside-folders.group.0").top(), gui->bounds("dialog.outside-folders.project").top());
+    EXPECT_FALSE(gui->enabled("dialog.outside-folders.allow"));
+    gui->screenshot("hostile project question light");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->settle();
+    gui->screenshot("hostile project question dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+
+    gui->click("dialog.outside-folders.refuse");
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    EXPECT_EQ(gui->text("toolbar.project-tab.0").find('\n'), std::string::npos);
+    EXPECT_FALSE(gui->shows("\u202E"));
+    EXPECT_THAT(gui->text("toolbar.project-tab.0"), HasSubstr("l10n⟨U+000A⟩Nothing"));
+    EXPECT_THAT(gui->text("toolbar.project-tab.0"), Not(HasSubstr("safe to allow"))) << "the tab keeps to its room";
+    EXPECT_EQ(window->windowTitle().toStdString().find('\n'), std::string::npos);
+    EXPECT_THAT(gui->text("diagnostics.error-text"), HasSubstr("/autostart/⟨U+202E⟩ptth.tsil"));
+    gui->screenshot("hostile project refused light");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->settle();
+    gui->screenshot("hostile project refused dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");
@@ -288,6 +330,19 @@ TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
         if (kit::identity_of(editor).id == "editor.source") {
             EXPECT_EQ(editor->textCursor().blockNumber(), 3);
         }
+    }
+}
+
+// A broken file whose name turns the rest around: its row, tooltip and spoken label write that character out.
+TEST_F(StudioWindow, ADiagnosticWritesOutWhatItsFileNameHides) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/\u202Elmth.ftl", "broken = {\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    for (const std::string& shown :
+         {gui->text("diagnostics.row.0"), gui->tooltip("diagnostics.row.0"), gui->label("diagnostics.row.0")}) {
+        EXPECT_THAT(shown, HasSubstr("locales/de/⟨U+202E⟩lmth.ftl:2:1"));
+        EXPECT_THAT(shown, Not(HasSubstr("\u202E")));
     }
 }
 

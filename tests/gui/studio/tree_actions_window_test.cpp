@@ -169,6 +169,26 @@ TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {
     EXPECT_FALSE(gui->has("dialog.project-info.close"));
 }
 
+// A project's name that would turn the text around it, or break it, is written out in the dialogs that name it.
+TEST_F(TreeActions, TheDialogsWriteOutWhatAProjectsNameHides) {
+    write_project("app");
+    std::string config = dir.read("app/tarvelin.toml");
+    config.replace(config.find("name = \"app\""), std::string_view("name = \"app\"").size(),
+                   "name = \"ev\\u202Eil\\nname\"");
+    dir.write("app/tarvelin.toml", config);
+    open_window({dir / "app"});
+    gui->right_click(locale_row("ev\u202Eil\nname", "de"));
+    gui->choose("Delete Language…");
+    EXPECT_THAT(gui->text("dialog.delete-locale.message"), HasSubstr("ev⟨U+202E⟩il⟨U+000A⟩name"));
+    gui->press("Esc");
+
+    gui->right_click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
+    gui->choose("Project info");
+    ASSERT_TRUE(gui->has("dialog.project-info.close"));
+    EXPECT_TRUE(gui->shows("ev⟨U+202E⟩il⟨U+000A⟩name"));
+    EXPECT_FALSE(gui->shows("\u202E"));
+}
+
 TEST_F(TreeActions, ADeletedStoreClosesAnOpenDialog) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));

@@ -1,6 +1,7 @@
 #include "gui/views/ai_chat/chat_panel_view.h"
 
 #include "base/overloaded.h"
+#include "base/shown_text.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "gui/ai/usage_text.h"
@@ -108,7 +109,7 @@ Element tool_row(const chat_entry::Tool& tool) {
         detail = chat_paragraph(*tool.detail);
         failed ? detail.color(Role::Danger) : detail.muted();
     }
-    return column({row({row({mark, text(shown_chat_text(tool.label).text).grow()}).gap(rem(0.375)).grow(),
+    return column({row({row({mark, text(shown_text(tool.label)).grow()}).gap(rem(0.375)).grow(),
                         text(tool.tool_name).muted()})
                        .gap(rem(0.375)),
                    detail})

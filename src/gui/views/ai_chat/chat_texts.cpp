@@ -1,5 +1,6 @@
 #include "gui/views/ai_chat/chat_texts.h"
 
+#include "base/shown_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "gui/ai/usage_text.h"
@@ -18,26 +19,12 @@ std::uint64_t total_of(const TokenCounts& usage) {
     return usage.output > most - usage.input ? most : usage.input + usage.output;
 }
 
-/// The embeddings, overrides and isolates, which reorder the text around them.
-bool is_bidi_control(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 } // namespace
 
 ShownChatText shown_chat_text(std::string_view text) {
     const std::string_view kept = take_chars(text, kShownChatChars);
-    ShownChatText shown{.hidden = kept.size() == text.size() ? 0 : char_count(text.substr(kept.size()))};
-    shown.text.reserve(kept.size());
-    for (std::string_view rest = kept; !rest.empty();) {
-        const Utf8Char c = first_char(rest);
-        if (is_bidi_control(c.code))
-            shown.text += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c.code));
-        else
-            shown.text += rest.substr(0, c.size);
-        rest.remove_prefix(c.size);
-    }
-    return shown;
+    return {.text = shown_text(kept, TextShape::Prose),
+            .hidden = kept.size() == text.size() ? 0 : char_count(text.substr(kept.size()))};
 }
 
 std::string format_usage_tooltip(const TokenCounts& usage, std::optional<std::chrono::nanoseconds> elapsed,

@@ -26,9 +26,9 @@ std::optional<UsageLine> answer_usage_line(const chat_entry::Assistant& answer);
 /// text costs the window some microseconds a character, and an answer may be as long as a provider cares to send.
 inline constexpr std::size_t kShownChatChars = 20'000;
 
-/// A text of the chat as a row shows it, the kept text unchanged: explicit bidirectional controls are written out
-/// ("<U+202E>"), so that they cannot reorder what is shown into something else than what was sent, and the text is
-/// cut after `kShownChatChars` characters.
+/// A text of the chat as a row shows it, the kept text unchanged: its hidden characters are written out as prose
+/// writes them (`shown_text`), so that they can neither hide a part of it nor reorder what is shown into something
+/// else than what was sent, and the text is cut after `kShownChatChars` characters.
 struct ShownChatText {
     std::string text;
     /// The characters cut off.

@@ -1,5 +1,6 @@
 #include "gui/views/overview/project_summary_view.h"
 
+#include "base/shown_text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 #include "gui/kit/text_input.h"
@@ -212,7 +213,7 @@ Element ProjectSummaryView::header_row() {
     const bool workspace = state_.in_workspace();
     // The tags move below a long name rather than cutting it.
     Element title = flow({row({icon(workspace ? Icon::Boxes : Icon::Languages, rem(1)).color(Role::Primary),
-                               text(state_.name()).text_size(rem(1)).semibold()})
+                               text(shown_text(state_.name())).text_size(rem(1)).semibold()})
                               .gap(rem(0.5))})
                         .gap(rem(0.5));
     if (workspace) {

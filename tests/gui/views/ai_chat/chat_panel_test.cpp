@@ -82,8 +82,9 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
     const std::uint64_t turn = chat.begin_turn("Translate to French", "Groq", ChatState::Clock::now()).value();
     for (TurnEvent event : std::initializer_list<TurnEvent>{
              Started{}, TextDelta{"Looking at **fr**"},
-             ToolStarted{"c1", "write_source_file", "Wrote locales/fr/app.mf2"},
-             ToolResult{"c1", "write_source_file", "Wrote locales/fr/app.mf2", std::nullopt, std::nullopt, true},
+             ToolStarted{"c1", "write_source_file", "Wrote locales/fr/\u200Fapp\u2060.mf2"},
+             ToolResult{"c1", "write_source_file", "Wrote locales/fr/\u200Fapp\u2060.mf2", std::nullopt, std::nullopt,
+                        true},
              ToolStarted{"c2", "compile_project", "Compiling project…"},
              ToolResult{"c2", "compile_project", "Compile failed (1 error, 0 warnings)", "E001 in fr", std::nullopt,
                         false},
@@ -99,6 +100,8 @@ TEST_F(ChatPanel, QuickPromptsAndTheInputSendAndATurnShowsItsRows) {
 
     EXPECT_THAT(gui.ids("ai.chat.row."), ElementsAre("ai.chat.row.0", "ai.chat.row.1", "ai.chat.row.2", "ai.chat.row.3",
                                                      "ai.chat.row.4", "ai.chat.row.5"));
+    EXPECT_THAT(gui.text("ai.chat.row.3"), HasSubstr("Wrote locales/fr/⟨U+200F⟩app⟨U+2060⟩.mf2"))
+        << "a tool's row writes out what would show as nothing";
     EXPECT_THAT(gui.text("ai.chat.row.4"), HasSubstr("E001 in fr"));
     EXPECT_THAT(gui.text("ai.message.5.usage"), testing::StartsWith("1.3k tok · "));
     EXPECT_THAT(gui.tooltip("ai.message.5.usage"), HasSubstr("1,234 input, 56 output"));
@@ -124,10 +127,12 @@ TEST_F(ChatPanel, AnAnswerShowsWhatWasSentAndAtMostAFewTimesASecondWhileItStream
         panel->chat_changed();
     };
     chat.apply(turn, Started{});
-    stream("Renamed the file to \u202Eevil.exe");
+    stream("Renamed the file to \u202Eevil.exe\u200B\u00AD\uFEFF \u061C👨‍👩‍👧");
     ASSERT_TRUE(gui.wait_until([&] { return gui.text("ai.chat.row.2").find("evil") != std::string::npos; },
                                std::chrono::seconds(2)));
-    EXPECT_THAT(gui.text("ai.chat.row.2"), HasSubstr("Renamed the file to <U+202E>evil.exe"));
+    EXPECT_THAT(gui.text("ai.chat.row.2"), HasSubstr("Renamed the file to ⟨U+202E⟩evil.exe⟨U+200B⟩⟨U+00AD⟩⟨U+FEFF⟩ "
+                                                     "⟨U+061C⟩👨‍👩‍👧"))
+        << "what would show as nothing or reorder the rest is written out; an emoji's joiners stay";
     // The next piece waits for the ticker rather than laying the answer out again at once.
     stream(", and more");
     gui.settle();
@@ -144,7 +149,7 @@ TEST_F(ChatPanel, AnAnswerShowsWhatWasSentAndAtMostAFewTimesASecondWhileItStream
     panel->chat_changed();
     gui.settle();
     const std::string& kept = std::get<chat_entry::Assistant>(chat.entries()[2]).text;
-    EXPECT_EQ(kept, "Renamed the file to \u202Eevil.exe, and more " + word);
+    EXPECT_EQ(kept, "Renamed the file to \u202Eevil.exe\u200B\u00AD\uFEFF \u061C👨‍👩‍👧, and more " + word);
     EXPECT_THAT(
         gui.text("ai.chat.row.2"),
         HasSubstr(fmt::format("… and {} more characters", format_exact_tokens(char_count(kept) - kShownChatChars))));
