@@ -25,9 +25,8 @@ namespace {
 
 // The bool functions here answer false with `errno` set, so that their callers name the user's path in the error.
 
-/// The most that one call writes. A single write of a few megabytes into a new file took three times as long as the
-/// same bytes a megabyte at a time: 2.9 to 3.1 against 1.0 to 1.1 ms for 2.8 MB, the text of a locale at 40,000 keys
-/// that each keystroke saves.
+/// The most that one call writes. A single write of a few megabytes into a new file, as of a large locale's text that
+/// each keystroke saves, took three times as long as the same bytes a megabyte at a time (docs/performance.md).
 constexpr std::size_t kWrittenAtOnce = 1 << 20;
 
 bool write_all(int descriptor, std::string_view bytes) {
@@ -54,8 +53,8 @@ bool rename_exclusively(int from_folder, const Path& from, int to_folder, const 
 }
 
 /// Starts writing out a file's data as it is written. A rename over another file waits for that, lest a crash leave
-/// the new file empty: started once the last piece of a file of 150 MB was written, it took some 30 ms beside the 50
-/// ms of writing it. Started a stretch behind the writing, on a thread of its own, it ends soon after the last piece;
+/// the new file empty: started once the last piece of a large file was written, it took more than half as long again
+/// as writing it. Started a stretch behind the writing, on a thread of its own, it ends soon after the last piece;
 /// a small file's is started at the end, in one call. Only a hint: it fails on some file systems.
 class WriteOutBehind {
 public:

@@ -134,8 +134,8 @@ std::size_t sequence_size(const unsigned char* bytes, std::size_t available) {
 } // namespace
 
 bool is_valid_utf8(std::string_view text) {
-    // Byte by byte through the lead bytes, skipping runs of ASCII: a text where every few words have an accent found
-    // few runs of eight ASCII bytes in a row to skip, and decoding each code point took 2.4 ms for 2.6 MB.
+    // Byte by byte through the lead bytes, skipping runs of ASCII: a text where every few words have an accent has
+    // few runs of eight ASCII bytes in a row to skip, and decoding each code point was several times slower.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t at = 0;

@@ -27,9 +27,9 @@ std::size_t& running_work = *new std::size_t(0);
 // Whether work ran since the free pages were last handed back.
 bool& worked_since_trim = *new bool(false);
 
-/// Handing the free pages back takes some 80 ms on the heap of a large project, so it is done once a busy spell is
-/// over and the work has been quiet this long: after a first sync or a batch, or after the last of a run of keystrokes,
-/// never at each of them.
+/// Handing the free pages back takes tens of milliseconds on the heap of a large project, so it is done once a busy
+/// spell is over and the work has been quiet this long: after a first sync or a batch, or after the last of a run of
+/// keystrokes, never at each of them.
 constexpr auto kQuietBeforeTrim = std::chrono::seconds(2);
 
 std::function<void()> take(Queue& queue) {
