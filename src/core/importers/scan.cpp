@@ -217,6 +217,14 @@ std::optional<std::string> suggest_source_locale(const ScanResult& result) {
             return "en";
         return std::nullopt;
     }
+    // Translations that carry their source texts (a `.po` file's `msgid`s, a Qt file's `<source>`) and nothing that
+    // declares the source language: those texts are a language of their own, most often English.
+    const auto carries_source_texts = [](const DiscoveredImportFile& file) {
+        return file.format == TargetFormat::GettextPo || file.format == TargetFormat::QtTsContext ||
+               file.format == TargetFormat::QtTsId;
+    };
+    if (std::ranges::all_of(result.files, carries_source_texts))
+        return "en";
     for (const DiscoveredImportFile& file : result.files)
         if (file.declared_source_locale)
             return file.declared_source_locale;

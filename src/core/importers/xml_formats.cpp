@@ -192,6 +192,8 @@ struct QtMessage {
     std::vector<std::string> forms;
     bool numerus = false;
     bool obsolete = false;
+    /// Keyed by its `id` rather than by context and source text.
+    bool has_id = false;
 };
 
 QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name) {
@@ -224,6 +226,7 @@ QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name)
     const std::optional<std::string> id = attr_value(message, "id");
     if (id && !is_blank(*id)) {
         read.key = *id;
+        read.has_id = true;
     } else {
         const std::string_view source = trim(read.source);
         const std::string_view name = trim(context_name);
@@ -576,14 +579,35 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{.locale = locale};
     const LanguageId file_locale = resource->locale;
+    // What Qt marks obsolete or vanished no longer stands in the program, and Qt's own tools build nothing of it.
+    const auto gone = std::ranges::remove_if(messages, &QtMessage::obsolete);
+    const auto left_out = static_cast<std::size_t>(std::ranges::distance(gone));
+    messages.erase(gone.begin(), gone.end());
+    if (left_out > 0)
+        context.warn(
+            WarningCode::BundleValidation,
+            fmt::format("{} {} marked obsolete or vanished in '{}' {} no longer in the program and {} left out",
+                        left_out, left_out == 1 ? "message" : "messages", display_path(context.path()),
+                        left_out == 1 ? "is" : "are", left_out == 1 ? "was" : "were"));
+    // Source texts that trim to the same text are still two messages to Qt: the later ones get keys of their own.
+    StringMap<std::string> sources_by_key;
     for (QtMessage& message : messages) {
         // Qt tells apart messages by their disambiguating comment, so the key holds it wherever it is given: the
         // same message then has the same key in every file, whichever of its namesakes a file has.
         if (!message.disambiguation.empty())
             message.key = fmt::format("{} ({})", message.key, message.disambiguation);
-        // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
-        if (message.obsolete && resource->messages.contains(message.key))
-            continue;
+        const auto [seen, is_new] = sources_by_key.try_emplace(message.key, message.source);
+        if (!is_new && seen->second != message.source && !message.has_id) {
+            std::string wanted = message.key;
+            for (std::size_t n = 2; sources_by_key.contains(message.key); ++n)
+                message.key = fmt::format("{}_{}", wanted, n);
+            sources_by_key.emplace(message.key, message.source);
+            context.warn(WarningCode::BundleValidation,
+                         fmt::format("message '{}' differs from another of its context only in the blanks around its "
+                                     "source text; it was given the key '{}'",
+                                     wanted, message.key),
+                         message.key);
+        }
         std::optional<Pattern> value;
         if (message.numerus && !message.forms.empty()) {
             std::vector<Pattern> forms;
@@ -605,10 +629,9 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     if (!source || source->locale == file_locale)
         return ReaderOutcome{.locale = locale};
     for (QtMessage& message : messages)
-        if (!message.obsolete || !source->messages.contains(message.key))
-            context.insert_imported_message(*source, std::move(message.key),
-                                            parse_qt_placeholders(message.source, message.numerus),
-                                            std::move(message.comment));
+        context.insert_imported_message(*source, std::move(message.key),
+                                        parse_qt_placeholders(message.source, message.numerus),
+                                        std::move(message.comment));
     return ReaderOutcome{.locale = locale};
 }
 

@@ -24,15 +24,15 @@ struct Project {
 };
 
 constexpr Project kProjects[] = {
-    {"android-shizuku", "en"},      {"apple-vienna", "en"},        {"chrome-containers", "en"},
-    {"compose-droidkaigi", "en"},   {"csv-openrts", "en"},         {"dtd-greasemonkey", "en-US"},
-    {"fluent-profiler", "en-US"},   {"flutter-yubioath", "en"},    {"gettext-denaro", "en"},
-    {"goi18n-matterpoll", "en"},    {"goi18ntoml-loveit", "en"},   {"i18next-frigate", "en"},
-    {"neon-michalspacek", "en-US"}, {"properties-jadx", "en-US"},  {"qt-bitcoin", "en"},
-    {"reactintl-overseerr", "en"},  {"resw-notepads", "en-US"},    {"resx-bcuninstaller", "en"},
-    {"rubyi18n-rubygems", "en"},    {"vuei18n-elk", "en"},         {"wix-adoptium", "en-US"},
-    {"xaml-flowlauncher", "en"},    {"xcstrings-coteditor", "en"}, {"xliff12-focus", "en"},
-    {"xliff20-bolt", "en"},
+    {"android-shizuku", "en"},     {"apple-vienna", "en"},       {"chrome-containers", "en"},
+    {"compose-droidkaigi", "en"},  {"csv-openrts", "en"},        {"dtd-greasemonkey", "en-US"},
+    {"fluent-profiler", "en-US"},  {"flutter-yubioath", "en"},   {"gettext-denaro", "en"},
+    {"gettext-thunar", "en"},      {"qt-flameshot", "en"},       {"goi18n-matterpoll", "en"},
+    {"goi18ntoml-loveit", "en"},   {"i18next-frigate", "en"},    {"neon-michalspacek", "en-US"},
+    {"properties-jadx", "en-US"},  {"qt-bitcoin", "en"},         {"reactintl-overseerr", "en"},
+    {"resw-notepads", "en-US"},    {"resx-bcuninstaller", "en"}, {"rubyi18n-rubygems", "en"},
+    {"vuei18n-elk", "en"},         {"wix-adoptium", "en-US"},    {"xaml-flowlauncher", "en"},
+    {"xcstrings-coteditor", "en"}, {"xliff12-focus", "en"},      {"xliff20-bolt", "en"},
 };
 
 /// The independent counts by folder and canonical locale; the files that name no locale count in the source's.

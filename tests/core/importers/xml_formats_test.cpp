@@ -128,6 +128,24 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
         <source>Open</source>
         <translation type="obsolete">Старое</translation>
     </message>
+    <message>
+        <source>Gone</source>
+        <translation type="vanished">Ушло</translation>
+    </message>
+    <message>
+        <source>Available commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>
+
+Available commands:
+</source>
+        <translation>
+
+Команды:
+</translation>
+    </message>
     <message id="files" numerus="yes">
         <source>%n file(s)</source>
         <translation>
@@ -160,7 +178,18 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
               "{NUMBER $n} day(s), {NUMBER $n} and {NUMBER $arg1} {$arg12}");
     // Only a numerus message is given the count that "%n" stands for.
     EXPECT_EQ(file.text("ru-RU", "counted"), "{$arg1} von %n, %Ln");
-    EXPECT_EQ(messages.size(), 6U);
+    // Obsolete and vanished messages are left out, with a word; two sources that differ in blanks stay two.
+    EXPECT_EQ(file.text("ru-RU", "Main.Gone"), "<none>");
+    EXPECT_EQ(file.text("ru-RU", "Main.Available commands:"), "Команды:");
+    EXPECT_EQ(file.text("ru-RU", "Main.Available commands:_2"), "\n\nКоманды:\n");
+    EXPECT_EQ(messages.size(), 8U);
+    ASSERT_EQ(file.diagnostics.size(), 2U);
+    EXPECT_EQ(
+        file.diagnostics[0].message,
+        "2 messages marked obsolete or vanished in 'messages.txt' are no longer in the program and were left out");
+    EXPECT_EQ(file.diagnostics[1].message, "message 'Main.Available commands:' differs from another of its context "
+                                           "only in the blanks around its source text; it was given the key "
+                                           "'Main.Available commands:_2'");
 }
 
 TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
