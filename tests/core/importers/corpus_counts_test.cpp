@@ -1,7 +1,15 @@
 #include "base/json.h"
+#include "base/text.h"
+#include "core/emitters/selects.h"
 #include "core/importers/import.h"
+#include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
+#include "core/importers/placeholders.h"
+#include "core/importers/reader.h"
 #include "core/importers/scan.h"
+#include "core/status/plural_category.h"
+#include "pattern_notation.h"
+#include "round_trip.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/results.h"
@@ -93,6 +101,61 @@ TEST(CorpusCounts, EveryLocaleHoldsWhatItsFilesCountLessWhatTheImportNames) {
             EXPECT_EQ(held[locale] + named[locale], in_files == files.end() ? 0 : in_files->second)
                 << project.folder << " " << locale << ": " << held[locale] << " imported, " << named[locale]
                 << " named as lost";
+        }
+    }
+}
+
+/// The one select of a plural message; null for any other value.
+const Select* plural_of(const MessageEntry& message) {
+    if (!message.value || message.value->elements.size() != 1)
+        return nullptr;
+    return std::get_if<Select>(&message.value->elements.front());
+}
+
+// Form by form: for every whole number, the plural text that the imported project shows is the one gettext shows
+// through the catalogue's own rule.
+TEST(CorpusForms, EveryNumberShowsTheFormGettextShows) {
+    REQUIRE_TEST_DATA("corpus");
+    REQUIRE_TOOL("python3");
+    REQUIRE_TOOL("msgfmt");
+    for (const std::string_view folder : {"gettext-thunar", "gettext-denaro"}) {
+        const Path root = test_data("corpus") / folder;
+        const ScanResult scan = must(scan_directory_for_imports(root));
+        std::vector<ImportSelection> selections;
+        for (const DiscoveredImportFile& file : scan.files)
+            selections.push_back(ImportSelection::from(file));
+        const LoadedStems loaded = must(load_stems_from_selections(selections, "en", SourceFormat::Mf2));
+        const Json shown = must(parse_json(
+            output_of({"python3", (source_root() / "tests/core/importers/corpus_forms.py").string(), root.string()})));
+        for (const auto& catalogue : shown.get_object()) {
+            const JsonObject& forms = catalogue.value().get_object().at("forms").get_object();
+            const LanguageId locale = *import_locale_id(catalogue.value().get_object().at("language").get_string());
+            const LocaleResource* resource = nullptr;
+            for (const auto& [stem, locales] : loaded.resources)
+                if (const LocaleResource* found = find_value(locales.resources(), locale))
+                    resource = found;
+            ASSERT_NE(resource, nullptr) << folder << " " << locale.tag();
+            std::size_t compared = 0;
+            std::vector<std::string> differences;
+            for (const auto& entry : forms) {
+                const MessageEntry* message = find_value(resource->messages, entry.key());
+                const Select* plural = message ? plural_of(*message) : nullptr;
+                if (!plural) {
+                    differences.push_back(fmt::format("'{}' is no plural: {}", std::string(entry.key()),
+                                                      message && message->value ? notation(*message->value) : "none"));
+                    continue;
+                }
+                for (const auto& number : entry.value().get_object()) {
+                    const double n = *parse_number<double>(number.key());
+                    const SelectVariant* variant = category_variant(*plural, plural_category(locale, n));
+                    ++compared;
+                    if (!variant || variant->value != parse_printf_pattern(number.value().get_string()))
+                        differences.push_back(fmt::format("'{}' for {}", std::string(entry.key()), number.key()));
+                }
+            }
+            EXPECT_GT(compared, 0U) << catalogue.key();
+            EXPECT_TRUE(differences.empty()) << folder << "/" << catalogue.key() << ": " << differences.size() << " of "
+                                             << compared << " differ, first " << differences.front();
         }
     }
 }
