@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
+#include "core/importers/file_text.h"
 #include "core/importers/locale_cache.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
@@ -434,7 +435,7 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
     companion.replace_extension("stringsdict");
     if (!is_file(companion))
         return ReaderOutcome{};
-    if (auto text = read_text_file(companion)) {
+    if (auto text = read_import_text(companion)) {
         context.set_quiet_replace(true);
         context.set_part(companion.filename().string());
         (void)import_stringsdict_into(context, strip_byte_order_mark(*text), *context.loader_locale());
@@ -532,7 +533,7 @@ Result<ReaderOutcome> import_apple_xcloc(ReaderContext& context) {
     }
     std::ranges::sort(documents);
     for (const Path& document : documents) {
-        TRY_ASSIGN(const std::string text, read_text_file(document));
+        TRY_ASSIGN(const std::string text, read_import_text(document));
         const Path below = document.lexically_relative(bundle);
         TRY_ASSIGN(const ReaderOutcome read,
                    read_xliff(context, strip_byte_order_mark(text), infer_locale_from_path(document, below),

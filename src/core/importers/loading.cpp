@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/parallel.h"
 #include "base/text.h"
+#include "core/importers/file_text.h"
 #include "core/importers/locale_inference.h"
 
 #include <fmt/format.h>
@@ -86,7 +87,7 @@ Result<> read_selection(const PlannedRead& read, const ImportLocales& import_loc
                         StemLocales& locales, std::vector<CompilerDiagnostic>& diagnostics) {
     std::string contents;
     if (!read.reader->reads_path) {
-        TRY_ASSIGN(contents, read_text_file(read.selection->path));
+        TRY_ASSIGN(contents, read_import_text(read.selection->path));
     }
     ReaderContext context(read.selection->path, strip_byte_order_mark(contents), read.locale, read.selection->format,
                           source_format, locales, diagnostics);

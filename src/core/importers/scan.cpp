@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
+#include "core/importers/file_text.h"
 #include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
@@ -176,7 +177,7 @@ Examined examine_file(const Path& path, const Path& root) {
     const FormatRecord* record = record_naming(extension);
     if (!record && extension != "json")
         return skip(ScanSkip::NotLocalization);
-    const auto contents = read_text_file(path);
+    const auto contents = read_import_text(path);
     if (!contents)
         return skip(ScanSkip::Unreadable, contents.error().text());
     const std::string_view text = strip_byte_order_mark(*contents);
