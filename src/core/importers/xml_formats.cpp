@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace tarvelin {
@@ -331,7 +332,15 @@ struct XliffUnit {
     std::string source;
     std::string target;
     std::vector<std::string> notes;
+    /// The `state` of its `<target>` (version 1.2) or `<segment>` (version 2), as written.
+    std::string state;
 };
+
+/// Whether a target in this state is a draft that nobody confirmed, which the tools that read XLIFF do not ship:
+/// 1.2's "new", "needs-…" and "needs-review-…" states, and 2's "initial".
+bool is_draft_state(std::string_view state) {
+    return state == "new" || state == "initial" || state.starts_with("needs-");
+}
 
 XliffUnit read_xliff_unit(pugi::xml_node unit) {
     XliffUnit read;
@@ -344,9 +353,15 @@ XliffUnit read_xliff_unit(pugi::xml_node unit) {
             return false;
         if (name == "source")
             read.source += xliff_content(node);
-        else if (name == "target")
+        else if (name == "target") {
             read.target += xliff_content(node);
-        else if (name == "note") {
+            if (const auto state = attr_value(node, "state"))
+                read.state = *state;
+        } else if (name == "segment") {
+            if (const auto state = attr_value(node, "state"))
+                read.state = *state;
+            return true;
+        } else if (name == "note") {
             if (auto note = clean_comment(std::string_view(xml_inner_text(node))))
                 read.notes.push_back(std::move(*note));
         } else
@@ -644,6 +659,9 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
     LocaleCache locales(context);
     KeylessElements keyless(context, text);
     std::size_t files = 0;
+    std::map<std::string, std::size_t> drafts;
+    // A file of one domain of several ("validators.de.xlf" beside "messages.de.xlf") is a namespace of its own.
+    const std::string domain = xliff_domain_prefix(context.path());
     const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
         if (auto value = attr_value(node, name))
             into = std::move(value);
@@ -678,25 +696,40 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                     keyless.report(node, "id");
                 return false;
             }
+            key->insert(0, domain);
             std::optional<std::string> comment;
             if (!unit.notes.empty())
                 comment = join(unit.notes, "\n");
-            const auto add = [&](const std::optional<std::string>& language, const std::string& value) {
+            const auto add = [&](const std::optional<std::string>& language, const std::string& value,
+                                 const std::optional<std::string>& note) {
                 if (!language || value.empty())
                     return;
                 if (LocaleResource* resource = locales.get(*language))
                     context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value, own),
-                                                    comment);
+                                                    note);
             };
             context.set_source_copy(target_language && target_language != source_language);
-            add(source_language, unit.source);
+            add(source_language, unit.source, comment);
             context.set_source_copy(false);
-            add(target_language, unit.target);
+            if (!unit.target.empty() && target_language != source_language && is_draft_state(unit.state)) {
+                // As a fuzzy catalogue entry: untranslated, showing its source text, the draft in its comment.
+                ++drafts[unit.state];
+                std::string draft = fmt::format("Draft ({}): {}", unit.state, unit.target);
+                add(target_language, unit.source.empty() ? unit.target : unit.source,
+                    comment ? *comment + "\n" + draft : draft);
+            } else {
+                add(target_language, unit.target, comment);
+            }
             return false;
         }
         return true;
     });
     context.set_part(std::string(part));
+    for (const auto& [state, count] : drafts)
+        context.warn(WarningCode::MissingLocaleMessage,
+                     fmt::format("{} {} in state '{}' in '{}' imported as untranslated, {} draft kept in {} comment",
+                                 count, count == 1 ? "unit" : "units", state, display_path(context.path()),
+                                 count == 1 ? "its" : "each", count == 1 ? "the" : "its"));
     return ReaderOutcome{.declared_source_locale = source_language};
 }
 
