@@ -331,6 +331,7 @@ Result<> import_stringsdict_into(ReaderContext& context, std::string_view text, 
             continue;
         }
         warn_unselected(context, key, plural.unselected);
+        key_zero_as_exact_number(*plural.select, resource.locale);
         const std::string* comment = find_value(comments, key);
         context.insert_imported_message(resource, key, Pattern{{std::move(*plural.select)}},
                                         comment ? std::optional(*comment) : std::nullopt);

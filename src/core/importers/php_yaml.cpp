@@ -473,6 +473,8 @@ void import_yaml_group(ReaderContext& context, LocaleResource& resource, std::ve
                 plural.variants.push_back({VariantKey::identifier(leaf.keyword), leaf.keyword == "other",
                                            parse_yaml_placeholder_pattern(leaf.value, ruby)});
             }
+            if (ruby)
+                key_zero_as_exact_number(plural, resource.locale);
             context.insert_imported_message(resource, key, Pattern{{std::move(plural)}}, std::move(comment));
         } else if (auto entry = plain.find(key); entry != plain.end()) {
             const YamlEntry& found = *entry->second;

@@ -6,6 +6,7 @@
 #include "core/importers/locale_inference.h"
 #include "core/importers/placeholders.h"
 #include "core/status/fingerprint.h"
+#include "core/status/plural_category.h"
 
 #include <fmt/format.h>
 
@@ -281,6 +282,14 @@ Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> varian
         variants[i].is_default = has_other ? (!key.is_number() && key.text == "other") : i + 1 == variants.size();
     }
     return Select{.selector = std::move(selector), .variants = std::move(variants)};
+}
+
+void key_zero_as_exact_number(Select& plural, const LanguageId& locale) {
+    if (std::ranges::find(plural_categories(locale), "zero") != plural_categories(locale).end())
+        return;
+    for (SelectVariant& variant : plural.variants)
+        if (!variant.key.is_number() && variant.key.text == "zero")
+            variant.key = VariantKey::number("0");
 }
 
 std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pattern> forms,

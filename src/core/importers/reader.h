@@ -204,6 +204,11 @@ std::optional<UnicodeEscape> read_unicode_escape(std::string_view text);
 /// A select over `selector` with these variants; the one keyed "other" becomes the default, else the last one.
 Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> variants);
 
+/// Gives the variant keyed "zero" the exact number 0, as Apple's plural rules and Rails' pluralization mean it: the
+/// form for no items, in every language. Where the locale's own CLDR rules have a category "zero", that category
+/// stays, since those formats then choose by it.
+void key_zero_as_exact_number(Select& plural, const LanguageId& locale);
+
 /// A select for forms that a file gives by position only (gettext's `msgstr[n]`, Qt's numerus forms): keyed by the
 /// locale's plural categories when their number fits, else zero, one, two, few, many, other; the last is the default.
 /// None when every form is blank, so that the caller can use the source text instead.

@@ -115,7 +115,7 @@ TEST(StringsReader, TakesThePluralsOfTheStringsdictBeside) {
     EXPECT_EQ(messages.at("files_left").comment, "Copy");
     EXPECT_EQ(file.text("en", "files_left"), "{NUMBER $files ? one: You have {NUMBER $files} file left in {$arg2} | "
                                              "other*: You have {NUMBER $files} files left in {$arg2}}");
-    EXPECT_EQ(file.text("en", "bare"), "{NUMBER $n ? zero: none | one*: {NUMBER $n}}");
+    EXPECT_EQ(file.text("en", "bare"), "{NUMBER $n ? =0: none | one*: {NUMBER $n}}");
     EXPECT_FALSE(messages.contains("none"));
     EXPECT_EQ(file.text("en", "two"), "{NUMBER $a ? one: one a and bs | other*: {NUMBER $a} as and bs}");
     // "none" has a text but no plural variable to read it by.

@@ -197,8 +197,16 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
                               "    one: o\n"
                               "    few: f\n"
                               "  literal: 100% {first name} 50%off% {{name}}\n"
+                              "  picked:\n"
+                              "    zero: All characters picked\n"
+                              "    one: \"%{count} character left\"\n"
+                              "    other: \"%{count} characters left\"\n"
                               "de:\n"
-                              "  greeting: Hallo\n",
+                              "  greeting: Hallo\n"
+                              "ar:\n"
+                              "  picked:\n"
+                              "    zero: z\n"
+                              "    other: o\n",
                               "fr");
     EXPECT_EQ(file.text("en", "greeting"), "Hello {$name}");
     EXPECT_EQ(file.text("en", "apples"), "{$count ? one: one apple | other*: {$count} apples}");
@@ -209,8 +217,12 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
     EXPECT_EQ(file.text("en", "y"), "{$count ? one: o | few: f}");
     // Ruby interpolates only `%{name}` (and the older `%name%`): its braces are text.
     EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{name}}");
+    // Rails takes "zero" for the count 0 in every language; where CLDR has that category it is CLDR's.
+    EXPECT_EQ(file.text("en", "picked"), "{$count ? =0: All characters picked | one: {$count} character left | "
+                                         "other*: {$count} characters left}");
+    EXPECT_EQ(file.text("ar", "picked"), "{$count ? zero: z | other*: o}");
     EXPECT_EQ(file.text("de", "greeting"), "Hallo");
-    EXPECT_EQ(file.stem.resources().size(), 2U);
+    EXPECT_EQ(file.stem.resources().size(), 3U);
 }
 
 TEST(YamlPlaceholders, BracesWithoutPercent) {
