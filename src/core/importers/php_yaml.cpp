@@ -471,7 +471,7 @@ void import_yaml_group(ReaderContext& context, LocaleResource& resource, std::ve
                 if (!comment)
                     comment = leaf.comment;
                 plural.variants.push_back({VariantKey::identifier(leaf.keyword), leaf.keyword == "other",
-                                           parse_yaml_placeholder_pattern(leaf.value, ruby)});
+                                           parse_yaml_placeholder_pattern(leaf.value, ruby, true)});
             }
             if (ruby)
                 key_zero_as_exact_number(plural, resource.locale);
@@ -587,13 +587,13 @@ Pattern parse_percent_placeholders(std::string_view text, bool ruby, bool percen
 
 } // namespace
 
-Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
+Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby, bool counted) {
     if (!ruby && !contains(text, '%'))
         return parse_brace_pattern(text);
     if (ruby) {
         // Only a text with placeholders is interpolated, so only there does "%%" stand for "%".
         Pattern interpolated = parse_percent_placeholders(text, true, true);
-        if (std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
+        if (counted || std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
                 return std::holds_alternative<Variable>(element);
             }))
             return interpolated;

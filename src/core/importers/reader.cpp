@@ -204,7 +204,16 @@ bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry&
 Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,
                                     std::optional<std::size_t> line) {
     std::vector<std::string> losses;
-    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
+    std::optional<std::string> refusal;
+    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses, .refusal = &refusal});
+    if (refusal) {
+        // What ICU cannot format is kept as it is written, for a person to mend, never as a guess at its structure.
+        warn(
+            WarningCode::SyntaxError,
+            fmt::format("message '{}' is no valid ICU MessageFormat ({}); its text was kept as written", key, *refusal),
+            key, line);
+        return Pattern{{Text{std::string(text)}}};
+    }
     for (std::string& loss : losses)
         warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
     return pattern;

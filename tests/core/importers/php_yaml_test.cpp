@@ -201,6 +201,10 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
                               "    zero: All characters picked\n"
                               "    one: \"%{count} character left\"\n"
                               "    other: \"%{count} characters left\"\n"
+                              "  share:\n"
+                              "    one: 100%% done\n"
+                              "    other: \"%{count}%% done\"\n"
+                              "  plain: 100%% plain\n"
                               "de:\n"
                               "  greeting: Hallo\n"
                               "ar:\n"
@@ -221,6 +225,9 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
     EXPECT_EQ(file.text("en", "picked"), "{$count ? =0: All characters picked | one: {$count} character left | "
                                          "other*: {$count} characters left}");
     EXPECT_EQ(file.text("ar", "picked"), "{$count ? zero: z | other*: o}");
+    // A plural's forms are always interpolated, as they are given the count; a plain text without placeholders is not.
+    EXPECT_EQ(file.text("en", "share"), "{$count ? one: 100% done | other*: {$count}% done}");
+    EXPECT_EQ(file.text("en", "plain"), "100%% plain");
     EXPECT_EQ(file.text("de", "greeting"), "Hallo");
     EXPECT_EQ(file.stem.resources().size(), 3U);
 }
