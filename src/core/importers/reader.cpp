@@ -58,6 +58,8 @@ bool StemLocales::absorb(StemLocales&& other) {
         resources_.emplace(it->first, std::move(it.value()));
     for (auto& [slot, origin] : other.origins_)
         origins_.emplace(slot, std::move(origin));
+    for (auto& [key, context] : other.contexts_)
+        contexts_.emplace(key, std::move(context));
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;

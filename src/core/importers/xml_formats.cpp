@@ -195,6 +195,8 @@ struct QtMessage {
     bool obsolete = false;
     /// Keyed by its `id` rather than by context and source text.
     bool has_id = false;
+    /// The context's name, trimmed.
+    std::string context;
 };
 
 QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name) {
@@ -232,6 +234,7 @@ QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name)
         const std::string_view source = trim(read.source);
         const std::string_view name = trim(context_name);
         read.key = name.empty() ? std::string(source) : fmt::format("{}.{}", name, source);
+        read.context = std::string(name);
     }
     if (id && !is_blank(*id))
         read.disambiguation.clear(); // an id is unique by itself
@@ -635,6 +638,8 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (!value)
             value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation,
                                           message.numerus);
+        if (!message.context.empty())
+            context.set_context(message.key, message.context);
         context.insert_imported_message(*resource, message.key, std::move(*value), message.comment);
     }
     // The source language's texts are each file's `<source>`, unless a file of that language says otherwise.
@@ -643,10 +648,14 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     LocaleResource* source = source_locale ? context.borrowed_source_locale(*source_locale) : nullptr;
     if (!source || source->locale == file_locale)
         return ReaderOutcome{.locale = locale};
-    for (QtMessage& message : messages)
-        context.insert_imported_message(*source, std::move(message.key),
-                                        parse_qt_placeholders(message.source, message.numerus),
-                                        std::move(message.comment));
+    for (QtMessage& message : messages) {
+        Pattern text = parse_qt_placeholders(message.source, message.numerus);
+        // A numerus message stays one in the source language, where one text serves every count.
+        if (message.numerus)
+            text = Pattern{{make_plural_select(FunctionCall{"NUMBER", {Variable{"n"}}},
+                                               {{.key = VariantKey::identifier("other"), .value = std::move(text)}})}};
+        context.insert_imported_message(*source, std::move(message.key), std::move(text), std::move(message.comment));
+    }
     return ReaderOutcome{.locale = locale};
 }
 

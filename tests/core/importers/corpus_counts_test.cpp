@@ -1,5 +1,7 @@
 #include "base/json.h"
 #include "base/text.h"
+#include "core/build/compiler.h"
+#include "core/build/outputs.h"
 #include "core/emitters/selects.h"
 #include "core/importers/import.h"
 #include "core/importers/loading.h"
@@ -13,10 +15,12 @@
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/results.h"
+#include "support/temp_dir.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -157,6 +161,67 @@ TEST(CorpusForms, EveryNumberShowsTheFormGettextShows) {
             EXPECT_TRUE(differences.empty()) << folder << "/" << catalogue.key() << ": " << differences.size() << " of "
                                              << compared << " differ, first " << differences.front();
         }
+    }
+}
+
+/// A translation that the built Qt file does not give where Qt looks for it, and why.
+struct QtDifference {
+    std::string_view folder;
+    std::string_view language;
+    std::string_view context;
+    std::string_view source;
+};
+
+// The differences there are, each for a reason outside the reading:
+constexpr QtDifference kQtDifferences[] = {
+    // Only the Arabic file has these messages; the English one, whose texts are the project's source, does not.
+    {"qt-flameshot", "ar", "FlameshotDaemon", "New version %1 is available"},
+    {"qt-flameshot", "ar", "TrayIcon", "New version %1 is available"},
+    // The writer numbers the arguments in the order the text names them, which changes this source text.
+    {"qt-bitcoin", "de", "Intro",
+     "When you click OK, %1 will begin to download and process the full %4 block chain (%2GB) starting with the "
+     "earliest transactions in %3 when %4 initially launched."},
+};
+
+// Built back to Qt, every translation is found where Qt looks for it: by its context, source text and comment.
+TEST(CorpusForms, QtFindsEveryTranslationOfTheBuiltFilesInItsContext) {
+    REQUIRE_TEST_DATA("corpus");
+    REQUIRE_TOOL("python3");
+    const Path lconvert = "/usr/lib/qt6/bin/lconvert";
+    if (!std::filesystem::exists(lconvert))
+        GTEST_SKIP() << "lconvert is not installed";
+    for (const std::string_view folder : {"qt-flameshot", "qt-bitcoin"}) {
+        const Path root = test_data("corpus") / folder;
+        const ScanResult scan = must(scan_directory_for_imports(root));
+        ImportOptions options{.source_locale = "en"};
+        for (const DiscoveredImportFile& file : scan.files)
+            options.selections.push_back(ImportSelection::from(file));
+        const ImportResult result = must(import_sources(options));
+        TempDir project;
+        const Path config = must(write_imported_project(project.path(), result));
+        ASSERT_EQ(result.config.targets.size(), 1U);
+        const auto built = compile_project_with_protected(config, {}, result.config.targets.front().id, {});
+        ASSERT_TRUE(built) << built.error().full_text();
+        ASSERT_EQ(built->report.error_count(), 0U) << folder;
+        must(write_build_outputs(*built));
+        const Json compared =
+            must(parse_json(output_of({"python3", (source_root() / "tests/core/importers/qt_messages.py").string(),
+                                       lconvert.string(), root.string(), project.path().string()})));
+        std::int64_t translations = 0;
+        for (const auto& locale : compared.get_object()) {
+            const JsonObject& figures = locale.value().get_object();
+            translations += figures.at("original").as_int64();
+            for (const Json& difference : figures.at("differences").get_array()) {
+                const std::string context(difference.get_array()[0].get_string());
+                const std::string source(difference.get_array()[1].get_string());
+                const bool known = std::ranges::any_of(kQtDifferences, [&](const QtDifference& d) {
+                    return d.folder == folder && d.language == locale.key() && d.context == context &&
+                           d.source == source;
+                });
+                EXPECT_TRUE(known) << folder << " " << locale.key() << ": " << context << " / " << source;
+            }
+        }
+        EXPECT_GT(translations, 1000) << folder;
     }
 }
 
