@@ -348,10 +348,9 @@ SelectVariant laravel_form(std::string_view form, std::size_t index, std::size_t
     if (form.starts_with('{')) {
         if (const std::size_t close = form.find('}'); close != std::string_view::npos) {
             const std::string_view inside = trim(form.substr(1, close - 1));
-            VariantKey key = inside == "0"   ? VariantKey::identifier("zero")
-                             : inside == "1" ? VariantKey::identifier("one")
-                                             : VariantKey::number(std::string(inside));
-            return {std::move(key), false, parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
+            // "{0}" and "{1}" are the counts themselves, not the plural categories that hold them.
+            return {VariantKey::number(std::string(inside)), false,
+                    parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
         }
     }
     if (form.starts_with('[')) {

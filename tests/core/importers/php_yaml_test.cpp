@@ -53,7 +53,7 @@ return [
     EXPECT_EQ(file.text("en", "auth.throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
     EXPECT_EQ(file.text("en", "auth.single"), "It's a \\n literal");
     EXPECT_EQ(file.text("en", "auth.apples"),
-              "{$count ? zero: There are none | one: There is one | other*: There are {$count}}");
+              "{$count ? =0: There are none | =1: There is one | other*: There are {$count}}");
     EXPECT_EQ(file.text("en", "auth.joined"), "Hi {$APP_NAME}, welcome\nagain");
     EXPECT_EQ(file.text("en", "auth.static"), "Made by {$NAME}");
     EXPECT_EQ(file.text("en", "auth.nested.Key"), "Value for {$Name}");
@@ -74,7 +74,7 @@ TEST(LaravelPattern, FormsAndParameters) {
         std::string_view expected;
     } cases[] = {
         {":count apple|:count apples", "{$count ? one: {$count} apple | other*: {$count} apples}"},
-        {"{0} none|{1} one", "{$count ? zero: none | one*: one}"},
+        {"{0} none|{1} one", "{$count ? =0: none | =1*: one}"},
         {"a|b|c|:count d", "{$count ? zero: a | one: b | one: c | other*: {$count} d}"},
         {"{5} five|[6,*] more", "{$count ? =5: five | other*: more}"},
         {"apple|[2,*] apples", "{$count ? one: apple | other*: apples}"},
@@ -105,7 +105,7 @@ TEST(LaravelJsonReader, ReadsStringMembersOnly) {
     const MessageMap& messages = file.messages("de");
     ASSERT_EQ(messages.size(), 2U);
     EXPECT_EQ(file.text("de", "Hello :name"), "Hallo {$name}");
-    EXPECT_EQ(file.text("de", "a.b"), "{$count ? zero: keine | other*: einige}");
+    EXPECT_EQ(file.text("de", "a.b"), "{$count ? =0: keine | other*: einige}");
     EXPECT_EQ(read_as(TargetFormat::LaravelJson, "{").outcome.error().kind(), TarvelinError::Kind::Json);
 }
 
