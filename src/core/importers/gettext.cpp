@@ -1,3 +1,4 @@
+#include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/importers/placeholders.h"
@@ -172,6 +173,33 @@ std::vector<PoEntry> entries_as_text(ReaderContext& context, PoCatalog& catalog)
     return entries;
 }
 
+/// The keys of a catalogue's entries, two entries never given one: "menu.Open" is both the entry "Open" in the context
+/// "menu" and the entry "menu.Open" without one, so the later gets a key of its own, with a word.
+class DistinctKeys {
+public:
+    std::string take(ReaderContext& context, std::string key, const PoEntry& entry) {
+        std::string identity = entry.msgctxt ? "\x01" + *entry.msgctxt : std::string();
+        identity += '\x04';
+        identity += entry.msgid;
+        const auto [seen, is_new] = identities_.try_emplace(key, identity);
+        if (is_new || seen->second == identity)
+            return key;
+        std::string given = key;
+        for (std::size_t n = 2; identities_.contains(given); ++n)
+            given = fmt::format("{}_{}", key, n);
+        identities_.emplace(given, std::move(identity));
+        context.warn(WarningCode::BundleValidation,
+                     fmt::format("entry '{}' has the key of an earlier entry with another context; it was given the "
+                                 "key '{}'",
+                                 key, given),
+                     given, entry.line);
+        return given;
+    }
+
+private:
+    StringMap<std::string> identities_;
+};
+
 /// A fuzzy entry's draft leaves its strings for its comment, so that the entry reads as untranslated and the draft
 /// stays in sight without ever shipping as a translation.
 std::optional<std::string> set_draft_aside(PoEntry& entry, std::optional<std::string> comment) {
@@ -225,7 +253,11 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
     std::vector<std::size_t> dropped_forms(layout.unreached.size());
     std::size_t drafts = 0;
     std::vector<PoEntry> entries = entries_as_text(context, *catalog);
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    DistinctKeys distinct;
     for (PoEntry& entry : entries) {
+        keys.push_back(distinct.take(context, dialect.key(entry), entry));
         std::optional<std::string> comment = po_comment(entry);
         if (entry.fuzzy) {
             comment = set_draft_aside(entry, comment);
@@ -235,7 +267,7 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
             dropped_forms[i] += layout.unreached[i] < entry.plural_strings.size() &&
                                 !is_blank(entry.plural_strings[layout.unreached[i]]);
         // The resource may move when another locale is created; there is none here.
-        context.insert_imported_message(*resource, dialect.key(entry), dialect.pattern(entry, locale, layout),
+        context.insert_imported_message(*resource, keys.back(), dialect.pattern(entry, locale, layout),
                                         std::move(comment));
     }
     for (std::size_t i = 0; i < layout.unreached.size(); ++i)
@@ -255,8 +287,8 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
     if (!source || source->locale == locale)
         return ReaderOutcome{.locale = std::move(used)};
     context.set_source_copy(true);
-    for (const PoEntry& entry : entries)
-        context.insert_imported_message(*source, dialect.key(entry), dialect.source(entry), po_comment(entry));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        context.insert_imported_message(*source, keys[i], dialect.source(entries[i]), po_comment(entries[i]));
     context.set_source_copy(false);
     return ReaderOutcome{.locale = std::move(used)};
 }
@@ -270,11 +302,12 @@ Result<ReaderOutcome> import_gettext_pot(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{};
     const bool own = is_own_catalogue(*catalog);
+    DistinctKeys distinct;
     for (const PoEntry& entry : entries_as_text(context, *catalog)) {
         if (!own) {
             // A foreign template is keyed like its catalogues, so that its source texts meet their translations.
-            context.insert_imported_message(*resource, PoDialect{}.key(entry), PoDialect{}.source(entry),
-                                            po_comment(entry));
+            context.insert_imported_message(*resource, distinct.take(context, PoDialect{}.key(entry), entry),
+                                            PoDialect{}.source(entry), po_comment(entry));
             continue;
         }
         std::string key = entry.msgctxt && !is_blank(*entry.msgctxt) ? *entry.msgctxt : entry.msgid;

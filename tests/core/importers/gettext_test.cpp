@@ -125,6 +125,23 @@ msgstr[2] "%d Tage"
                                                  "at 3); plural forms were taken in the order of de's categories");
 }
 
+TEST(PoReader, EntriesThatFormOneKeyKeepBoth) {
+    const auto file = read_as(TargetFormat::GettextPo, R"(msgctxt "menu"
+msgid "Open"
+msgstr "Öffnen"
+
+msgid "menu.Open"
+msgstr "Menü öffnen"
+)",
+                              "de", "de.po");
+    EXPECT_EQ(file.text("de", "menu.Open"), "Öffnen");
+    EXPECT_EQ(file.text("de", "menu.Open_2"), "Menü öffnen");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message,
+              "entry 'menu.Open' has the key of an earlier entry with another context; it was given the key "
+              "'menu.Open_2'");
+}
+
 TEST(PoReader, UnusableLanguageYieldsToTheLoadersLocale) {
     const auto file =
         read_as(TargetFormat::GettextPo, "msgid \"\"\nmsgstr \"Language: ??\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n", "de");
