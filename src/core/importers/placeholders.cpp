@@ -159,11 +159,28 @@ PatternElement number_with_style(std::string name, std::string_view style, const
     return call;
 }
 
+void refuse(const IcuOptions& options, std::string reason) {
+    if (options.refusal && !options.refusal->has_value())
+        *options.refusal = std::move(reason);
+}
+
+/// ICU names an argument by a word without blanks or syntax characters.
+void check_argument_name(std::string_view name, const IcuOptions& options) {
+    const bool valid = !name.empty() && std::ranges::none_of(name, [](char c) {
+        return is_ascii_space(c) || c == '{' || c == '}' || c == '\'' || c == '#' || c == '|';
+    });
+    if (!valid)
+        refuse(options, fmt::format("'{}' is no argument name", name));
+}
+
 /// The element of one `{…}` argument whose trimmed inner text is `inner`.
 PatternElement icu_argument(std::string_view inner, const IcuOptions& options, int depth) {
     const auto comma = inner.find(',');
-    if (comma == std::string_view::npos)
+    if (comma == std::string_view::npos) {
+        check_argument_name(inner, options);
         return Variable{sanitize_var_name(inner)};
+    }
+    check_argument_name(trim(inner.substr(0, comma)), options);
     std::string name = sanitize_var_name(trim(inner.substr(0, comma)));
     const std::string_view rest = trim(inner.substr(comma + 1));
     const auto second = rest.find(',');
@@ -184,10 +201,11 @@ PatternElement icu_argument(std::string_view inner, const IcuOptions& options, i
         auto variants = parse_variants(body, inner_options, depth + 1);
         if (variants.empty())
             return Variable{std::move(name)};
-        // ICU refuses a choice without the variant that every other value takes.
-        if (options.refusal && !options.refusal->has_value() &&
-            std::ranges::none_of(variants, [](const SelectVariant& v) { return v.key.text == "other"; }))
-            *options.refusal = fmt::format("the {} argument '{}' has no 'other' variant", type, name);
+        // ICU refuses a choice without the variant that every other value takes, and a select keyed by a number.
+        if (std::ranges::none_of(variants, [](const SelectVariant& v) { return v.key.text == "other"; }))
+            refuse(options, fmt::format("the {} argument '{}' has no 'other' variant", type, name));
+        if (!plural && std::ranges::any_of(variants, [](const SelectVariant& v) { return v.key.is_number(); }))
+            refuse(options, fmt::format("the select argument '{}' has a number key, which only a plural has", name));
         if (type == "selectordinal")
             note_loss(options, fmt::format("the ordinal plural of '{}' was read as a cardinal one", name));
         if (plural)
@@ -274,8 +292,7 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
         } else if (c == '{') {
             const std::size_t close = braces.close_of(i);
             if (close == std::string_view::npos) {
-                if (options.refusal && !options.refusal->has_value())
-                    *options.refusal = "a '{' is never closed";
+                refuse(options, "a '{' is never closed");
                 sink.text('{');
                 ++i;
                 continue;

@@ -162,6 +162,9 @@ TEST(Placeholders, IcuRefusesAChoiceWithoutOtherAndAnUnclosedArgument) {
              {"{n, plural, one {# file}}", "the plural argument 'n' has no 'other' variant"},
              {"{n, plural, other {{g, select, a {x}}}}", "the select argument 'g' has no 'other' variant"},
              {"Hi {name", "a '{' is never closed"},
+             {"{x, select, =1 {one} other {more}}",
+              "the select argument 'x' has a number key, which only a plural has"},
+             {"{first name}", "'first name' is no argument name"},
          }) {
         std::optional<std::string> refusal;
         parse_icu_v1_pattern(text, {.refusal = &refusal});
