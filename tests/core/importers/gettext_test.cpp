@@ -158,6 +158,7 @@ msgstr "Language: de\n"
 
 #. Unit of a file size
 #, fuzzy
+#| msgid "KB"
 msgid "KiB"
 msgstr "KiB/s"
 
