@@ -598,9 +598,7 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         return ReaderOutcome{.locale = locale};
     const LanguageId file_locale = resource->locale;
     // What Qt marks obsolete or vanished no longer stands in the program, and Qt's own tools build nothing of it.
-    const auto gone = std::ranges::remove_if(messages, &QtMessage::obsolete);
-    const auto left_out = static_cast<std::size_t>(std::ranges::distance(gone));
-    messages.erase(gone.begin(), gone.end());
+    const std::size_t left_out = std::erase_if(messages, [](const QtMessage& message) { return message.obsolete; });
     if (left_out > 0)
         context.warn(
             WarningCode::BundleValidation,
