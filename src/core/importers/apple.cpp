@@ -502,6 +502,9 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
                     continue;
                 }
                 source_given |= outcome.declared_source_locale && localization.key() == *outcome.declared_source_locale;
+                for (PatternElement& element : value->elements)
+                    if (auto* plural = std::get_if<Select>(&element))
+                        key_zero_as_exact_number(*plural, resource->locale);
                 context.insert_imported_message(*resource, key, std::move(*value), comment);
             }
         }
