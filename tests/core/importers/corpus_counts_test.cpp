@@ -10,6 +10,7 @@
 #include "core/importers/reader.h"
 #include "core/importers/scan.h"
 #include "core/status/plural_category.h"
+#include "core/status/preview_evaluator.h"
 #include "pattern_notation.h"
 #include "round_trip.h"
 #include "support/environment.h"
@@ -20,6 +21,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -162,6 +164,65 @@ TEST(CorpusForms, EveryNumberShowsTheFormGettextShows) {
                                              << compared << " differ, first " << differences.front();
         }
     }
+}
+
+/// The text a printf form shows for `n`: each integer conversion replaced by it.
+std::string printed_with(std::string_view form, std::string_view n) {
+    std::string text;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        std::size_t end = i + 1;
+        while (form[i] == '%' && end < form.size() && (form[end] == 'l' || is_ascii_digit(form[end])))
+            ++end;
+        if (form[i] == '%' && end < form.size() && (form[end] == 'd' || form[end] == 'u' || form[end] == 'i')) {
+            text += n;
+            i = end;
+        } else {
+            text += form[i];
+        }
+    }
+    return text;
+}
+
+// Form by form: for a number of each plural category, the imported plural shows what the plural dictionary shows.
+TEST(CorpusForms, EveryCategoryShowsTheFormOfThePluralDictionary) {
+    REQUIRE_TEST_DATA("corpus");
+    REQUIRE_TOOL("python3");
+    const Path root = test_data("corpus/apple-vienna");
+    const ScanResult scan = must(scan_directory_for_imports(root));
+    std::vector<ImportSelection> selections;
+    for (const DiscoveredImportFile& file : scan.files)
+        selections.push_back(ImportSelection::from(file));
+    const LoadedStems loaded = must(load_stems_from_selections(selections, "en", SourceFormat::Mf2));
+    const Json shown = must(parse_json(
+        output_of({"python3", (source_root() / "tests/core/importers/stringsdict_forms.py").string(), root.string()})));
+    std::size_t compared = 0;
+    for (const auto& locale : shown.get_object()) {
+        const LanguageId id = *import_locale_id(locale.key());
+        const LocaleResource* resource = nullptr;
+        for (const auto& [stem, locales] : loaded.resources)
+            if (const LocaleResource* found = find_value(locales.resources(), id))
+                resource = found;
+        ASSERT_NE(resource, nullptr) << locale.key();
+        for (const auto& entry : locale.value().get_object()) {
+            const MessageEntry* message = find_value(resource->messages, entry.key());
+            const Select* plural = message ? plural_of(*message) : nullptr;
+            ASSERT_NE(plural, nullptr) << locale.key() << " " << entry.key();
+            const auto* selector = std::get_if<FunctionCall>(&plural->selector);
+            ASSERT_TRUE(selector && !selector->args.empty());
+            const std::string counted = std::get<Variable>(selector->args.front()).name;
+            for (const auto& form : entry.value().get_object()) {
+                const std::vector<double> samples = plural_samples(id, form.key());
+                if (samples.empty() || samples.front() != std::floor(samples.front()))
+                    continue;
+                const std::string n = fmt::format("{}", static_cast<long long>(samples.front()));
+                ++compared;
+                EXPECT_EQ(render_preview(*message->value, *resource, {{counted, n}}),
+                          printed_with(form.value().get_string(), n))
+                    << locale.key() << " " << entry.key() << " " << form.key() << " " << n;
+            }
+        }
+    }
+    EXPECT_GT(compared, 40U);
 }
 
 /// A translation that the built Qt file does not give where Qt looks for it, and why.
