@@ -249,8 +249,7 @@ TEST(CorpusForms, QtFindsEveryTranslationOfTheBuiltFilesInItsContext) {
     REQUIRE_TEST_DATA("corpus");
     REQUIRE_TOOL("python3");
     const Path lconvert = "/usr/lib/qt6/bin/lconvert";
-    if (!std::filesystem::exists(lconvert))
-        GTEST_SKIP() << "lconvert is not installed";
+    REQUIRE_AVAILABLE(path_exists(lconvert), lconvert);
     for (const std::string_view folder : {"qt-flameshot", "qt-bitcoin"}) {
         const Path root = test_data("corpus") / folder;
         const ScanResult scan = must(scan_directory_for_imports(root));
