@@ -130,24 +130,28 @@ struct Finder {
         return files;
     }
 
-    std::vector<Path> locale_files(const std::string& tag, std::string_view extension,
+    /// The files of a locale, its file and folder looked for under each of its spellings.
+    std::vector<Path> locale_files(const std::vector<std::string>& spellings, std::string_view extension,
                                    const std::vector<Glob>& includes) {
         std::vector<Path> files;
         std::error_code error;
-        if (Path flat = source_folder / (tag + '.').append(extension);
-            fs::symlink_status(flat, error).type() != fs::file_type::not_found && admits(flat) && is_file(flat))
-            files.push_back(std::move(flat));
-        const Path folder = source_folder / tag;
-        if (!fs::exists(fs::symlink_status(folder, error)) || !admits(folder, true))
-            return files;
         const auto matches = [&](std::string_view name, std::string_view relative) {
             return has_extension(name, extension) ||
                    std::ranges::any_of(includes, [&](const Glob& glob) { return glob.matches(relative); });
         };
-        for (const std::string& relative : files_below(folder, matches))
-            files.push_back(folder / relative);
+        for (const std::string& tag : spellings) {
+            if (Path flat = source_folder / (tag + '.').append(extension);
+                fs::symlink_status(flat, error).type() != fs::file_type::not_found && admits(flat) && is_file(flat))
+                files.push_back(std::move(flat));
+            const Path folder = source_folder / tag;
+            if (!fs::exists(fs::symlink_status(folder, error)) || !admits(folder, true))
+                continue;
+            for (const std::string& relative : files_below(folder, matches))
+                files.push_back(folder / relative);
+        }
         // Paths compare by component, which puts the folder "en" before the file "en.mf2".
         std::ranges::sort(files, before_by_component);
+        files.erase(std::unique(files.begin(), files.end()), files.end());
         return files;
     }
 };
@@ -173,11 +177,32 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
     // The locales side by side, each with its own refusals, which join the list in the locales' order: at 8,000 files
     // in 20 locales the walk, one after another, was a third of a sync that found one file changed.
     std::vector<std::vector<Refusal>> refusals(sources.size());
+    // A locale's files are spelt as its tag ("pt-BR"), with underscores as many tools spell it ("pt_BR"), or as the
+    // configuration spells it.
+    std::vector<std::vector<std::string>> spellings(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string tag = (sources.begin() + static_cast<std::ptrdiff_t>(i))->first.tag();
+        spellings[i] = {tag};
+        std::string underscored = tag;
+        std::ranges::replace(underscored, '-', '_');
+        spellings[i].push_back(std::move(underscored));
+    }
+    for (std::size_t i = 0; i < locales.size(); ++i) {
+        const auto at = sources.find(locales[i]);
+        spellings[static_cast<std::size_t>(at - sources.begin())].push_back(config.project.locales[i]);
+    }
+    for (std::vector<std::string>& names : spellings) {
+        std::vector<std::string> unique;
+        for (std::string& name : names)
+            if (!name.empty() && std::ranges::find(unique, name) == unique.end())
+                unique.push_back(std::move(name));
+        names = std::move(unique);
+    }
     parallel_for(sources.size(), [&](std::size_t i) {
         Finder own{boundary, source_folder, refused ? &refusals[i] : nullptr};
         auto at = sources.begin() + static_cast<std::ptrdiff_t>(i);
         if (!only || only->contains(at->first.tag()))
-            at.value() = own.locale_files(at->first.tag(), extension, includes);
+            at.value() = own.locale_files(spellings[i], extension, includes);
     });
     if (refused) {
         for (std::vector<Refusal>& locale : refusals)

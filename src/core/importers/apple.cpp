@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
+#include "core/importers/file_text.h"
 #include "core/importers/locale_cache.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
@@ -330,6 +331,7 @@ Result<> import_stringsdict_into(ReaderContext& context, std::string_view text, 
             continue;
         }
         warn_unselected(context, key, plural.unselected);
+        key_zero_as_exact_number(*plural.select, resource.locale);
         const std::string* comment = find_value(comments, key);
         context.insert_imported_message(resource, key, Pattern{{std::move(*plural.select)}},
                                         comment ? std::optional(*comment) : std::nullopt);
@@ -434,7 +436,7 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
     companion.replace_extension("stringsdict");
     if (!is_file(companion))
         return ReaderOutcome{};
-    if (auto text = read_text_file(companion)) {
+    if (auto text = read_import_text(companion)) {
         context.set_quiet_replace(true);
         context.set_part(companion.filename().string());
         (void)import_stringsdict_into(context, strip_byte_order_mark(*text), *context.loader_locale());
@@ -500,6 +502,9 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
                     continue;
                 }
                 source_given |= outcome.declared_source_locale && localization.key() == *outcome.declared_source_locale;
+                for (PatternElement& element : value->elements)
+                    if (auto* plural = std::get_if<Select>(&element))
+                        key_zero_as_exact_number(*plural, resource->locale);
                 context.insert_imported_message(*resource, key, std::move(*value), comment);
             }
         }
@@ -532,7 +537,7 @@ Result<ReaderOutcome> import_apple_xcloc(ReaderContext& context) {
     }
     std::ranges::sort(documents);
     for (const Path& document : documents) {
-        TRY_ASSIGN(const std::string text, read_text_file(document));
+        TRY_ASSIGN(const std::string text, read_import_text(document));
         const Path below = document.lexically_relative(bundle);
         TRY_ASSIGN(const ReaderOutcome read,
                    read_xliff(context, strip_byte_order_mark(text), infer_locale_from_path(document, below),

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/parallel.h"
 #include "base/text.h"
+#include "core/importers/file_text.h"
 #include "core/importers/locale_inference.h"
 
 #include <fmt/format.h>
@@ -86,7 +87,7 @@ Result<> read_selection(const PlannedRead& read, const ImportLocales& import_loc
                         StemLocales& locales, std::vector<CompilerDiagnostic>& diagnostics) {
     std::string contents;
     if (!read.reader->reads_path) {
-        TRY_ASSIGN(contents, read_text_file(read.selection->path));
+        TRY_ASSIGN(contents, read_import_text(read.selection->path));
     }
     ReaderContext context(read.selection->path, strip_byte_order_mark(contents), read.locale, read.selection->format,
                           source_format, locales, diagnostics);
@@ -95,6 +96,60 @@ Result<> read_selection(const PlannedRead& read, const ImportLocales& import_loc
     context.set_import_locales(std::string(import_locales.source), import_locales.filed);
     TRY(read.reader->read(context));
     return {};
+}
+
+/// A Qt catalogue's program asks for its messages by context, and the Qt writer names a context after the file its
+/// messages come from: each context becomes a stem of its own, so that the project's files are the contexts. A stem
+/// named so already, from another catalogue, keeps its own and the context is put after the catalogue's name.
+void split_contexts(LoadedStems& loaded) {
+    const bool any = std::ranges::any_of(loaded.resources, [](const auto& entry) {
+        return std::ranges::any_of(entry.second.resources(), [&](const auto& locale) {
+            return std::ranges::any_of(locale.second.messages,
+                                       [&](const auto& message) { return entry.second.context_of(message.first); });
+        });
+    });
+    if (!any)
+        return;
+    OrderedMap<std::string, StemLocales> split;
+    OrderedMap<std::string, StemSource> sources;
+    // Which catalogue's stem each new stem came from.
+    StringMap<std::string> came_from;
+    for (auto stem = loaded.resources.begin(); stem != loaded.resources.end(); ++stem) {
+        const StemSource& source = loaded.stem_sources.at(stem->first);
+        StemLocales& locales = stem.value();
+        const auto place = [&](const std::string* context) -> StemLocales& {
+            std::string name = context ? *context : stem->first;
+            if (const auto* owner = find_value(came_from, name); owner && *owner != stem->first)
+                name = fmt::format("{}.{}", stem->first, name);
+            came_from.try_emplace(name, stem->first);
+            sources.try_emplace(name, source);
+            return split[name];
+        };
+        bool has_contexts = false;
+        for (const auto& [locale, resource] : locales.resources())
+            for (const auto& [key, message] : resource.messages)
+                has_contexts = has_contexts || locales.context_of(key);
+        if (!has_contexts) {
+            place(nullptr).absorb(std::move(locales));
+            continue;
+        }
+        for (auto locale = locales.resources().begin(); locale != locales.resources().end(); ++locale) {
+            const LocaleResource& whole = locale.value();
+            for (auto message = whole.messages.begin(); message != whole.messages.end(); ++message) {
+                auto& resources = place(locales.context_of(message->first)).resources();
+                auto part = resources.find(locale->first);
+                if (part == resources.end()) {
+                    LocaleResource empty(locale->first, whole.format);
+                    empty.files = whole.files;
+                    empty.sources = whole.sources;
+                    part = resources.emplace(locale->first, std::move(empty)).first;
+                }
+                part.value().messages.emplace(message->first, std::move(message.value()));
+            }
+        }
+    }
+    loaded.resources = std::move(split);
+    loaded.stem_sources = std::move(sources);
 }
 
 } // namespace
@@ -145,6 +200,7 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
     std::size_t differing_copies = 0;
     for (const auto& [stem, locales] : loaded.resources)
         differing_copies += locales.differing_copies();
+    split_contexts(loaded);
     if (differing_copies > 0)
         loaded.diagnostics.push_back(CompilerDiagnostic::warning(
             WarningCode::BundleValidation,

@@ -191,6 +191,19 @@ std::string laravel_key_prefix(const Path& path) {
     return *stem + ".";
 }
 
+std::string xliff_domain_prefix(const Path& path) {
+    const auto stem = file_stem(path);
+    if (!stem)
+        return {};
+    const std::size_t dot = stem->rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    const std::string_view domain = std::string_view(*stem).substr(0, dot);
+    if (!try_parse_locale_token(std::string_view(*stem).substr(dot + 1)) || try_parse_locale_token(domain))
+        return {};
+    return std::string(domain) + ".";
+}
+
 std::string compose_key_prefix(const Path& path) {
     std::vector<std::string> folders;
     for (Path folder = path.parent_path(); folder.has_filename(); folder = folder.parent_path())

@@ -32,6 +32,9 @@ std::string infer_logical_stem(const Path& path);
 /// The namespace that an app addresses a file's keys in, with the dot that joins it to a key; empty for none.
 /// Laravel puts the file's name before each key of a PHP file ("passwords.reset"), unless that name is a locale.
 std::string laravel_key_prefix(const Path& path);
+/// An XLIFF file named "domain.locale.xlf" holds the messages of one translation domain, which the app names with
+/// each key: the domain and a full stop ("validators."). Empty for a file named otherwise.
+std::string xliff_domain_prefix(const Path& path);
 /// Compose gives each module's resources, below `<module>/src/<source set>/composeResources/`, a class of their own:
 /// the module's name before each key ("sessions.title").
 std::string compose_key_prefix(const Path& path);

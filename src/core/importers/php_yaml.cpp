@@ -348,10 +348,9 @@ SelectVariant laravel_form(std::string_view form, std::size_t index, std::size_t
     if (form.starts_with('{')) {
         if (const std::size_t close = form.find('}'); close != std::string_view::npos) {
             const std::string_view inside = trim(form.substr(1, close - 1));
-            VariantKey key = inside == "0"   ? VariantKey::identifier("zero")
-                             : inside == "1" ? VariantKey::identifier("one")
-                                             : VariantKey::number(std::string(inside));
-            return {std::move(key), false, parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
+            // "{0}" and "{1}" are the counts themselves, not the plural categories that hold them.
+            return {VariantKey::number(std::string(inside)), false,
+                    parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
         }
     }
     if (form.starts_with('[')) {
@@ -471,8 +470,10 @@ void import_yaml_group(ReaderContext& context, LocaleResource& resource, std::ve
                 if (!comment)
                     comment = leaf.comment;
                 plural.variants.push_back({VariantKey::identifier(leaf.keyword), leaf.keyword == "other",
-                                           parse_yaml_placeholder_pattern(leaf.value, ruby)});
+                                           parse_yaml_placeholder_pattern(leaf.value, ruby, true)});
             }
+            if (ruby)
+                key_zero_as_exact_number(plural, resource.locale);
             context.insert_imported_message(resource, key, Pattern{{std::move(plural)}}, std::move(comment));
         } else if (auto entry = plain.find(key); entry != plain.end()) {
             const YamlEntry& found = *entry->second;
@@ -585,13 +586,13 @@ Pattern parse_percent_placeholders(std::string_view text, bool ruby, bool percen
 
 } // namespace
 
-Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby) {
+Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby, bool counted) {
     if (!ruby && !contains(text, '%'))
         return parse_brace_pattern(text);
     if (ruby) {
         // Only a text with placeholders is interpolated, so only there does "%%" stand for "%".
         Pattern interpolated = parse_percent_placeholders(text, true, true);
-        if (std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
+        if (counted || std::ranges::any_of(interpolated.elements, [](const PatternElement& element) {
                 return std::holds_alternative<Variable>(element);
             }))
             return interpolated;

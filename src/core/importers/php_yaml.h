@@ -14,7 +14,9 @@ Result<ReaderOutcome> import_yaml_text(ReaderContext& context, std::string_view 
 
 /// Laravel's message syntax: `:name` parameters and "|"-separated plural forms.
 Pattern parse_laravel_pattern(std::string_view text);
-/// `%{name}`, `%name%` and `{name}`; with `ruby` off and no "%" in the text, `parse_brace_pattern`.
-Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby);
+/// `%{name}`, `%name%` and `{name}`; with `ruby` off and no "%" in the text, `parse_brace_pattern`. Ruby turns "%%"
+/// into "%" only in a text it interpolates: one with placeholders, or one it is always given values for (`counted`,
+/// a plural's form, which always has its count).
+Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby, bool counted = false);
 
 } // namespace tarvelin

@@ -144,11 +144,43 @@ void note_loss(const IcuOptions& options, std::string note) {
         options.losses->push_back(std::move(note));
 }
 
+/// A number argument with its style: the styles MessageFormat 2's number function has become its options; any other
+/// style or skeleton is dropped with a note, the number still formatted as a plain number.
+PatternElement number_with_style(std::string name, std::string_view style, const IcuOptions& options) {
+    FunctionCall call{.name = "NUMBER", .args = {Variable{name}}};
+    const std::string lowered = ascii_lower(trim(style));
+    if (lowered == "integer" || lowered == "::integer" || lowered == "::precision-integer" || lowered == "::.")
+        call.options.push_back({"maximumFractionDigits", NumberLiteral{"0"}});
+    else if (lowered == "percent" || lowered == "::percent")
+        call.options.push_back({"style", StringLiteral{"percent"}});
+    else if (!lowered.empty())
+        note_loss(options, fmt::format("the number format '{}' of '{}' was dropped; it is formatted as a plain number",
+                                       trim(style), name));
+    return call;
+}
+
+void refuse(const IcuOptions& options, std::string reason) {
+    if (options.refusal && !options.refusal->has_value())
+        *options.refusal = std::move(reason);
+}
+
+/// ICU names an argument by a word without blanks or syntax characters.
+void check_argument_name(std::string_view name, const IcuOptions& options) {
+    const bool valid = !name.empty() && std::ranges::none_of(name, [](char c) {
+        return is_ascii_space(c) || c == '{' || c == '}' || c == '\'' || c == '#' || c == '|';
+    });
+    if (!valid)
+        refuse(options, fmt::format("'{}' is no argument name", name));
+}
+
 /// The element of one `{…}` argument whose trimmed inner text is `inner`.
 PatternElement icu_argument(std::string_view inner, const IcuOptions& options, int depth) {
     const auto comma = inner.find(',');
-    if (comma == std::string_view::npos)
+    if (comma == std::string_view::npos) {
+        check_argument_name(inner, options);
         return Variable{sanitize_var_name(inner)};
+    }
+    check_argument_name(trim(inner.substr(0, comma)), options);
     std::string name = sanitize_var_name(trim(inner.substr(0, comma)));
     const std::string_view rest = trim(inner.substr(comma + 1));
     const auto second = rest.find(',');
@@ -157,7 +189,7 @@ PatternElement icu_argument(std::string_view inner, const IcuOptions& options, i
     if (type == "date" || type == "time" || type == "datetime")
         return FunctionCall{.name = "DATETIME", .args = {Variable{name}}};
     if (type == "number" || type == "integer")
-        return number_of(std::move(name));
+        return number_with_style(std::move(name), type == "integer" ? "integer" : body, options);
     const bool plural = type == "plural" || type == "selectordinal";
     if (plural || type == "select") {
         if (depth >= kMaxIcuDepth) {
@@ -169,12 +201,25 @@ PatternElement icu_argument(std::string_view inner, const IcuOptions& options, i
         auto variants = parse_variants(body, inner_options, depth + 1);
         if (variants.empty())
             return Variable{std::move(name)};
+        // ICU refuses a choice without the variant that every other value takes, and a select keyed by a number.
+        if (std::ranges::none_of(variants, [](const SelectVariant& v) { return v.key.text == "other"; }))
+            refuse(options, fmt::format("the {} argument '{}' has no 'other' variant", type, name));
+        if (!plural && std::ranges::any_of(variants, [](const SelectVariant& v) { return v.key.is_number(); }))
+            refuse(options, fmt::format("the select argument '{}' has a number key, which only a plural has", name));
         if (type == "selectordinal")
             note_loss(options, fmt::format("the ordinal plural of '{}' was read as a cardinal one", name));
         if (plural)
             return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
                           .variants = std::move(variants)};
-        return Select{.selector = Variable{std::move(name)}, .variants = std::move(variants)};
+        // Chosen by the value as text, whatever its keys: where every key could be read as a plural category or a
+        // number, the selector says so, and "one" is the word, not the category.
+        const bool plural_like = std::ranges::all_of(variants, [](const SelectVariant& variant) {
+            return variant.key.is_number() || variant.key.is_cldr_plural_keyword();
+        });
+        if (!plural_like)
+            return Select{.selector = Variable{std::move(name)}, .variants = std::move(variants)};
+        return Select{.selector = FunctionCall{.name = "string", .args = {Variable{std::move(name)}}},
+                      .variants = std::move(variants)};
     }
     note_loss(options, fmt::format("the '{}' argument '{}' was read as a plain variable", type, name));
     return Variable{std::move(name)};
@@ -217,7 +262,8 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
             if (next == '\'') {
                 sink.text('\'');
                 i += 2;
-            } else if (next == '{' || next == '}' || next == '#' || next == '<') {
+            } else if (next == '{' || next == '}' || next == '<' || (next == '#' && options.plural_variable)) {
+                // '#' is syntax only in a plural's branches, so only there does an apostrophe quote it.
                 i += 1;
                 while (i < text.size()) {
                     if (text[i] == '\'') {
@@ -246,6 +292,7 @@ void parse_icu(std::string_view text, const IcuOptions& options, int depth, std:
         } else if (c == '{') {
             const std::size_t close = braces.close_of(i);
             if (close == std::string_view::npos) {
+                refuse(options, "a '{' is never closed");
                 sink.text('{');
                 ++i;
                 continue;

@@ -57,6 +57,9 @@ struct IcuOptions {
     bool markup = false;
     /// Receives a note for each construct read with a loss (an offset, an ordinal, a choice); may be null.
     std::vector<std::string>* losses = nullptr;
+    /// Receives the first reason ICU would refuse the text for (an argument never closed, a choice without
+    /// "other"); may be null.
+    std::optional<std::string>* refusal = nullptr;
 };
 
 /// A whole ICU MessageFormat 1 text, its adjacent texts joined.

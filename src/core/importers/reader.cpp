@@ -6,6 +6,7 @@
 #include "core/importers/locale_inference.h"
 #include "core/importers/placeholders.h"
 #include "core/status/fingerprint.h"
+#include "core/status/plural_category.h"
 
 #include <fmt/format.h>
 
@@ -57,6 +58,8 @@ bool StemLocales::absorb(StemLocales&& other) {
         resources_.emplace(it->first, std::move(it.value()));
     for (auto& [slot, origin] : other.origins_)
         origins_.emplace(slot, std::move(origin));
+    for (auto& [key, context] : other.contexts_)
+        contexts_.emplace(key, std::move(context));
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;
@@ -203,7 +206,16 @@ bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry&
 Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,
                                     std::optional<std::size_t> line) {
     std::vector<std::string> losses;
-    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses});
+    std::optional<std::string> refusal;
+    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses, .refusal = &refusal});
+    if (refusal) {
+        // What ICU cannot format is kept as it is written, for a person to mend, never as a guess at its structure.
+        warn(
+            WarningCode::SyntaxError,
+            fmt::format("message '{}' is no valid ICU MessageFormat ({}); its text was kept as written", key, *refusal),
+            key, line);
+        return Pattern{{Text{std::string(text)}}};
+    }
     for (std::string& loss : losses)
         warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
     return pattern;
@@ -281,6 +293,14 @@ Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> varian
         variants[i].is_default = has_other ? (!key.is_number() && key.text == "other") : i + 1 == variants.size();
     }
     return Select{.selector = std::move(selector), .variants = std::move(variants)};
+}
+
+void key_zero_as_exact_number(Select& plural, const LanguageId& locale) {
+    if (std::ranges::find(plural_categories(locale), "zero") != plural_categories(locale).end())
+        return;
+    for (SelectVariant& variant : plural.variants)
+        if (!variant.key.is_number() && variant.key.text == "zero")
+            variant.key = VariantKey::number("0");
 }
 
 std::optional<Select> make_positional_plural(InlineExpr selector, std::vector<Pattern> forms,

@@ -38,6 +38,9 @@ public:
     /// are only what a translation was made from, so the import reports them once, not each.
     std::size_t differing_copies() const { return differing_copies_; }
 
+    /// The Qt context a key's message belongs to, where its file has contexts; null otherwise.
+    const std::string* context_of(std::string_view key) const { return find_value(contexts_, key); }
+
 private:
     friend class ReaderContext;
 
@@ -56,6 +59,8 @@ private:
     /// in a guessed locale. Unlisted texts came from their span's file.
     StringMap<Origin> origins_;
     std::size_t differing_copies_ = 0;
+    /// By key, for the messages of files whose program asks for them by context.
+    StringMap<std::string> contexts_;
 };
 
 /// What a reader is given for one file, and where it puts what it reads.
@@ -110,6 +115,11 @@ public:
     /// A text with .NET's composite placeholders of the message `key`, each dropped format reported as
     /// `LossyFunctionCall`.
     Pattern parse_dotnet(std::string_view key, std::string_view text);
+
+    /// Records the context that the program asks for the message `key` by, the same in every locale.
+    void set_context(std::string_view key, std::string context) {
+        stem_.contexts_.try_emplace(std::string(key), std::move(context));
+    }
 
     /// Reports a problem of one message of this file.
     void warn(WarningCode code, std::string message, std::string_view key = {},
@@ -203,6 +213,11 @@ std::optional<UnicodeEscape> read_unicode_escape(std::string_view text);
 
 /// A select over `selector` with these variants; the one keyed "other" becomes the default, else the last one.
 Select make_plural_select(InlineExpr selector, std::vector<SelectVariant> variants);
+
+/// Gives the variant keyed "zero" the exact number 0, as Apple's plural rules and Rails' pluralization mean it: the
+/// form for no items, in every language. Where the locale's own CLDR rules have a category "zero", that category
+/// stays, since those formats then choose by it.
+void key_zero_as_exact_number(Select& plural, const LanguageId& locale);
 
 /// A select for forms that a file gives by position only (gettext's `msgstr[n]`, Qt's numerus forms): keyed by the
 /// locale's plural categories when their number fits, else zero, one, two, few, many, other; the last is the default.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/xml_reader.h"
+#include "core/importers/file_text.h"
 #include "core/importers/loading.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/reader.h"
@@ -176,7 +177,7 @@ Examined examine_file(const Path& path, const Path& root) {
     const FormatRecord* record = record_naming(extension);
     if (!record && extension != "json")
         return skip(ScanSkip::NotLocalization);
-    const auto contents = read_text_file(path);
+    const auto contents = read_import_text(path);
     if (!contents)
         return skip(ScanSkip::Unreadable, contents.error().text());
     const std::string_view text = strip_byte_order_mark(*contents);
@@ -217,6 +218,14 @@ std::optional<std::string> suggest_source_locale(const ScanResult& result) {
             return "en";
         return std::nullopt;
     }
+    // Translations that carry their source texts (a `.po` file's `msgid`s, a Qt file's `<source>`) and nothing that
+    // declares the source language: those texts are a language of their own, most often English.
+    const auto carries_source_texts = [](const DiscoveredImportFile& file) {
+        return file.format == TargetFormat::GettextPo || file.format == TargetFormat::QtTsContext ||
+               file.format == TargetFormat::QtTsId;
+    };
+    if (std::ranges::all_of(result.files, carries_source_texts))
+        return "en";
     for (const DiscoveredImportFile& file : result.files)
         if (file.declared_source_locale)
             return file.declared_source_locale;

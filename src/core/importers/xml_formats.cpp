@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace tarvelin {
@@ -192,6 +193,10 @@ struct QtMessage {
     std::vector<std::string> forms;
     bool numerus = false;
     bool obsolete = false;
+    /// Keyed by its `id` rather than by context and source text.
+    bool has_id = false;
+    /// The context's name, trimmed.
+    std::string context;
 };
 
 QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name) {
@@ -224,10 +229,12 @@ QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name)
     const std::optional<std::string> id = attr_value(message, "id");
     if (id && !is_blank(*id)) {
         read.key = *id;
+        read.has_id = true;
     } else {
         const std::string_view source = trim(read.source);
         const std::string_view name = trim(context_name);
         read.key = name.empty() ? std::string(source) : fmt::format("{}.{}", name, source);
+        read.context = std::string(name);
     }
     if (id && !is_blank(*id))
         read.disambiguation.clear(); // an id is unique by itself
@@ -328,7 +335,15 @@ struct XliffUnit {
     std::string source;
     std::string target;
     std::vector<std::string> notes;
+    /// The `state` of its `<target>` (version 1.2) or `<segment>` (version 2), as written.
+    std::string state;
 };
+
+/// Whether a target in this state is a draft that nobody confirmed, which the tools that read XLIFF do not ship:
+/// 1.2's "new", "needs-…" and "needs-review-…" states, and 2's "initial".
+bool is_draft_state(std::string_view state) {
+    return state == "new" || state == "initial" || state.starts_with("needs-");
+}
 
 XliffUnit read_xliff_unit(pugi::xml_node unit) {
     XliffUnit read;
@@ -341,9 +356,15 @@ XliffUnit read_xliff_unit(pugi::xml_node unit) {
             return false;
         if (name == "source")
             read.source += xliff_content(node);
-        else if (name == "target")
+        else if (name == "target") {
             read.target += xliff_content(node);
-        else if (name == "note") {
+            if (const auto state = attr_value(node, "state"))
+                read.state = *state;
+        } else if (name == "segment") {
+            if (const auto state = attr_value(node, "state"))
+                read.state = *state;
+            return true;
+        } else if (name == "note") {
             if (auto note = clean_comment(std::string_view(xml_inner_text(node))))
                 read.notes.push_back(std::move(*note));
         } else
@@ -576,14 +597,33 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     if (!resource)
         return ReaderOutcome{.locale = locale};
     const LanguageId file_locale = resource->locale;
+    // What Qt marks obsolete or vanished no longer stands in the program, and Qt's own tools build nothing of it.
+    const std::size_t left_out = std::erase_if(messages, [](const QtMessage& message) { return message.obsolete; });
+    if (left_out > 0)
+        context.warn(
+            WarningCode::BundleValidation,
+            fmt::format("{} {} marked obsolete or vanished in '{}' {} no longer in the program and {} left out",
+                        left_out, left_out == 1 ? "message" : "messages", display_path(context.path()),
+                        left_out == 1 ? "is" : "are", left_out == 1 ? "was" : "were"));
+    // Source texts that trim to the same text are still two messages to Qt: the later ones get keys of their own.
+    StringMap<std::string> sources_by_key;
     for (QtMessage& message : messages) {
         // Qt tells apart messages by their disambiguating comment, so the key holds it wherever it is given: the
         // same message then has the same key in every file, whichever of its namesakes a file has.
         if (!message.disambiguation.empty())
             message.key = fmt::format("{} ({})", message.key, message.disambiguation);
-        // What Qt marks obsolete or vanished no longer stands in the program: it never replaces a live text.
-        if (message.obsolete && resource->messages.contains(message.key))
-            continue;
+        const auto [seen, is_new] = sources_by_key.try_emplace(message.key, message.source);
+        if (!is_new && seen->second != message.source && !message.has_id) {
+            std::string wanted = message.key;
+            for (std::size_t n = 2; sources_by_key.contains(message.key); ++n)
+                message.key = fmt::format("{}_{}", wanted, n);
+            sources_by_key.emplace(message.key, message.source);
+            context.warn(WarningCode::BundleValidation,
+                         fmt::format("message '{}' differs from another of its context only in the blanks around its "
+                                     "source text; it was given the key '{}'",
+                                     wanted, message.key),
+                         message.key);
+        }
         std::optional<Pattern> value;
         if (message.numerus && !message.forms.empty()) {
             std::vector<Pattern> forms;
@@ -596,6 +636,8 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
         if (!value)
             value = parse_qt_placeholders(is_blank(message.translation) ? message.source : message.translation,
                                           message.numerus);
+        if (!message.context.empty())
+            context.set_context(message.key, message.context);
         context.insert_imported_message(*resource, message.key, std::move(*value), message.comment);
     }
     // The source language's texts are each file's `<source>`, unless a file of that language says otherwise.
@@ -604,11 +646,14 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
     LocaleResource* source = source_locale ? context.borrowed_source_locale(*source_locale) : nullptr;
     if (!source || source->locale == file_locale)
         return ReaderOutcome{.locale = locale};
-    for (QtMessage& message : messages)
-        if (!message.obsolete || !source->messages.contains(message.key))
-            context.insert_imported_message(*source, std::move(message.key),
-                                            parse_qt_placeholders(message.source, message.numerus),
-                                            std::move(message.comment));
+    for (QtMessage& message : messages) {
+        Pattern text = parse_qt_placeholders(message.source, message.numerus);
+        // A numerus message stays one in the source language, where one text serves every count.
+        if (message.numerus)
+            text = Pattern{{make_plural_select(FunctionCall{"NUMBER", {Variable{"n"}}},
+                                               {{.key = VariantKey::identifier("other"), .value = std::move(text)}})}};
+        context.insert_imported_message(*source, std::move(message.key), std::move(text), std::move(message.comment));
+    }
     return ReaderOutcome{.locale = locale};
 }
 
@@ -621,6 +666,9 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
     LocaleCache locales(context);
     KeylessElements keyless(context, text);
     std::size_t files = 0;
+    std::map<std::string, std::size_t> drafts;
+    // A file of one domain of several ("validators.de.xlf" beside "messages.de.xlf") is a namespace of its own.
+    const std::string domain = xliff_domain_prefix(context.path());
     const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
         if (auto value = attr_value(node, name))
             into = std::move(value);
@@ -655,25 +703,40 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                     keyless.report(node, "id");
                 return false;
             }
+            key->insert(0, domain);
             std::optional<std::string> comment;
             if (!unit.notes.empty())
                 comment = join(unit.notes, "\n");
-            const auto add = [&](const std::optional<std::string>& language, const std::string& value) {
+            const auto add = [&](const std::optional<std::string>& language, const std::string& value,
+                                 const std::optional<std::string>& note) {
                 if (!language || value.empty())
                     return;
                 if (LocaleResource* resource = locales.get(*language))
                     context.insert_imported_message(*resource, *key, parse_xliff_value(context, *key, value, own),
-                                                    comment);
+                                                    note);
             };
             context.set_source_copy(target_language && target_language != source_language);
-            add(source_language, unit.source);
+            add(source_language, unit.source, comment);
             context.set_source_copy(false);
-            add(target_language, unit.target);
+            if (!unit.target.empty() && target_language != source_language && is_draft_state(unit.state)) {
+                // As a fuzzy catalogue entry: untranslated, showing its source text, the draft in its comment.
+                ++drafts[unit.state];
+                std::string draft = fmt::format("Draft ({}): {}", unit.state, unit.target);
+                add(target_language, unit.source.empty() ? unit.target : unit.source,
+                    comment ? *comment + "\n" + draft : draft);
+            } else {
+                add(target_language, unit.target, comment);
+            }
             return false;
         }
         return true;
     });
     context.set_part(std::string(part));
+    for (const auto& [state, count] : drafts)
+        context.warn(WarningCode::MissingLocaleMessage,
+                     fmt::format("{} {} in state '{}' in '{}' imported as untranslated, {} draft kept in {} comment",
+                                 count, count == 1 ? "unit" : "units", state, display_path(context.path()),
+                                 count == 1 ? "its" : "each", count == 1 ? "the" : "its"));
     return ReaderOutcome{.declared_source_locale = source_language};
 }
 

@@ -55,6 +55,19 @@ std::span<const std::string_view> plural_categories(const LanguageId& locale) {
     return rules_for(locale).categories;
 }
 
+std::vector<double> plural_samples(const LanguageId& locale, std::string_view category) {
+    // Reading samples changes nothing in the rules, though ICU does not declare it so.
+    auto* rules = const_cast<icu::PluralRules*>(rules_for(locale).rules.get());
+    if (!rules)
+        return {};
+    std::vector<double> samples(64);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t count = rules->getSamples(icu::UnicodeString::fromUTF8(category), samples.data(),
+                                                 static_cast<std::int32_t>(samples.size()), status);
+    samples.resize(U_SUCCESS(status) && count > 0 ? static_cast<std::size_t>(count) : 0);
+    return samples;
+}
+
 std::string_view plural_category(const LanguageId& locale, double number) {
     std::string keyword;
     if (const icu::PluralRules* rules = rules_for(locale).rules.get())

@@ -166,7 +166,10 @@ private:
         std::vector<Selected> selected;
         for (const InlineExpr& selector : selectors) {
             std::string text = eval_inline(selector);
-            const auto category = plural_category_for(resource_.locale, text);
+            // A selector that asks for the text itself never matches a key by the number's plural category.
+            const auto* call = std::get_if<FunctionCall>(&selector);
+            const auto category =
+                call && call->name == "string" ? std::nullopt : plural_category_for(resource_.locale, text);
             selected.push_back({std::move(text), category, selectors.size() == 1});
         }
         return eval_pattern(choose_variant(variants, selected, resource_.format).value);

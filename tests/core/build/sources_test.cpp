@@ -52,6 +52,17 @@ TEST_F(Sources, AreFoundInComponentOrderAndIncludesOnlyAdd) {
                 StartsWith("failed to parse glob pattern '['"));
 }
 
+// A locale's folder and file are found under its tag, with underscores as many tools write it, and as the
+// configuration spells it.
+TEST_F(Sources, EverySpellingOfALocaleReachesItsFiles) {
+    for (const char* file : {"pt-BR/a.mf2", "pt_BR/b.mf2", "pt_br/c.mf2", "pt_BR.mf2", "pt_br.mf2", "PT-BR/d.mf2"})
+        root.write(Path("locales") / file, "");
+    EXPECT_THAT(discovered("pt-BR"),
+                ElementsAre("pt-BR/a.mf2", "pt_BR/b.mf2", "pt_BR.mf2", "pt_br/c.mf2", "pt_br.mf2"));
+    const ProjectCatalog catalog = must(load_catalog(ProjectBoundary::of_project(root.path(), {}), config));
+    EXPECT_EQ(catalog.locales.front().files.size(), 5U);
+}
+
 TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
     const Path real = root.write("locales/store/app.mf2", "");
     create_symlink(real, root / "locales/pt-BR.mf2");

@@ -115,7 +115,7 @@ TEST(StringsReader, TakesThePluralsOfTheStringsdictBeside) {
     EXPECT_EQ(messages.at("files_left").comment, "Copy");
     EXPECT_EQ(file.text("en", "files_left"), "{NUMBER $files ? one: You have {NUMBER $files} file left in {$arg2} | "
                                              "other*: You have {NUMBER $files} files left in {$arg2}}");
-    EXPECT_EQ(file.text("en", "bare"), "{NUMBER $n ? zero: none | one*: {NUMBER $n}}");
+    EXPECT_EQ(file.text("en", "bare"), "{NUMBER $n ? =0: none | one*: {NUMBER $n}}");
     EXPECT_FALSE(messages.contains("none"));
     EXPECT_EQ(file.text("en", "two"), "{NUMBER $a ? one: one a and bs | other*: {NUMBER $a} as and bs}");
     // "none" has a text but no plural variable to read it by.
@@ -180,6 +180,7 @@ TEST(CatalogReader, LocalizationsPluralsAndSubstitutions) {
         "Done": {},
         "%lld files": {"localizations": {
             "en": {"variations": {"plural": {
+                "zero": {"stringUnit": {"value": "No files"}},
                 "one": {"stringUnit": {"value": "%lld file"}},
                 "other": {"stringUnit": {"value": "%lld files"}}}}},
             "de": {"variations": {"plural": {"one": {}}}, "stringUnit": {"value": "%lld Dateien"}},
@@ -200,8 +201,9 @@ TEST(CatalogReader, LocalizationsPluralsAndSubstitutions) {
     EXPECT_EQ(file.text("de", "Cancel"), "Abbrechen");
     EXPECT_EQ(file.text("fr", "Cancel"), "Annuler");
     EXPECT_EQ(file.text("en", "Done"), "Done");
+    // As in a plural dictionary, "zero" is the count 0.
     EXPECT_EQ(file.text("en", "%lld files"),
-              "{NUMBER $arg1 ? one: {NUMBER $arg1} file | other*: {NUMBER $arg1} files}");
+              "{NUMBER $arg1 ? =0: No files | one: {NUMBER $arg1} file | other*: {NUMBER $arg1} files}");
     EXPECT_EQ(file.text("de", "%lld files"), "{NUMBER $arg1} Dateien");
     EXPECT_EQ(file.text("en", "%@: %lld"), "{NUMBER $arg2 ? one: {$arg1}: one | other*: {$arg1}: {NUMBER $arg2}}");
     EXPECT_EQ(file.text("en", "left"),

@@ -12,6 +12,7 @@ import plistlib
 import re
 import subprocess
 import sys
+import tempfile
 import tomllib
 import xml.etree.ElementTree as ET
 
@@ -138,6 +139,17 @@ def gettext(root):
     return counts
 
 
+def gettext_without_template(root):
+    """Every catalogue as gettext(), and the source texts: the distinct entries of all the catalogues together."""
+    counts = gettext(root)
+    catalogues = list(files(root, ".po"))
+    with tempfile.TemporaryDirectory() as folder:
+        joined = os.path.join(folder, "all.po")
+        subprocess.run(["msgcat", "--use-first", "-o", joined, *catalogues], check=True, capture_output=True)
+        counts["sources"] = sum(msgfmt_statistics(joined).values())
+    return counts
+
+
 def go_i18n_json(root):
     def count(data):
         if isinstance(data, list):
@@ -204,7 +216,9 @@ def qt(root):
                 sources.add((context.findtext("name"), message.findtext("source"), message.findtext("comment")))
                 live += 1
         counts[document.get("language")] = live
-    counts["sources"] = len(sources)
+    # A file of the source language says what its texts are; without one, the sources are those texts.
+    if not any(locale.startswith("en") for locale in counts):
+        counts["sources"] = len(sources)
     return counts
 
 
@@ -318,12 +332,14 @@ COUNTERS = {
     "fluent-profiler": fluent,
     "flutter-yubioath": arb,
     "gettext-denaro": gettext,
+    "gettext-thunar": gettext_without_template,
     "goi18n-matterpoll": go_i18n_json,
     "goi18ntoml-loveit": go_i18n_toml,
     "i18next-frigate": i18next,
     "neon-michalspacek": neon,
     "properties-jadx": properties,
     "qt-bitcoin": qt,
+    "qt-flameshot": qt,
     # An empty string is a message here: the library shows it as it is.
     "reactintl-overseerr": lambda root: per_file_json(
         root, lambda path: os.path.basename(path)[:-5],

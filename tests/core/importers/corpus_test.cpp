@@ -60,6 +60,9 @@ const Sample kSamples[] = {
     {"dtd-greasemonkey", TargetFormat::MozillaDtd, "en-US", {"en-US", "de", "ja", "pl"}, 97},
     {"fluent-profiler", TargetFormat::Fluent, "en-US", {"en-US", "de", "ru"}, 378, 5},
     {"gettext-denaro", TargetFormat::GettextPo, "en", {"en", "ar", "de", "pl"}, 315},
+    // Catalogues without a template: their msgids are the English texts.
+    {"gettext-thunar", TargetFormat::GettextPo, "en", {"en", "ar", "de", "he", "ja", "lt", "pl", "ru"}, 1187},
+    {"qt-flameshot", TargetFormat::QtTsContext, "en", {"en", "ar", "de", "he", "ja-JP", "pl-PL", "pt-BR"}, 472},
     {"properties-jadx", TargetFormat::JavaProperties, "en-US", {"en-US", "de-DE", "ru-RU", "zh-CN"}, 530},
 };
 
@@ -90,12 +93,15 @@ TEST(CorpusScan, DetectsFormatsAndLocales) {
         {"fluent-profiler", {Fluent}, {"de", "en-US", "ru"}},
         {"flutter-yubioath", {FlutterArb}, {"de", "en", "ja", "pl"}},
         {"gettext-denaro", {GettextPo, GettextPot}, {"ar", "de", "pl"}},
+        {"gettext-thunar", {GettextPo}, {"ar", "de", "he", "ja", "lt", "pl", "ru"}},
         {"goi18n-matterpoll", {GoI18nJson}, {"de", "en", "ja", "pl"}},
         {"goi18ntoml-loveit", {GoI18nToml}, {"ar", "de", "en", "pl"}},
         {"i18next-frigate", {I18next}, {"de", "en", "ja", "pl"}},
         {"neon-michalspacek", {NetteNeon}, {"cs-CZ", "en-US"}},
         {"properties-jadx", {JavaProperties}, {"de-DE", "en-US", "ru-RU", "zh-CN"}},
         {"qt-bitcoin", {QtTsContext}, {"de", "pl"}},
+        // Locales spelt with underscores in the files' names and their `language`.
+        {"qt-flameshot", {QtTsContext}, {"ar", "de", "en", "he", "ja-JP", "pl-PL", "pt-BR"}},
         // Flat keys with ICU plurals and no "defaultMessage": read as the ICU texts they are.
         {"reactintl-overseerr", {IcuV1}, {"de", "en", "ja", "pl"}},
         {"resw-notepads", {WindowsResw}, {"de-DE", "en-US", "ja-JP", "pl-PL"}},

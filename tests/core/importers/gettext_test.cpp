@@ -52,8 +52,8 @@ TEST(PoReader, HeaderLanguageSlotsAndFallbacks) {
     EXPECT_EQ(file.outcome->locale, "ru_RU");
     const MessageMap& messages = file.messages("ru-RU");
     ASSERT_EQ(messages.size(), 5U);
-    EXPECT_EQ(file.text("ru-RU", "%d file"),
-              "{NUMBER $arg1 ? one: {NUMBER $arg1} файл | few: {NUMBER $arg1} файла | many*: {NUMBER $arg1} файлов}");
+    EXPECT_EQ(file.text("ru-RU", "%d file"), "{NUMBER $arg1 ? one: {NUMBER $arg1} файл | few: {NUMBER $arg1} файла | "
+                                             "many: {NUMBER $arg1} файлов | other*: {NUMBER $arg1} файлов}");
     EXPECT_EQ(messages.at("%d file").comment, "Shown in the list\nchecked by Olga");
     EXPECT_EQ(file.text("ru-RU", "menu.Open"), "Открыть");
     EXPECT_EQ(file.text("ru-RU", "Untranslated %s"), "Untranslated {$arg1}");
@@ -69,6 +69,77 @@ TEST(PoReader, RussianFormsPreviewAsGettextChoosesThem) {
     for (const auto& [n, expected] : std::initializer_list<std::pair<std::string, std::string>>{
              {"1", "1 файл"}, {"21", "21 файл"}, {"2", "2 файла"}, {"5", "5 файлов"}, {"11", "11 файлов"}})
         EXPECT_EQ(render_preview(plural, resource, {{"arg1", n}}), expected) << n;
+}
+
+// The header's rule, not the forms' order, says which category each form serves: a fourth Polish form is for
+// fractions, and a form that the rule gives no number a language counts is dropped with a word.
+TEST(PoReader, PluralFormsRuleAssignsTheFormsToCategories) {
+    const auto polish = read_as(TargetFormat::GettextPo, R"(msgid ""
+msgstr ""
+"Language: pl\n"
+"Plural-Forms: nplurals=4; plural=(n==1 ? 0 : (n%10>=2 && n%10<=4) && (n%100<12 || n%100>14) ? 1 : n!=1 && (n%10>=0 && n%10<=1) || (n%10>=5 && n%10<=9) || (n%100>=12 && n%100<=14) ? 2 : 3);\n"
+
+msgid "%d file"
+msgid_plural "%d files"
+msgstr[0] "%d plik"
+msgstr[1] "%d pliki"
+msgstr[2] "%d plików"
+msgstr[3] "%d pliku"
+)",
+                                "pl", "pl.po");
+    EXPECT_EQ(polish.text("pl", "%d file"), "{NUMBER $arg1 ? one: {NUMBER $arg1} plik | few: {NUMBER $arg1} pliki | "
+                                            "many: {NUMBER $arg1} plików | other*: {NUMBER $arg1} pliku}");
+    // It gives fractions below 1 the form of "many", where CLDR counts them as "other".
+    ASSERT_EQ(polish.diagnostics.size(), 1U);
+    EXPECT_EQ(polish.diagnostics[0].message,
+              "the Plural-Forms rule of 'pl.po' gives the numbers of category 'other' of pl several forms; form 3 "
+              "serves it");
+
+    const auto odd = read_as(TargetFormat::GettextPo, R"(msgid ""
+msgstr ""
+"Plural-Forms: nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;\n"
+
+msgid "One day"
+msgid_plural "%d days"
+msgstr[0] "Ein Tag"
+msgstr[1] "Zwei Tage"
+msgstr[2] "%d Tage"
+)",
+                             "de", "de.po");
+    EXPECT_EQ(odd.text("de", "One day"), "{NUMBER $arg1 ? one: Ein Tag | other*: {NUMBER $arg1} Tage}");
+    ASSERT_EQ(odd.diagnostics.size(), 2U);
+    EXPECT_EQ(odd.diagnostics[0].message,
+              "the Plural-Forms rule of 'de.po' gives the numbers of category 'other' of de several forms; form 2 "
+              "serves it");
+    EXPECT_EQ(odd.diagnostics[1].message,
+              "form 1 of the Plural-Forms rule of 'de.po' serves no plural category of de; its text in 1 entry was "
+              "dropped");
+
+    const auto unreadable = read_as(TargetFormat::GettextPo,
+                                    "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=n ! 1;\\n\"\n\n"
+                                    "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\n",
+                                    "de", "de.po");
+    EXPECT_EQ(unreadable.text("de", "a"), "{NUMBER $arg1 ? one: x | other*: y}");
+    ASSERT_EQ(unreadable.diagnostics.size(), 1U);
+    EXPECT_EQ(unreadable.diagnostics[0].message, "the Plural-Forms rule of 'de.po' could not be read (unexpected '!' "
+                                                 "at 3); plural forms were taken in the order of de's categories");
+}
+
+TEST(PoReader, EntriesThatFormOneKeyKeepBoth) {
+    const auto file = read_as(TargetFormat::GettextPo, R"(msgctxt "menu"
+msgid "Open"
+msgstr "Öffnen"
+
+msgid "menu.Open"
+msgstr "Menü öffnen"
+)",
+                              "de", "de.po");
+    EXPECT_EQ(file.text("de", "menu.Open"), "Öffnen");
+    EXPECT_EQ(file.text("de", "menu.Open_2"), "Menü öffnen");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message,
+              "entry 'menu.Open' has the key of an earlier entry with another context; it was given the key "
+              "'menu.Open_2'");
 }
 
 TEST(PoReader, UnusableLanguageYieldsToTheLoadersLocale) {
@@ -87,6 +158,7 @@ msgstr "Language: de\n"
 
 #. Unit of a file size
 #, fuzzy
+#| msgid "KB"
 msgid "KiB"
 msgstr "KiB/s"
 

@@ -127,6 +127,30 @@ TEST_F(Import, KeysThatSanitizeAlikeStayApartAndAligned) {
     }));
 }
 
+// Qt finds a translation by its context: each context becomes a file of its own, after which the Qt writer names it.
+TEST_F(Import, QtContextsBecomeFilesOfTheirOwn) {
+    const Path de = dir.write("locale/app_de.ts", R"(<TS version="2.1" language="de">
+<context><name>MainWindow</name><message><source>Open</source><translation>Öffnen</translation></message></context>
+<context><name>Dialog</name><message><source>Open</source><translation>Aufmachen</translation></message>
+<message><source>Close</source><translation>Schließen</translation></message></context></TS>)");
+    const ImportResult result = must(import_sources(options_for({{.path = de, .format = TargetFormat::QtTsContext}})));
+    std::vector<std::string> paths;
+    for (const SourceFile& file : result.files)
+        paths.push_back(file.path.string());
+    EXPECT_EQ(paths, (std::vector<std::string>{"locales/de/MainWindow.mf2", "locales/en/MainWindow.mf2",
+                                               "locales/de/Dialog.mf2", "locales/en/Dialog.mf2"}));
+    EXPECT_THAT(*file_text(result, "locales/de/Dialog.mf2"), HasSubstr("Aufmachen"));
+    test::TempDir project;
+    const Path config = must(write_imported_project(project.path(), result));
+    const auto built = must(compile_project_with_protected(config, {}, result.config.targets.front().id, {}));
+    const auto& files = built.report.targets.front().files;
+    const auto german =
+        std::ranges::find_if(files, [](const auto& file) { return file.path.string().ends_with("de.ts"); });
+    ASSERT_NE(german, files.end());
+    EXPECT_THAT(german->contents, HasSubstr("<name>MainWindow</name>\n    <message>\n      <source>Open</source>"));
+    EXPECT_THAT(german->contents, HasSubstr("<name>Dialog</name>"));
+}
+
 // Qt files carry the source texts in each message's `<source>`; a project of them alone has its source locale all
 // the same, and namesakes told apart by their comment have the same keys in every file.
 TEST_F(Import, QtSourcesGiveTheSourceLocaleAndCommentsKeepNamesakesApart) {
@@ -150,7 +174,7 @@ TEST_F(Import, QtSourcesGiveTheSourceLocaleAndCommentsKeepNamesakesApart) {
     const auto en = messages(result, "en");
     ASSERT_EQ(en.size(), 4U);
     EXPECT_THAT(en[0], testing::EndsWith("=Open"));
-    EXPECT_THAT(en[3], testing::EndsWith("={NUMBER $n} file(s)"));
+    EXPECT_THAT(en[3], testing::EndsWith("={NUMBER $n ? other*: {NUMBER $n} file(s)}"));
     const auto key_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     const auto german = messages(result, "de");
     const auto polish = messages(result, "pl");

@@ -112,6 +112,15 @@ TEST(IcuJsonReaders, MarkupOnlyInNextIntl) {
     EXPECT_TRUE(std::holds_alternative<Text>(icu.messages("en").at("a.b").value->elements.front()));
 }
 
+TEST(IcuJsonReaders, AMessageIcuRefusesIsKeptAsWrittenAndNamed) {
+    const auto file = read_as(TargetFormat::IcuV1, R"({"who": "{g, select, male {He} female {She}}", "ok": "{n} ok"})");
+    EXPECT_EQ(file.text("en", "who"), "{g, select, male {He} female {She}}");
+    EXPECT_EQ(file.text("en", "ok"), "{$n} ok");
+    ASSERT_EQ(file.diagnostics.size(), 1U);
+    EXPECT_EQ(file.diagnostics[0].message, "message 'who' is no valid ICU MessageFormat (the select argument 'g' has "
+                                           "no 'other' variant); its text was kept as written");
+}
+
 TEST(Mf2Reader, JsonBodiesAndResources) {
     const auto json = read_as(
         TargetFormat::Mf2,

@@ -17,6 +17,7 @@ std::string expression(const InlineExpr& expr) {
                               return text;
                           },
                           [](const NumberLiteral& number) { return number.text; },
+                          [](const StringLiteral& literal) { return "|" + literal.text + "|"; },
                           [](const auto&) { return std::string("?"); },
                       },
                       static_cast<const InlineExpr::variant&>(expr));

@@ -53,7 +53,7 @@ return [
     EXPECT_EQ(file.text("en", "auth.throttle"), "Too many attempts.\nTry again in {$seconds} seconds.");
     EXPECT_EQ(file.text("en", "auth.single"), "It's a \\n literal");
     EXPECT_EQ(file.text("en", "auth.apples"),
-              "{$count ? zero: There are none | one: There is one | other*: There are {$count}}");
+              "{$count ? =0: There are none | =1: There is one | other*: There are {$count}}");
     EXPECT_EQ(file.text("en", "auth.joined"), "Hi {$APP_NAME}, welcome\nagain");
     EXPECT_EQ(file.text("en", "auth.static"), "Made by {$NAME}");
     EXPECT_EQ(file.text("en", "auth.nested.Key"), "Value for {$Name}");
@@ -74,7 +74,7 @@ TEST(LaravelPattern, FormsAndParameters) {
         std::string_view expected;
     } cases[] = {
         {":count apple|:count apples", "{$count ? one: {$count} apple | other*: {$count} apples}"},
-        {"{0} none|{1} one", "{$count ? zero: none | one*: one}"},
+        {"{0} none|{1} one", "{$count ? =0: none | =1*: one}"},
         {"a|b|c|:count d", "{$count ? zero: a | one: b | one: c | other*: {$count} d}"},
         {"{5} five|[6,*] more", "{$count ? =5: five | other*: more}"},
         {"apple|[2,*] apples", "{$count ? one: apple | other*: apples}"},
@@ -105,7 +105,7 @@ TEST(LaravelJsonReader, ReadsStringMembersOnly) {
     const MessageMap& messages = file.messages("de");
     ASSERT_EQ(messages.size(), 2U);
     EXPECT_EQ(file.text("de", "Hello :name"), "Hallo {$name}");
-    EXPECT_EQ(file.text("de", "a.b"), "{$count ? zero: keine | other*: einige}");
+    EXPECT_EQ(file.text("de", "a.b"), "{$count ? =0: keine | other*: einige}");
     EXPECT_EQ(read_as(TargetFormat::LaravelJson, "{").outcome.error().kind(), TarvelinError::Kind::Json);
 }
 
@@ -197,8 +197,20 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
                               "    one: o\n"
                               "    few: f\n"
                               "  literal: 100% {first name} 50%off% {{name}}\n"
+                              "  picked:\n"
+                              "    zero: All characters picked\n"
+                              "    one: \"%{count} character left\"\n"
+                              "    other: \"%{count} characters left\"\n"
+                              "  share:\n"
+                              "    one: 100%% done\n"
+                              "    other: \"%{count}%% done\"\n"
+                              "  plain: 100%% plain\n"
                               "de:\n"
-                              "  greeting: Hallo\n",
+                              "  greeting: Hallo\n"
+                              "ar:\n"
+                              "  picked:\n"
+                              "    zero: z\n"
+                              "    other: o\n",
                               "fr");
     EXPECT_EQ(file.text("en", "greeting"), "Hello {$name}");
     EXPECT_EQ(file.text("en", "apples"), "{$count ? one: one apple | other*: {$count} apples}");
@@ -209,8 +221,15 @@ TEST(RubyI18nReader, LocalesFromRootKeysAndPluralLeaves) {
     EXPECT_EQ(file.text("en", "y"), "{$count ? one: o | few: f}");
     // Ruby interpolates only `%{name}` (and the older `%name%`): its braces are text.
     EXPECT_EQ(file.text("en", "literal"), "100% {first name} 50{$off} {{name}}");
+    // Rails takes "zero" for the count 0 in every language; where CLDR has that category it is CLDR's.
+    EXPECT_EQ(file.text("en", "picked"), "{$count ? =0: All characters picked | one: {$count} character left | "
+                                         "other*: {$count} characters left}");
+    EXPECT_EQ(file.text("ar", "picked"), "{$count ? zero: z | other*: o}");
+    // A plural's forms are always interpolated, as they are given the count; a plain text without placeholders is not.
+    EXPECT_EQ(file.text("en", "share"), "{$count ? one: 100% done | other*: {$count}% done}");
+    EXPECT_EQ(file.text("en", "plain"), "100%% plain");
     EXPECT_EQ(file.text("de", "greeting"), "Hallo");
-    EXPECT_EQ(file.stem.resources().size(), 2U);
+    EXPECT_EQ(file.stem.resources().size(), 3U);
 }
 
 TEST(YamlPlaceholders, BracesWithoutPercent) {

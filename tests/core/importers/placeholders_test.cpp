@@ -1,4 +1,5 @@
 #include "core/importers/placeholders.h"
+#include "core/status/preview_evaluator.h"
 
 #include "pattern_notation.h"
 
@@ -101,19 +102,77 @@ Pattern icu(std::string_view text) {
 
 TEST(Placeholders, IcuArgumentsPluralsAndQuoting) {
     expect_cases(
-        icu, {
-                 {"{n, plural, offset:1 =0 {none} one {# file} other {# files}}",
-                  "{NUMBER $n ? =0: none | one: {$n} file | other*: {$n} files}"},
-                 {"{g, select, male {He} female {She}}", "{$g ? male: He | female*: She}"},
-                 {"{n, plural, other {{g, select, other {# left}}}}", "{NUMBER $n ? other*: {$g ? other*: # left}}"},
-                 {"It''s '{'literal'}'", "It's {literal}"},
-                 {"{when, date, short} {p, number, percent}", "{DATETIME $when} {NUMBER $p}"},
-                 {"{n, spellout} {n, plural}", "{$n} {$n}"},
-                 {"{n, plural, one {x} bogus other {y}}", "{NUMBER $n ? one*: x}"},
-                 {"{ } {unclosed", "{ } {unclosed"},
-                 {"'#' and '", "# and '"},
-                 {"<b>Hi</b>", "<b>Hi</b>"},
-             });
+        icu,
+        {
+            {"{n, plural, offset:1 =0 {none} one {# file} other {# files}}",
+             "{NUMBER $n ? =0: none | one: {$n} file | other*: {$n} files}"},
+            {"{g, select, male {He} female {She} other {They}}", "{$g ? male: He | female: She | other*: They}"},
+            // A select chooses by the text, even where its keys are plural categories or numbers.
+            {"{x, select, one {A} other {B}}", "{string $x ? one: A | other*: B}"},
+            {"{n, plural, other {{g, select, other {# left}}}}", "{NUMBER $n ? other*: {string $g ? other*: # left}}"},
+            {"It''s '{'literal'}'", "It's {literal}"},
+            {"{when, date, short} {n, spellout} {n, plural}", "{DATETIME $when} {$n} {$n}"},
+            {"{n, plural, one {x} bogus other {y}}", "{NUMBER $n ? one*: x}"},
+            {"{ } and '", "{ } and '"},
+            // '#' is syntax only in a plural's branches; elsewhere the apostrophes around it are text.
+            {"a'#'b", "a'#'b"},
+            {"{n, plural, other {'#'{n}}}", "{NUMBER $n ? other*: #{$n}}"},
+            {"<b>Hi</b>", "<b>Hi</b>"},
+        });
+}
+
+// As ICU formats it: a select's key "one" is the word, never the plural category of 1.
+TEST(Placeholders, IcuSelectWithPluralKeysPreviewsByText) {
+    const Pattern pattern = icu("{x, select, one {A} other {B}}");
+    const LocaleResource english(*parse_langid("en"), SourceFormat::Mf2);
+    EXPECT_EQ(render_preview(pattern, english, {{"x", "1"}}), "B");
+    EXPECT_EQ(render_preview(pattern, english, {{"x", "one"}}), "A");
+    const Pattern plural = icu("{x, plural, one {A} other {B}}");
+    EXPECT_EQ(render_preview(plural, english, {{"x", "1"}}), "A");
+}
+
+// The styles of a number argument that MessageFormat 2 has become options; the others are named as lost.
+TEST(Placeholders, IcuNumberStylesBecomeOptionsOrNamedLosses) {
+    const struct {
+        std::string_view text;
+        std::string_view pattern;
+        std::string_view loss;
+    } cases[] = {
+        {"{p, number}", "{NUMBER $p}", ""},
+        {"{p, number, percent}", "{NUMBER $p style=|percent|}", ""},
+        {"{p, number, ::percent}", "{NUMBER $p style=|percent|}", ""},
+        {"{p, number, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
+        {"{p, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
+        {"{p, number, ::currency/EUR}", "{NUMBER $p}",
+         "the number format '::currency/EUR' of 'p' was dropped; it is formatted as a plain number"},
+        {"{p, number, #,##0.00}", "{NUMBER $p}",
+         "the number format '#,##0.00' of 'p' was dropped; it is formatted as a plain number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> losses;
+        EXPECT_EQ(notation(parse_icu_v1_pattern(c.text, {.losses = &losses})), c.pattern) << c.text;
+        EXPECT_EQ(losses.empty() ? std::string() : losses.front(), c.loss) << c.text;
+    }
+}
+
+// What ICU refuses is named with its reason, and the text kept as written rather than guessed at.
+TEST(Placeholders, IcuRefusesAChoiceWithoutOtherAndAnUnclosedArgument) {
+    for (const auto& [text, reason] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"{g, select, male {He} female {She}}", "the select argument 'g' has no 'other' variant"},
+             {"{n, plural, one {# file}}", "the plural argument 'n' has no 'other' variant"},
+             {"{n, plural, other {{g, select, a {x}}}}", "the select argument 'g' has no 'other' variant"},
+             {"Hi {name", "a '{' is never closed"},
+             {"{x, select, =1 {one} other {more}}",
+              "the select argument 'x' has a number key, which only a plural has"},
+             {"{first name}", "'first name' is no argument name"},
+         }) {
+        std::optional<std::string> refusal;
+        parse_icu_v1_pattern(text, {.refusal = &refusal});
+        EXPECT_EQ(refusal, std::string(reason)) << text;
+    }
+    std::optional<std::string> refusal;
+    parse_icu_v1_pattern("{n, plural, one {#} other {#s}} '{' {x}", {.refusal = &refusal});
+    EXPECT_EQ(refusal, std::nullopt);
 }
 
 TEST(Placeholders, IcuMarkupWhenSwitchedOn) {

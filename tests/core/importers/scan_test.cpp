@@ -56,6 +56,22 @@ TEST(Scan, WalksInOrderAndSkipsToolingFolders) {
     EXPECT_EQ(scan.suggested_source_locale, std::nullopt);
 }
 
+// Catalogues without a template carry their source texts, which are a language of their own: English, most often.
+TEST(Scan, TranslationsThatCarryTheirSourceTextsSuggestEnglish) {
+    test::TempDir catalogues;
+    catalogues.write("po/ar.po", "msgid \"\"\nmsgstr \"Language: ar\\n\"\n");
+    catalogues.write("po/de.po", "msgid \"\"\nmsgstr \"Language: de\\n\"\n");
+    const ScanResult scan = must(scan_directory_for_imports(catalogues.path()));
+    EXPECT_EQ(scan.locales, (std::vector<std::string>{"ar", "de"}));
+    EXPECT_EQ(scan.suggested_source_locale, "en");
+    // With a template beside them, the template holds the source texts, in the source locale.
+    catalogues.write("po/app.pot", "msgid \"\"\nmsgstr \"\"\n");
+    EXPECT_EQ(must(scan_directory_for_imports(catalogues.path())).suggested_source_locale, "en");
+    test::TempDir qt;
+    qt.write("app_pl.ts", "<TS version=\"2.1\" language=\"pl\"></TS>");
+    EXPECT_EQ(must(scan_directory_for_imports(qt.path())).suggested_source_locale, "en");
+}
+
 TEST(Scan, LinksAreNeitherFollowedNorListed) {
     test::TempDir dir;
     dir.write("a/en.ftl", "a = b\n");

@@ -128,6 +128,24 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
         <source>Open</source>
         <translation type="obsolete">Старое</translation>
     </message>
+    <message>
+        <source>Gone</source>
+        <translation type="vanished">Ушло</translation>
+    </message>
+    <message>
+        <source>Available commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>
+
+Available commands:
+</source>
+        <translation>
+
+Команды:
+</translation>
+    </message>
     <message id="files" numerus="yes">
         <source>%n file(s)</source>
         <translation>
@@ -160,7 +178,18 @@ TEST(QtReader, KeysTranslationsAndPlurals) {
               "{NUMBER $n} day(s), {NUMBER $n} and {NUMBER $arg1} {$arg12}");
     // Only a numerus message is given the count that "%n" stands for.
     EXPECT_EQ(file.text("ru-RU", "counted"), "{$arg1} von %n, %Ln");
-    EXPECT_EQ(messages.size(), 6U);
+    // Obsolete and vanished messages are left out, with a word; two sources that differ in blanks stay two.
+    EXPECT_EQ(file.text("ru-RU", "Main.Gone"), "<none>");
+    EXPECT_EQ(file.text("ru-RU", "Main.Available commands:"), "Команды:");
+    EXPECT_EQ(file.text("ru-RU", "Main.Available commands:_2"), "\n\nКоманды:\n");
+    EXPECT_EQ(messages.size(), 8U);
+    ASSERT_EQ(file.diagnostics.size(), 2U);
+    EXPECT_EQ(
+        file.diagnostics[0].message,
+        "2 messages marked obsolete or vanished in 'messages.txt' are no longer in the program and were left out");
+    EXPECT_EQ(file.diagnostics[1].message, "message 'Main.Available commands:' differs from another of its context "
+                                           "only in the blanks around its source text; it was given the key "
+                                           "'Main.Available commands:_2'");
 }
 
 TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
@@ -221,6 +250,54 @@ TEST(XliffReader, UnitsOfBothVersions) {
 </xliff>)");
     EXPECT_EQ(v2.text("en", "two"), "First. Second.");
     EXPECT_EQ(v2.text("pl", "two"), "Pierwsze. Drugie.");
+}
+
+// A target that its state calls a draft is untranslated, as a fuzzy catalogue entry is, its text kept in the comment.
+TEST(XliffReader, DraftStatesAreUntranslatedWithTheirDraftsKept) {
+    const auto v1 =
+        read_as(TargetFormat::XliffV1, R"(<xliff version="1.2"><file source-language="en" target-language="de">
+<body>
+  <trans-unit id="new"><source>Open</source><target state="new">Öffnen?</target><note>Menu</note></trans-unit>
+  <trans-unit id="needs"><source>Close</source><target state="needs-translation">Schließen?</target></trans-unit>
+  <trans-unit id="review"><source>Save</source><target state="needs-review-translation">Sichern</target></trans-unit>
+  <trans-unit id="done"><source>Quit</source><target state="translated">Beenden</target></trans-unit>
+  <trans-unit id="final"><source>Undo</source><target state="final">Rückgängig</target></trans-unit>
+</body></file></xliff>)",
+                "de", "de.xlf");
+    EXPECT_EQ(v1.text("de", "new"), "Open");
+    EXPECT_EQ(v1.messages("de").at("new").comment, "Menu\nDraft (new): Öffnen?");
+    EXPECT_EQ(v1.text("de", "needs"), "Close");
+    EXPECT_EQ(v1.messages("de").at("review").comment, "Draft (needs-review-translation): Sichern");
+    EXPECT_EQ(v1.text("de", "done"), "Beenden");
+    EXPECT_EQ(v1.text("de", "final"), "Rückgängig");
+    ASSERT_EQ(v1.diagnostics.size(), 3U);
+    EXPECT_EQ(v1.diagnostics[0].message,
+              "1 unit in state 'needs-review-translation' in 'de.xlf' imported as untranslated, its draft kept in the "
+              "comment");
+
+    const auto v2 = read_as(TargetFormat::XliffV2, R"(<xliff version="2.0" srcLang="en" trgLang="fr"><file id="f">
+  <unit id="a"><segment state="initial"><source>Open</source><target>Ouvrir</target></segment></unit>
+  <unit id="b"><segment state="reviewed"><source>Close</source><target>Fermer</target></segment></unit>
+</file></xliff>)",
+                            "fr", "fr.xlf");
+    EXPECT_EQ(v2.text("fr", "a"), "Open");
+    EXPECT_EQ(v2.messages("fr").at("a").comment, "Draft (initial): Ouvrir");
+    EXPECT_EQ(v2.text("fr", "b"), "Fermer");
+}
+
+// Files of several translation domains hold the same ids apart, as the app asks for them by domain and id.
+TEST(XliffReader, EachDomainIsANamespace) {
+    constexpr std::string_view kUnit = R"(<xliff version="1.2"><file source-language="en" target-language="de"><body>
+<trans-unit id="required"><source>{}</source><target>{}</target></trans-unit></body></file></xliff>)";
+    auto file =
+        read_as(TargetFormat::XliffV1, fmt::format(kUnit, "Required", "Pflicht"), "de", "translations/messages.de.xlf");
+    test::read_more(file, TargetFormat::XliffV1, fmt::format(kUnit, "This value is required.", "Dieser Wert fehlt."),
+                    "de", "translations/validators.de.xlf");
+    test::read_more(file, TargetFormat::XliffV1, fmt::format(kUnit, "Needed", "Nötig"), "de", "de.xlf");
+    EXPECT_EQ(file.text("de", "messages.required"), "Pflicht");
+    EXPECT_EQ(file.text("de", "validators.required"), "Dieser Wert fehlt.");
+    EXPECT_EQ(file.text("de", "required"), "Nötig");
+    EXPECT_TRUE(file.diagnostics.empty());
 }
 
 TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
