@@ -1,6 +1,7 @@
 #include "support/environment.h"
 
 #include "base/environment.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "support/temp_dir.h"
 
@@ -53,6 +54,9 @@ void isolate_tests_from_user() {
         set_env(name, std::nullopt);
     set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     testing::UnitTest::GetInstance()->listeners().Append(new PrivateHome);
+    // As the program does first: the logging library makes its registry on first use, which threads that log at
+    // once would otherwise race to.
+    install_logging();
 }
 
 Path source_root() {
