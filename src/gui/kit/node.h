@@ -75,6 +75,8 @@ struct Node {
     Identity identity;
     std::optional<bool> checked;
     Choice choice = Choice::CheckBox;
+    std::optional<bool> expanded;
+    bool current = false;
     Action on_click, on_hover;
     std::function<Menu()> menu;
     bool focusable = false;

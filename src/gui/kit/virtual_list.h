@@ -33,6 +33,8 @@ public:
 
     /// Scrolls just far enough to show `row`.
     void reveal(int row);
+    /// The view that shows `row`, while the row is built; null otherwise.
+    View* live_row(int row) const;
     void scroll_to_end();
     bool at_end() const;
 
@@ -40,6 +42,8 @@ public:
 
 protected:
     void arrange() override;
+    /// Up and Down move the focus from a row that is one Tab stop to the next such row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct LiveRow {
