@@ -162,8 +162,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
         {{{"ctrl+shift+i"}},
          {{"Import Localizations", choose_folder(home / "legacy")},
-          // From the first field back round to Next.
-          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language"},
+          // From the first field back past the corner's cross round to Next.
+          {"Import Localizations", {{"shift+Tab"}, {"shift+Tab"}, {"Return"}}, false, "Source Language"},
           // The name first, then the folder, and Enter in the name imports.
           {"Import Localizations",
            Inputs{{"", "shop"}, {"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
@@ -249,6 +249,86 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto config = roles_once(*program, "TOML");
     EXPECT_EQ(role_of(config, "GUI"), "radio button");
     EXPECT_EQ(role_of(config, "TOML"), "radio button");
+}
+
+/// The lines of `events` that say which element took the focus or was selected.
+std::vector<std::string> announced(const ProcessResult& events) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : split_lines(events.out))
+        if (line.starts_with("focus|") || line.starts_with("selected|"))
+            lines.emplace_back(line);
+    return lines;
+}
+
+// The arrows move through painted rows, and a screen reader hears of each row they come to: in the tree the row
+// takes the focus, in the search results (where the field keeps it) the result is selected, and in the overview
+// the focus goes from message to message.
+TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
+    REQUIRE_SCREEN_READER();
+    using testing::ElementsAre;
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Projects"}).status, 0);
+
+    perform(desktop, window, tree_row(0));
+    const ProcessResult tree = desktop.read_tree(*program, {"--events", "Down", "Down", "Left", "Down"});
+    EXPECT_THAT(announced(tree),
+                ElementsAre("focus|table cell|Language folder: en", "selected|table cell|Language folder: en",
+                            "focus|table cell|Open source file main.ftl (en)",
+                            "selected|table cell|Open source file main.ftl (en)",
+                            "focus|table cell|Language folder: en", "selected|table cell|Language folder: en",
+                            "focus|table cell|Open source file main.ftl (en)",
+                            "selected|table cell|Open source file main.ftl (en)"))
+        << tree.out << tree.err;
+
+    perform(desktop, window, {{"ctrl+k"}, {"", "l"}});
+    ASSERT_EQ(read_tree(*program, {"hello (de) Hallo"}).status, 0);
+    const ProcessResult search = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> results = announced(search);
+    ASSERT_EQ(results.size(), 2U) << search.out << search.err;
+    EXPECT_THAT(results[0], testing::StartsWith("selected|list item|hello ("));
+    EXPECT_NE(results[0], results[1]);
+
+    perform(desktop, window, Inputs{{"Escape"}, {"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19));
+    const ProcessResult overview = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> messages = announced(overview);
+    ASSERT_EQ(messages.size(), 2U) << overview.out << overview.err;
+    EXPECT_THAT(messages[0], testing::StartsWith("focus|push button|party"));
+    EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
+}
+
+// Tab goes round every control of each dialog, and nothing in it that a click works is out of the keyboard's reach.
+TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    struct Case {
+        Inputs opens;
+        std::string title;
+        int least_controls; ///< what a user needs there at the least
+    };
+    const Case cases[] = {
+        {{{"ctrl+comma"}}, "Settings", 18}, // three sections, three modes, eleven palettes and Close
+        {{{"alt"}, {"Return"}, {"Return"}}, "About Tarvelin", 1},
+        {{{"ctrl+shift+i"}}, "Import Localizations", 2}, // the folder and Close
+        {{{"ctrl+alt+l"}}, "Add Language — Select Project", 2},
+        {tree_row(0) + menu_item(6), "Project info", 1},
+        {{{"ctrl+shift+p"}, {"", "new glossary"}, {"Return"}}, "New Glossary", 4},
+    };
+    for (const auto& [opens, title, least_controls] : cases) {
+        SCOPED_TRACE(title);
+        perform(desktop, window, opens);
+        const ProcessResult round = desktop.read_tree(*program, {"--tab", title});
+        ASSERT_EQ(round.status, 0) << round.err;
+        EXPECT_THAT(round.out, testing::StartsWith("reached ")) << "every line before it is a fault";
+        EXPECT_GE(std::stoi(round.out.substr(round.out.rfind(' ') + 1)), least_controls) << round.out;
+        perform(desktop, window, {{"Escape"}});
+        EXPECT_EQ(read_tree(*program, {"--gone", title}).status, 0);
+    }
 }
 
 TEST_F(Accessibility, EnterRunsTheCommandChosenInThePalette) {

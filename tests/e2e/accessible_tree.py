@@ -15,6 +15,7 @@ with its place in the tree; then "checked N", and the name of the focused elemen
 come (or go) within two minutes, which a sanitized build on a busy machine can need.
 """
 
+import subprocess
 import sys
 import time
 
@@ -113,8 +114,8 @@ def holds_focus(root):
     return any(states.contains(pyatspi.STATE_FOCUSED) for _, states, _ in walk(root))
 
 
-def eventually(find):
-    deadline = time.monotonic() + 120
+def eventually(find, seconds=120):
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
             if found := find():
@@ -150,8 +151,106 @@ def check(root, inside_dialog):
     print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
 
 
+def record_events(pid, keys):
+    """Presses each key in turn, after a pause, and prints what the program announces meanwhile: one line per event,
+    "focus|ROLE|NAME", "selection|ROLE|NAME" (the container whose selection changed: the selected element follows
+    as "selected|ROLE|NAME") or "descendant|ROLE|NAME" (the active descendant)."""
+    from gi.repository import GLib
+
+    lines = []
+
+    def described(element):
+        return f"{element.getRoleName()}|{element.name}"
+
+    def heard(event):
+        try:
+            if event.host_application is None or event.host_application.get_process_id() != pid:
+                return
+            if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+                lines.append("focus|" + described(event.source))
+            elif event.type.startswith("object:active-descendant-changed"):
+                lines.append("descendant|" + (described(event.any_data) if event.any_data else "|"))
+            elif event.type.startswith("object:selection-changed"):
+                lines.append("selection|" + described(event.source))
+            elif event.type.startswith("object:state-changed:selected") and event.detail1 == 1:
+                lines.append("selected|" + described(event.source))
+        except Exception as error:  # the element is gone by the time it is read
+            lines.append(f"unreadable|{error}")
+
+    kinds = ["object:state-changed:focused", "object:state-changed:selected", "object:active-descendant-changed",
+             "object:selection-changed"]
+    pyatspi.Registry.registerEventListener(heard, *kinds)
+    pending = list(keys)
+
+    def next_key():
+        if not pending:
+            pyatspi.Registry.stop()
+            return False
+        lines.append("key|" + pending[0])
+        subprocess.run(["xdotool", "key", pending.pop(0)], check=True)
+        return True
+
+    GLib.timeout_add(700, next_key)
+    pyatspi.Registry.start()
+    print("\n".join(lines))
+
+
+def focused_in(root):
+    if root.getState().contains(pyatspi.STATE_FOCUSED):
+        return root
+    return next((element for element, states, _ in walk(root) if states.contains(pyatspi.STATE_FOCUSED)), None)
+
+
+def pressable(element):
+    try:
+        action = element.queryAction()
+    except NotImplementedError:
+        return False
+    return any(action.getName(i) in ("press", "Press") for i in range(action.nActions))
+
+
+def tab_through(pid, title):
+    """Presses Tab round the dialog and prints, one a line, every control it never reached: "unreached|ROLE|NAME" for
+    a focusable one, "no tab stop|ROLE|NAME" for one that a click works but the keyboard cannot reach. Then
+    "reached N" with the number of controls it went through before it came back to the first."""
+    found = eventually(lambda: dialog(application(pid), title))
+    if found is None:
+        print(f"no dialog called {title} shows", file=sys.stderr)
+        sys.exit(1)
+    controls = [(element, states) for element, states, _ in walk(found)
+                if states.contains(pyatspi.STATE_FOCUSABLE) or element.getRole() in INTERACTIVE]
+    names = lambda element: (element.getRoleName(), element.name)
+    focusable = [names(element) for element, states in controls if states.contains(pyatspi.STATE_FOCUSABLE)]
+    reached = []
+    for _ in range(len(focusable) + 2):
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        # The focus moves a moment later than the key is pressed.
+        previous = reached[-1] if reached else None
+        now = eventually(lambda: (lambda e: names(e) if e is not None and names(e) != previous else None)(
+            focused_in(dialog(application(pid), title))), 3)
+        if now is None or (reached and now == reached[0]):
+            break
+        reached.append(now)
+    for role, name in focusable:
+        if (role, name) not in reached:
+            print(f"unreached|{role}|{name}")
+    # A control that shares its name with one that the keyboard reaches does the same, as a dialog's corner cross
+    # does beside its Close button.
+    for element, states in controls:
+        if not states.contains(pyatspi.STATE_FOCUSABLE) and pressable(element) and \
+                not any(name == element.name for _, name in focusable):
+            print(f"no tab stop|{element.getRoleName()}|{element.name}")
+    print(f"reached {len(reached)}")
+
+
 def main():
     pid = int(sys.argv[1])
+    if sys.argv[2] == "--tab":
+        tab_through(pid, sys.argv[3])
+        return
+    if sys.argv[2] == "--events":
+        record_events(pid, sys.argv[3:])
+        return
     if sys.argv[2] == "--where":
         role = sys.argv[4] if len(sys.argv) > 4 else ""
         places = []

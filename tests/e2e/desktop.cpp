@@ -60,6 +60,12 @@ ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments) {
     return run(arguments);
 }
 
+ProcessResult Desktop::read_tree(const Process& program, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
+                                         std::to_string(program.pid())});
+    return run(arguments, on_display_);
+}
+
 Desktop::Desktop(const std::string& screen, std::vector<std::string> environment, bool window_manager)
     : server_({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}) {
     if (!eventually([&] { return server_.out().ends_with('\n'); }))

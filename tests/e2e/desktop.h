@@ -101,6 +101,9 @@ public:
     pid_t pid(const std::string& window) const;
     /// The window that has the keyboard focus.
     std::string focused_window() const;
+    /// What a screen reader finds in the program, for the arguments of accessible_tree.py that press keys on this
+    /// screen (--tab and --events).
+    ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) const;
     /// Whether some pixel of the window has a colour such as "#2E3440".
     bool shows_color(const std::string& window, std::string_view color) const;
 

@@ -80,6 +80,8 @@ struct Node {
     Action on_click, on_hover;
     std::function<Menu()> menu;
     bool focusable = false;
+    /// Only closes the modal it is in, which Escape does as well: the modal's focus starts past it.
+    bool closes = false;
     bool disabled = false;
 
     // Filled in by the view.

@@ -137,9 +137,12 @@ std::string spoken_row(QWidget* list, const std::string& name) {
         const QAccessibleInterface* item = row->child(0);
         const QAccessible::State state = item->state();
         std::string described = item->role() == QAccessible::TreeItem ? "tree item" : "other";
-        for (const auto& [on, word] : {std::pair(state.focusable, " focusable"), {state.focused, " focused"},
-                                       {state.selected, " selected"}, {state.expandable, " expandable"},
-                                       {state.expanded, " expanded"}, {state.collapsed, " collapsed"}})
+        for (const auto& [on, word] : {std::pair(state.focusable, " focusable"),
+                                       {state.focused, " focused"},
+                                       {state.selected, " selected"},
+                                       {state.expandable, " expandable"},
+                                       {state.expanded, " expanded"},
+                                       {state.collapsed, " collapsed"}})
             if (on)
                 described += word;
         return described;
