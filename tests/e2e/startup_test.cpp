@@ -27,7 +27,7 @@ TEST(Startup, OpensTheCurrentFolderInTheSavedThemeAndAnswersToKeys) {
     const auto [x, y] = desktop.position(first);
     EXPECT_EQ(desktop.position(second), std::pair(x + 28, y + 28));
 
-    desktop.press(second, "super+q");
+    desktop.press(second, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gmock/gmock.h>
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -180,10 +181,25 @@ protected:
 TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
     test::GuiDriver gui(window);
     input->setFocus();
-    for (const char* keys : {"Ctrl+K", "Ctrl+Alt+L", "Ctrl+,", "Ctrl+Shift+]", "Ctrl+{", "Meta+Q"})
+    for (const char* keys : {"Ctrl+K", "Ctrl+Alt+L", "Ctrl+,", "Ctrl+Shift+]", "Ctrl+{", "Ctrl+Q", "Ctrl+M"})
         gui.press(keys);
     using enum AppAction;
-    EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit));
+    EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit,
+                                       MinimizeWindow));
+}
+
+// The command key is Ctrl, as on every Linux desktop, unless Ctrl with those keys does something else already.
+TEST(KeyBindings, TheCommandKeyIsCtrlWhereNothingElseHasIt) {
+    const std::pair<std::string_view, std::string_view> cases[] = {{"cmd-q", "ctrl-q"},
+                                                                   {"cmd-alt-h", "ctrl-alt-h"},
+                                                                   {"cmd-n", "super-n"},
+                                                                   {"cmd-shift-p", "super-shift-p"},
+                                                                   {"ctrl-k", "ctrl-k"}};
+    for (const auto& [keystroke, on_desktop] : cases)
+        EXPECT_EQ(desktop_keystroke(keystroke), on_desktop) << keystroke;
+    std::set<std::string> bound;
+    for (const KeyBinding& binding : kKeyBindings)
+        EXPECT_TRUE(bound.insert(desktop_keystroke(binding.keystroke)).second) << binding.keystroke << " clashes";
 }
 
 TEST_F(AppMenu, AShiftedBracketWorksWhereItMatchesBothItsSpellings) {
