@@ -15,8 +15,9 @@ class Accessibility : public testing::Test {
 protected:
     Accessibility() {
         home.write("app/tarvelin.toml", kAppConfig);
-        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
-        home.write("app/locales/de/main.ftl", "hello = Hallo\n");
+        // Two translations, whose badges look alike.
+        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\nbye = Bye\n");
+        home.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
         home.write("legacy/en/app.json", R"({"title": "Shop", "cart": "Cart"})");
         home.write("legacy/de/app.json", R"({"title": "Laden"})");
         std::filesystem::create_directory(home / "imported");
@@ -115,7 +116,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         Change change{};
         std::string then_shows{}; ///< what the window shows next: its whole tree is checked then
     };
-    const Inputs last_button{{"shift+Tab"}, {"Return"}}; // from the dialog itself, backwards to the footer's end
+    // From the first button backwards past the corner's cross to the footer's end.
+    const Inputs last_button{{"shift+Tab"}, {"shift+Tab"}, {"Return"}};
     const auto palette = [](std::string query) {
         return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}, false, {}, true};
     };
@@ -230,11 +232,14 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const AccessibilityBus bus;
     const Desktop desktop;
     const auto program = desktop.launch(home / "app");
-    desktop.window("app — Tarvelin");
+    const std::string window = desktop.window("app — Tarvelin");
     const auto roles = roles_once(*program, "Filter messages by key or source text");
     EXPECT_EQ(role_of(roles, "app"), "page tab");
-    EXPECT_EQ(role_of(roles, "All (2)"), "radio button");
-    EXPECT_EQ(role_of(roles, "Messages: 2"), "push button");
+    EXPECT_EQ(role_of(roles, "All (3)"), "radio button");
+    EXPECT_EQ(role_of(roles, "Messages: 3"), "push button");
+    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "push button");
+    EXPECT_EQ(role_of(roles, "party, Party: de Missing"), "push button") << "a message, its text and its state";
+    EXPECT_EQ(role_of(roles, "Jump to de translation of bye"), "push button") << "a language's badge";
     EXPECT_EQ(role_of(roles, "Open source file main.ftl (en)"), role_of(roles, "Open source file main.ftl (de)"));
     EXPECT_EQ(roles.count("Open source file main.ftl (de)"), 1U);
     const auto diagnostic =
@@ -249,6 +254,10 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto config = roles_once(*program, "TOML");
     EXPECT_EQ(role_of(config, "GUI"), "radio button");
     EXPECT_EQ(role_of(config, "TOML"), "radio button");
+
+    perform(desktop, window, tree_row(4) + Inputs{{"Return"}});
+    const std::string editor = "Source message editor: locales/de/main.ftl";
+    EXPECT_EQ(role_of(roles_once(*program, editor), editor), "text") << "the editor says which file it shows";
 }
 
 /// The lines of `events` that say which element took the focus or was selected.

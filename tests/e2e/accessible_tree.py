@@ -10,7 +10,8 @@
         such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
 
 The check prints one line for every interactive or focusable element, and every dialog, that lacks a role or a name,
-with its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
+for every one named as another of its role is, and for every one whose states lack what its role needs, with
+its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
 "in a dialog" if a modal holds it (for --dialog: if that dialog holds it). It exits 1 when what it waits for does not
 come (or go) within two minutes, which a sanitized build on a busy machine can need.
 """
@@ -126,10 +127,29 @@ def eventually(find, seconds=120):
     return None
 
 
+def missing_states(element, states):
+    """What the states of an element lack for its role."""
+    role = element.getRole()
+    if role in (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
+            not states.contains(pyatspi.STATE_FOCUSABLE):
+        yield "not focusable"
+    if role in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM) and \
+            not states.contains(pyatspi.STATE_SELECTABLE):
+        yield "not selectable"
+    if role == pyatspi.ROLE_TABLE_CELL and element.parent is not None and \
+            element.parent.parent is not None and element.parent.parent.getRole() == pyatspi.ROLE_TREE:
+        # A row of a tree: a folder says whether it is open.
+        if not states.contains(pyatspi.STATE_SELECTABLE) or not states.contains(pyatspi.STATE_FOCUSABLE):
+            yield "a tree's row neither selectable nor focusable"
+        if states.contains(pyatspi.STATE_EXPANDED) and not states.contains(pyatspi.STATE_EXPANDABLE):
+            yield "expanded but not expandable"
+
+
 def check(root, inside_dialog):
     checked = 0
     focus = ""
     in_dialog = False
+    seen = {}
     if inside_dialog and root.getState().contains(pyatspi.STATE_FOCUSED):
         focus, in_dialog = root.name, True
     for element, states, place in walk(root):
@@ -147,6 +167,12 @@ def check(root, inside_dialog):
             print(f"no role: {place}")
         elif not element.name.strip():
             print(f"no name: {place}")
+        elif (role, element.name) in seen:
+            # Two controls that a screen reader names alike cannot be told apart.
+            print(f"same name as {seen[(role, element.name)]}: {place}")
+        seen.setdefault((role, element.name), place)
+        for fault in missing_states(element, states):
+            print(f"{fault}: {place}")
     print(f"checked {checked}")
     print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
 

@@ -92,7 +92,8 @@ void VirtualList::keyPressEvent(QKeyEvent* event) {
     const QWidget* focused = window()->focusWidget();
     const auto from = std::ranges::find_if(
         live_, [&](const auto& entry) { return focused && entry.second.view->outer_tab_stop() == focused; });
-    if ((key != Key::Up && key != Key::Down) || (event->modifiers() & Qt::ShiftModifier) || from == live_.end())
+    if (!arrows_move_focus_ || (key != Key::Up && key != Key::Down) || (event->modifiers() & Qt::ShiftModifier) ||
+        from == live_.end())
         return event->ignore();
     const int step = key == Key::Down ? 1 : -1;
     // The rows next to a live one are built too, as far as the overdraw reaches.

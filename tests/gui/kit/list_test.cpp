@@ -176,6 +176,7 @@ TEST(VirtualList, TheArrowsMoveTheFocusBetweenRowsThatAreControls) {
             .id("row." + std::to_string(index))
             .focusable();
     }));
+    list->move_focus_by_arrows();
     list->reset(6);
     flush_views();
     ASSERT_TRUE(list->live_row(0)->focus_element("row.0"));
