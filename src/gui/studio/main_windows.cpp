@@ -59,22 +59,32 @@ void place(QWidget& window, const QRect& wanted, const QMargins& frame) {
 }
 
 /// Places the window again once the window manager has told the size of its frame, which is only known after the
-/// window shows, if that differs from the frame it was placed for.
+/// window shows, if that differs from the frame it was placed for: at the bounds it was meant to have while nobody
+/// has moved it meanwhile, else only as far as its frame would leave the screen.
 void refit_when_framed(QWidget* window, const QRect& wanted, QMargins frame) {
     const QPointer<QWidget> guarded(window);
     auto* watch = new QTimer(window);
     watch->setInterval(50);
-    const auto started = std::make_shared<int>(0);
-    QObject::connect(watch, &QTimer::timeout, window, [guarded, watch, wanted, frame, started]() mutable {
-        if (!guarded || !guarded->windowHandle() || (*started += watch->interval()) > kFrameSettlingMs) {
+    const auto waited = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, window, [guarded, watch, wanted, frame, waited]() mutable {
+        if (!guarded || !guarded->windowHandle() || (*waited += watch->interval()) > kFrameSettlingMs) {
             watch->deleteLater();
             return;
         }
         const QMargins told = guarded->windowHandle()->frameMargins();
         if (guarded->isMaximized() || guarded->isFullScreen() || told == frame)
             return;
+        const QRect current = guarded->geometry();
+        const bool untouched = current == fit_on_screen(wanted, available_on(wanted), frame, kMinimumSize).bounds;
+        const QRect from = untouched ? wanted : current;
+        const QRect available = available_on(from);
+        const WindowPlace place = fit_on_screen(from, available, told, kMinimumSize);
         frame = told;
-        place(*guarded, wanted, frame);
+        guarded->setMinimumSize(place.least);
+        const bool fits =
+            available.contains(current.marginsAdded(told)) && current.size() == current.size().expandedTo(place.least);
+        if ((untouched || !fits) && current != place.bounds)
+            guarded->setGeometry(place.bounds);
     });
     watch->start();
 }
