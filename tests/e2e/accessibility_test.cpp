@@ -308,13 +308,19 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
     EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
 }
 
-// Tab goes round every control of each dialog, and nothing in it that a click works is out of the keyboard's reach.
+// Tab goes round every control of the window and of each dialog, and nothing in them that a click works is out of
+// the keyboard's reach.
 TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
     REQUIRE_SCREEN_READER();
     const AccessibilityBus bus;
     const Desktop desktop;
     const auto program = desktop.launch(home / "app");
     const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Filter messages by key or source text"}).status, 0);
+    perform(desktop, window, {{"ctrl+k"}, {"Escape"}});
+    const ProcessResult main_window = desktop.read_tree(*program, {"--tab-window", "app — Tarvelin"});
+    EXPECT_THAT(main_window.out, testing::StartsWith("reached ")) << "every line before it is a fault";
+
     struct Case {
         Inputs opens;
         std::string title;

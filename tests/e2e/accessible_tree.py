@@ -101,11 +101,11 @@ def named(app, name):
     return app is not None and any(element.name == name for element, _, _ in walk(app))
 
 
-def dialog(app, title, holding=""):
+def dialog(app, title, holding="", roles=(pyatspi.ROLE_DIALOG,)):
     if app is None:
         return None
     return next((element for element, _, _ in walk(app)
-                 if element.getRole() == pyatspi.ROLE_DIALOG and element.name == title
+                 if element.getRole() in roles and element.name == title
                  and (not holding or named(element, holding))), None)
 
 
@@ -221,6 +221,11 @@ def record_events(pid, keys):
     print("\n".join(lines))
 
 
+def ancestors(element):
+    while (element := element.parent) is not None:
+        yield element
+
+
 def focused_in(root):
     if root.getState().contains(pyatspi.STATE_FOCUSED):
         return root
@@ -235,11 +240,11 @@ def pressable(element):
     return any(action.getName(i) in ("press", "Press") for i in range(action.nActions))
 
 
-def tab_through(pid, title):
+def tab_through(pid, title, roles=(pyatspi.ROLE_DIALOG,)):
     """Presses Tab round the dialog and prints, one a line, every control it never reached: "unreached|ROLE|NAME" for
     a focusable one, "no tab stop|ROLE|NAME" for one that a click works but the keyboard cannot reach. Then
     "reached N" with the number of controls it went through before it came back to the first."""
-    found = eventually(lambda: dialog(application(pid), title))
+    found = eventually(lambda: dialog(application(pid), title, "", roles))
     if found is None:
         print(f"no dialog called {title} shows", file=sys.stderr)
         sys.exit(1)
@@ -253,13 +258,19 @@ def tab_through(pid, title):
         # The focus moves a moment later than the key is pressed.
         previous = reached[-1] if reached else None
         now = eventually(lambda: (lambda e: names(e) if e is not None and names(e) != previous else None)(
-            focused_in(dialog(application(pid), title))), 3)
+            focused_in(dialog(application(pid), title, "", roles))), 3)
         if now is None or (reached and now == reached[0]):
             break
         reached.append(now)
-    for role, name in focusable:
-        if (role, name) not in reached:
-            print(f"unreached|{role}|{name}")
+    for element, states in controls:
+        # A control that is off takes no focus until it is on again.
+        if not states.contains(pyatspi.STATE_FOCUSABLE) or not states.contains(pyatspi.STATE_ENABLED) or \
+                names(element) in reached:
+            continue
+        # The rows of a tree that Tab reaches are the arrows' to reach.
+        if any(names(steering) in reached for steering in ancestors(element) if steering.getRole() == pyatspi.ROLE_TREE):
+            continue
+        print(f"unreached|{element.getRoleName()}|{element.name}")
     # A control that shares its name with one that the keyboard reaches does the same, as a dialog's corner cross
     # does beside its Close button.
     for element, states in controls:
@@ -273,6 +284,9 @@ def main():
     pid = int(sys.argv[1])
     if sys.argv[2] == "--tab":
         tab_through(pid, sys.argv[3])
+        return
+    if sys.argv[2] == "--tab-window":
+        tab_through(pid, sys.argv[3], (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
         return
     if sys.argv[2] == "--events":
         record_events(pid, sys.argv[3:])

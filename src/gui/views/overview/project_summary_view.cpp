@@ -466,8 +466,8 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
                  .grow()
                  .min_width(0)
                  .id(fmt::format("summary.item.{}.key", index), fmt::format("summary-item-key-{}", index))
-                 .tooltip(tf("tooltip-summary-jump-source", {{"key", entry.key}}))
-                 .on_click(jump(entry.span))})
+                 // A click here is the row's, which jumps there too: no second control that the keyboard could miss.
+                 .tooltip(tf("tooltip-summary-jump-source", {{"key", entry.key}}))})
             .gap(rem(0.5));
     if (!entry.source_duplicate_spans.empty())
         key_line.add(status_chip(t("summary-badge-duplicate"), Role::Danger)
