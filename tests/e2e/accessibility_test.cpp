@@ -15,8 +15,9 @@ class Accessibility : public testing::Test {
 protected:
     Accessibility() {
         home.write("app/tarvelin.toml", kAppConfig);
-        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\n");
-        home.write("app/locales/de/main.ftl", "hello = Hallo\n");
+        // Two translations, whose badges look alike.
+        home.write("app/locales/en/main.ftl", "hello = Hello\nparty = Party\nbye = Bye\n");
+        home.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
         home.write("legacy/en/app.json", R"({"title": "Shop", "cart": "Cart"})");
         home.write("legacy/de/app.json", R"({"title": "Laden"})");
         std::filesystem::create_directory(home / "imported");
@@ -115,7 +116,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         Change change{};
         std::string then_shows{}; ///< what the window shows next: its whole tree is checked then
     };
-    const Inputs last_button{{"shift+Tab"}, {"Return"}}; // from the dialog itself, backwards to the footer's end
+    // From the first button backwards past the corner's cross to the footer's end.
+    const Inputs last_button{{"shift+Tab"}, {"shift+Tab"}, {"Return"}};
     const auto palette = [](std::string query) {
         return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}, false, {}, true};
     };
@@ -162,8 +164,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
         {{{"ctrl+shift+i"}},
          {{"Import Localizations", choose_folder(home / "legacy")},
-          // From the first field back round to Next.
-          {"Import Localizations", {{"shift+Tab"}, {"Return"}}, false, "Source Language"},
+          // From the first field back past the corner's cross round to Next.
+          {"Import Localizations", {{"shift+Tab"}, {"shift+Tab"}, {"Return"}}, false, "Source Language"},
           // The name first, then the folder, and Enter in the name imports.
           {"Import Localizations",
            Inputs{{"", "shop"}, {"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
@@ -230,11 +232,14 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const AccessibilityBus bus;
     const Desktop desktop;
     const auto program = desktop.launch(home / "app");
-    desktop.window("app — Tarvelin");
+    const std::string window = desktop.window("app — Tarvelin");
     const auto roles = roles_once(*program, "Filter messages by key or source text");
     EXPECT_EQ(role_of(roles, "app"), "page tab");
-    EXPECT_EQ(role_of(roles, "All (2)"), "radio button");
-    EXPECT_EQ(role_of(roles, "Messages: 2"), "push button");
+    EXPECT_EQ(role_of(roles, "All (3)"), "radio button");
+    EXPECT_EQ(role_of(roles, "Messages: 3"), "push button");
+    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "push button");
+    EXPECT_EQ(role_of(roles, "party, Party: de Missing"), "push button") << "a message, its text and its state";
+    EXPECT_EQ(role_of(roles, "Jump to de translation of bye"), "push button") << "a language's badge";
     EXPECT_EQ(role_of(roles, "Open source file main.ftl (en)"), role_of(roles, "Open source file main.ftl (de)"));
     EXPECT_EQ(roles.count("Open source file main.ftl (de)"), 1U);
     const auto diagnostic =
@@ -249,6 +254,96 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto config = roles_once(*program, "TOML");
     EXPECT_EQ(role_of(config, "GUI"), "radio button");
     EXPECT_EQ(role_of(config, "TOML"), "radio button");
+
+    perform(desktop, window, tree_row(4) + Inputs{{"Return"}});
+    const std::string editor = "Source message editor: locales/de/main.ftl";
+    EXPECT_EQ(role_of(roles_once(*program, editor), editor), "text") << "the editor says which file it shows";
+}
+
+/// The lines of `events` that say which element took the focus or was selected.
+std::vector<std::string> announced(const ProcessResult& events) {
+    std::vector<std::string> lines;
+    for (const std::string_view line : split_lines(events.out))
+        if (line.starts_with("focus|") || line.starts_with("selected|"))
+            lines.emplace_back(line);
+    return lines;
+}
+
+// The arrows move through painted rows, and a screen reader hears of each row they come to: in the tree the row
+// takes the focus, in the search results (where the field keeps it) the result is selected, and in the overview
+// the focus goes from message to message.
+TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
+    REQUIRE_SCREEN_READER();
+    using testing::ElementsAre;
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Projects"}).status, 0);
+
+    perform(desktop, window, tree_row(0));
+    const ProcessResult tree = desktop.read_tree(*program, {"--events", "Down", "Down", "Left", "Down"});
+    EXPECT_THAT(announced(tree),
+                ElementsAre("focus|table cell|Language folder: en", "selected|table cell|Language folder: en",
+                            "focus|table cell|Open source file main.ftl (en)",
+                            "selected|table cell|Open source file main.ftl (en)",
+                            "focus|table cell|Language folder: en", "selected|table cell|Language folder: en",
+                            "focus|table cell|Open source file main.ftl (en)",
+                            "selected|table cell|Open source file main.ftl (en)"))
+        << tree.out << tree.err;
+
+    perform(desktop, window, {{"ctrl+k"}, {"", "l"}});
+    ASSERT_EQ(read_tree(*program, {"hello (de) Hallo"}).status, 0);
+    const ProcessResult search = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> results = announced(search);
+    ASSERT_EQ(results.size(), 2U) << search.out << search.err;
+    EXPECT_THAT(results[0], testing::StartsWith("selected|list item|hello ("));
+    EXPECT_NE(results[0], results[1]);
+
+    perform(desktop, window, Inputs{{"Escape"}, {"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19));
+    const ProcessResult overview = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> messages = announced(overview);
+    ASSERT_EQ(messages.size(), 2U) << overview.out << overview.err;
+    EXPECT_THAT(messages[0], testing::StartsWith("focus|push button|party"));
+    EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
+}
+
+// Tab goes round every control of the window and of each dialog, and nothing in them that a click works is out of
+// the keyboard's reach.
+TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Filter messages by key or source text"}).status, 0);
+    perform(desktop, window, {{"ctrl+k"}, {"Escape"}});
+    const ProcessResult main_window = desktop.read_tree(*program, {"--tab-window", "app — Tarvelin"});
+    EXPECT_THAT(main_window.out, testing::StartsWith("reached ")) << "every line before it is a fault";
+
+    struct Case {
+        Inputs opens;
+        std::string title;
+        int least_controls; ///< what a user needs there at the least
+    };
+    const Case cases[] = {
+        {{{"ctrl+comma"}}, "Settings", 18}, // three sections, three modes, eleven palettes and Close
+        {{{"alt"}, {"Return"}, {"Return"}}, "About Tarvelin", 1},
+        {{{"ctrl+shift+i"}}, "Import Localizations", 2}, // the folder and Close
+        {{{"ctrl+alt+l"}}, "Add Language — Select Project", 2},
+        {tree_row(0) + menu_item(6), "Project info", 1},
+        {{{"ctrl+shift+p"}, {"", "new glossary"}, {"Return"}}, "New Glossary", 4},
+    };
+    for (const auto& [opens, title, least_controls] : cases) {
+        SCOPED_TRACE(title);
+        perform(desktop, window, opens);
+        const ProcessResult round = desktop.read_tree(*program, {"--tab", title});
+        ASSERT_EQ(round.status, 0) << round.err;
+        EXPECT_THAT(round.out, testing::StartsWith("reached ")) << "every line before it is a fault";
+        EXPECT_GE(std::stoi(round.out.substr(round.out.rfind(' ') + 1)), least_controls) << round.out;
+        perform(desktop, window, {{"Escape"}});
+        EXPECT_EQ(read_tree(*program, {"--gone", title}).status, 0);
+    }
 }
 
 TEST_F(Accessibility, EnterRunsTheCommandChosenInThePalette) {

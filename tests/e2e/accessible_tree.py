@@ -10,11 +10,13 @@
         such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
 
 The check prints one line for every interactive or focusable element, and every dialog, that lacks a role or a name,
-with its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
+for every one named as another of its role is, and for every one whose states lack what its role needs, with
+its place in the tree; then "checked N", and the name of the focused element after "focus", followed by
 "in a dialog" if a modal holds it (for --dialog: if that dialog holds it). It exits 1 when what it waits for does not
 come (or go) within two minutes, which a sanitized build on a busy machine can need.
 """
 
+import subprocess
 import sys
 import time
 
@@ -99,11 +101,11 @@ def named(app, name):
     return app is not None and any(element.name == name for element, _, _ in walk(app))
 
 
-def dialog(app, title, holding=""):
+def dialog(app, title, holding="", roles=(pyatspi.ROLE_DIALOG,)):
     if app is None:
         return None
     return next((element for element, _, _ in walk(app)
-                 if element.getRole() == pyatspi.ROLE_DIALOG and element.name == title
+                 if element.getRole() in roles and element.name == title
                  and (not holding or named(element, holding))), None)
 
 
@@ -113,8 +115,8 @@ def holds_focus(root):
     return any(states.contains(pyatspi.STATE_FOCUSED) for _, states, _ in walk(root))
 
 
-def eventually(find):
-    deadline = time.monotonic() + 120
+def eventually(find, seconds=120):
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
             if found := find():
@@ -125,10 +127,29 @@ def eventually(find):
     return None
 
 
+def missing_states(element, states):
+    """What the states of an element lack for its role."""
+    role = element.getRole()
+    if role in (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
+            not states.contains(pyatspi.STATE_FOCUSABLE):
+        yield "not focusable"
+    if role in (pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM) and \
+            not states.contains(pyatspi.STATE_SELECTABLE):
+        yield "not selectable"
+    if role == pyatspi.ROLE_TABLE_CELL and element.parent is not None and \
+            element.parent.parent is not None and element.parent.parent.getRole() == pyatspi.ROLE_TREE:
+        # A row of a tree: a folder says whether it is open.
+        if not states.contains(pyatspi.STATE_SELECTABLE) or not states.contains(pyatspi.STATE_FOCUSABLE):
+            yield "a tree's row neither selectable nor focusable"
+        if states.contains(pyatspi.STATE_EXPANDED) and not states.contains(pyatspi.STATE_EXPANDABLE):
+            yield "expanded but not expandable"
+
+
 def check(root, inside_dialog):
     checked = 0
     focus = ""
     in_dialog = False
+    seen = {}
     if inside_dialog and root.getState().contains(pyatspi.STATE_FOCUSED):
         focus, in_dialog = root.name, True
     for element, states, place in walk(root):
@@ -146,12 +167,130 @@ def check(root, inside_dialog):
             print(f"no role: {place}")
         elif not element.name.strip():
             print(f"no name: {place}")
+        elif (role, element.name) in seen:
+            # Two controls that a screen reader names alike cannot be told apart.
+            print(f"same name as {seen[(role, element.name)]}: {place}")
+        seen.setdefault((role, element.name), place)
+        for fault in missing_states(element, states):
+            print(f"{fault}: {place}")
     print(f"checked {checked}")
     print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
 
 
+def record_events(pid, keys):
+    """Presses each key in turn, after a pause, and prints what the program announces meanwhile: one line per event,
+    "focus|ROLE|NAME", "selection|ROLE|NAME" (the container whose selection changed: the selected element follows
+    as "selected|ROLE|NAME") or "descendant|ROLE|NAME" (the active descendant)."""
+    from gi.repository import GLib
+
+    lines = []
+
+    def described(element):
+        return f"{element.getRoleName()}|{element.name}"
+
+    def heard(event):
+        try:
+            if event.host_application is None or event.host_application.get_process_id() != pid:
+                return
+            if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+                lines.append("focus|" + described(event.source))
+            elif event.type.startswith("object:active-descendant-changed"):
+                lines.append("descendant|" + (described(event.any_data) if event.any_data else "|"))
+            elif event.type.startswith("object:selection-changed"):
+                lines.append("selection|" + described(event.source))
+            elif event.type.startswith("object:state-changed:selected") and event.detail1 == 1:
+                lines.append("selected|" + described(event.source))
+        except Exception as error:  # the element is gone by the time it is read
+            lines.append(f"unreadable|{error}")
+
+    kinds = ["object:state-changed:focused", "object:state-changed:selected", "object:active-descendant-changed",
+             "object:selection-changed"]
+    pyatspi.Registry.registerEventListener(heard, *kinds)
+    pending = list(keys)
+
+    def next_key():
+        if not pending:
+            pyatspi.Registry.stop()
+            return False
+        lines.append("key|" + pending[0])
+        subprocess.run(["xdotool", "key", pending.pop(0)], check=True)
+        return True
+
+    GLib.timeout_add(700, next_key)
+    pyatspi.Registry.start()
+    print("\n".join(lines))
+
+
+def ancestors(element):
+    while (element := element.parent) is not None:
+        yield element
+
+
+def focused_in(root):
+    if root.getState().contains(pyatspi.STATE_FOCUSED):
+        return root
+    return next((element for element, states, _ in walk(root) if states.contains(pyatspi.STATE_FOCUSED)), None)
+
+
+def pressable(element):
+    try:
+        action = element.queryAction()
+    except NotImplementedError:
+        return False
+    return any(action.getName(i) in ("press", "Press") for i in range(action.nActions))
+
+
+def tab_through(pid, title, roles=(pyatspi.ROLE_DIALOG,)):
+    """Presses Tab round the dialog and prints, one a line, every control it never reached: "unreached|ROLE|NAME" for
+    a focusable one, "no tab stop|ROLE|NAME" for one that a click works but the keyboard cannot reach. Then
+    "reached N" with the number of controls it went through before it came back to the first."""
+    found = eventually(lambda: dialog(application(pid), title, "", roles))
+    if found is None:
+        print(f"no dialog called {title} shows", file=sys.stderr)
+        sys.exit(1)
+    controls = [(element, states) for element, states, _ in walk(found)
+                if states.contains(pyatspi.STATE_FOCUSABLE) or element.getRole() in INTERACTIVE]
+    names = lambda element: (element.getRoleName(), element.name)
+    focusable = [names(element) for element, states in controls if states.contains(pyatspi.STATE_FOCUSABLE)]
+    reached = []
+    for _ in range(len(focusable) + 2):
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        # The focus moves a moment later than the key is pressed.
+        previous = reached[-1] if reached else None
+        now = eventually(lambda: (lambda e: names(e) if e is not None and names(e) != previous else None)(
+            focused_in(dialog(application(pid), title, "", roles))), 3)
+        if now is None or (reached and now == reached[0]):
+            break
+        reached.append(now)
+    for element, states in controls:
+        # A control that is off takes no focus until it is on again.
+        if not states.contains(pyatspi.STATE_FOCUSABLE) or not states.contains(pyatspi.STATE_ENABLED) or \
+                names(element) in reached:
+            continue
+        # The rows of a tree that Tab reaches are the arrows' to reach.
+        if any(names(steering) in reached for steering in ancestors(element) if steering.getRole() == pyatspi.ROLE_TREE):
+            continue
+        print(f"unreached|{element.getRoleName()}|{element.name}")
+    # A control that shares its name with one that the keyboard reaches does the same, as a dialog's corner cross
+    # does beside its Close button.
+    for element, states in controls:
+        if not states.contains(pyatspi.STATE_FOCUSABLE) and pressable(element) and \
+                not any(name == element.name for _, name in focusable):
+            print(f"no tab stop|{element.getRoleName()}|{element.name}")
+    print(f"reached {len(reached)}")
+
+
 def main():
     pid = int(sys.argv[1])
+    if sys.argv[2] == "--tab":
+        tab_through(pid, sys.argv[3])
+        return
+    if sys.argv[2] == "--tab-window":
+        tab_through(pid, sys.argv[3], (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
+        return
+    if sys.argv[2] == "--events":
+        record_events(pid, sys.argv[3:])
+        return
     if sys.argv[2] == "--where":
         role = sys.argv[4] if len(sys.argv) > 4 else ""
         places = []

@@ -60,13 +60,27 @@ ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments) {
     return run(arguments);
 }
 
-Desktop::Desktop(const std::string& screen, std::vector<std::string> environment)
+ProcessResult Desktop::read_tree(const Process& program, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"/usr/bin/python3", (source_root() / "tests/e2e/accessible_tree.py").native(),
+                                         std::to_string(program.pid())});
+    return run(arguments, on_display_);
+}
+
+Desktop::Desktop(const std::string& screen, std::vector<std::string> environment, bool window_manager)
     : server_({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}) {
     if (!eventually([&] { return server_.out().ends_with('\n'); }))
         throw std::runtime_error("no X server: " + server_.err());
     on_display_.environment = std::move(environment);
     on_display_.environment.insert(on_display_.environment.end(), {"DISPLAY=:" + std::string(trim(server_.out())),
                                                                    "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"});
+    if (!window_manager)
+        return;
+    window_manager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, on_display_);
+    // It is ready once it has claimed the screen's window manager selection.
+    if (!eventually([&] {
+            return contains(run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, on_display_).out, "window id");
+        }))
+        throw std::runtime_error("no window manager: " + window_manager_->err());
 }
 
 std::unique_ptr<Process> Desktop::launch(const Path& folder, std::vector<std::string> arguments,
@@ -163,6 +177,29 @@ std::array<int, 4> Desktop::geometry(const std::string& window) const {
         return std::stoi(geometry.substr(geometry.find(name) + name.size()));
     };
     return {number("\nX="), number("\nY="), number("WIDTH="), number("HEIGHT=")};
+}
+
+std::optional<std::array<int, 4>> Desktop::frame_geometry(const std::string& window) const {
+    // xwininfo, not xdotool: under a window manager xdotool counts the frame into the position twice.
+    const std::string info = output_of({"xwininfo", "-id", window}, on_display_);
+    const auto number = [&](const std::string& name) { return std::stoi(info.substr(info.find(name) + name.size())); };
+    const int x = number("Absolute upper-left X:");
+    const int y = number("Absolute upper-left Y:");
+    const int width = number("Width:");
+    const int height = number("Height:");
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom", once the window manager has framed the window.
+    const std::string extents = run({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}, on_display_).out;
+    const auto equals = extents.find(" = ");
+    if (equals == std::string::npos)
+        return std::nullopt;
+    std::array<int, 4> frame{};
+    std::size_t at = equals + 3;
+    for (int& side : frame) {
+        side = std::stoi(extents.substr(at));
+        at = extents.find(',', at) + 2;
+    }
+    const auto [left, right, top, bottom] = frame;
+    return std::array{x - left, y - top, width + left + right, height + top + bottom};
 }
 
 std::string Desktop::title(const std::string& window) const {

@@ -14,6 +14,12 @@
     REQUIRE_TOOL("xdotool");                                                                                           \
     REQUIRE_TOOL("import")
 
+#define REQUIRE_WINDOW_MANAGER()                                                                                       \
+    REQUIRE_DESKTOP();                                                                                                 \
+    REQUIRE_TOOL("openbox");                                                                                           \
+    REQUIRE_TOOL("xwininfo");                                                                                          \
+    REQUIRE_TOOL("xprop")
+
 #define REQUIRE_SCREEN_READER()                                                                                        \
     REQUIRE_DESKTOP();                                                                                                 \
     REQUIRE_TOOL("dbus-daemon");                                                                                       \
@@ -58,8 +64,10 @@ ProcessResult read_tree(pid_t pid, std::vector<std::string> arguments);
 /// A private X server on which the real program runs and is worked with real keys.
 class Desktop {
 public:
-    /// A screen such as "1366x768x24"; the programs started on it get `environment` besides, such as a scale.
-    explicit Desktop(const std::string& screen = "1600x1000x24", std::vector<std::string> environment = {});
+    /// A screen such as "1366x768x24"; the programs started on it get `environment` besides, such as a scale. With
+    /// `window_manager`, one frames the windows, with a title bar, as a desktop's does.
+    explicit Desktop(const std::string& screen = "1600x1000x24", std::vector<std::string> environment = {},
+                     bool window_manager = false);
 
     /// Starts the program in `folder`; through `wrapper`, when given, a command that runs the program it is handed.
     std::unique_ptr<Process> launch(const Path& folder, std::vector<std::string> arguments = {},
@@ -85,17 +93,24 @@ public:
     std::pair<int, int> position(const std::string& window) const;
     /// Left, top, width and height on the screen.
     std::array<int, 4> geometry(const std::string& window) const;
+    /// The same for the window with the frame that the window manager put round it, title bar included; none until
+    /// it has framed the window.
+    std::optional<std::array<int, 4>> frame_geometry(const std::string& window) const;
     std::string title(const std::string& window) const;
     /// The id of the process that shows the window.
     pid_t pid(const std::string& window) const;
     /// The window that has the keyboard focus.
     std::string focused_window() const;
+    /// What a screen reader finds in the program, for the arguments of accessible_tree.py that press keys on this
+    /// screen (--tab and --events).
+    ProcessResult read_tree(const Process& program, std::vector<std::string> arguments) const;
     /// Whether some pixel of the window has a colour such as "#2E3440".
     bool shows_color(const std::string& window, std::string_view color) const;
 
 private:
     Process server_;
     ProcessOptions on_display_;
+    std::unique_ptr<Process> window_manager_;
 };
 
 } // namespace tarvelin::test

@@ -173,7 +173,7 @@ TEST(Faults, AStoredChangeThatOnceStoppedTheProgramFailsOnlyItsLanguage) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(program->is_running()) << program->err();
     const std::string window = desktop.window("blog — Tarvelin", *program);
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     const ProcessResult ended = program->wait();
     EXPECT_EQ(ended.status, 0) << ended.err;
@@ -231,7 +231,7 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     EXPECT_EQ(told.status, 0) << "the window tells of the failed save, and why: " << told.err;
     std::this_thread::sleep_for(1500ms);
     // The typed text that is in no file is let go only when the user says so: from Keep Editing to Discard.
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     const ProcessResult asked = read_tree(desktop.pid(window), {"--dialog", "Unsaved Changes"});
     EXPECT_EQ(asked.status, 0) << "quitting asks first: " << asked.err;
     desktop.press(window, "Tab");
@@ -255,7 +255,7 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     program = desktop.launch(home);
     const std::string again = desktop.window("app — Tarvelin");
     expect_caught_up(home, {{"de.json", "Feier" + typed}, {"en.json", "Bye"}});
-    desktop.press(again, "super+q");
+    desktop.press(again, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 }

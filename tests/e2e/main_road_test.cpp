@@ -52,7 +52,7 @@ TEST_F(MainRoad, TypingSavesExactBytesAndTheSessionComesBack) {
     for (const auto& entry : std::filesystem::directory_iterator(home / "app/locales/de"))
         EXPECT_EQ(entry.path().filename(), "main.ftl") << "no temporary file stays";
 
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 
@@ -84,7 +84,7 @@ TEST_F(MainRoad, TypingReachesTheStoreAndADeletedStoreComesBackEmptyAndSound) {
     EXPECT_NO_THROW(desktop.window("Tarvelin"));
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(path_exists(database)) << "the running window does not create it behind the user's back";
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(trim(output_of(
                   {"jq", ".session.open_projects | length", (home / ".config/tarvelin/gui_settings.json").native()})),
@@ -151,7 +151,7 @@ TEST_F(MainRoad, TwoProjectsComeBackWithTheirDocumentsAndTheWindowSize) {
         if (start == 0)
             desktop.resize(window, 1000, 700);
         std::this_thread::sleep_for(1s);
-        desktop.press(window, "super+q");
+        desktop.press(window, "ctrl+q");
         ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
         EXPECT_EQ(session_of("[.session.open_projects[].active_doc.kind]"), R"(["source","output"])");
         EXPECT_EQ(session_of(".session.open_projects[1].active_doc.relative_path"), R"("de.json")");
@@ -171,7 +171,7 @@ TEST_F(MainRoad, QuittingWhileACompileWaitsForTheLockDoesNotHang) {
     std::this_thread::sleep_for(300ms);
     type_at_end(window, "q", true);
     std::this_thread::sleep_for(500ms);
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     EXPECT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_TRUE(holder.is_running()) << "the lock was never taken from its holder";
     EXPECT_EQ(output().find("Feierq"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(MainRoad, QuittingDuringAFirstSyncStopsItAndLeavesEachLanguageWholeOrAbse
     auto program = desktop.launch(home.path());
     const std::string window = desktop.window("app — Tarvelin");
     ASSERT_TRUE(eventually([&] { return is_file(database) && stored("SELECT count(*) FROM lattiq_docs") != "0\n"; }));
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
 
     EXPECT_EQ(stored("PRAGMA integrity_check"), "ok\n");

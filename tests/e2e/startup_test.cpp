@@ -1,5 +1,8 @@
 #include "e2e/desktop.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tarvelin {
 namespace {
 
@@ -24,25 +27,30 @@ TEST(Startup, OpensTheCurrentFolderInTheSavedThemeAndAnswersToKeys) {
     const auto [x, y] = desktop.position(first);
     EXPECT_EQ(desktop.position(second), std::pair(x + 28, y + 28));
 
-    desktop.press(second, "super+q");
+    desktop.press(second, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 }
 
-// The first run, at 100 % and at 200 %, and saved bounds on a smaller screen: the window lies wholly on the screen
-// (less its panels, of which Xvfb has none). Bounds that fit are kept as they were.
+// The first run, on the least screen, at 100 % and at 200 %, and bounds saved on a larger screen, under a window
+// manager that frames the windows: each window, its frame and title bar included, lies wholly on the screen. Bounds
+// that fit are kept as they were.
 TEST(Startup, EveryWindowOpensWhollyOnItsScreen) {
-    REQUIRE_DESKTOP();
+    REQUIRE_WINDOW_MANAGER();
     struct Case {
         std::string screen;
         std::vector<std::string> environment;
         std::string saved_bounds{};
         std::optional<std::array<int, 4>> kept{};
     };
+    constexpr std::string_view kFromLargeScreen = R"({"x": 600, "y": 300, "width": 1800, "height": 1000})";
     const Case cases[] = {
+        {"1024x600x24", {}},
         {"1366x768x24", {}},
-        {"2732x1536x24", {"QT_SCALE_FACTOR=2"}},
-        {"1366x768x24", {}, R"({"x": 1500, "y": -40, "width": 1600, "height": 1000})"},
+        {"1920x1080x24", {"QT_SCALE_FACTOR=2"}},
+        {"1366x768x24", {}, std::string(kFromLargeScreen)},
+        {"1024x600x24", {}, std::string(kFromLargeScreen)},
+        {"1024x600x24", {}, R"({"x": 0, "y": 0, "width": 1000, "height": 590})"},
         {"1600x1000x24", {}, R"({"x": 100, "y": 80, "width": 1000, "height": 700})", {{100, 80, 1000, 700}}},
     };
     for (const auto& [screen, environment, saved_bounds, kept] : cases) {
@@ -52,7 +60,7 @@ TEST(Startup, EveryWindowOpensWhollyOnItsScreen) {
         home.write("shop/tarvelin.toml", kShop);
         if (!saved_bounds.empty())
             home.write(".config/tarvelin/gui_settings.json", R"({"layout": {"window_bounds": )" + saved_bounds + "}}");
-        const Desktop desktop(screen, environment);
+        const Desktop desktop(screen, environment, true);
         const auto program = desktop.launch(home / "shop");
         const std::string first = desktop.window("Shop — Tarvelin", *program);
         desktop.press(first, "ctrl+n");
@@ -60,14 +68,18 @@ TEST(Startup, EveryWindowOpensWhollyOnItsScreen) {
         const int width = std::stoi(screen);
         const int height = std::stoi(screen.substr(screen.find('x') + 1));
         for (const std::string& window : {first, second}) {
-            const auto [x, y, w, h] = desktop.geometry(window);
-            EXPECT_GE(x, 0);
-            EXPECT_GE(y, 0);
-            EXPECT_LE(x + w, width) << w;
-            EXPECT_LE(y + h, height) << h;
+            ASSERT_TRUE(eventually([&] { return desktop.frame_geometry(window).has_value(); }));
+            // The program fits the window again once it has learnt the size of the frame.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const auto [x, y, w, h] = *desktop.frame_geometry(window);
+            EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= width && y + h <= height) << x << "," << y << " " << w << "x" << h;
         }
         if (kept) {
-            EXPECT_EQ(desktop.geometry(first), *kept);
+            const auto [x, y, w, h] = *desktop.frame_geometry(first);
+            const auto [inner_x, inner_y, inner_w, inner_h] = desktop.geometry(first);
+            EXPECT_EQ((std::array{inner_w, inner_h}), (std::array{(*kept)[2], (*kept)[3]}));
+            EXPECT_LE(x, (*kept)[0]);
+            EXPECT_LE(y, (*kept)[1]);
         }
     }
 }

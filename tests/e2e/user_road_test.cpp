@@ -153,7 +153,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     desktop.click_on(*program, "Edit fr Modifier le script", "push button");
     EXPECT_TRUE(shows(*program, "locales/fr/gm-addons.mf2"));
 
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_EQ(program->wait().status, 0);
 
@@ -199,7 +199,7 @@ TEST_F(UserRoad, QuittingWhileATurnWaitsForTheModelEndsTheProgramAtOnce) {
     ASSERT_TRUE(eventually([&] { return asked("/chat/completions"); }));
 
     const auto quit = std::chrono::steady_clock::now();
-    desktop.press(window, "super+q");
+    desktop.press(window, "ctrl+q");
     ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - quit, 10s) << "the turn was stopped, not waited for";
     const ProcessResult ended = program->wait();

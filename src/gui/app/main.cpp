@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("app.tarvelin.Tarvelin");
     kit::install();
     kit::set_close_label(t("dialog-close-btn"));
+    kit::set_cross_label(t("tooltip-modal-close"));
 
     const StartupPlan plan = default_startup(std::move(paths));
     kit::apply_palette_and_mode(plan.settings.palette, plan.settings.theme);

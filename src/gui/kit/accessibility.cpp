@@ -35,6 +35,11 @@ std::vector<Region> spoken_regions(View& view) {
     return spoken;
 }
 
+/// The list that `view` is a row of, if it is one.
+const VirtualList* list_of(const View& view) {
+    return dynamic_cast<const VirtualList*>(view.parentWidget());
+}
+
 /// The spoken region at one position of a view, whatever the latest build put there.
 class RegionInterface : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -49,13 +54,16 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override {
-        if (!region().click)
+        const Region current = region();
+        if (!current.click)
             return QAccessible::StaticText;
         // The first clickable region of a list's row is the row itself, unless the row is a Tab stop, which speaks
         // for itself.
-        const QWidget* list = view_->parentWidget();
-        if (index_ == 0 && dynamic_cast<const VirtualList*>(list) && !row_is_tab_stop())
+        const VirtualList* list = list_of(*view_);
+        if (index_ == 0 && list && !row_is_tab_stop())
             return dynamic_cast<const Tree*>(list) ? QAccessible::TreeItem : QAccessible::ListItem;
+        if (current.checked && current.choice == Choice::Item)
+            return QAccessible::ListItem;
         return QAccessible::Button;
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -73,8 +81,25 @@ public:
         const Region current = region();
         QAccessible::State state;
         state.disabled = !current.enabled;
-        state.selected = current.checked.value_or(false);
         state.invisible = !view_ || !view_->isVisible();
+        const QAccessible::Role kind = role();
+        if (kind == QAccessible::TreeItem || kind == QAccessible::ListItem) {
+            state.selectable = true;
+            state.selected = current.checked.value_or(false);
+            // The list holds the keyboard focus for its rows, which it steers with the arrows.
+            const VirtualList* list = view_ ? list_of(*view_) : nullptr;
+            state.focusable = list && list->focusPolicy() != Qt::NoFocus;
+            state.focused = current.current && list && list->hasFocus();
+            state.active = current.current;
+        } else if (current.checked) {
+            state.checkable = true;
+            state.checked = *current.checked;
+        }
+        if (current.expanded) {
+            state.expandable = true;
+            state.expanded = *current.expanded;
+            state.collapsed = !*current.expanded;
+        }
         return state;
     }
 
@@ -187,6 +212,7 @@ public:
         case Choice::Tab: return QAccessible::PageTab;
         case Choice::Toggle: return QAccessible::Button;
         case Choice::Radio: return QAccessible::RadioButton;
+        case Choice::Item: return QAccessible::ListItem;
         }
         return QAccessible::Button;
     }
@@ -198,6 +224,7 @@ public:
         const bool on = stop()->isChecked();
         switch (stop()->choice()) {
         case Choice::Tab:
+        case Choice::Item:
             state.selectable = true;
             state.selected = on;
             break;
@@ -229,6 +256,26 @@ private:
 };
 
 } // namespace
+
+void announce_current_item(View& view) {
+    if (!QAccessible::isActive() || !view.isVisible())
+        return;
+    const std::vector<Region> spoken = spoken_regions(view);
+    const auto found = std::ranges::find_if(spoken, &Region::current);
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&view);
+    if (found == spoken.end() || !pane)
+        return;
+    const int index = static_cast<int>(found - spoken.begin());
+    QAccessibleInterface* item = pane->child(index);
+    if (!item)
+        return;
+    if (const VirtualList* list = list_of(view); list && list->hasFocus()) {
+        QAccessibleEvent focus(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(item, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+}
 
 void install_accessibility() {
     QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {

@@ -104,7 +104,7 @@ Element footer_bar(Elements children) {
 
 Element close_cross(std::string tooltip) {
     Element cross = icon_button(Icon::X, std::move(tooltip));
-    cross.node().focusable = false;
+    cross.node().closes = true;
     return cross;
 }
 

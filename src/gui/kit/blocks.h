@@ -34,8 +34,7 @@ Element empty_state(std::optional<Icon> icon, std::string_view title, std::strin
 Element header_bar(Elements children);
 /// The strip along the bottom, with a line above. Its children keep to the right unless one is a `spacer`.
 Element footer_bar(Elements children);
-/// The cross in a modal's corner. Escape closes the modal as well, so it takes no place in the Tab order, which
-/// starts on the modal's first field.
+/// The cross in a modal's corner. It is a Tab stop, but the focus starts past it, on the modal's first field.
 Element close_cross(std::string tooltip);
 /// A modal's header: optional back button and icon, the title, and the close button.
 Element modal_header(std::optional<Icon> icon, std::string_view title, Element close_button, Element back_button = {});

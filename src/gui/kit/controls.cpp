@@ -41,7 +41,7 @@ Element small_label(std::string_view label) {
 /// "ctrl-shift-p" as "Ctrl+Shift+P".
 std::string keystroke_text(std::string_view shortcut) {
     constexpr std::pair<std::string_view, std::string_view> kModifiers[] = {
-        {"ctrl-", "Ctrl+"}, {"alt-", "Alt+"}, {"shift-", "Shift+"}, {"cmd-", "Super+"}};
+        {"ctrl-", "Ctrl+"}, {"alt-", "Alt+"}, {"shift-", "Shift+"}, {"cmd-", "Super+"}, {"super-", "Super+"}};
     std::string modifiers;
     const auto take_modifier = [&](const auto& modifier) {
         if (!shortcut.starts_with(modifier.first) || shortcut == modifier.first)

@@ -12,6 +12,11 @@ std::string& stored_close_label() {
     return label;
 }
 
+std::string& stored_cross_label() {
+    static std::string label = "Close (Esc)";
+    return label;
+}
+
 } // namespace
 
 Dialog* Dialog::show(QWidget* owner, DialogOptions options) {
@@ -61,10 +66,8 @@ void Dialog::dismiss() {
 
 Element Dialog::content() {
     const std::string id = "dialog." + options_.name;
-    Element close = icon_button(Icon::X, close_label()).id(id + ".dismiss").on_click([this] { cancel(); });
+    const Element close = close_cross(cross_label()).id(id + ".dismiss").on_click([this] { cancel(); });
     const Elements buttons = footer_buttons();
-    // Escape and the footer close the dialog too: the corner's cross takes the Tab order only when it is the one way.
-    close.node().focusable = buttons.empty();
     const Element body = column({
                                     paragraph(shown_text(options_.message, TextShape::Prose))
                                         .id(id + ".message")
@@ -114,6 +117,14 @@ void set_close_label(std::string label) {
 
 const std::string& close_label() {
     return stored_close_label();
+}
+
+void set_cross_label(std::string label) {
+    stored_cross_label() = std::move(label);
+}
+
+const std::string& cross_label() {
+    return stored_cross_label();
 }
 
 } // namespace tarvelin::kit

@@ -70,5 +70,8 @@ private:
 /// Sets the label of every dialog's and toast's close button, which the kit has no catalogue to look up.
 void set_close_label(std::string label);
 const std::string& close_label();
+/// The same for the cross in a dialog's corner, told apart from a Close button in its footer.
+void set_cross_label(std::string label);
+const std::string& cross_label();
 
 } // namespace tarvelin::kit

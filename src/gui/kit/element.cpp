@@ -247,6 +247,16 @@ Element& Element::menu(std::function<Menu()> items) {
     return *this;
 }
 
+Element& Element::expanded(bool open) {
+    node_->expanded = open;
+    return *this;
+}
+
+Element& Element::current(bool on) {
+    node_->current = on;
+    return *this;
+}
+
 Element& Element::focusable() {
     node_->focusable = true;
     return *this;

@@ -105,6 +105,10 @@ public:
     Element& tooltip(std::string text);
     /// Reports the element as chosen or switched on, to a screen reader as `as`.
     Element& checked(bool on, Choice as = Choice::CheckBox);
+    /// Reports the element as a folder that is open or closed.
+    Element& expanded(bool open);
+    /// Marks the item that the keyboard is on in a list that it steers; screen readers are told when it moves.
+    Element& current(bool on = true);
 
     // Behaviour. The innermost handler under the pointer wins; it may rebuild or delete the view.
     Element& on_click(Action action);

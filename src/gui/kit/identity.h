@@ -26,6 +26,8 @@ enum class Choice {
     Toggle,
     /// One of a group of which one is chosen, such as a segment or a filter pill.
     Radio,
+    /// One item of a list that the keyboard moves through, such as a search result.
+    Item,
 };
 
 void identify(QWidget* widget, const Identity& identity);

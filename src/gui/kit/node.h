@@ -75,9 +75,13 @@ struct Node {
     Identity identity;
     std::optional<bool> checked;
     Choice choice = Choice::CheckBox;
+    std::optional<bool> expanded;
+    bool current = false;
     Action on_click, on_hover;
     std::function<Menu()> menu;
     bool focusable = false;
+    /// Only closes the modal it is in, which Escape does as well: the modal's focus starts past it.
+    bool closes = false;
     bool disabled = false;
 
     // Filled in by the view.

@@ -3,6 +3,7 @@
 #include "gui/kit/blocks.h"
 #include "gui/kit/node.h"
 #include "gui/kit/scroll_frame.h"
+#include "gui/kit/tab_stop.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -181,10 +182,13 @@ Modal::Modal(QWidget* owner, ModalOptions options)
     : Overlay(owner, options.layer, true), options_(std::move(options)) {}
 
 void Modal::focus_first_field() {
-    // From the modal itself the trap goes to its first stop.
+    // From the modal itself the trap goes to its first stop, and on past the cross in its corner.
     flush_views();
     setFocus();
     focusNextChild();
+    // Alone in the modal, the cross comes round again.
+    if (const auto* stop = dynamic_cast<const TabStop*>(window()->focusWidget()); stop && stop->closes())
+        focusNextChild();
 }
 
 Element Modal::position(Element panel) {

@@ -16,6 +16,8 @@ public:
 
     void stand_for(Node& node);
     Choice choice() const { return choice_; }
+    /// Whether it only closes the modal it is in.
+    bool closes() const { return closes_; }
     /// The focus is here, and the keyboard brought it.
     bool shows_focus() const { return hasFocus() && by_keyboard_; }
 
@@ -31,6 +33,7 @@ private:
 
     std::function<void()> action_;
     Choice choice_ = Choice::CheckBox;
+    bool closes_ = false;
     bool by_keyboard_ = false;
 };
 

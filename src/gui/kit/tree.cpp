@@ -96,7 +96,9 @@ Element Tree::build_row(int index) {
     Element line = list_row({}, selected).height(kRowHeight).gap(6).rounded(5);
     line.pad(kInset + kIndent * entries_[index].depth, 0, kInset, 0).id(options_.row_id_prefix + item.id);
     line.border(selected && keyboard_focus_ ? alpha(Role::Primary, 0.6) : kTransparent);
-    line.on_click([this, id = item.id] { click(id); });
+    line.on_click([this, id = item.id] { click(id); }).current(selected);
+    if (!item.children.empty())
+        line.expanded(item.expanded);
     if (options_.menu)
         line.menu([this, id = item.id] { return options_.menu(id); });
     if (options_.fill_row)
@@ -166,6 +168,9 @@ void Tree::contextMenuEvent(QContextMenuEvent* event) {
 void Tree::focusInEvent(QFocusEvent* event) {
     keyboard_focus_ = reached_by_tab(*this, *event);
     refresh();
+    if (const std::optional<int> index = row_of(selected_))
+        if (View* row = live_row(*index))
+            row->announce_current();
 }
 
 void Tree::focusOutEvent(QFocusEvent*) {

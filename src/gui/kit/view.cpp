@@ -1,12 +1,15 @@
 #include "gui/kit/view.h"
 
+#include "gui/kit/accessibility.h"
 #include "gui/kit/layout.h"
 #include "gui/kit/paint.h"
 #include "gui/kit/tab_stop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -84,6 +87,26 @@ void View::set_content(Element content) {
     prepare(content_.node());
     adopt_widgets();
     arrange();
+    std::string current;
+    for_each_node(content_.node(), [&](Node& node) {
+        if (node.current && current.empty())
+            current = node.identity.id + '\n' + label_of(node);
+    });
+    if (std::exchange(current_item_, current) != current && !current.empty())
+        announce_current();
+}
+
+void View::announce_current() {
+    // After the build that moved it has settled, and only when someone listens.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this] { announce_current_item(*this); });
+}
+
+QWidget* View::outer_tab_stop() const {
+    const Node* node = &built();
+    while (!node->tab_stop && node->children.size() == 1)
+        node = &node->children.front().node();
+    return node->tab_stop;
 }
 
 std::vector<Region> View::regions() {
@@ -95,7 +118,8 @@ std::vector<Region> View::regions() {
             return;
         identity.label = label_of(node);
         regions.push_back({std::move(identity), texts_of(node), node.bounds, node.enabled && isEnabled(),
-                           node.focusable, node.checked, node.on_click, node.is_text()});
+                           node.focusable, node.checked, node.on_click, node.is_text(), node.choice, node.expanded,
+                           node.current});
     });
     return regions;
 }

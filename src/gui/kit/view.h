@@ -29,6 +29,9 @@ struct Region {
     std::optional<bool> checked;
     Action click;
     bool is_text = false; ///< a text itself rather than a box of them
+    Choice choice = Choice::CheckBox;
+    std::optional<bool> expanded;
+    bool current = false;
 };
 
 /// A widget that shows elements. Derive from it and describe the content in `build`, or pass a function.
@@ -53,6 +56,10 @@ public:
     bool focus_element(std::string_view id);
     /// Where the pointer rests over the view, in its own coordinates, or nothing: for a view that its owner moved.
     void point_at(std::optional<QPoint> position);
+    /// Tells screen readers about the element marked current, as a build does when it moves there.
+    void announce_current();
+    /// The Tab stop of the element that fills the view, when that element is focusable, such as a list's row.
+    QWidget* outer_tab_stop() const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -95,6 +102,8 @@ private:
     std::optional<std::pair<std::string, QRect>> pressed_;
     QBasicTimer animation_;
     QRegion animated_;
+    /// The element marked current in the latest build, by id and label.
+    std::string current_item_;
 };
 
 /// Carries out every pending `refresh` now.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -79,6 +80,35 @@ void VirtualList::scroll_to_end() {
 
 bool VirtualList::at_end() const {
     return reveal_end_ || offset() + height() >= heights_.total();
+}
+
+View* VirtualList::live_row(int row) const {
+    const auto live = live_.find(row);
+    return live == live_.end() ? nullptr : live->second.view;
+}
+
+void VirtualList::keyPressEvent(QKeyEvent* event) {
+    const std::optional<Key> key = key_of(*event);
+    const QWidget* focused = window()->focusWidget();
+    const auto from = std::ranges::find_if(
+        live_, [&](const auto& entry) { return focused && entry.second.view->outer_tab_stop() == focused; });
+    if (!arrows_move_focus_ || (key != Key::Up && key != Key::Down) || (event->modifiers() & Qt::ShiftModifier) ||
+        from == live_.end())
+        return event->ignore();
+    const int step = key == Key::Down ? 1 : -1;
+    // The rows next to a live one are built too, as far as the overdraw reaches.
+    for (int row = from->first + step; row >= 0 && row < count(); row += step) {
+        View* view = live_row(row);
+        if (!view)
+            break;
+        if (QWidget* stop = view->outer_tab_stop(); stop && stop->isEnabled()) {
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            stop->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            reveal(row);
+            return;
+        }
+    }
+    event->accept(); // the first or last row keeps the focus
 }
 
 QSize VirtualList::sizeHint() const {

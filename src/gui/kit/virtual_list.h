@@ -33,6 +33,11 @@ public:
 
     /// Scrolls just far enough to show `row`.
     void reveal(int row);
+    /// The view that shows `row`, while the row is built; null otherwise.
+    View* live_row(int row) const;
+    /// Lets Up and Down move the focus from a row that is one Tab stop to the next such row, for a list whose
+    /// owner does not steer it by those keys itself.
+    void move_focus_by_arrows() { arrows_move_focus_ = true; }
     void scroll_to_end();
     bool at_end() const;
 
@@ -40,6 +45,7 @@ public:
 
 protected:
     void arrange() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct LiveRow {
@@ -61,6 +67,7 @@ private:
     std::optional<int> reveal_row_;
     bool reveal_end_ = false;
     bool arranging_ = false;
+    bool arrows_move_focus_ = false;
 };
 
 } // namespace tarvelin::kit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace tarvelin {
@@ -46,7 +48,7 @@ enum class AppAction {
 };
 
 struct KeyBinding {
-    /// Modifiers and key joined by "-"; "cmd" is the Meta key.
+    /// Modifiers and key joined by "-"; "cmd" is the command key, which `desktop_keystroke` maps.
     std::string_view keystroke;
     AppAction action;
 };
@@ -77,5 +79,18 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {"cmd-alt-h", AppAction::HideOthers},
     {"cmd-q", AppAction::Quit},
 };
+
+/// The keys of a binding on a Linux desktop. "cmd-" takes Ctrl, as every program there has it (Super belongs to the
+/// window manager), unless Ctrl with the same keys is bound to something else: then it is Super, "super-".
+inline std::string desktop_keystroke(std::string_view keystroke) {
+    constexpr std::string_view kCommand = "cmd-";
+    if (!keystroke.starts_with(kCommand))
+        return std::string(keystroke);
+    const std::string rest(keystroke.substr(kCommand.size()));
+    const std::string with_ctrl = rest.starts_with("ctrl-") ? rest : "ctrl-" + rest;
+    const bool taken =
+        std::ranges::any_of(kKeyBindings, [&](const KeyBinding& binding) { return binding.keystroke == with_ctrl; });
+    return taken ? "super-" + rest : with_ctrl;
+}
 
 } // namespace tarvelin

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <compare>
 #include <set>
 
 namespace tarvelin {
@@ -19,9 +20,43 @@ std::string output_group_label(TargetFormat format) {
     return t(fmt::format("output-group-{}", format_info(format).family));
 }
 
+/// The run of digits at the front of `text`, taken off it.
+std::string_view take_number(std::string_view& text) {
+    const std::size_t length = std::ranges::find_if_not(text, [](char c) { return is_ascii_digit(c); }) - text.begin();
+    const std::string_view number = text.substr(0, length);
+    text.remove_prefix(length);
+    return number;
+}
+
+/// The order in which people count: "app2" before "app10", and letters whatever their case.
+std::weak_ordering natural_order(std::string_view a, std::string_view b) {
+    while (!a.empty() && !b.empty()) {
+        if (is_ascii_digit(a.front()) && is_ascii_digit(b.front())) {
+            std::string_view left = take_number(a);
+            std::string_view right = take_number(b);
+            while (left.size() > 1 && left.front() == '0')
+                left.remove_prefix(1);
+            while (right.size() > 1 && right.front() == '0')
+                right.remove_prefix(1);
+            if (const auto by_size = left.size() <=> right.size(); by_size != 0)
+                return by_size;
+            if (const auto by_digits = left <=> right; by_digits != 0)
+                return by_digits;
+            continue;
+        }
+        if (const auto by_letter = ascii_lower(a.front()) <=> ascii_lower(b.front()); by_letter != 0)
+            return by_letter;
+        a.remove_prefix(1);
+        b.remove_prefix(1);
+    }
+    return a.size() <=> b.size();
+}
+
 void sort_by_label(Descriptors& rows) {
-    std::ranges::stable_sort(rows, {},
-                             [](const TreeDescriptor& row) { return std::pair(ascii_lower(row.label), row.label); });
+    std::ranges::stable_sort(rows, [](const TreeDescriptor& a, const TreeDescriptor& b) {
+        const auto order = natural_order(a.label, b.label);
+        return order != 0 ? order < 0 : a.label < b.label;
+    });
 }
 
 template <class Key>
@@ -82,6 +117,7 @@ private:
             file.locale = locale;
             file.path = path;
         }
+        sort_by_label(row.children);
         return row;
     }
 

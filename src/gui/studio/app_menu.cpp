@@ -19,7 +19,7 @@ QString menu_text(std::string_view label_id) {
 }
 
 QList<QKeySequence> key_sequences(std::string_view keystroke) {
-    const QString keys = kit::to_qt(keystroke).replace("cmd", "meta").replace('-', '+');
+    const QString keys = kit::to_qt(desktop_keystroke(keystroke)).replace("super", "meta").replace('-', '+');
     // Depending on platform and layout, a shifted bracket is reported as itself, as a brace, or as both.
     const QString braced = QString(keys).replace("shift+[", "{").replace("shift+]", "}");
     if (braced != keys)

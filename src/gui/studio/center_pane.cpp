@@ -126,6 +126,7 @@ void CenterPane::update() {
         sync_source_editor();
     if (content == CenterContent::OutputViewer)
         sync_active_output_editor();
+    name_editors(content);
     QWidget* const page = page_for(content);
     const QWidget* const focused = QApplication::focusWidget();
     const bool focus_leaves = page != stack_->currentWidget() && stack_->currentWidget()->isAncestorOf(focused);
@@ -151,6 +152,18 @@ void CenterPane::sync_source_editor() {
     }
     source_editor_->set_read_only(!file->readable || file->unwritable ||
                                   holds_.is_active_project_held(state_.workspace));
+}
+
+void CenterPane::name_editors(CenterContent content) {
+    // A screen reader tells the editor by the file it shows, as the status bar below it does.
+    const std::string file = status_line(state_, false).text;
+    const auto name = [&](CodeEditor* editor, CenterContent shows, std::string_view plain_id,
+                          std::string_view named_id) {
+        editor->setAccessibleName(
+            to_qt(content == shows && !file.empty() ? tf(named_id, {{"file", file}}) : t(plain_id)));
+    };
+    name(source_editor_, CenterContent::SourceEditor, "tooltip-editor-source", "editor-source-named");
+    name(output_editor_, CenterContent::OutputViewer, "tooltip-editor-output", "editor-output-named");
 }
 
 void CenterPane::sync_active_output_editor() {

@@ -47,6 +47,7 @@ private:
     QWidget* page_for(CenterContent content) const;
     void sync_source_editor();
     void sync_active_output_editor();
+    void name_editors(CenterContent content);
     kit::Element build_start_screen();
     kit::Element build_source_page();
     kit::Element build_config_form_page();

@@ -103,11 +103,15 @@ Element SearchDropdown::hit_row(std::size_t index, const SearchHitRow& row_of_hi
     if (selected)
         line.fill(Role::ActiveRow);
     // A hit under its key's header is indented below it.
+    const std::string label = fmt::format("{} ({}) {}", hit.entry_key, hit.locale, snippet);
+    // The focus stays in the search field while the arrows move through the results.
     return line.gap(rem(0.5))
         .pad(rem(row_of_hit.in_group ? 1.5 : 0.75), rem(0.375), rem(0.75), rem(0.375))
         .hover_fill(Role::Accent)
-        .id(fmt::format("toolbar.search.result.{}", index),
-            fmt::format("{} ({}) {}", hit.entry_key, hit.locale, snippet))
+        .id(fmt::format("toolbar.search.result.{}", index), label)
+        .label(label)
+        .checked(selected, Choice::Item)
+        .current(selected)
         .on_click([this, hit = row_of_hit.hit] { search_.jump_to_search_hit(hit); });
 }
 

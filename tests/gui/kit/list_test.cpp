@@ -127,5 +127,69 @@ TEST(Tree, SelectsRevealsAndNavigates) {
     EXPECT_EQ(tree->selected(), "");
 }
 
+/// The role and the states that matter here of the spoken row named `name`, as "role expanded" and the like.
+std::string spoken_row(QWidget* list, const std::string& name) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    for (int index = 0; index < spoken->childCount(); ++index) {
+        QAccessibleInterface* row = spoken->child(index);
+        if (row->childCount() == 0 || row->child(0)->text(QAccessible::Name).toStdString() != name)
+            continue;
+        const QAccessibleInterface* item = row->child(0);
+        const QAccessible::State state = item->state();
+        std::string described = item->role() == QAccessible::TreeItem ? "tree item" : "other";
+        for (const auto& [on, word] : {std::pair(state.focusable, " focusable"),
+                                       {state.focused, " focused"},
+                                       {state.selected, " selected"},
+                                       {state.expandable, " expandable"},
+                                       {state.expanded, " expanded"},
+                                       {state.collapsed, " collapsed"}})
+            if (on)
+                described += word;
+        return described;
+    }
+    return "(none)";
+}
+
+// The tree keeps the focus for its rows and speaks of the one the arrows come to as focused, and of a folder as open
+// or closed. (That it tells a screen reader when they come there, the end-to-end test shows.)
+TEST(Tree, ScreenReadersSeeTheRowTheArrowsCameTo) {
+    test::GuiDriver gui;
+    auto* tree = gui.show(new Tree(nullptr, {.row_id_prefix = "tree."}));
+    tree->set_items({{"root", "Root", true, {{"en", "en", false, {{"file", "File"}}}}}, {"other", "Other"}});
+    tree->setFocus();
+    gui.press("Down, Down, Right, Down");
+    gui.press("Left");
+    EXPECT_EQ(spoken_row(tree, "en"), "tree item focusable focused selected expandable expanded");
+    EXPECT_EQ(spoken_row(tree, "File"), "tree item focusable");
+    gui.press("Left");
+    EXPECT_EQ(spoken_row(tree, "en"), "tree item focusable focused selected expandable collapsed");
+    EXPECT_EQ(spoken_row(tree, "Other"), "tree item focusable");
+}
+
+// In a list whose rows are each one control, Up and Down move the focus from row to row, past rows that are not.
+TEST(VirtualList, TheArrowsMoveTheFocusBetweenRowsThatAreControls) {
+    test::GuiDriver gui({400, 300});
+    auto* list = gui.show(new VirtualList(nullptr, {"list"}, [](int index) {
+        if (index % 3 == 2)
+            return text("heading " + std::to_string(index)).id("row." + std::to_string(index));
+        return row({text(std::to_string(index)), button("inside").id("inside." + std::to_string(index))})
+            .id("row." + std::to_string(index))
+            .focusable();
+    }));
+    list->move_focus_by_arrows();
+    list->reset(6);
+    flush_views();
+    ASSERT_TRUE(list->live_row(0)->focus_element("row.0"));
+    gui.press("Down");
+    EXPECT_EQ(gui.focused(), "row.1");
+    gui.press("Down");
+    EXPECT_EQ(gui.focused(), "row.3") << "past the heading";
+    gui.press("Up, Up, Up");
+    EXPECT_EQ(gui.focused(), "row.0") << "the first row keeps it";
+    ASSERT_TRUE(list->live_row(4)->focus_element("inside.4"));
+    gui.press("Down");
+    EXPECT_EQ(gui.focused(), "inside.4") << "a control inside the row has the arrows to itself";
+}
+
 } // namespace
 } // namespace tarvelin::kit

@@ -33,7 +33,7 @@ TEST_F(OverlayTest, ADialogTrapsFocusAndPointerButNotShortcuts) {
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dialog.data());
     EXPECT_EQ(spoken->role(), QAccessible::Dialog);
     EXPECT_EQ(spoken->text(QAccessible::Name), "Leave?");
-    // It opens on its first button; the corner's cross, which Escape and Cancel stand for, is no Tab stop.
+    // It opens on its first button, past the corner's cross, which Tab reaches after the last.
     EXPECT_EQ(gui.focused(), "dialog.ask.cancel");
     gui.press("Ctrl+B");
     gui.click_at(gui.bounds("dialog.ask.panel").topLeft() + QPoint(8, 8));
@@ -43,7 +43,7 @@ TEST_F(OverlayTest, ADialogTrapsFocusAndPointerButNotShortcuts) {
         gui.press("Tab");
         order.push_back(gui.focused());
     }
-    EXPECT_THAT(order, ElementsAre("dialog.ask.confirm", "dialog.ask.cancel", "dialog.ask.confirm"));
+    EXPECT_THAT(order, ElementsAre("dialog.ask.confirm", "dialog.ask.dismiss", "dialog.ask.cancel"));
 
     gui.click("below"); // lands on the scrim
     EXPECT_FALSE(dialog);

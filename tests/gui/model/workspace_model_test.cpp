@@ -197,5 +197,19 @@ broken [proj:0])");
     EXPECT_EQ(build_tree_descriptors(model)[0].children[0].stable_key, tree[0].children[0].stable_key);
 }
 
+// Files and outputs are listed as people count, whatever the case of their letters.
+TEST_F(Workspace, TheTreeCountsNumbersInNamesAsNumbers) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    for (const char* name : {"app10", "App2", "app1", "app0", "app02b", "app2a"})
+        dir.write(fmt::format("app/locales/de/{}.ftl", name), "");
+    compile(open(dir / "app"));
+    const std::vector<TreeDescriptor> tree = build_tree_descriptors(model);
+    std::vector<std::string> files;
+    for (const TreeDescriptor& file : tree.at(0).children.at(1).children)
+        files.push_back(file.label);
+    EXPECT_THAT(files,
+                ElementsAre("app0.ftl", "app1.ftl", "App2.ftl", "app2a.ftl", "app02b.ftl", "app10.ftl", "main.ftl"));
+}
+
 } // namespace
 } // namespace tarvelin

@@ -212,7 +212,8 @@ TEST_F(ConfigWindow, TheOverviewsPreviewShowsTheMessageInEachLanguageUntilClosed
     open_window({dir / "app"});
     const auto row_of = [&](std::string_view key) {
         for (const std::string& id : gui->ids("summary.item."))
-            if (std::ranges::count(id, '.') == 2 && gui->label(id) == key)
+            // A row is named by its key, followed by its text and states.
+            if (std::ranges::count(id, '.') == 2 && gui->label(id).starts_with(std::string(key) + ","))
                 return id;
         return std::string();
     };

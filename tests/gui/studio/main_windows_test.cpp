@@ -11,7 +11,10 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTest>
+#include <QWindow>
 #include <gmock/gmock.h>
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -68,14 +71,66 @@ TEST_F(MainWindows, ANewWindowJoinsTheWindowMenu) {
 
 TEST_F(MainWindows, TheFirstWindowTakesTheSavedBoundsWhereTheyFitTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // As wide as the screen, which the tests' is not much more than the least width.
-    const SavedWindowBounds fits{static_cast<float>(screen.x()), static_cast<float>(screen.y() + 60),
-                                 static_cast<float>(screen.width()), static_cast<float>(screen.height() - 100)};
+    QWidget* beyond = open_first_window({.bounds = {{-200, 100, static_cast<float>(screen.width() + 300), 300}}});
+    QWidget* small = open_first_window({.bounds = {{0, 0, 400, 300}}});
+    // The frame is known once the windows show.
+    QTest::qWait(300);
+    for (const QWidget* window : {beyond, small}) {
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width();
+    }
+    const QMargins frame = beyond->windowHandle()->frameMargins();
+    EXPECT_EQ(small->size(), small->minimumSize());
+    EXPECT_EQ(small->minimumSize().width(), std::min(900, screen.width() - frame.left() - frame.right()));
+
+    // As wide as the screen less the frame, which the tests' is not much more than the least width.
+    const SavedWindowBounds fits{static_cast<float>(screen.x() + frame.left()), static_cast<float>(screen.y() + 60),
+                                 static_cast<float>(screen.width() - frame.left() - frame.right()),
+                                 static_cast<float>(screen.height() - 100)};
     EXPECT_EQ(current_bounds(*open_first_window({.bounds = fits})), fits);
-    const QRect beyond =
-        open_first_window({.bounds = {{-200, 100, static_cast<float>(screen.width() + 300), 300}}})->geometry();
-    EXPECT_TRUE(screen.contains(beyond)) << beyond.x() << "," << beyond.y() << " " << beyond.width();
-    EXPECT_EQ(open_first_window({.bounds = {{0, 0, 400, 300}}})->size(), QSize(900, 580).boundedTo(screen.size()));
+}
+
+// The frame that the window manager adds lies wholly on the screen too, and the least size gives way to a screen
+// that holds less.
+TEST(WindowPlace, PutsTheFrameWhollyOnTheScreen) {
+    const QSize minimum(900, 580);
+    const QMargins frame(1, 24, 1, 5);
+    struct Case {
+        const char* screen;
+        QRect available;
+        QRect wanted;
+        QRect placed;
+        QSize least;
+    };
+    const Case cases[] = {
+        {"1024x600, the centred first size",
+         {0, 0, 1024, 600},
+         {-148, -120, 1320, 840},
+         {1, 24, 1022, 571},
+         {900, 571}},
+        {"1920x1080 at 200 %", {0, 0, 960, 540}, {-180, -150, 1320, 840}, {1, 24, 958, 511}, {900, 511}},
+        {"1366x768 less a top panel, bounds saved on 2560x1440",
+         {0, 27, 1366, 741},
+         {300, 200, 2000, 1200},
+         {1, 51, 1364, 712},
+         minimum},
+        {"1024x600, bounds saved at the top left",
+         {0, 0, 1024, 600},
+         {0, 0, 1000, 700},
+         {1, 24, 1000, 571},
+         {900, 571}},
+        {"bounds that fit stay", {0, 0, 1600, 1000}, {100, 80, 1000, 700}, {100, 80, 1000, 700}, minimum},
+        {"a smaller size grows to the least", {0, 0, 1600, 1000}, {100, 80, 400, 300}, {100, 80, 900, 580}, minimum},
+        {"the second of two screens", {1920, 0, 1366, 768}, {3000, 500, 1000, 700}, {2285, 63, 1000, 700}, minimum},
+        {"a screen smaller than the least size", {0, 0, 640, 480}, {0, 0, 1320, 840}, {1, 24, 638, 451}, {638, 451}},
+    };
+    for (const auto& [screen, available, wanted, placed, least] : cases) {
+        SCOPED_TRACE(screen);
+        const WindowPlace place = fit_on_screen(wanted, available, frame, minimum);
+        EXPECT_EQ(place.bounds, placed);
+        EXPECT_EQ(place.least, least);
+        EXPECT_TRUE(available.contains(place.bounds.marginsAdded(frame)));
+    }
 }
 
 TEST_F(MainWindows, ThePaletteOpensByItsKeysAndRunsACommand) {
@@ -126,10 +181,25 @@ protected:
 TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
     test::GuiDriver gui(window);
     input->setFocus();
-    for (const char* keys : {"Ctrl+K", "Ctrl+Alt+L", "Ctrl+,", "Ctrl+Shift+]", "Ctrl+{", "Meta+Q"})
+    for (const char* keys : {"Ctrl+K", "Ctrl+Alt+L", "Ctrl+,", "Ctrl+Shift+]", "Ctrl+{", "Ctrl+Q", "Ctrl+M"})
         gui.press(keys);
     using enum AppAction;
-    EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit));
+    EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit,
+                                       MinimizeWindow));
+}
+
+// The command key is Ctrl, as on every Linux desktop, unless Ctrl with those keys does something else already.
+TEST(KeyBindings, TheCommandKeyIsCtrlWhereNothingElseHasIt) {
+    const std::pair<std::string_view, std::string_view> cases[] = {{"cmd-q", "ctrl-q"},
+                                                                   {"cmd-alt-h", "ctrl-alt-h"},
+                                                                   {"cmd-n", "super-n"},
+                                                                   {"cmd-shift-p", "super-shift-p"},
+                                                                   {"ctrl-k", "ctrl-k"}};
+    for (const auto& [keystroke, on_desktop] : cases)
+        EXPECT_EQ(desktop_keystroke(keystroke), on_desktop) << keystroke;
+    std::set<std::string> bound;
+    for (const KeyBinding& binding : kKeyBindings)
+        EXPECT_TRUE(bound.insert(desktop_keystroke(binding.keystroke)).second) << binding.keystroke << " clashes";
 }
 
 TEST_F(AppMenu, AShiftedBracketWorksWhereItMatchesBothItsSpellings) {

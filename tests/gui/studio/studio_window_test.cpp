@@ -493,7 +493,7 @@ TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCom
     };
     ask("Ctrl+W");
     ask("Ctrl+Shift+W");
-    ask("Meta+Q");
+    ask("Ctrl+Q");
     gui->press("Ctrl+W");
     gui->click("dialog.discard-unsaved.confirm");
     EXPECT_TRUE(window->state().workspace.projects().empty()) << "discarding lets the tab close";

@@ -217,9 +217,12 @@ Element ImportWizardModal::review_step() {
 
 Element ImportWizardModal::source_language_picker() {
     Element buttons = flow().gap(rem(0.375)).pad(0, rem(0.125), 0, 0);
+    const std::string group = t("import-wizard-source-language-label");
     for (const std::string& tag : state_.locales()) {
+        // A tag alone, such as "de", would not say what choosing it does.
         buttons.add(choice_button(tag, state_.source_locale() == tag)
                         .id("import-wizard.source-lang." + tag, "import-src-lang-" + tag)
+                        .label(fmt::format("{}: {}", group, tag))
                         .tooltip(tf("tooltip-import-source-language", {{"locale", tag}}))
                         .on_click([this, tag] {
                             state_.choose_source_locale(tag);
@@ -227,8 +230,7 @@ Element ImportWizardModal::source_language_picker() {
                             refresh();
                         }));
     }
-    return column({label_text(t("import-wizard-source-language-label")),
-                   paragraph(t("import-wizard-source-language-hint")).xs().muted(), buttons})
+    return column({label_text(group), paragraph(t("import-wizard-source-language-hint")).xs().muted(), buttons})
         .gap(rem(0.25));
 }
 

@@ -1,6 +1,7 @@
 #include "gui/views/overview/project_summary_view.h"
 
 #include "base/shown_text.h"
+#include "base/text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
 #include "gui/kit/text_input.h"
@@ -22,13 +23,16 @@ struct StateLook {
     Role color;
     std::string_view badge_id;
     std::string_view tooltip_id;
+    /// The state in words, for a screen reader, which would read the badge's mark as a symbol.
+    std::string_view word_id;
 };
 
 constexpr StateLook kStateLooks[] = {
-    {Role::Success, "summary-badge-translated", "tooltip-summary-jump-locale-translated"},
-    {Role::Info, "summary-badge-protected", "tooltip-summary-jump-locale-protected"},
-    {Role::Warning, "summary-badge-untranslated", "tooltip-summary-jump-locale-untranslated"},
-    {Role::Danger, "summary-badge-missing", "tooltip-summary-jump-locale-missing"},
+    {Role::Success, "summary-badge-translated", "tooltip-summary-jump-locale-translated", "summary-filter-translated"},
+    {Role::Info, "summary-badge-protected", "tooltip-summary-jump-locale-protected", "summary-filter-protected"},
+    {Role::Warning, "summary-badge-untranslated", "tooltip-summary-jump-locale-untranslated",
+     "summary-filter-untranslated"},
+    {Role::Danger, "summary-badge-missing", "tooltip-summary-jump-locale-missing", "summary-filter-missing"},
 };
 
 const StateLook& look_of(LocaleItemState state) {
@@ -95,7 +99,9 @@ ProjectSummaryView::ProjectSummaryView(QWidget* parent)
                                .on_edit = [this](const std::string& query) { change(state_.set_query(query)); }})),
       list_(new VirtualList(
           this, {"summary.scroll", {}, {}, "project-summary-scroll"}, [this](int row) { return build_row(row); },
-          kEstimatedRowHeight)) {}
+          kEstimatedRowHeight)) {
+    list_->move_focus_by_arrows();
+}
 
 void ProjectSummaryView::sync_project(std::string name, Path root, SourceFormat source_format,
                                       std::string source_locale, CompileStatus compile_status, SharedStatus status,
@@ -316,8 +322,13 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
     const Role tone = locale.counts.missing > 0 || locale.counts.duplicates > 0   ? Role::Danger
                       : locale.counts.untranslated > 0 || locale.counts.extra > 0 ? Role::Warning
                                                                                   : Role::Success;
-    const auto chip = [](std::string_view id, std::size_t count, Role color) {
-        return status_chip(tf(id, {{"count", count}}), color);
+    // What a sighted user reads in the row, the figures included, is what a screen reader says of it.
+    std::vector<std::string> spoken{tf("tooltip-summary-locale-row", {{"locale", locale.locale}})};
+    if (!locale.is_source)
+        spoken.push_back(fmt::format("{}%", percent));
+    const auto chip = [&spoken](std::string_view id, std::size_t count, Role color) {
+        spoken.push_back(tf(id, {{"count", count}}));
+        return status_chip(spoken.back(), color);
     };
     const std::string tooltip = tf("tooltip-summary-locale-row", {{"locale", locale.locale}});
     Element chips = flow().gap(rem(0.25)).grow().min_width(0);
@@ -353,7 +364,7 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
         .fill(active ? alpha(Role::Primary, 0.08) : Color(Role::Background))
         .hover_fill(alpha(Role::Secondary, 0.35))
         .id(fmt::format("summary.locale.{}", locale.locale), fmt::format("summary-locale-row-{}", position))
-        .label(tooltip)
+        .label(join(spoken, ", "))
         .tooltip(tooltip)
         .checked(active, Choice::Toggle)
         .focusable()
@@ -456,8 +467,8 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
                  .grow()
                  .min_width(0)
                  .id(fmt::format("summary.item.{}.key", index), fmt::format("summary-item-key-{}", index))
-                 .tooltip(tf("tooltip-summary-jump-source", {{"key", entry.key}}))
-                 .on_click(jump(entry.span))})
+                 // A click here is the row's, which jumps there too: no second control that the keyboard could miss.
+                 .tooltip(tf("tooltip-summary-jump-source", {{"key", entry.key}}))})
             .gap(rem(0.5));
     if (!entry.source_duplicate_spans.empty())
         key_line.add(status_chip(t("summary-badge-duplicate"), Role::Danger)
@@ -478,6 +489,7 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
         for (const LocaleItemStatus& status : entry.locales)
             badges.push_back(&status);
     }
+    std::vector<std::string> spoken_states;
     if (!badges.empty()) {
         Element line = flow().gap(rem(0.375)).pad(0, rem(0.125), 0, 0);
         for (std::size_t position = 0; position < badges.size(); ++position) {
@@ -486,10 +498,16 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             const MessageArgs args{{"locale", status.locale}, {"key", entry.key}};
             const std::size_t number = index * 1024 + position;
             const SpanInfo& target = status.state == LocaleItemState::Missing ? entry.span : status.span;
+            spoken_states.push_back(
+                tf("summary-item-state-spoken", {{"locale", status.locale}, {"state", t(look.word_id)}}));
+            // A Tab stop of its own, named by what it does for this message and language.
+            const std::string tooltip = tf(look.tooltip_id, args);
             Element group = kit::row({status_chip(tf(look.badge_id, args), look.color)
                                           .id(fmt::format("summary.item.{}.locale.{}", index, status.locale),
                                               fmt::format("summary-item-loc-{}", number))
-                                          .tooltip(tf(look.tooltip_id, args))
+                                          .label(tooltip)
+                                          .tooltip(tooltip)
+                                          .focusable()
                                           .on_click(jump(target))})
                                 .gap(rem(0.25));
             if (!status.duplicate_spans.empty())
@@ -509,7 +527,10 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             .fill(Role::Background)
             .hover_fill(alpha(Role::Secondary, 0.28))
             .id(fmt::format("summary.item.{}", index), fmt::format("summary-item-row-{}", index))
-            .label(entry.key)
+            .label(spoken_states.empty() ? entry.key
+                                         : tf("summary-item-spoken", {{"key", entry.key},
+                                                                      {"source", entry.source_preview},
+                                                                      {"states", join(spoken_states, ", ")}}))
             .on_click(jump(entry.span))
             .focusable() // the menu key opens its menu
             .menu([this, project, key = entry.key, preview = entry.source_preview] {

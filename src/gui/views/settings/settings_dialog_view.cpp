@@ -48,6 +48,22 @@ constexpr std::array<PaletteRow, 11> kPaletteRows{{
     {"everforest", {"#2d353b", "#a7c080", "#fdf6e3", "#8da101"}},
 }};
 
+struct Section {
+    SettingsDialogView::Tab tab;
+    std::string_view id;
+    std::string_view label_id;
+    std::string_view tooltip_id;
+};
+
+constexpr Section kSections[] = {
+    {SettingsDialogView::Tab::Appearance, "settings.tab.appearance", "settings-tab-appearance",
+     "tooltip-settings-tab-appearance"},
+    {SettingsDialogView::Tab::AiProviders, "settings.tab.ai-providers", "settings-tab-ai-providers",
+     "tooltip-settings-tab-ai"},
+    {SettingsDialogView::Tab::Translate, "settings.tab.translate", "settings-tab-translate",
+     "tooltip-settings-tab-translate"},
+};
+
 Element section_header(std::string_view heading, std::string_view current) {
     return row({text(heading).semibold(), spacer(), tag(current)});
 }
@@ -101,7 +117,10 @@ void SettingsDialogView::open_on(Tab tab, SettingsChoices choices) {
         key_input(row.variable)->set_placeholder(ProviderKeysState::placeholder(row.source));
     }
     open();
-    focus_first_field();
+    // On the open section's tab, where the arrows of a screen reader's tab list start, and Tab leads into the page.
+    const auto section = std::ranges::find(kSections, tab, &Section::tab);
+    if (!focus_element(section->id))
+        focus_first_field();
 }
 
 void SettingsDialogView::set_choices(SettingsChoices choices) {
@@ -114,19 +133,11 @@ TextInput* SettingsDialogView::key_input(std::string_view variable) {
 }
 
 Element SettingsDialogView::tab_bar() {
-    const struct {
-        Tab tab;
-        std::string_view id;
-        std::string_view label_id;
-        std::string_view tooltip_id;
-    } tabs[] = {
-        {Tab::Appearance, "settings.tab.appearance", "settings-tab-appearance", "tooltip-settings-tab-appearance"},
-        {Tab::AiProviders, "settings.tab.ai-providers", "settings-tab-ai-providers", "tooltip-settings-tab-ai"},
-        {Tab::Translate, "settings.tab.translate", "settings-tab-translate", "tooltip-settings-tab-translate"},
-    };
     Elements segments;
-    for (const auto& tab : tabs) {
+    for (const auto& tab : kSections) {
+        // Each section is a page of the dialog, which a screen reader calls a tab, not one of a group of options.
         segments.push_back(segment(t(tab.label_id), tab_ == tab.tab)
+                               .checked(tab_ == tab.tab, Choice::Tab)
                                .id(std::string(tab.id))
                                .tooltip(t(tab.tooltip_id))
                                .on_click([this, chosen = tab.tab] {
@@ -164,6 +175,8 @@ Element SettingsDialogView::appearance_tab() {
                 .id(fmt::format("settings.appearance.palette.{}", kPaletteRows[i].slug),
                     fmt::format("palette-opt-{}", i))
                 .label(name)
+                .checked(selected, Choice::Radio)
+                .focusable()
                 .tooltip(tf("tooltip-settings-palette", {{"palette", name}}))
                 .on_click([this, chosen = info.palette] { report(settings_event::PaletteChosen{chosen}); }));
     }
