@@ -6,8 +6,8 @@
     accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
     accessible_tree.py PID --list NAME       waits until an element called NAME shows, then prints the role and name of
                                              every showing interactive or focusable element, as "ROLE|NAME" lines
-    accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (with the role ROLE,
-        such as "push button") can be seen and stays in place, then prints its centre on the screen as "X Y"
+    accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
+        "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
 The check prints one line for every interactive or focusable element, and every dialog, that lacks a role or a name,
 for every one named as another of its role is, and for every one whose states lack what its role needs, with
@@ -77,6 +77,14 @@ def inside(point, box):
     return x <= point[0] < x + width and y <= point[1] < y + height
 
 
+def called(element, name):
+    """Whether the element is called `name`; a name that ends in "*" is the start of one, for a row whose name goes on
+    with what it shows."""
+    if name.endswith("*"):
+        return (element.name or "").startswith(name[:-1])
+    return element.name == name
+
+
 def visible_centre(app, name, role):
     """The centre of the element, when nothing around it cuts it off (a list holds rows that are scrolled away)."""
 
@@ -85,7 +93,7 @@ def visible_centre(app, name, role):
             if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
                 continue
             box = extents(child)
-            if child.name == name and (not role or child.getRoleName() == role):
+            if called(child, name) and (not role or child.getRoleName() == role):
                 centre = (box[0] + box[2] // 2, box[1] + box[3] // 2)
                 if child.getState().contains(pyatspi.STATE_ENABLED) and all(inside(centre, b) for b in around):
                     return centre

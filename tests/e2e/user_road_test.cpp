@@ -121,9 +121,9 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     const Path source = project / "locales/en-US/gm-addons.mf2";
     const std::string before = read_file(source).value_or("");
     ASSERT_THAT(before, testing::StartsWith("Edit = Edit\n"));
-    desktop.click_on(*program, "Edit locales/en-US/gm-addons.mf2:1", "push button");
+    desktop.click_on(*program, "Edit, Edit: *", "push button");
     ASSERT_TRUE(shows(*program, "locales/en-US/gm-addons.mf2"));
-    desktop.click_on(*program, "Source message editor", "text");
+    desktop.click_on(*program, "Source message editor: locales/en-US/gm-addons.mf2", "text");
     desktop.press(window, "ctrl+Home");
     desktop.press(window, "End");
     desktop.type(window, " script");
@@ -150,7 +150,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     // The search finds the translation and opens its file.
     desktop.press(window, "ctrl+k");
     desktop.type(window, "Modifier");
-    desktop.click_on(*program, "Edit fr Modifier le script", "push button");
+    desktop.click_on(*program, "Edit (fr) Modifier le script", "list item");
     EXPECT_TRUE(shows(*program, "locales/fr/gm-addons.mf2"));
 
     desktop.press(window, "ctrl+q");
@@ -163,7 +163,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     EXPECT_TRUE(shows(*program, "locales/fr/gm-addons.mf2"));
     desktop.press(again, "ctrl+k");
     desktop.type(again, "Modifier");
-    EXPECT_TRUE(shows(*program, "Edit fr Modifier le script"));
+    EXPECT_TRUE(shows(*program, "Edit (fr) Modifier le script"));
     EXPECT_EQ(read_file(french).value_or("").substr(0, 26), "Edit = Modifier le script\n");
 }
 
