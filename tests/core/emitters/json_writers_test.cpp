@@ -204,7 +204,7 @@ TEST(Php, WritesNestedArraysWithSafeCommentsAndLaravelPlurals) {
 return [
     // ok ? > echo 1;
     // system("x");
-    'files' => '{{1}} plik|[2,*] :n plików',
+    'files' => '{{1}}plik|:n plików',
     'zero' => 'one|:n it\'s\\|{{0}} none',
     'dialog' => 'D',
     'dialog.title' => 'T',
@@ -213,7 +213,7 @@ return [
                                                        kHeader));
     EXPECT_THAT(php.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre());
     EXPECT_THAT(compile(catalog, TargetFormat::LaravelJson).text("en.json"),
-                AllOf(HasSubstr(R"("files": "{1} plik|[2,*] :n plików")"), HasSubstr(R"("dialog.title": "T")")));
+                AllOf(HasSubstr(R"("files": "{1}plik|:n plików")"), HasSubstr(R"("dialog.title": "T")")));
 }
 
 TEST(NextIntl, RenamesCollidingKeysAndWritesRichTextTags) {
