@@ -73,9 +73,9 @@ TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
     const std::pair<std::string, std::string> forms_of_0_1_2_5_21[] = {
         {"lv", "zero one other other one"},      {"ga", "other one two other other"},
         {"tr", "other other other other other"}, {"ru", "many one few many one"},
-        {"cy", "zero one few few other"},        {"mk", "other one other other one"},
+        {"cy", "zero one other other other"},    {"mk", "other one other other one"},
         {"cs", "other one few other other"},     {"ar", "zero one two few many"},
-        {"km", "other one other other other"},
+        {"km", "other other other other other"},
     };
     for (const auto& [code, expected] : forms_of_0_1_2_5_21) {
         std::vector<std::string> forms;

@@ -14,6 +14,11 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kOther[] = {"other"};
+constexpr std::string_view kOne[] = {"one"};
+constexpr std::string_view kOneOne[] = {"one", "one"};
+constexpr std::string_view kOtherOther[] = {"other", "other"};
+constexpr std::string_view kOtherOtherOther[] = {"other", "other", "other"};
+constexpr std::string_view kWelsh[] = {"zero", "one", "other", "many", "other"};
 constexpr std::string_view kOneOther[] = {"one", "other"};
 constexpr std::string_view kOneOtherOther[] = {"one", "other", "other"};
 constexpr std::string_view kOneOtherZero[] = {"one", "other", "zero"};
@@ -22,26 +27,32 @@ constexpr std::string_view kOneFewOther[] = {"one", "few", "other"};
 constexpr std::string_view kOneFewMany[] = {"one", "few", "many"};
 constexpr std::string_view kOneTwoFewOther[] = {"one", "two", "few", "other"};
 constexpr std::string_view kOneFewManyOther[] = {"one", "few", "many", "other"};
-constexpr std::string_view kAllButTwo[] = {"zero", "one", "few", "many", "other"};
 constexpr std::string_view kAll[] = {"zero", "one", "two", "few", "many", "other"};
 
-/// The language subtags that Qt's rules know, each followed by a blank, and the categories of their forms in Qt's
-/// order. Qt's rules are older than CLDR's, so its forms differ from the categories here and there.
+/// The language subtags whose forms Qt's rules number, each followed by a blank, and the category that each form
+/// shows: of the counts that Qt gives the form, the one most of them have in CLDR. Qt gives a language it does not
+/// know one form, as it does to Chinese or Japanese.
 struct QtRow {
     std::string_view languages;
     PluralSlots slots;
 };
 
 constexpr QtRow kQtRows[] = {
-    {"bo dz id ja jv ko ms my th vi yo zh hu tr fa ", kOther},
-    {"mk ", kOneOtherOther},
-    {"be ru uk bs hr sr pl ", kOneFewMany},
-    {"cs sk lt mo ro ", kOneFewOther},
+    {"af am as az bg bn ca da de el en eo es et eu fi fo fr fur fy gl gu ha he hi hy ia is it iw ji ka kk kl kn ks ku "
+     "kw ky lb ln mg ml mn mr nb ne nl nn no or pa ps pt rm sd si sn so sq sv sw ta te ti tk ug ur uz xh yi zu ",
+     kOneOther},
+    {"br km lo qu rn rw tg to wo ", kOtherOther},
+    {"mi sa ", kOtherOtherOther},
+    {"ceb ", kOne},
+    {"fil tl ", kOneOne},
+    {"bs cs hr lt mo ro sh sk sr ", kOneFewOther},
+    {"be pl ru uk ", kOneFewMany},
+    {"ga gv se ", kOneTwoOther},
+    {"gd sl ", kOneTwoFewOther},
     {"lv ", kOneOtherZero},
-    {"sl gd ", kOneTwoFewOther},
+    {"mk ", kOneOtherOther},
     {"mt ", kOneFewManyOther},
-    {"ga ", kOneTwoOther},
-    {"cy ", kAllButTwo},
+    {"cy ", kWelsh},
     {"ar ", kAll},
 };
 
@@ -52,7 +63,7 @@ PluralSlots qt_slots_of(std::string_view language) {
                 return row.slots;
         }
     }
-    return kOneOther;
+    return kOther;
 }
 
 /// The C text of one relation over `n`, as gettext's expressions write it.
