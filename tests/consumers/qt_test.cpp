@@ -3,6 +3,7 @@
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 
 #include <QTranslator>
@@ -60,6 +61,17 @@ TEST(Lrelease, CompilesTheAwkwardProjectInBothModes) {
     EXPECT_EQ(by_text.translate("de", "messages", "It's \"quoted\" & <b>bold</b>"), "Das ist „zitiert“ & <b>fett</b>");
     EXPECT_EQ(by_text.translate("pl", "messages", "%n files, 100% done", 2), "%n pliki");
     EXPECT_EQ(by_text.translate("es_419", "messages", "Continue"), "Continuar");
+}
+
+TEST(Lrelease, ArgumentsBeforeDigitsStayTheirOwn) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    const ProjectCatalog catalog = mf2_catalog("m = {$a}100, {$b}9 and {$b}\n");
+    const Released released(catalog, TargetFormat::QtTsId);
+    const QString text = QString::fromStdString(released.translate("en", nullptr, "m"));
+    EXPECT_EQ(text.arg("A").arg("B").toStdString(), "A100, B9 and B");
+    // arg() of several arguments reads every digit, which the build says.
+    EXPECT_THAT(compile(catalog, TargetFormat::QtTsId).warnings(WarningCode::LiteralSyntax),
+                testing::ElementsAre(HasSubstr("a digit after an argument in 'm'")));
 }
 
 TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {

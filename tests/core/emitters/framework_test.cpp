@@ -351,6 +351,19 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     }
 }
 
+TEST(PluralBranches, AnEmptyFormIsWarnedOfWhereTheConsumerDropsTheMessage) {
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", "m = .input {$n :number} .match $n one {{}} * {{{$n} files}}\n"
+                                              "full = .input {$n :number} .match $n one {{one}} * {{{$n} files}}\n"}});
+    for (const TargetFormat format : {TargetFormat::GettextPo, TargetFormat::QtTsId}) {
+        const std::vector<std::string> warnings = compile(catalog, format).warnings(WarningCode::LiteralSyntax, "en");
+        ASSERT_EQ(warnings.size(), 1u) << format_info(format).name;
+        EXPECT_THAT(warnings[0], testing::HasSubstr("empty plural form in 'm'"));
+    }
+    // A format that keeps an empty form as such says nothing.
+    EXPECT_THAT(compile(catalog, TargetFormat::I18next).warnings(WarningCode::LiteralSyntax), testing::IsEmpty());
+}
+
 TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {
     // Polish counts 2 to 4 as few and 5 to 21 as many, which only `*` names; Arabic's 0 is both an exact number and
     // the category zero, which keeps its form wherever a format has no exact numbers.
