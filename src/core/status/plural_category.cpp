@@ -23,6 +23,8 @@ constexpr std::array<std::string_view, 6> kAllCategories{"zero", "one", "two", "
 struct LocaleRules {
     icu::Locale id;
     std::unique_ptr<const icu::PluralRules> rules;
+    /// The rules of ordinal numbers, "1st" and "2nd".
+    std::unique_ptr<const icu::PluralRules> ordinal;
     /// Those of `kAllCategories` that the rules name.
     std::vector<std::string_view> categories;
 };
@@ -54,6 +56,8 @@ const LocaleRules& rules_for(const LanguageId& locale) {
         }
         slot->second.id = icu::Locale::createFromName(name.c_str());
         slot->second.rules.reset(icu::PluralRules::forLocale(slot->second.id, status));
+        UErrorCode ordinal_status = U_ZERO_ERROR;
+        slot->second.ordinal.reset(icu::PluralRules::forLocale(slot->second.id, UPLURAL_TYPE_ORDINAL, ordinal_status));
         slot->second.categories = categories_of(slot->second.rules.get());
     }
     return slot->second;
@@ -81,14 +85,15 @@ std::string_view plural_category(const LanguageId& locale, double number) {
 }
 
 std::optional<std::string_view> plural_category_for(const LanguageId& locale, std::string_view value,
-                                                    int minimum_fraction_digits) {
+                                                    int minimum_fraction_digits, PluralType type) {
     value = trim(value);
     const auto number = parse_number<double>(value);
     if (!number)
         return std::nullopt;
     const LocaleRules& found = rules_for(locale);
-    if (!found.rules || !std::isfinite(*number))
-        return plural_category(locale, *number);
+    const icu::PluralRules* rules = type == PluralType::Ordinal ? found.ordinal.get() : found.rules.get();
+    if (!rules || !std::isfinite(*number))
+        return type == PluralType::Ordinal ? "other" : plural_category(locale, *number);
     if (value.starts_with('+'))
         value.remove_prefix(1);
     // ICU reads the operands of an integer beyond 64 bits from its leading digits. The rules take remainders of
@@ -111,9 +116,9 @@ std::optional<std::string_view> plural_category_for(const LanguageId& locale, st
             .precision(icu::number::Precision::minFraction(std::max(written, minimum_fraction_digits)))
             .formatDecimal(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())), status);
     std::string keyword;
-    const icu::UnicodeString selected = found.rules->select(formatted, status);
+    const icu::UnicodeString selected = rules->select(formatted, status);
     if (U_FAILURE(status))
-        return plural_category(locale, *number);
+        return type == PluralType::Ordinal ? "other" : plural_category(locale, *number);
     selected.toUTF8String(keyword);
     const auto category = std::ranges::find(kAllCategories, keyword);
     return category != kAllCategories.end() ? *category : "other";

@@ -20,10 +20,13 @@ std::span<const std::string_view> plural_categories(const LanguageId& locale);
 /// ICU's rules of the locale as text, such as "one: i in 1..1 and v in 0..0; other: "; empty without rules.
 std::string plural_rules_text(const LanguageId& locale);
 
+enum class PluralType { Cardinal, Ordinal };
+
 /// The category of the number that `value` spells, whitespace aside, as it is shown: with the fraction digits it is
 /// written with, at least `minimum_fraction_digits`, and every digit of an integer beyond a double's precision. None
-/// when it spells no number.
+/// when it spells no number. Ordinals ("1st", "2nd") have rules of their own.
 std::optional<std::string_view> plural_category_for(const LanguageId& locale, std::string_view value,
-                                                    int minimum_fraction_digits = 0);
+                                                    int minimum_fraction_digits = 0,
+                                                    PluralType type = PluralType::Cardinal);
 
 } // namespace tarvelin

@@ -31,6 +31,7 @@ struct Selection {
     bool counts = true;
     bool by_text = false;
     int minimum_fraction_digits = 0;
+    PluralType type = PluralType::Cardinal;
 };
 
 std::optional<std::string_view> literal_option(const FunctionCall& call, std::string_view name) {
@@ -53,8 +54,11 @@ Selection selection_of(const InlineExpr& selector) {
         return {.counts = false, .by_text = true};
     Selection selection;
     // "exact" chooses by the value alone, never by its category.
-    if (literal_option(*call, "select") == "exact")
+    const auto select = literal_option(*call, "select");
+    if (select == "exact")
         selection.counts = false;
+    else if (select == "ordinal")
+        selection.type = PluralType::Ordinal;
     if (const auto digits = literal_option(*call, "minimumFractionDigits"))
         selection.minimum_fraction_digits = std::clamp(parse_number<int>(*digits).value_or(0), 0, 20);
     return selection;
@@ -208,9 +212,10 @@ private:
         for (const InlineExpr& selector : selectors) {
             std::string text = eval_inline(selector);
             const Selection selection = selection_of(selector);
-            const auto category = selection.counts
-                                      ? plural_category_for(resource_.locale, text, selection.minimum_fraction_digits)
-                                      : std::nullopt;
+            const auto category =
+                selection.counts
+                    ? plural_category_for(resource_.locale, text, selection.minimum_fraction_digits, selection.type)
+                    : std::nullopt;
             selected.push_back({std::move(text), category, selectors.size() == 1, selection.by_text});
         }
         return eval_pattern(choose_variant(variants, selected, resource_.format).value);

@@ -78,7 +78,7 @@ TEST(Preview, ChoosesByTheLocalesPluralRules) {
 }
 
 TEST(Preview, ChoosesByTheNumberAsShownAndByTextOrValueWhereTheFunctionSaysSo) {
-    const std::string counted = " one {{one}} few {{few}} many {{many}} * {{other}}\n";
+    const std::string counted = " one {{one}} two {{two}} few {{few}} many {{many}} * {{other}}\n";
     const struct {
         const char* locale;
         const char* selector;
@@ -95,6 +95,8 @@ TEST(Preview, ChoosesByTheNumberAsShownAndByTextOrValueWhereTheFunctionSaysSo) {
         {"fr", ":number", "1000000", "many"},
         {"fr", ":number", "1e6", "many"},
         {"en", ":number select=exact", "1", "other"},
+        {"en", ":number select=ordinal", "2", "two"},
+        {"en", ":number select=ordinal", "23", "few"},
         {"en", ":string", "1", "other"},
     };
     for (const auto& [locale, selector, value, expected] : cases) {
