@@ -74,6 +74,15 @@ TEST(Lrelease, ArgumentsBeforeDigitsStayTheirOwn) {
                 testing::ElementsAre(HasSubstr("a digit after an argument in 'm'")));
 }
 
+TEST(Lrelease, ControlCharactersAndIsolatesReachTheApp) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    const std::string text = "a\u0001b\u001Fc\u007Fd\u0085e\u2067f\u2069 & <g>";
+    const ProjectCatalog catalog = mf2_catalog("m = " + text + "\n");
+    const Released released(catalog, TargetFormat::QtTsId);
+    EXPECT_EQ(released.translate("en", nullptr, "m"), text);
+    EXPECT_TRUE(compile(catalog, TargetFormat::QtTsId).diagnostics.empty());
+}
+
 TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
     REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
     std::vector<LocaleText> sources;

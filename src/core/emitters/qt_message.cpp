@@ -65,7 +65,8 @@ public:
             const std::size_t position = argument_index(numbered_, placeholder.variable) + 1;
             return position < 10 ? fmt::format("%{}{}", position, kAfterDigit) : fmt::format("%{}", position);
         };
-        return xml_safe(keep_arguments_apart(render_flat_pattern(pattern, context, render), context), context);
+        return xml_safe(keep_arguments_apart(render_flat_pattern(pattern, context, render), context), context,
+                        Controls::Kept);
     }
 
     std::string render_singular_entry(const EntryContext& context) const {
