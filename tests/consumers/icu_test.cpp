@@ -1,7 +1,8 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "core/emitters/plural_forms.h"
-#include "core/model/locales.h"
+#include "core/model/language_id.h"
+#include "core/status/plural_category.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
@@ -9,6 +10,10 @@
 
 #include <unicode/msgfmt.h>
 #include <unicode/plurrule.h>
+#include <unicode/strenum.h>
+
+#include <cmath>
+#include <set>
 
 namespace tarvelin::test {
 namespace {
@@ -64,28 +69,62 @@ TEST(Icu, FormatsTheAwkwardProject) {
 
 TEST(Gettext, EveryLanguagesFormulaPicksTheCategoryThatIcuDoes) {
     REQUIRE_TOOL("python3");
-    std::string formulas;
-    for (const SupportedLocale& locale : supported_locales())
-        formulas += fmt::format("{}\n", plural_forms(must(parse_langid(locale.tag))).gettext_formula);
-    const std::string output =
-        output_of({"python3", "-c",
-                   "import gettext, sys\n"
-                   "for f in sys.stdin: print(''.join(str(i) for i in map(gettext.c2py(f.strip()), range(1200))))"},
-                  {.input = formulas});
+    // One locale for each set of rules that ICU has, each asked for every whole number that tells the classes of its
+    // rules apart: 0 to 1200, the millions and their neighbours, and each category's samples.
+    struct Asked {
+        std::string tag;
+        std::unique_ptr<icu::PluralRules> rules;
+        std::vector<std::uint64_t> counts;
+    };
+    std::vector<Asked> asked;
+    std::set<std::string> rule_sets;
+    int32_t available = 0;
+    const icu::Locale* locales = icu::Locale::getAvailableLocales(available);
+    for (int32_t i = 0; i < available; ++i) {
+        const auto id = parse_langid(locales[i].getName());
+        if (!id || !rule_sets.insert(plural_rules_text(*id)).second)
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        Asked locale{id->tag(), std::unique_ptr<icu::PluralRules>(icu::PluralRules::forLocale(locales[i], status)), {}};
+        for (std::uint64_t n = 0; n <= 1200; ++n)
+            locale.counts.push_back(n);
+        for (const std::uint64_t n : {999'999, 1'000'000, 1'000'001, 2'000'000, 10'000'000, 100'100'000})
+            locale.counts.push_back(n);
+        const std::unique_ptr<icu::StringEnumeration> keywords(locale.rules->getKeywords(status));
+        while (const icu::UnicodeString* keyword = keywords->snext(status)) {
+            double samples[64];
+            for (int32_t k = 0, found = locale.rules->getSamples(*keyword, samples, 64, status); k < found; ++k) {
+                if (samples[k] == std::floor(samples[k]) && samples[k] >= 0 && samples[k] < 1e15)
+                    locale.counts.push_back(static_cast<std::uint64_t>(samples[k]));
+            }
+        }
+        asked.push_back(std::move(locale));
+    }
+    std::string requests;
+    for (const Asked& locale : asked)
+        requests += fmt::format("{}\t{}\n", plural_forms(must(parse_langid(locale.tag))).gettext_formula,
+                                fmt::join(locale.counts, ","));
+    const std::string output = output_of({"python3", "-c",
+                                          "import gettext, sys\n"
+                                          "for line in sys.stdin:\n"
+                                          "    formula, counts = line.rstrip('\\n').split('\\t')\n"
+                                          "    pick = gettext.c2py(formula)\n"
+                                          "    print(','.join(str(pick(int(n))) for n in counts.split(',')))"},
+                                         {.input = requests});
 
     const std::vector<std::string_view> picks = split_lines(output);
-    ASSERT_EQ(picks.size(), supported_locales().size());
+    ASSERT_EQ(picks.size(), asked.size());
     for (std::size_t i = 0; i < picks.size(); ++i) {
-        const std::string tag(supported_locales()[i].tag);
-        if (tag == "rw" || tag == "tg")
-            continue; // ICU has no rules for these.
-        const PluralSlots slots = plural_forms(must(parse_langid(tag))).gettext_slots;
-        UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(tag.c_str(), status));
-        int n = 0;
-        const auto wrong =
-            std::ranges::find_if(picks[i], [&](char slot) { return slots[slot - '0'] != to_utf8(rules->select(n++)); });
-        EXPECT_EQ(wrong, picks[i].end()) << tag << " for " << n - 1;
+        const PluralForms& forms = plural_forms(must(parse_langid(asked[i].tag)));
+        const std::vector<std::string_view> chosen = split(picks[i], ',');
+        ASSERT_EQ(chosen.size(), asked[i].counts.size());
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            const std::uint64_t n = asked[i].counts[k];
+            const std::size_t slot = parse_number<std::size_t>(chosen[k]).value();
+            ASSERT_LT(slot, forms.gettext_slots.size()) << asked[i].tag << " for " << n;
+            EXPECT_EQ(forms.gettext_slots[slot], to_utf8(asked[i].rules->select(static_cast<double>(n))))
+                << asked[i].tag << " for " << n << ": " << forms.gettext_formula;
+        }
     }
 }
 

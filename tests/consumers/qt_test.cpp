@@ -3,6 +3,7 @@
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 
 #include <QTranslator>
@@ -62,6 +63,26 @@ TEST(Lrelease, CompilesTheAwkwardProjectInBothModes) {
     EXPECT_EQ(by_text.translate("es_419", "messages", "Continue"), "Continuar");
 }
 
+TEST(Lrelease, ArgumentsBeforeDigitsStayTheirOwn) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    const ProjectCatalog catalog = mf2_catalog("m = {$a}100, {$b}9 and {$b}\n");
+    const Released released(catalog, TargetFormat::QtTsId);
+    const QString text = QString::fromStdString(released.translate("en", nullptr, "m"));
+    EXPECT_EQ(text.arg("A").arg("B").toStdString(), "A100, B9 and B");
+    // arg() of several arguments reads every digit, which the build says.
+    EXPECT_THAT(compile(catalog, TargetFormat::QtTsId).warnings(WarningCode::LiteralSyntax),
+                testing::ElementsAre(HasSubstr("a digit after an argument in 'm'")));
+}
+
+TEST(Lrelease, ControlCharactersAndIsolatesReachTheApp) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    const std::string text = "a\u0001b\u001Fc\u007Fd\u0085e\u2067f\u2069 & <g>";
+    const ProjectCatalog catalog = mf2_catalog("m = " + text + "\n");
+    const Released released(catalog, TargetFormat::QtTsId);
+    EXPECT_EQ(released.translate("en", nullptr, "m"), text);
+    EXPECT_TRUE(compile(catalog, TargetFormat::QtTsId).diagnostics.empty());
+}
+
 TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
     REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
     std::vector<LocaleText> sources;
@@ -73,9 +94,9 @@ TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
     const std::pair<std::string, std::string> forms_of_0_1_2_5_21[] = {
         {"lv", "zero one other other one"},      {"ga", "other one two other other"},
         {"tr", "other other other other other"}, {"ru", "many one few many one"},
-        {"cy", "zero one few few other"},        {"mk", "other one other other one"},
+        {"cy", "zero one other other other"},    {"mk", "other one other other one"},
         {"cs", "other one few other other"},     {"ar", "zero one two few many"},
-        {"km", "other one other other other"},
+        {"km", "other other other other other"},
     };
     for (const auto& [code, expected] : forms_of_0_1_2_5_21) {
         std::vector<std::string> forms;

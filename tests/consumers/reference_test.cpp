@@ -13,10 +13,16 @@
 #include <fmt/format.h>
 #include <unicode/msgfmt.h>
 
+#include <unicode/plurrule.h>
+#include <unicode/strenum.h>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tarvelin::test {
 namespace {
@@ -112,8 +118,63 @@ gender = { $g ->
 }
 )";
 
-constexpr const char* kLocales[] = {"en", "de", "pl", "ar", "ja"};
 constexpr const char* kGenders[] = {"female", "other", "male"};
+
+/// Tags whose rules or names differ from their language's in some consumer's table, besides one locale for each set
+/// of plural rules that ICU has.
+constexpr const char* kNamedLocales[] = {"en",     "de",         "pl",      "ar", "ja", "pt-BR", "pt-PT",
+                                         "es-419", "zh-Hant-TW", "sr-Latn", "he", "cy", "gd",    "br",
+                                         "kw",     "lv",         "fr",      "es", "it"};
+
+const std::vector<std::string>& oracle_locales() {
+    static const std::vector<std::string> kLocales = [] {
+        std::vector<std::string> tags(std::begin(kNamedLocales), std::end(kNamedLocales));
+        std::set<std::string> rule_sets;
+        for (const std::string& tag : tags)
+            rule_sets.insert(plural_rules_text(must(parse_langid(tag))));
+        int32_t count = 0;
+        const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto id = parse_langid(available[i].getName());
+            if (id && rule_sets.insert(plural_rules_text(*id)).second)
+                tags.push_back(id->tag());
+        }
+        return tags;
+    }();
+    return kLocales;
+}
+
+/// A sample of CLDR's, or a count of our own, as a number's text: whole numbers without a point.
+std::string number_text(double number) {
+    return number == std::floor(number) && std::abs(number) < 1e15 ? fmt::format("{:.0f}", number)
+                                                                   : fmt::format("{}", number);
+}
+
+/// The counts asked in a locale: 0 to 200, a million and two, a negative, fractions as written, an integer beyond a
+/// double's precision, and CLDR's samples of every category of the locale.
+std::vector<std::string> counts_of(const std::string& locale) {
+    std::vector<std::string> counts;
+    for (int n = 0; n <= 200; ++n)
+        counts.push_back(std::to_string(n));
+    for (const char* more : {"1000000", "2000000", "-1", "-2", "1.0", "1.5", "2.50", "123456789012345678901"})
+        counts.emplace_back(more);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale::forLanguageTag(locale, status), status));
+    if (!rules)
+        return counts;
+    const std::unique_ptr<icu::StringEnumeration> keywords(rules->getKeywords(status));
+    while (const icu::UnicodeString* keyword = keywords ? keywords->snext(status) : nullptr) {
+        double samples[64];
+        const int32_t found = rules->getSamples(*keyword, samples, 64, status);
+        for (int32_t i = 0; i < found; ++i) {
+            std::string text = number_text(samples[i]);
+            if (std::ranges::find(counts, text) == counts.end())
+                counts.push_back(std::move(text));
+        }
+    }
+    return counts;
+}
 
 /// What a message holds that a format may reduce, as the columns of the table in docs/formats.md.
 enum class Trait { Categories, ExactNumbers, StringSelects, MultiSelector, Markup };
@@ -145,7 +206,10 @@ struct Query {
     std::optional<std::string> count;
     std::optional<std::string> gender;
 
-    bool fractional() const { return count && count->find('.') != std::string::npos; }
+    bool fractional() const { return count && count->find_first_of(".e") != std::string::npos; }
+    bool negative() const { return count && count->starts_with('-'); }
+    /// Beyond the integers that a double or a 32-bit count holds.
+    bool huge() const { return count && count->size() > 10 && !fractional(); }
     Trait trait() const {
         const bool exact = count && std::ranges::find(message->exact_counts, *count) != message->exact_counts.end();
         return message->trait == Trait::ExactNumbers && !exact ? Trait::Categories : message->trait;
@@ -156,12 +220,9 @@ struct Query {
 };
 
 std::vector<Query> all_queries(SourceFormat syntax) {
-    std::vector<std::string> counts;
-    for (int n = 0; n <= 120; ++n)
-        counts.push_back(std::to_string(n));
-    counts.emplace_back("1.5");
     std::vector<Query> queries;
-    for (const char* locale : kLocales) {
+    for (const std::string& locale : oracle_locales()) {
+        const std::vector<std::string> counts = counts_of(locale);
         for (const Message& message : kMessageTable) {
             if (syntax == SourceFormat::Fluent &&
                 (message.trait == Trait::MultiSelector || message.trait == Trait::Markup))
@@ -183,7 +244,7 @@ std::vector<Query> all_queries(SourceFormat syntax) {
 
 ProjectCatalog reference_catalog(SourceFormat syntax) {
     std::vector<LocaleText> sources;
-    for (const char* locale : kLocales)
+    for (const std::string& locale : oracle_locales())
         sources.push_back({locale, syntax == SourceFormat::Fluent ? kFluentMessages : kMessages});
     return catalog_of(syntax, sources);
 }
@@ -230,11 +291,13 @@ using Answer = std::function<std::vector<std::string>(const Path& folder, const 
 struct Consumer {
     std::string name;
     TargetConfig target;
-    /// Whether it takes a count that is not whole.
+    /// Whether it takes a count that is not whole, and then a negative one too.
     bool takes_fractions;
     /// Whether it is here to run.
     std::function<bool()> available;
     Answer answer;
+    /// Whether it takes an integer beyond a double's precision as it is.
+    bool takes_huge = false;
 };
 
 Answer program(std::vector<std::string> command, std::function<std::string(const Query&)> request = standard_request) {
@@ -274,7 +337,8 @@ std::string format_icu(std::string_view pattern, const Query& query) {
     std::vector<icu::Formattable> values;
     if (query.count) {
         names.emplace_back("n");
-        values.emplace_back(std::stod(*query.count));
+        UErrorCode parsed = U_ZERO_ERROR;
+        values.emplace_back(icu::StringPiece(*query.count), parsed);
     }
     if (query.gender) {
         names.emplace_back("g");
@@ -298,6 +362,17 @@ std::vector<std::string> icu4c(const Path& folder, const std::vector<Query>& que
         answers.push_back(format_icu(json_string(file->second, query.message->key).value_or(""), query));
     }
     return answers;
+}
+
+/// The qualifier of a locale's resources as aapt2 prints it: "pt-rBR", "es-r419", or "b+sr+Latn" for a script.
+std::string android_qualifier(const std::string& tag) {
+    const LanguageId locale = must(parse_langid(tag));
+    if (locale.script().empty())
+        return locale.language() + (locale.region().empty() ? "" : "-r" + locale.region());
+    std::string qualifier = "b+" + locale.language();
+    for (const std::string& subtag : {locale.script(), locale.region()})
+        qualifier += subtag.empty() ? "" : "+" + subtag;
+    return qualifier;
 }
 
 /// What an Android app shows, from the resources that aapt2 compiled and linked: a string as ICU formats it, since
@@ -334,7 +409,9 @@ std::vector<std::string> android(const Path& folder, const std::vector<Query>& q
         const std::string key = query.message->key;
         const bool plural = resources.contains("plurals/" + key);
         const auto& configs = resources[(plural ? "plurals/" : "string/") + key];
-        const auto config = configs.contains(query.locale) ? configs.find(query.locale) : configs.find("");
+        auto config = configs.find(android_qualifier(query.locale));
+        if (config == configs.end())
+            config = configs.find("");
         if (config == configs.end()) {
             answers.emplace_back("(missing)");
         } else if (!plural) {
@@ -351,10 +428,30 @@ std::vector<std::string> android(const Path& folder, const std::vector<Query>& q
 
 const Path kLrelease = "/usr/lib/qt6/bin/lrelease";
 
+/// A tag as Qt's and Laravel's file names and tables write it, "pt_BR".
+std::string underscored(std::string tag) {
+    std::ranges::replace(tag, '-', '_');
+    return tag;
+}
+
+/// Laravel's own translator, which reads the files and picks a form by Laravel's plural index and intervals.
+Answer laravel(std::string_view format) {
+    return program({"php", "-d", "include_path=/usr/share/php", source_root() / "tests/consumers/laravel_lookup.php",
+                    std::string(format)},
+                   [](const Query& query) {
+                       return fmt::format(R"(["{}", "{}", {}, {}])", underscored(query.locale), query.message->key,
+                                          json_values(query), query.count.value_or("null"));
+                   });
+}
+
+bool has_laravel() {
+    return has_tool("php") && path_exists("/usr/share/php/Illuminate/Translation/MessageSelector.php");
+}
+
 std::vector<std::string> qt(const Path& folder, const std::vector<Query>& queries) {
     std::vector<std::string> command = {kLrelease, "-idbased"};
-    for (const char* locale : kLocales)
-        command.push_back(fmt::format("{}.ts", locale));
+    for (const std::string& locale : oracle_locales())
+        command.push_back(underscored(locale) + ".ts");
     output_of(command, {.folder = folder});
     std::map<std::string, std::unique_ptr<QTranslator>> translators;
     std::vector<std::string> answers;
@@ -362,7 +459,7 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
         auto& translator = translators[query.locale];
         if (!translator) {
             translator = std::make_unique<QTranslator>();
-            EXPECT_TRUE(translator->load(QString::fromStdString(folder / (query.locale + ".qm"))));
+            EXPECT_TRUE(translator->load(QString::fromStdString(folder / (underscored(query.locale) + ".qm"))));
         }
         const int count = query.count ? std::stoi(*query.count) : -1;
         answers.push_back(translator->translate(nullptr, query.message->key, nullptr, count).toStdString());
@@ -371,7 +468,7 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
 }
 
 std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& queries) {
-    for (const char* locale : kLocales)
+    for (const std::string& locale : oracle_locales())
         output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", locale), fmt::format("{}.po", locale)},
                   {.folder = folder});
     return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
@@ -396,7 +493,7 @@ std::vector<Consumer> consumers() {
          program(web("react_intl_json"))},
         {"intl-messageformat", target_of(TargetFormat::FlutterArb), true, has_web_libraries,
          program(web("flutter_arb"))},
-        {"ICU4C", target_of(TargetFormat::IcuV1), true, always, icu4c},
+        {"ICU4C", target_of(TargetFormat::IcuV1), true, always, icu4c, true},
         {"go-i18n", target_of(TargetFormat::GoI18nJson), true,
          [] { return has_tool("go") && path_exists(kGoLibraries); },
          program({"env", "GOPATH=/usr/share/gocode", "GO111MODULE=off", "go", "run",
@@ -404,8 +501,10 @@ std::vector<Consumer> consumers() {
         {"Ruby I18n", target_of(TargetFormat::RubyI18n), true, tool("ruby"),
          program({"ruby", source_root() / "tests/consumers/ruby_lookup.rb"})},
         {"Python gettext", target_of(TargetFormat::GettextPo), false,
-         [] { return has_tool("msgfmt") && has_tool("python3"); }, gettext},
+         [] { return has_tool("msgfmt") && has_tool("python3"); }, gettext, true},
         {"QTranslator", target_of(TargetFormat::QtTsId), false, [] { return path_exists(kLrelease); }, qt},
+        {"Laravel", target_of(TargetFormat::LaravelJson), false, has_laravel, laravel("laravel_json")},
+        {"Laravel", target_of(TargetFormat::PhpArray), false, has_laravel, laravel("php_array")},
         {"Foundation's rules", target_of(TargetFormat::AppleStrings), false, tool("python3"),
          program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_strings"}, apple_request)},
         {"Foundation's rules", target_of(TargetFormat::AppleXcstrings), false, tool("python3"),
@@ -450,6 +549,62 @@ std::map<std::string, std::map<Trait, bool>> documented_reductions() {
     return reductions;
 }
 
+/// What a count is, as the table of docs/formats.md names the counts that a consumer shows otherwise: "whole",
+/// "negative", "1.0" for a fraction written with a final zero, or "fraction".
+std::string_view count_kind(const Query& query) {
+    if (!query.count)
+        return "whole";
+    if (query.negative())
+        return "negative";
+    if (query.huge())
+        return "64 bits";
+    if (!query.fractional())
+        return "whole";
+    return query.count->ends_with('0') ? "1.0" : "fraction";
+}
+
+/// The rows of the table of counts that a consumer shows otherwise, by format name: the languages, by tag or by
+/// language subtag, or every language, and the kinds of counts.
+struct LanguageRow {
+    std::set<std::string> languages;
+    bool every_language = false;
+    std::string counts;
+
+    bool explains(const Query& query) const {
+        const std::string language = must(parse_langid(query.locale)).language();
+        const bool named = every_language || languages.contains(query.locale) || languages.contains(language);
+        const std::string_view kind = count_kind(query);
+        return named && (contains(counts, "every count") || contains(counts, kind == "1.0" ? "`1.0`" : kind));
+    }
+};
+
+std::map<std::string, std::vector<LanguageRow>> documented_languages() {
+    const std::string doc = must(read_file(source_root() / "docs/formats.md"));
+    std::map<std::string, std::vector<LanguageRow>> rows;
+    bool in_table = false;
+    for (const std::string_view line : split_lines(doc)) {
+        if (!line.starts_with('|')) {
+            in_table = false;
+            continue;
+        }
+        std::vector<std::string> cells;
+        for (std::string_view cell : split(line.substr(1), '|'))
+            cells.emplace_back(trim(cell));
+        if (cells.size() > 3 && cells[0] == "Format" && cells[1] == "Languages" && cells[2] == "Counts") {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || cells.size() < 3 || cells[0].starts_with("---"))
+            continue;
+        LanguageRow row{.every_language = contains(cells[1], "every language"), .counts = cells[2]};
+        for (const std::string_view language : split(cells[1], ','))
+            row.languages.insert(replace_all(trim(language), "`", ""));
+        for (const std::string_view format : split(cells[0], ','))
+            rows[replace_all(trim(format), "`", "")].push_back(row);
+    }
+    return rows;
+}
+
 /// Every consumer's text for every query against the preview's; prints the figures of each format.
 void expect_what_the_source_shows(SourceFormat syntax) {
     SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
@@ -459,6 +614,7 @@ void expect_what_the_source_shows(SourceFormat syntax) {
     for (const Query& query : queries)
         expected.push_back(reference_text(catalog, query));
     const auto reductions = documented_reductions();
+    const auto languages = documented_languages();
 
     std::string figures;
     for (const Consumer& consumer : consumers()) {
@@ -476,7 +632,10 @@ void expect_what_the_source_shows(SourceFormat syntax) {
         std::vector<Query> asked;
         std::vector<std::size_t> positions;
         for (std::size_t i = 0; i < queries.size(); ++i) {
-            if (consumer.takes_fractions || !queries[i].fractional()) {
+            const Query& query = queries[i];
+            const bool asks = query.huge() ? consumer.takes_huge
+                                           : consumer.takes_fractions || (!query.fractional() && !query.negative());
+            if (asks) {
                 asked.push_back(queries[i]);
                 positions.push_back(i);
             }
@@ -489,6 +648,9 @@ void expect_what_the_source_shows(SourceFormat syntax) {
         std::size_t unexplained = 0;
         std::map<std::string_view, std::size_t> by_message;
         std::vector<std::string> examples;
+        // By locale, the kinds of counts and a few of the counts that differ without a word in the docs.
+        std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> undocumented;
+        const auto named = languages.find(name);
         for (std::size_t i = 0; i < asked.size(); ++i) {
             const std::string& want = expected[positions[i]];
             if (answers[i] == want)
@@ -498,7 +660,14 @@ void expect_what_the_source_shows(SourceFormat syntax) {
             const Trait trait = asked[i].trait();
             if (reduced != reductions.end() && reduced->second.contains(trait) && reduced->second.at(trait))
                 continue;
+            if (named != languages.end() &&
+                std::ranges::any_of(named->second, [&](const LanguageRow& row) { return row.explains(asked[i]); }))
+                continue;
             ++unexplained;
+            auto& [kinds, some] = undocumented[asked[i].locale];
+            kinds.emplace(count_kind(asked[i]));
+            if (some.size() < 6)
+                some.insert(asked[i].count.value_or("-"));
             if (examples.size() < 8)
                 examples.push_back(
                     fmt::format("{}: shows '{}', the source '{}'", asked[i].describe(), answers[i], want));
@@ -508,6 +677,9 @@ void expect_what_the_source_shows(SourceFormat syntax) {
             counts.push_back(fmt::format("{} {}", key, count));
         figures += fmt::format("{:<26} {:<20} compared {:>5}  differ {:>5}  unexplained {:>5}  ({})\n", name,
                                consumer.name, asked.size(), differ, unexplained, join(counts, ", "));
+        for (const auto& [locale, differing] : undocumented)
+            figures +=
+                fmt::format("    {}: {} ({})\n", locale, join(differing.first, ", "), join(differing.second, " "));
         EXPECT_EQ(unexplained, 0u) << join(examples, "\n");
     }
     std::cout << "From " << format_info(syntax).name << ":\n" << figures;

@@ -33,8 +33,13 @@ TEST(Xmllint, AcceptsEveryXmlFormat) {
             SCOPED_TRACE(display_label(format));
             const Compiled compiled = compile(catalog, format);
             lint(compiled, {});
-            EXPECT_THAT(compiled.warnings(WarningCode::LossyFunctionCall, "en"),
-                        Contains(HasSubstr("control characters in 'control'")));
+            // Qt's TS files hold a control character as a <byte> element; the others leave it out and say so.
+            const auto warned = Contains(HasSubstr("control characters in 'control'"));
+            const bool holds_controls = format == QtTsContext || format == QtTsId;
+            if (holds_controls)
+                EXPECT_THAT(compiled.warnings(WarningCode::LossyFunctionCall, "en"), testing::Not(warned));
+            else
+                EXPECT_THAT(compiled.warnings(WarningCode::LossyFunctionCall, "en"), warned);
         }
     }
 }

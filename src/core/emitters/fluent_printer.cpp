@@ -10,6 +10,13 @@
 namespace tarvelin {
 namespace {
 
+/// Whether Fluent shows a number literal in a placeable as it is written: without a leading zero before another
+/// digit, which it drops.
+bool shows_as_written(std::string_view text) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    return !(digits.size() > 1 && digits[0] == '0' && is_ascii_digit(static_cast<unsigned char>(digits[1])));
+}
+
 constexpr std::size_t kVariantBodyIndent = 8;
 constexpr std::string_view kBlanks = " \t\r\n";
 /// At the start of a line these would open a variant or an attribute.
@@ -134,6 +141,10 @@ private:
             } else if (const auto* markup = std::get_if<Markup>(&element)) {
                 context_.warn(WarningCode::UnsupportedMarkup,
                               "inline MF2 markup '{{#{0}}}' in '{key}' is omitted in Fluent output", markup->name);
+            } else if (const auto* number = std::get_if<NumberLiteral>(&element);
+                       number && !shows_as_written(number->text)) {
+                // Fluent shows a number literal as the number it is: `{ 01 }` shows "1".
+                pieces.push_back({false, "{ " + quote(number->text) + " }"});
             } else if (const auto expr = to_inline_expr(element)) {
                 pieces.push_back({false, "{ " + serialize_inline(*expr) + " }"});
             }

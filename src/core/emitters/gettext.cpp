@@ -201,6 +201,11 @@ private:
             const bool again = std::find(variants.begin(), variant, *variant) != variant;
             strings.push_back(render_po(plural.with(*variant), again ? entry.muted() : entry));
         }
+        if (std::ranges::any_of(strings, &std::string::empty)) {
+            entry.warn(WarningCode::LiteralSyntax,
+                       "an empty plural form in '{key}' makes msgfmt leave the whole message out of {label}: every "
+                       "count shows the source text");
+        }
         return strings;
     }
 

@@ -53,34 +53,76 @@ bool holds_choice(PatternView pattern) {
     return found;
 }
 
+/// Calls `visit` with every expression of the pattern that stands in a placeholder, a selector, an argument or an
+/// option, however deep; below an expression only when `visit` returns true for it.
+template <typename Visit>
+void for_each_expression(const Pattern& pattern, const Visit& visit);
+
+template <typename Visit>
+void for_each_expression(const InlineExpr& expr, const Visit& visit) {
+    if (!visit(expr))
+        return;
+    if (const auto* call = std::get_if<FunctionCall>(&expr)) {
+        for (const InlineExpr& argument : call->args)
+            for_each_expression(argument, visit);
+        for (const NamedExpr& option : call->options)
+            for_each_expression(option.value, visit);
+    }
+}
+
+template <typename Visit>
+void for_each_expression(const Pattern& pattern, const Visit& visit) {
+    for (const PatternElement& element : pattern.elements) {
+        if (auto expr = to_inline_expr(element)) {
+            for_each_expression(*expr, visit);
+        } else if (const auto* select = std::get_if<Select>(&element)) {
+            for_each_expression(select->selector, visit);
+            for (const SelectVariant& variant : select->variants)
+                for_each_expression(variant.value, visit);
+        } else if (const auto* match = std::get_if<Match>(&element)) {
+            for (const InlineExpr& selector : match->selectors)
+                for_each_expression(selector, visit);
+            for (const MatchVariant& variant : match->variants)
+                for_each_expression(variant.value, visit);
+        } else if (const auto* markup = std::get_if<Markup>(&element)) {
+            for (const NamedExpr& option : markup->options)
+                for_each_expression(option.value, visit);
+        }
+    }
+}
+
 class MessagePrinter {
 public:
-    explicit MessagePrinter(const EntryContext& context) : context_(context) {}
+    explicit MessagePrinter(const EntryContext& context) : context_(context) {
+        for_each_expression(context.pattern(), [&](const InlineExpr& expr) {
+            if (const auto* reference = std::get_if<Variable>(&expr))
+                taken_.insert(reference->name);
+            return true;
+        });
+    }
 
     std::string print(const Pattern& pattern) {
+        pattern_ = &pattern;
         if (const auto split = split_at_first_select(pattern)) {
             add_matcher(*split);
         } else if (pattern.elements.size() == 1 && std::holds_alternative<Match>(pattern.elements.front())) {
             add_multi_matcher(std::get<Match>(pattern.elements.front()));
         } else {
             add_body(pattern);
-            // A simple message's leading white space is no part of it, so a text that begins with some is quoted.
-            if (starts_with_full_stop(out_) || (!out_.empty() && mf2::is_space(first_char(out_).code)))
+            // A simple message's leading white space is no part of it, so a text that begins with some is quoted; so
+            // is the body of a message that has declarations.
+            if (!locals_.empty() || starts_with_full_stop(out_) ||
+                (!out_.empty() && mf2::is_space(first_char(out_).code)))
                 out_ = "{{" + out_ + "}}";
         }
-        return std::move(out_);
+        // An input is declared before anything refers to it.
+        return inputs_ + locals_ + out_;
     }
 
 private:
     void add_matcher(const SplitPattern& split) {
         const Select& select = split.select;
-        const auto* call = std::get_if<FunctionCall>(&select.selector);
-        const bool calls_number = call && call->name == "NUMBER";
-        const std::string name = variable(selector_variable(select.selector));
-        // The options decide what the keys mean, as `select=ordinal` does.
-        out_ += fmt::format(".input {{{} {}{}}}\n.match {}", name,
-                            calls_number || is_plural(select) ? ":number" : ":string",
-                            calls_number ? literal_options(*call) : "", name);
+        out_ += ".match " + selector_name(select.selector, is_plural(select));
 
         const auto [variants, fallback] = distinct_variants(select, DefaultKey::Unwritten, context_);
         for (const SelectVariant* variant : variants) {
@@ -96,16 +138,8 @@ private:
 
     void add_multi_matcher(const Match& match) {
         std::string match_line = ".match";
-        std::unordered_set<std::string> declared;
-        for (const InlineExpr& selector : match.selectors) {
-            const std::string name = variable(selector_variable(selector));
-            match_line += " " + name;
-            if (!declared.insert(name).second)
-                continue;
-            const auto* call = std::get_if<FunctionCall>(&selector);
-            out_ += fmt::format(".input {{{} :{}{}}}\n", name, call ? ascii_lower(call->name) : "string",
-                                call && call->name == "NUMBER" ? literal_options(*call) : "");
-        }
+        for (std::size_t i = 0; i < match.selectors.size(); ++i)
+            match_line += " " + selector_name(match.selectors[i], false);
         out_ += match_line;
 
         const MatchVariant* fallback = default_variant(match);
@@ -158,41 +192,115 @@ private:
     }
 
     void add_call(const FunctionCall& call) {
-        const std::string* literal = literal_operand(call);
-        out_ += '{';
-        out_ += literal ? format_literal(*literal) : variable(first_argument_variable(call).value_or(kUnnamedVariable));
-        out_ += " :" + ascii_lower(call.name);
-        if (call.name == "NUMBER" || call.name == "DATETIME") {
-            out_ += literal_options(call);
-        } else {
+        // What a declaration holds is shown by its variable.
+        for (const auto& [declared, name] : declared_) {
+            if (const auto* same = std::get_if<FunctionCall>(&declared); same && *same == call) {
+                out_ += "{" + name + "}";
+                return;
+            }
+        }
+        if (call.name != "NUMBER" && call.name != "DATETIME") {
             context_.warn_unplaced(WarningCode::LossyFunctionCall,
                                    "custom Fluent function '{0}()' in '{key}' emitted as ':{0}' in ICU MF2", call.name);
         }
-        out_ += '}';
+        out_ += "{" + expression(call) + "}";
     }
 
-    std::string literal_options(const FunctionCall& call) const {
-        std::string options;
-        for (const auto& [name, value] : call.options) {
-            if (const std::string* text = literal_text(value)) {
-                options += fmt::format(" {}={}", name, format_literal(*text));
-            } else {
-                context_.warn_unplaced(WarningCode::LossyFunctionCall,
-                                       "non-literal option '{0}' in '{1}()' for '{key}' dropped in ICU MF2", name,
-                                       call.name);
-            }
+    /// A call inside braces: its operand, if it has one, its function and its options. A call without operand stays
+    /// one, `{:now}`.
+    std::string expression(const FunctionCall& call) {
+        std::string text;
+        if (const std::string* literal = literal_operand(call))
+            text = format_literal(*literal) + " ";
+        else if (const auto operand = first_argument_variable(call))
+            text = variable(*operand) + " ";
+        return text + annotation(call);
+    }
+
+    /// ":number minimumFractionDigits=2": an option whose value is an expression gets a declaration of its own.
+    std::string annotation(const FunctionCall& call) {
+        std::string text = ":" + ascii_lower(call.name);
+        for (const auto& [name, value] : call.options)
+            text += fmt::format(" {}={}", name, option_value(name, value));
+        return text;
+    }
+
+    std::string option_value(std::string_view name, const InlineExpr& value) {
+        if (const std::string* text = literal_text(value))
+            return format_literal(*text);
+        if (const auto* reference = std::get_if<Variable>(&value))
+            return variable(reference->name);
+        return declare_local(value, is_name(name) ? name : "option");
+    }
+
+    /// The variable that a `.local` declaration gives the expression, declared once.
+    std::string declare_local(const InlineExpr& value, std::string_view hint) {
+        for (const auto& [declared, name] : declared_) {
+            if (declared == value)
+                return name;
         }
-        return options;
+        std::string text;
+        if (const auto* call = std::get_if<FunctionCall>(&value))
+            text = expression(*call);
+        else if (const std::string* literal = literal_text(value))
+            text = format_literal(*literal);
+        else if (const auto* reference = std::get_if<Variable>(&value))
+            text = variable(reference->name);
+        else
+            text = format_literal("");
+        const std::string name = "$" + fresh_name(hint);
+        locals_ += fmt::format(".local {} = {{{}}}\n", name, text);
+        declared_.emplace_back(value, name);
+        return name;
+    }
+
+    std::string fresh_name(std::string_view hint) {
+        std::string name(hint);
+        for (int i = 2; taken_.contains(name); ++i)
+            name = fmt::format("{}_{}", hint, i);
+        taken_.insert(name);
+        return name;
+    }
+
+    /// The variable of a `.match`. A selector on a variable that the message shows otherwise elsewhere, or on none,
+    /// gets a `.local` of its own, so that its function and options stay with the selector alone; else the variable
+    /// is declared an input with the selector's annotation.
+    std::string selector_name(const InlineExpr& selector, bool counts) {
+        const auto* call = std::get_if<FunctionCall>(&selector);
+        if (!call) {
+            const std::string name = variable(selector_variable(selector));
+            if (declared_inputs_.insert(name).second)
+                inputs_ += fmt::format(".input {{{} {}}}\n", name, counts ? ":number" : ":string");
+            return name;
+        }
+        const auto operand = first_argument_variable(*call);
+        bool shown_otherwise = !operand || literal_operand(*call);
+        if (operand) {
+            for_each_expression(*pattern_, [&](const InlineExpr& expr) {
+                if (expr == selector)
+                    return false;
+                if (const auto* reference = std::get_if<Variable>(&expr); reference && reference->name == *operand)
+                    shown_otherwise = true;
+                if (const auto* other = std::get_if<FunctionCall>(&expr);
+                    other && first_argument_variable(*other) == operand) {
+                    shown_otherwise = true;
+                    return false;
+                }
+                return true;
+            });
+        }
+        if (shown_otherwise)
+            return declare_local(selector, operand ? std::string(*operand) + "_selected" : "selected");
+        const std::string name = variable(*operand);
+        if (declared_inputs_.insert(name).second)
+            inputs_ += fmt::format(".input {{{} {}}}\n", name, annotation(*call));
+        return name;
     }
 
     void add_markup(const Markup& markup) {
         out_ += (markup.kind == MarkupKind::Close ? "{/" : "{#") + markup.name;
-        for (const auto& [name, value] : markup.options) {
-            if (const std::string* text = literal_text(value))
-                out_ += fmt::format(" {}={}", name, format_literal(*text));
-            else if (const auto* reference = std::get_if<Variable>(&value))
-                out_ += fmt::format(" {}={}", name, variable(reference->name));
-        }
+        for (const auto& [name, value] : markup.options)
+            out_ += fmt::format(" {}={}", name, option_value(name, value));
         out_ += markup.kind == MarkupKind::Standalone ? " /}" : "}";
     }
 
@@ -208,7 +316,13 @@ private:
     }
 
     const EntryContext& context_;
+    const Pattern* pattern_ = nullptr;
+    std::string inputs_;
+    std::string locals_;
     std::string out_;
+    std::unordered_set<std::string> taken_;
+    std::unordered_set<std::string> declared_inputs_;
+    std::vector<std::pair<InlineExpr, std::string>> declared_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/emitters/flat.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/key_tree.h"
+#include "core/emitters/laravel_plurals.h"
 #include "core/emitters/members.h"
 #include "core/emitters/plural_forms.h"
 #include "core/emitters/writers.h"
@@ -24,25 +25,47 @@ bool names_count(std::string_view text) {
     return false;
 }
 
-/// A Laravel plural string: the language's forms in the order of its plural index, "one|other" or "one|few|many",
-/// then each exact number as an interval, "{0} none". Laravel looks for a matching interval first and otherwise
-/// counts the segments by the index, which the intervals at the end do not shift.
+/// A Laravel plural string: a form for each of the forms that Laravel's plural index counts in the language, then
+/// each exact number as an interval, "{0} none", then the counts of a category that the index puts among another's, as
+/// intervals, "[3,10] few". Laravel looks for a matching interval first and otherwise counts the segments by the index,
+/// which the intervals at the end do not shift.
 std::string format_laravel_plural(const SplitPattern& plural, const EntryContext& entry) {
-    const auto form = [&](const SelectVariant* variant, bool again) {
+    std::vector<const SelectVariant*> shown;
+    const auto form = [&](const SelectVariant* variant) {
+        const bool again = std::ranges::find(shown, variant) != shown.end();
+        shown.push_back(variant);
         return format_laravel_pattern(plural.with(variant), again ? entry.muted() : entry);
     };
+    const LaravelPlurals& layout = laravel_plurals(entry.locale());
+    std::vector<const SelectVariant*> forms;
     std::vector<std::string> segments;
-    const std::vector<const SelectVariant*> slots =
-        fill_plural_slots(plural.select, plural_forms(entry.locale()).gettext_slots);
-    for (auto slot = slots.begin(); slot != slots.end(); ++slot)
-        segments.push_back(form(*slot, std::find(slots.begin(), slot, *slot) != slot));
+    for (const std::string_view category : layout.forms) {
+        forms.push_back(category_variant(plural.select, category));
+        segments.push_back(form(forms.back()));
+    }
     const std::vector<Branch> numbers = plural_branches(plural.select, entry.locale()).numbers;
     for (const Branch& number : numbers)
-        segments.push_back(fmt::format("{{{}}} {}", number.key, form(number.variant, false)));
+        segments.push_back(fmt::format("{{{}}} {}", number.key, form(number.variant)));
+    const std::string locale = laravel_locale(entry.locale());
+    bool intervals = false;
+    for (const LaravelPlurals::Interval& interval : layout.intervals) {
+        const SelectVariant* variant = category_variant(plural.select, interval.category);
+        // Counts that their form shows rightly, as where the two categories share a variant, need no interval.
+        bool needed = false;
+        for (std::uint64_t n = interval.from; n <= interval.to && !needed; ++n)
+            needed = forms[laravel_plural_index(locale, n)] != variant;
+        if (!needed)
+            continue;
+        const std::string range = interval.from == interval.to ? fmt::format("{{{}}}", interval.from)
+                                                               : fmt::format("[{},{}]", interval.from, interval.to);
+        segments.push_back(fmt::format("{} {}", range, form(variant)));
+        intervals = true;
+    }
     // A reader takes the "|" for the parts of a plural only where a part has an interval or the text names ":count":
-    // two forms with neither are written as the intervals they stand for, which Laravel reads the same.
-    if (numbers.empty() && segments.size() == 2 && std::ranges::none_of(segments, names_count))
-        return fmt::format("{{1}} {}|[2,*] {}", segments[0], segments[1]);
+    // two forms with neither get the interval of the count 1, which every two-form index puts in the first. Without a
+    // blank, as Laravel leaves the rest of a segment as it is when the index chooses it.
+    if (numbers.empty() && !intervals && segments.size() == 2 && std::ranges::none_of(segments, names_count))
+        return fmt::format("{{1}}{}|{}", segments[0], segments[1]);
     return join(segments, "|");
 }
 
@@ -87,7 +110,7 @@ TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetCo
         const EntryValues<std::string> values(locale, render_laravel_value);
         std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
         write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values);
-        locale.add_file(locale.tag() + "/messages.php", text + "];\n");
+        locale.add_file(laravel_locale(locale.locale()) + "/messages.php", text + "];\n");
     });
 }
 
@@ -102,7 +125,7 @@ TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const Targe
         JsonObject root = start_json_file(output);
         for (const auto& [key, member] : values)
             root[key] = member.value;
-        locale.add_file(locale.tag() + ".json", json_file_text(std::move(root)));
+        locale.add_file(laravel_locale(locale.locale()) + ".json", json_file_text(std::move(root)));
     });
 }
 

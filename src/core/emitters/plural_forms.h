@@ -16,13 +16,13 @@ using PluralSlots = std::span<const std::string_view>;
 struct PluralForms {
     /// The order of `numerusform` elements, fixed by Qt's own rules.
     PluralSlots qt_slots;
-    /// The order of `msgstr[n]` fields.
+    /// The order of `msgstr[n]` fields: the CLDR categories that whole numbers have, in CLDR's order.
     PluralSlots gettext_slots;
-    /// The C expression over `n` that picks one of `gettext_slots`.
+    /// The C expression over `n` that picks one of `gettext_slots`, made from the language's CLDR rules.
     std::string_view gettext_formula;
 };
 
-/// The forms of a locale; "one" and "other" for a language that is not known.
+/// The forms of a locale. Any thread may call it.
 const PluralForms& plural_forms(const LanguageId& locale);
 
 /// The variant for each slot: `category_variant`. Null only for a select without variants.

@@ -6,10 +6,41 @@
 #include "core/emitters/variables.h"
 #include "core/emitters/xml_file.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tarvelin {
 namespace {
+
+/// Follows a one-digit argument in the rendered text until it is known what comes next. No UTF-8 text holds the byte.
+constexpr std::string_view kAfterDigit = "\xFF";
+
+/// `arg()` of one argument reads two digits after "%", so "%1" before the text "100" would be its argument 11: such an
+/// argument is written "%01", which it reads as 1. `arg()` of several arguments reads every digit, which no spelling
+/// helps, so that is warned of.
+std::string keep_arguments_apart(std::string_view rendered, const EntryContext& context) {
+    std::string text;
+    text.reserve(rendered.size());
+    bool digits_follow = false;
+    for (std::size_t at = 0; at < rendered.size(); ++at) {
+        if (rendered.substr(at, kAfterDigit.size()) != kAfterDigit) {
+            text += rendered[at];
+            continue;
+        }
+        const std::size_t next = at + kAfterDigit.size();
+        if (next < rendered.size() && is_ascii_digit(static_cast<unsigned char>(rendered[next]))) {
+            text.insert(text.size() - 1, "0");
+            digits_follow = true;
+        }
+        at = next - 1;
+    }
+    if (digits_follow) {
+        context.warn(WarningCode::LiteralSyntax,
+                     "a digit after an argument in '{key}' is written after '%01' to '%09' for {label}: QString::arg() "
+                     "of one argument reads them apart, arg() of several reads the digit as part of the number");
+    }
+    return text;
+}
 
 /// Renders both sides of one message with the same numbering.
 class QtRenderer {
@@ -29,9 +60,13 @@ public:
                              "function '{0}()' in '{key}' is unsupported in {label}; mapped to Qt placeholder",
                              call->name);
             }
-            return is_count ? "%n" : fmt::format("%{}", argument_index(numbered_, placeholder.variable) + 1);
+            if (is_count)
+                return std::string("%n");
+            const std::size_t position = argument_index(numbered_, placeholder.variable) + 1;
+            return position < 10 ? fmt::format("%{}{}", position, kAfterDigit) : fmt::format("%{}", position);
         };
-        return xml_safe(render_flat_pattern(pattern, context, render), context);
+        return xml_safe(keep_arguments_apart(render_flat_pattern(pattern, context, render), context), context,
+                        Controls::Kept);
     }
 
     std::string render_singular_entry(const EntryContext& context) const {
@@ -67,6 +102,11 @@ public:
             if (is_new)
                 text->second = format_qt_pattern(plural->with(variant), context);
             forms.push_back(text->second);
+        }
+        if (std::ranges::any_of(forms, &std::string::empty)) {
+            context.warn(WarningCode::LiteralSyntax,
+                         "an empty plural form in '{key}' makes Qt take the whole message in {label} for "
+                         "untranslated: every count shows the source text");
         }
         return forms;
     }

@@ -64,13 +64,29 @@ std::vector<bool> shares_source(const Contexts& contexts, const PrintedItems<Pre
     return shares;
 }
 
+/// A message text as the content of its element: a control character that XML cannot hold is Qt's `<byte>` element,
+/// which lrelease reads as that character.
+std::string ts_content(std::string_view text) {
+    std::string content;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        content += escape_xml_text(text.substr(copied, i - copied));
+        content += fmt::format(R"(<byte value="x{:x}"/>)", c);
+        copied = i + 1;
+    }
+    return content + escape_xml_text(text.substr(copied));
+}
+
 void write_translation(XmlWriter& xml, const PreparedMessage& message) {
     xml.start("translation", message.is_finished ? XmlAttributes{} : XmlAttributes{{"type", "unfinished"}});
     if (message.is_numerus) {
         for (const std::string& form : message.translation)
-            xml.text_element("numerusform", form);
+            xml.raw_element("numerusform", ts_content(form));
     } else {
-        xml.text(message.translation.front());
+        xml.raw_text(ts_content(message.translation.front()));
     }
     xml.end();
 }
@@ -84,7 +100,7 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
     if (message.is_numerus)
         attributes.emplace_back("numerus", "yes");
     xml.start("message", attributes);
-    xml.text_element("source", message.source);
+    xml.raw_element("source", ts_content(message.source));
     if (shares_source)
         xml.text_element("comment", message.id);
     if (message.extracomment)

@@ -7,10 +7,10 @@ namespace tarvelin {
 namespace {
 
 /// The size of the forbidden character that `text` starts with, or 0.
-std::size_t forbidden_size(std::string_view text) {
+std::size_t forbidden_size(std::string_view text, Controls controls) {
     const auto lead = static_cast<unsigned char>(text.front());
     if (lead < 0x20)
-        return lead == '\t' || lead == '\n' || lead == '\r' ? 0 : 1;
+        return lead == '\t' || lead == '\n' || lead == '\r' || controls == Controls::Kept ? 0 : 1;
     return lead == 0xEF && (text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF")) ? 3 : 0;
 }
 
@@ -24,10 +24,14 @@ XmlWriter start_xml_file(const TargetOutput& output, std::string_view indent) {
 }
 
 std::string xml_safe(std::string_view text, const EntryContext& context) {
+    return xml_safe(text, context, Controls::LeftOut);
+}
+
+std::string xml_safe(std::string_view text, const EntryContext& context, Controls controls) {
     std::string safe;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (const std::size_t size = forbidden_size(text.substr(i))) {
+        if (const std::size_t size = forbidden_size(text.substr(i), controls)) {
             safe += text.substr(copied, i - copied);
             copied = i + size;
         }

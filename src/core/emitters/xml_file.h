@@ -14,6 +14,11 @@ XmlWriter start_xml_file(const TargetOutput& output, std::string_view indent = "
 /// The text without the characters that no XML document may hold, not even escaped. Their loss is reported.
 std::string xml_safe(std::string_view text, const EntryContext& context);
 
+/// Controls stay, for a format that has an element of its own for them, as Qt's `<byte value="x1"/>`. U+FFFE and
+/// U+FFFF are left out, with the same warning.
+enum class Controls { LeftOut, Kept };
+std::string xml_safe(std::string_view text, const EntryContext& context, Controls controls);
+
 /// What goes between `<!--` and `-->` for a translator comment.
 std::string xml_comment_text(std::string_view comment, const EntryContext& context);
 

@@ -241,6 +241,13 @@ QtMessage read_qt_message(pugi::xml_node message, std::string_view context_name)
     return read;
 }
 
+/// The variable of Qt's argument "%1" or "%01": "arg1".
+std::string qt_argument_name(std::string_view digits) {
+    if (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    return "arg" + std::string(digits);
+}
+
 /// `%1` to `%99`, and "%n" in a numerus message: `tr()` replaces it only when given a count, which only a numerus
 /// message is, so elsewhere it is text.
 Pattern parse_qt_placeholders(std::string_view text, bool numerus) {
@@ -261,7 +268,8 @@ Pattern parse_qt_placeholders(std::string_view text, bool numerus) {
                 continue;
             end = start + 1;
         } else {
-            while (end < text.size() && is_ascii_digit(static_cast<unsigned char>(text[end])))
+            // Qt reads two digits at most: "%1100" is the argument 11 and "%01100" the argument 1, each before text.
+            while (end < text.size() && end < start + 2 && is_ascii_digit(static_cast<unsigned char>(text[end])))
                 ++end;
             if (end == start)
                 continue;
@@ -271,9 +279,9 @@ Pattern parse_qt_placeholders(std::string_view text, bool numerus) {
             pattern.elements.emplace_back(FunctionCall{"NUMBER", {Variable{"n"}}});
         else if (localized)
             pattern.elements.emplace_back(
-                FunctionCall{"NUMBER", {Variable{"arg" + std::string(text.substr(start, end - start))}}});
+                FunctionCall{"NUMBER", {Variable{qt_argument_name(text.substr(start, end - start))}}});
         else
-            pattern.elements.emplace_back(Variable{"arg" + std::string(text.substr(start, end - start))});
+            pattern.elements.emplace_back(Variable{qt_argument_name(text.substr(start, end - start))});
         literal_start = end;
         i = end - 1;
     }

@@ -48,7 +48,6 @@ private:
     /// The pattern being walked: each reports isolates and markup at most once.
     struct Level {
         Pattern& out;
-        bool isolates_reported = false;
         bool markup_reported = false;
     };
 
@@ -60,17 +59,10 @@ private:
         --depth_;
     }
 
+    // Isolates and other invisible controls are text like any other: a writer that cannot hold one says so.
     void add(const Text& text, Level& level) {
         count(text.text);
-        if (is_fluent_target(context_) || !has_bidi_isolate_chars(text.text))
-            return append_text(level.out, text.text);
-        if (!std::exchange(level.isolates_reported, true)) {
-            context_.warn(
-                WarningCode::UnsupportedBidiIsolation,
-                fmt::format("BiDi isolation marks are not supported by {}; stripping explicit isolate characters",
-                            label()));
-        }
-        append_text(level.out, strip_bidi_isolate_chars(text.text));
+        append_text(level.out, text.text);
     }
 
     void add(const MessageRef& ref, Level& level) {
@@ -225,7 +217,7 @@ struct ChangeFinder {
     bool operator()(const SelectVariant& variant) const { return (*this)(variant.value); }
     bool operator()(const MatchVariant& variant) const { return (*this)(variant.value); }
 
-    bool operator()(const Text& text) const { return !is_fluent_target(context) && has_bidi_isolate_chars(text.text); }
+    bool operator()(const Text&) const { return false; }
     bool operator()(const Variable&) const { return false; }
     bool operator()(const NumberLiteral&) const { return false; }
     bool operator()(const FunctionCall& call) const { return any(call.args) || any(call.options); }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,16 @@ std::span<const std::string_view> plural_categories(const LanguageId& locale);
 /// and none for a category the locale does not have. Any thread may call it.
 std::vector<double> plural_samples(const LanguageId& locale, std::string_view category);
 
-/// The category of the number that `value` spells, whitespace aside; none when it spells no number.
-std::optional<std::string_view> plural_category_for(const LanguageId& locale, std::string_view value);
+/// ICU's rules of the locale as text, such as "one: i in 1..1 and v in 0..0; other: "; empty without rules.
+std::string plural_rules_text(const LanguageId& locale);
+
+enum class PluralType { Cardinal, Ordinal };
+
+/// The category of the number that `value` spells, whitespace aside, as it is shown: with the fraction digits it is
+/// written with, at least `minimum_fraction_digits`, and every digit of an integer beyond a double's precision. None
+/// when it spells no number. Ordinals ("1st", "2nd") have rules of their own.
+std::optional<std::string_view> plural_category_for(const LanguageId& locale, std::string_view value,
+                                                    int minimum_fraction_digits = 0,
+                                                    PluralType type = PluralType::Cardinal);
 
 } // namespace tarvelin

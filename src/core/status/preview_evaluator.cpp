@@ -22,7 +22,51 @@ struct Selected {
     std::optional<std::string_view> category;
     /// The only selector of a select, rather than one of several, whose keys name their catch-alls.
     bool single = true;
+    /// A key matches only the same text, as a string selector compares: "01" is not the key 1.
+    bool by_text = false;
 };
+
+/// How a selector's function chooses. Without one, a selector counts when the text is a number.
+struct Selection {
+    bool counts = true;
+    bool by_text = false;
+    int minimum_fraction_digits = 0;
+    PluralType type = PluralType::Cardinal;
+};
+
+std::optional<std::string_view> literal_option(const FunctionCall& call, std::string_view name) {
+    const InlineExpr* value = find_named(call.options, name);
+    if (!value)
+        return std::nullopt;
+    if (const auto* text = std::get_if<StringLiteral>(value))
+        return text->text;
+    if (const auto* number = std::get_if<NumberLiteral>(value))
+        return number->text;
+    return std::nullopt;
+}
+
+Selection selection_of(const InlineExpr& selector) {
+    const auto* call = std::get_if<FunctionCall>(&selector);
+    if (!call)
+        return {};
+    // A string, a date or a function of the project's own chooses by the text alone.
+    if (call->name != "NUMBER")
+        return {.counts = false, .by_text = true};
+    Selection selection;
+    // "exact" chooses by the value alone, never by its category.
+    const auto select = literal_option(*call, "select");
+    if (select == "exact")
+        selection.counts = false;
+    else if (select == "ordinal")
+        selection.type = PluralType::Ordinal;
+    if (const auto digits = literal_option(*call, "minimumFractionDigits"))
+        selection.minimum_fraction_digits = std::clamp(parse_number<int>(*digits).value_or(0), 0, 20);
+    return selection;
+}
+
+bool exact_fit(const VariantKey& key, const Selected& selected) {
+    return selected.by_text ? key.text == selected.text : variant_key_matches(key, selected.text, std::nullopt);
+}
 
 /// How well a key suits its selector, best first.
 enum class Fit { Exact, Category, CatchAll };
@@ -38,9 +82,9 @@ std::span<const VariantKey> keys_of(const MatchVariant& variant) {
 std::optional<Fit> mf2_fit(const VariantKey& key, bool is_default, const Selected& selected) {
     if (is_default || key.is_catch_all())
         return Fit::CatchAll;
-    if (variant_key_matches(key, selected.text, std::nullopt))
+    if (exact_fit(key, selected))
         return Fit::Exact;
-    if (variant_key_matches(key, selected.text, selected.category))
+    if (!selected.by_text && variant_key_matches(key, selected.text, selected.category))
         return Fit::Category;
     // A select that an importer built may key its catch-all "other" without marking it; a literal `other` that
     // matched nothing else yields to a marked catch-all below.
@@ -49,7 +93,8 @@ std::optional<Fit> mf2_fit(const VariantKey& key, bool is_default, const Selecte
 
 /// In Fluent no match is better than another, so the first one stands.
 std::optional<Fit> fluent_fit(const VariantKey& key, bool, const Selected& selected) {
-    const bool matches = key.text == "*" || variant_key_matches(key, selected.text, selected.category);
+    const bool matches = key.text == "*" || exact_fit(key, selected) ||
+                         (!selected.by_text && variant_key_matches(key, selected.text, selected.category));
     return matches ? std::optional(Fit::Exact) : std::nullopt;
 }
 
@@ -166,11 +211,12 @@ private:
         std::vector<Selected> selected;
         for (const InlineExpr& selector : selectors) {
             std::string text = eval_inline(selector);
-            // A selector that asks for the text itself never matches a key by the number's plural category.
-            const auto* call = std::get_if<FunctionCall>(&selector);
+            const Selection selection = selection_of(selector);
             const auto category =
-                call && call->name == "string" ? std::nullopt : plural_category_for(resource_.locale, text);
-            selected.push_back({std::move(text), category, selectors.size() == 1});
+                selection.counts
+                    ? plural_category_for(resource_.locale, text, selection.minimum_fraction_digits, selection.type)
+                    : std::nullopt;
+            selected.push_back({std::move(text), category, selectors.size() == 1, selection.by_text});
         }
         return eval_pattern(choose_variant(variants, selected, resource_.format).value);
     }

@@ -333,8 +333,8 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
         {TargetFormat::I18next, "\"m_other\": \"other-lit\""},
         {TargetFormat::VueI18nJson, "\"one-text | other-lit\""},
         {TargetFormat::VueI18nYaml, "one-text | other-lit"},
-        {TargetFormat::LaravelJson, "\"{1} one-text|[2,*] other-lit\""},
-        {TargetFormat::PhpArray, "'{1} one-text|[2,*] other-lit'"},
+        {TargetFormat::LaravelJson, "\"{1}one-text|other-lit\""},
+        {TargetFormat::PhpArray, "'{1}one-text|other-lit'"},
         {TargetFormat::Yaml, "other: \"other-lit\""},
         {TargetFormat::RubyI18n, "other: \"other-lit\""},
         {TargetFormat::GoI18nJson, "\"other\": \"other-lit\""},
@@ -349,6 +349,19 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
         EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::Mf2) << format_info(format).name;
         EXPECT_EQ(result.diagnostics.size(), warnings) << format_info(format).name;
     }
+}
+
+TEST(PluralBranches, AnEmptyFormIsWarnedOfWhereTheConsumerDropsTheMessage) {
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", "m = .input {$n :number} .match $n one {{}} * {{{$n} files}}\n"
+                                              "full = .input {$n :number} .match $n one {{one}} * {{{$n} files}}\n"}});
+    for (const TargetFormat format : {TargetFormat::GettextPo, TargetFormat::QtTsId}) {
+        const std::vector<std::string> warnings = compile(catalog, format).warnings(WarningCode::LiteralSyntax, "en");
+        ASSERT_EQ(warnings.size(), 1u) << format_info(format).name;
+        EXPECT_THAT(warnings[0], testing::HasSubstr("empty plural form in 'm'"));
+    }
+    // A format that keeps an empty form as such says nothing.
+    EXPECT_THAT(compile(catalog, TargetFormat::I18next).warnings(WarningCode::LiteralSyntax), testing::IsEmpty());
 }
 
 TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {

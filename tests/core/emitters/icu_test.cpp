@@ -69,7 +69,15 @@ TEST(Mf2, PrintsEveryKindOfMessage) {
             {kMf2, R"(a\{b\}\\ | {$name})", R"(a\{b\}\\ | {$name})"},
             {kMf2, "{#b}x{/b}{#br id=|a b| to=$v /}", "{#b}x{/b}{#br id=|a b| to=$v /}"},
             {kMf2, R"({42 :number unit=|fluid \| ounce| n=2})", R"({42 :number unit=|fluid \| ounce| n=2})"},
-            {kMf2, "{$n :number digits=$d} {$w :Width a=1}", "{$n :number} {$w :width}", 2},
+            {kMf2, "{$n :number digits=$d} {$w :Width a=1} {:now}", "{$n :number digits=$d} {$w :width a=1} {:now}", 2},
+            // Options stay with the declaration that has them, and a function with the selector it annotates.
+            {kMf2, ".local $y = {$x :number minimumFractionDigits=2} .match $y one {{{$x} one}} * {{{$y} other}}",
+             ".local $x_selected = {$x :number minimumFractionDigits=2}\n.match $x_selected\none {{{$x} one}}\n"
+             "* {{{$x_selected} other}}"},
+            {kMf2, ".input {$x :u:x opt=1} .match $x a {{A}} * {{B}}",
+             ".input {$x :u:x opt=1}\n.match $x\na {{A}}\n* {{B}}"},
+            {kMf2, ".local $c = {$x :number} {{{#b class=$c}x{/b}}}",
+             ".local $class = {$x :number}\n{{{#b class=$class}x{/b}}}"},
             {kFluent, ".NET rocks", "{{.NET rocks}}"},
             {kMf2, "{{  lead}}", "{{  lead}}"},
             {kFluent, "{\"\\u000A\"}line", "{{\nline}}"},

@@ -204,7 +204,7 @@ TEST(Php, WritesNestedArraysWithSafeCommentsAndLaravelPlurals) {
 return [
     // ok ? > echo 1;
     // system("x");
-    'files' => '{{1}} plik|[2,*] :n plików',
+    'files' => '{{1}}plik|:n plików',
     'zero' => 'one|:n it\'s\\|{{0}} none',
     'dialog' => 'D',
     'dialog.title' => 'T',
@@ -213,7 +213,28 @@ return [
                                                        kHeader));
     EXPECT_THAT(php.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre());
     EXPECT_THAT(compile(catalog, TargetFormat::LaravelJson).text("en.json"),
-                AllOf(HasSubstr(R"("files": "{1} plik|[2,*] :n plików")"), HasSubstr(R"("dialog.title": "T")")));
+                AllOf(HasSubstr(R"("files": "{1}plik|:n plików")"), HasSubstr(R"("dialog.title": "T")")));
+}
+
+TEST(Laravel, NamesLocalesAsLaravelDoesAndAddsIntervalsWhereItsIndexMixesCategories) {
+    const std::string messages = "m = .input {$n :number} .match $n zero {{ZERO}} one {{ONE}} two {{TWO}} few {{FEW}} "
+                                 "many {{MANY}} * {{STAR}}\n";
+    const Compiled laravel = compile(
+        catalog_of(SourceFormat::Mf2,
+                   {{"en", messages}, {"he", messages}, {"cy", messages}, {"gd", messages}, {"pt-BR", messages}}),
+        TargetFormat::LaravelJson);
+    const std::pair<const char*, const char*> cases[] = {
+        // Laravel's index gives Hebrew one and the rest, so 2 needs its interval.
+        {"he.json", "ONE|STAR|{2} TWO"},
+        // Welsh: 1, 2, 8 and 11, the rest; 0, 3 and 6 have categories of their own.
+        {"cy.json", "ONE|TWO|STAR|STAR|{0} ZERO|{3} FEW|{6} MANY"},
+        // Laravel's table lacks Scottish Gaelic, so every count takes the first form but those of an interval.
+        {"gd.json", "STAR|{1} ONE|{2} TWO|[3,10] FEW|{11} ONE|{12} TWO|[13,19] FEW"},
+        // Laravel counts 0 among the rest in Brazilian Portuguese; its millions are no finite set, and stay `other`.
+        {"pt_BR.json", "ONE|STAR|{0} ONE"},
+    };
+    for (const auto& [file, value] : cases)
+        EXPECT_THAT(laravel.text(file), HasSubstr(fmt::format(R"("m": "{}")", value))) << file;
 }
 
 TEST(NextIntl, RenamesCollidingKeysAndWritesRichTextTags) {

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/fluent.h"
 #include "core/emitters/source_file.h"
@@ -73,6 +74,33 @@ TEST(SourceFile, WritesOneDefaultAndEachKeyOnce) {
         Compiled result;
         result.diagnostics = std::move(diagnostics);
         EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector), ElementsAre(HasSubstr("'[other]' in 'm'")));
+    }
+}
+
+TEST(SourceFile, Mf2MessagesMeanWhatTheyMeantOrSayWhatChanged) {
+    // Every pairing of declarations and a choice with bodies that show the declared and undeclared variables, calls
+    // without operand, custom functions and markup options.
+    const std::string heads[] = {
+        ".input {$n :number} .match $n one {{BODY}} * {{BODY}}",
+        ".local $y = {$x :number minimumFractionDigits=2} .match $y one {{BODY}} * {{BODY}}",
+        ".input {$x :u:x opt=1} .match $x a {{BODY}} * {{BODY}}",
+        ".local $c = {$x :number} {{BODY}}",
+        ".input {$x :number} .local $y = {$x :integer} .match $x $y 1 * {{BODY}} * * {{BODY}}",
+        "BODY",
+    };
+    const std::string bodies[] = {"{$x} and {$n}", "{$y} of {$x :number}", "at {:now}",
+                                  "{#b class=$c}t{/b}{#br id=|a b| /}", "{|01| :string} {$x :number style=percent}"};
+    for (const std::string& head : heads) {
+        for (const std::string& body : bodies) {
+            const std::string source = "m = " + replace_all(head, "BODY", body) + "\n";
+            const LocaleResource original = mf2_catalog(source).locales[0];
+            std::vector<CompilerDiagnostic> diagnostics;
+            const std::string printed = serialize_locale_source(original, SourceFormat::Mf2, true, diagnostics);
+            const LocaleResource reread = mf2_catalog(printed).locales[0];
+            if (diagnostics.empty()) {
+                EXPECT_EQ(reread.messages.at("m").value, original.messages.at("m").value) << source << printed;
+            }
+        }
     }
 }
 
@@ -152,6 +180,7 @@ a.b.c = dots
 dialog = {$k :string} {$_x :my:fn a=|"| b=$v} {#b}
 a-b-c = hyphens
 _private = \{x\}
+zeros = {01} and {0.5}
 )"},
                                                         {"de", "a.b.c = Punkte\n"}});
     const Compiled result = compile(catalog, TargetFormat::Fluent);
@@ -166,6 +195,8 @@ a-b-c_2 = dots
 a-b-c = hyphens
 
 m_private = {"{"}x{"}"}
+
+zeros = { "01" } and { "0.5" }
 
 )"));
     EXPECT_THAT(result.text("de.ftl"), EndsWith("\na-b-c_2 = Punkte\n\n"));

@@ -160,7 +160,7 @@ Available commands:
     </message>
     <message id="counted">
         <source>%1 of %n, %Ln</source>
-        <translation>%1 von %n, %Ln</translation>
+        <translation>%1 von %n, %Ln, %01100 %1100</translation>
     </message>
 </context>
 </TS>)",
@@ -177,7 +177,8 @@ Available commands:
     EXPECT_EQ(file.text("ru-RU", "Main.%n day(s), %Ln and %L1 %12"),
               "{NUMBER $n} day(s), {NUMBER $n} and {NUMBER $arg1} {$arg12}");
     // Only a numerus message is given the count that "%n" stands for.
-    EXPECT_EQ(file.text("ru-RU", "counted"), "{$arg1} von %n, %Ln");
+    // Qt reads two digits after "%" at most, and "%01" as its first argument.
+    EXPECT_EQ(file.text("ru-RU", "counted"), "{$arg1} von %n, %Ln, {$arg1}100 {$arg11}00");
     // Obsolete and vanished messages are left out, with a word; two sources that differ in blanks stay two.
     EXPECT_EQ(file.text("ru-RU", "Main.Gone"), "<none>");
     EXPECT_EQ(file.text("ru-RU", "Main.Available commands:"), "Команды:");

@@ -85,17 +85,15 @@ TEST_F(Resolver, ExpansionIsBoundedInSizeAndDepth) {
     EXPECT_EQ(resolve({{MessageRef{"chain99"}}}), text("x"));
 }
 
-TEST_F(Resolver, MarkupAndIsolatesAreReportedOncePerPattern) {
+TEST_F(Resolver, MarkupIsReportedOncePerPatternAndIsolatesStayText) {
     const Pattern marked{{Markup{"b"}, Text{"\u2068x\u2069"}, Markup{"b", MarkupKind::Close}, Text{"\u2068y\u2069"}}};
     const auto select_of = [](const Pattern& value) {
         return Pattern{{Select{
             Variable{"n"}, {{VariantKey::number("1"), false, value}, {VariantKey::identifier("other"), true, value}}}}};
     };
-    EXPECT_EQ(resolve(select_of(marked)), select_of(text("xy")));
+    EXPECT_EQ(resolve(select_of(marked)), select_of(text("\u2068x\u2069\u2068y\u2069")));
     const auto markup = "inline MF2 markup '{#b}' is not supported by TOML (.toml); stripping markup tags";
-    const auto isolates =
-        "BiDi isolation marks are not supported by TOML (.toml); stripping explicit isolate characters";
-    EXPECT_THAT(warnings(), ElementsAre(markup, isolates, markup, isolates));
+    EXPECT_THAT(warnings(), ElementsAre(markup, markup));
 
     const Pattern tag{{Markup{"br", MarkupKind::Standalone}}};
     EXPECT_EQ(resolve(tag, TargetFormat::Mf2), tag);

@@ -77,6 +77,43 @@ TEST(Preview, ChoosesByTheLocalesPluralRules) {
         EXPECT_EQ(render_message_key(polish, "k", {{"n", value}}), expected) << value;
 }
 
+TEST(Preview, ChoosesByTheNumberAsShownAndByTextOrValueWhereTheFunctionSaysSo) {
+    const std::string counted = " one {{one}} two {{two}} few {{few}} many {{many}} * {{other}}\n";
+    const struct {
+        const char* locale;
+        const char* selector;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        // CLDR counts the fraction digits shown, and every digit of an integer.
+        {"en", ":number", "1", "one"},
+        {"en", ":number", "1.0", "other"},
+        {"en", ":number minimumFractionDigits=1", "1", "other"},
+        {"ru", ":number", "2.50", "other"},
+        {"ru", ":number", "123456789012345678901", "one"},
+        {"ru", ":number", "123456789012345678905", "many"},
+        {"fr", ":number", "1000000", "many"},
+        {"fr", ":number", "1e6", "many"},
+        {"en", ":number select=exact", "1", "other"},
+        {"en", ":number select=ordinal", "2", "two"},
+        {"en", ":number select=ordinal", "23", "few"},
+        {"en", ":string", "1", "other"},
+    };
+    for (const auto& [locale, selector, value, expected] : cases) {
+        const LocaleResource resource = mf2(fmt::format("k = .input {{$n {}}} .match $n{}", selector, counted), locale);
+        EXPECT_EQ(render_message_key(resource, "k", {{"n", value}}), expected)
+            << locale << " " << selector << " " << value;
+    }
+    // A string matches only the same text; an exact number matches its value.
+    const LocaleResource exact =
+        mf2("s = .input {$v :string} .match $v 1 {{key 1}} one {{one}} * {{other}}\n"
+            "x = .input {$v :number select=exact} .match $v 1 {{key 1}} one {{one}} * {{other}}\n");
+    const std::tuple<const char*, const char*, const char*> keyed[] = {
+        {"s", "1", "key 1"}, {"s", "01", "other"}, {"s", "1.0", "other"}, {"x", "1.0", "key 1"}, {"x", "01", "key 1"}};
+    for (const auto& [key, value, expected] : keyed)
+        EXPECT_EQ(render_message_key(exact, key, {{"v", value}}), expected) << key << " " << value;
+}
+
 TEST(PluralCategories, AreThoseOfTheLanguagesRulesInOrder) {
     const std::pair<const char*, const char*> cases[] = {
         {"en", "one other"}, {"pl", "one few many other"}, {"ar", "zero one two few many other"},
