@@ -175,12 +175,22 @@ TEST(HostileProject, AnAllowedOutsideFolderBuildsAndStaysAllowedAfterARestart) {
         ASSERT_TRUE(eventually([&] { return path_exists(strings); }));
         EXPECT_THAT(home.read("app/res/values-de/strings.xml"), testing::HasSubstr("Hallo"));
     }
-    std::filesystem::remove_all(home / "app");
+    std::filesystem::remove_all(home / "app/res/values-de");
+    {
+        const auto program = desktop.launch(home.path(), {(home / "l10n").native()});
+        ASSERT_TRUE(eventually([&] { return path_exists(strings); })) << "the answer outlives the program";
+        const ProcessResult tree = read_tree(*program, {"l10n"});
+        EXPECT_EQ(tree.status, 0) << tree.err;
+        EXPECT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0) << "and is not asked again";
+    }
+    // The answer is for the folder the user saw: a link put in its place leads nowhere without a new question.
+    std::filesystem::remove_all(home / "app/res");
+    std::filesystem::create_directories(home / "autostart");
+    std::filesystem::create_directory_symlink(home / "autostart", home / "app/res");
     const auto program = desktop.launch(home.path(), {(home / "l10n").native()});
-    ASSERT_TRUE(eventually([&] { return path_exists(strings); })) << "the answer outlives the program";
     const ProcessResult tree = read_tree(*program, {"l10n"});
     EXPECT_EQ(tree.status, 0) << tree.err;
-    EXPECT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0) << "and is not asked again";
+    EXPECT_THAT(home.snapshot(), testing::Not(testing::Contains(testing::Key(testing::StartsWith("autostart/")))));
 }
 
 } // namespace

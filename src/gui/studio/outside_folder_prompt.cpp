@@ -1,5 +1,6 @@
 #include "gui/studio/outside_folder_prompt.h"
 
+#include "base/log.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
 
@@ -59,8 +60,11 @@ void OutsideFolderPrompt::ask(const ProjectKey& key, const std::vector<OutsideFo
 void OutsideFolderPrompt::answer(const ProjectKey& key, const Path& root, const std::vector<OutsideFolder>& folders,
                                  bool allow) {
     asking_.erase(key);
-    for (const OutsideFolder& folder : folders)
-        state_.settings.answer_outside(root, folder.folder, allow);
+    for (const OutsideFolder& folder : folders) {
+        // A folder that can no longer be opened as it was shown stays unanswered, and is asked about again.
+        if (const Result<> answered = state_.settings.answer_outside(root, folder, allow); !answered)
+            log_warning("could not allow a folder outside a project error={}", answered.error().text());
+    }
     session_.save_settings("failed to save the answer for folders outside a project");
     if (allow)
         compiles_.schedule_compile(key, std::chrono::milliseconds(0));

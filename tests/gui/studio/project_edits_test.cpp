@@ -196,8 +196,8 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
     std::promise<void> gate;
     const auto compiled = std::make_shared<std::atomic<bool>>(false);
     CompileScheduler running(state, holds,
-                             [released = gate.get_future().share(),
-                              compiled](const Path& path, std::span<const Path> allowed, std::stop_token stop) {
+                             [released = gate.get_future().share(), compiled](
+                                 const Path& path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
                                  Result<CompileOutcome> outcome = compile_and_write(path, allowed, {}, std::move(stop));
                                  *compiled = true;
                                  released.wait();
