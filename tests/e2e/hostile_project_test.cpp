@@ -81,10 +81,10 @@ TEST(HostileProject, BelowAHomeThatIsAWorkTreeChangesNothingOutsideItsFolder) {
     desktop.window("app — Tarvelin", *program);
     ASSERT_TRUE(eventually([&] { return path_exists(home / "Downloads/app/web/de.json"); })) << "the honest target";
 
-    for (const Path& folder : {mine / "Documents", mine / ".config/autostart", mine / ".config/environment.d"}) {
-        const ProcessResult asked = read_tree(*program, {"Outputs written to " + display_path(folder)});
-        EXPECT_EQ(asked.status, 0) << "the window names " << folder << ": " << asked.err;
-    }
+    // Only the folder that the configuration names is asked about: not the folder of a file a target names, nor where
+    // a link leads.
+    const ProcessResult asked = read_tree(*program, {"Outputs written to " + display_path(mine / "Documents")});
+    EXPECT_EQ(asked.status, 0) << asked.err;
     desktop.click_on(*program, "Keep refused", "push button");
     ASSERT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0);
 
@@ -96,8 +96,10 @@ TEST(HostileProject, BelowAHomeThatIsAWorkTreeChangesNothingOutsideItsFolder) {
             refused("documents", "outside the project", mine / "Documents/en.json"),
             refused("budget", "outside the project", mine / "Documents/budget.csv"),
             refused("autostart", "outside the project", mine / ".config/autostart/evil.desktop"),
-            refused("environment", "outside the project through a link", mine / ".config/environment.d/en.json"),
-            refused("hooks", "inside a .git folder", mine / ".git/hooks/en.json")},
+            refused("environment", "outside the project through a link", home / "Downloads/app/env/en.json") +
+                fmt::format(" leads outside the project through the link {}, which leads to {}",
+                            display_path(home / "Downloads/app/env"), display_path(mine / ".config/environment.d")),
+            refused("hooks", "inside a version-control folder (.git)", mine / ".git/hooks/en.json")},
         "\n");
     const ProcessResult tree = read_tree(*program, {shown});
     EXPECT_EQ(tree.status, 0) << tree.err;

@@ -110,7 +110,12 @@ Result<std::optional<Path>> reload_after_deletion(LoadedProject& project, bool l
 
 Result<> save_file(const Path& path, std::string_view text, Durability durability, FileDescriptor* replaced) {
     const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
-    return failing_as("save", path, ProjectBoundary::of_project(folder, {}).replace(path, text, durability, replaced));
+    return save_file(ProjectBoundary::of_project(folder, {}), path, text, durability, replaced);
+}
+
+Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text, Durability durability,
+                   FileDescriptor* replaced) {
+    return failing_as("save", path, boundary.replace(path, text, durability, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {

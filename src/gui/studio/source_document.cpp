@@ -45,7 +45,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
     // make the previous, successful write look like someone else's.
     FileDescriptor replaced;
-    const Result<> saved = boundary_ ? boundary_->replace(editor_file_->path, text, Durability::Cached, &replaced)
+    const Result<> saved = boundary_ ? save_file(*boundary_, editor_file_->path, text, Durability::Cached, &replaced)
                                      : save_file(editor_file_->path, text, Durability::Cached, &replaced);
     // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
     if (replaced)
