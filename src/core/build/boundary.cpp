@@ -196,16 +196,15 @@ Landing ProjectBoundary::judge(const Path& path, Path resolved, Access access) c
     Landing landing{std::move(resolved)};
     landing.access = access;
     using enum Landing::Verdict;
-    const Path written = lexical(path);
     if (is_special(landing.path))
         landing.verdict = Special;
-    else if (version_control_folder(landing.path) || version_control_folder(written))
+    else if (version_control_folder(landing.path) || version_control_folder(path))
         landing.verdict = IntoVersionControl;
     else if (is_program_file(landing.path))
         landing.verdict = ProgramFile;
     else if (holder(landing.path, access).first)
         landing.verdict = Inside;
-    else if (auto link = link_on_the_way(written)) {
+    else if (auto link = link_on_the_way(lexical(path))) {
         landing.verdict = OutsideThroughLink;
         landing.link = std::move(link->first);
         landing.link_target = std::move(link->second);

@@ -203,6 +203,76 @@ TEST_F(Writers, OnlyAFolderTheConfigurationNamesIsOffered) {
     EXPECT_EQ(secret.link_target, canonical_or_given(user / "secret.env"));
 }
 
+// The build, end to end: a target on the program's own files is refused alone; one on a file of the sources' format in
+// the source folder, of a configured language or not, stops the build before it writes anything.
+TEST_F(Writers, ABuildNeverWritesTheProgramsFilesNorAFileOfTheSourcesFormat) {
+    project.write("locales/xx.ftl", "mine = Mine\n");
+    const auto write_config = [&](std::vector<TargetConfig> targets) {
+        const TarvelinConfig config{.project = {"Demo", SourceFormat::Fluent, "en", {"de"}},
+                                    .targets = std::move(targets)};
+        project.write("tarvelin.toml", must(config.to_toml_string()));
+    };
+    const auto before = project.snapshot();
+    write_config({{"store", TargetFormat::Csv, "data/tarvelin.db"},
+                  {"journal", TargetFormat::Csv, "data/tarvelin.db-wal"},
+                  {"settings", TargetFormat::Csv, ".config/tarvelin/gui_settings.json"},
+                  {"lock", TargetFormat::Csv, "locks/app-0123.lock"},
+                  {"hg", TargetFormat::IcuV1, ".hg"},
+                  {"web", TargetFormat::IcuV1, "web"}});
+    const WrittenOutputs written =
+        must(write_build_outputs(must(compile_project_with_protected(project.path(), {}, std::nullopt, {}))));
+    ASSERT_EQ(written.refused.size(), 5U);
+    for (const RefusedTarget& refused : written.refused) {
+        EXPECT_THAT(refused.error.text(), testing::AnyOf(HasSubstr("program's own files"), HasSubstr("(.hg)")));
+        EXPECT_EQ(refused.refusal.folder_to_allow, std::nullopt);
+    }
+    EXPECT_TRUE(fs::exists(project / "web/en.json"));
+    fs::remove_all(project / "web");
+    auto expected = before;
+    expected["tarvelin.toml"] = project.read("tarvelin.toml");
+    EXPECT_EQ(project.snapshot(), expected);
+
+    write_config({{"web", TargetFormat::IcuV1, "web"}, {"table", TargetFormat::Csv, "locales/xx.ftl"}});
+    EXPECT_THAT(
+        error_text(write_build_outputs(must(compile_project_with_protected(project.path(), {}, std::nullopt, {})))),
+        HasSubstr("would overwrite a source file"));
+    EXPECT_EQ(project.read("locales/xx.ftl"), "mine = Mine\n");
+    EXPECT_FALSE(fs::exists(project / "web"));
+}
+
+// Adding a language judges every file it would make before it makes one: none lands through a link, and a source folder
+// allowed for reading asks to be allowed for writing.
+TEST_F(Writers, SeedingALanguageWritesNothingWhereItMayNotAndSaysWhereToAsk) {
+    project.write("locales/en/main.ftl", "hi = Hi\n");
+    const TempDir autostart;
+    fs::create_directory_symlink(autostart.path(), project / "locales/fr");
+    const TarvelinConfig config{.project = {"Demo", SourceFormat::Fluent, "en", {"en", "de"}}};
+    std::vector<Refusal> refused;
+    EXPECT_THAT(error_text(seed_target_locale_from_source(boundary(), config, "fr", &refused)), HasSubstr("refused"));
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0].path, project / "locales/fr/main.ftl");
+    EXPECT_EQ(refused[0].landing.link, project / "locales/fr");
+    EXPECT_EQ(refused[0].folder_to_allow, std::nullopt);
+    EXPECT_THAT(autostart.snapshot(), IsEmpty());
+    EXPECT_FALSE(fs::exists(project / "locales/fr.ftl"));
+
+    // Sources read from beside the project: seeding there needs the folder allowed for writing too.
+    user.write("shared/en/main.ftl", "hi = Hi\n");
+    TarvelinConfig outside = config;
+    outside.project.source_dir = user / "shared";
+    const std::vector<OutsideFolder> reading{must(folder_as_allowed(project.path(), {user / "shared", Access::Read}))};
+    refused.clear();
+    EXPECT_FALSE(seed_target_locale_from_source(boundary(reading), outside, "de", &refused));
+    ASSERT_EQ(refused.size(), 1U);
+    ASSERT_TRUE(refused[0].folder_to_allow);
+    EXPECT_EQ(refused[0].folder_to_allow->access, Access::Write);
+    EXPECT_FALSE(fs::exists(user / "shared/de"));
+    std::vector<OutsideFolder> both = reading;
+    both.push_back(must(folder_as_allowed(project.path(), *refused[0].folder_to_allow)));
+    EXPECT_THAT(must(seed_target_locale_from_source(boundary(both), outside, "de")),
+                testing::ElementsAre(user / "shared/de/main.ftl"));
+}
+
 TEST(PathMistakes, AreToldForWhatOnlyAShellOrABrowserWouldUnderstand) {
     for (const std::string_view path : {"~/out", "$HOME/out", "${XDG}/x", "file:///tmp/x", "https://x.test/y"})
         EXPECT_TRUE(path_mistake(path)) << path;
