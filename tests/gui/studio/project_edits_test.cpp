@@ -126,6 +126,34 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     EXPECT_EQ(seen_notes.size(), 1U);
 }
 
+// Adding a language judges its files before it writes them: a language folder linked out gets nothing, and a source
+// folder that the user allowed only for reading is asked about for writing, before anything is written there.
+TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
+    const TempDir autostart;
+    const ProjectKey app = open_project("app");
+    std::filesystem::create_directory_symlink(autostart.path(), dir / "app/locales/fr");
+    std::vector<std::vector<OutsideFolder>> asked;
+    QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
+                     [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
+    edits.add_target_locale_inner(app, "fr", true);
+    EXPECT_THAT(autostart.snapshot(), testing::IsEmpty());
+    EXPECT_THAT(asked, testing::IsEmpty()) << "a link out is never offered";
+
+    dir.write("shared/en-US/main.ftl", "hello = Hello\n");
+    write_config("app", "");
+    std::string config = dir.read("app/tarvelin.toml");
+    config.insert(config.find("[project]\n") + 10, "source_dir = \"../shared\"\n");
+    dir.write("app/tarvelin.toml", config);
+    must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
+    must(state.project(app)->reload());
+    edits.add_target_locale_inner(app, "it", true);
+    EXPECT_FALSE(path_exists(dir / "shared/it"));
+    ASSERT_EQ(asked.size(), 1U);
+    ASSERT_EQ(asked[0].size(), 1U);
+    EXPECT_EQ(asked[0][0].folder, canonical_or_given(dir.path()) / "shared");
+    EXPECT_EQ(asked[0][0].access, Access::Write);
+}
+
 TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
     write_project("ws/a");
     write_project("ws/b");
