@@ -137,9 +137,10 @@ ProjectBoundary ProjectBoundary::of_project(const Path& root, std::span<const Ou
     boundary.root_ = resolved_path(root);
     boundary.given_root_ = lexical(root);
     // The folder the user opened, as they reach it.
+    const int root_folder = ::open(boundary.root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failure = root_folder < 0 ? errno : 0;
     boundary.bases_.push_back(
-        {boundary.root_, std::nullopt,
-         std::make_shared<const FileDescriptor>(::open(boundary.root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))});
+        {boundary.root_, std::nullopt, std::make_shared<const FileDescriptor>(root_folder), failure});
     for (const OutsideFolder& answer : allowed) {
         if (!answer.identity)
             continue;
@@ -159,6 +160,14 @@ ProjectBoundary ProjectBoundary::of_project(const Path& root, std::span<const Ou
     }
     boundary.lock_folder_ = resolved_path(default_lock_dir());
     return boundary;
+}
+
+Result<FileDescriptor> ProjectBoundary::open_below(const Base& base, const Path& below, bool create,
+                                                   const Path& shown) {
+    // A project's folder that could not be opened, as one that does not exist yet, fails each use as opening it would.
+    if (!*base.opened)
+        return fail(TarvelinError::io(shown, std::error_code(base.failure, std::generic_category())));
+    return open_folder_beneath_at(base.opened->get(), below, create, shown);
 }
 
 bool ProjectBoundary::is_program_file(const Path& resolved) const {
@@ -256,8 +265,7 @@ Result<std::string> ProjectBoundary::read(const Path& path) const {
     if (!landing.allowed())
         return fail(refused(path, landing));
     const auto [base, below] = holder(landing.path, Access::Read);
-    TRY_ASSIGN(const FileDescriptor opened,
-               open_folder_beneath_at(base->opened->get(), below.parent_path(), false, path));
+    TRY_ASSIGN(const FileDescriptor opened, open_below(*base, below.parent_path(), false, path));
     return read_file_at(opened.get(), below.filename(), path, program_identities_);
 }
 
@@ -266,7 +274,7 @@ std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
     if (!landing.allowed())
         return std::nullopt;
     const auto [base, below] = holder(landing.path, Access::Read);
-    const Result<FileDescriptor> opened = open_folder_beneath_at(base->opened->get(), below.parent_path(), false, path);
+    const Result<FileDescriptor> opened = open_below(*base, below.parent_path(), false, path);
     return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
 }
 
@@ -275,7 +283,7 @@ std::optional<FileDescriptor> ProjectBoundary::open_judged_folder(const Path& fo
     if (!landing.allowed())
         return std::nullopt;
     const auto [base, below] = holder(landing.path, Access::Read);
-    Result<FileDescriptor> opened = open_folder_beneath_at(base->opened->get(), below, false, folder);
+    Result<FileDescriptor> opened = open_below(*base, below, false, folder);
     return opened ? std::optional(std::move(*opened)) : std::nullopt;
 }
 
@@ -364,7 +372,7 @@ Result<ProjectBoundary::WritableFolder> ProjectBoundary::writable_folder(const P
     const auto [base, below] = holder(landing.path, Access::Write);
     if (below.empty())
         return fail(TarvelinError::io(path, "is the boundary's folder itself"));
-    TRY_ASSIGN(FileDescriptor opened, open_folder_beneath_at(base->opened->get(), below.parent_path(), true, path));
+    TRY_ASSIGN(FileDescriptor opened, open_below(*base, below.parent_path(), true, path));
     return WritableFolder{base, below, std::move(opened)};
 }
 
@@ -395,7 +403,7 @@ Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, boo
     if (!folder.allowed())
         return fail(refused(path, folder));
     const auto [base, below] = holder(folder.path, Access::Write);
-    return open_folder_beneath_at(base->opened->get(), below, create, path);
+    return open_below(*base, below, create, path);
 }
 
 Result<> ProjectBoundary::create_new(const Path& path, std::string_view contents) const {
@@ -408,7 +416,7 @@ Result<> ProjectBoundary::make_folder(const Path& folder) const {
     if (!landing.allowed())
         return fail(refused(folder, landing));
     const auto [base, below] = holder(landing.path, Access::Write);
-    TRY(open_folder_beneath_at(base->opened->get(), below, true, folder));
+    TRY(open_below(*base, below, true, folder));
     return {};
 }
 

@@ -181,7 +181,11 @@ private:
         /// None for the project's own folder, where both are done.
         std::optional<Access> access;
         std::shared_ptr<const FileDescriptor> opened;
+        /// Why `opened` is none.
+        int failure = 0;
     };
+    /// `open_folder_beneath_at` below a folder of the boundary.
+    static Result<FileDescriptor> open_below(const Base& base, const Path& below, bool create, const Path& shown);
 
     /// Where `path` lands, resolved to `resolved`.
     Landing judge(const Path& path, Path resolved, Access access) const;
