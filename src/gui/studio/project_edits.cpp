@@ -97,13 +97,15 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
     return display_path(project->root);
 }
 
-void ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
+bool ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
                                  const std::string& locale) {
     std::vector<Refusal> refused;
     const auto seeded = seed_target_locale_from_source(project.boundary(), config, locale, &refused);
     if (seeded)
-        return;
+        return true;
     log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(), locale);
+    if (refused.empty())
+        return true;
     // Nothing was written: the user is asked about the folders the new files would go to.
     std::vector<OutsideFolder> folders;
     for (const Refusal& refusal : refused) {
@@ -113,6 +115,7 @@ void ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& pro
     }
     if (!folders.empty())
         emit compiles_.outside_folders_met(key, std::move(folders));
+    return false;
 }
 
 bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify) {
@@ -126,10 +129,13 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
         (draft.project.source_locale && same(*draft.project.source_locale)))
         return false;
     draft.project.locales.push_back(locale);
+    // The language's files first, each judged before any is written: where the project may not write them, neither
+    // they nor the configuration are, and the user is asked; adding the language again after an answer then works.
+    if (const Result<TarvelinConfig> config = draft.try_into_config();
+        config && !seed_language(key, project, *config, locale))
+        return false;
     if (!rewrite_config(project, draft))
         return false;
-    if (const Result<TarvelinConfig> config = draft.try_into_config())
-        seed_language(key, project, *config, locale);
     after_change(key);
     if (notify) {
         notifier_.notify(

@@ -135,7 +135,9 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     std::vector<std::vector<OutsideFolder>> asked;
     QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
                      [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
-    edits.add_target_locale_inner(app, "fr", true);
+    const auto before = dir.snapshot();
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_EQ(dir.snapshot(), before) << "not even the configuration";
     EXPECT_THAT(autostart.snapshot(), testing::IsEmpty());
     EXPECT_THAT(asked, testing::IsEmpty()) << "a link out is never offered";
 
@@ -146,12 +148,18 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     dir.write("app/tarvelin.toml", config);
     must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
     must(state.project(app)->reload());
-    edits.add_target_locale_inner(app, "it", true);
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "it", true));
     EXPECT_FALSE(path_exists(dir / "shared/it"));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr(R"("it")")));
     ASSERT_EQ(asked.size(), 1U);
     ASSERT_EQ(asked[0].size(), 1U);
     EXPECT_EQ(asked[0][0].folder, canonical_or_given(dir.path()) / "shared");
     EXPECT_EQ(asked[0][0].access, Access::Write);
+
+    // Once allowed, the language is added and seeded there.
+    must(state.settings.answer_outside(dir / "app", asked[0][0], true));
+    EXPECT_TRUE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_EQ(dir.read("shared/it/main.ftl"), "hello = Hello\n");
 }
 
 TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
