@@ -232,6 +232,21 @@ TEST_F(Writers, ABuildNeverWritesTheProgramsFilesNorAFileOfTheSourcesFormat) {
     expected["tarvelin.toml"] = project.read("tarvelin.toml");
     EXPECT_EQ(project.snapshot(), expected);
 
+    // What only a shell or a browser would understand is told, and nothing is made of it.
+    write_config({{"tilde", TargetFormat::IcuV1, "~/out"},
+                  {"variable", TargetFormat::IcuV1, "$HOME/out"},
+                  {"url", TargetFormat::IcuV1, "file:///tmp/out"},
+                  {"nul", TargetFormat::Csv, Path(std::string("nulled\0x.csv", 12))}});
+    const WrittenOutputs mistaken =
+        must(write_build_outputs(must(compile_project_with_protected(project.path(), {}, std::nullopt, {}))));
+    ASSERT_EQ(mistaken.refused.size(), 4U);
+    EXPECT_THAT(mistaken.refused[0].error.text(), HasSubstr("only a shell expands"));
+    EXPECT_THAT(mistaken.refused[1].error.text(), HasSubstr("names a variable"));
+    EXPECT_THAT(mistaken.refused[2].error.text(), HasSubstr("is a URL"));
+    EXPECT_THAT(mistaken.refused[3].error.text(), HasSubstr("NUL"));
+    EXPECT_FALSE(fs::exists(project / "~") || fs::exists(project / "$HOME") || fs::exists(project / "file:") ||
+                 fs::exists(project / "nulled"));
+
     write_config({{"web", TargetFormat::IcuV1, "web"}, {"table", TargetFormat::Csv, "locales/xx.ftl"}});
     EXPECT_THAT(
         error_text(write_build_outputs(must(compile_project_with_protected(project.path(), {}, std::nullopt, {})))),
