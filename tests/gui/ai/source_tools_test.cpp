@@ -141,6 +141,7 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
          "Folder './.git' lies inside a version-control folder (.git)"},
         {"write_source_file", R"({"path":"locales/fr/pipe.mf2","content":""})", "not a regular file"},
         {"read_source_file", R"({"path":"locales/fr/pipe.mf2"})", "does not exist"},
+        {"read_source_file", R"({"path":"locales/fr/missing.json"})", "File 'locales/fr/missing.json' does not exist"},
         {"read_source_file", R"({"path":".env"})", "source extension"},
         {"read_source_file", R"({"path":".git/config"})", "source extension"},
         {"read_source_file", R"({"path":"locales/fr/hook.mf2"})", "source extension"},
