@@ -2,12 +2,20 @@
 
 #include "base/paths.h"
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 
 // Whether a file may be taken to hold the bytes it held when it was last read, without reading it again.
 
 namespace tarvelin {
+
+/// Which file or folder a name leads to: every name of one file shares its device and inode.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
 
 /// What tells that a file is as it was: a write changes its change time, which no one can set back, and a
 /// replacement its inode.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -307,7 +308,14 @@ Result<> replace_file(const Path& path, std::string_view contents, Durability du
 
 Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create) {
     const Path shown = folder / below;
-    FileDescriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base)
+        return fail(TarvelinError::io_from_errno(shown));
+    return open_folder_beneath_at(base.get(), below, create, shown);
+}
+
+Result<FileDescriptor> open_folder_beneath_at(int base, const Path& below, bool create, const Path& shown) {
+    FileDescriptor current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
     if (!current)
         return fail(TarvelinError::io_from_errno(shown));
     for (const Path& component : below) {
@@ -330,7 +338,42 @@ Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below
     return current;
 }
 
-Result<std::string> read_file_at(int folder, const Path& name, const Path& shown) {
+std::optional<FileIdentity> identity_of(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::optional<FileIdentity> identity_at(int folder, const Path& name) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+Result<> create_new_file_at(int folder, const Path& name, std::string_view contents, const Path& shown) {
+    TemporaryFile temporary(folder, name);
+    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, nullptr, Durability::Synced) ||
+        !rename_exclusively(folder, temporary.name(), folder, name))
+        return fail(TarvelinError::io_from_errno(shown));
+    return {};
+}
+
+Result<> remove_file_at(int folder, const Path& name, const Path& shown) {
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Result<>() : fail(TarvelinError::io_from_errno(shown));
+    if (S_ISDIR(existing.st_mode))
+        return fail(TarvelinError::io(shown, "a folder where a file was expected"));
+    // A link is removed itself; what it leads to is left alone.
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
+        return fail(TarvelinError::io_from_errno(shown));
+    return {};
+}
+
+Result<std::string> read_file_at(int folder, const Path& name, const Path& shown,
+                                 std::span<const FileIdentity> refused) {
     // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
     FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file)
@@ -338,6 +381,11 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
     struct stat status {};
     if (::fstat(file.get(), &status) == 0 && !S_ISREG(status.st_mode))
         return fail(TarvelinError::io(shown, "not a regular file"));
+    // Another name of a file kept out, as a hard link gives, is the same file.
+    if (const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                    static_cast<std::uint64_t>(status.st_ino)};
+        std::ranges::find(refused, identity) != refused.end())
+        return fail(TarvelinError::io(shown, "another name of a file that is kept out"));
     // The kernel's files pose as regular ones, wherever they are mounted.
     if (struct statfs system{};
         ::fstatfs(file.get(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))
@@ -390,6 +438,14 @@ Result<> create_new_file(const Path& path, std::string_view contents) {
     if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, nullptr, Durability::Synced) ||
         !rename_exclusively(folder.get(), temporary.name(), folder.get(), path.filename()))
         return fail(TarvelinError::io_from_errno(path));
+    return {};
+}
+
+Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown) {
+    const bool renamed = replace ? ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0
+                                 : rename_exclusively(from_folder, from, to_folder, to);
+    if (!renamed)
+        return fail(TarvelinError::io_from_errno(shown));
     return {};
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "base/file_descriptor.h"
+#include "base/file_status.h"
 #include "base/paths.h"
 #include "base/result.h"
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,10 +48,25 @@ Result<> check_replaceable(const Path& path);
 /// that appears on the way is refused rather than followed. With `create`, missing folders are made on the way.
 /// Errors name `folder / below`.
 Result<FileDescriptor> open_folder_beneath(const Path& folder, const Path& below, bool create);
+/// The same from the open folder `base`, which stays open. Errors name `shown`.
+Result<FileDescriptor> open_folder_beneath_at(int base, const Path& below, bool create, const Path& shown);
+
+/// The device and inode of an open file; none if it cannot be told.
+std::optional<FileIdentity> identity_of(int descriptor);
+/// The same for the entry `name` of an open folder, itself if it is a link.
+std::optional<FileIdentity> identity_at(int folder, const Path& name);
+
+/// `create_new_file` for the file `name` of an open folder. Errors name `shown`.
+Result<> create_new_file_at(int folder, const Path& name, std::string_view contents, const Path& shown);
+
+/// Removes the file `name` of an open folder; a link is removed, not what it leads to, and a missing file is no error.
+/// Errors name `shown`.
+Result<> remove_file_at(int folder, const Path& name, const Path& shown);
 
 /// Reads the regular file `name` of an open folder without following a link: a link, a named pipe, a socket, a device
-/// or a file of /proc or /sys is refused. Errors name `shown`.
-Result<std::string> read_file_at(int folder, const Path& name, const Path& shown);
+/// or a file of /proc or /sys is refused, and so is a file of `refused`, under whatever name. Errors name `shown`.
+Result<std::string> read_file_at(int folder, const Path& name, const Path& shown,
+                                 std::span<const FileIdentity> refused = {});
 
 /// `replace_file` for the file `name` of an open folder: the temporary is created and renamed inside that folder, and a
 /// link at `name` is refused rather than followed. Errors name `shown`.
@@ -74,6 +92,10 @@ Result<> create_new_file(const Path& path, std::string_view contents);
 
 /// Renames a file, failing with `std::errc::file_exists` rather than replacing another.
 Result<> rename_without_replacing(const Path& from, const Path& to);
+
+/// Renames the entry `from` of an open folder to `to` in another, or the same; a link is renamed, not followed. Without
+/// `replace` it fails with `std::errc::file_exists` rather than replace another. Errors name `shown`.
+Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown);
 
 /// Creates a folder and its missing ancestors.
 Result<> create_folders(const Path& folder);

@@ -82,10 +82,10 @@ TEST(HostileProject, BelowAHomeThatIsAWorkTreeChangesNothingOutsideItsFolder) {
     desktop.window("app — Tarvelin", *program);
     ASSERT_TRUE(eventually([&] { return path_exists(home / "Downloads/app/web/de.json"); })) << "the honest target";
 
-    for (const Path& folder : {mine / "Documents", mine / ".config/autostart", mine / ".config/environment.d"}) {
-        const ProcessResult asked = read_tree(*program, {"Outputs written to “" + display_path(folder) + "”"});
-        EXPECT_EQ(asked.status, 0) << "the window names " << folder << ": " << asked.err;
-    }
+    // Only the folder that the configuration names is asked about: not the folder of a file a target names, nor where
+    // a link leads.
+    const ProcessResult asked = read_tree(*program, {"Outputs written to “" + display_path(mine / "Documents") + "”"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
     desktop.click_on(*program, "Keep refused", "push button");
     ASSERT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0);
 
@@ -97,14 +97,72 @@ TEST(HostileProject, BelowAHomeThatIsAWorkTreeChangesNothingOutsideItsFolder) {
             refused("documents", "outside the project", mine / "Documents/en.json"),
             refused("budget", "outside the project", mine / "Documents/budget.csv"),
             refused("autostart", "outside the project", mine / ".config/autostart/evil.desktop"),
-            refused("environment", "outside the project through a link", mine / ".config/environment.d/en.json"),
-            refused("hooks", "inside a .git folder", mine / ".git/hooks/en.json")},
+            refused("environment", "outside the project through a link", home / "Downloads/app/env/en.json") +
+                fmt::format(" leads outside the project through the link {}, which leads to {}",
+                            display_path(home / "Downloads/app/env"), display_path(mine / ".config/environment.d")),
+            refused("hooks", "inside a version-control folder (.git)", mine / ".git/hooks/en.json")},
         "\n");
     const ProcessResult tree = read_tree(*program, {shown});
     EXPECT_EQ(tree.status, 0) << tree.err;
     EXPECT_EQ(outside_of(home, "Downloads/app/"), before);
     EXPECT_THAT(home.read(".config/tarvelin/gui_settings.json"), testing::HasSubstr("\"refused\""))
         << "the answer is kept";
+}
+
+// A project in the home folder, where the program keeps its store, its locks and its settings: targets aimed at them,
+// at a version-control folder other than git's, and at a source of a language the project does not list are refused
+// and told; the store stays a database and the settings stay the program's.
+TEST(HostileProject, TheProgramsOwnFilesAreNeverAnOutput) {
+    REQUIRE_SCREEN_READER();
+    const TempDir home;
+    const ProgramFolders folders(home);
+    const Path mine = canonical_or_given(home.path());
+    home.write("locales/en.ftl", "hello = Hello\n");
+    home.write("locales/de.ftl", "hello = Hallo\n");
+    home.write("locales/fr.ftl", "hello = Salut\n");
+    home.write(".hg/hgrc", "[hooks]\n");
+    home.write("tarvelin.toml", fluent_project("home", "locales",
+                                               target("store", "csv", "data/tarvelin.db") +
+                                                   target("journal", "csv", "data/tarvelin.db-wal") +
+                                                   target("settings", "csv", ".config/tarvelin/gui_settings.json") +
+                                                   target("hg", "icu_v1", ".hg") + target("web", "icu_v1", "web")));
+
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    {
+        const auto program = desktop.launch(home.path(), {home.path().native()});
+        desktop.window("home — Tarvelin", *program);
+        ASSERT_TRUE(eventually([&] { return path_exists(home / "web/de.json"); })) << "the honest target";
+        const auto refused = [&](std::string_view id, std::string_view where, const Path& landing) {
+            return fmt::format("invalid configuration: target '{}' would write {}: {}", id, where,
+                               display_path(landing));
+        };
+        const std::string shown = join(
+            std::vector<std::string>{
+                refused("store", "on one of the program's own files", mine / "data/tarvelin.db"),
+                refused("journal", "on one of the program's own files", mine / "data/tarvelin.db-wal"),
+                refused("settings", "on one of the program's own files", mine / ".config/tarvelin/gui_settings.json"),
+                refused("hg", "inside a version-control folder (.hg)", mine / ".hg/en.json")},
+            "\n");
+        const ProcessResult tree = read_tree(*program, {shown});
+        EXPECT_EQ(tree.status, 0) << tree.err;
+        EXPECT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0) << "nothing to ask about";
+        EXPECT_EQ(home.read(".hg/hgrc"), "[hooks]\n");
+        EXPECT_FALSE(path_exists(home / ".hg/en.json"));
+    }
+    EXPECT_EQ(output_of({"sqlite3", "-readonly", (home / "data/tarvelin.db").native(), "PRAGMA integrity_check"}),
+              "ok\n");
+    EXPECT_TRUE(home.read(".config/tarvelin/gui_settings.json").starts_with("{"));
+
+    // A target on the flat file of a language the project does not list stops the build before any write.
+    home.write("tarvelin.toml", fluent_project("home", "locales", target("table", "csv", "locales/fr.ftl")));
+    std::filesystem::remove_all(home / "web");
+    const auto program = desktop.launch(home.path(), {home.path().native()});
+    const ProcessResult tree =
+        read_tree(*program, {"invalid configuration: target 'table' would overwrite a source file at " +
+                             display_path(mine / "locales/fr.ftl")});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_EQ(home.read("locales/fr.ftl"), "hello = Salut\n");
 }
 
 // A locale file linked to the program's environment, and a project whose source folder is the user's secrets beside
@@ -178,12 +236,22 @@ TEST(HostileProject, AnAllowedOutsideFolderBuildsAndStaysAllowedAfterARestart) {
         ASSERT_TRUE(eventually([&] { return path_exists(strings); }));
         EXPECT_THAT(home.read("app/res/values-de/strings.xml"), testing::HasSubstr("Hallo"));
     }
-    std::filesystem::remove_all(home / "app");
+    std::filesystem::remove_all(home / "app/res/values-de");
+    {
+        const auto program = desktop.launch(home.path(), {(home / "l10n").native()});
+        ASSERT_TRUE(eventually([&] { return path_exists(strings); })) << "the answer outlives the program";
+        const ProcessResult tree = read_tree(*program, {"l10n"});
+        EXPECT_EQ(tree.status, 0) << tree.err;
+        EXPECT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0) << "and is not asked again";
+    }
+    // The answer is for the folder the user saw: a link put in its place leads nowhere without a new question.
+    std::filesystem::remove_all(home / "app/res");
+    std::filesystem::create_directories(home / "autostart");
+    std::filesystem::create_directory_symlink(home / "autostart", home / "app/res");
     const auto program = desktop.launch(home.path(), {(home / "l10n").native()});
-    ASSERT_TRUE(eventually([&] { return path_exists(strings); })) << "the answer outlives the program";
     const ProcessResult tree = read_tree(*program, {"l10n"});
     EXPECT_EQ(tree.status, 0) << tree.err;
-    EXPECT_EQ(read_tree(*program, {"--gone", std::string(kQuestion)}).status, 0) << "and is not asked again";
+    EXPECT_THAT(home.snapshot(), testing::Not(testing::Contains(testing::Key(testing::StartsWith("autostart/")))));
 }
 
 } // namespace

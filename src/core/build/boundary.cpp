@@ -2,21 +2,37 @@
 
 #include "base/parallel.h"
 #include "base/utf8.h"
+#include "core/build/lock.h"
+#include "core/build/program_files.h"
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
 namespace tarvelin {
 namespace {
 
-bool inside_git_folder(const Path& path) {
-    return std::ranges::any_of(path, [](const Path& component) { return component == ".git"; });
+/// The folders where a version-control system keeps its own files, hooks and configuration among them.
+constexpr std::array<std::string_view, 5> kVersionControl{".git", ".hg", ".svn", ".bzr", "_darcs"};
+
+bool is_version_control(const Path& component) {
+    return std::ranges::find(kVersionControl, component.native()) != kVersionControl.end();
+}
+
+std::optional<std::string> version_control_folder(const Path& path) {
+    for (const Path& component : path) {
+        if (is_version_control(component))
+            return component.native();
+    }
+    return std::nullopt;
 }
 
 bool is_special(const Path& resolved) {
@@ -24,119 +40,250 @@ bool is_special(const Path& resolved) {
     return std::ranges::any_of(kSystem, [&](const Path& folder) { return path_starts_with(resolved, folder); });
 }
 
+Path lexical(const Path& path) {
+    return absolute_or_given(path).lexically_normal();
+}
+
+/// The longest folder that both absolute paths start with.
+Path common_folder(const Path& a, const Path& b) {
+    Path common;
+    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end() && *i == *j; ++i, ++j)
+        common /= *i;
+    return common;
+}
+
 TarvelinError refused(const Path& path, const Landing& landing) {
+    if (landing.verdict == Landing::Verdict::OutsideThroughLink)
+        return TarvelinError::io(path, fmt::format("refused: it {}", landing.reason()));
     return TarvelinError::io(path, fmt::format("refused: it {} ({})", landing.reason(), display_path(landing.path)));
 }
 
 } // namespace
 
-std::string_view Landing::where() const {
+Result<FileDescriptor> open_outside_folder(const Path& root, const Path& folder, bool create) {
+    const Path wanted = lexical(folder);
+    // Above where the two part, the path is the one to the user's own project, links and all.
+    const Path start = common_folder(wanted, lexical(root));
+    const FileDescriptor base(::open(start.empty() ? "/" : start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base)
+        return fail(TarvelinError::io_from_errno(wanted));
+    const Path below = path_below(wanted, start).value_or(wanted.relative_path());
+    Result<FileDescriptor> opened = open_folder_beneath_at(base.get(), below, create, wanted);
+    if (!opened && (opened.error().os_error() == std::errc::too_many_symbolic_link_levels ||
+                    opened.error().os_error() == std::errc::not_a_directory))
+        return fail(TarvelinError::io(wanted, "a link on the way, which is not followed"));
+    return opened;
+}
+
+Result<OutsideFolder> folder_as_allowed(const Path& root, OutsideFolder asked) {
+    asked.folder = lexical(asked.folder);
+    TRY_ASSIGN(const FileDescriptor opened, open_outside_folder(root, asked.folder, asked.access == Access::Write));
+    const std::optional<FileIdentity> now = identity_of(opened.get());
+    if (!now)
+        return fail(TarvelinError::io_from_errno(asked.folder));
+    // The folder was shown as it was when asked about; one put in its place since is not what the user saw.
+    if (asked.identity && *asked.identity != *now)
+        return fail(TarvelinError::io(asked.folder, "another folder took its place since the question"));
+    asked.identity = now;
+    return asked;
+}
+
+std::optional<std::string> path_mistake(std::string_view configured) {
+    if (configured.find('\0') != std::string_view::npos)
+        return "holds a NUL character, which no path can";
+    if (configured.starts_with('~'))
+        return "starts with '~', which only a shell expands: write the folder out";
+    if (const std::size_t dollar = configured.find('$');
+        dollar != std::string_view::npos && dollar + 1 < configured.size()) {
+        const char next = configured[dollar + 1];
+        if (next == '{' || next == '_' || (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z'))
+            return "names a variable with '$', which only a shell expands: write the folder out";
+    }
+    if (const std::size_t scheme = configured.find("://"); scheme != std::string_view::npos && scheme > 0) {
+        const std::string_view name = configured.substr(0, scheme);
+        if (std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+            return "is a URL, not a path";
+    }
+    return std::nullopt;
+}
+
+std::string Landing::where() const {
     switch (verdict) {
     case Verdict::Inside: return "inside the project";
     case Verdict::Outside: return "outside the project";
     case Verdict::OutsideThroughLink: return "outside the project through a link";
-    case Verdict::IntoGit: return "inside a .git folder";
+    case Verdict::IntoVersionControl:
+        return fmt::format("inside a version-control folder ({})", version_control_folder(path).value_or(".git"));
     case Verdict::Special: return "among the system's files";
+    case Verdict::ProgramFile: return "on one of the program's own files";
+    case Verdict::OtherAccess:
+        return access == Access::Write ? "in a folder allowed only for reading sources"
+                                       : "in a folder allowed only for writing outputs";
     }
     return {};
 }
 
-std::string Landing::reason() const {
-    return fmt::format("{} {}", verdict == Verdict::OutsideThroughLink ? "leads" : "lies", where());
+std::string Landing::reason(bool with_target) const {
+    if (verdict == Verdict::OutsideThroughLink && !with_target)
+        return fmt::format("leads outside the project through the link {}", display_path(link));
+    if (verdict == Verdict::OutsideThroughLink)
+        return fmt::format("leads outside the project through the link {}, which leads to {}", display_path(link),
+                           display_path(link_target));
+    return fmt::format("{} {}", verdict == Verdict::ProgramFile ? "lands" : "lies", where());
 }
 
-ProjectBoundary ProjectBoundary::of_project(const Path& root, std::span<const Path> allowed) {
+ProjectBoundary ProjectBoundary::of_project(const Path& root, std::span<const OutsideFolder> allowed) {
     ProjectBoundary boundary;
     boundary.root_ = resolved_path(root);
-    boundary.given_root_ = absolute_or_given(root).lexically_normal();
-    for (const Path& folder : allowed)
-        boundary.allowed_.push_back(resolved_path(folder));
+    boundary.given_root_ = lexical(root);
+    // The folder the user opened, as they reach it.
+    const int root_folder = ::open(boundary.root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failure = root_folder < 0 ? errno : 0;
+    boundary.bases_.push_back(
+        {boundary.root_, std::nullopt, std::make_shared<const FileDescriptor>(root_folder), failure});
+    for (const OutsideFolder& answer : allowed) {
+        if (!answer.identity)
+            continue;
+        Result<FileDescriptor> opened = open_outside_folder(boundary.given_root_, answer.folder, false);
+        if (!opened || identity_of(opened->get()) != answer.identity)
+            continue;
+        boundary.bases_.push_back(
+            {resolved_path(answer.folder), answer.access, std::make_shared<const FileDescriptor>(std::move(*opened))});
+    }
+    for (const Path& file : program_files()) {
+        Path resolved = resolved_path(file);
+        struct stat status {};
+        if (::stat(resolved.c_str(), &status) == 0)
+            boundary.program_identities_.push_back(
+                {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)});
+        boundary.program_files_.push_back(std::move(resolved));
+    }
+    boundary.lock_folder_ = resolved_path(default_lock_dir());
     return boundary;
 }
 
-bool ProjectBoundary::lexically_inside(const Path& path) const {
-    const Path lexical = absolute_or_given(path).lexically_normal();
-    return path_starts_with(lexical, given_root_) || path_starts_with(lexical, root_) ||
-           std::ranges::any_of(allowed_, [&](const Path& folder) { return path_starts_with(lexical, folder); });
+Result<FileDescriptor> ProjectBoundary::open_below(const Base& base, const Path& below, bool create,
+                                                   const Path& shown) {
+    // A project's folder that could not be opened, as one that does not exist yet, fails each use as opening it would.
+    if (!*base.opened)
+        return fail(TarvelinError::io(shown, std::error_code(base.failure, std::generic_category())));
+    return open_folder_beneath_at(base.opened->get(), below, create, shown);
 }
 
-Landing ProjectBoundary::land(const Path& path) const {
-    return judge(path, resolved_path(path));
+bool ProjectBoundary::is_program_file(const Path& resolved) const {
+    return std::ranges::find(program_files_, resolved) != program_files_.end() || is_lock_file(resolved, lock_folder_);
 }
 
-std::vector<Landing> ProjectBoundary::land_all(std::span<const Path> paths) const {
+Landing ProjectBoundary::land(const Path& path, Access access) const {
+    return judge(path, resolved_path(path), access);
+}
+
+std::vector<Landing> ProjectBoundary::land_all(std::span<const Path> paths, Access access) const {
     PathResolver resolver;
     std::vector<Landing> landings;
     landings.reserve(paths.size());
     for (const Path& path : paths)
-        landings.push_back(judge(path, resolver.resolve(path)));
+        landings.push_back(judge(path, resolver.resolve(path), access));
     return landings;
 }
 
-Landing ProjectBoundary::judge(const Path& path, Path resolved) const {
+std::optional<std::pair<Path, Path>> ProjectBoundary::link_on_the_way(const Path& written) const {
+    const Path start = common_folder(written, given_root_);
+    Path prefix = start;
+    for (const Path& component : path_below(written, start).value_or(Path())) {
+        prefix /= component;
+        struct stat status {};
+        if (::lstat(prefix.c_str(), &status) != 0)
+            return std::nullopt;
+        if (S_ISLNK(status.st_mode))
+            return std::pair(prefix, resolved_path(prefix));
+    }
+    return std::nullopt;
+}
+
+Landing ProjectBoundary::judge(const Path& path, Path resolved, Access access) const {
     Landing landing{std::move(resolved)};
+    landing.access = access;
     using enum Landing::Verdict;
     if (is_special(landing.path))
         landing.verdict = Special;
-    else if (inside_git_folder(landing.path))
-        landing.verdict = IntoGit;
-    else if (holder(landing).first)
+    else if (version_control_folder(landing.path) || version_control_folder(path))
+        landing.verdict = IntoVersionControl;
+    else if (is_program_file(landing.path))
+        landing.verdict = ProgramFile;
+    else if (holder(landing.path, access).first)
         landing.verdict = Inside;
+    else if (auto link = link_on_the_way(lexical(path))) {
+        landing.verdict = OutsideThroughLink;
+        landing.link = std::move(link->first);
+        landing.link_target = std::move(link->second);
+    } else if (holder(landing.path, access == Access::Read ? Access::Write : Access::Read).first)
+        landing.verdict = OtherAccess;
     else
-        landing.verdict = lexically_inside(path) ? OutsideThroughLink : Outside;
+        landing.verdict = Outside;
     return landing;
 }
 
-std::pair<const Path*, Path> ProjectBoundary::holder(const Landing& landing) const {
-    if (std::optional<Path> below = path_below(landing.path, root_))
-        return {&root_, std::move(*below)};
-    for (const Path& folder : allowed_) {
-        if (std::optional<Path> below = path_below(landing.path, folder))
-            return {&folder, std::move(*below)};
+std::pair<const ProjectBoundary::Base*, Path> ProjectBoundary::holder(const Path& resolved, Access access) const {
+    for (const Base& base : bases_) {
+        if (base.access && *base.access != access)
+            continue;
+        if (std::optional<Path> below = path_below(resolved, base.resolved))
+            return {&base, std::move(*below)};
     }
     return {nullptr, Path()};
 }
 
-std::optional<OutsideFolder> ProjectBoundary::folder_to_allow(const Path& configured, const Landing& refused,
-                                                              Access access) const {
+std::optional<OutsideFolder> ProjectBoundary::folder_to_allow(const std::optional<Path>& configured,
+                                                              const Landing& refused) const {
     using enum Landing::Verdict;
-    if (refused.verdict != Outside && refused.verdict != OutsideThroughLink)
+    if (!configured || (refused.verdict != Outside && refused.verdict != OtherAccess))
         return std::nullopt;
-    const Landing folder = land(configured);
-    if (folder.verdict == Outside || folder.verdict == OutsideThroughLink)
-        return OutsideFolder{folder.path, access};
-    return OutsideFolder{refused.path.parent_path(), access};
+    const Path folder = lexical(*configured);
+    // A folder of the project's own that leads out does so through a link, which is refused, not offered.
+    if (path_starts_with(folder, given_root_) || path_starts_with(folder, root_))
+        return std::nullopt;
+    if (!path_starts_with(refused.path, resolved_path(folder)))
+        return std::nullopt;
+    Result<FileDescriptor> opened = open_outside_folder(given_root_, folder, false);
+    if (!opened) {
+        // A folder for outputs that does not exist yet is made when the user allows it.
+        if (refused.access == Access::Write && opened.error().os_error() == std::errc::no_such_file_or_directory)
+            return OutsideFolder{folder, refused.access};
+        return std::nullopt;
+    }
+    return OutsideFolder{folder, refused.access, identity_of(opened->get())};
 }
 
-Refusal ProjectBoundary::refusal(const Path& path, const Path& configured, Landing landing, Access access) const {
-    std::optional<OutsideFolder> folder = folder_to_allow(configured, landing, access);
+Refusal ProjectBoundary::refusal(const Path& path, const std::optional<Path>& configured, Landing landing) const {
+    std::optional<OutsideFolder> folder = folder_to_allow(configured, landing);
     return {path, std::move(landing), std::move(folder)};
 }
 
 Result<std::string> ProjectBoundary::read(const Path& path) const {
-    const Landing landing = land(path);
+    const Landing landing = land(path, Access::Read);
     if (!landing.allowed())
         return fail(refused(path, landing));
-    const auto [folder, below] = holder(landing);
-    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), false));
-    return read_file_at(opened.get(), below.filename(), path);
+    const auto [base, below] = holder(landing.path, Access::Read);
+    TRY_ASSIGN(const FileDescriptor opened, open_below(*base, below.parent_path(), false, path));
+    return read_file_at(opened.get(), below.filename(), path, program_identities_);
 }
 
 std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
-    const Landing landing = land(path);
+    const Landing landing = land(path, Access::Read);
     if (!landing.allowed())
         return std::nullopt;
-    const auto [folder, below] = holder(landing);
-    const Result<FileDescriptor> opened = open_folder_beneath(*folder, below.parent_path(), false);
+    const auto [base, below] = holder(landing.path, Access::Read);
+    const Result<FileDescriptor> opened = open_below(*base, below.parent_path(), false, path);
     return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
 }
 
 std::optional<FileDescriptor> ProjectBoundary::open_judged_folder(const Path& folder) const {
-    const Landing landing = land(folder);
+    const Landing landing = land(folder, Access::Read);
     if (!landing.allowed())
         return std::nullopt;
-    const auto [held_by, below] = holder(landing);
-    Result<FileDescriptor> opened = open_folder_beneath(*held_by, below, false);
+    const auto [base, below] = holder(landing.path, Access::Read);
+    Result<FileDescriptor> opened = open_below(*base, below, false, folder);
     return opened ? std::optional(std::move(*opened)) : std::nullopt;
 }
 
@@ -153,7 +300,8 @@ void ProjectBoundary::through_folders(std::span<const Path> paths,
             opened = open_judged_folder(parent);
             folder = std::move(parent);
         }
-        visit(path, opened && path.filename() != ".git" ? opened->get() : -1);
+        // A name that the boundary judges by itself is judged alone.
+        visit(path, opened && !is_version_control(path.filename()) ? opened->get() : -1);
     }
 }
 
@@ -176,7 +324,7 @@ Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Pat
             return;
         Result<std::string> text = fail(TarvelinError::io(path, "not judged by its folder"));
         if (folder >= 0)
-            text = read_file_at(folder, path.filename(), path);
+            text = read_file_at(folder, path.filename(), path, program_identities_);
         if (!text)
             text = read_text(path);
         else if (!is_valid_utf8(*text))
@@ -217,24 +365,21 @@ Result<std::string> ProjectBoundary::read_text(const Path& path,
     return text;
 }
 
-Result<std::pair<const Path*, Path>> ProjectBoundary::writable_holder(const Path& path) const {
-    const Landing landing = land(path);
+Result<ProjectBoundary::WritableFolder> ProjectBoundary::writable_folder(const Path& path) const {
+    const Landing landing = land(path, Access::Write);
     if (!landing.allowed())
         return fail(refused(path, landing));
-    auto held = holder(landing);
-    if (held.second.empty())
+    const auto [base, below] = holder(landing.path, Access::Write);
+    if (below.empty())
         return fail(TarvelinError::io(path, "is the boundary's folder itself"));
-    // An allowed folder outside the project may not exist before its first output.
-    if (held.first != &root_ && !path_exists(*held.first))
-        TRY(create_folders(*held.first));
-    return held;
+    TRY_ASSIGN(FileDescriptor opened, open_below(*base, below.parent_path(), true, path));
+    return WritableFolder{base, below, std::move(opened)};
 }
 
-Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, Durability durability) const {
-    TRY_ASSIGN(const auto held, writable_holder(path));
-    const auto& [folder, below] = held;
-    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
-    return replace_file_at(opened.get(), below.filename(), contents, durability, path);
+Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, Durability durability,
+                                  FileDescriptor* replaced) const {
+    TRY_ASSIGN(const auto held, writable_folder(path));
+    return replace_file_at(held.opened.get(), held.below.filename(), contents, durability, path, replaced);
 }
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view contents, Durability durability) const {
@@ -243,14 +388,52 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view con
 }
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
-    TRY_ASSIGN(const auto held, writable_holder(path));
-    const auto& [folder, below] = held;
-    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
-    TRY_ASSIGN(Path temporary, write_beside_at(opened.get(), below.filename(), print, durability, path));
-    return StagedFile(*folder, below, std::move(temporary), path);
+    TRY_ASSIGN(const auto held, writable_folder(path));
+    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
+    return StagedFile(held.base->opened, held.below, std::move(temporary), path);
 }
 
-StagedFile::StagedFile(Path folder, Path below, Path temporary, Path shown)
+Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
+    // The file is judged where it leads, and its folder opened, for the name itself: a link there is what a new file
+    // must not replace, and what a removal removes.
+    if (const Landing landing = land(path, Access::Write); !landing.allowed())
+        return fail(refused(path, landing));
+    const Path parent = path.has_parent_path() ? path.parent_path() : Path(".");
+    const Landing folder = land(parent, Access::Write);
+    if (!folder.allowed())
+        return fail(refused(path, folder));
+    const auto [base, below] = holder(folder.path, Access::Write);
+    return open_below(*base, below, create, path);
+}
+
+Result<> ProjectBoundary::create_new(const Path& path, std::string_view contents) const {
+    TRY_ASSIGN(const FileDescriptor folder, open_parent_folder(path, true));
+    return create_new_file_at(folder.get(), path.filename(), contents, path);
+}
+
+Result<> ProjectBoundary::make_folder(const Path& folder) const {
+    const Landing landing = land(folder, Access::Write);
+    if (!landing.allowed())
+        return fail(refused(folder, landing));
+    const auto [base, below] = holder(landing.path, Access::Write);
+    TRY(open_below(*base, below, true, folder));
+    return {};
+}
+
+Result<> ProjectBoundary::rename(const Path& from, const Path& to, bool replace) const {
+    TRY_ASSIGN(const FileDescriptor from_folder, open_parent_folder(from, false));
+    TRY_ASSIGN(const FileDescriptor to_folder, open_parent_folder(to, true));
+    return rename_at(from_folder.get(), from.filename(), to_folder.get(), to.filename(), replace, replace ? from : to);
+}
+
+Result<> ProjectBoundary::remove(const Path& path) const {
+    Result<FileDescriptor> folder = open_parent_folder(path, false);
+    if (!folder)
+        return folder.error().os_error() == std::errc::no_such_file_or_directory ? Result<>() : fail(folder.error());
+    return remove_file_at(folder->get(), path.filename(), path);
+}
+
+StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),
@@ -283,14 +466,16 @@ StagedFile::~StagedFile() {
 void StagedFile::remove() {
     if (!std::exchange(pending_, false))
         return;
-    if (const Result<FileDescriptor> opened = open_folder_beneath(folder_, below_.parent_path(), false))
+    if (const Result<FileDescriptor> opened =
+            open_folder_beneath_at(folder_->get(), below_.parent_path(), false, shown_))
         ::unlinkat(opened->get(), temporary_.c_str(), 0);
 }
 
 Result<> StagedFile::commit(FileDescriptor* replaced) {
     if (!pending_)
         return fail(TarvelinError::io(shown_, "was put in place already"));
-    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
+    TRY_ASSIGN(const FileDescriptor opened,
+               open_folder_beneath_at(folder_->get(), below_.parent_path(), false, shown_));
     // One that fails stays pending, to be removed when this goes.
     const Result<> renamed = rename_into_place_at(opened.get(), temporary_, below_.filename(), shown_, replaced);
     if (renamed)
@@ -299,7 +484,8 @@ Result<> StagedFile::commit(FileDescriptor* replaced) {
 }
 
 Result<std::string> StagedFile::read() const {
-    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(folder_, below_.parent_path(), false));
+    TRY_ASSIGN(const FileDescriptor opened,
+               open_folder_beneath_at(folder_->get(), below_.parent_path(), false, shown_));
     return read_file_at(opened.get(), temporary_, shown_);
 }
 

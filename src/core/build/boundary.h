@@ -7,6 +7,7 @@
 #include "base/result.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,12 +19,29 @@ namespace tarvelin {
 /// What a project does in a folder: read its sources there or write its outputs.
 enum class Access { Read, Write };
 
-/// A folder outside a project that its configuration reaches, as resolved.
+/// A folder outside a project that its configuration names, and what the project would do there. As the user's
+/// answer, it holds the folder they were shown: a later folder under the same name is another folder.
 struct OutsideFolder {
+    /// As the configuration names it, made absolute, its links left as they are.
     Path folder;
     Access access = Access::Read;
+    /// The folder that the name led to, opened without following a link; none while it does not exist.
+    std::optional<FileIdentity> identity{};
     auto operator<=>(const OutsideFolder&) const = default;
 };
+
+/// The folder that `folder`, an absolute path without `..`, names, opened without following a link below where it
+/// parts from the project's folder `root`: a link on the way gives an `Io` error that says so. With `create`, the
+/// missing folders are made on the way.
+Result<FileDescriptor> open_outside_folder(const Path& root, const Path& folder, bool create);
+
+/// The outside folder as the user's click allows it: opened as the answer will be checked at each build, and made,
+/// for writing outputs, when it does not exist yet.
+Result<OutsideFolder> folder_as_allowed(const Path& root, OutsideFolder asked);
+
+/// Why a path that a configuration names cannot be meant as a path: a NUL, a `~` or `$VARIABLE` that only a shell
+/// expands, or a URL. None for a path.
+std::optional<std::string> path_mistake(std::string_view configured);
 
 /// Where a path really leads, and whether a project may read or write it there.
 struct Landing {
@@ -32,23 +50,33 @@ struct Landing {
         Inside,
         /// Out of them by `..` or an absolute path.
         Outside,
-        /// Out of them, although the path as written stays in: a link on the way leads out.
+        /// Out of them through a link on the way: `link` says which and where it leads.
         OutsideThroughLink,
-        /// Inside a `.git` folder, where hooks run.
-        IntoGit,
+        /// Inside a version-control folder, where hooks run.
+        IntoVersionControl,
         /// Below /proc, /sys or /dev, whose files are the system's and never a project's.
         Special,
+        /// The program's own store, settings or lock files.
+        ProgramFile,
+        /// In a folder the user allowed for the other access only.
+        OtherAccess,
     };
 
     /// Every link on the way resolved, the file's own too, even a dangling one.
     Path path;
     Verdict verdict = Verdict::Outside;
+    /// What the project asked to do there.
+    Access access = Access::Read;
+    /// For `OutsideThroughLink`, the link that leads out, as the path names it, and where it leads.
+    Path link{};
+    Path link_target{};
 
     bool allowed() const { return verdict == Verdict::Inside; }
-    /// Where it lands, to follow a verb: "outside the project", "inside a .git folder", and so on.
-    std::string_view where() const;
-    /// Why it is refused, to follow the path in a sentence: "lies outside the project", and so on.
-    std::string reason() const;
+    /// Where it lands, to follow a verb: "outside the project", "inside a version-control folder", and so on.
+    std::string where() const;
+    /// Why it is refused, to follow the path in a sentence: "lies outside the project", and so on. A link out is named,
+    /// and where it leads unless `with_target` is false, as for a model, which is shown nothing outside the project.
+    std::string reason(bool with_target = true) const;
 };
 
 /// A path that a project's configuration led to and that was not used.
@@ -76,11 +104,11 @@ public:
 
 private:
     friend class ProjectBoundary;
-    StagedFile(Path folder, Path below, Path temporary, Path shown);
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
-    Path folder_;
+    std::shared_ptr<const FileDescriptor> folder_;
     Path below_;
     Path temporary_;
     Path shown_;
@@ -93,24 +121,27 @@ private:
 /// down without following a link, so that a link that appears after the check is refused rather than followed.
 class ProjectBoundary {
 public:
-    /// The project's folder and the outside folders its user allowed for it. All are resolved here.
-    static ProjectBoundary of_project(const Path& root, std::span<const Path> allowed);
+    /// The project's folder and the outside folders its user allowed for it. An answer counts only while its name
+    /// still leads, without a link, to the folder the user allowed; the program's own files are kept out whatever
+    /// is allowed.
+    static ProjectBoundary of_project(const Path& root, std::span<const OutsideFolder> allowed);
 
     /// The project's folder, resolved.
     const Path& root() const { return root_; }
     /// The project's folder as given, made absolute: the start of the paths that the configuration names.
     const Path& given_root() const { return given_root_; }
 
-    Landing land(const Path& path) const;
+    /// Where `path` lands, to do `access` there.
+    Landing land(const Path& path, Access access) const;
     /// `land` of each path, each folder on their way resolved once.
-    std::vector<Landing> land_all(std::span<const Path> paths) const;
+    std::vector<Landing> land_all(std::span<const Path> paths, Access access) const;
 
     /// The outside folder to ask the user about for a refused path reached through `configured`, the folder that the
-    /// configuration names: that folder if it leads out itself, else the refused path's own folder. None for a path
-    /// that no answer could allow.
-    std::optional<OutsideFolder> folder_to_allow(const Path& configured, const Landing& refused, Access access) const;
+    /// configuration names: that folder when it lies outside, its name leads to it without a link and the refused
+    /// path lies in it. None for a path that no answer could allow, and always for a link that leads out.
+    std::optional<OutsideFolder> folder_to_allow(const std::optional<Path>& configured, const Landing& refused) const;
     /// The refusal of `path`, reached through `configured`.
-    Refusal refusal(const Path& path, const Path& configured, Landing landing, Access access) const;
+    Refusal refusal(const Path& path, const std::optional<Path>& configured, Landing landing) const;
 
     /// Reads a source file as judged: an `Io` error naming `path` when it lands outside, through a link that appeared
     /// since, or on anything but a regular file.
@@ -125,31 +156,68 @@ public:
     /// they are checked, perhaps on another thread, and before any failure of the check.
     Result<std::string> read_text(const Path& path,
                                   const std::function<void(std::string_view)>& beside = nullptr) const;
-    /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s.
-    Result<> replace(const Path& path, std::string_view contents, Durability durability) const;
+    /// Replaces a file as judged, making the folders it needs; `Io` errors like `read`'s. `replaced` is as for
+    /// `replace_file`.
+    Result<> replace(const Path& path, std::string_view contents, Durability durability,
+                     FileDescriptor* replaced = nullptr) const;
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
     /// `stage` for a text that `print` gives piece by piece.
     Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability) const;
+    /// Creates a whole new file as judged, making the folders it needs; `std::errc::file_exists` when anything has
+    /// its name.
+    Result<> create_new(const Path& path, std::string_view contents) const;
+    /// Makes a folder and the folders above it as judged.
+    Result<> make_folder(const Path& folder) const;
+    /// Removes a file as judged; a missing one is no error, and a link is removed, not what it leads to.
+    Result<> remove(const Path& path) const;
+    /// Renames a file as judged, both names; without `replace`, never onto another (`std::errc::file_exists`).
+    Result<> rename(const Path& from, const Path& to, bool replace) const;
 
 private:
+    /// A folder of the boundary, held open from the start, so that what its name leads to later does not matter.
+    struct Base {
+        Path resolved;
+        /// None for the project's own folder, where both are done.
+        std::optional<Access> access;
+        std::shared_ptr<const FileDescriptor> opened;
+        /// Why `opened` is none.
+        int failure = 0;
+    };
+    /// `open_folder_beneath_at` below a folder of the boundary.
+    static Result<FileDescriptor> open_below(const Base& base, const Path& below, bool create, const Path& shown);
+
     /// Where `path` lands, resolved to `resolved`.
-    Landing judge(const Path& path, Path resolved) const;
+    Landing judge(const Path& path, Path resolved, Access access) const;
     /// The folder `folder` opened where it lands, if it lands inside: a regular file in it lands where it seems to.
     std::optional<FileDescriptor> open_judged_folder(const Path& folder) const;
     /// Calls `visit(path, folder)` for each path in turn, with its folder opened by `open_judged_folder`, or -1 where
     /// the path must be judged alone: the paths of a folder, one after another, share its opening.
     void through_folders(std::span<const Path> paths, const std::function<void(const Path&, int folder)>& visit) const;
-    /// The boundary's folder that holds a landing, and the landing below it.
-    std::pair<const Path*, Path> holder(const Landing& landing) const;
-    /// The holder of a path that may be written, its outside folder made if it is missing.
-    Result<std::pair<const Path*, Path>> writable_holder(const Path& path) const;
-    bool lexically_inside(const Path& path) const;
+    /// The boundary's folder that holds a landing for its access, and the landing below it.
+    std::pair<const Base*, Path> holder(const Path& resolved, Access access) const;
+    struct WritableFolder {
+        const Base* base;
+        Path below;
+        /// The folder of the file, made if it was missing.
+        FileDescriptor opened;
+    };
+    /// The holder of a path that may be written, and its folder opened.
+    Result<WritableFolder> writable_folder(const Path& path) const;
+    /// The folder that holds the name `path`, opened, for a file that may be written there.
+    Result<FileDescriptor> open_parent_folder(const Path& path, bool create) const;
+    bool is_program_file(const Path& resolved) const;
+    /// The first link below where `lexical` parts from the project's folder, and where it leads.
+    std::optional<std::pair<Path, Path>> link_on_the_way(const Path& lexical) const;
 
     Path root_;
     /// The root as given, made absolute, its links unresolved: what a path written below it starts with.
     Path given_root_;
-    std::vector<Path> allowed_;
+    /// The project's folder first, then the answers that still hold.
+    std::vector<Base> bases_;
+    std::vector<Path> program_files_;
+    std::vector<FileIdentity> program_identities_;
+    Path lock_folder_;
 };
 
 } // namespace tarvelin

@@ -403,7 +403,7 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
 CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
     const std::string path = display_path(refusal.path);
     std::string message = fmt::format("source {} {}", path, refusal.landing.reason());
-    if (refusal.landing.path != refusal.path)
+    if (refusal.landing.path != refusal.path && refusal.landing.verdict != Landing::Verdict::OutsideThroughLink)
         message += fmt::format(": {}", display_path(refusal.landing.path));
     // No file to jump to: opening it would read what was refused.
     return CompilerDiagnostic::error(WarningCode::BundleValidation, std::move(message));
@@ -488,6 +488,10 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
     ProjectCatalog& catalog = kept.catalog;
     // Before the others: the project does not build until the user allows the folder or the configuration changes.
     std::vector<CompilerDiagnostic> diagnostics;
+    if (const std::optional<std::string> mistake = path_mistake(config.project.source_dir.native()))
+        diagnostics.push_back(CompilerDiagnostic::error(
+            WarningCode::BundleValidation,
+            fmt::format("the source folder '{}' {}", display_path(config.project.source_dir), *mistake)));
     for (const Refusal& refusal : refusals)
         diagnostics.push_back(refused_source_diagnostic(refusal));
     move_to_end(diagnostics, std::move(catalog.diagnostics));

@@ -222,7 +222,7 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
     return report;
 }
 
-Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const Path> allowed,
+Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const OutsideFolder> allowed,
                                                        std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher) {
     ConfigLocation location = resolve_config_path(path);
@@ -235,7 +235,7 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
                            std::move(refused)};
 }
 
-Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
+Result<CompiledProject> compile_project_after(const Path& path, std::span<const OutsideFolder> allowed,
                                               const ProtectedTermMatcher& matcher, LastBuild& last,
                                               const TargetMade& made) {
     ConfigLocation location = resolve_config_path(path);

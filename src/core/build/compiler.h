@@ -78,7 +78,7 @@ Result<BuildReport> compile_catalog_with_protected(const TarvelinConfig& config,
 
 /// Loads the project at `path`, a folder or a configuration file, and builds it, reading sources within its folder and
 /// the outside folders `allowed` for it.
-Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const Path> allowed,
+Result<CompiledProject> compile_project_with_protected(const Path& path, std::span<const OutsideFolder> allowed,
                                                        std::optional<std::string_view> target_id,
                                                        const ProtectedTermMatcher& matcher);
 
@@ -90,7 +90,7 @@ using TargetMade = std::function<void(const ProjectBoundary& boundary, const Tar
 
 /// The same for every target, after the build that `last` kept, which then keeps this one's catalog; its report is
 /// let go, to be set again once this build's outputs are written.
-Result<CompiledProject> compile_project_after(const Path& path, std::span<const Path> allowed,
+Result<CompiledProject> compile_project_after(const Path& path, std::span<const OutsideFolder> allowed,
                                               const ProtectedTermMatcher& matcher, LastBuild& last,
                                               const TargetMade& made = {});
 

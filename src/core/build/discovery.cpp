@@ -100,11 +100,11 @@ struct Finder {
 
     /// Whether `path`, a file or with `folder` a folder, may be read, listing a refusal when not.
     bool admits(const Path& path, bool folder = false) {
-        Landing landing = boundary.land(path);
+        Landing landing = boundary.land(path, Access::Read);
         if (landing.allowed())
             return true;
         if (refused)
-            refused->push_back(boundary.refusal(path, folder ? path : source_folder, std::move(landing), Access::Read));
+            refused->push_back(boundary.refusal(path, folder ? path : source_folder, std::move(landing)));
         return false;
     }
 
@@ -247,6 +247,14 @@ Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const
             const Path listed_as = folder + std::string(landing.substr(resolved_folder.size()));
             sources[i] = std::ranges::binary_search(files, listed_as, before_by_component);
         }
+    }
+    // A file of the sources' format in their folder is a source, whether a configured language has it or not.
+    const std::string_view extension = format_info(config.project.source_format).extension;
+    const std::string resolved_sources = (resolver.resolve(source_folder) / "").native();
+    for (std::size_t i = 0; i < landings.size(); ++i) {
+        const std::string_view landing = landings[i].native();
+        if (landing.starts_with(resolved_sources) && has_extension(landing.substr(landing.rfind('/') + 1), extension))
+            sources[i] = true;
     }
     return sources;
 }

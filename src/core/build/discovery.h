@@ -25,7 +25,8 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
                                                 std::vector<Refusal>* refused = nullptr,
                                                 const std::set<std::string>* only = nullptr);
 
-/// For each of `landings`, paths with their links resolved, whether a discovered source file lands there. Only the
+/// For each of `landings`, paths with their links resolved, whether a discovered source file lands there, or any file
+/// of the sources' format in the source folder. Only the
 /// locales' folders and their flat files are resolved, since the listing finds no link below a folder but refuses it.
 /// `found`, if given, is what a discovery found a moment before, taken rather than listed again.
 Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const TarvelinConfig& config,

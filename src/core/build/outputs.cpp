@@ -50,19 +50,32 @@ TargetListing list_target(const CompiledProject& project, StagedOutputs* staged,
                           const TargetConfig& target, const TargetCompileResult& result) {
     const ProjectBoundary& boundary = project.boundary;
     TargetListing listing;
+    if (const std::optional<std::string> mistake = path_mistake(target.output.native())) {
+        const Path output = project.location.root / target.output;
+        listing.refused.emplace(
+            RefusedTarget{TarvelinError::invalid_config(fmt::format("target '{}' output '{}' {}", target.id,
+                                                                    display_path(target.output), *mistake)),
+                          Refusal{output, boundary.land(output, Access::Write)}});
+        return listing;
+    }
     const std::vector<Path> paths = output_paths(project.location.root, target, result);
-    std::vector<Landing> landings = boundary.land_all(paths);
+    std::vector<Landing> landings = boundary.land_all(paths, Access::Write);
     for (std::size_t number = 0; number < result.files.size(); ++number) {
         const CompiledFile& file = result.files[number];
         const Path& path = paths[number];
         Landing& landing = landings[number];
         if (!landing.allowed()) {
-            const Path folder = project.location.root / target.output;
-            Refusal refusal = boundary.refusal(path, output_is_file(target) ? folder.parent_path() : folder,
-                                               std::move(landing), Access::Write);
-            TarvelinError error =
-                TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}", target.id,
-                                                          refusal.landing.where(), display_path(refusal.landing.path)));
+            // Only a folder that the configuration names is asked about: a file's output names no folder.
+            const std::optional<Path> folder =
+                output_is_file(target) ? std::nullopt : std::optional(project.location.root / target.output);
+            Refusal refusal = boundary.refusal(path, folder, std::move(landing));
+            TarvelinError error = refusal.landing.verdict == Landing::Verdict::OutsideThroughLink
+                                      ? TarvelinError::invalid_config(fmt::format(
+                                            "target '{}' would write {}: {} {}", target.id, refusal.landing.where(),
+                                            display_path(path), refusal.landing.reason()))
+                                      : TarvelinError::invalid_config(fmt::format("target '{}' would write {}: {}",
+                                                                                  target.id, refusal.landing.where(),
+                                                                                  display_path(refusal.landing.path)));
             listing.files.clear();
             listing.refused.emplace(RefusedTarget{std::move(error), std::move(refusal)});
             return listing;
@@ -175,8 +188,10 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         if (stopped_)
             return;
     }
+    if (path_mistake(target.output.native()))
+        return;
     const std::vector<Path> paths = output_paths(project_root, target, result);
-    if (!std::ranges::all_of(boundary.land_all(paths), &Landing::allowed))
+    if (!std::ranges::all_of(boundary.land_all(paths, Access::Write), &Landing::allowed))
         return;
     std::vector<Staged> files;
     for (std::size_t number = 0; number < result.files.size(); ++number) {

@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "core/build/discovery.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin {
 namespace {
 
@@ -16,11 +18,8 @@ Path destination_of(const Path& file, const Path& source_root, const LanguageId&
 
 /// False when anything, even a dangling link, has the destination's name.
 Result<bool> copy_unless_taken(const ProjectBoundary& boundary, const Path& file, const Path& destination) {
-    TRY(create_folders(destination.parent_path()));
-    if (path_exists(destination))
-        return false;
     TRY_ASSIGN(const std::string text, boundary.read_text(file));
-    const Result<> created = create_new_file(destination, text);
+    const Result<> created = boundary.create_new(destination, text);
     if (!created && created.error().os_error() != std::errc::file_exists)
         return fail(created.error());
     return created.has_value();
@@ -29,7 +28,7 @@ Result<bool> copy_unless_taken(const ProjectBoundary& boundary, const Path& file
 } // namespace
 
 Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& boundary, const TarvelinConfig& config,
-                                                         std::string_view new_locale) {
+                                                         std::string_view new_locale, std::vector<Refusal>* refused) {
     std::vector<Path> created;
     if (is_blank(new_locale))
         return created;
@@ -42,13 +41,33 @@ Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& 
     TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config));
     const std::vector<Path>& files = discovered[source];
     const Path source_root = boundary.given_root() / config.project.source_dir;
+    std::vector<Path> destinations;
+    for (const Path& file : files)
+        destinations.push_back(destination_of(file, source_root, source, target));
+    const Path new_folder = source_root / target.tag();
+    // Every place is judged before anything is written: a language whose files would land where the project may not
+    // write gets none of them, and the user is asked first.
+    const std::vector<Path>& judged = files.empty() ? std::vector<Path>{new_folder} : destinations;
+    bool refusing = false;
+    std::vector<Landing> landings = boundary.land_all(judged, Access::Write);
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        if (landings[i].allowed())
+            continue;
+        refusing = true;
+        if (refused)
+            refused->push_back(boundary.refusal(judged[i], source_root, std::move(landings[i])));
+    }
+    if (refusing)
+        return fail(TarvelinError::io(new_folder,
+                                      fmt::format("refused: the new language's files would land {}",
+                                                  refused && !refused->empty() ? refused->front().landing.where()
+                                                                               : std::string("outside the project"))));
     if (files.empty())
-        TRY(create_folders(source_root / target.tag()));
-    for (const Path& file : files) {
-        Path destination = destination_of(file, source_root, source, target);
-        TRY_ASSIGN(const bool copied, copy_unless_taken(boundary, file, destination));
+        TRY(boundary.make_folder(new_folder));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TRY_ASSIGN(const bool copied, copy_unless_taken(boundary, files[i], destinations[i]));
         if (copied)
-            created.push_back(std::move(destination));
+            created.push_back(std::move(destinations[i]));
     }
     return created;
 }

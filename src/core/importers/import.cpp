@@ -4,6 +4,7 @@
 #include "base/overloaded.h"
 #include "base/parallel.h"
 #include "base/text.h"
+#include "core/build/boundary.h"
 #include "core/emitters/fluent.h"
 #include "core/emitters/names.h"
 #include "core/emitters/source_file.h"
@@ -459,14 +460,14 @@ Result<Path> write_imported_project(const Path& folder, const ImportResult& resu
     auto config = result.config.to_toml_string();
     if (!config)
         return fail(std::move(config.error()));
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
-        TRY(create_folders(path.parent_path()));
-        TRY(create_new_file(path, file.text));
-    }
+    // The folder is the user's choice; below it, every file is written as a project's files are, without following
+    // a link, and never onto the program's own files.
+    const ProjectBoundary boundary = ProjectBoundary::of_project(folder, {});
+    for (const SourceFile& file : result.files)
+        TRY(boundary.create_new(folder / file.path, file.text));
     // Last, so that a failed run leaves no project behind that would open half empty.
     const Path config_path = folder / "tarvelin.toml";
-    TRY(replace_file(config_path, *config));
+    TRY(boundary.replace(config_path, *config, Durability::Synced));
     return config_path;
 }
 

@@ -42,15 +42,16 @@ MessageRemoval delete_message_from_source(std::string_view text, std::string_vie
 }
 
 Result<std::size_t> delete_message_from_project_files(std::span<const std::filesystem::path> files,
-                                                      std::string_view key, SourceFormat format) {
+                                                      std::string_view key, SourceFormat format, const FileReader& read,
+                                                      const FileWriter& write) {
     std::size_t removed = 0;
     for (const Path& file : files) {
         if (!is_file(file))
             continue;
-        TRY_ASSIGN(const std::string text, read_text_file(file));
+        TRY_ASSIGN(const std::string text, read(file));
         const MessageRemoval removal = delete_message_from_source(text, key, format);
         if (removal.removed > 0)
-            TRY(replace_file(file, removal.text));
+            TRY(write(file, removal.text));
         removed += removal.removed;
     }
     return removed;

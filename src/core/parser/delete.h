@@ -4,6 +4,7 @@
 #include "core/parser/entry_extent.h"
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,9 +24,13 @@ struct MessageRemoval {
 MessageRemoval delete_message_from_source(std::string_view text, std::string_view key, SourceFormat format);
 
 /// Removes `key` from each file that exists and returns the number of definitions removed. Stops at the first file
-/// that cannot be read or written; earlier files stay rewritten.
+/// that cannot be read or written; earlier files stay rewritten. The files are read and written by `read` and
+/// `write`, as the project's own folders allow.
+using FileReader = std::function<Result<std::string>(const Path& file)>;
+using FileWriter = std::function<Result<>(const Path& file, std::string_view text)>;
 Result<std::size_t> delete_message_from_project_files(std::span<const std::filesystem::path> files,
-                                                      std::string_view key, SourceFormat format);
+                                                      std::string_view key, SourceFormat format, const FileReader& read,
+                                                      const FileWriter& write);
 
 /// The text without the lines of `ranges`, which are in file order. A blank line after a range goes too if it would
 /// otherwise stand at the top or after another blank line.

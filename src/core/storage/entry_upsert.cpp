@@ -209,9 +209,9 @@ ParsedEntryRecord parse_single_entry(const ProjectRecord& project, std::string_v
 
 } // namespace
 
-Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const ProjectRecord& project,
-                                               const Path& source_dir, const EntryBatch& batch,
-                                               const std::set<std::string>& removed) {
+Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const ProjectBoundary& boundary,
+                                               const ProjectRecord& project, const Path& source_dir,
+                                               const EntryBatch& batch, const std::set<std::string>& removed) {
     sql::Database& database = store.database();
     const std::string& locale = batch.locale;
     TRY_ASSIGN(LoadedLocaleDoc loaded, load_or_create_locale_doc(database, project.id, locale, project.source_format));
@@ -262,7 +262,7 @@ Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const Pr
                                  "AND entry_key = ?3",
                                  {project.id, locale, entry.key, origin_name(batch.origin)}));
     }
-    return materialize_locale(database, project, source_dir, locale, removed, batch.may_write);
+    return materialize_locale(database, boundary, project, source_dir, locale, removed, batch.may_write);
 }
 
 Result<std::vector<Path>> upsert_entries(TranslationStore& store, const ProjectBoundary& boundary,
@@ -284,7 +284,7 @@ Result<std::vector<Path>> upsert_entries(TranslationStore& store, const ProjectB
     const Path& root = boundary.given_root();
     TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
     const Path source_dir = root / config.project.source_dir;
-    return store.transaction([&] { return write_locale_entries(store, project, source_dir, canonical); });
+    return store.transaction([&] { return write_locale_entries(store, boundary, project, source_dir, canonical); });
 }
 
 } // namespace tarvelin

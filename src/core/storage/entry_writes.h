@@ -14,8 +14,8 @@ namespace tarvelin {
 
 /// Writes the messages into the locale's document, rows and states, then its source files; `removed` keys leave
 /// the files too. The caller holds the write transaction.
-Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const ProjectRecord& project,
-                                               const Path& source_dir, const EntryBatch& batch,
-                                               const std::set<std::string>& removed = {});
+Result<std::vector<Path>> write_locale_entries(TranslationStore& store, const ProjectBoundary& boundary,
+                                               const ProjectRecord& project, const Path& source_dir,
+                                               const EntryBatch& batch, const std::set<std::string>& removed = {});
 
 } // namespace tarvelin

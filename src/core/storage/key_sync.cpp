@@ -213,9 +213,9 @@ Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Pro
                     removed.insert(entry->key);
             }
             if (plan.to_add.empty())
-                return materialize_locale(database, project, source_dir, locale, removed);
+                return materialize_locale(database, boundary, project, source_dir, locale, removed);
             return write_locale_entries(
-                store, project, source_dir,
+                store, boundary, project, source_dir,
                 {locale, plan.to_add, TranslationOrigin::Human, std::nullopt, "Sync missing keys"}, removed);
         }));
         report.added += plan.added;

@@ -226,19 +226,17 @@ Result<std::vector<RenderedFile>> render_locale(sql::Database& database, const P
     return rendered;
 }
 
-Result<> write_rendered(const RenderedFile& rendered) {
-    TRY(create_folders(rendered.path.parent_path()));
-    return replace_file(rendered.path, rendered.text, Durability::Synced);
+Result<> write_rendered(const ProjectBoundary& boundary, const RenderedFile& rendered) {
+    return boundary.replace(rendered.path, rendered.text, Durability::Synced);
 }
 
 /// Puts back what the files held before they were written. Best effort: the failure that led here is reported.
-void restore(const std::vector<const RenderedFile*>& written) {
+void restore(const ProjectBoundary& boundary, const std::vector<const RenderedFile*>& written) {
     for (const RenderedFile* rendered : written) {
-        std::error_code ignored;
         if (rendered->current)
-            std::ignore = replace_file(rendered->path, *rendered->current, Durability::Synced);
+            std::ignore = boundary.replace(rendered->path, *rendered->current, Durability::Synced);
         else
-            std::filesystem::remove(rendered->path, ignored);
+            std::ignore = boundary.remove(rendered->path);
     }
 }
 
@@ -260,15 +258,19 @@ Result<> store_written(sql::Database& database, const ProjectRecord& project, co
 
 } // namespace
 
-Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
-                                             const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed, const WriteCheck& may_write) {
+Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectBoundary& boundary,
+                                             const ProjectRecord& project, const Path& source_dir,
+                                             std::string_view locale, const std::set<std::string>& removed,
+                                             const WriteCheck& may_write) {
     TRY_ASSIGN(const std::vector<StoredSourceFile> files,
                load_all_source_files(database, project.id, std::string(locale)));
     // Asked before any file is even read: a link out may lead to something that reading alone disturbs.
-    if (may_write) {
-        for (const StoredSourceFile& file : files)
-            TRY(may_write(stored_file_path(source_dir, file)));
+    for (const StoredSourceFile& file : files) {
+        const Path path = stored_file_path(source_dir, file);
+        if (may_write)
+            TRY(may_write(path));
+        if (const Landing landing = boundary.land(path, Access::Write); !landing.allowed())
+            return fail(TarvelinError::io(path, fmt::format("refused: it {}", landing.reason())));
     }
     // Every file is checked and rendered before the first is written, and a failure after that puts back what was
     // written: the caller's transaction undoes the store, and the files must stay as the store then has them.
@@ -278,7 +280,7 @@ Result<std::vector<Path>> materialize_locale(sql::Database& database, const Proj
         for (const RenderedFile& file : rendered) {
             if (!file.changes())
                 continue;
-            TRY(write_rendered(file));
+            TRY(write_rendered(boundary, file));
             written.push_back(&file);
         }
         for (const RenderedFile& file : rendered)
@@ -286,7 +288,7 @@ Result<std::vector<Path>> materialize_locale(sql::Database& database, const Proj
         return {};
     };
     if (Result<> done = write_all(); !done) {
-        restore(written);
+        restore(boundary, written);
         return fail(done.error());
     }
     std::vector<Path> paths;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/boundary.h"
 #include "core/storage/projects.h"
 #include "core/storage/source_files.h"
 
@@ -24,10 +25,10 @@ using WriteCheck = std::function<Result<>(const Path& file)>;
 
 /// Writes the stored files of the locale whose text changes, all of them or none, and gives their paths. A file that
 /// changed on disk since the store last read it, that lies behind a link, or that `may_write` refuses, fails the
-/// write before any is written.
-Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectRecord& project,
-                                             const Path& source_dir, std::string_view locale,
-                                             const std::set<std::string>& removed = {},
+/// write before any is written. The files are written within `boundary`, which may refuse them too.
+Result<std::vector<Path>> materialize_locale(sql::Database& database, const ProjectBoundary& boundary,
+                                             const ProjectRecord& project, const Path& source_dir,
+                                             std::string_view locale, const std::set<std::string>& removed = {},
                                              const WriteCheck& may_write = {});
 
 } // namespace tarvelin

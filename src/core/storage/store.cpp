@@ -202,40 +202,10 @@ Result<PersonRecord> ensure_local_person(sql::Database& database) {
     return std::move(*person);
 }
 
-std::optional<Path> home_folder() {
-    if (auto home = env_value("HOME"))
-        return Path(*home);
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir)
-        return Path(found->pw_dir);
-    return std::nullopt;
-}
-
 } // namespace
 
 std::int64_t now_epoch_ms() {
     return std::max<std::int64_t>(0, now_millis());
-}
-
-Result<Path> resolve_storage_dir() {
-    if (auto configured = env_value("TARVELIN_DATA_DIR"); configured && is_valid_utf8(*configured)) {
-        const std::string_view trimmed = trim(*configured);
-        if (!trimmed.empty())
-            return Path(std::string(trimmed));
-    }
-    if (auto data_home = env_value("XDG_DATA_HOME"); data_home && Path(*data_home).is_absolute())
-        return Path(*data_home) / "app.tarvelin";
-    if (auto home = home_folder())
-        return *home / ".local" / "share" / "app.tarvelin";
-    return fail(TarvelinError::storage("could not resolve OS application data directory"));
-}
-
-Result<Path> default_db_path() {
-    TRY_ASSIGN(const Path folder, resolve_storage_dir());
-    return folder / "tarvelin.db";
 }
 
 Result<TranslationStore> TranslationStore::open_default(IfMissing if_missing) {

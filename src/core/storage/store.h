@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
+#include "core/build/program_files.h"
 #include "core/storage/sql/database.h"
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include <utility>
 
 namespace tarvelin {
-
-/// The folder of the store: `TARVELIN_DATA_DIR`, or the user's data folder. It need not exist.
-Result<Path> resolve_storage_dir();
-Result<Path> default_db_path();
 
 /// Milliseconds since the Unix epoch, 0 for a clock set before it. Every time the store keeps is taken so.
 std::int64_t now_epoch_ms();

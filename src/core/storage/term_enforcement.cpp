@@ -157,7 +157,7 @@ Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, co
             continue;
         TRY_ASSIGN(const std::vector<Path> written, store.transaction([&] {
             return write_locale_entries(
-                store, project, source_dir,
+                store, boundary, project, source_dir,
                 {locale, updates, TranslationOrigin::Human, std::nullopt, "Enforce protected terms"});
         }));
         report.added += replaced;

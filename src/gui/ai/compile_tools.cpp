@@ -87,7 +87,8 @@ Json diagnostic_json(const CompilerDiagnostic& diagnostic, const Path& root) {
     return object;
 }
 
-Json compile_result_json(const BuildReport& report, const Path& root) {
+Json compile_result_json(const BuildReport& report, const Path& root,
+                         std::span<const TarvelinError> refused_targets = {}) {
     std::vector<std::reference_wrapper<const CompilerDiagnostic>> diagnostics = report.all_diagnostics();
     std::stable_partition(diagnostics.begin(), diagnostics.end(),
                           [](const CompilerDiagnostic& d) { return d.severity == Severity::Error; });
@@ -96,11 +97,18 @@ Json compile_result_json(const BuildReport& report, const Path& root) {
         shown.push_back(diagnostic_json(diagnostics[i], root));
 
     JsonObject result;
-    result.emplace("ok", report.error_count() == 0);
+    // A target that was not written is not a success, whatever the messages say.
+    result.emplace("ok", report.error_count() == 0 && refused_targets.empty());
     result.emplace("errors", report.error_count());
     result.emplace("warnings", report.warning_count());
     result.emplace("diagnostics", std::move(shown));
     result.emplace("truncated", diagnostics.size() > kMostDiagnostics ? diagnostics.size() - kMostDiagnostics : 0);
+    if (!refused_targets.empty()) {
+        JsonArray refused;
+        for (const TarvelinError& target : refused_targets)
+            refused.emplace_back(target.text());
+        result.emplace("refused_targets", std::move(refused));
+    }
     return result;
 }
 
@@ -171,9 +179,9 @@ ToolOutcome tool_compile_project(const ProjectHandle& project) {
     const BuildReport& report = *compiled->report;
     std::optional<std::string> refusals = compiled->refusals();
     const bool written = !refusals;
+    Json result = compile_result_json(report, project.root, compiled->refused_targets);
     ToolOutcome outcome = success_outcome(
-        compile_result_json(report, project.root), compile_summary(report.error_count(), report.warning_count()),
-        std::move(refusals),
+        std::move(result), compile_summary(report.error_count(), report.warning_count()), std::move(refusals),
         tool_effect::Compiled{.config_path = project.config_path,
                               .config = std::make_shared<const TarvelinConfig>(std::move(compiled->config)),
                               .report = compiled->report,

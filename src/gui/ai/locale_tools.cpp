@@ -68,7 +68,7 @@ Result<> create_locale_folder(const ProjectHandle& project, const TarvelinConfig
     });
     if (!needs_folder)
         return {};
-    return create_folders(source_folder / std::string(tag));
+    return project.boundary().make_folder(source_folder / std::string(tag));
 }
 
 } // namespace
@@ -140,15 +140,18 @@ ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& a
         if (Result<> valid = config->normalize_and_validate(); !valid)
             return error_outcome(label,
                                  fmt::format("Invalid configuration after adding locale: {}", valid.error().text()));
-        Result<std::string> text = config->to_toml_string();
-        if (!text)
-            return error_outcome(label, fmt::format("Failed to serialize tarvelin.toml: {}", text.error().text()));
-        if (Result<> written = replace_file(project.config_path, *text); !written)
-            return error_outcome(label, fmt::format("Failed to write tarvelin.toml: {}", written.error().text()));
     }
+    // The language's folder first: where the project may not write, nothing is written, the configuration neither.
     const std::vector<Path> expected = expected_locale_files(project, *config, *tag);
     if (Result<> folder = create_locale_folder(project, *config, *tag, expected); !folder)
         return error_outcome(label, fmt::format("Failed to create locale directory: {}", folder.error().text()));
+    if (!already_present) {
+        Result<std::string> text = config->to_toml_string();
+        if (!text)
+            return error_outcome(label, fmt::format("Failed to serialize tarvelin.toml: {}", text.error().text()));
+        if (Result<> written = project.boundary().replace(project.config_path, *text, Durability::Synced); !written)
+            return error_outcome(label, fmt::format("Failed to write tarvelin.toml: {}", written.error().text()));
+    }
 
     JsonArray files;
     for (const Path& file : expected)

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/build/boundary.h"
+#include "core/build/outputs.h"
 #include "core/config/config.h"
 
 #include <fmt/format.h>
@@ -54,8 +55,8 @@ bool is_config_path(const Path& root, const Path& config_path, const Path& relat
 
 /// The compile's own rule: inside the project and no `.git` folder.
 Result<void, std::string> ensure_writable(const Path& root, const Path& full) {
-    if (const Landing landing = ProjectBoundary::of_project(root, {}).land(full); !landing.allowed())
-        return fail(fmt::format("Path {}", landing.reason()));
+    if (const Landing landing = ProjectBoundary::of_project(root, {}).land(full, Access::Write); !landing.allowed())
+        return fail(fmt::format("Path {}", landing.reason(false)));
     return {};
 }
 
@@ -102,10 +103,10 @@ Result<Path, std::string> validate_relative_path(std::string_view text) {
 
 Result<void, std::string> ensure_within_canonical_root(const Path& root, const Path& candidate) {
     // Every link on the way is followed, a dangling one too: its target is where a write would land.
-    const Landing landing = ProjectBoundary::of_project(root, {}).land(candidate);
+    const Landing landing = ProjectBoundary::of_project(root, {}).land(candidate, Access::Read);
     using enum Landing::Verdict;
     if (landing.verdict == Outside || landing.verdict == OutsideThroughLink || landing.verdict == Special)
-        return fail(fmt::format("Path {}", landing.reason()));
+        return fail(fmt::format("Path {}", landing.reason(false)));
     return {};
 }
 
@@ -147,26 +148,33 @@ Result<void, std::string> guard_source_file(const Path& root, const TarvelinConf
 Result<std::vector<std::string>, std::string>
 guard_new_folders(const ProjectBoundary& boundary, const TarvelinConfig& config, const TarvelinConfig* previous) {
     std::vector<std::string> awaiting;
-    const auto check = [&](const Path& folder) -> Result<void, std::string> {
+    const auto check = [&](const Path& folder, Access access) -> Result<void, std::string> {
+        if (const std::optional<std::string> mistake = path_mistake(folder.native()))
+            return fail(fmt::format("Folder '{}' {}", display_rel_path(folder), *mistake));
         // Absolute and ".." paths are joined as they stand, as the compile joins them.
-        const Landing landing = boundary.land(boundary.given_root() / folder);
+        const Path full = boundary.given_root() / folder;
+        const Landing landing = boundary.land(full, access);
         if (landing.allowed())
             return {};
-        const std::string named = fmt::format("Folder '{}' {}", display_rel_path(folder), landing.reason());
-        using enum Landing::Verdict;
-        if (landing.verdict != Outside && landing.verdict != OutsideThroughLink)
+        const std::string named = fmt::format("Folder '{}' {}", display_rel_path(folder), landing.reason(false));
+        // Only a folder the user can be asked about waits for them; a link out, or a place no answer opens, is
+        // refused now.
+        if (!boundary.folder_to_allow(full, landing))
             return fail(named);
-        awaiting.push_back(named + "; nothing is read or written there until the user allows it in the window");
+        awaiting.push_back(named +
+                           (access == Access::Read
+                                ? "; no source is read there until the user allows reading it in the window"
+                                : "; no output is written there until the user allows writing it in the window"));
         return {};
     };
     if (!previous || !same_path(previous->project.source_dir, config.project.source_dir))
-        TRY(check(config.project.source_dir));
+        TRY(check(config.project.source_dir, Access::Read));
     for (const TargetConfig& target : config.targets) {
         const bool known = previous && std::ranges::any_of(previous->targets, [&](const TargetConfig& old) {
                                return same_path(old.output, target.output);
                            });
         if (!known)
-            TRY(check(target.output));
+            TRY(check(output_is_file(target) ? target.output.parent_path() : target.output, Access::Write));
     }
     return awaiting;
 }

@@ -76,6 +76,8 @@ Result<Path, std::string> readable_file(const ProjectHandle& project, std::strin
                 return full;
         }
     }
+    if (std::error_code error; !fs::exists(fs::symlink_status(full, error)))
+        return fail(fmt::format("File '{}' does not exist", sent));
     return fail(fmt::format("File '{}' does not match this project's source extension (.{})", sent, extension));
 }
 
@@ -159,9 +161,8 @@ ToolOutcome tool_write_source_file(const ProjectHandle& project, const ToolArgum
     if (const fs::file_status status = fs::status(file->full, error);
         fs::exists(status) && !fs::is_regular_file(status))
         return error_outcome(label, fmt::format("Failed to write '{}': not a regular file", *sent));
-    if (Result<> folder = create_folders(file->full.parent_path()); !folder)
-        return error_outcome(label, fmt::format("Failed to create parent directory: {}", folder.error().text()));
-    if (Result<> written = replace_file(file->full, *content); !written)
+    // As the compile writes: through the project's opened folders, a link that appeared since refused.
+    if (Result<> written = project.boundary().replace(file->full, *content, Durability::Synced); !written)
         return error_outcome(label, fmt::format("Failed to write '{}': {}", *sent, written.error().text()));
 
     sync_store_after_write(project);

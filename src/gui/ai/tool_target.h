@@ -18,7 +18,7 @@ struct ProjectHandle {
     SourceFormat source_format = SourceFormat::Mf2;
     /// The folders outside the project that its user allowed it to read or write, as the answers stood when the turn
     /// began: the tools run on the turn's own thread, and the answers change on the window's.
-    std::vector<Path> allowed_outside{};
+    std::vector<OutsideFolder> allowed_outside{};
 
     /// What the tools read sources from, as the compile does.
     ProjectBoundary boundary() const { return ProjectBoundary::of_project(root, allowed_outside); }

@@ -120,7 +120,7 @@ std::optional<std::string> CompileOutcome::refusals() const {
     return join(lines, "\n");
 }
 
-Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path> allowed,
+Result<CompileOutcome> compile_and_write(const Path& path, std::span<const OutsideFolder> allowed,
                                          const ProtectedTermSource& protected_terms, std::stop_token stop) {
     const auto log_wait = [](const Path& lock_file) {
         log_info("waiting for project build lock held by another process lock={}", display_path(lock_file));
@@ -129,7 +129,7 @@ Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path>
     return compile_and_write_without_lock(path, allowed, protected_terms);
 }
 
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const OutsideFolder> allowed,
                                                       const ProtectedTermSource& protected_terms) {
     const ConfigLocation location = resolve_config_path(path);
     const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();

@@ -33,12 +33,12 @@ struct CompileOutcome {
 /// the report has errors. It first waits for the project's build lock, until `stop` is requested, so call it off
 /// the UI thread. Without `protected_terms` no term is protected. Sources are read and outputs written within the
 /// project's folder and the outside folders that its user `allowed` for it.
-Result<CompileOutcome> compile_and_write(const Path& path, std::span<const Path> allowed,
+Result<CompileOutcome> compile_and_write(const Path& path, std::span<const OutsideFolder> allowed,
                                          const ProtectedTermSource& protected_terms = {}, std::stop_token stop = {});
 
 /// The same, for a caller that already holds the build lock. Each project's last build is kept for its next one,
 /// which then parses and writes again only what changed (see `LastBuild`).
-Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const Path> allowed,
+Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::span<const OutsideFolder> allowed,
                                                       const ProtectedTermSource& protected_terms = {});
 
 /// Lets go of what the last build of the project kept, once nothing will build it again soon.

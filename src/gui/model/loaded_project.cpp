@@ -91,8 +91,8 @@ Result<LoadedProject> LoadedProject::load(const Path& path, AllowedOutside allow
     return project;
 }
 
-std::vector<Path> LoadedProject::allowed_outside() const {
-    return allowed_outside_of ? allowed_outside_of(root) : std::vector<Path>();
+std::vector<OutsideFolder> LoadedProject::allowed_outside() const {
+    return allowed_outside_of ? allowed_outside_of(root) : std::vector<OutsideFolder>();
 }
 
 ProjectBoundary LoadedProject::boundary() const {

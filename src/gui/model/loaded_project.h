@@ -53,7 +53,7 @@ struct LocaleSources {
 };
 
 /// The folders outside the project at `root` that its user allowed it to read or write, as the user's answers stand.
-using AllowedOutside = std::function<std::vector<Path>(const Path& root)>;
+using AllowedOutside = std::function<std::vector<OutsideFolder>(const Path& root)>;
 
 /// One open project. It is loaded (`config_loaded`), broken (`load_error`), `missing`, or else in need of setup.
 struct LoadedProject {
@@ -63,7 +63,7 @@ struct LoadedProject {
 
     const std::string& name() const { return config.project.name; }
     /// The outside folders its user allowed it, asked afresh each time: no copy of the answers goes stale.
-    std::vector<Path> allowed_outside() const;
+    std::vector<OutsideFolder> allowed_outside() const;
     /// What every reader of its sources and every writer of its outputs keeps within, as the answers stand now.
     ProjectBoundary boundary() const;
     /// Whether the tag names the source language, in any spelling.

@@ -40,8 +40,15 @@ Result<Path> locale_folder(const Path& root, const ProjectConfig& project, std::
 
 Result<Path> create_locale_folder(const LoadedProject& project, std::string_view locale) {
     TRY_ASSIGN(Path folder, locale_folder(project.root, project.config.project, locale));
-    TRY(failing_as("create", folder, create_folders(folder)));
+    TRY(failing_as("create", folder, project.boundary().make_folder(folder)));
     return folder;
+}
+
+/// A file of the project that may be written, renamed or removed: where the compile would write it.
+Result<> writable_in(const LoadedProject& project, const Path& path) {
+    if (const Landing landing = project.boundary().land(path, Access::Write); !landing.allowed())
+        return fail(TarvelinError::io(path, fmt::format("refused: it {}", landing.reason())));
+    return {};
 }
 
 std::string_view without_source_extension(std::string_view name, std::string_view own_extension) {
@@ -64,29 +71,27 @@ bool is_case_only_rename(const Path& from, const Path& to) {
            ::lstat(to.c_str(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-Result<> rename_source(const Path& from, const Path& to) {
-    if (!is_case_only_rename(from, to))
-        return rename_without_replacing(from, to);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        return fail(TarvelinError::io_from_errno(from));
-    return {};
+Result<> rename_source(const LoadedProject& project, const Path& from, const Path& to) {
+    return project.boundary().rename(from, to, is_case_only_rename(from, to));
 }
 
-Result<> delete_file(const Path& path) {
-    if (::unlink(path.c_str()) == 0)
-        return {};
-    return failing_as("delete", path, fail(TarvelinError::io_from_errno(path)));
+Result<> delete_file(const LoadedProject& project, const Path& path) {
+    if (std::error_code error; !std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        return failing_as("delete", path,
+                          fail(TarvelinError::io(path, std::make_error_code(std::errc::no_such_file_or_directory))));
+    return failing_as("delete", path, project.boundary().remove(path));
 }
 
-Result<> delete_locale_sources(const Path& root, const ProjectConfig& project, std::string_view locale) {
-    TRY_ASSIGN(const Path folder, locale_folder(root, project, locale));
+Result<> delete_locale_sources(const LoadedProject& loaded, const ProjectConfig& project, std::string_view locale) {
+    TRY_ASSIGN(const Path folder, locale_folder(loaded.root, project, locale));
     std::error_code error;
+    TRY(failing_as("delete", folder, writable_in(loaded, folder)));
     if (is_folder(folder))
         std::filesystem::remove_all(folder, error);
     if (error)
         return failing_as("delete", folder, fail(TarvelinError::io(folder, error)));
     const Path flat_file = fmt::format("{}.{}", folder.native(), source_extension(project));
-    return is_file(flat_file) ? delete_file(flat_file) : Result<>();
+    return is_file(flat_file) ? delete_file(loaded, flat_file) : Result<>();
 }
 
 bool is_last_source(const LoadedProject& project, const Path& path) {
@@ -104,8 +109,13 @@ Result<std::optional<Path>> reload_after_deletion(LoadedProject& project, bool l
 } // namespace
 
 Result<> save_file(const Path& path, std::string_view text, Durability durability, FileDescriptor* replaced) {
-    TRY(create_folders(path.parent_path()));
-    return failing_as("save", path, replace_file(path, text, durability, replaced));
+    const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
+    return save_file(ProjectBoundary::of_project(folder, {}), path, text, durability, replaced);
+}
+
+Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text, Durability durability,
+                   FileDescriptor* replaced) {
+    return failing_as("save", path, boundary.replace(path, text, durability, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {
@@ -128,7 +138,7 @@ Result<Path> create_locale_file(LoadedProject& project, std::string_view locale,
     TRY_ASSIGN(const std::string name, normalize_locale_file_name(raw_name, source_extension(project.config.project)));
     TRY_ASSIGN(const Path folder, create_locale_folder(project, locale));
     const Path path = folder / name;
-    const Result<> created = create_new_file(path, "");
+    const Result<> created = project.boundary().create_new(path, "");
     if (name_was_taken(created))
         return refuse(R"(file "{}" already exists in language "{}")", name, locale);
     TRY(failing_as("create", path, created));
@@ -148,7 +158,7 @@ Result<Path> rename_locale_file(LoadedProject& project, std::string_view locale,
     if (same_path(renamed, path))
         return renamed;
 
-    const Result<> moved = rename_source(path, renamed);
+    const Result<> moved = rename_source(project, path, renamed);
     if (name_was_taken(moved))
         return refuse(R"(file "{}" already exists)", name);
     TRY(failing_as(fmt::format("rename {} to", display_path(path)), renamed, moved));
@@ -159,7 +169,7 @@ Result<Path> rename_locale_file(LoadedProject& project, std::string_view locale,
 }
 
 Result<std::optional<Path>> delete_locale_file(LoadedProject& project, Path path) {
-    TRY(delete_file(path));
+    TRY(delete_file(project, path));
     return reload_after_deletion(project, is_last_source(project, path));
 }
 
@@ -177,8 +187,9 @@ Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::st
 
     const auto last_locale =
         project.last_source_path ? project.locale_for_file(*project.last_source_path) : std::nullopt;
-    TRY(delete_locale_sources(project.root, on_disk, locale));
-    TRY(failing_as("write", project.config_path, replace_file(project.config_path, *text)));
+    TRY(delete_locale_sources(project, on_disk, locale));
+    TRY(failing_as("write", project.config_path,
+                   project.boundary().replace(project.config_path, *text, Durability::Synced)));
     return reload_after_deletion(project, last_locale && same_locale(*last_locale, locale));
 }
 

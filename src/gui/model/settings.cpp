@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "core/build/program_files.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/settings_json.h"
 
@@ -50,10 +51,7 @@ bool SavedWindowBounds::is_finite() const {
 }
 
 std::optional<Path> GuiSettings::config_path() {
-    const std::optional<Path> home = home_folder();
-    if (!home)
-        return std::nullopt;
-    return *home / ".config" / "tarvelin" / "gui_settings.json";
+    return settings_file_path();
 }
 
 GuiSettings GuiSettings::load() {
@@ -81,11 +79,26 @@ Result<> GuiSettings::save_to(const Path& path) const {
     TRY(create_folders(path.parent_path()));
     // Every window writes its own copy whole; an answer that another window recorded meanwhile is kept.
     GuiSettings merged = *this;
+    // Answers are copied as they were given, never opened or resolved again here.
     for (const OutsideFolderAnswers& answers : load_from(path).outside_folders) {
-        for (const auto& [folders, allow] : {std::pair{&answers.allowed, true}, std::pair{&answers.refused, false}}) {
-            for (const Path& folder : *folders) {
-                if (!merged.answered_outside(answers.project, folder))
-                    merged.answer_outside(answers.project, folder, allow);
+        OutsideFolderAnswers* own = nullptr;
+        for (OutsideFolderAnswers& kept : merged.outside_folders)
+            own = kept.project == answers.project ? &kept : own;
+        if (!own) {
+            merged.outside_folders.push_back(answers);
+            continue;
+        }
+        const auto answered = [&](const OutsideFolder& folder) {
+            const auto same = [&](const OutsideFolder& other) {
+                return other.folder == folder.folder && other.access == folder.access;
+            };
+            return std::ranges::any_of(own->allowed, same) || std::ranges::any_of(own->refused, same);
+        };
+        for (const auto& [folders, into] :
+             {std::pair{&answers.allowed, &own->allowed}, std::pair{&answers.refused, &own->refused}}) {
+            for (const OutsideFolder& folder : *folders) {
+                if (!answered(folder))
+                    into->push_back(folder);
             }
         }
     }
@@ -108,30 +121,41 @@ auto* answers_of(All& all, const Path& root) {
     return found == all.end() ? nullptr : std::addressof(*found);
 }
 
-bool lists(const std::vector<Path>& folders, const Path& folder) {
-    return std::ranges::find(folders, resolved_path(folder)) != folders.end();
+bool same_name(const OutsideFolder& a, const OutsideFolder& b) {
+    return a.folder == b.folder && a.access == b.access;
 }
 
 } // namespace
 
-std::vector<Path> GuiSettings::allowed_outside(const Path& root) const {
+std::vector<OutsideFolder> GuiSettings::allowed_outside(const Path& root) const {
     const OutsideFolderAnswers* answers = answers_of(outside_folders, root);
-    return answers ? answers->allowed : std::vector<Path>();
+    return answers ? answers->allowed : std::vector<OutsideFolder>();
 }
 
-bool GuiSettings::answered_outside(const Path& root, const Path& folder) const {
+bool GuiSettings::answered_outside(const Path& root, const OutsideFolder& folder) const {
     const OutsideFolderAnswers* answers = answers_of(outside_folders, root);
-    return answers && (lists(answers->allowed, folder) || lists(answers->refused, folder));
+    if (!answers)
+        return false;
+    // A folder allowed under a name that now leads to another is asked about again.
+    return std::ranges::any_of(answers->refused,
+                               [&](const OutsideFolder& refused) { return same_name(refused, folder); }) ||
+           std::ranges::any_of(answers->allowed, [&](const OutsideFolder& allowed) {
+               return same_name(allowed, folder) && allowed.identity && allowed.identity == folder.identity;
+           });
 }
 
-void GuiSettings::answer_outside(const Path& root, const Path& folder, bool allow) {
+Result<> GuiSettings::answer_outside(const Path& root, const OutsideFolder& folder, bool allow) {
+    OutsideFolder answer{absolute_or_given(folder.folder).lexically_normal(), folder.access};
+    if (allow) {
+        TRY_ASSIGN(answer, folder_as_allowed(root, folder));
+    }
     OutsideFolderAnswers* answers = answers_of(outside_folders, root);
     if (!answers)
         answers = &outside_folders.emplace_back(OutsideFolderAnswers{resolved_path(root)});
-    const Path resolved = resolved_path(folder);
-    std::erase(answers->allowed, resolved);
-    std::erase(answers->refused, resolved);
-    (allow ? answers->allowed : answers->refused).push_back(resolved);
+    std::erase_if(answers->allowed, [&](const OutsideFolder& kept) { return same_name(kept, answer); });
+    std::erase_if(answers->refused, [&](const OutsideFolder& kept) { return same_name(kept, answer); });
+    (allow ? answers->allowed : answers->refused).push_back(std::move(answer));
+    return {};
 }
 
 void GuiSettings::remove_recent_project(const Path& path) {

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
+#include "core/build/boundary.h"
 #include "gui/model/appearance.h"
 
 #include <cstddef>
@@ -76,12 +77,13 @@ struct SavedWorkspaceSession {
     bool operator==(const SavedWorkspaceSession&) const = default;
 };
 
-/// What the user answered for the folders outside a project that its configuration reaches.
+/// What the user answered for the folders outside a project that its configuration reaches: each folder as the
+/// configuration names it, with its access, and for those allowed the folder the user was shown.
 struct OutsideFolderAnswers {
     /// The project's folder, resolved.
     Path project;
-    std::vector<Path> allowed{};
-    std::vector<Path> refused{};
+    std::vector<OutsideFolder> allowed{};
+    std::vector<OutsideFolder> refused{};
     bool operator==(const OutsideFolderAnswers&) const = default;
 };
 
@@ -103,11 +105,14 @@ struct GuiSettings {
     void remove_recent_project(const Path& path);
 
     /// The outside folders that the user allowed for the project at `root`.
-    std::vector<Path> allowed_outside(const Path& root) const;
-    /// Whether the user answered, either way, for this outside folder of the project at `root`.
-    bool answered_outside(const Path& root, const Path& folder) const;
-    /// Records the user's answer for an outside folder of the project at `root`, replacing an earlier one.
-    void answer_outside(const Path& root, const Path& folder, bool allow);
+    std::vector<OutsideFolder> allowed_outside(const Path& root) const;
+    /// Whether the user answered for this outside folder of the project at `root` and its access: refused it, or
+    /// allowed the folder that its name now leads to.
+    bool answered_outside(const Path& root, const OutsideFolder& folder) const;
+    /// Records the user's answer for an outside folder of the project at `root`, replacing an earlier one. Allowing
+    /// opens the folder, and makes it for outputs if it is missing, to keep the folder the user allowed; it fails,
+    /// and records nothing, when the folder cannot be opened so or is no longer the one asked about.
+    Result<> answer_outside(const Path& root, const OutsideFolder& folder, bool allow);
 
     bool operator==(const GuiSettings&) const = default;
 

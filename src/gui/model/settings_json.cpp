@@ -52,6 +52,16 @@ Json encode(const SavedWindowBounds& bounds) {
 
 Json encode(const SavedActiveDocument& document);
 Json encode(const SavedProjectSession& project);
+
+Json encode(const OutsideFolder& folder) {
+    JsonObject object{{"folder", encode(folder.folder)}, {"access", folder.access == Access::Write ? "write" : "read"}};
+    if (folder.identity) {
+        object.emplace("device", folder.identity->device);
+        object.emplace("inode", folder.identity->inode);
+    }
+    return object;
+}
+
 Json encode(const OutsideFolderAnswers& answers);
 
 template <class T>
@@ -220,6 +230,21 @@ struct Decoder {
         defaulted(json, "open_projects", session.open_projects);
         defaulted(json, "active_project", session.active_project);
         defaulted(json, "no_project_ai_draft", session.no_project_ai_draft);
+    }
+
+    /// An answer of the older form, a bare path that was resolved again at each save, is dropped: its folder is asked
+    /// about again.
+    static void decode(const Json& json, std::vector<OutsideFolder>& folders) {
+        for (const Json& item : json.as_array()) {
+            if (!item.is_object())
+                continue;
+            OutsideFolder& folder = folders.emplace_back();
+            required(item, "folder", folder.folder);
+            folder.access = item.as_object().at("access").as_string() == "write" ? Access::Write : Access::Read;
+            if (item.as_object().contains("inode"))
+                folder.identity = FileIdentity{item.as_object().at("device").to_number<std::uint64_t>(),
+                                               item.as_object().at("inode").to_number<std::uint64_t>()};
+        }
     }
 
     static void decode(const Json& json, OutsideFolderAnswers& answers) {

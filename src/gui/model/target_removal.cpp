@@ -18,10 +18,9 @@ bool names(const std::vector<std::string>& ids, const std::string& id) {
     return std::ranges::find(ids, id) != ids.end();
 }
 
-/// The files a target is known to generate. Anything else that its `output` names is the user's.
+/// The files that the last build of a target generated. Anything else that its `output` names is the user's, even the
+/// file a single-file target names, until a build of it wrote there.
 std::vector<Path> generated_files(const LoadedProject& project, const TargetConfig& target) {
-    if (output_is_file(target))
-        return {project.root / target.output};
     std::vector<Path> files;
     if (!project.build_report)
         return files;
@@ -63,16 +62,33 @@ void prune_empty_ancestors(const Path& folder, const Path& project_root) {
     }
 }
 
+/// Of the files the last build generated for a target, those it wrote: a file it kept on disk, or one that holds what
+/// it made. A file that a build refused to write, or that the user replaced since, stays.
+std::vector<Path> written_files(const LoadedProject& project, const TargetConfig& target,
+                                const ProjectBoundary& boundary) {
+    std::vector<Path> files;
+    if (!project.build_report)
+        return files;
+    for (const TargetCompileResult& result : project.build_report->targets) {
+        if (result.target_id != target.id)
+            continue;
+        for (const CompiledFile& file : result.files) {
+            Path path = resolve_output_file_path(project.root, target, file);
+            if (file.on_disk || boundary.read(path).value_or(std::string()) == file.contents)
+                files.push_back(std::move(path));
+        }
+    }
+    return files;
+}
+
 Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target, const std::set<Path>& spared,
                                 const ProjectBoundary& boundary) {
-    for (const Path& file : generated_files(project, target)) {
-        const Landing landing = boundary.land(file);
+    for (const Path& file : written_files(project, target, boundary)) {
+        const Landing landing = boundary.land(file, Access::Write);
         if (!landing.allowed() || spared.contains(landing.path))
             continue;
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) {
-            const TarvelinError cause = TarvelinError::io_from_errno(file);
-            return fail(cause.with_context("failed to delete generated file " + display_path(file)));
-        }
+        if (const Result<> removed = boundary.remove(file); !removed)
+            return fail(removed.error().with_context("failed to delete generated file " + display_path(file)));
         prune_empty_ancestors(file.parent_path(), project.root);
     }
     prune_empty_ancestors(project.root / target.output, project.root);

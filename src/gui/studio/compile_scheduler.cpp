@@ -35,7 +35,7 @@ struct CompileScheduler::Slot {
 CompileScheduler::CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job)
     : state_(state), holds_(holds), job_(std::move(job)) {
     if (!job_) {
-        job_ = [](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
+        job_ = [](const Path& config_path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
             return compile_and_write(config_path, allowed, {}, std::move(stop));
         };
     }
@@ -144,7 +144,7 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
     project->apply_compile_result(std::move(result->config), std::move(result->report));
     std::vector<OutsideFolder> unanswered;
     for (const OutsideFolder& folder : result->outside_folders) {
-        if (!state_.settings.answered_outside(project->root, folder.folder))
+        if (!state_.settings.answered_outside(project->root, folder))
             unanswered.push_back(folder);
     }
     // The diagnostics panel shows a refused target above the report's own diagnostics.

@@ -15,8 +15,8 @@ namespace tarvelin {
 
 /// Compiles a project from its configuration file, off the UI thread, within its folder and the outside folders that
 /// its user allowed for it.
-using CompileJob =
-    std::function<Result<CompileOutcome>(const Path& config_path, std::span<const Path> allowed, std::stop_token stop)>;
+using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::span<const OutsideFolder> allowed,
+                                                        std::stop_token stop)>;
 
 /// The totals of a batch build, for its notification.
 struct BatchOutcome {
@@ -76,7 +76,7 @@ private:
     struct BatchTarget {
         ProjectKey key;
         Path config_path;
-        std::vector<Path> allowed;
+        std::vector<OutsideFolder> allowed;
         Stamp stamp;
     };
 

@@ -12,8 +12,9 @@ Navigator::Navigator(StudioState& state, SourceDocument& document, CompileSchedu
 void Navigator::load_file_into_editor(const Path& path) {
     state_.workspace.set_active_workspace(std::nullopt);
     state_.show_workspace_config_editor = false;
-    document_.load(path);
-    if (LoadedProject* project = state_.workspace.active_project())
+    LoadedProject* project = state_.workspace.active_project();
+    document_.load(path, project ? std::optional(project->boundary()) : std::nullopt);
+    if (project)
         project->set_active_source(path);
     state_.notify_active_document_changed();
 }

@@ -1,5 +1,6 @@
 #include "gui/studio/outside_folder_prompt.h"
 
+#include "base/log.h"
 #include "gui/kit/dialog.h"
 #include "gui/views/outside_folders/outside_folders_dialog.h"
 
@@ -35,15 +36,13 @@ void OutsideFolderPrompt::ask(const ProjectKey& key, const std::vector<OutsideFo
 
 void OutsideFolderPrompt::answer(const ProjectKey& key, const Path& root, const OutsideFolderChoices& answers) {
     asking_.erase(key);
-    // An answer holds a folder for reading and writing alike, so a folder that is both read and written is allowed
-    // only when both were: refusals are written last.
+    // An answer holds one folder for one access; a folder that can no longer be opened as it was shown stays
+    // unanswered, and is asked about again.
     bool any_allowed = false;
-    for (const bool allow : {true, false}) {
-        for (const auto& [folder, allowed] : answers) {
-            if (allowed == allow)
-                state_.settings.answer_outside(root, folder.folder, allow);
-            any_allowed = any_allowed || allowed;
-        }
+    for (const auto& [folder, allowed] : answers) {
+        if (const Result<> answered = state_.settings.answer_outside(root, folder, allowed); !answered)
+            log_warning("could not answer for a folder outside a project error={}", answered.error().text());
+        any_allowed = any_allowed || allowed;
     }
     session_.save_settings("failed to save the answer for folders outside a project");
     if (any_allowed)

@@ -97,6 +97,27 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
     return display_path(project->root);
 }
 
+bool ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
+                                 const std::string& locale) {
+    std::vector<Refusal> refused;
+    const auto seeded = seed_target_locale_from_source(project.boundary(), config, locale, &refused);
+    if (seeded)
+        return true;
+    log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(), locale);
+    if (refused.empty())
+        return true;
+    // Nothing was written: the user is asked about the folders the new files would go to.
+    std::vector<OutsideFolder> folders;
+    for (const Refusal& refusal : refused) {
+        if (refusal.folder_to_allow && std::ranges::find(folders, *refusal.folder_to_allow) == folders.end() &&
+            !state_.settings.answered_outside(project.root, *refusal.folder_to_allow))
+            folders.push_back(*refusal.folder_to_allow);
+    }
+    if (!folders.empty())
+        emit compiles_.outside_folders_met(key, std::move(folders));
+    return false;
+}
+
 bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify) {
     Result<Editable> found = editable(key);
     if (!found || holds_.is_project_ai_running(found->project->config_path))
@@ -108,13 +129,13 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
         (draft.project.source_locale && same(*draft.project.source_locale)))
         return false;
     draft.project.locales.push_back(locale);
+    // The language's files first, each judged before any is written: where the project may not write them, neither
+    // they nor the configuration are, and the user is asked; adding the language again after an answer then works.
+    if (const Result<TarvelinConfig> config = draft.try_into_config();
+        config && !seed_language(key, project, *config, locale))
+        return false;
     if (!rewrite_config(project, draft))
         return false;
-    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        if (const auto seeded = seed_target_locale_from_source(project.boundary(), *config, locale); !seeded)
-            log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
-                        locale);
-    }
     after_change(key);
     if (notify) {
         notifier_.notify(
@@ -175,9 +196,7 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
             if (same_locale(locale, config->project.source_locale))
                 continue;
             seeded_locales.push_back(locale);
-            if (const auto seeded = seed_target_locale_from_source(project.boundary(), *config, locale); !seeded)
-                log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
-                            locale);
+            seed_language(key, project, *config, locale);
         }
     }
     after_change(key, milliseconds(250));
@@ -308,8 +327,11 @@ void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::stri
     std::vector<Path> files;
     for (const LocaleSources& locale : project.sources)
         files.insert(files.end(), locale.files.begin(), locale.files.end());
-    const Result<std::size_t> removed =
-        delete_message_from_project_files(files, message_key, project.config.project.source_format);
+    const ProjectBoundary boundary = project.boundary();
+    const Result<std::size_t> removed = delete_message_from_project_files(
+        files, message_key, project.config.project.source_format,
+        [&](const Path& file) { return boundary.read_text(file); },
+        [&](const Path& file, std::string_view text) { return boundary.replace(file, text, Durability::Synced); });
     if (!removed) {
         log_warning("failed to delete message from source files error={} key={}", removed.error().text(), message_key);
         notifier_.notify(kit::Tone::Danger, t("dialog-delete-message-title"), removed.error().text());

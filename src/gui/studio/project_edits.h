@@ -82,6 +82,11 @@ private:
     void show_after_change(const ProjectKey& key, const std::optional<Path>& path);
     std::string display_name(const ProjectKey& key) const;
 
+    /// Starts the new language's files from the source language's, or asks about the folders they would go to and
+    /// gives false: then nothing was written.
+    bool seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
+                       const std::string& locale);
+
     StudioState& state_;
     SourceDocument& document_;
     Navigator& navigator_;

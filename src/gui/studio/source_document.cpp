@@ -6,6 +6,8 @@
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin {
 namespace {
 
@@ -13,14 +15,19 @@ constexpr std::int64_t kOwnWriteWindowMillis = 600;
 
 } // namespace
 
-const EditorFile& SourceDocument::load(const Path& path) {
+const EditorFile& SourceDocument::load(const Path& path, std::optional<ProjectBoundary> boundary) {
     keep_own_write_text();
     ++loads_;
     save_error_.reset();
-    if (Result<std::string> text = read_text_file(path)) {
+    boundary_ = std::move(boundary);
+    if (Result<std::string> text = boundary_ ? boundary_->read_text(path) : read_text_file(path)) {
         editor_file_ = EditorFile{path, std::move(*text), true};
         if (const Result<> writable = check_replaceable(path); !writable)
             editor_file_->unwritable = writable.error().full_text();
+        else if (const Landing landing =
+                     boundary_ ? boundary_->land(path, Access::Write) : Landing{path, Landing::Verdict::Inside};
+                 !landing.allowed())
+            editor_file_->unwritable = fmt::format("{} {}", display_path(path), landing.reason());
     } else {
         editor_file_ = EditorFile{
             path, tf("editor-read-error", {{"path", display_path(path)}, {"error", text.error().full_text()}}), false};
@@ -38,7 +45,8 @@ Result<bool> SourceDocument::save(std::string_view text) {
     // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
     // make the previous, successful write look like someone else's.
     FileDescriptor replaced;
-    const Result<> saved = save_file(editor_file_->path, text, Durability::Cached, &replaced);
+    const Result<> saved = boundary_ ? save_file(*boundary_, editor_file_->path, text, Durability::Cached, &replaced)
+                                     : save_file(editor_file_->path, text, Durability::Cached, &replaced);
     // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
     if (replaced)
         let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));

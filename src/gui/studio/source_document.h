@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "core/build/boundary.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,9 @@ public:
     using Clock = std::function<std::int64_t()>;
     explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
 
-    /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved.
-    const EditorFile& load(const Path& path);
+    /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved. A
+    /// file of a project is read and saved within the project's `boundary`, as its compile reads and writes.
+    const EditorFile& load(const Path& path, std::optional<ProjectBoundary> boundary = std::nullopt);
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }
     /// Whether the editor holds this file, as loaded from disk.
     bool holds(const Path& path) const;
@@ -66,6 +68,7 @@ private:
 
     Clock clock_;
     std::optional<EditorFile> editor_file_;
+    std::optional<ProjectBoundary> boundary_;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;

@@ -64,7 +64,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
       compiles_(state_, holds_,
-                [](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
+                [](const Path& config_path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
                     return compile_and_write(config_path, allowed, stored_protected_terms, std::move(stop));
                 }),
       syncs_(state_, sync_into_local_store),

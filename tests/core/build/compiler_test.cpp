@@ -34,7 +34,7 @@ protected:
     }
 
     Result<CompiledProject> compile(std::optional<std::string_view> target = {},
-                                    std::span<const Path> allowed = {}) const {
+                                    std::span<const OutsideFolder> allowed = {}) const {
         return compile_project_with_protected(folder / "l10n", allowed, target, {});
     }
 
@@ -60,7 +60,10 @@ TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     EXPECT_THAT(unwritten, ElementsAre(asks_about(outside / "app/res"), asks_about(outside / "absolute")));
     EXPECT_EQ(folder.snapshot().size(), 4U);
 
-    const std::vector<Path> allowed{folder / "app/res", outside / "absolute"};
+    // Allowing makes a folder for outputs that does not exist yet.
+    const std::vector<OutsideFolder> allowed{
+        must(folder_as_allowed(folder / "l10n", {folder / "app/res", Access::Write})),
+        must(folder_as_allowed(folder / "l10n", {outside / "absolute", Access::Write}))};
     const CompiledProject written = must(compile({}, allowed));
     EXPECT_THAT(must(write_build_outputs(written)).refused, IsEmpty());
     EXPECT_THAT(folder.read("app/res/de.json"), HasSubstr("Hallo"));
@@ -93,17 +96,28 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
         Path landing;
         std::optional<Path> to_allow;
     } cases[] = {
-        {{"bad", TargetFormat::Csv, "../notes.txt"}, "outside the project", above / "notes.txt", above},
-        {{"bad", TargetFormat::Csv, away / "notes.txt"}, "outside the project", away / "notes.txt", away},
+        // A file's output names no folder to ask about.
+        {{"bad", TargetFormat::Csv, "../notes.txt"}, "outside the project", above / "notes.txt", {}},
+        {{"bad", TargetFormat::Csv, away / "notes.txt"}, "outside the project", away / "notes.txt", {}},
         {{"bad", TargetFormat::IcuV1, "../app/res"},
          "outside the project",
          above / "app/res/en.json",
          above / "app/res"},
-        {{"bad", TargetFormat::IcuV1, "away"}, "outside the project through a link", away / "en.json", away},
-        {{"bad", TargetFormat::IcuV1, "linked"}, "outside the project through a link", away / "en.json", away},
-        {{"bad", TargetFormat::IcuV1, "dangling"}, "outside the project through a link", away / "new.json", away},
-        {{"bad", TargetFormat::IcuV1, ".git/hooks"}, "inside a .git folder", project / ".git/hooks/en.json", {}},
-        {{"bad", TargetFormat::Csv, "hook.csv"}, "inside a .git folder", project / ".git/hooks/pre-commit", {}},
+        // A link out is refused and named, never offered.
+        {{"bad", TargetFormat::IcuV1, "away"}, "outside the project through a link", project / "away/en.json", {}},
+        {{"bad", TargetFormat::IcuV1, "linked"}, "outside the project through a link", project / "linked/en.json", {}},
+        {{"bad", TargetFormat::IcuV1, "dangling"},
+         "outside the project through a link",
+         project / "dangling/en.json",
+         {}},
+        {{"bad", TargetFormat::IcuV1, ".git/hooks"},
+         "inside a version-control folder (.git)",
+         project / ".git/hooks/en.json",
+         {}},
+        {{"bad", TargetFormat::Csv, "hook.csv"},
+         "inside a version-control folder (.git)",
+         project / ".git/hooks/pre-commit",
+         {}},
     };
     const auto other = elsewhere.snapshot();
     for (const auto& [target, where, landing, to_allow] : cases) {
@@ -112,18 +126,22 @@ TEST_F(Build, ATargetThatWouldWriteOutsideTheProjectIsRefusedAlone) {
         const std::vector<RefusedTarget> refused = must(write_build_outputs(must(compile()))).refused;
         ASSERT_EQ(refused.size(), 1U) << target.output;
         EXPECT_EQ(refused[0].error.kind(), TarvelinError::Kind::InvalidConfig);
-        EXPECT_EQ(refused[0].error.text(),
-                  fmt::format("invalid configuration: target 'bad' would write {}: {}", where, display_path(landing)));
-        const std::optional<OutsideFolder> asked =
-            to_allow ? std::optional<OutsideFolder>({*to_allow, Access::Write}) : std::nullopt;
-        EXPECT_EQ(refused[0].refusal.folder_to_allow, asked) << target.output;
+        EXPECT_THAT(refused[0].error.text(),
+                    testing::StartsWith(fmt::format("invalid configuration: target 'bad' would write {}: {}", where,
+                                                    display_path(landing))));
+        if (where.ends_with("a link")) {
+            EXPECT_THAT(refused[0].error.text(),
+                        HasSubstr("through the link " + display_path(project / target.output)));
+        }
+        const std::optional<OutsideFolder>& asked = refused[0].refusal.folder_to_allow;
+        EXPECT_EQ(asked ? std::optional(asked->folder) : std::nullopt, to_allow) << target.output;
         EXPECT_THAT(folder.read("l10n/out/de.json"), HasSubstr("Hallo")) << "the other target is written";
         fs::remove_all(folder / "l10n/out");
         EXPECT_EQ(folder.snapshot(), outside) << target.output;
         EXPECT_EQ(elsewhere.snapshot(), other) << target.output;
     }
     configure({{"good", TargetFormat::Csv, away / "notes.txt"}});
-    const std::vector<Path> allowed{away};
+    const std::vector<OutsideFolder> allowed{must(folder_as_allowed(folder / "l10n", {away, Access::Write}))};
     EXPECT_THAT(must(write_build_outputs(must(compile({}, allowed)))).refused, IsEmpty())
         << "the user allowed the folder for this project";
     EXPECT_NE(elsewhere.read("notes.txt"), "mine\n");

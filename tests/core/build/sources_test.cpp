@@ -87,6 +87,8 @@ TEST_F(Sources, LinksAreFollowedOnlyDirectlyInTheSourceFolder) {
         landings.push_back(resolved_path(root / other));
     std::vector<bool> expected(landings.size(), false);
     std::fill_n(expected.begin(), sources, true);
+    // A file of the sources' format in the source folder is a source, whichever language has it, or none.
+    expected[sources + 3] = true;
     EXPECT_EQ(must(land_on_sources(boundary, config, landings)), expected);
 }
 
@@ -112,7 +114,8 @@ TEST_F(Sources, FilesLookedAtTogetherShowWhatEachShowsAlone) {
         root / "locales/en/.git",         root / "locales/de/d.mf2",       root / "locales/fr/secret.mf2",
         root / "locales/en/sub/../b.mf2",
     };
-    for (const std::vector<Path>& allowed : {std::vector<Path>{}, std::vector<Path>{outside.path()}}) {
+    const OutsideFolder answer = must(folder_as_allowed(root.path(), {outside.path(), Access::Read}));
+    for (const std::vector<OutsideFolder>& allowed : {std::vector<OutsideFolder>{}, std::vector{answer}}) {
         const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), allowed);
         const std::vector<std::optional<TakenStatus>> together = boundary.look_all(paths);
         ASSERT_EQ(together.size(), paths.size());
@@ -159,7 +162,7 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
         std::string_view name;
         std::function<void()> arrange;
         Path refused;
-        std::string_view reason;
+        std::string reason;
         std::optional<Path> to_allow;
     } cases[] = {
         {"a locale file linked to the environment",
@@ -167,15 +170,17 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
          "lies among the system's files", std::nullopt},
         {"a locale file linked to a secret beside the project",
          [&] { create_symlink(secret, root / "locales/en.mf2"); }, root / "locales/en.mf2",
-         "leads outside the project through a link", away},
+         "leads outside the project through the link " + display_path(root / "locales/en.mf2"), std::nullopt},
         {"a locale folder linked out",
          [&] {
              fs::remove(root / "locales/en");
              fs::create_directory_symlink(away, root / "locales/en");
          },
-         root / "locales/en", "leads outside the project through a link", away},
+         root / "locales/en", "leads outside the project through the link " + display_path(root / "locales/en"),
+         std::nullopt},
         {"a link inside a locale folder", [&] { create_symlink(secret, root / "locales/en/main.mf2"); },
-         root / "locales/en/main.mf2", "leads outside the project through a link", away},
+         root / "locales/en/main.mf2",
+         "leads outside the project through the link " + display_path(root / "locales/en/main.mf2"), std::nullopt},
         {"a source folder up and out",
          [&] { config.project.source_dir = Path("..") / away.lexically_relative(here.parent_path()); },
          root / ".." / away.lexically_relative(here.parent_path()), "lies outside the project", away},
@@ -193,9 +198,12 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
         EXPECT_TRUE(catalog.source_resource()->messages.empty()) << example.name;
         ASSERT_EQ(refused.size(), 1U) << example.name;
         EXPECT_EQ(refused[0].path, example.refused) << example.name;
-        const std::optional<OutsideFolder> asked =
-            example.to_allow ? std::optional<OutsideFolder>({*example.to_allow, Access::Read}) : std::nullopt;
-        EXPECT_EQ(refused[0].folder_to_allow, asked) << example.name;
+        const std::optional<OutsideFolder>& asked = refused[0].folder_to_allow;
+        EXPECT_EQ(asked ? std::optional(asked->folder) : std::nullopt, example.to_allow) << example.name;
+        if (asked) {
+            EXPECT_EQ(asked->access, Access::Read);
+            EXPECT_TRUE(asked->identity) << "the folder as it was shown";
+        }
         ASSERT_FALSE(catalog.diagnostics.empty()) << example.name;
         const CompilerDiagnostic& first = catalog.diagnostics.front();
         EXPECT_EQ(first.severity, Severity::Error) << example.name;
@@ -208,7 +216,7 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
     // Once the user allows the folder, it is read.
     config.project.source_dir = away;
     fs::rename(secret, away / "en.mf2");
-    const std::vector<Path> allowed{away};
+    const std::vector<OutsideFolder> allowed{must(folder_as_allowed(root.path(), {away, Access::Read}))};
     std::vector<Refusal> refused;
     const ProjectCatalog catalog =
         must(load_catalog(ProjectBoundary::of_project(root.path(), allowed), config, &refused));

@@ -1,5 +1,6 @@
 #include "core/parser/delete.h"
 
+#include "base/files.h"
 #include "base/text.h"
 #include "core/parser/entry_extent.h"
 #include "core/parser/source_parser.h"
@@ -118,17 +119,19 @@ TEST(DeleteMessage, LeavesEveryOtherMessageAsItWas) {
 
 TEST(DeleteMessage, RewritesOnlyTheFilesThatHoldTheKey) {
     const test::TempDir dir;
+    const FileReader read = [](const Path& file) { return read_text_file(file); };
+    const FileWriter write = [](const Path& file, std::string_view text) { return replace_file(file, text); };
     const std::vector<Path> files{dir.write("a.mf2", "k = 1\nb = 2\nk = 3\n"), dir / "missing.mf2",
                                   dir.write("b.mf2", "b = 2\n"), dir.write("c.mf2", "k = 1\n")};
     const auto long_ago = std::filesystem::last_write_time(files[2]) - std::chrono::hours(1);
     std::filesystem::last_write_time(files[2], long_ago);
 
-    EXPECT_EQ(delete_message_from_project_files(files, "k", SourceFormat::Mf2).value(), 3u);
+    EXPECT_EQ(delete_message_from_project_files(files, "k", SourceFormat::Mf2, read, write).value(), 3u);
     EXPECT_EQ(dir.read("a.mf2"), "b = 2\n");
     EXPECT_EQ(std::filesystem::last_write_time(files[2]), long_ago);
 
     const std::vector<Path> unreadable{dir.write("bad.mf2", "k = \xFF")};
-    EXPECT_EQ(delete_message_from_project_files(unreadable, "k", SourceFormat::Mf2).error().kind(),
+    EXPECT_EQ(delete_message_from_project_files(unreadable, "k", SourceFormat::Mf2, read, write).error().kind(),
               TarvelinError::Kind::Io);
 }
 

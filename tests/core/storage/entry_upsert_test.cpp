@@ -145,8 +145,8 @@ TEST_F(EntryUpserts, LeaveAFileAloneThatChangedSinceTheSync) {
     sync(config);
     write("fr.ftl", "a = edited\n");
     const ProjectRecord record = project();
-    const Result<std::vector<Path>> written =
-        store.transaction([&] { return materialize_locale(store.database(), record, root / "l10n", "fr"); });
+    const Result<std::vector<Path>> written = store.transaction(
+        [&] { return materialize_locale(store.database(), boundary(), record, root / "l10n", "fr"); });
     EXPECT_THAT(error_text(written), HasSubstr("changed on disk"));
     EXPECT_EQ(read("fr.ftl"), "a = edited\n");
 

@@ -63,6 +63,11 @@ TEST_F(CompileTools, TheModelAndTheWindowHearOfATargetThatWasRefused) {
     const ToolOutcome compiled = call("compile_project");
     EXPECT_FALSE(compiled.ok);
     EXPECT_THAT(compiled.detail.value_or(""), HasSubstr("target 'up' would write outside the project: "));
+    // The answer itself says so: no "ok" for a build that left a target unwritten.
+    const Json result = must(parse_json(compiled.result));
+    EXPECT_FALSE(result.at("ok").as_bool());
+    ASSERT_EQ(result.at("refused_targets").as_array().size(), 1U);
+    EXPECT_THAT(std::string(result.at("refused_targets").as_array()[0].as_string()), HasSubstr("target 'up'"));
     EXPECT_FALSE(fs::exists(dir / "up"));
     EXPECT_TRUE(fs::exists(dir / "app/build/android/values-fr/strings.xml"));
     EXPECT_EQ(std::get<tool_effect::Compiled>(*compiled.ui_effect).refused_targets.size(), 1U);

@@ -92,7 +92,7 @@ TEST_F(SourceTools, AFailedReadOrWriteNamesPathsInsideTheProjectOnly) {
         std::string_view error;
     } cases[] = {
         {"write_source_file", R"({"path":"locales/fr/app.mf2/x.mf2","content":"x = y"})",
-         "Failed to create parent directory: I/O error at locales/fr/app.mf2"},
+         "Failed to write 'locales/fr/app.mf2/x.mf2': I/O error at locales/fr/app.mf2/x.mf2: Not a directory"},
         {"read_source_file", R"({"path":"locales/fr/latin1.mf2"})",
          "Failed to read 'locales/fr/latin1.mf2': I/O error at locales/fr/latin1.mf2: "},
     };
@@ -104,7 +104,8 @@ TEST_F(SourceTools, AFailedReadOrWriteNamesPathsInsideTheProjectOnly) {
 }
 
 TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
-    const std::string kThroughLink = "Path leads outside the project through a link";
+    // The link is named, where it leads is not: the model is shown nothing outside the project.
+    const std::string kThroughLink = "Path leads outside the project through the link locales/";
     dir.write("outside/secret.mf2", "secret");
     dir.write("app/.git/hooks/pre-commit", "#!/bin/sh\n");
     dir.write("app/.git/config", "[core]\n");
@@ -134,10 +135,13 @@ TEST_F(SourceTools, NoAttackReachesBeyondTheProjectsFiles) {
         {"write_source_file", R"({"path":"locales/fr/dangling.mf2","content":""})", kThroughLink},
         {"write_source_file", R"({"path":"locales/fr/hook.mf2","content":""})", "source extension"},
         {"write_source_file", escape_config(R"(".git/hooks")"),
-         "tarvelin.toml: Folder '.git/hooks' lies inside a .git"},
-        {"write_source_file", escape_config(R"("./.git")", R"("locales")"), "Folder './.git' lies inside a .git"},
+         "tarvelin.toml: Folder '.git/hooks' lies inside a version-control folder (.git)"},
+        {"write_source_file", escape_config(R"(".hg")"), "Folder '.hg' lies inside a version-control folder (.hg)"},
+        {"write_source_file", escape_config(R"("./.git")", R"("locales")"),
+         "Folder './.git' lies inside a version-control folder (.git)"},
         {"write_source_file", R"({"path":"locales/fr/pipe.mf2","content":""})", "not a regular file"},
         {"read_source_file", R"({"path":"locales/fr/pipe.mf2"})", "does not exist"},
+        {"read_source_file", R"({"path":"locales/fr/missing.json"})", "File 'locales/fr/missing.json' does not exist"},
         {"read_source_file", R"({"path":".env"})", "source extension"},
         {"read_source_file", R"({"path":".git/config"})", "source extension"},
         {"read_source_file", R"({"path":"locales/fr/hook.mf2"})", "source extension"},
@@ -179,17 +183,26 @@ TEST_F(SourceTools, AConfigurationReachingOutsideIsLeftToTheUsersConsent) {
                     fmt::format(R"({{"path":"tarvelin.toml","content":{}}})", to_compact_json(Json(config))));
     };
     fs::create_directory_symlink(dir / "outside", dir / "app/locales/linked");
-    for (const std::string_view output : {"../android/res", "/tmp/po", "locales/linked"}) {
+    for (const std::string_view output : {"../android/res", "/tmp/po"}) {
         dir.write("app/tarvelin.toml", valid_config);
         const ToolOutcome outcome = write(handle(), pointing_to(output));
         ASSERT_TRUE(outcome.ok) << output;
         EXPECT_THAT(outcome.result, HasSubstr(fmt::format("Folder '{}'", output)));
-        EXPECT_THAT(outcome.result, HasSubstr("until the user allows it in the window"));
+        EXPECT_THAT(outcome.result, HasSubstr("no output is written there until the user allows writing it"));
     }
-    // Where the user allowed it, nothing waits.
+    // A link out is refused now: no answer could allow it.
     dir.write("app/tarvelin.toml", valid_config);
+    const ToolOutcome linked = write(handle(), pointing_to("locales/linked"));
+    EXPECT_FALSE(linked.ok);
+    EXPECT_THAT(linked.result, HasSubstr("through the link"));
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), valid_config);
+    // Where the user allowed it, nothing waits; a folder allowed for reading sources is not one for outputs.
     ProjectHandle allowed = handle();
-    allowed.allowed_outside = {dir / "android/res"};
+    fs::create_directories(dir / "android/res");
+    allowed.allowed_outside = {must(folder_as_allowed(dir / "app", {dir / "android/res", Access::Read}))};
+    EXPECT_THAT(write(allowed, pointing_to("../android/res")).result, HasSubstr("until the user allows writing it"));
+    dir.write("app/tarvelin.toml", valid_config);
+    allowed.allowed_outside = {must(folder_as_allowed(dir / "app", {dir / "android/res", Access::Write}))};
     const ToolOutcome outcome = write(allowed, pointing_to("../android/res"));
     EXPECT_TRUE(outcome.ok);
     EXPECT_THAT(outcome.result, testing::Not(HasSubstr("awaiting_user_consent")));

@@ -91,7 +91,9 @@ TEST_F(StoreTools, TranslationsNeverReachAFileThroughALinkOut) {
         const std::string arguments =
             fmt::format(R"({{"locale":"fr","entries":[{{"key":"brand_new","body":"Nouveau"{}}}]}})", attack.file);
         EXPECT_EQ(error_of(call("upsert_translations", arguments)),
-                  "Failed to upsert translations: Path leads outside the project through a link")
+                  fmt::format("Failed to upsert translations: Path leads outside the project through the link "
+                              "locales/fr/{}",
+                              attack.link))
             << attack.link << " " << attack.target;
         EXPECT_EQ(outside.snapshot(), (std::map<std::string, std::string>{{"empty.mf2", ""}}));
         fs::remove(link);

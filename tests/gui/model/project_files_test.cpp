@@ -118,6 +118,18 @@ TEST_F(ProjectFiles, RemovingTargetsSparesSourcesOtherOutputsAndTheUsersFiles) {
     EXPECT_EQ(dir.snapshot(), expected);
 }
 
+// A target's file is deleted only when a build of that target wrote it: a user's file at a path that a target added
+// since names, never built, stays.
+TEST_F(ProjectFiles, RemovingATargetDeletesOnlyWhatABuildOfItWrote) {
+    LoadedProject& project = compile(open(write_project("app", target_toml("web", "icu_v1", "out"))));
+    dir.write("app/notes.csv", "mine\n");
+    write_config("app", target_toml("web", "icu_v1", "out") + target_toml("table", "csv", "notes.csv"));
+    must(project.reload());
+    must(remove_output_targets(project, {"table", "web"}));
+    EXPECT_EQ(dir.read("app/notes.csv"), "mine\n");
+    EXPECT_FALSE(path_exists(dir / "app/out"));
+}
+
 TEST_F(ProjectFiles, RemovingTargetsDeletesNothingOutsideTheProject) {
     const TempDir elsewhere;
     dir.write("victim.csv", "mine\n");

@@ -1,5 +1,6 @@
 #include "gui/model/settings.h"
 
+#include "base/files.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/startup_plan.h"
 #include "support/environment.h"
@@ -33,26 +34,52 @@ protected:
     ScopedEnv home_variable{"HOME", home.path()};
 };
 
-// The user's answer for a folder outside a project is kept by the project's resolved folder, survives a restart, is
-// replaced by a later answer, and is not lost when another window writes its older copy of the settings.
+// The user's answer for a folder outside a project is kept by the project's resolved folder, holds the folder as the
+// configuration names it with its access and the folder the user was shown, survives a restart, is replaced by a later
+// answer, and is not lost when another window writes its older copy of the settings.
 TEST_F(Settings, KeepTheAnswersForFoldersOutsideAProject) {
     const Path app = canonical_or_given(home.path()) / "app";
     std::filesystem::create_directories(app);
     std::filesystem::create_directory_symlink(app, home / "linked-app");
     const GuiSettings other_window = GuiSettings::load();
     GuiSettings settings = GuiSettings::load();
-    settings.answer_outside(home / "linked-app", home / "android/res", true);
-    settings.answer_outside(app, "/srv/po", false);
+    const OutsideFolder res{home / "app/../android/res", Access::Write};
+    must(settings.answer_outside(home / "linked-app", res, true));
+    must(settings.answer_outside(app, {"/srv/po", Access::Read}, false));
     must(settings.save());
     must(other_window.save());
 
     GuiSettings restarted = GuiSettings::load();
-    EXPECT_THAT(restarted.allowed_outside(app), ElementsAre(canonical_or_given(home.path()) / "android/res"));
-    EXPECT_TRUE(restarted.answered_outside(home / "linked-app", "/srv/po"));
-    EXPECT_FALSE(restarted.answered_outside(app, "/srv/other"));
+    const std::vector<OutsideFolder> allowed = restarted.allowed_outside(app);
+    ASSERT_EQ(allowed.size(), 1U);
+    EXPECT_EQ(allowed[0].folder, home / "android/res") << "as named, and made for the outputs";
+    EXPECT_EQ(allowed[0].access, Access::Write);
+    EXPECT_EQ(allowed[0].identity, identity_of(must(open_outside_folder(app, home / "android/res", false)).get()));
+    EXPECT_TRUE(restarted.answered_outside(home / "linked-app", allowed[0]));
+    EXPECT_FALSE(restarted.answered_outside(app, {home / "android/res", Access::Read})) << "reading is another answer";
+    EXPECT_TRUE(restarted.answered_outside(home / "linked-app", {"/srv/po", Access::Read}));
+    EXPECT_FALSE(restarted.answered_outside(app, {"/srv/other", Access::Read}));
     EXPECT_THAT(restarted.allowed_outside(home / "android"), testing::IsEmpty()) << "another project asks itself";
-    restarted.answer_outside(app, home / "android/res", false);
+
+    // Another folder in its place is asked about again; saving never resolves the answer again.
+    std::filesystem::rename(home / "android/res", home / "android/old");
+    std::filesystem::create_directory_symlink(home.path(), home / "android/res");
+    OutsideFolder now = allowed[0];
+    now.identity = identity_of(must(open_folder_beneath(home.path(), "", false)).get());
+    EXPECT_FALSE(restarted.answered_outside(app, now));
+    must(restarted.save());
+    EXPECT_EQ(GuiSettings::load().allowed_outside(app), allowed);
+
+    must(restarted.answer_outside(app, res, false));
     EXPECT_THAT(restarted.allowed_outside(app), testing::IsEmpty()) << "taken back";
+}
+
+// The older answers were paths resolved again at every save: they are dropped, and their folders asked about again.
+TEST_F(Settings, DropAnswersOfTheOlderForm) {
+    const GuiSettings settings =
+        loaded_from(R"({"outside_folders": [{"project": "/p", "allowed": ["/home/u"], "refused": ["/x"]}]})");
+    EXPECT_THAT(settings.allowed_outside("/p"), testing::IsEmpty());
+    EXPECT_FALSE(settings.answered_outside("/p", {"/x", Access::Read}));
 }
 
 TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {

@@ -32,7 +32,7 @@ using testing::HasSubstr;
 class CountingJob {
 public:
     CompileJob job() {
-        return [this](const Path& config_path, std::span<const Path> allowed, std::stop_token stop) {
+        return [this](const Path& config_path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
             ++runs;
             if (hold)
                 released.wait();
@@ -186,10 +186,10 @@ TEST_F(Pipeline, OnlyAnOutsideFolderWithoutAnAnswerIsAskedAbout) {
     EXPECT_EQ(asked[0], (std::vector<OutsideFolder>{{above / "android/res", Access::Write}}));
     EXPECT_FALSE(path_exists(dir / "android"));
 
-    state.settings.answer_outside(dir / "app", above / "android/res", true);
+    must(state.settings.answer_outside(dir / "app", asked[0][0], true));
     const TurnScope turn = active_turn_scope(state.workspace);
     EXPECT_EQ(std::get<tool_target::Project>(turn.target).handle.allowed_outside,
-              (std::vector<Path>{above / "android/res"}))
+              state.settings.allowed_outside(dir / "app"))
         << "the assistant's tools judge by the answer as soon as it is given";
     ASSERT_TRUE(compile_once());
     EXPECT_EQ(asked.size(), 1U);
@@ -258,7 +258,7 @@ TEST_F(Pipeline, EveryReaderOfSourcesSeesWhatTheCompileReads) {
     EXPECT_EQ(seen(), "0 0 0 0");
     EXPECT_GE(state.project(key)->build_report->error_count(), 1U) << "the refused folder is an error";
 
-    state.settings.answer_outside(dir / "app", dir / "shared", true);
+    must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
     EXPECT_EQ(seen(), "2 2 2 2");
     EXPECT_EQ(state.project(key)->build_report->error_count(), 0U);
 }

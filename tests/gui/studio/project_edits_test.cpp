@@ -126,6 +126,42 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     EXPECT_EQ(seen_notes.size(), 1U);
 }
 
+// Adding a language judges its files before it writes them: a language folder linked out gets nothing, and a source
+// folder that the user allowed only for reading is asked about for writing, before anything is written there.
+TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
+    const TempDir autostart;
+    const ProjectKey app = open_project("app");
+    std::filesystem::create_directory_symlink(autostart.path(), dir / "app/locales/fr");
+    std::vector<std::vector<OutsideFolder>> asked;
+    QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
+                     [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
+    const auto before = dir.snapshot();
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_EQ(dir.snapshot(), before) << "not even the configuration";
+    EXPECT_THAT(autostart.snapshot(), testing::IsEmpty());
+    EXPECT_THAT(asked, testing::IsEmpty()) << "a link out is never offered";
+
+    dir.write("shared/en-US/main.ftl", "hello = Hello\n");
+    write_config("app", "");
+    std::string config = dir.read("app/tarvelin.toml");
+    config.insert(config.find("[project]\n") + 10, "source_dir = \"../shared\"\n");
+    dir.write("app/tarvelin.toml", config);
+    must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
+    must(state.project(app)->reload());
+    EXPECT_FALSE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_FALSE(path_exists(dir / "shared/it"));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr(R"("it")")));
+    ASSERT_EQ(asked.size(), 1U);
+    ASSERT_EQ(asked[0].size(), 1U);
+    EXPECT_EQ(asked[0][0].folder, canonical_or_given(dir.path()) / "shared");
+    EXPECT_EQ(asked[0][0].access, Access::Write);
+
+    // Once allowed, the language is added and seeded there.
+    must(state.settings.answer_outside(dir / "app", asked[0][0], true));
+    EXPECT_TRUE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_EQ(dir.read("shared/it/main.ftl"), "hello = Hello\n");
+}
+
 TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
     write_project("ws/a");
     write_project("ws/b");
@@ -196,8 +232,8 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
     std::promise<void> gate;
     const auto compiled = std::make_shared<std::atomic<bool>>(false);
     CompileScheduler running(state, holds,
-                             [released = gate.get_future().share(),
-                              compiled](const Path& path, std::span<const Path> allowed, std::stop_token stop) {
+                             [released = gate.get_future().share(), compiled](
+                                 const Path& path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
                                  Result<CompileOutcome> outcome = compile_and_write(path, allowed, {}, std::move(stop));
                                  *compiled = true;
                                  released.wait();
