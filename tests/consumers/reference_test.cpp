@@ -17,12 +17,14 @@
 #include <unicode/strenum.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace tarvelin::test {
 namespace {
@@ -605,8 +607,8 @@ std::map<std::string, std::vector<LanguageRow>> documented_languages() {
     return rows;
 }
 
-/// Every consumer's text for every query against the preview's; prints the figures of each format.
-void expect_what_the_source_shows(SourceFormat syntax) {
+/// One consumer's text for every query against the preview's; prints the figures of its format.
+void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer) {
     SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
     const ProjectCatalog catalog = reference_catalog(syntax);
     const std::vector<Query> queries = all_queries(syntax);
@@ -617,14 +619,14 @@ void expect_what_the_source_shows(SourceFormat syntax) {
     const auto languages = documented_languages();
 
     std::string figures;
-    for (const Consumer& consumer : consumers()) {
+    {
         std::string name(format_info(consumer.target.format).name);
         if (consumer.target.plural_style == AndroidPluralStyle::PluralsXml &&
             consumer.target.format == TargetFormat::AndroidXml)
             name += ", plurals_xml";
         if (!consumer.available()) {
-            figures += fmt::format("{:<26} {:<20} not here\n", name, consumer.name);
-            continue;
+            std::cout << fmt::format("{:<26} {:<20} not here\n", name, consumer.name);
+            return;
         }
         SCOPED_TRACE(name + " read by " + consumer.name);
         const TempDir folder;
@@ -685,10 +687,30 @@ void expect_what_the_source_shows(SourceFormat syntax) {
     std::cout << "From " << format_info(syntax).name << ":\n" << figures;
 }
 
-TEST(Consumers, ShowWhatTheSourcesFormatterShows) {
-    for (const SourceFormat syntax : {SourceFormat::Mf2, SourceFormat::Fluent})
-        expect_what_the_source_shows(syntax);
+// One test a syntax and consumer, so that they run side by side.
+using SyntaxAndConsumer = std::tuple<SourceFormat, std::size_t>;
+
+class Consumers : public testing::TestWithParam<SyntaxAndConsumer> {};
+
+TEST_P(Consumers, ShowWhatTheSourcesFormatterShows) {
+    expect_what_the_source_shows(std::get<0>(GetParam()), consumers().at(std::get<1>(GetParam())));
 }
+
+std::string test_name(const testing::TestParamInfo<SyntaxAndConsumer>& info) {
+    const std::size_t consumer = std::get<1>(info.param);
+    std::string name =
+        fmt::format("{}_{}_{}", format_info(std::get<0>(info.param)).name, consumer, consumers().at(consumer).name);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSyntaxAndConsumer, Consumers,
+                         testing::Combine(testing::Values(SourceFormat::Mf2, SourceFormat::Fluent),
+                                          testing::Range(std::size_t{0}, consumers().size())),
+                         test_name);
 
 } // namespace
 } // namespace tarvelin::test
