@@ -466,6 +466,7 @@ modal-sync-keys-delete-warning-body = Keys present in target locales that do not
 modal-sync-keys-delete-warning-more = { $sample } (+{ NUMBER($more) } more)
 modal-sync-keys-confirm-note = Missing keys are seeded from the source locale in their matching files. Existing translations are preserved.
 modal-sync-keys-confirm-btn = Sync Keys
+modal-sync-keys-changed-on-disk = The files changed since you confirmed, and nothing was synced. This is what the sync would do now.
 modal-no-open-projects = No projects are currently open.
 modal-no-open-projects-hint = Open or create a project first to continue.
 modal-project-not-configured = Setup required
@@ -518,6 +519,9 @@ notification-sync-keys-added-and-deleted =
     }.
 notification-sync-keys-noop = Target locale keys are already in sync with the source locale.
 notification-sync-keys-failed = Failed to sync keys: { $error }
+notification-batch-failed-in = in { $project }: { $error }.
+notification-batch-changed = Changed before the failure: { $projects }.
+notification-batch-unchanged = Not changed: { $projects }.
 notification-build-title = Build All Targets
 notification-build-success-title = Build Succeeded
 notification-build-warnings-title = Build Completed with Warnings

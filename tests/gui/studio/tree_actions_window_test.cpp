@@ -277,6 +277,37 @@ TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwh
         EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
 }
 
+TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFilesChanged) {
+    must(TranslationStore::open_default());
+    const Path app = write_project("app");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nfr-only = Nur hier\n");
+    open_window({app});
+    ASSERT_TRUE(
+        gui->wait_until([&] { return window->state().workspace.projects().front().status_summary != nullptr; }));
+    gui->press("Ctrl+Shift+P");
+    gui->type("sync missing");
+    gui->press("Return");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.delete-warning"), HasSubstr("fr-only"));
+
+    // A colleague's key arrives while the dialog is open.
+    const std::string changed = "hello = Hallo\nfr-only = Nur hier\n# Ours\ncolleague = Neu\n";
+    dir.write("app/locales/de/main.ftl", changed);
+    gui->click("project-action-modal.sync-keys.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.changed"); }));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), changed) << "nothing it did not name is deleted";
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.delete-warning"), HasSubstr("colleague"));
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.text"), HasSubstr("2 extraneous keys"));
+    EXPECT_THAT(notes, Not(Contains(HasSubstr("Sync Missing Keys"))));
+    gui->screenshot("sync-keys-asked-again");
+
+    gui->click("project-action-modal.sync-keys.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 2 extraneous keys across 1 locale."));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+}
+
 TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     must(TranslationStore::open_default());
     std::vector<Path> paths;

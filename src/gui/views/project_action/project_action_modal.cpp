@@ -439,7 +439,13 @@ Element ProjectActionModal::sync_step() {
             .tint(Role::Danger, 0.4, 0.08)
             .id("project-action-modal.sync-keys.delete-warning", "project-action-sync-keys-delete-warning")
             .when(extra > 0);
-    return column({paragraph(sync_confirm_text(*option)).id("project-action-modal.sync-keys.text"), warning,
+    Element changed = paragraph(t("modal-sync-keys-changed-on-disk"))
+                          .xs()
+                          .semibold()
+                          .color(Role::Warning)
+                          .id("project-action-modal.sync-keys.changed")
+                          .when(option->changed_on_disk);
+    return column({changed, paragraph(sync_confirm_text(*option)).id("project-action-modal.sync-keys.text"), warning,
                    paragraph(t("modal-sync-keys-confirm-note")).xs().muted(),
                    confirmation_buttons("sync-keys",
                                         button(Icon::RefreshCw, t("modal-sync-keys-confirm-btn"),

@@ -26,6 +26,12 @@ std::set<std::string> locales_of(const LoadedProject& project) {
     return locales;
 }
 
+void add_extra_keys(ProjectOption& option, const ProjectKey& key, const ProjectStatusSummary& summary) {
+    std::set<LocaleKey>& keys = option.extra_keys[key];
+    for (const ExtraKeyEntry& entry : summary.extra_keys)
+        keys.insert({entry.locale, entry.key});
+}
+
 void add_sample_keys(std::vector<std::string>& sample, const ProjectStatusSummary& summary) {
     for (const ExtraKeyEntry& entry : summary.extra_keys) {
         if (sample.size() == kSampleSize)
@@ -56,6 +62,7 @@ ProjectOption project_option(const LoadedProject& project, bool in_workspace, bo
         option.existing_formats.insert(target.format);
     if (const ProjectStatusSummary* summary = project.status_summary.get()) {
         add_sample_keys(option.sample_extra_keys, *summary);
+        add_extra_keys(option, project.key, *summary);
         option.protected_stats = summary->enforceable_protected_stats();
         option.sync_stats = summary->sync_keys_stats();
     }
@@ -89,6 +96,7 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         option.members.push_back(key);
         summaries.push_back(member->status_summary.get());
         add_sample_keys(option.sample_extra_keys, *member->status_summary);
+        add_extra_keys(option, key, *member->status_summary);
     }
     option.ai_busy = option.configured && !any_free;
     option.protected_stats = enforceable_protected_stats_for_summaries(summaries);
