@@ -187,7 +187,19 @@ dialog-delete-file-title = Delete File
 dialog-delete-file-message = Permanently delete "{ $name }" from language { $locale }? This action cannot be undone.
 dialog-delete-file-btn = Delete
 dialog-delete-locale-title = Delete Language
-dialog-delete-locale-message = Delete target language "{ $locale }" from { $project } and remove its localization files from disk? This cannot be undone.
+dialog-delete-locale-message =
+    Delete target language "{ $locale }" from { $project } and remove { NUMBER($count) ->
+        [0] no localization file
+        [one] its localization file
+       *[other] its { NUMBER($count) } localization files
+    } from disk? This cannot be undone.
+dialog-delete-locale-kept = Other files in its folder are kept: { $files }
+dialog-delete-locale-changed = The language's files changed since you confirmed, and nothing was deleted.
+dialog-config-rewrite-warning = { $lost ->
+        [comments] tarvelin.toml is written again without its comments.
+        [keys] tarvelin.toml is written again without the keys Tarvelin does not know.
+       *[both] tarvelin.toml is written again without its comments and the keys Tarvelin does not know.
+    }
 dialog-delete-locale-btn = Delete Language
 dialog-remove-target-title = Remove Output Target
 dialog-remove-target-message = Remove "{ $name }" from tarvelin.toml and delete its generated output files? This action cannot be undone.

@@ -250,11 +250,12 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const Projec
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale) {
+std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                                               const std::vector<Path>* shown) {
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale);
+    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale, shown);
     if (!next)
         return next.error().text();
     emit config_rewritten(found->project->config_path);

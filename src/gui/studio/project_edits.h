@@ -41,7 +41,9 @@ public:
     std::optional<std::string> submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
                                                          const Path& path, const std::string& raw_name);
     std::optional<std::string> confirm_delete_locale_file(const ProjectKey& key, const Path& path);
-    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale);
+    /// `shown` is as for `delete_target_locale`.
+    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                                     const std::vector<Path>* shown = nullptr);
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
                                                              const std::vector<std::string>& target_ids);
 

@@ -179,17 +179,53 @@ TEST_F(TreeActions, ADeletedStoreClosesAnOpenDialog) {
     EXPECT_FALSE(gui->has("dialog.new-file.name")) << "nothing above the missing screen acts on a closed project";
 }
 
-TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
+TEST_F(TreeActions, DeletingALanguageRemovesItsLocalizationFilesAndNamesWhatItKeeps) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
     gui->choose("Delete Language…");
     ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
-    gui->screenshot("delete-locale-dialog");
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/main.ftl"));
+    EXPECT_FALSE(gui->has("dialog.delete-locale.kept"));
+    EXPECT_FALSE(gui->has("dialog.delete-locale.config-rewrite")) << "the file is in the program's own layout";
     gui->click("dialog.delete-locale.confirm");
 
     EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
-    EXPECT_FALSE(path_exists(dir / "app/locales/de"));
+    EXPECT_FALSE(path_exists(dir / "app/locales/de")) << "a folder of sources alone goes with them";
     EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+}
+
+TEST_F(TreeActions, DeletingALanguageKeepsTheOtherFilesOfItsFolderAndSaysTheConfigurationLosesItsComments) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", "# Who owns what\n" + dir.read("app/tarvelin.toml"));
+    dir.write("app/locales/de/README.md", "Ask Greta.\n");
+    dir.write("app/locales/de/screenshots/menu.png", "png");
+    dir.write("app/locales/de/menu/extra.ftl", "menu = Menü\n");
+    open_window({dir / "app"});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.message"), HasSubstr("its 2 localization files"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/menu/extra.ftl"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.kept"), HasSubstr("locales/de/README.md"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.kept"), HasSubstr("locales/de/screenshots/menu.png"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.config-rewrite"), HasSubstr("without its comments"));
+    gui->screenshot("delete-locale-dialog");
+
+    // A file that arrives while the dialog is open is not deleted unnamed: the dialog asks again.
+    dir.write("app/locales/de/late.ftl", "late = Spät\n");
+    gui->click("dialog.delete-locale.confirm");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_TRUE(is_file(dir / "app/locales/de/late.ftl"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.message"), HasSubstr("changed since you confirmed"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/late.ftl"));
+    gui->click("dialog.delete-locale.confirm");
+
+    EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_EQ(dir.read("app/locales/de/README.md"), "Ask Greta.\n");
+    EXPECT_EQ(dir.read("app/locales/de/screenshots/menu.png"), "png");
+    for (const char* gone : {"main.ftl", "late.ftl", "menu/extra.ftl", "menu"})
+        EXPECT_FALSE(path_exists(dir / "app/locales/de" / gone)) << gone;
     EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
 }
 
