@@ -447,8 +447,65 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     return result;
 }
 
+namespace {
+
+/// What one write of an imported project made: when a later step fails it is taken away again, so that a retry
+/// finds the folder as the user left it.
+class MadeSoFar {
+public:
+    MadeSoFar() = default;
+    MadeSoFar(const MadeSoFar&) = delete;
+    MadeSoFar& operator=(const MadeSoFar&) = delete;
+    ~MadeSoFar() {
+        if (kept_)
+            return;
+        std::error_code error;
+        for (const Path& file : files_)
+            std::filesystem::remove(file, error);
+        // The deepest first; a folder that holds anything else stays.
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            if (std::filesystem::is_empty(*folder, error) && !error)
+                std::filesystem::remove(*folder, error);
+        }
+    }
+
+    /// Creates the folders that `folder` lacks, remembering each.
+    Result<> folders(const Path& folder) {
+        std::vector<Path> missing;
+        std::error_code error;
+        for (Path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+             at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        const Result<> created = create_folders(folder);
+        for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+            if (is_folder(*at))
+                folders_.push_back(*at);
+        }
+        return created;
+    }
+
+    Result<> file(const Path& path, std::string_view text) {
+        TRY(create_new_file(path, text));
+        files_.push_back(path);
+        return {};
+    }
+
+    void keep() { kept_ = true; }
+
+private:
+    std::vector<Path> files_;
+    std::vector<Path> folders_;
+    bool kept_ = false;
+};
+
+} // namespace
+
 Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
-    TRY(create_folders(folder));
+    MadeSoFar made;
+    TRY(made.folders(folder));
     // The user's own files stay untouched: a project over them is refused before anything is written.
     for (const SourceFile& file : result.files) {
         const Path path = folder / file.path;
@@ -461,12 +518,13 @@ Result<Path> write_imported_project(const Path& folder, const ImportResult& resu
         return fail(std::move(config.error()));
     for (const SourceFile& file : result.files) {
         const Path path = folder / file.path;
-        TRY(create_folders(path.parent_path()));
-        TRY(create_new_file(path, file.text));
+        TRY(made.folders(path.parent_path()));
+        TRY(made.file(path, file.text));
     }
     // Last, so that a failed run leaves no project behind that would open half empty.
     const Path config_path = folder / "tarvelin.toml";
     TRY(replace_file(config_path, *config));
+    made.keep();
     return config_path;
 }
 
