@@ -48,13 +48,13 @@ Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     return Editable{project, std::move(*on_disk)};
 }
 
-bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
-    const auto failed = [&](std::string_view what, const TarvelinError& error) {
+std::optional<std::string> ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
+    const auto failed = [&](std::string_view what, const TarvelinError& error) -> std::optional<std::string> {
         log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
         project.last_error = error.full_text();
         project.phase = LoadedProject::Phase::Settled;
         state_.notify_status_changed();
-        return false;
+        return std::nullopt;
     };
     const Result<std::string> text = draft.to_toml_string();
     if (!text)
@@ -63,7 +63,7 @@ bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDr
     if (const Result<> saved = save_file(project.config_path, *text); !saved)
         return failed("failed to save tarvelin.toml", saved.error());
     emit config_rewritten(project.config_path);
-    return true;
+    return *text;
 }
 
 void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
@@ -149,13 +149,16 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
     }
 }
 
-void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
+ProjectEdits::DraftSubmission
+ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read) {
     const LoadedProject* open = state_.project_by_key(config_path);
     if (!open || holds_.is_project_held(open->key, open->config_path))
-        return;
+        return {};
     const ProjectKey key = open->key;
+    if (read && !read->still_on_disk(open->config_path))
+        return {.outdated = true};
     if (!TarvelinConfigDraft::load(open->config_path))
-        return;
+        return {};
     LoadedProject& project = *state_.project(key);
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
@@ -166,8 +169,9 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
     for (const std::string& locale : draft.project.locales)
         if (!known(locale))
             added.push_back(locale);
-    if (!rewrite_config(project, draft))
-        return;
+    std::optional<std::string> written = rewrite_config(project, draft);
+    if (!written)
+        return {};
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
@@ -184,6 +188,7 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
         emit language_added(key, seeded_locales.back());
+    return {.written = std::move(written)};
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

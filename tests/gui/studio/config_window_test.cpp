@@ -121,6 +121,43 @@ TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlA
     EXPECT_EQ(dir.read("app/tarvelin.toml"), broken);
 }
 
+TEST_F(ConfigWindow, TheFormFollowsAnOutsideChangeAndNeverWritesItsDraftOverIt) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    const std::string config = dir.read("app/tarvelin.toml");
+    std::string with_french = config;
+    with_french.replace(with_french.find("\"DE\""), 4, "\"DE\", \"fr\"");
+    dir.write("app/tarvelin.toml", with_french);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.locale.fr.remove"); }))
+        << "the form shows what the file holds";
+
+    // One keystroke in the name: the file keeps French.
+    gui->click("config.project.name");
+    gui->press("End");
+    gui->type("s");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"apps\"") != std::string::npos; }));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr("\"fr\""));
+
+    // A change the form has not yet seen is never overwritten: the next keystroke reads it first.
+    std::string renamed = dir.read("app/tarvelin.toml");
+    renamed.replace(renamed.find("\"apps\""), 6, "\"Outside\"");
+    dir.write("app/tarvelin.toml", renamed);
+    gui->type("x");
+    gui->settle();
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr("\"Outside\""));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("appsx")));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("config.project.name") == "Outside"; }));
+
+    // A broken file, then mended on disk: the form shows it again by itself.
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.parse-error.switch-toml"); }));
+    dir.write("app/tarvelin.toml", with_french);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    EXPECT_EQ(gui->text("config.project.name"), "app");
+    EXPECT_TRUE(gui->has("config.project.locale.fr.remove"));
+}
+
 TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
     write_project("suite/app");
     write_project("suite/admin");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/read_mark.h"
+
 #include "core/config/draft.h"
 #include "core/model/locales.h"
 
@@ -78,6 +80,10 @@ public:
     const std::optional<TarvelinConfigDraft>& draft() const { return draft_; }
     const std::optional<std::string>& load_error() const { return load_error_; }
     const std::optional<std::string>& warning() const { return warning_; }
+    /// What the form last read of its file, or wrote to it: an edit is written only while the file still holds it.
+    const ReadMark& read_mark() const { return read_mark_; }
+    /// The form's own write reached the file.
+    void wrote(std::string_view text) { read_mark_ = ReadMark::of(text); }
 
     /// The source format or language is missing.
     bool needs_setup() const;
@@ -99,6 +105,7 @@ private:
     std::optional<std::string> warning_;
     std::vector<LocaleOption> source_locale_options_ = all_locale_options();
     bool read_only_ = false;
+    ReadMark read_mark_;
 };
 
 } // namespace tarvelin
