@@ -527,6 +527,19 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
     const sql::Value type =
         query.doc_type ? sql::Value(search_doc_type_name(*query.doc_type)) : sql::Value(std::nullopt);
     sql::Database& database = store.database();
+    if (query.stop.stop_possible()) {
+        if (query.stop.stop_requested())
+            return fail(TarvelinError::database("interrupted"));
+        database.stop_when(query.stop);
+    }
+    struct Release {
+        sql::Database& database;
+        bool stoppable;
+        ~Release() {
+            if (stoppable)
+                database.stop_when(std::nullopt);
+        }
+    } release{database, query.stop.stop_possible()};
 
     Result<std::vector<SearchHit>> hits =
         char_count(text) > 2 ? full_text_hits(database, phrase_of(text), project_id, locale, type, limit)
