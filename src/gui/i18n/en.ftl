@@ -487,6 +487,29 @@ modal-target-already-added = Added
 ## Notifications
 
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
+notification-glossary-exported = Exported to { $file }.
+notification-glossary-lost-case = { NUMBER($count) ->
+        [one] { NUMBER($count) } term matches in any letter case; the file cannot say so, and it reads back as case-sensitive.
+       *[other] { NUMBER($count) } terms match in any letter case; the file cannot say so, and they read back as case-sensitive.
+    }
+notification-glossary-lost-replacements = { NUMBER($count) ->
+        [one] The file cannot carry replacements: { NUMBER($count) } term's replacement is left out.
+       *[other] The file cannot carry replacements: { NUMBER($count) } terms' replacements are left out.
+    }
+notification-glossary-lost-kind = The file cannot say that the terms are { $kind }: it reads back as terminology.
+notification-glossary-lost-chars = { NUMBER($count) ->
+        [one] { NUMBER($count) } control character cannot be written in the file and is written as �.
+       *[other] { NUMBER($count) } control characters cannot be written in the file and are written as �.
+    }
+notification-glossary-imported = { NUMBER($count) ->
+        [one] Imported { NUMBER($count) } term into { $glossary }.
+       *[other] Imported { NUMBER($count) } terms into { $glossary }.
+    }
+notification-glossary-repeated = { NUMBER($count) ->
+        [one] The file names { $terms } more than once: its last row is kept.
+       *[other] The file names { $terms } more than once: the last row of each is kept.
+    }
+notification-glossary-kind-unsaid = The file cannot say whether its terms are protected or forbidden: they were imported as { $kind }.
 notification-enforce-protected-title = Enforce Protected Terms
 notification-enforce-protected-success =
     Reverted { NUMBER($translations) ->
