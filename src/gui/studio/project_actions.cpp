@@ -50,6 +50,7 @@ void ProjectActions::open_project_action_modal_for_project(ProjectActionKind kin
     if (!project)
         return;
     ProjectOption option = project_option(*project, false, held()(key));
+    option.name = state_.workspace.project_label(*project);
     if (option.ai_busy || (kind != ProjectActionKind::AddTarget && !option.configured))
         return;
     hooks_.hide_other_layers();
@@ -92,8 +93,10 @@ void ProjectActions::confirm_sync_again(const std::vector<std::pair<ProjectKey, 
         return;
     std::optional<ProjectOption> option;
     if (const auto* project_key = std::get_if<ProjectKey>(&*sync_target_)) {
-        if (const LoadedProject* project = state_.workspace.find(*project_key))
+        if (const LoadedProject* project = state_.workspace.find(*project_key)) {
             option = project_option(*project, false, held()(*project_key));
+            option->name = state_.workspace.project_label(*project);
+        }
     } else {
         const auto& workspaces = state_.workspace.workspaces();
         const auto found = std::ranges::find(workspaces, std::get<WorkspaceKey>(*sync_target_), &LoadedWorkspace::key);

@@ -214,8 +214,7 @@ std::string ScopeBatches::failure_text(const Run& run) const {
         for (const ProjectKey& key : keys) {
             const LoadedProject* project = state_.workspace.find(key);
             if (project)
-                listed.push_back(fmt::format(
-                    R"("{}")", !is_blank(project->name()) ? project->name() : display_path(project->root.filename())));
+                listed.push_back(fmt::format(R"("{}")", state_.workspace.project_label(*project)));
         }
         return join(listed, ", ");
     };

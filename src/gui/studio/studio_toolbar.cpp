@@ -45,16 +45,17 @@ void ProjectTabBar::update() {
         const StatusLook look = status_look(project.status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
-        tabs.push_back(strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
-                                  text(project.name()), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
-                                  icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", project.name()}}))
-                                      .id(id + ".close")
-                                      .on_click([this, key] { handlers_.close_tab(key); })},
-                                 is_active)
-                           .id(id)
-                           .tooltip(tf("tooltip-toolbar-project-tab",
-                                       {{"name", project.name()}, {"path", abbreviate_home(project.root)}}))
-                           .on_click([this, key] { handlers_.switch_tab(key); }));
+        const std::string label = state_.workspace.project_label(project);
+        tabs.push_back(
+            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
+                       text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
+                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
+                           .id(id + ".close")
+                           .on_click([this, key] { handlers_.close_tab(key); })},
+                      is_active)
+                .id(id)
+                .tooltip(tf("tooltip-toolbar-project-tab", {{"name", label}, {"path", abbreviate_home(project.root)}}))
+                .on_click([this, key] { handlers_.switch_tab(key); }));
     }
     set_tabs(std::move(tabs), active);
 }
@@ -67,7 +68,7 @@ Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
         if (!hidden.empty() && std::ranges::find(hidden, static_cast<int>(i)) == hidden.end())
             continue;
         const ProjectKey key = projects[i].key;
-        menu.push_back({.label = projects[i].name(),
+        menu.push_back({.label = state_.workspace.project_label(projects[i]),
                         .action = [this, key] { handlers_.switch_tab(key); },
                         .checked = &projects[i] == active});
     }

@@ -120,13 +120,17 @@ std::vector<ProjectOption> project_action_options(ProjectActionKind kind, const 
             if (fresh.empty())
                 continue;
             options.push_back(workspace_option(workspace, index, model, held));
-            for (const LoadedProject* member : fresh)
+            for (const LoadedProject* member : fresh) {
                 options.push_back(project_option(*member, true, held(member->key)));
+                options.back().name = model.project_label(*member);
+            }
         }
     }
     for (const LoadedProject& project : model.projects()) {
-        if (listed.insert(project.key).second)
+        if (listed.insert(project.key).second) {
             options.push_back(project_option(project, false, held(project.key)));
+            options.back().name = model.project_label(project);
+        }
     }
     return options;
 }
