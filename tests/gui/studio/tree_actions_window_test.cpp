@@ -344,6 +344,47 @@ TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFile
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
 }
 
+TEST_F(TreeActions, AWorkspaceSyncThatFailsInOneMemberSaysWhichAndThatTheOthersAreUnchanged) {
+    must(TranslationStore::open_default());
+    for (const char* name : {"suite/first", "suite/broken", "suite/last"}) {
+        write_project(name);
+        dir.write(fmt::format("{}/locales/en-US/main.ftl", name), "hello = Hello\nbye = Bye\n");
+    }
+    const Path suite = write_workspace("suite", R"("first", "broken", "last")");
+    open_window({suite});
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->state().workspace.projects().size() == 3 &&
+               std::ranges::all_of(window->state().workspace.projects(),
+                                   [](const LoadedProject& project) { return project.status_summary != nullptr; });
+    }));
+    // Broken after its status was taken, so that the dialog offers it and the batch finds it broken.
+    dir.write("suite/broken/locales/en-US/main.ftl", "hello = { $oops\nbye = Bye\n");
+    // The palette offers the command only while a project may take it, which the compile after the change defers
+    // for a moment: it is asked for again until it shows.
+    for (int attempt = 0; attempt < 40 && !gui->has("project-action-modal.workspace.0"); ++attempt) {
+        gui->press("Ctrl+Shift+P");
+        gui->type("sync missing");
+        gui->press("Return");
+        (void)gui->wait_until([&] { return gui->has("project-action-modal.workspace.0"); },
+                              std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(gui->has("project-action-modal.workspace.0"));
+    ASSERT_THAT(gui->text("project-action-modal.workspace.0"), HasSubstr("suite"));
+    gui->click("project-action-modal.workspace.0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
+    gui->click("project-action-modal.sync-keys.confirm");
+
+    ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_THAT(notes[0], HasSubstr(R"(Sync Missing Keys: Failed to sync keys: in "broken": )"));
+    EXPECT_THAT(notes[0], HasSubstr("has a syntax error"));
+    // The confirmed plan is checked over every member before any is written: the failure comes first.
+    EXPECT_THAT(notes[0], HasSubstr(R"(Not changed: "first", "last".)"));
+    EXPECT_THAT(notes[0], Not(HasSubstr("no keys were synced")));
+    for (const char* member : {"first", "last"})
+        EXPECT_EQ(dir.read(fmt::format("suite/{}/locales/de/main.ftl", member)), "hello = Hallo\n") << member;
+}
+
 TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     must(TranslationStore::open_default());
     std::vector<Path> paths;
