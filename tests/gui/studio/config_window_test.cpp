@@ -158,6 +158,19 @@ TEST_F(ConfigWindow, TheFormFollowsAnOutsideChangeAndNeverWritesItsDraftOverIt) 
     EXPECT_TRUE(gui->has("config.project.locale.fr.remove"));
 }
 
+TEST_F(ConfigWindow, TheFormSaysBeforeAnEditThatItsFileLosesItsComments) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", "# Kept by the release team\n" + dir.read("app/tarvelin.toml"));
+    open_window({dir / "app"});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    EXPECT_TRUE(gui->has("config.rewrite-warning"));
+    gui->screenshot("config-rewrite-warning");
+    gui->fill("config.project.name", "Shop");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("config.rewrite-warning"); })) << "nothing is left to lose";
+}
+
 TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
     write_project("suite/app");
     write_project("suite/admin");

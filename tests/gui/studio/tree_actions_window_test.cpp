@@ -270,11 +270,22 @@ TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles)
     gui->press("Return");
     EXPECT_EQ(gui->focused(), "project-action-modal.language-search");
     gui->type("fr");
+    EXPECT_FALSE(gui->has("project-action-modal.config-rewrite")) << "the file is in the program's own layout";
     gui->click("project-action-modal.language.fr");
 
     ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "app/locales/fr/main.ftl"); }));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+}
+
+TEST_F(TreeActions, AddingALanguageSaysFirstThatTheConfigurationLosesItsUnknownKeys) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", dir.read("app/tarvelin.toml") + "owner = \"web team\"\n");
+    open_window({dir / "app"});
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    ASSERT_TRUE(gui->has("project-action-modal.config-rewrite"));
+    EXPECT_THAT(gui->text("project-action-modal.config-rewrite"), HasSubstr("keys Tarvelin does not know"));
 }
 
 TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwhile) {

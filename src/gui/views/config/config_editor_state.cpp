@@ -114,6 +114,7 @@ void ConfigEditorState::load(const Path& path) {
     // The draft and the mark from one read, so that the mark is of exactly what the form shows.
     const Result<std::string> text = read_text_file(path);
     read_mark_ = ReadMark::of(text ? std::optional<std::string_view>(*text) : std::nullopt);
+    rewrite_loss_ = text ? config_rewrite_loss(*text) : ConfigRewriteLoss{};
     Result<TarvelinConfigDraft> loaded =
         text ? TarvelinConfigDraft::from_toml_str(*text, path) : Result<TarvelinConfigDraft>(fail(text.error()));
     if (!loaded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/read_mark.h"
+#include "core/config/rewrite_loss.h"
 
 #include "core/config/draft.h"
 #include "core/model/locales.h"
@@ -83,7 +84,12 @@ public:
     /// What the form last read of its file, or wrote to it: an edit is written only while the file still holds it.
     const ReadMark& read_mark() const { return read_mark_; }
     /// The form's own write reached the file.
-    void wrote(std::string_view text) { read_mark_ = ReadMark::of(text); }
+    void wrote(std::string_view text) {
+        read_mark_ = ReadMark::of(text);
+        rewrite_loss_ = config_rewrite_loss(text);
+    }
+    /// What a first edit in the form drops of the file as it was read.
+    const ConfigRewriteLoss& rewrite_loss() const { return rewrite_loss_; }
 
     /// The source format or language is missing.
     bool needs_setup() const;
@@ -106,6 +112,7 @@ private:
     std::vector<LocaleOption> source_locale_options_ = all_locale_options();
     bool read_only_ = false;
     ReadMark read_mark_;
+    ConfigRewriteLoss rewrite_loss_;
 };
 
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "gui/views/project_action/project_action_options.h"
 
 #include "base/text.h"
+#include "core/config/rewrite_loss.h"
 #include "core/model/language_id.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ ProjectOption project_option(const LoadedProject& project, bool in_workspace, bo
         .in_workspace = in_workspace};
     for (const TargetConfig& target : project.config.targets)
         option.existing_formats.insert(target.format);
+    option.config_loses = config_rewrite_loses(project.config_path).value_or(ConfigRewriteLoss{}).any();
     if (const ProjectStatusSummary* summary = project.status_summary.get()) {
         add_sample_keys(option.sample_extra_keys, *summary);
         add_extra_keys(option, project.key, *summary);
@@ -82,6 +84,8 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         option.configured = true;
         if (held(key))
             continue;
+        option.config_loses =
+            option.config_loses || config_rewrite_loses(member->config_path).value_or(ConfigRewriteLoss{}).any();
         any_free = true;
         // A language is the workspace's once every free member has it, compiled or not: one that a member lacks
         // can still be added from the workspace's row.

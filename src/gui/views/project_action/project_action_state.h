@@ -45,6 +45,9 @@ struct ProjectOption {
     ConfirmedRemovals extra_keys{};
     /// The files changed since the user last confirmed this sync, which shows what it would do now.
     bool changed_on_disk = false;
+    /// Adding a language or a target rewrites a `tarvelin.toml` of it, or of a member, that holds comments or keys
+    /// the rewrite drops.
+    bool config_loses = false;
     /// For a workspace: the members that its counts cover, which are all its batches may touch.
     std::vector<ProjectKey> members{};
     /// For a workspace: its place among the window's workspaces, which only names its row for screen readers.
