@@ -1,3 +1,4 @@
+#include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/preview/message_preview_modal.h"
@@ -166,6 +167,9 @@ TEST_F(ConfigWindow, TheFormSaysBeforeAnEditThatItsFileLosesItsComments) {
     ASSERT_TRUE(gui->has("config.project.name"));
     EXPECT_TRUE(gui->has("config.rewrite-warning"));
     gui->screenshot("config-rewrite-warning");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("config-rewrite-warning-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
     gui->fill("config.project.name", "Shop");
     ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
     EXPECT_TRUE(gui->wait_until([&] { return !gui->has("config.rewrite-warning"); })) << "nothing is left to lose";

@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/hostile_rows.h"
 #include "core/storage/store.h"
+#include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"
 #include "gui/studio/recorded_notes.h"
@@ -211,6 +212,9 @@ TEST_F(TreeActions, DeletingALanguageKeepsTheOtherFilesOfItsFolderAndSaysTheConf
     EXPECT_THAT(gui->text("dialog.delete-locale.kept"), HasSubstr("locales/de/screenshots/menu.png"));
     EXPECT_THAT(gui->text("dialog.delete-locale.config-rewrite"), HasSubstr("without its comments"));
     gui->screenshot("delete-locale-dialog");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("delete-locale-dialog-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 
     // A file that arrives while the dialog is open is not deleted unnamed: the dialog asks again.
     dir.write("app/locales/de/late.ftl", "late = Spät\n");
@@ -348,6 +352,9 @@ TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFile
     EXPECT_THAT(gui->text("project-action-modal.sync-keys.text"), HasSubstr("2 extraneous keys"));
     EXPECT_THAT(notes, Not(Contains(HasSubstr("Sync Missing Keys"))));
     gui->screenshot("sync-keys-asked-again");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("sync-keys-asked-again-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 
     gui->click("project-action-modal.sync-keys.confirm");
     ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
