@@ -270,11 +270,12 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey&
 }
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,
-                                                                       const std::vector<std::string>& target_ids) {
+                                                                       const std::vector<std::string>& target_ids,
+                                                                       const std::vector<std::string>* shown) {
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
+    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids, shown);
     if (!removed)
         return removed.error().text();
     emit config_rewritten(found->project->config_path);

@@ -52,8 +52,10 @@ public:
     /// `shown` is as for `delete_target_locale`.
     std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale,
                                                      const std::vector<Path>* shown = nullptr);
+    /// `shown` is as for `remove_output_targets`.
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
-                                                             const std::vector<std::string>& target_ids);
+                                                             const std::vector<std::string>& target_ids,
+                                                             const std::vector<std::string>* shown = nullptr);
 
     /// Removes a message from every source file of the project. A failure midway is reported, and what was already
     /// rewritten is followed like any other change.

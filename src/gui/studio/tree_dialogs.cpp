@@ -289,8 +289,8 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
                                            .tooltip = t("tooltip-dialog-remove-target-confirm"),
                                            .icon = kit::Icon::Trash,
                                            .danger = true},
-                               .on_confirm = confirming([this, key, target_ids](kit::Dialog&) {
-                                   return edits_.confirm_remove_output_targets(key, target_ids);
+                               .on_confirm = confirming([this, key, target_ids, outputs](kit::Dialog&) {
+                                   return edits_.confirm_remove_output_targets(key, target_ids, &outputs);
                                })});
 }
 
