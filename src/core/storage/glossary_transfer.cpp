@@ -47,6 +47,7 @@ Result<ImportedGlossary> import_glossary_file(TranslationStore& store, const Pat
         ImportedGlossary imported{reread.value_or(created)};
         imported.kind_unsaid = !options.kind && (preview.format == GlossaryExchangeFormat::Csv ||
                                                  preview.format == GlossaryExchangeFormat::Tsv);
+        imported.case_and_replacements_unsaid = preview.format == GlossaryExchangeFormat::Tbx && !written.empty();
         std::set<std::string> stored;
         for (const GlossaryTermRecord& term : written) {
             if (!stored.insert(term.id).second &&

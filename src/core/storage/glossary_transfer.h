@@ -42,6 +42,9 @@ struct ImportedGlossary {
     /// The file's format cannot say whether its terms are protected or forbidden, and none was asked for: the kind
     /// is what the glossary got.
     bool kind_unsaid = false;
+    /// The file is TBX, which cannot say that a term matches in any letter case, nor give its replacement: every term
+    /// came in case-sensitive and without one.
+    bool case_and_replacements_unsaid = false;
 };
 
 /// Creates a new glossary with all the file's terms, or nothing.

@@ -511,6 +511,7 @@ notification-glossary-repeated = { NUMBER($count) ->
         [one] The file names { $terms } more than once: its last row is kept.
        *[other] The file names { $terms } more than once: the last row of each is kept.
     }
+notification-glossary-case-unsaid = The file cannot say that a term matches in any letter case, nor give a replacement: every term was imported case-sensitive and without one.
 notification-glossary-kind-unsaid = The file cannot say whether its terms are protected or forbidden: they were imported as { $kind }.
 notification-enforce-protected-title = Enforce Protected Terms
 notification-enforce-protected-success =

@@ -119,6 +119,8 @@ std::string import_notice(const ImportedGlossary& imported) {
     if (imported.kind_unsaid)
         sentences.push_back(tf("notification-glossary-kind-unsaid",
                                {{"kind", std::string(glossary_kind_name(imported.glossary.kind))}}));
+    if (imported.case_and_replacements_unsaid)
+        sentences.push_back(t("notification-glossary-case-unsaid"));
     return join(sentences, " ");
 }
 

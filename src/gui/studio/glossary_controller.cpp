@@ -184,7 +184,8 @@ void GlossaryController::prompt_import_glossary() {
                         return;
                     }
                     changed();
-                    services_.notifier->notify(imported->repeated_terms.empty() && !imported->kind_unsaid
+                    services_.notifier->notify(imported->repeated_terms.empty() && !imported->kind_unsaid &&
+                                                       !imported->case_and_replacements_unsaid
                                                    ? kit::Tone::Success
                                                    : kit::Tone::Warning,
                                                t("glossary-import-btn"), import_notice(*imported));

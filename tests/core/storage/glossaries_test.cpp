@@ -212,6 +212,7 @@ TEST_F(Glossaries, AnImportCountsWhatItStoredAndNamesTheRepeatedTerms) {
     EXPECT_EQ(imported.terms_written, 2u);
     EXPECT_THAT(imported.repeated_terms, ElementsAre("Cart"));
     EXPECT_TRUE(imported.kind_unsaid) << "a table cannot say that its terms are protected";
+    EXPECT_FALSE(imported.case_and_replacements_unsaid) << "a table can";
     const auto terms = must(list_glossary_terms(store, imported.glossary.id));
     ASSERT_EQ(terms.size(), 2u);
     EXPECT_EQ(terms[0].translations.at("de").translation, "Karre") << "the last row wins";

@@ -73,6 +73,9 @@ TEST_F(GlossaryCommands, TheNoticesNameWhatTheFileCouldNotCarry) {
     EXPECT_EQ(import_notice(imported), "Imported 2 terms into Terms. The file names Cart more than once: its last row "
                                        "is kept. The file cannot say whether its terms are protected or forbidden: "
                                        "they were imported as protected.");
+    EXPECT_THAT(
+        import_notice({.glossary = {.name = "Brand"}, .terms_written = 1, .case_and_replacements_unsaid = true}),
+        testing::HasSubstr("every term was imported case-sensitive and without one"));
 }
 
 TEST_F(GlossaryCommands, ImportIntoANeverSyncedProjectAttachesTheGlossary) {
