@@ -196,11 +196,9 @@ dialog-delete-locale-message =
     } from disk? This cannot be undone.
 dialog-delete-locale-kept = Other files in its folder are kept: { $files }
 dialog-delete-locale-changed = The language's files changed since you confirmed, and nothing was deleted.
-dialog-config-rewrite-warning = { $lost ->
-        [comments] tarvelin.toml is written again without its comments.
-        [keys] tarvelin.toml is written again without the keys Tarvelin does not know.
-       *[both] tarvelin.toml is written again without its comments and the keys Tarvelin does not know.
-    }
+dialog-config-rewrite-comments = tarvelin.toml is written again without its comments.
+dialog-config-rewrite-keys = tarvelin.toml is written again without the keys Tarvelin does not know.
+dialog-config-rewrite-both = tarvelin.toml is written again without its comments and the keys Tarvelin does not know.
 dialog-delete-locale-btn = Delete Language
 dialog-remove-target-title = Remove Output Target
 dialog-remove-target-message = Remove "{ $name }" from tarvelin.toml and delete its generated output files? This action cannot be undone.

@@ -22,14 +22,12 @@ kit::DialogButton cancel_button() {
     return {.label = t("dialog-cancel-btn"), .tooltip = t("tooltip-dialog-cancel")};
 }
 
-std::string lost_parts(const ConfigRewriteLoss& loss) {
-    return loss.comments && loss.unknown_keys ? "both" : loss.comments ? "comments" : "keys";
-}
-
 } // namespace
 
 std::string config_rewrite_warning(const ConfigRewriteLoss& loss) {
-    return tf("dialog-config-rewrite-warning", {{"lost", lost_parts(loss)}});
+    return t(loss.comments && loss.unknown_keys ? "dialog-config-rewrite-both"
+             : loss.comments                    ? "dialog-config-rewrite-comments"
+                                                : "dialog-config-rewrite-keys");
 }
 
 namespace {
