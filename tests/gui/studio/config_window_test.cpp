@@ -159,6 +159,17 @@ TEST_F(ConfigWindow, TheFormFollowsAnOutsideChangeAndNeverWritesItsDraftOverIt) 
     EXPECT_TRUE(gui->has("config.project.locale.fr.remove"));
 }
 
+TEST_F(ConfigWindow, AFileBrokenWhenOpenedShowsInTheFormOnceMendedOnDisk) {
+    write_project("app");
+    const std::string good = dir.read("app/tarvelin.toml");
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.parse-error.switch-toml"); }));
+    dir.write("app/tarvelin.toml", good);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    EXPECT_EQ(gui->text("config.project.name"), "app");
+}
+
 TEST_F(ConfigWindow, TheFormSaysBeforeAnEditThatItsFileLosesItsComments) {
     write_project("app");
     dir.write("app/tarvelin.toml", "# Kept by the release team\n" + dir.read("app/tarvelin.toml"));
