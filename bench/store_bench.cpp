@@ -173,6 +173,30 @@ void search(benchmark::State& state, const char* text) {
     }
 }
 
+/// A query pasted whole, from a few words to a long page, over 40,000 messages: 2,000 keys in 20 locales. It repeats
+/// one of the project's commonest syllables, so that every part of it is in most messages: the worst case of a long
+/// phrase.
+void long_query(benchmark::State& state) {
+    StoreFixture fixture(2'000);
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
+        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+    });
+    if (!report) {
+        state.SkipWithError(report.error().text().c_str());
+        return;
+    }
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(state.range(0)))
+        text += "de ";
+    text.resize(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const SearchQuery query{text, {}, {}, 40};
+        if (auto hits = search_project(*store, report->project_id, query); !hits)
+            state.SkipWithError(hits.error().text().c_str());
+    }
+}
+
 /// What a first sync does with one locale before it can store it, away from the database: a new document, the file's
 /// layout and each of its entries written into it, the change committed, and the snapshot taken.
 void edit_new_locale_doc(benchmark::State& state) {
@@ -252,6 +276,17 @@ BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
 // A piece of every key: every row of the project is a hit, through the index of keys.
 BENCHMARK_CAPTURE(search, every_key, "-item-")->Apply(sizes);
 BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
+BENCHMARK(long_query)
+    ->ArgNames({"chars"})
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(2'800)
+    ->Arg(10'000)
+    ->Arg(70'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace tarvelin

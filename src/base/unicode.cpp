@@ -5,6 +5,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,6 +62,37 @@ std::string to_nfc(std::string_view text) {
         if (const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status))
             nfc->normalizeUTF8(0, in, out, nullptr, status);
     });
+}
+
+std::string fold_for_matching(std::string_view text) {
+    if (is_ascii(text))
+        return ascii_lower(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text)), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    decomposed.foldCase(U_FOLD_CASE_DEFAULT);
+    // Folded, the dotted capital I is an i with a combining dot above, and the dotless i stays itself: both are the
+    // letter i to a reader who types it on another keyboard.
+    icu::UnicodeString letters;
+    for (std::int32_t at = 0; at < decomposed.length();) {
+        const UChar32 code = decomposed.char32At(at);
+        at += U16_LENGTH(code);
+        if (code == 0x0131)
+            letters.append(static_cast<UChar32>('i'));
+        else if (code != 0x0307 || letters.isEmpty() || letters.charAt(letters.length() - 1) != u'i')
+            letters.append(code);
+    }
+    const icu::UnicodeString composed = nfc->normalize(letters, status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string folded;
+    composed.toUTF8String(folded);
+    return folded;
 }
 
 std::vector<std::string_view> split_graphemes(std::string_view text) {

@@ -13,6 +13,13 @@ std::string to_upper(std::string_view text);
 /// Normalization Form C.
 std::string to_nfc(std::string_view text);
 
+/// The form in which texts are compared whatever their letter case and however their characters are composed:
+/// Unicode's full case folding of the canonical decomposition, recomposed (NFC), with the Turkish dotted capital I
+/// and dotless small i both taken for i. "İSTANBUL" and "istanbul", "ısparta" and "ISPARTA", "STRASSE" and "straße",
+/// "ΣΟΦΟΣ" and "σοφος", "é" and "e" with a combining acute all fold alike. Search and protected terms both compare
+/// by it.
+std::string fold_for_matching(std::string_view text);
+
 /// The extended grapheme clusters: what a reader takes for single characters.
 std::vector<std::string_view> split_graphemes(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "base/xml_writer.h"
 
+#include "base/utf8.h"
+
 #include <utility>
 
 namespace tarvelin {
@@ -34,6 +36,17 @@ void append_escaped(std::string& out, std::string_view text, Place place) {
 }
 
 } // namespace
+
+std::optional<char32_t> first_char_xml_cannot_hold(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8Char next = first_char(text);
+        const char32_t code = next.code;
+        if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE || code == 0xFFFF)
+            return code;
+        text.remove_prefix(std::max<std::size_t>(next.size, 1));
+    }
+    return std::nullopt;
+}
 
 std::string escape_xml_text(std::string_view text) {
     std::string escaped;

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvelin {
+
+/// The first character of `text` that no XML 1.0 document can hold, escaped or not: the control characters but tab,
+/// line feed and carriage return, and U+FFFE and U+FFFF. None when all of it can be written.
+std::optional<char32_t> first_char_xml_cannot_hold(std::string_view text);
 
 /// Element text with `&`, `<`, `>`, both quotes and carriage return escaped.
 std::string escape_xml_text(std::string_view text);

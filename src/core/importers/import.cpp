@@ -448,8 +448,72 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     return result;
 }
 
+namespace {
+
+/// What one write of an imported project made: when a later step fails it is taken away again, so that a retry
+/// finds the folder as the user left it.
+class MadeSoFar {
+public:
+    MadeSoFar() = default;
+    MadeSoFar(const MadeSoFar&) = delete;
+    MadeSoFar& operator=(const MadeSoFar&) = delete;
+    ~MadeSoFar() {
+        if (kept_)
+            return;
+        if (boundary_) {
+            for (const Path& file : files_)
+                (void)boundary_->remove(file);
+        }
+        // The deepest first; a folder that holds anything else stays.
+        std::error_code error;
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            if (std::filesystem::is_empty(*folder, error) && !error)
+                std::filesystem::remove(*folder, error);
+        }
+    }
+
+    /// Below the chosen folder, files and folders are made through its boundary from now on.
+    const ProjectBoundary& write_through(ProjectBoundary boundary) { return boundary_.emplace(std::move(boundary)); }
+
+    /// Creates the folders that `folder` lacks, remembering each: the chosen folder itself before there is a
+    /// boundary, the folders below it through the boundary.
+    Result<> folders(const Path& folder) {
+        std::vector<Path> missing;
+        std::error_code error;
+        for (Path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+             at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        const Result<> created = boundary_ ? boundary_->make_folder(folder) : create_folders(folder);
+        for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+            if (is_folder(*at))
+                folders_.push_back(*at);
+        }
+        return created;
+    }
+
+    Result<> file(const Path& path, std::string_view text) {
+        TRY(boundary_->create_new(path, text));
+        files_.push_back(path);
+        return {};
+    }
+
+    void keep() { kept_ = true; }
+
+private:
+    std::optional<ProjectBoundary> boundary_;
+    std::vector<Path> files_;
+    std::vector<Path> folders_;
+    bool kept_ = false;
+};
+
+} // namespace
+
 Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
-    TRY(create_folders(folder));
+    MadeSoFar made;
+    TRY(made.folders(folder));
     // The user's own files stay untouched: a project over them is refused before anything is written.
     for (const SourceFile& file : result.files) {
         const Path path = folder / file.path;
@@ -462,12 +526,16 @@ Result<Path> write_imported_project(const Path& folder, const ImportResult& resu
         return fail(std::move(config.error()));
     // The folder is the user's choice; below it, every file is written as a project's files are, without following
     // a link, and never onto the program's own files.
-    const ProjectBoundary boundary = ProjectBoundary::of_project(folder, {});
-    for (const SourceFile& file : result.files)
-        TRY(boundary.create_new(folder / file.path, file.text));
+    const ProjectBoundary& boundary = made.write_through(ProjectBoundary::of_project(folder, {}));
+    for (const SourceFile& file : result.files) {
+        const Path path = folder / file.path;
+        TRY(made.folders(path.parent_path()));
+        TRY(made.file(path, file.text));
+    }
     // Last, so that a failed run leaves no project behind that would open half empty.
     const Path config_path = folder / "tarvelin.toml";
     TRY(boundary.replace(config_path, *config, Durability::Synced));
+    made.keep();
     return config_path;
 }
 

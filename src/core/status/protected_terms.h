@@ -19,8 +19,9 @@ public:
     bool operator==(const ProtectedTermMatcher&) const = default;
 
 private:
+    /// In Normalization Form C.
     StringSet sensitive_terms_;
-    /// In lower case.
+    /// Folded for matching.
     StringSet insensitive_terms_;
 };
 

@@ -58,6 +58,13 @@ struct MessageStatusEntry {
 using MessageStatuses = SharedRuns<MessageStatusEntry>;
 
 /// A key that only a target locale has.
+/// One locale's key, as a confirmation names it.
+struct LocaleKey {
+    std::string locale{};
+    std::string key{};
+    auto operator<=>(const LocaleKey&) const = default;
+};
+
 struct ExtraKeyEntry {
     SpanInfo span{};
     std::string key{};

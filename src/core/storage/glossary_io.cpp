@@ -4,6 +4,7 @@
 #include "base/json_record.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/xml_writer.h"
 #include "core/storage/glossary_json.h"
 #include "core/storage/glossary_table.h"
 #include "core/storage/glossary_tbx.h"
@@ -95,6 +96,40 @@ Result<GlossaryImportPreview> parse_glossary_file(const Path& path, std::string_
         preview.name = stem;
     return preview;
 }
+
+} // namespace glossary_io
+
+GlossaryFormatLosses glossary_format_losses(GlossaryExchangeFormat format, const GlossaryRecord& glossary,
+                                            std::span<const GlossaryTermRecord> terms) {
+    GlossaryFormatLosses losses;
+    if (format == GlossaryExchangeFormat::Tbx) {
+        const auto unwritable = [](std::string_view text) {
+            std::size_t count = 0;
+            while (const std::optional<char32_t> code = first_char_xml_cannot_hold(text)) {
+                ++count;
+                std::string encoded;
+                append_utf8(encoded, *code);
+                text.remove_prefix(text.find(encoded) + encoded.size());
+            }
+            return count;
+        };
+        for (const GlossaryTermRecord& term : terms) {
+            losses.case_insensitive_terms += term.case_sensitive ? 0 : 1;
+            losses.replacements += term.replacement && !is_blank(*term.replacement) ? 1 : 0;
+            losses.unwritable_chars += unwritable(term.term) + unwritable(term.definition.value_or("")) +
+                                       unwritable(term.notes.value_or("")) +
+                                       unwritable(term.part_of_speech.value_or(""));
+            for (const auto& [locale, record] : term.translations)
+                losses.unwritable_chars += unwritable(record.translation);
+        }
+    }
+    if ((format == GlossaryExchangeFormat::Csv || format == GlossaryExchangeFormat::Tsv) &&
+        glossary.kind != GlossaryKind::Terminology)
+        losses.kind = glossary.kind;
+    return losses;
+}
+
+namespace glossary_io {
 
 std::string export_glossary_to_string(const GlossaryRecord& glossary, std::span<const GlossaryTermRecord> terms,
                                       Format format) {

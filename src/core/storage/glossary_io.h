@@ -26,6 +26,25 @@ struct GlossaryImportPreview {
     GlossaryExchangeFormat format = GlossaryExchangeFormat::Tbx;
 };
 
+/// What an exchange file cannot carry of a glossary: its result and the import's notice name it.
+struct GlossaryFormatLosses {
+    /// Terms matched in any letter case, which the file makes case-sensitive.
+    std::size_t case_insensitive_terms = 0;
+    /// Terms whose replacement the file drops.
+    std::size_t replacements = 0;
+    /// The glossary's kind, which the file cannot say: it reads back as terminology.
+    std::optional<GlossaryKind> kind{};
+    /// Characters that the file cannot hold, written as U+FFFD.
+    std::size_t unwritable_chars = 0;
+
+    bool any() const { return case_insensitive_terms + replacements + unwritable_chars > 0 || kind.has_value(); }
+    bool operator==(const GlossaryFormatLosses&) const = default;
+};
+
+/// What writing these terms in this format loses.
+GlossaryFormatLosses glossary_format_losses(GlossaryExchangeFormat format, const GlossaryRecord& glossary,
+                                            std::span<const GlossaryTermRecord> terms);
+
 namespace glossary_io {
 
 /// The defaults apply where the file leaves the source locale or the kind open.

@@ -1,6 +1,7 @@
 #include "core/storage/glossary_tbx.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "base/xml_reader.h"
 #include "base/xml_writer.h"
 
@@ -113,16 +114,32 @@ private:
     bool has_translations_ = false;
 };
 
+/// The text with each character that XML cannot hold as U+FFFD: a term stored before such characters were refused
+/// still makes a file that every reader opens. The export's result counts them.
+std::string writable(std::string_view text) {
+    std::string written;
+    while (!text.empty()) {
+        const Utf8Char next = first_char(text);
+        const std::size_t size = std::max<std::size_t>(next.size, 1);
+        if (first_char_xml_cannot_hold(text.substr(0, size)))
+            written += "\uFFFD";
+        else
+            written += text.substr(0, size);
+        text.remove_prefix(size);
+    }
+    return written;
+}
+
 void write_unless_blank(XmlWriter& xml, std::string_view name, const std::optional<std::string>& text,
                         const XmlAttributes& attributes = {}) {
     if (text && !is_blank(*text))
-        xml.text_element(name, *text, attributes);
+        xml.text_element(name, writable(*text), attributes);
 }
 
 void start_term_section(XmlWriter& xml, std::string_view locale, std::string_view term) {
-    xml.start("langSet", {{"xml:lang", locale}});
+    xml.start("langSet", {{"xml:lang", writable(locale)}});
     xml.start("termSec");
-    xml.text_element("term", term);
+    xml.text_element("term", writable(term));
 }
 
 void end_term_section(XmlWriter& xml) {
@@ -131,7 +148,7 @@ void end_term_section(XmlWriter& xml) {
 }
 
 void write_entry(XmlWriter& xml, const GlossaryRecord& glossary, const GlossaryTermRecord& term) {
-    xml.start("conceptEntry", {{"id", term.id}});
+    xml.start("conceptEntry", {{"id", writable(term.id)}});
     write_unless_blank(xml, "descrip", term.definition, {{"type", "definition"}});
     if (glossary.kind == GlossaryKind::Protected)
         xml.text_element("descrip", "true", {{"type", "nonTranslatable"}});
@@ -170,7 +187,7 @@ std::string export_tbx_glossary(const GlossaryRecord& glossary, std::span<const 
     xml.start("tbxHeader");
     xml.start("fileDesc");
     xml.start("titleStmt");
-    xml.text_element("title", glossary.name);
+    xml.text_element("title", writable(glossary.name));
     xml.end();
     xml.end();
     xml.end();

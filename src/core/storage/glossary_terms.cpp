@@ -2,6 +2,8 @@
 
 #include "base/ids.h"
 #include "base/text.h"
+#include "base/utf8.h"
+#include "base/xml_writer.h"
 #include "core/storage/glossaries.h"
 #include "core/storage/glossary_document.h"
 #include "core/storage/glossary_rows.h"
@@ -153,11 +155,39 @@ Result<std::vector<GlossaryTermRecord>> list_glossary_terms(TranslationStore& st
     return terms;
 }
 
+namespace {
+
+/// A glossary goes out as XML, among others: a character that XML cannot hold is refused before it is stored, rather
+/// than written into a file that no reader opens.
+Result<> check_exchangeable(const GlossaryTermUpsert& upsert) {
+    const auto check = [&](std::string_view field, std::string_view text) -> Result<> {
+        if (const std::optional<char32_t> code = first_char_xml_cannot_hold(text))
+            return fail(TarvelinError::message(fmt::format(
+                "the {} of the term \"{}\" holds the control character U+{:04X}, which glossary files cannot carry",
+                field, to_utf8_lossy(upsert.term), static_cast<std::uint32_t>(*code))));
+        return {};
+    };
+    TRY(check("text", upsert.term));
+    for (const auto& [field, text] :
+         {std::pair("part of speech", &upsert.part_of_speech), std::pair("definition", &upsert.definition),
+          std::pair("notes", &upsert.notes), std::pair("replacement", &upsert.replacement)}) {
+        if (*text)
+            TRY(check(field, **text));
+    }
+    for (const auto& [locale, translation] : upsert.translations)
+        TRY(check(fmt::format("{} translation", locale), translation));
+    return {};
+}
+
+} // namespace
+
 Result<std::vector<GlossaryTermRecord>> upsert_glossary_terms(TranslationStore& store, std::string_view glossary_id,
                                                               const std::vector<GlossaryTermUpsert>& terms,
                                                               const std::optional<std::string>& author_label) {
     if (terms.empty())
         return std::vector<GlossaryTermRecord>();
+    for (const GlossaryTermUpsert& upsert : terms)
+        TRY(check_exchangeable(upsert));
     sql::Database& database = store.database();
     return database.transaction([&]() -> Result<std::vector<GlossaryTermRecord>> {
         TRY_ASSIGN(const GlossaryRecord glossary, require_glossary(store, glossary_id));

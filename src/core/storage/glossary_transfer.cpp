@@ -4,6 +4,9 @@
 #include "core/storage/glossaries.h"
 #include "core/storage/glossary_terms.h"
 
+#include <algorithm>
+#include <set>
+
 namespace tarvelin {
 
 Result<std::string> export_glossary(TranslationStore& store, std::string_view glossary_id,
@@ -13,10 +16,13 @@ Result<std::string> export_glossary(TranslationStore& store, std::string_view gl
     return glossary_io::export_glossary_to_string(glossary, terms, format);
 }
 
-Result<> export_glossary_file(TranslationStore& store, std::string_view glossary_id, const Path& path) {
+Result<GlossaryFormatLosses> export_glossary_file(TranslationStore& store, std::string_view glossary_id,
+                                                  const Path& path) {
     const GlossaryExchangeFormat format = glossary_format_from_path(path).value_or(GlossaryExchangeFormat::Tbx);
-    TRY_ASSIGN(const std::string text, export_glossary(store, glossary_id, format));
-    return replace_file(path, text, Durability::Synced);
+    TRY_ASSIGN(const GlossaryRecord glossary, require_glossary(store, glossary_id));
+    TRY_ASSIGN(const std::vector<GlossaryTermRecord> terms, list_glossary_terms(store, glossary_id));
+    TRY(replace_file(path, glossary_io::export_glossary_to_string(glossary, terms, format), Durability::Synced));
+    return glossary_format_losses(format, glossary, terms);
 }
 
 Result<ImportedGlossary> import_glossary_file(TranslationStore& store, const Path& path,
@@ -38,7 +44,18 @@ Result<ImportedGlossary> import_glossary_file(TranslationStore& store, const Pat
         TRY_ASSIGN(const std::vector<GlossaryTermRecord> written,
                    upsert_glossary_terms(store, created.id, preview.terms, "import"));
         TRY_ASSIGN(const std::optional<GlossaryRecord> reread, get_glossary(store, created.id));
-        return ImportedGlossary{reread.value_or(created), written.size()};
+        ImportedGlossary imported{reread.value_or(created)};
+        imported.kind_unsaid = !options.kind && (preview.format == GlossaryExchangeFormat::Csv ||
+                                                 preview.format == GlossaryExchangeFormat::Tsv);
+        imported.case_and_replacements_unsaid = preview.format == GlossaryExchangeFormat::Tbx && !written.empty();
+        std::set<std::string> stored;
+        for (const GlossaryTermRecord& term : written) {
+            if (!stored.insert(term.id).second &&
+                std::ranges::find(imported.repeated_terms, term.term) == imported.repeated_terms.end())
+                imported.repeated_terms.push_back(term.term);
+        }
+        imported.terms_written = stored.size();
+        return imported;
     });
 }
 

@@ -66,6 +66,7 @@ struct LocalePlan {
     std::vector<const SyncEntry*> to_remove;
     std::size_t added = 0;
     std::size_t removed = 0;
+    std::size_t new_keys = 0;
 };
 
 LocalePlan plan_locale_key_sync(const std::vector<SyncEntry>& sources, const std::vector<SyncEntry>& targets,
@@ -84,6 +85,7 @@ LocalePlan plan_locale_key_sync(const std::vector<SyncEntry>& sources, const std
                 continue;
             plan.to_add.push_back({source.key, source.raw_body, source.attributes, source.comment, std::nullopt});
             plan.added += source.attributes.size() + (source.has_value ? 1 : 0);
+            ++plan.new_keys;
             continue;
         }
         const SyncEntry& target = *found->second;
@@ -160,8 +162,8 @@ Result<std::set<std::string>> keys_on_disk(const std::vector<Path>& files, Sourc
 Result<> check_source_files(const ProjectBoundary& boundary, const ProjectRecord& project,
                             const std::vector<Path>& files) {
     if (files.empty())
-        return fail(TarvelinError::storage(
-            fmt::format("the source locale {} has no source file; no keys were synced", project.source_locale)));
+        return fail(TarvelinError::storage(fmt::format(
+            "the source locale {} has no source file; this project's keys were not synced", project.source_locale)));
     for (const Path& file : files) {
         TRY_ASSIGN(const std::string text, boundary.read_text(file));
         if (parse_disk_file(project.source_format, project.source_locale, display_path(file), text).has_syntax_error)
@@ -171,13 +173,35 @@ Result<> check_source_files(const ProjectBoundary& boundary, const ProjectRecord
     return {};
 }
 
-} // namespace
+/// One target locale's entries and what the sync does to them; the plan points into the entries.
+struct LocaleWork {
+    std::string locale;
+    std::vector<SyncEntry> targets;
+    LocalePlan plan;
+};
 
-Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const ProjectBoundary& boundary,
-                                              const TarvelinConfig& config) {
+/// Every target locale's plan, from the files as they are now: the store reads them first.
+struct ProjectWork {
+    ProjectRecord project;
+    Path source_dir;
+    std::vector<LocaleWork> locales;
+
+    KeySyncPlan summary() const {
+        KeySyncPlan plan;
+        for (const LocaleWork& work : locales) {
+            for (const SyncEntry* entry : work.plan.to_remove)
+                plan.removals.insert({work.locale, entry->key});
+            plan.added_keys += work.plan.new_keys;
+            plan.locales.insert(work.locale);
+        }
+        return plan;
+    }
+};
+
+Result<ProjectWork> prepare(TranslationStore& store, const ProjectBoundary& boundary, const TarvelinConfig& config) {
     TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
     const Path& root = boundary.given_root();
-    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(ProjectRecord project, sync_project_config(store, root, config.project));
     TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(boundary, config));
     StringMap<const std::vector<Path>*> files_of;
     for (const auto& [locale, files] : sources)
@@ -197,14 +221,43 @@ Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Pro
         if (locale.tag() != project.source_locale)
             locales.insert(locale.tag());
     }
-    const Path source_dir = root / config.project.source_dir;
-    SyncTargetKeysReport report;
+    ProjectWork work{std::move(project), root / config.project.source_dir, {}};
+    work.locales.reserve(locales.size());
     for (const std::string& locale : locales) {
-        TRY_ASSIGN(const std::vector<SyncEntry> targets, collect_entries(database, project.id, locale, false));
-        TRY_ASSIGN(const std::set<std::string> on_disk, keys_on_disk(*files_for(locale), project.source_format));
-        LocalePlan plan = plan_locale_key_sync(source_entries, targets, on_disk);
-        if (plan.to_add.empty() && plan.to_remove.empty())
-            continue;
+        TRY_ASSIGN(std::vector<SyncEntry> targets, collect_entries(database, work.project.id, locale, false));
+        TRY_ASSIGN(const std::set<std::string> on_disk, keys_on_disk(*files_for(locale), work.project.source_format));
+        LocaleWork& added = work.locales.emplace_back(LocaleWork{locale, std::move(targets), {}});
+        added.plan = plan_locale_key_sync(source_entries, added.targets, on_disk);
+        if (added.plan.to_add.empty() && added.plan.to_remove.empty())
+            work.locales.pop_back();
+    }
+    return work;
+}
+
+} // namespace
+
+Result<KeySyncPlan> plan_target_keys(TranslationStore& store, const ProjectBoundary& boundary,
+                                     const TarvelinConfig& config) {
+    TRY_ASSIGN(const ProjectWork work, prepare(store, boundary, config));
+    return work.summary();
+}
+
+Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const ProjectBoundary& boundary,
+                                              const TarvelinConfig& config, const std::set<LocaleKey>* confirmed) {
+    TRY_ASSIGN(const ProjectWork work, prepare(store, boundary, config));
+    SyncTargetKeysReport report;
+    if (confirmed) {
+        KeySyncPlan now = work.summary();
+        if (!std::ranges::includes(*confirmed, now.removals)) {
+            report.unconfirmed = std::move(now);
+            return report;
+        }
+    }
+    sql::Database& database = store.database();
+    const ProjectRecord& project = work.project;
+    for (const LocaleWork& locale_work : work.locales) {
+        const std::string& locale = locale_work.locale;
+        const LocalePlan& plan = locale_work.plan;
         TRY_ASSIGN(std::vector<Path> written, store.transaction([&]() -> Result<std::vector<Path>> {
             std::set<std::string> removed;
             if (!plan.to_remove.empty()) {
@@ -213,9 +266,9 @@ Result<SyncTargetKeysReport> sync_target_keys(TranslationStore& store, const Pro
                     removed.insert(entry->key);
             }
             if (plan.to_add.empty())
-                return materialize_locale(database, boundary, project, source_dir, locale, removed);
+                return materialize_locale(database, boundary, project, work.source_dir, locale, removed);
             return write_locale_entries(
-                store, boundary, project, source_dir,
+                store, boundary, project, work.source_dir,
                 {locale, plan.to_add, TranslationOrigin::Human, std::nullopt, "Sync missing keys"}, removed);
         }));
         report.added += plan.added;

@@ -10,8 +10,11 @@
 
 #include <fmt/format.h>
 
+#include <unicode/uchar.h>
+
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -121,19 +124,81 @@ struct FoundRow {
     std::string key, doc_type, locale, source_ref, content;
 };
 
+/// The characters of a text as the trigram index compares them: up to a NUL, each folded to its simple case folding.
+std::u32string folded_chars(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::u32string chars;
+    chars.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Char next = first_char(text);
+        chars.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(next.code), U_FOLD_CASE_DEFAULT)));
+        text.remove_prefix(std::max<std::size_t>(next.size, 1));
+    }
+    return chars;
+}
+
+/// A phrase of trigrams costs the index, for every row that holds all of them, a walk along each: a query of many
+/// thousand characters took seconds, or minutes. A long query is looked up by the piece of it that the fewest rows
+/// can hold, and each row found is then checked, and its places counted, against the whole query.
+constexpr std::size_t kPhraseChars = 48;
+
+/// The query as the index is asked for it, and for a long one the whole of it, to check the rows found against.
+struct Phrase {
+    std::string match;
+    std::optional<std::u32string> whole;
+
+    /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
+    std::int64_t places_in(std::string_view text) const {
+        const std::u32string chars = folded_chars(text);
+        std::int64_t places = 0;
+        for (std::size_t at = chars.find(*whole); at != std::u32string::npos; at = chars.find(*whole, at + 1))
+            ++places;
+        return places;
+    }
+};
+
+/// The piece of `kPhraseChars` characters with the most distinct trigrams, which the fewest rows hold together; of
+/// equals, the first.
+Phrase phrase_of(std::string_view text) {
+    const std::u32string chars = folded_chars(text);
+    if (chars.size() <= kPhraseChars)
+        return {quote_fts5_literal(text), std::nullopt};
+    const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
+    std::size_t best = 0;
+    std::size_t best_count = 0;
+    // Every few characters is enough: neighbouring pieces share nearly all their trigrams.
+    for (std::size_t start = 0; start + kPhraseChars <= chars.size(); start += 8) {
+        std::set<std::u32string_view> trigrams;
+        const std::u32string_view piece = std::u32string_view(chars).substr(start, kPhraseChars);
+        for (std::size_t i = 0; i + 3 <= piece.size(); ++i)
+            trigrams.insert(piece.substr(i, 3));
+        if (trigrams.size() > best_count) {
+            best = start;
+            best_count = trigrams.size();
+        }
+    }
+    std::string piece;
+    for (std::size_t i = best; i < best + kPhraseChars && i < pieces.size(); ++i)
+        piece += pieces[i];
+    return {quote_fts5_literal(piece), chars};
+}
+
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
 /// order of the rows' ids, in which the index gave them.
-Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std::string& phrase,
-                                              std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
-                                              std::int64_t limit) {
+Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phrase& phrase, std::int64_t project_id,
+                                              const sql::Value& locale, const sql::Value& type, std::int64_t limit) {
     StringMap<KeyHit> keys;
     std::vector<std::int64_t> key_ids;
-    TRY(database.for_each_row(kKeyHits, {phrase}, [&](sql::Row& row) {
-        key_ids.push_back(row.integer());
+    TRY(database.for_each_row(kKeyHits, {phrase.match}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
         std::string key = row.text();
         const std::int64_t rows = row.integer();
-        keys.emplace(std::move(key), KeyHit{rows, row.integer()});
+        std::int64_t places = row.integer();
+        if (phrase.whole && (places = phrase.places_in(key)) == 0)
+            return;
+        key_ids.push_back(id);
+        keys.emplace(std::move(key), KeyHit{rows, places});
     }));
     IndexFigures index;
     std::vector<FoundRow> found;
@@ -149,11 +214,17 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const std
         found.content = row.text();
         return found;
     };
-    TRY(database.for_each_row(text_hits_statement(), {phrase, project_id, locale, type}, [&](sql::Row& row) {
+    TRY(database.for_each_row(text_hits_statement(), {phrase.match, project_id, locale, type}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
-        const std::int64_t places = row.integer();
+        std::int64_t places = row.integer();
         const std::string_view key = row.text_view();
         const bool wanted = row.integer() != 0;
+        if (phrase.whole) {
+            places = phrase.places_in(key) + phrase.places_in(row.at("content").text_view());
+            row.at("doc_type");
+            if (places == 0)
+                return;
+        }
         ++text_hits;
         if (keys.contains(key))
             ++text_hits_with_key;
@@ -456,9 +527,22 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
     const sql::Value type =
         query.doc_type ? sql::Value(search_doc_type_name(*query.doc_type)) : sql::Value(std::nullopt);
     sql::Database& database = store.database();
+    if (query.stop.stop_possible()) {
+        if (query.stop.stop_requested())
+            return fail(TarvelinError::database("interrupted"));
+        database.stop_when(query.stop);
+    }
+    struct Release {
+        sql::Database& database;
+        bool stoppable;
+        ~Release() {
+            if (stoppable)
+                database.stop_when(std::nullopt);
+        }
+    } release{database, query.stop.stop_possible()};
 
     Result<std::vector<SearchHit>> hits =
-        char_count(text) > 2 ? full_text_hits(database, quote_fts5_literal(text), project_id, locale, type, limit)
+        char_count(text) > 2 ? full_text_hits(database, phrase_of(text), project_id, locale, type, limit)
                              : database.query(substring_statement(),
                                               {like_pattern(text), project_id, locale, type, limit}, map_search_hit);
     if (!hits)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct SearchQuery {
     std::optional<std::string> locale{};
     std::optional<SearchDocType> doc_type{};
     std::size_t limit = 25;
+    /// A search that is no longer wanted, as one the user has typed past, ends as soon as this is requested, failing.
+    std::stop_token stop{};
 };
 
 /// Searches a project and the glossaries it sees. The best hits come first, each with its file and line.

@@ -119,6 +119,7 @@ config-mode-toml = TOML
 config-editor-title = Project Configuration
 config-editor-subtitle = Configure your project metadata, languages, and build targets. Changes are saved automatically to tarvelin.toml.
 config-editor-setup-banner = Finish setting up your project by selecting a source format and source language below.
+config-editor-rewrite-banner = This file holds comments or keys that Tarvelin does not know. An edit here writes it again without them; the TOML view keeps them.
 config-editor-parse-error = Could not parse tarvelin.toml. Fix the syntax in TOML source mode to re-enable the visual editor.
 config-editor-switch-to-toml-btn = Edit TOML Source
 config-editor-section-project = Project Metadata
@@ -187,7 +188,17 @@ dialog-delete-file-title = Delete File
 dialog-delete-file-message = Permanently delete "{ $name }" from language { $locale }? This action cannot be undone.
 dialog-delete-file-btn = Delete
 dialog-delete-locale-title = Delete Language
-dialog-delete-locale-message = Delete target language "{ $locale }" from { $project } and remove its localization files from disk? This cannot be undone.
+dialog-delete-locale-message =
+    Delete target language "{ $locale }" from { $project } and remove { NUMBER($count) ->
+        [0] no localization file
+        [one] its localization file
+       *[other] its { NUMBER($count) } localization files
+    } from disk? This cannot be undone.
+dialog-delete-locale-kept = Other files in its folder are kept: { $files }
+dialog-delete-locale-changed = The language's files changed since you confirmed, and nothing was deleted.
+dialog-config-rewrite-comments = tarvelin.toml is written again without its comments.
+dialog-config-rewrite-keys = tarvelin.toml is written again without the keys Tarvelin does not know.
+dialog-config-rewrite-both = tarvelin.toml is written again without its comments and the keys Tarvelin does not know.
 dialog-delete-locale-btn = Delete Language
 dialog-remove-target-title = Remove Output Target
 dialog-remove-target-message = Remove "{ $name }" from tarvelin.toml and delete its generated output files? This action cannot be undone.
@@ -489,6 +500,8 @@ modal-sync-keys-delete-warning-body = Keys present in target locales that do not
 modal-sync-keys-delete-warning-more = { $sample } (+{ NUMBER($more) } more)
 modal-sync-keys-confirm-note = Missing keys are seeded from the source locale in their matching files. Existing translations are preserved.
 modal-sync-keys-confirm-btn = Sync Keys
+modal-config-rewrite-warning = Choosing one writes tarvelin.toml again, without its comments and the keys Tarvelin does not know.
+modal-sync-keys-changed-on-disk = The files changed since you confirmed, and nothing was synced. This is what the sync would do now.
 modal-no-open-projects = No projects are currently open.
 modal-no-open-projects-hint = Open or create a project first to continue.
 modal-project-not-configured = Setup required
@@ -497,6 +510,30 @@ modal-target-already-added = Added
 ## Notifications
 
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
+notification-glossary-exported = Exported to { $file }.
+notification-glossary-lost-case = { NUMBER($count) ->
+        [one] { NUMBER($count) } term matches in any letter case; the file cannot say so, and it reads back as case-sensitive.
+       *[other] { NUMBER($count) } terms match in any letter case; the file cannot say so, and they read back as case-sensitive.
+    }
+notification-glossary-lost-replacements = { NUMBER($count) ->
+        [one] The file cannot carry replacements: { NUMBER($count) } term's replacement is left out.
+       *[other] The file cannot carry replacements: { NUMBER($count) } terms' replacements are left out.
+    }
+notification-glossary-lost-kind = The file cannot say that the terms are { $kind }: it reads back as terminology.
+notification-glossary-lost-chars = { NUMBER($count) ->
+        [one] { NUMBER($count) } control character cannot be written in the file and is written as �.
+       *[other] { NUMBER($count) } control characters cannot be written in the file and are written as �.
+    }
+notification-glossary-imported = { NUMBER($count) ->
+        [one] Imported { NUMBER($count) } term into { $glossary }.
+       *[other] Imported { NUMBER($count) } terms into { $glossary }.
+    }
+notification-glossary-repeated = { NUMBER($count) ->
+        [one] The file names { $terms } more than once: its last row is kept.
+       *[other] The file names { $terms } more than once: the last row of each is kept.
+    }
+notification-glossary-case-unsaid = The file cannot say that a term matches in any letter case, nor give a replacement: every term was imported case-sensitive and without one.
+notification-glossary-kind-unsaid = The file cannot say whether its terms are protected or forbidden: they were imported as { $kind }.
 notification-enforce-protected-title = Enforce Protected Terms
 notification-enforce-protected-success =
     Reverted { NUMBER($translations) ->
@@ -541,6 +578,9 @@ notification-sync-keys-added-and-deleted =
     }.
 notification-sync-keys-noop = Target locale keys are already in sync with the source locale.
 notification-sync-keys-failed = Failed to sync keys: { $error }
+notification-batch-failed-in = in { $project }: { $error }.
+notification-batch-changed = Changed before the failure: { $projects }.
+notification-batch-unchanged = Not changed: { $projects }.
 notification-build-title = Build All Targets
 notification-build-success-title = Build Succeeded
 notification-build-warnings-title = Build Completed with Warnings

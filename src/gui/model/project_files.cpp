@@ -1,6 +1,8 @@
 #include "gui/model/project_files.h"
 
 #include "base/text.h"
+#include "core/build/discovery.h"
+#include "core/config/rewrite_loss.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +13,8 @@
 
 namespace tarvelin {
 namespace {
+
+namespace fs = std::filesystem;
 
 template <class... Args>
 auto refuse(fmt::format_string<Args...> sentence, Args&&... args) {
@@ -82,16 +86,32 @@ Result<> delete_file(const LoadedProject& project, const Path& path) {
     return failing_as("delete", path, project.boundary().remove(path));
 }
 
-Result<> delete_locale_sources(const LoadedProject& loaded, const ProjectConfig& project, std::string_view locale) {
-    TRY_ASSIGN(const Path folder, locale_folder(loaded.root, project, locale));
+/// Removes the folders below `folder`, and it, that hold nothing once its sources are gone. A folder that still
+/// holds something, or that cannot be read, stays.
+void remove_emptied_folders(const Path& folder) {
     std::error_code error;
+    if (!is_folder(folder))
+        return;
+    std::vector<Path> folders{folder};
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error))
+            folders.push_back(it->path());
+    }
+    // The deepest first, so that a parent is empty by the time its turn comes.
+    std::ranges::sort(folders, [](const Path& a, const Path& b) { return a.native().size() > b.native().size(); });
+    for (const Path& path : folders) {
+        if (fs::is_empty(path, error) && !error)
+            fs::remove(path, error);
+    }
+}
+
+Result<> delete_locale_sources(const LoadedProject& loaded, const Path& folder, const std::vector<Path>& sources) {
     TRY(failing_as("delete", folder, writable_in(loaded, folder)));
-    if (is_folder(folder))
-        std::filesystem::remove_all(folder, error);
-    if (error)
-        return failing_as("delete", folder, fail(TarvelinError::io(folder, error)));
-    const Path flat_file = fmt::format("{}.{}", folder.native(), source_extension(project));
-    return is_file(flat_file) ? delete_file(loaded, flat_file) : Result<>();
+    for (const Path& source : sources)
+        TRY(delete_file(loaded, source));
+    remove_emptied_folders(folder);
+    return {};
 }
 
 bool is_last_source(const LoadedProject& project, const Path& path) {
@@ -173,12 +193,45 @@ Result<std::optional<Path>> delete_locale_file(LoadedProject& project, Path path
     return reload_after_deletion(project, is_last_source(project, path));
 }
 
-Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale) {
+Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::string_view locale) {
+    // From disk: the file may have been edited, or broken, since the project last read it.
+    TRY_ASSIGN(const TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
+    const TarvelinConfig on_disk = draft.with_defaults();
+    TRY_ASSIGN(const LanguageId id, parse_langid(locale));
+    LocaleDeletion deletion{.folder = project.root / on_disk.project.source_dir / id.tag()};
+    const std::set<std::string> only{id.tag()};
+    TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(project.boundary(), on_disk, nullptr, &only));
+    for (const auto& [listed, files] : sources) {
+        if (listed.tag() == id.tag())
+            deletion.sources.insert(deletion.sources.end(), files.begin(), files.end());
+    }
+    std::error_code error;
+    if (is_folder(deletion.folder)) {
+        for (auto it = fs::recursive_directory_iterator(deletion.folder, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (!it->is_directory(error) && std::ranges::find(deletion.sources, it->path()) == deletion.sources.end())
+                deletion.kept.push_back(it->path());
+        }
+    }
+    TRY_ASSIGN(deletion.config_loses, config_rewrite_loses(project.config_path));
+    return deletion;
+}
+
+Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale,
+                                                 const std::vector<Path>* shown) {
     // From disk: the file may have been edited, or broken, since the project last read it.
     TRY_ASSIGN(TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
     const ProjectConfig on_disk = draft.with_defaults().project;
     if (project.is_source_locale(locale) || same_locale(locale, on_disk.source_locale)) {
         return refuse("cannot delete the source language '{}'", locale);
+    }
+    TRY_ASSIGN(const LocaleDeletion deletion, plan_locale_deletion(project, locale));
+    if (shown) {
+        for (const Path& source : deletion.sources) {
+            if (std::ranges::find(*shown, source) == shown->end())
+                return refuse("{} appeared since the deletion was confirmed; nothing was deleted",
+                              display_path(source));
+        }
     }
     std::erase_if(draft.project.locales, [&](const std::string& listed) { return same_locale(listed, locale); });
     const Result<std::string> text = draft.to_toml_string();
@@ -187,7 +240,7 @@ Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::st
 
     const auto last_locale =
         project.last_source_path ? project.locale_for_file(*project.last_source_path) : std::nullopt;
-    TRY(delete_locale_sources(project, on_disk, locale));
+    TRY(delete_locale_sources(project, deletion.folder, deletion.sources));
     TRY(failing_as("write", project.config_path,
                    project.boundary().replace(project.config_path, *text, Durability::Synced)));
     return reload_after_deletion(project, last_locale && same_locale(*last_locale, locale));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/files.h"
+#include "core/config/rewrite_loss.h"
 #include "gui/model/loaded_project.h"
 
 namespace tarvelin {
@@ -29,7 +30,23 @@ Result<Path> rename_locale_file(LoadedProject& project, std::string_view locale,
 /// Deletes a source file. If it was the one last shown, returns the file that is now active in its place.
 Result<std::optional<Path>> delete_locale_file(LoadedProject& project, Path path);
 
-/// Deletes a target language's files and takes it out of `tarvelin.toml`. Returns as `delete_locale_file` does.
-Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale);
+/// What deleting a target language removes, and what it leaves.
+struct LocaleDeletion {
+    /// The language's folder, which goes once nothing else is in it.
+    Path folder;
+    /// Its localization files, the ones the compile reads: all that is deleted.
+    std::vector<Path> sources;
+    /// The other files in its folder, which stay.
+    std::vector<Path> kept;
+    /// What rewriting `tarvelin.toml` without the language drops of it.
+    ConfigRewriteLoss config_loses;
+};
+Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::string_view locale);
+
+/// Deletes a target language's localization files, and the folders they leave empty, and takes it out of
+/// `tarvelin.toml`. Other files in its folder stay. With `shown`, the files a confirmation named, it refuses, deleting
+/// nothing, when the language now has others. Returns as `delete_locale_file` does.
+Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale,
+                                                 const std::vector<Path>* shown = nullptr);
 
 } // namespace tarvelin

@@ -70,11 +70,12 @@ class ProjectRows {
 public:
     ProjectRows(const WorkspaceModel& model, const LoadedProject& project)
         : project_(project),
+          label_(model.project_label(project)),
           position_(model.project_index(project.key).value()),
           active_(model.active_project() == &project) {}
 
     TreeDescriptor build(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
-        TreeDescriptor row = folder(Project, "proj", project_.name());
+        TreeDescriptor row = folder(Project, "proj", label_);
         if (project_.missing || project_.load_error)
             return row;
 
@@ -179,6 +180,8 @@ private:
     const TargetCompileResult& target(std::size_t index) const { return project_.build_report->targets[index]; }
 
     const LoadedProject& project_;
+    /// Its name, told apart from another open project's of the same name by its folder.
+    std::string label_;
     std::size_t position_;
     bool active_;
 };

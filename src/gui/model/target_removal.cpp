@@ -1,10 +1,12 @@
 #include "gui/model/target_removal.h"
 
+#include "base/text.h"
 #include "core/build/boundary.h"
 #include "core/build/discovery.h"
 #include "core/build/outputs.h"
 #include "gui/model/project_files.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +105,8 @@ bool shows_output_of(const LoadedProject& project, const std::vector<std::string
 
 } // namespace
 
-Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids) {
+Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const std::vector<std::string>& target_ids,
+                                             const std::vector<std::string>* shown) {
     if (target_ids.empty())
         return fail(TarvelinError::message("no output targets specified for removal"));
     // From disk: the file may have been edited, or broken, since the project last read it.
@@ -112,6 +115,18 @@ Result<RemovedTargets> remove_output_targets(const LoadedProject& project, const
     TarvelinConfigDraft remaining = draft;
     if (std::erase_if(remaining.targets, is_removed) == 0) {
         return fail(TarvelinError::message("target not found in tarvelin.toml"));
+    }
+    if (shown) {
+        std::vector<std::string> outputs;
+        for (const TargetConfig& target : draft.targets) {
+            if (is_removed(target))
+                outputs.push_back(display_path(target.output));
+        }
+        if (outputs != *shown)
+            return fail(TarvelinError::message(
+                fmt::format("the targets changed in tarvelin.toml since this was shown, and now write {}; nothing was "
+                            "removed",
+                            join(outputs, ", "))));
     }
     Result<std::string> text = remaining.to_toml_string();
     if (!text)

@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "core/config/workspace.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace tarvelin {
@@ -181,6 +183,44 @@ OpenedPath WorkspaceModel::upsert_workspace(LoadedWorkspace workspace) {
 void WorkspaceModel::forget_closed_workspace() {
     if (!active_workspace())
         active_workspace_.reset();
+}
+
+namespace {
+
+std::string plain_label(const LoadedProject& project) {
+    return !is_blank(project.name()) ? project.name() : name_from_folder(project.root, display_path(project.root));
+}
+
+/// The last `count` names of the folder's path.
+std::string folder_tail(const Path& folder, std::size_t count) {
+    std::vector<std::string> names;
+    for (const Path& part : folder)
+        if (!part.empty() && part != "/")
+            names.push_back(part.string());
+    const std::size_t from = names.size() > count ? names.size() - count : 0;
+    return join(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(from), names.end()), "/");
+}
+
+} // namespace
+
+std::string WorkspaceModel::project_label(const LoadedProject& project) const {
+    const std::string label = plain_label(project);
+    std::vector<const LoadedProject*> alike;
+    for (const LoadedProject& other : projects_) {
+        if (&other != &project && plain_label(other) == label)
+            alike.push_back(&other);
+    }
+    if (alike.empty())
+        return label;
+    // As few of the folders' last names as tell this one from every other of the name.
+    const std::size_t depth = std::distance(project.root.begin(), project.root.end());
+    for (std::size_t count = 1; count <= depth; ++count) {
+        const std::string tail = folder_tail(project.root, count);
+        if (std::ranges::none_of(alike,
+                                 [&](const LoadedProject* other) { return folder_tail(other->root, count) == tail; }))
+            return fmt::format("{} ({})", label, tail);
+    }
+    return fmt::format("{} ({})", label, display_path(project.root));
 }
 
 } // namespace tarvelin

@@ -35,6 +35,9 @@ public:
     /// Null for what is not open.
     LoadedProject* find(const ProjectKey& key);
     const LoadedProject* find(const ProjectKey& key) const;
+    /// The project's name as lists show it: its folder's name for a blank one, and, while another open project has
+    /// the same, with the end of its folder's path that tells them apart, as "Notes (apps/notes)".
+    std::string project_label(const LoadedProject& project) const;
     const LoadedWorkspace* find(const WorkspaceKey& key) const;
     /// The position of the project's tab.
     std::optional<std::size_t> project_index(const ProjectKey& key) const;

@@ -27,7 +27,16 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
         // Copies: writing reloads the project, and the form's own draft may change under the call.
         const Path config_path = path;            // NOLINT(performance-unnecessary-copy-initialization)
         const TarvelinConfigDraft edited = draft; // NOLINT(performance-unnecessary-copy-initialization)
-        edits_.submit_config_draft(config_path, edited);
+        const ReadMark read = form_->state().read_mark();
+        const ProjectEdits::DraftSubmission done = edits_.submit_config_draft(config_path, edited, &read);
+        if (done.written) {
+            form_->wrote(*done.written);
+        } else if (done.outdated) {
+            // Another program wrote the file since the form read it: the form shows that, and the edit is dropped.
+            form_->load_from_path(config_path);
+            form_file_ = config_path;
+            redraw_();
+        }
     });
     connect(form_, &ConfigEditorView::switch_to_toml, this, [this] { set_config_editor_mode(ConfigEditorMode::Toml); });
     connect(workspace_editor_, &WorkspaceConfigEditorView::changed, this,

@@ -1,5 +1,7 @@
 #include "gui/studio/glossary_commands.h"
 
+#include "gui/i18n/i18n.h"
+
 #include "base/text.h"
 #include "core/storage/glossaries.h"
 #include "core/storage/glossary_digest.h"
@@ -88,9 +90,38 @@ Result<ImportedGlossary> import_glossary_for_project(const StoreOpener& open_sto
                                 {.project_id = registered.id, .default_source_locale = project.source_locale});
 }
 
-Result<> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id, const Path& path) {
+Result<GlossaryFormatLosses> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id,
+                                                const Path& path) {
     TRY_ASSIGN(TranslationStore store, open_store());
     return export_glossary_file(store, glossary_id, path);
+}
+
+std::string export_notice(const Path& path, const GlossaryFormatLosses& losses) {
+    std::vector<std::string> sentences{tf("notification-glossary-exported", {{"file", display_path(path.filename())}})};
+    if (losses.case_insensitive_terms > 0)
+        sentences.push_back(tf("notification-glossary-lost-case", {{"count", losses.case_insensitive_terms}}));
+    if (losses.replacements > 0)
+        sentences.push_back(tf("notification-glossary-lost-replacements", {{"count", losses.replacements}}));
+    if (losses.kind)
+        sentences.push_back(
+            tf("notification-glossary-lost-kind", {{"kind", std::string(glossary_kind_name(*losses.kind))}}));
+    if (losses.unwritable_chars > 0)
+        sentences.push_back(tf("notification-glossary-lost-chars", {{"count", losses.unwritable_chars}}));
+    return join(sentences, " ");
+}
+
+std::string import_notice(const ImportedGlossary& imported) {
+    std::vector<std::string> sentences{tf("notification-glossary-imported",
+                                          {{"count", imported.terms_written}, {"glossary", imported.glossary.name}})};
+    if (!imported.repeated_terms.empty())
+        sentences.push_back(tf("notification-glossary-repeated", {{"terms", join(imported.repeated_terms, ", ")},
+                                                                  {"count", imported.repeated_terms.size()}}));
+    if (imported.kind_unsaid)
+        sentences.push_back(tf("notification-glossary-kind-unsaid",
+                               {{"kind", std::string(glossary_kind_name(imported.glossary.kind))}}));
+    if (imported.case_and_replacements_unsaid)
+        sentences.push_back(t("notification-glossary-case-unsaid"));
+    return join(sentences, " ");
 }
 
 } // namespace tarvelin

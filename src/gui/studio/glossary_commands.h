@@ -40,7 +40,14 @@ std::string export_file_name(std::string_view glossary_name);
 Result<ImportedGlossary> import_glossary_for_project(const StoreOpener& open_store, const Path& file,
                                                      const Path& project_root, const ProjectConfig& project);
 
-/// Writes the glossary to `path` in the format of its extension, TBX for any other. Runs off the UI thread.
-Result<> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id, const Path& path);
+/// Writes the glossary to `path` in the format of its extension, TBX for any other, and gives what the file could not
+/// carry. Runs off the UI thread.
+Result<GlossaryFormatLosses> export_glossary_to(const StoreOpener& open_store, std::string_view glossary_id,
+                                                const Path& path);
+
+/// The notice after an export: the file, and what it could not carry, each in a sentence.
+std::string export_notice(const Path& path, const GlossaryFormatLosses& losses);
+/// The notice after an import: how many terms were stored, those the file repeated, and what it could not say.
+std::string import_notice(const ImportedGlossary& imported);
 
 } // namespace tarvelin

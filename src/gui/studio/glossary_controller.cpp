@@ -185,6 +185,11 @@ void GlossaryController::prompt_import_glossary() {
                         return;
                     }
                     changed();
+                    services_.notifier->notify(imported->repeated_terms.empty() && !imported->kind_unsaid &&
+                                                       !imported->case_and_replacements_unsaid
+                                                   ? kit::Tone::Success
+                                                   : kit::Tone::Warning,
+                                               t("glossary-import-btn"), import_notice(*imported));
                     open_glossary_document(key, imported->glossary.id);
                 }));
         });
@@ -203,9 +208,13 @@ void GlossaryController::prompt_export_glossary(const std::string& glossary_id) 
                 [opener = open_store_, glossary_id, path = *path](std::stop_token) {
                     return export_glossary_to(opener, glossary_id, path);
                 },
-                [this](Result<> exported) {
-                    if (!exported)
+                [this, path = *path](Result<GlossaryFormatLosses> exported) {
+                    if (!exported) {
                         services_.notifier->show_error(t("glossary-export-btn"), exported.error().text());
+                        return;
+                    }
+                    services_.notifier->notify(exported->any() ? kit::Tone::Warning : kit::Tone::Success,
+                                               t("glossary-export-btn"), export_notice(path, *exported));
                 }));
         });
 }

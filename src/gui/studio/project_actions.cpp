@@ -50,6 +50,7 @@ void ProjectActions::open_project_action_modal_for_project(ProjectActionKind kin
     if (!project)
         return;
     ProjectOption option = project_option(*project, false, held()(key));
+    option.name = state_.workspace.project_label(*project);
     if (option.ai_busy || (kind != ProjectActionKind::AddTarget && !option.configured))
         return;
     hooks_.hide_other_layers();
@@ -87,6 +88,50 @@ std::vector<ProjectKey> ProjectActions::scope(const ProjectActionTarget& target,
     return keys;
 }
 
+void ProjectActions::confirm_sync_again(const std::vector<std::pair<ProjectKey, KeySyncPlan>>& plans) {
+    if (!sync_target_)
+        return;
+    std::optional<ProjectOption> option;
+    if (const auto* project_key = std::get_if<ProjectKey>(&*sync_target_)) {
+        if (const LoadedProject* project = state_.workspace.find(*project_key)) {
+            option = project_option(*project, false, held()(*project_key));
+            option->name = state_.workspace.project_label(*project);
+        }
+    } else {
+        const auto& workspaces = state_.workspace.workspaces();
+        const auto found = std::ranges::find(workspaces, std::get<WorkspaceKey>(*sync_target_), &LoadedWorkspace::key);
+        if (found != workspaces.end())
+            option = workspace_option(*found, static_cast<std::size_t>(found - workspaces.begin()), state_.workspace,
+                                      held());
+    }
+    if (!option)
+        return;
+    // The window's counts come from the last compile, which may not have seen the change: the plan is the truth.
+    option->extra_keys.clear();
+    option->sample_extra_keys.clear();
+    option->members.clear();
+    option->sync_stats = {};
+    std::set<std::string> locales;
+    for (const auto& [key, plan] : plans) {
+        option->members.push_back(key);
+        option->extra_keys[key] = plan.removals;
+        for (const LocaleKey& removal : plan.removals) {
+            if (option->sample_extra_keys.size() < 5 &&
+                std::ranges::find(option->sample_extra_keys, removal.key) == option->sample_extra_keys.end())
+                option->sample_extra_keys.push_back(removal.key);
+        }
+        option->sync_stats.missing_keys += plan.added_keys;
+        option->sync_stats.extra_keys += plan.removals.size();
+        locales.insert(plan.locales.begin(), plan.locales.end());
+    }
+    option->sync_stats.locales = locales.size();
+    option->changed_on_disk = true;
+    if (!is_eligible(ProjectActionKind::SyncMissingKeys, *option))
+        return;
+    hooks_.hide_other_layers();
+    action_modal_->open_for_project(ProjectActionKind::SyncMissingKeys, std::move(*option));
+}
+
 void ProjectActions::on_action(const ProjectActionModalEvent& event) {
     using namespace project_action;
     if (const auto* create = std::get_if<CreateSourceFile>(&event)) {
@@ -120,8 +165,10 @@ void ProjectActions::on_action(const ProjectActionModalEvent& event) {
                 if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty())
                     emit enforce_requested(keys);
             } else if constexpr (std::is_same_v<Request, SyncMissingKeys>) {
-                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty())
-                    emit sync_requested(keys);
+                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty()) {
+                    sync_target_ = request.target;
+                    emit sync_requested(keys, request.confirmed);
+                }
             }
         },
         event);

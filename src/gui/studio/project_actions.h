@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/key_sync.h"
 #include "gui/studio/project_edits.h"
 #include "gui/views/command_palette/commands.h"
 #include "gui/views/project_action/project_action_options.h"
@@ -36,10 +37,14 @@ public:
 
     ProjectActionModal* action_modal() const { return action_modal_; }
 
+    /// A confirmed sync found the files changed and wrote nothing: asks again, naming what it would do now.
+    void confirm_sync_again(const std::vector<std::pair<ProjectKey, KeySyncPlan>>& plans);
+
 signals:
     /// A protected-term enforcement or missing-key sync was confirmed for these projects.
     void enforce_requested(const std::vector<tarvelin::ProjectKey>& projects);
-    void sync_requested(const std::vector<tarvelin::ProjectKey>& projects);
+    void sync_requested(const std::vector<tarvelin::ProjectKey>& projects,
+                        const tarvelin::ConfirmedRemovals& confirmed);
 
 private:
     void on_action(const ProjectActionModalEvent& event);
@@ -52,6 +57,8 @@ private:
     const ProjectHolds& holds_;
     Hooks hooks_;
     ProjectActionModal* action_modal_;
+    /// What the last confirmed sync was for, which a second confirmation is asked for again.
+    std::optional<ProjectActionTarget> sync_target_;
 };
 
 } // namespace tarvelin

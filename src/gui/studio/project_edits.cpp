@@ -48,13 +48,13 @@ Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     return Editable{project, std::move(*on_disk)};
 }
 
-bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
-    const auto failed = [&](std::string_view what, const TarvelinError& error) {
+std::optional<std::string> ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
+    const auto failed = [&](std::string_view what, const TarvelinError& error) -> std::optional<std::string> {
         log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
         project.last_error = error.full_text();
         project.phase = LoadedProject::Phase::Settled;
         state_.notify_status_changed();
-        return false;
+        return std::nullopt;
     };
     const Result<std::string> text = draft.to_toml_string();
     if (!text)
@@ -63,7 +63,7 @@ bool ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDr
     if (const Result<> saved = save_file(project.config_path, *text); !saved)
         return failed("failed to save tarvelin.toml", saved.error());
     emit config_rewritten(project.config_path);
-    return true;
+    return *text;
 }
 
 void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
@@ -170,13 +170,16 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
     }
 }
 
-void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft) {
+ProjectEdits::DraftSubmission
+ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read) {
     const LoadedProject* open = state_.project_by_key(config_path);
     if (!open || holds_.is_project_held(open->key, open->config_path))
-        return;
+        return {};
     const ProjectKey key = open->key;
+    if (read && !read->still_on_disk(open->config_path))
+        return {.outdated = true};
     if (!TarvelinConfigDraft::load(open->config_path))
-        return;
+        return {};
     LoadedProject& project = *state_.project(key);
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
@@ -187,8 +190,9 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
     for (const std::string& locale : draft.project.locales)
         if (!known(locale))
             added.push_back(locale);
-    if (!rewrite_config(project, draft))
-        return;
+    std::optional<std::string> written = rewrite_config(project, draft);
+    if (!written)
+        return {};
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
@@ -203,6 +207,7 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
         emit language_added(key, seeded_locales.back());
+    return {.written = std::move(written)};
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {
@@ -269,11 +274,12 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const Projec
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale) {
+std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                                               const std::vector<Path>* shown) {
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale);
+    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale, shown);
     if (!next)
         return next.error().text();
     emit config_rewritten(found->project->config_path);
@@ -283,11 +289,12 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey&
 }
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,
-                                                                       const std::vector<std::string>& target_ids) {
+                                                                       const std::vector<std::string>& target_ids,
+                                                                       const std::vector<std::string>* shown) {
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids);
+    const Result<RemovedTargets> removed = remove_output_targets(*found->project, target_ids, shown);
     if (!removed)
         return removed.error().text();
     emit config_rewritten(found->project->config_path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/read_mark.h"
 #include "core/model/formats.h"
 #include "gui/studio/background.h"
 #include "gui/studio/project_lifecycle.h"
@@ -32,8 +33,15 @@ public:
 
     /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
     /// Dropped for a project that is not open or held by an AI turn, and refused while the file on disk does not
-    /// parse, so that an outside edit is never replaced unseen.
-    void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft);
+    /// parse, so that an outside edit is never replaced unseen; with `read`, also while the file no longer holds what
+    /// the draft was made from. Returns what was written, if anything.
+    struct DraftSubmission {
+        std::optional<std::string> written;
+        /// The file changed since the draft was read, and was left alone.
+        bool outdated = false;
+    };
+    DraftSubmission submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft,
+                                        const ReadMark* read = nullptr);
 
     // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
     std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,
@@ -41,9 +49,13 @@ public:
     std::optional<std::string> submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
                                                          const Path& path, const std::string& raw_name);
     std::optional<std::string> confirm_delete_locale_file(const ProjectKey& key, const Path& path);
-    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale);
+    /// `shown` is as for `delete_target_locale`.
+    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                                     const std::vector<Path>* shown = nullptr);
+    /// `shown` is as for `remove_output_targets`.
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
-                                                             const std::vector<std::string>& target_ids);
+                                                             const std::vector<std::string>& target_ids,
+                                                             const std::vector<std::string>* shown = nullptr);
 
     /// Removes a message from every source file of the project. A failure midway is reported, and what was already
     /// rewritten is followed like any other change.
@@ -75,7 +87,8 @@ private:
     Result<Editable> editable(const ProjectKey& key);
     /// Writes a changed draft over the project's `tarvelin.toml`, as an own write. A failure becomes the
     /// project's error.
-    bool rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
+    /// The text written, or none.
+    std::optional<std::string> rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
     /// The project's files changed: it reloads, and tree, watchers, sync and compile follow.
     void after_change(const ProjectKey& key, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     /// Shows `path` if the project is active, else what the project now shows.

@@ -1,10 +1,13 @@
 #include "gui/studio/scope_batches.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "core/build/catalog.h"
 #include "core/storage/glossary_digest.h"
 #include "core/storage/term_enforcement.h"
 #include "gui/i18n/i18n.h"
+
+#include <fmt/format.h>
 
 namespace tarvelin {
 
@@ -31,19 +34,66 @@ std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore* s
         compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
 }
 
-/// The batch's work, on a pool thread with its own connection to the store. The first failure ends it; what earlier
-/// projects wrote stays written.
-Result<Results> run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
-                          const std::optional<Path>& database_path) {
-    TRY_ASSIGN(TranslationStore store, open_existing(database_path));
-    Results results;
+/// Whether the files as they are now would lose only keys that the confirmation named, in every project. Writes
+/// nothing; otherwise `run` holds what each project's sync would now do.
+bool plans_still_confirmed(TranslationStore& store, const std::vector<ScopeTarget>& targets,
+                           const ConfirmedRemovals& confirmed, ScopeBatches::Run& run) {
+    static const std::set<LocaleKey> kNone;
+    bool still = true;
     for (const ScopeTarget& target : targets) {
-        TRY_ASSIGN(SyncTargetKeysReport report, kind == ScopeBatches::Kind::SyncMissingKeys
-                                                    ? sync_target_keys(store, target.boundary, target.config)
-                                                    : enforce_protected_terms(store, target.boundary, target.config));
-        results.emplace_back(target.key, ScopeTargetResult{std::move(report), recompute_status(&store, target)});
+        Result<KeySyncPlan> plan = plan_target_keys(store, target.boundary, target.config);
+        if (!plan) {
+            run.error = plan.error();
+            run.failed = target.key;
+            return false;
+        }
+        const auto named = confirmed.find(target.key);
+        still = still && std::ranges::includes(named == confirmed.end() ? kNone : named->second, plan->removals);
+        run.results.emplace_back(target.key, ScopeTargetResult{{.unconfirmed = std::move(*plan)}, nullptr});
     }
-    return results;
+    if (still)
+        run.results.clear();
+    return still;
+}
+
+/// The batch's work, on a pool thread with its own connection to the store. The first failure ends it; what earlier
+/// projects wrote stays written, and the run says which they were.
+ScopeBatches::Run run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
+                            const std::optional<ConfirmedRemovals>& confirmed,
+                            const std::optional<Path>& database_path) {
+    ScopeBatches::Run run;
+    for (const ScopeTarget& target : targets)
+        run.targets.push_back(target.key);
+    Result<TranslationStore> store = open_existing(database_path);
+    if (!store) {
+        run.error = store.error();
+        return run;
+    }
+    if (confirmed && !plans_still_confirmed(*store, targets, *confirmed, run))
+        return run;
+    static const std::set<LocaleKey> kNone;
+    for (const ScopeTarget& target : targets) {
+        const std::set<LocaleKey>* named = nullptr;
+        if (confirmed) {
+            const auto found = confirmed->find(target.key);
+            named = found == confirmed->end() ? &kNone : &found->second;
+        }
+        Result<SyncTargetKeysReport> report = kind == ScopeBatches::Kind::SyncMissingKeys
+                                                  ? sync_target_keys(*store, target.boundary, target.config, named)
+                                                  : enforce_protected_terms(*store, target.boundary, target.config);
+        if (!report) {
+            run.error = report.error();
+            run.failed = target.key;
+            return run;
+        }
+        run.results.emplace_back(target.key, ScopeTargetResult{std::move(*report), recompute_status(&*store, target)});
+    }
+    return run;
+}
+
+bool outdated(const Results& results) {
+    return std::ranges::any_of(results,
+                               [](const auto& result) { return result.second.report.unconfirmed.has_value(); });
 }
 
 template <typename Outcome>
@@ -110,8 +160,9 @@ void ScopeBatches::refresh_statuses_for_glossary_change() {
         });
 }
 
-void ScopeBatches::sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys) {
-    enqueue(Kind::SyncMissingKeys, keys);
+void ScopeBatches::sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys,
+                                               std::optional<ConfirmedRemovals> confirmed) {
+    enqueue(Kind::SyncMissingKeys, keys, std::move(confirmed));
 }
 
 void ScopeBatches::enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys) {
@@ -123,10 +174,10 @@ bool ScopeBatches::holds(const ProjectKey& key) const {
     return (running_ && in(*running_)) || std::ranges::any_of(waiting_, in);
 }
 
-void ScopeBatches::enqueue(Kind kind, const std::vector<ProjectKey>& keys) {
+void ScopeBatches::enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<ConfirmedRemovals> confirmed) {
     if (collect_scope_targets(keys).empty())
         return;
-    waiting_.push_back({kind, keys});
+    waiting_.push_back({kind, keys, std::move(confirmed)});
     emit holds_changed();
     if (!running_)
         start_next();
@@ -144,31 +195,80 @@ void ScopeBatches::start_next() {
         for (const ScopeTarget& target : targets)
             status_at_start_[target.key] = state_.project(target.key)->status_summary.get();
         const Kind kind = batch.kind;
+        std::optional<ConfirmedRemovals> confirmed = batch.confirmed;
         running_ = std::move(batch);
-        task_ = run_in_background([kind, targets = std::move(targets), database = database_path_](
-                                      std::stop_token) { return run_batch(kind, targets, database); },
-                                  [this, kind](Result<Results> results) {
-                                      apply({kind, std::move(results)});
-                                  });
+        task_ = run_in_background(
+            [kind, targets = std::move(targets), confirmed = std::move(confirmed),
+             database = database_path_](std::stop_token) { return run_batch(kind, targets, confirmed, database); },
+            [this, kind](Run run) {
+                apply({kind, std::move(run)});
+            });
         return;
     }
     emit holds_changed();
 }
 
+std::string ScopeBatches::failure_text(const Run& run) const {
+    const auto names = [&](const std::vector<ProjectKey>& keys) {
+        std::vector<std::string> listed;
+        for (const ProjectKey& key : keys) {
+            const LoadedProject* project = state_.workspace.find(key);
+            if (project)
+                listed.push_back(fmt::format(R"("{}")", state_.workspace.project_label(*project)));
+        }
+        return join(listed, ", ");
+    };
+    std::vector<ProjectKey> changed;
+    for (const auto& [key, result] : run.results) {
+        if (result.report.added > 0 || result.report.removed > 0)
+            changed.push_back(key);
+    }
+    std::vector<ProjectKey> unchanged;
+    for (const ProjectKey& key : run.targets) {
+        if (std::ranges::find(changed, key) == changed.end() && run.failed != key)
+            unchanged.push_back(key);
+    }
+    const std::string error = run.error ? run.error->text() : std::string();
+    if (run.targets.size() < 2 && run.failed)
+        return error;
+    std::string text =
+        run.failed ? tf("notification-batch-failed-in", {{"project", names({*run.failed})}, {"error", error}}) : error;
+    if (!changed.empty())
+        text += " " + tf("notification-batch-changed", {{"projects", names(changed)}, {"count", changed.size()}});
+    if (!unchanged.empty())
+        text += " " + tf("notification-batch-unchanged", {{"projects", names(unchanged)}, {"count", unchanged.size()}});
+    return text;
+}
+
 void ScopeBatches::apply(Done done) {
     running_.reset();
-    if (done.kind == Kind::SyncMissingKeys) {
-        if (!done.results) {
-            notifier_.notify(kit::Tone::Danger, t("notification-sync-keys-title"),
-                             tf("notification-sync-keys-failed", {{"error", done.results.error().text()}}));
+    Run& run = done.run;
+    const bool sync = done.kind == Kind::SyncMissingKeys;
+    if (run.error) {
+        // What the projects before the failure wrote is on disk: the window takes it in as after a success.
+        const Results& results = run.results;
+        if (sync) {
+            const SyncKeysBatchOutcome outcome = gather<SyncKeysBatchOutcome>(results);
+            after_written(outcome.written_files, outcome.changed_projects);
+            apply_refreshed_statuses(outcome.statuses, status_at_start_);
         } else {
-            apply_sync_keys(gather<SyncKeysBatchOutcome>(*done.results));
+            const EnforceProtectedBatchOutcome outcome = gather<EnforceProtectedBatchOutcome>(results);
+            after_written(outcome.written_files, outcome.changed_projects);
+            apply_refreshed_statuses(outcome.statuses, status_at_start_);
         }
-    } else if (!done.results) {
-        notifier_.notify(kit::Tone::Danger, t("notification-enforce-protected-title"),
-                         tf("notification-enforce-protected-failed", {{"error", done.results.error().text()}}));
+        notifier_.notify(kit::Tone::Danger,
+                         t(sync ? "notification-sync-keys-title" : "notification-enforce-protected-title"),
+                         tf(sync ? "notification-sync-keys-failed" : "notification-enforce-protected-failed",
+                            {{"error", failure_text(run)}}));
+    } else if (sync && outdated(run.results)) {
+        std::vector<std::pair<ProjectKey, KeySyncPlan>> plans;
+        for (auto& [key, result] : run.results)
+            plans.emplace_back(key, std::move(*result.report.unconfirmed));
+        emit sync_outdated(plans);
+    } else if (sync) {
+        apply_sync_keys(gather<SyncKeysBatchOutcome>(run.results));
     } else {
-        apply_enforce_protected(gather<EnforceProtectedBatchOutcome>(*done.results));
+        apply_enforce_protected(gather<EnforceProtectedBatchOutcome>(run.results));
     }
     start_next();
     emit finished();

@@ -5,6 +5,7 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/studio_services.h"
+#include "gui/views/project_action/project_action_state.h"
 
 #include <QObject>
 
@@ -54,6 +55,14 @@ class ScopeBatches : public QObject {
 
 public:
     enum class Kind { SyncMissingKeys, EnforceProtected };
+    /// What a batch did: the projects it finished, in order, and where it stopped, if it failed.
+    struct Run {
+        std::vector<std::pair<ProjectKey, ScopeTargetResult>> results;
+        std::vector<ProjectKey> targets;
+        std::optional<TarvelinError> error;
+        /// The project whose pass failed; none when the store could not be opened.
+        std::optional<ProjectKey> failed;
+    };
 
     ScopeBatches(StudioState& state, CompileScheduler& compiles, Navigator& navigator, const ProjectHolds& holds,
                  Notifier& notifier);
@@ -63,7 +72,10 @@ public:
 
     /// The projects of `keys` that a batch may touch: open, configured, present and free of an AI turn.
     std::vector<ScopeTarget> collect_scope_targets(const std::vector<ProjectKey>& keys) const;
-    void sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys);
+    /// With `confirmed`, the keys the user agreed to lose: when the files would now lose others, nothing is written and
+    /// `sync_outdated` says what the sync would do instead.
+    void sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys,
+                                     std::optional<ConfirmedRemovals> confirmed = std::nullopt);
     void enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys);
 
     /// A glossary changed: every open, configured and present project, AI-held ones too, gets its status recomputed
@@ -79,18 +91,23 @@ signals:
     /// A batch started or finished: the projects it holds changed.
     void holds_changed();
     void finished();
+    /// A confirmed sync found the files changed since its confirmation and wrote nothing: what it would do now.
+    void sync_outdated(const std::vector<std::pair<tarvelin::ProjectKey, tarvelin::KeySyncPlan>>& plans);
 
 private:
     struct Batch {
         Kind kind;
         std::vector<ProjectKey> keys;
+        std::optional<ConfirmedRemovals> confirmed{};
     };
     struct Done {
         Kind kind;
-        Result<std::vector<std::pair<ProjectKey, ScopeTargetResult>>> results;
+        Run run;
     };
 
-    void enqueue(Kind kind, const std::vector<ProjectKey>& keys);
+    void enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<ConfirmedRemovals> confirmed = {});
+    /// The failure's text, naming the project that failed, those rewritten before it and those left as they were.
+    std::string failure_text(const Run& run) const;
     void start_next();
     void apply(Done done);
     void apply_sync_keys(const SyncKeysBatchOutcome& outcome);

@@ -54,17 +54,17 @@ void ProjectTabBar::update() {
         const StatusLook look = status_look(project.status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
-        const std::string name = shown_line(project.name(), kShownTabName);
+        const std::string label = shown_line(state_.workspace.project_label(project), kShownTabName);
         tabs.push_back(
-            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)), text(name),
-                       icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
-                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", name}}))
+            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
+                       text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
+                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
                            .id(id + ".close")
                            .on_click([this, key] { handlers_.close_tab(key); })},
                       is_active)
                 .id(id)
                 .tooltip(tf("tooltip-toolbar-project-tab",
-                            {{"name", shown_line(project.name(), kShownTabTooltip)},
+                            {{"name", shown_line(state_.workspace.project_label(project), kShownTabTooltip)},
                              {"path", shown_line(abbreviate_home(project.root), kShownTabTooltip, LineCut::Middle)}}))
                 .on_click([this, key] { handlers_.switch_tab(key); }));
     }
@@ -79,7 +79,7 @@ Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
         if (!hidden.empty() && std::ranges::find(hidden, static_cast<int>(i)) == hidden.end())
             continue;
         const ProjectKey key = projects[i].key;
-        menu.push_back({.label = shown_line(projects[i].name(), kShownTabName),
+        menu.push_back({.label = shown_line(state_.workspace.project_label(projects[i]), kShownTabName),
                         .action = [this, key] { handlers_.switch_tab(key); },
                         .checked = &projects[i] == active});
     }

@@ -311,7 +311,11 @@ void TarvelinStudio::connect_collaborators() {
         config_views_->sync_config_editor_readonly();
         update_panes();
     });
-    connect(project_actions_, &ProjectActions::sync_requested, &batches_, &ScopeBatches::sync_missing_keys_for_scope);
+    connect(project_actions_, &ProjectActions::sync_requested, &batches_,
+            [this](const std::vector<ProjectKey>& keys, const ConfirmedRemovals& confirmed) {
+                batches_.sync_missing_keys_for_scope(keys, confirmed);
+            });
+    connect(&batches_, &ScopeBatches::sync_outdated, project_actions_, &ProjectActions::confirm_sync_again);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
             &ScopeBatches::enforce_protected_terms_for_scope);
     connect(&project_edits_, &ProjectEdits::language_added, this,

@@ -1,5 +1,6 @@
 #include "gui/studio/toolbar_search.h"
 
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/storage/projects.h"
 #include "core/storage/search.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::size_t kHitsPerProject = 40;
 constexpr std::size_t kHitsKept = 60;
+/// Connections that search a workspace's projects side by side.
+constexpr std::size_t kSearchConnections = 4;
 
 std::optional<std::size_t> first_hit(const std::vector<FlatSearchRow>& rows) {
     return step_selectable_index(rows, std::nullopt, 1);
@@ -30,21 +33,33 @@ std::optional<std::string> glossary_term_id(const SearchHit& hit) {
 } // namespace
 
 std::vector<FlatSearchRow> run_toolbar_fts_search(const StoreOpener& open_store, const std::string& query,
-                                                  const std::vector<SearchProject>& projects) {
-    Result<TranslationStore> store = open_store();
-    if (!store)
+                                                  const std::vector<SearchProject>& projects, std::stop_token stop) {
+    // Each share has a connection of its own: one connection runs one statement at a time.
+    const std::size_t shares = std::min<std::size_t>(projects.size(), kSearchConnections);
+    std::vector<std::optional<std::vector<SearchHit>>> found(projects.size());
+    parallel_for(shares, [&](std::size_t share) {
+        Result<TranslationStore> store = open_store();
+        if (!store)
+            return;
+        for (std::size_t i = share; i < projects.size() && !stop.stop_requested(); i += shares) {
+            const Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, projects[i].root);
+            if (!record || !*record)
+                continue;
+            Result<std::vector<SearchHit>> hits =
+                search_project(*store, (*record)->id, {.text = query, .limit = kHitsPerProject, .stop = stop});
+            if (hits)
+                found[i] = std::move(*hits);
+        }
+    });
+    if (stop.stop_requested())
         return {};
     std::set<std::string> glossary_refs;
     std::vector<ScopedSearchHit> hits;
-    for (const SearchProject& project : projects) {
-        const Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, project.root);
-        if (!record || !*record)
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const SearchProject& project = projects[i];
+        if (!found[i])
             continue;
-        const Result<std::vector<SearchHit>> found =
-            search_project(*store, (*record)->id, {.text = query, .limit = kHitsPerProject});
-        if (!found)
-            continue;
-        for (const SearchHit& hit : *found) {
+        for (const SearchHit& hit : *found[i]) {
             if (hit.glossary_id && !glossary_refs.insert(hit.source_ref).second)
                 continue;
             hits.push_back({hit, project.name, project.key});
@@ -70,8 +85,8 @@ ToolbarSearch::ToolbarSearch(StudioState& state, Navigator& navigator, ToolbarSe
       runner_(std::move(runner)),
       debounce_(std::chrono::milliseconds(70), [this] { run_now(); }) {
     if (!runner_)
-        runner_ = [](const std::string& query, const std::vector<SearchProject>& projects) {
-            return run_toolbar_fts_search(default_store_opener(), query, projects);
+        runner_ = [](const std::string& query, const std::vector<SearchProject>& projects, std::stop_token stop) {
+            return run_toolbar_fts_search(default_store_opener(), query, projects, std::move(stop));
         };
 }
 
@@ -177,15 +192,16 @@ void ToolbarSearch::run_now() {
     for (const LoadedProject& project : state_.workspace.projects())
         if (project.config_loaded && !project.missing)
             projects.push_back({project.key, project.name(), project.root});
-    task_ = run_in_background([runner = runner_, query, projects](std::stop_token) { return runner(query, projects); },
-                              [this, query](std::vector<FlatSearchRow> rows) {
-                                  // A query changed meanwhile gets its own result.
-                                  if (std::string(trim(query_)) != query)
-                                      return;
-                                  rows_ = std::move(rows);
-                                  selected_ = first_hit(rows_);
-                                  emit changed();
-                              });
+    task_ = run_in_background(
+        [runner = runner_, query, projects](std::stop_token stop) { return runner(query, projects, std::move(stop)); },
+        [this, query](std::vector<FlatSearchRow> rows) {
+            // A query changed meanwhile gets its own result.
+            if (std::string(trim(query_)) != query)
+                return;
+            rows_ = std::move(rows);
+            selected_ = first_hit(rows_);
+            emit changed();
+        });
 }
 
 void ToolbarSearch::close_dropdown() {

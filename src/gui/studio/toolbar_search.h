@@ -16,13 +16,16 @@ struct SearchProject {
     Path root;
 };
 
-/// Searches the store for `query` over the projects, merges their hits by rank and groups them into rows. Opens
-/// the store once; a project the store does not know, or whose search fails, adds nothing. For a pool thread.
+/// Searches the store for `query` over the projects, merges their hits by rank and groups them into rows. The
+/// projects are searched side by side, a few connections to the store each taking its share; a project the store
+/// does not know, or whose search fails, adds nothing. Once `stop` is requested every search ends, and nothing is
+/// found. For a pool thread.
 std::vector<FlatSearchRow> run_toolbar_fts_search(const StoreOpener& open_store, const std::string& query,
-                                                  const std::vector<SearchProject>& projects);
+                                                  const std::vector<SearchProject>& projects,
+                                                  std::stop_token stop = {});
 
-using ToolbarSearchRunner =
-    std::function<std::vector<FlatSearchRow>(const std::string& query, const std::vector<SearchProject>& projects)>;
+using ToolbarSearchRunner = std::function<std::vector<FlatSearchRow>(
+    const std::string& query, const std::vector<SearchProject>& projects, std::stop_token stop)>;
 
 /// The toolbar's full-text search without its widgets: the query, a debounced search in the background, the rows
 /// and their keyboard selection, and opening a hit. Hits name their project by key: one whose project has closed

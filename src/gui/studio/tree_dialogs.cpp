@@ -6,6 +6,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/kit/blocks.h"
 #include "gui/kit/dialog.h"
+#include "gui/model/project_files.h"
 #include "gui/model/target_removal.h"
 
 #include <fmt/format.h>
@@ -21,6 +22,16 @@ std::string source_extension(const LoadedProject& project) {
 kit::DialogButton cancel_button() {
     return {.label = t("dialog-cancel-btn"), .tooltip = t("tooltip-dialog-cancel")};
 }
+
+} // namespace
+
+std::string config_rewrite_warning(const ConfigRewriteLoss& loss) {
+    return t(loss.comments && loss.unknown_keys ? "dialog-config-rewrite-both"
+             : loss.comments                    ? "dialog-config-rewrite-comments"
+                                                : "dialog-config-rewrite-keys");
+}
+
+namespace {
 
 /// Runs a confirmation: the dialog closes when it succeeded and shows its message otherwise.
 std::function<void(kit::Dialog&)> confirming(std::function<std::optional<std::string>(kit::Dialog&)> confirm) {
@@ -176,23 +187,77 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
                      [this, key, path](kit::Dialog&) { return edits_.confirm_delete_locale_file(key, path); })});
 }
 
-void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale) {
+void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::string& locale, bool changed) {
     const LoadedProject* project = free_project(key);
     if (!project || project->is_source_locale(locale))
         return;
-    kit::Dialog::show(owner_,
-                      {.name = "delete-locale",
-                       .title = t("dialog-delete-locale-title"),
-                       .width = 440,
-                       .message = tf("dialog-delete-locale-message",
-                                     {{"locale", shown_text(locale)}, {"project", shown_text(project->name())}}),
-                       .cancel = cancel_button(),
-                       .confirm = {.label = t("dialog-delete-locale-btn"),
-                                   .tooltip = t("tooltip-dialog-delete-locale-confirm"),
-                                   .icon = kit::Icon::Trash,
-                                   .danger = true},
-                       .on_confirm = confirming(
-                           [this, key, locale](kit::Dialog&) { return edits_.confirm_delete_locale(key, locale); })});
+    // When the plan cannot be made, neither can the deletion: its confirmation says why.
+    const Result<LocaleDeletion> planned = plan_locale_deletion(*project, locale);
+    const LocaleDeletion deletion = planned ? *planned : LocaleDeletion{};
+    const Path root = project->root;
+    const auto shown_path = [root](const Path& path) {
+        return shown_text(display_path(path.lexically_relative(root)));
+    };
+    std::vector<std::string> removed;
+    for (const Path& source : deletion.sources)
+        removed.push_back(shown_path(source));
+    std::vector<std::string> kept;
+    for (const Path& other : deletion.kept)
+        kept.push_back(shown_path(other));
+    std::string message = tf("dialog-delete-locale-message",
+                             {{"locale", shown_text(locale)},
+                              {"project", shown_text(project->name())},
+                              {"count", removed.size()}});
+    if (changed)
+        message = t("dialog-delete-locale-changed") + " " + message;
+    kit::Dialog::show(owner_, {.name = "delete-locale",
+                               .title = t("dialog-delete-locale-title"),
+                               .width = 440,
+                               .message = message,
+                               .body =
+                                   [removed, kept, loses = deletion.config_loses] {
+                                       kit::Elements rows;
+                                       for (const std::string& path : removed)
+                                           rows.push_back(kit::text(path).mono().muted().text_size(kit::kTextXs));
+                                       kit::Elements shown;
+                                       if (!rows.empty())
+                                           shown.push_back(kit::card(std::move(rows)).id("dialog.delete-locale.files"));
+                                       if (!kept.empty())
+                                           shown.push_back(kit::paragraph(tf("dialog-delete-locale-kept",
+                                                                             {{"files", join(kept, ", ")}}))
+                                                               .xs()
+                                                               .id("dialog.delete-locale.kept"));
+                                       if (loses.any())
+                                           shown.push_back(kit::paragraph(config_rewrite_warning(loses))
+                                                               .xs()
+                                                               .color(kit::Role::Warning)
+                                                               .id("dialog.delete-locale.config-rewrite"));
+                                       return kit::column(std::move(shown)).gap(kit::rem(0.5));
+                                   },
+                               .cancel = cancel_button(),
+                               .confirm = {.label = t("dialog-delete-locale-btn"),
+                                           .tooltip = t("tooltip-dialog-delete-locale-confirm"),
+                                           .icon = kit::Icon::Trash,
+                                           .danger = true},
+                               .on_confirm =
+                                   [this, key, locale, deletion](kit::Dialog& dialog) {
+                                       // The dialog names what goes: when the language's files changed since, it asks
+                                       // again.
+                                       if (const LoadedProject* now = state_.workspace.find(key)) {
+                                           const Result<LocaleDeletion> again = plan_locale_deletion(*now, locale);
+                                           if (again && (again->sources != deletion.sources ||
+                                                         again->config_loses != deletion.config_loses)) {
+                                               dialog.dismiss();
+                                               open_delete_locale_dialog(key, locale, true);
+                                               return;
+                                           }
+                                       }
+                                       if (const std::optional<std::string> error =
+                                               edits_.confirm_delete_locale(key, locale, &deletion.sources))
+                                           dialog.show_error(*error);
+                                       else
+                                           dialog.dismiss();
+                                   }});
 }
 
 void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::string& label,
@@ -201,26 +266,36 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
     if (!project || target_ids.empty())
         return;
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
-    kit::Dialog::show(owner_,
-                      {.name = "remove-target",
-                       .title = t("dialog-remove-target-title"),
-                       .width = 440,
-                       .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
-                       .body =
-                           [outputs] {
-                               kit::Elements rows;
-                               for (const std::string& output : outputs)
-                                   rows.push_back(kit::text(shown_text(output)).mono().muted().text_size(kit::kTextXs));
-                               return outputs.empty() ? kit::Element{} : kit::card(std::move(rows));
-                           },
-                       .cancel = cancel_button(),
-                       .confirm = {.label = t("dialog-remove-target-btn"),
-                                   .tooltip = t("tooltip-dialog-remove-target-confirm"),
-                                   .icon = kit::Icon::Trash,
-                                   .danger = true},
-                       .on_confirm = confirming([this, key, target_ids](kit::Dialog&) {
-                           return edits_.confirm_remove_output_targets(key, target_ids);
-                       })});
+    const ConfigRewriteLoss loses = config_rewrite_loses(project->config_path).value_or(ConfigRewriteLoss{});
+    kit::Dialog::show(owner_, {.name = "remove-target",
+                               .title = t("dialog-remove-target-title"),
+                               .width = 440,
+                               .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
+                               .body =
+                                   [outputs, loses] {
+                                       kit::Elements rows;
+                                       for (const std::string& output : outputs)
+                                           rows.push_back(
+                                               kit::text(shown_text(output)).mono().muted().text_size(kit::kTextXs));
+                                       kit::Elements shown;
+                                       if (!rows.empty())
+                                           shown.push_back(kit::card(std::move(rows)));
+                                       if (loses.any())
+                                           shown.push_back(kit::paragraph(config_rewrite_warning(loses))
+                                                               .xs()
+                                                               .color(kit::Role::Warning)
+                                                               .id("dialog.remove-target.config-rewrite"));
+                                       return shown.empty() ? kit::Element{}
+                                                            : kit::column(std::move(shown)).gap(kit::rem(0.5));
+                                   },
+                               .cancel = cancel_button(),
+                               .confirm = {.label = t("dialog-remove-target-btn"),
+                                           .tooltip = t("tooltip-dialog-remove-target-confirm"),
+                                           .icon = kit::Icon::Trash,
+                                           .danger = true},
+                               .on_confirm = confirming([this, key, target_ids, outputs](kit::Dialog&) {
+                                   return edits_.confirm_remove_output_targets(key, target_ids, &outputs);
+                               })});
 }
 
 void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/rewrite_loss.h"
 #include "gui/studio/project_edits.h"
 
 class QWidget;
@@ -31,6 +32,9 @@ std::optional<WorkspaceInfoSnapshot> build_workspace_info_snapshot(const Workspa
 /// "German (de)" for a supported language, else the trimmed tag as written.
 std::string format_locale_info_label(std::string_view tag);
 
+/// The line a confirmation adds when it rewrites a `tarvelin.toml` that holds what the rewrite drops.
+std::string config_rewrite_warning(const ConfigRewriteLoss& loss);
+
 /// The tree's dialogs for files, languages and targets, and the two info dialogs. Each keeps the key of its
 /// project and hands the confirmation to `ProjectEdits`, which resolves it then; a failure stays in the dialog. The
 /// dialogs that change a project open only while no AI turn holds it.
@@ -41,7 +45,8 @@ public:
     void open_new_file_dialog(const ProjectKey& key, const std::string& locale);
     void open_rename_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path);
     void open_delete_file_dialog(const ProjectKey& key, const std::string& locale, const Path& path);
-    void open_delete_locale_dialog(const ProjectKey& key, const std::string& locale);
+    /// `changed` says that the language's files changed since the user last confirmed, which asks again.
+    void open_delete_locale_dialog(const ProjectKey& key, const std::string& locale, bool changed = false);
     void open_remove_target_dialog(const ProjectKey& key, const std::string& label,
                                    const std::vector<std::string>& target_ids);
     void open_delete_message_dialog(const ProjectKey& key, const std::string& message_key);

@@ -1,6 +1,7 @@
 #include "core/config/config.h"
 
 #include "core/config/draft.h"
+#include "core/config/rewrite_loss.h"
 #include "core/config/scaffold.h"
 #include "support/environment.h"
 #include "support/results.h"
@@ -160,6 +161,31 @@ strict = false
     const auto name_of = [](Result<Path> file) { return must(TarvelinConfig::load(must(file))).project.name; };
     EXPECT_EQ(name_of(scaffold_empty_project(folder / "named", " Mine ")), "Mine");
     EXPECT_EQ(name_of(scaffold_empty_project(folder / "apps/..")), "My Project");
+}
+
+TEST(Config, SaysWhatARewriteWouldDrop) {
+    struct Case {
+        std::string text;
+        ConfigRewriteLoss loss;
+    };
+    const std::string target = kTarget + "format = 'csv'\n";
+    const std::string canonical = must(read_draft(kProject + target).to_toml_string());
+    const Case cases[] = {
+        {canonical, {}},
+        {"# Owned by the web team\n" + canonical, {.comments = true}},
+        {kProject + "locales = ['de'] # only German\n", {.comments = true}},
+        {kProject + "name_hint = \"a # b\"\n", {.unknown_keys = true}},
+        {"version = 1\n" + kProject + "include = []\n", {}},
+        {kProject + "source_dir = '''#l10n'''\n", {}},
+        {kProject + "source_dir = \"\"\"#l\\\"\"\"\"\n", {}},
+        {kProject + "source_dir = 'l#10n'\n", {}},
+        {"owner = 'ops'\n" + kProject, {.unknown_keys = true}},
+        {kProject + target + "flavour = 'x'\n", {.unknown_keys = true}},
+        {kProject + "[extra]\nwhy = 1 # yes\n", {.comments = true, .unknown_keys = true}},
+        {"[project\n# broken\n", {}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(config_rewrite_loss(test.text), test.loss) << test.text;
 }
 
 } // namespace

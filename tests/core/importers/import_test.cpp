@@ -362,6 +362,37 @@ TEST_F(Import, WritingRefusesToOverwriteSources) {
     EXPECT_TRUE(must(TarvelinConfig::load(config)).project.locales.size() == 1);
 }
 
+TEST_F(Import, AFailedWriteTakesBackWhatItWroteSoThatTheRetryWorks) {
+    const Path en = dir.write("in/en.ftl", "hello = Hi\n");
+    const Path de = dir.write("in/de.ftl", "hello = Hallo\n");
+    const ImportResult result = must(import_sources(
+        {.source_locale = "en",
+         .selections = {{.path = en, .format = TargetFormat::Fluent}, {.path = de, .format = TargetFormat::Fluent}},
+         .source_format = SourceFormat::Fluent}));
+    dir.write("app/notes.txt", "mine\n");
+    // The configuration, written last, cannot be: its name is taken by a folder, as a full disk would refuse it.
+    dir.write("app/tarvelin.toml/blocker", "");
+    const auto before = dir.snapshot();
+    EXPECT_FALSE(write_imported_project(dir / "app", result));
+    EXPECT_EQ(dir.snapshot(), before) << "the sources it had written are gone, and their folders";
+    EXPECT_TRUE(is_folder(dir / "app")) << "the user's folder stays";
+    EXPECT_FALSE(path_exists(dir / "app/locales"));
+
+    std::filesystem::remove_all(dir / "app/tarvelin.toml");
+    const Path config = must(write_imported_project(dir / "app", result));
+    ASSERT_EQ(result.files.size(), 2u);
+    for (const SourceFile& file : result.files)
+        EXPECT_EQ(dir.read((Path("app") / file.path).native()), file.text);
+    EXPECT_EQ(must(TarvelinConfig::load(config)).project.locales.size(), 2u);
+
+    // Into a folder of its own making, which a failure takes away too.
+    dir.write("fresh/sub/tarvelin.toml/blocker", "");
+    std::filesystem::remove(dir / "fresh/sub/tarvelin.toml/blocker");
+    EXPECT_FALSE(write_imported_project(dir / "fresh/sub", result));
+    EXPECT_TRUE(is_folder(dir / "fresh/sub/tarvelin.toml"));
+    EXPECT_FALSE(path_exists(dir / "fresh/sub/locales"));
+}
+
 TEST_F(Import, SourceTextsThatTranslationsRepeatDifferInOneLine) {
     std::vector<ImportSelection> selections;
     for (const auto& [locale, source] : {std::pair("de", "Old"), std::pair("pl", "New"), std::pair("ru", "Newest")}) {

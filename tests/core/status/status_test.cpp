@@ -50,6 +50,18 @@ TEST(ProtectedTerms, MatchWholeTrimmedTexts) {
         EXPECT_FALSE(matcher.is_exact_match(text)) << text;
 }
 
+TEST(ProtectedTerms, MatchAsSearchFoldsWhateverTheCaseAndTheComposition) {
+    ProtectedTermMatcher matcher;
+    matcher.insert("İSTANBUL", false);
+    matcher.insert("ısparta", false);
+    matcher.insert("Straße", false);
+    matcher.insert("Caf\u00E9", true);
+    for (const char* text : {"istanbul", "ISPARTA", "STRASSE", "Cafe\u0301", "Caf\u00E9"})
+        EXPECT_TRUE(matcher.is_exact_match(text)) << text;
+    for (const char* text : {"CAF\u00C9", "Cafe"})
+        EXPECT_FALSE(matcher.is_exact_match(text)) << text;
+}
+
 TEST(Status, ClassifiesEveryKeyInEveryLocale) {
     const ProjectStatusSummary status = sample_status();
     EXPECT_THAT(status.target_locales, ElementsAre("de", "fr", "pl"));

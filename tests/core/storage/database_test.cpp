@@ -15,6 +15,29 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
+TEST(Database, AStatementEndsSoonAfterItsStopIsRequested) {
+    const TempDir dir;
+    sql::Database database = must(sql::Database::open(dir / "store.db", sql::IfMissing::Create));
+    // Counting to a billion takes a minute: the stop ends it long before.
+    const char* endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) "
+                          "SELECT count(*) FROM c";
+    std::stop_source stop;
+    database.stop_when(stop.get_token());
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        stop.request_stop();
+    });
+    const Result<std::int64_t> counted = database.query_one(endless, {}, [](sql::Row& row) { return row.integer(); });
+    stopper.join();
+    EXPECT_FALSE(counted);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+
+    database.stop_when(std::nullopt);
+    EXPECT_EQ(must(database.query_one("SELECT 40 + 2", {}, [](sql::Row& row) { return row.integer(); })), 42)
+        << "a connection whose stop is taken off runs to the end again";
+}
+
 // A sync stores one transaction after another and leaves the lock free for a few milliseconds between two of them;
 // a writer that waits meanwhile must take it then, not one or more transactions later.
 TEST(DatabaseLocks, AWaitingWriterTakesTheLockAtTheFirstMomentItIsFree) {

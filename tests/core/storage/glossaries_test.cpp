@@ -15,6 +15,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::Field;
+using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
@@ -202,6 +203,33 @@ TEST_F(Glossaries, ExportsToTheFormatOfTheExtension) {
         must(import_glossary_file(store, json, {.project_id = project.id, .default_source_locale = "en"}));
     EXPECT_EQ(again.terms_written, 1u);
     EXPECT_EQ(again.glossary.name, "Brand");
+}
+
+TEST_F(Glossaries, AnImportCountsWhatItStoredAndNamesTheRepeatedTerms) {
+    const Path csv = dir.write("terms.csv", "term,de\nCart,Korb\nFile,Datei\nCart,Wagen\nCart,Karre\n");
+    const ImportedGlossary imported =
+        must(import_glossary_file(store, csv, {.project_id = project.id, .default_source_locale = "en"}));
+    EXPECT_EQ(imported.terms_written, 2u);
+    EXPECT_THAT(imported.repeated_terms, ElementsAre("Cart"));
+    EXPECT_TRUE(imported.kind_unsaid) << "a table cannot say that its terms are protected";
+    EXPECT_FALSE(imported.case_and_replacements_unsaid) << "a table can";
+    const auto terms = must(list_glossary_terms(store, imported.glossary.id));
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_EQ(terms[0].translations.at("de").translation, "Karre") << "the last row wins";
+}
+
+TEST_F(Glossaries, RefusesToStoreACharacterThatItsFilesCannotCarry) {
+    const GlossaryRecord glossary = create("Brand", GlossaryKind::Protected, project.id);
+    GlossaryTermUpsert sep = term("Info\x1CSep");
+    EXPECT_THAT(error_text(upsert_glossary_terms(store, glossary.id, {sep})), HasSubstr("U+001C"));
+    GlossaryTermUpsert translated = term("Tarvelin");
+    translated.translations.emplace("de", "Tar\x7Fvelin\x0B");
+    EXPECT_THAT(error_text(upsert_glossary_terms(store, glossary.id, {term("Fine"), translated})),
+                HasSubstr("de translation of the term \"Tarvelin\" holds the control character U+000B"));
+    EXPECT_TRUE(must(list_glossary_terms(store, glossary.id)).empty()) << "nothing of the call is stored";
+    GlossaryTermUpsert plain = term("Tab\there");
+    plain.notes = "line\nbreak\r\n";
+    EXPECT_EQ(must(upsert_glossary_terms(store, glossary.id, {plain})).size(), 1u);
 }
 
 TEST_F(Glossaries, RefusesAnImportThatNoProjectWouldSee) {

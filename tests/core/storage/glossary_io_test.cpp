@@ -63,6 +63,24 @@ TEST(GlossaryExchange, OtherReadersFindTheSameTerm) {
     }
 }
 
+TEST(GlossaryExchange, TheTbxOfATermWithAControlCharacterIsXmlAndSaysWhatItCouldNotCarry) {
+    REQUIRE_TOOL("xmllint");
+    // Stored before such characters were refused.
+    GlossaryTermRecord old = kAwkward;
+    old.term = "Info\x1CSep";
+    old.notes = "a\x01b\x02";
+    const std::string text = export_glossary_to_string(kAvoid, {&old, 1}, Format::Tbx);
+    EXPECT_EQ(output_of({"xmllint", "--noout", "-"}, {.input = text}), "");
+    EXPECT_THAT(read(Format::Tbx, text).terms.at(0).term, "Info\uFFFDSep");
+
+    const GlossaryFormatLosses tbx = glossary_format_losses(Format::Tbx, kAvoid, {&old, 1});
+    EXPECT_EQ(tbx, (GlossaryFormatLosses{.case_insensitive_terms = 1, .replacements = 1, .unwritable_chars = 3}));
+    const GlossaryRecord protected_terms{.name = "Brand", .kind = GlossaryKind::Protected, .source_locale = "en"};
+    EXPECT_EQ(glossary_format_losses(Format::Csv, protected_terms, {&kAwkward, 1}),
+              (GlossaryFormatLosses{.kind = GlossaryKind::Protected}));
+    EXPECT_FALSE(glossary_format_losses(Format::Json, kAvoid, {&old, 1}).any());
+}
+
 TEST(GlossaryExchange, ReadsHandMadeTables) {
     const GlossaryImportPreview preview =
         read(Format::Csv, "\uFEFFdnt, Keyword ,case,de,de\r\nx,Cart, No ,Korb, \r\n\r\nx, ,,skipped\r\nx,Short");

@@ -38,6 +38,32 @@ TEST_F(KeySync, AddsMissingKeysAndRemovesExtraneousOnes) {
     EXPECT_THAT(again.written_files, IsEmpty());
 }
 
+TEST_F(KeySync, RemovesOnlyTheKeysItsConfirmationNamed) {
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    write("en.ftl", "a = A\nb = B\n");
+    write("fr.ftl", "a = A fr\nb = B fr\nold = Old\n");
+    const std::set<LocaleKey> named = must(plan_target_keys(store, boundary(), config)).removals;
+    EXPECT_THAT(named, ElementsAre(LocaleKey{"fr", "old"}));
+    // A colleague's key, added to the files after the user confirmed.
+    write("fr.ftl", "a = A fr\nb = B fr\nold = Old\n# Keep it\nnew = New\n");
+    write("de.ftl", "a = A de\n");
+    const auto before = files();
+    const SyncTargetKeysReport refused = must(sync_target_keys(store, boundary(), config, &named));
+    EXPECT_EQ(files(), before) << "nothing is written, not even the keys it would add";
+    ASSERT_TRUE(refused.unconfirmed);
+    EXPECT_THAT(refused.unconfirmed->removals, ElementsAre(LocaleKey{"fr", "new"}, LocaleKey{"fr", "old"}));
+    EXPECT_EQ(refused.unconfirmed->added_keys, 1u);
+    EXPECT_THAT(refused.unconfirmed->locales, ElementsAre("de", "fr"));
+
+    // Confirmed again with the new list, or with more than the files still hold.
+    std::set<LocaleKey> again = refused.unconfirmed->removals;
+    again.insert({"fr", "gone"});
+    const SyncTargetKeysReport done = must(sync_target_keys(store, boundary(), config, &again));
+    EXPECT_FALSE(done.unconfirmed);
+    EXPECT_EQ(read("fr.ftl"), "a = A fr\nb = B fr\n");
+    EXPECT_EQ(read("de.ftl"), "a = A de\nb = B\n");
+}
+
 TEST_F(KeySync, WritesNothingWhileTheSourceIsBroken) {
     write("en.ftl", "a = A\nb = { $x\n");
     write("fr.ftl", "a = A fr\nb = B fr\n");

@@ -1,6 +1,7 @@
 #include "core/storage/search.h"
 
 #include "base/text.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/model/entry_codec.h"
 #include "core/storage/entry_rows.h"
@@ -116,6 +117,16 @@ TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
     }
     write(project, "en", "toolbar", "menu menu menu");
     write(project, "de", "toolbar", "  leading space menu");
+    // Texts longer than the piece that a long query is looked up by: held once, many times over, or all but its end.
+    const std::string page = "Öffnen Sie das Menü, um die Einstellungen des Projekts zu ändern, und schließen Sie es";
+    std::string repeated;
+    for (int i = 0; i < 40; ++i)
+        repeated += "de ";
+    write(project, "en", "long.page", "Vorher: " + page + ". Nachher.");
+    write(project, "de", "long.page", to_upper(page));
+    write(project, "fr", "long.page", page.substr(0, page.size() - 10) + " anders");
+    write(project, "en", "long.repeated", repeated);
+    write(other, "en", "long.page", page);
     add_doc("menu.open", "a comment on the menu", "en", SearchDocType::Comment);
     add_doc("", "a resource comment without a key, menu", "de", SearchDocType::ResourceComment);
 
@@ -142,6 +153,11 @@ TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
     const auto compare_all = [&] {
         for (const std::string_view text :
              {"menu", "open", "öff", "ÖFFNEN", "語語語", "語.m", "the menu", "nothing", "men"}) {
+            compare(text, std::nullopt);
+            compare(text, "de");
+        }
+        for (const std::string& text : {page, to_lower(page), page.substr(5, 60), page + " nicht",
+                                        repeated.substr(0, 70), repeated.substr(1, 100)}) {
             compare(text, std::nullopt);
             compare(text, "de");
         }

@@ -92,9 +92,20 @@ TEST_F(ProjectFiles, RemovingTargetsDeletesWhatTheyGeneratedAndTheFoldersThisEmp
     dir.write("app/src/main.swift", "");
     fs::remove(dir / "app/out/deep/web/de.json");
     project.set_active_output({1, 0});
-    EXPECT_THAT(target_output_paths_preview(project, {"ios", "web"}), ElementsAre("out/deep/web", "src/app.xcstrings"));
+    const std::vector<std::string> shown = target_output_paths_preview(project, {"ios", "web"});
+    EXPECT_THAT(shown, ElementsAre("out/deep/web", "src/app.xcstrings"));
+    // Edited on disk after the confirmation showed its outputs: nothing is removed, and the refusal says what changed.
+    const std::string config = dir.read("app/tarvelin.toml");
+    std::string moved = config;
+    moved.replace(moved.find("out/deep/web"), 12, "out/web");
+    dir.write("app/tarvelin.toml", moved);
+    const auto before = dir.snapshot();
+    EXPECT_THAT(error_text(remove_output_targets(project, {"ios", "web"}, &shown)),
+                HasSubstr("now write out/web, src/app.xcstrings; nothing was removed"));
+    EXPECT_EQ(dir.snapshot(), before);
+    dir.write("app/tarvelin.toml", config);
 
-    const RemovedTargets removed = must(remove_output_targets(project, {"ios", "web", "unknown"}));
+    const RemovedTargets removed = must(remove_output_targets(project, {"ios", "web", "unknown"}, &shown));
     EXPECT_TRUE(removed.active_output_removed);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), removed.config_text);
     EXPECT_THAT(must(TarvelinConfig::load(project.config_path)).targets, ElementsAre());

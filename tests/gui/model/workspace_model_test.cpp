@@ -211,5 +211,26 @@ TEST_F(Workspace, TheTreeCountsNumbersInNamesAsNumbers) {
                 ElementsAre("app0.ftl", "app1.ftl", "App2.ftl", "app2a.ftl", "app02b.ftl", "app10.ftl", "main.ftl"));
 }
 
+TEST_F(Workspace, ProjectsOfOneNameAreToldApartByAsMuchOfTheirFolderAsItTakes) {
+    for (const char* folder : {"apps/notes", "tools/notes", "solo"})
+        open(write_project(folder));
+    const auto labels = [&] {
+        std::vector<std::string> shown;
+        for (const LoadedProject& project : model.projects())
+            shown.push_back(model.project_label(project));
+        return shown;
+    };
+    EXPECT_THAT(labels(), testing::ElementsAre("notes (apps/notes)", "notes (tools/notes)", "solo"));
+    EXPECT_THAT(dump(build_tree_descriptors(model)), testing::HasSubstr("notes (tools/notes) [proj:1]"));
+
+    open(write_project("old/tools/notes"));
+    EXPECT_THAT(labels(), testing::ElementsAre("notes (apps/notes)",
+                                               fmt::format("notes ({}/tools/notes)", dir.path().filename().string()),
+                                               "solo", "notes (old/tools/notes)"));
+    model.close_project(key("apps/notes"));
+    model.close_project(key("old/tools/notes"));
+    EXPECT_THAT(labels(), testing::ElementsAre("notes", "solo")) << "alone again, a name is enough";
+}
+
 } // namespace
 } // namespace tarvelin

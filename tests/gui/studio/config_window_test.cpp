@@ -1,3 +1,4 @@
+#include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/preview/message_preview_modal.h"
@@ -119,6 +120,70 @@ TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlA
     ASSERT_TRUE(gui->has("config.parse-error.switch-toml"));
     gui->settle();
     EXPECT_EQ(dir.read("app/tarvelin.toml"), broken);
+}
+
+TEST_F(ConfigWindow, TheFormFollowsAnOutsideChangeAndNeverWritesItsDraftOverIt) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    const std::string config = dir.read("app/tarvelin.toml");
+    std::string with_french = config;
+    with_french.replace(with_french.find("\"DE\""), 4, "\"DE\", \"fr\"");
+    dir.write("app/tarvelin.toml", with_french);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.locale.fr.remove"); }))
+        << "the form shows what the file holds";
+
+    // One keystroke in the name: the file keeps French.
+    gui->click("config.project.name");
+    gui->press("End");
+    gui->type("s");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"apps\"") != std::string::npos; }));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr("\"fr\""));
+
+    // A change the form has not yet seen is never overwritten: the next keystroke reads it first.
+    std::string renamed = dir.read("app/tarvelin.toml");
+    renamed.replace(renamed.find("\"apps\""), 6, "\"Outside\"");
+    dir.write("app/tarvelin.toml", renamed);
+    gui->type("x");
+    gui->settle();
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr("\"Outside\""));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("appsx")));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("config.project.name") == "Outside"; }));
+
+    // A broken file, then mended on disk: the form shows it again by itself.
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.parse-error.switch-toml"); }));
+    dir.write("app/tarvelin.toml", with_french);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    EXPECT_EQ(gui->text("config.project.name"), "app");
+    EXPECT_TRUE(gui->has("config.project.locale.fr.remove"));
+}
+
+TEST_F(ConfigWindow, AFileBrokenWhenOpenedShowsInTheFormOnceMendedOnDisk) {
+    write_project("app");
+    const std::string good = dir.read("app/tarvelin.toml");
+    dir.write("app/tarvelin.toml", "version = 1\n[project\n");
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.parse-error.switch-toml"); }));
+    dir.write("app/tarvelin.toml", good);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    EXPECT_EQ(gui->text("config.project.name"), "app");
+}
+
+TEST_F(ConfigWindow, TheFormSaysBeforeAnEditThatItsFileLosesItsComments) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", "# Kept by the release team\n" + dir.read("app/tarvelin.toml"));
+    open_window({dir / "app"});
+    open_project_config();
+    ASSERT_TRUE(gui->has("config.project.name"));
+    EXPECT_TRUE(gui->has("config.rewrite-warning"));
+    gui->screenshot("config-rewrite-warning");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("config-rewrite-warning-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+    gui->fill("config.project.name", "Shop");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
+    EXPECT_TRUE(gui->wait_until([&] { return !gui->has("config.rewrite-warning"); })) << "nothing is left to lose";
 }
 
 TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {

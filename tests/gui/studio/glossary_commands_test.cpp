@@ -57,6 +57,27 @@ TEST_F(GlossaryCommands, ExportFileNamesKeepOnlyAsciiLettersAndDigits) {
     EXPECT_EQ(glossary_name_or_default(opener, "no-such-id"), "Glossary");
 }
 
+TEST_F(GlossaryCommands, TheNoticesNameWhatTheFileCouldNotCarry) {
+    EXPECT_EQ(export_notice(dir / "brand.tbx", {}), "Exported to brand.tbx.");
+    EXPECT_EQ(export_notice(dir / "avoid.tbx", {.case_insensitive_terms = 2, .replacements = 1, .unwritable_chars = 1}),
+              "Exported to avoid.tbx. 2 terms match in any letter case; the file cannot say so, and they read back as "
+              "case-sensitive. The file cannot carry replacements: 1 term's replacement is left out. 1 control "
+              "character cannot be written in the file and is written as \uFFFD.");
+    EXPECT_EQ(export_notice(dir / "brand.csv", {.kind = GlossaryKind::Protected}),
+              "Exported to brand.csv. The file cannot say that the terms are protected: it reads back as "
+              "terminology.");
+    const ImportedGlossary imported{.glossary = {.name = "Terms", .kind = GlossaryKind::Protected},
+                                    .terms_written = 2,
+                                    .repeated_terms = {"Cart"},
+                                    .kind_unsaid = true};
+    EXPECT_EQ(import_notice(imported), "Imported 2 terms into Terms. The file names Cart more than once: its last row "
+                                       "is kept. The file cannot say whether its terms are protected or forbidden: "
+                                       "they were imported as protected.");
+    EXPECT_THAT(
+        import_notice({.glossary = {.name = "Brand"}, .terms_written = 1, .case_and_replacements_unsaid = true}),
+        testing::HasSubstr("every term was imported case-sensitive and without one"));
+}
+
 TEST_F(GlossaryCommands, ImportIntoANeverSyncedProjectAttachesTheGlossary) {
     const LoadedProject& shop = open(write_project("shop", "\"en\", \"de\""));
     const Path file = dir.write("brands.csv", "term,notes\nTarvelin,Our name\nCheckout,\n");

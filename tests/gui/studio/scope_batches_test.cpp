@@ -15,6 +15,7 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 /// Batches over a real store in the temporary folder.
 class Batches : public ProjectFixture, public OpenProjects {
@@ -62,6 +63,24 @@ TEST_F(Batches, SyncingKeysAddsTheMissingRemovesTheExtraAndSaysHowMany) {
     ASSERT_TRUE(wait_for_batches());
     EXPECT_EQ(seen_notes.back(), "Sync Missing Keys: Target locale keys are already in sync with the source locale.");
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), german);
+}
+
+TEST_F(Batches, AFailedBatchNamesTheProjectsItChangedAndThoseItDidNot) {
+    const ProjectKey first = open_uneven("first");
+    const ProjectKey broken = open_uneven("broken");
+    dir.write("broken/locales/en-US/main.ftl", "hello = { $oops\n");
+    const ProjectKey last = open_uneven("last");
+    batches.sync_missing_keys_for_scope({first, broken, last});
+    ASSERT_TRUE(wait_for_batches());
+
+    ASSERT_EQ(seen_notes.size(), 1u);
+    EXPECT_THAT(seen_notes[0], HasSubstr(R"(Sync Missing Keys: Failed to sync keys: in "broken": )"));
+    EXPECT_THAT(seen_notes[0], HasSubstr("has a syntax error"));
+    EXPECT_THAT(seen_notes[0], HasSubstr(R"(Changed before the failure: "first".)"));
+    EXPECT_THAT(seen_notes[0], HasSubstr(R"(Not changed: "last".)"));
+    EXPECT_THAT(seen_notes[0], Not(HasSubstr("no keys were synced")));
+    EXPECT_THAT(dir.read("first/locales/de/main.ftl"), HasSubstr("bye = Bye"));
+    EXPECT_EQ(dir.read("last/locales/de/main.ftl"), "hello = Hallo\nold = Alt\n");
 }
 
 TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits) {

@@ -24,7 +24,7 @@ protected:
 
     /// A runner that records its queries and answers one hit per project, in `app/locales/de/main.ftl` line 1.
     ToolbarSearchRunner recording() {
-        return [this](const std::string& query, const std::vector<SearchProject>& projects) {
+        return [this](const std::string& query, const std::vector<SearchProject>& projects, std::stop_token) {
             {
                 std::lock_guard lock(mutex);
                 queries.push_back(query);
@@ -80,6 +80,33 @@ TEST_F(Search, AResultForAnOlderQueryIsNotShown) {
     search.clear_toolbar_search();
     QTest::qWait(150);
     EXPECT_TRUE(search.rows().empty());
+}
+
+TEST_F(Search, AQueryTypedPastIsAskedToStopAndTheNewOneAnswers) {
+    must(state.workspace.open_project(write_project("app")));
+    std::atomic<bool> first_running = false;
+    std::atomic<bool> first_stopped = false;
+    const ToolbarSearchRunner answer = recording();
+    ToolbarSearch search(
+        state, navigator,
+        [&](const std::string& query, const std::vector<SearchProject>& projects, std::stop_token stop) {
+            if (query == "Hal") {
+                // A search that would run for minutes but for its stop.
+                first_running = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                first_stopped = stop.stop_requested();
+                return std::vector<FlatSearchRow>{};
+            }
+            return answer(query, projects, stop);
+        });
+    search.on_text_changed("Hal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first_running.load(); }));
+    search.on_text_changed("Hallo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.rows().empty(); }));
+    EXPECT_TRUE(first_stopped.load());
+    EXPECT_EQ(queries, std::vector<std::string>{"Hallo"});
 }
 
 TEST_F(Search, AHitOpensItsOwnProjectsFileEvenAfterAnEarlierTabClosed) {

@@ -1,6 +1,7 @@
 #include "core/storage/disk_sync.h"
 #include "core/storage/hostile_rows.h"
 #include "core/storage/store.h"
+#include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"
 #include "gui/studio/recorded_notes.h"
@@ -199,17 +200,56 @@ TEST_F(TreeActions, ADeletedStoreClosesAnOpenDialog) {
     EXPECT_FALSE(gui->has("dialog.new-file.name")) << "nothing above the missing screen acts on a closed project";
 }
 
-TEST_F(TreeActions, DeletingALanguageRemovesOnlyItsFolder) {
+TEST_F(TreeActions, DeletingALanguageRemovesItsLocalizationFilesAndNamesWhatItKeeps) {
     open_window({write_project("app")});
     gui->right_click(locale_row("app", "de"));
     gui->choose("Delete Language…");
     ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
-    gui->screenshot("delete-locale-dialog");
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/main.ftl"));
+    EXPECT_FALSE(gui->has("dialog.delete-locale.kept"));
+    EXPECT_FALSE(gui->has("dialog.delete-locale.config-rewrite")) << "the file is in the program's own layout";
     gui->click("dialog.delete-locale.confirm");
 
     EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
-    EXPECT_FALSE(path_exists(dir / "app/locales/de"));
+    EXPECT_FALSE(path_exists(dir / "app/locales/de")) << "a folder of sources alone goes with them";
     EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+}
+
+TEST_F(TreeActions, DeletingALanguageKeepsTheOtherFilesOfItsFolderAndSaysTheConfigurationLosesItsComments) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", "# Who owns what\n" + dir.read("app/tarvelin.toml"));
+    dir.write("app/locales/de/README.md", "Ask Greta.\n");
+    dir.write("app/locales/de/screenshots/menu.png", "png");
+    dir.write("app/locales/de/menu/extra.ftl", "menu = Menü\n");
+    open_window({dir / "app"});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.message"), HasSubstr("its 2 localization files"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/menu/extra.ftl"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.kept"), HasSubstr("locales/de/README.md"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.kept"), HasSubstr("locales/de/screenshots/menu.png"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.config-rewrite"), HasSubstr("without its comments"));
+    gui->screenshot("delete-locale-dialog");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("delete-locale-dialog-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+
+    // A file that arrives while the dialog is open is not deleted unnamed: the dialog asks again.
+    dir.write("app/locales/de/late.ftl", "late = Spät\n");
+    gui->click("dialog.delete-locale.confirm");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_TRUE(is_file(dir / "app/locales/de/late.ftl"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.message"), HasSubstr("changed since you confirmed"));
+    EXPECT_THAT(gui->text("dialog.delete-locale.files"), HasSubstr("locales/de/late.ftl"));
+    gui->click("dialog.delete-locale.confirm");
+
+    EXPECT_FALSE(gui->has("dialog.delete-locale.confirm"));
+    EXPECT_EQ(dir.read("app/locales/de/README.md"), "Ask Greta.\n");
+    EXPECT_EQ(dir.read("app/locales/de/screenshots/menu.png"), "png");
+    for (const char* gone : {"main.ftl", "late.ftl", "menu/extra.ftl", "menu"})
+        EXPECT_FALSE(path_exists(dir / "app/locales/de" / gone)) << gone;
     EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
 }
 
@@ -254,11 +294,22 @@ TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles)
     gui->press("Return");
     EXPECT_EQ(gui->focused(), "project-action-modal.language-search");
     gui->type("fr");
+    EXPECT_FALSE(gui->has("project-action-modal.config-rewrite")) << "the file is in the program's own layout";
     gui->click("project-action-modal.language.fr");
 
     ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "app/locales/fr/main.ftl"); }));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+}
+
+TEST_F(TreeActions, AddingALanguageSaysFirstThatTheConfigurationLosesItsUnknownKeys) {
+    write_project("app");
+    dir.write("app/tarvelin.toml", dir.read("app/tarvelin.toml") + "owner = \"web team\"\n");
+    open_window({dir / "app"});
+    gui->press("Ctrl+Alt+L");
+    gui->press("Return");
+    ASSERT_TRUE(gui->has("project-action-modal.config-rewrite"));
+    EXPECT_THAT(gui->text("project-action-modal.config-rewrite"), HasSubstr("keys Tarvelin does not know"));
 }
 
 TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwhile) {
@@ -295,6 +346,81 @@ TEST_F(TreeActions, ASyncChosenForOneProjectChangesOnlyItWhenAnotherClosesMeanwh
     EXPECT_EQ(dir.read("b/locales/de/main.ftl"), "hello = Hallo\n");
     for (const char* untouched : {"a/locales/de/main.ftl", "c/locales/de/main.ftl"})
         EXPECT_EQ(dir.read(untouched), before.at(untouched)) << untouched;
+}
+
+TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFilesChanged) {
+    must(TranslationStore::open_default());
+    const Path app = write_project("app");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nfr-only = Nur hier\n");
+    open_window({app});
+    ASSERT_TRUE(
+        gui->wait_until([&] { return window->state().workspace.projects().front().status_summary != nullptr; }));
+    gui->press("Ctrl+Shift+P");
+    gui->type("sync missing");
+    gui->press("Return");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.delete-warning"), HasSubstr("fr-only"));
+
+    // A colleague's key arrives while the dialog is open.
+    const std::string changed = "hello = Hallo\nfr-only = Nur hier\n# Ours\ncolleague = Neu\n";
+    dir.write("app/locales/de/main.ftl", changed);
+    gui->click("project-action-modal.sync-keys.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.changed"); }));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), changed) << "nothing it did not name is deleted";
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.delete-warning"), HasSubstr("colleague"));
+    EXPECT_THAT(gui->text("project-action-modal.sync-keys.text"), HasSubstr("2 extraneous keys"));
+    EXPECT_THAT(notes, Not(Contains(HasSubstr("Sync Missing Keys"))));
+    gui->screenshot("sync-keys-asked-again");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("sync-keys-asked-again-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+
+    gui->click("project-action-modal.sync-keys.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 2 extraneous keys across 1 locale."));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+}
+
+TEST_F(TreeActions, AWorkspaceSyncThatFailsInOneMemberSaysWhichAndThatTheOthersAreUnchanged) {
+    must(TranslationStore::open_default());
+    for (const char* name : {"suite/first", "suite/broken", "suite/last"}) {
+        write_project(name);
+        dir.write(fmt::format("{}/locales/en-US/main.ftl", name), "hello = Hello\nbye = Bye\n");
+    }
+    const Path suite = write_workspace("suite", R"("first", "broken", "last")");
+    open_window({suite});
+    ASSERT_TRUE(gui->wait_until([&] {
+        return window->state().workspace.projects().size() == 3 &&
+               std::ranges::all_of(window->state().workspace.projects(),
+                                   [](const LoadedProject& project) { return project.status_summary != nullptr; });
+    }));
+    // Broken after its status was taken, so that the dialog offers it and the batch finds it broken.
+    dir.write("suite/broken/locales/en-US/main.ftl", "hello = { $oops\nbye = Bye\n");
+    // The palette offers the command only while a project may take it, which the compile after the change defers
+    // for a moment: it is asked for again until it shows.
+    for (int attempt = 0; attempt < 40 && !gui->has("project-action-modal.workspace.0"); ++attempt) {
+        gui->press("Ctrl+Shift+P");
+        gui->type("sync missing");
+        gui->press("Return");
+        (void)gui->wait_until([&] { return gui->has("project-action-modal.workspace.0"); },
+                              std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(gui->has("project-action-modal.workspace.0"));
+    ASSERT_THAT(gui->text("project-action-modal.workspace.0"), HasSubstr("suite"));
+    gui->click("project-action-modal.workspace.0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
+    gui->click("project-action-modal.sync-keys.confirm");
+
+    ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_THAT(notes[0], HasSubstr(R"(Sync Missing Keys: Failed to sync keys: in "broken": )"));
+    EXPECT_THAT(notes[0], HasSubstr("has a syntax error"));
+    // The confirmed plan is checked over every member before any is written: the failure comes first.
+    EXPECT_THAT(notes[0], HasSubstr(R"(Not changed: "first", "last".)"));
+    EXPECT_THAT(notes[0], Not(HasSubstr("no keys were synced")));
+    for (const char* member : {"first", "last"})
+        EXPECT_EQ(dir.read(fmt::format("suite/{}/locales/de/main.ftl", member)), "hello = Hallo\n") << member;
 }
 
 TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {

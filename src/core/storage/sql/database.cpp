@@ -217,6 +217,22 @@ Database::Database(sqlite3* connection) : connection_(connection) {
     serial_ = ++opened;
 }
 
+void Database::stop_when(std::optional<std::stop_token> stop) {
+    *stop_ = std::move(stop);
+    if (!*stop_) {
+        sqlite3_progress_handler(connection_.get(), 0, nullptr, nullptr);
+        return;
+    }
+    // Every thousand steps of the machine, a few microseconds: a query typed past ends at once.
+    sqlite3_progress_handler(
+        connection_.get(), 1000,
+        [](void* context) {
+            const auto* stop = static_cast<const std::optional<std::stop_token>*>(context);
+            return *stop && (*stop)->stop_requested() ? 1 : 0;
+        },
+        stop_.get());
+}
+
 void Database::watch_writes(std::string_view table) {
     if (!watched_) {
         watched_ = std::make_unique<Watched>();

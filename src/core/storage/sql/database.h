@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -104,6 +105,10 @@ public:
     /// None for a table not watched.
     Result<Stamp> stamp(std::string_view table);
 
+    /// From now on, until it is called again, every statement of the connection fails as interrupted soon after
+    /// `stop` is requested, however long it would have run; none for a connection that runs to the end.
+    void stop_when(std::optional<std::stop_token> stop);
+
     /// How many rows the queries of this connection have given, to tell what a step reads.
     std::uint64_t rows_read() const { return rows_read_; }
 
@@ -130,6 +135,8 @@ private:
     TarvelinError last_error() const;
 
     std::unique_ptr<sqlite3, Closer> connection_;
+    /// Where the connection's progress handler looks; kept at one address for its life.
+    std::unique_ptr<std::optional<std::stop_token>> stop_ = std::make_unique<std::optional<std::stop_token>>();
     /// Tells this connection from every other of the process, also from one opened later at the same address.
     std::uint64_t serial_ = 0;
     std::uint64_t rows_read_ = 0;

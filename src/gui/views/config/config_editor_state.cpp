@@ -1,5 +1,7 @@
 #include "gui/views/config/config_editor_state.h"
 
+#include "base/files.h"
+
 #include "base/text.h"
 #include "base/unicode.h"
 #include "gui/i18n/i18n.h"
@@ -109,7 +111,12 @@ std::optional<std::string> validate_draft_warning(const TarvelinConfigDraft& dra
 
 void ConfigEditorState::load(const Path& path) {
     config_path_ = path;
-    Result<TarvelinConfigDraft> loaded = TarvelinConfigDraft::load(path);
+    // The draft and the mark from one read, so that the mark is of exactly what the form shows.
+    const Result<std::string> text = read_text_file(path);
+    read_mark_ = ReadMark::of(text ? std::optional<std::string_view>(*text) : std::nullopt);
+    rewrite_loss_ = text ? config_rewrite_loss(*text) : ConfigRewriteLoss{};
+    Result<TarvelinConfigDraft> loaded =
+        text ? TarvelinConfigDraft::from_toml_str(*text, path) : Result<TarvelinConfigDraft>(fail(text.error()));
     if (!loaded) {
         draft_.reset();
         warning_.reset();

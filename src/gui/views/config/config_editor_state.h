@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/read_mark.h"
+#include "core/config/rewrite_loss.h"
+
 #include "core/config/draft.h"
 #include "core/model/locales.h"
 
@@ -78,6 +81,15 @@ public:
     const std::optional<TarvelinConfigDraft>& draft() const { return draft_; }
     const std::optional<std::string>& load_error() const { return load_error_; }
     const std::optional<std::string>& warning() const { return warning_; }
+    /// What the form last read of its file, or wrote to it: an edit is written only while the file still holds it.
+    const ReadMark& read_mark() const { return read_mark_; }
+    /// The form's own write reached the file.
+    void wrote(std::string_view text) {
+        read_mark_ = ReadMark::of(text);
+        rewrite_loss_ = config_rewrite_loss(text);
+    }
+    /// What a first edit in the form drops of the file as it was read.
+    const ConfigRewriteLoss& rewrite_loss() const { return rewrite_loss_; }
 
     /// The source format or language is missing.
     bool needs_setup() const;
@@ -99,6 +111,8 @@ private:
     std::optional<std::string> warning_;
     std::vector<LocaleOption> source_locale_options_ = all_locale_options();
     bool read_only_ = false;
+    ReadMark read_mark_;
+    ConfigRewriteLoss rewrite_loss_;
 };
 
 } // namespace tarvelin

@@ -204,6 +204,8 @@ Element ConfigEditorView::build() {
         blocks.add(banner(Tone::Primary, {}, t("config-editor-setup-banner")));
     if (const auto& warning = state_.warning())
         blocks.add(banner(Tone::Warning, {}, *warning));
+    if (state_.rewrite_loss().any())
+        blocks.add(banner(Tone::Warning, {}, t("config-editor-rewrite-banner")).id("config.rewrite-warning"));
     blocks.add({project_section(draft), targets_section(draft)});
     return scrolling(column({blocks}).pad(rem(1.25))).grow().fill(Role::Background).id("", "config-gui-editor-scroll");
 }

@@ -23,6 +23,8 @@ public:
     void set_read_only(bool read_only);
 
     const ConfigEditorState& state() const { return state_; }
+    /// The form's own edit reached the file as `text`.
+    void wrote(std::string_view text) { state_.wrote(text); }
 
 signals:
     void changed(Path path, TarvelinConfigDraft draft);

@@ -330,7 +330,18 @@ Element ProjectActionModal::add_language_step() {
     const std::size_t count = state_.locales().size();
     Element list = count > 0 ? Element(language_list_).height(list_height(count))
                              : empty_message(t("tree-add-locale-search-empty"));
-    return column({filter_bar(language_input_), list}).id("", "project-action-add-language-body");
+    return column({filter_bar(language_input_), config_rewrite_note(), list})
+        .id("", "project-action-add-language-body");
+}
+
+Element ProjectActionModal::config_rewrite_note() {
+    const ProjectOption* option = state_.selected_option();
+    return paragraph(t("modal-config-rewrite-warning"))
+        .xs()
+        .color(Role::Warning)
+        .pad(rem(0.5), rem(0.75))
+        .id("project-action-modal.config-rewrite")
+        .when(option && option->config_loses);
 }
 
 Element ProjectActionModal::language_row(int row) {
@@ -361,7 +372,7 @@ Element ProjectActionModal::add_target_step() {
     const std::size_t count = state_.targets().size();
     Element list =
         count > 0 ? Element(target_list_).height(list_height(count)) : empty_message(t("tree-add-target-search-empty"));
-    return column({filter_bar(target_input_), list}).id("", "project-action-add-target-body");
+    return column({filter_bar(target_input_), config_rewrite_note(), list}).id("", "project-action-add-target-body");
 }
 
 Element ProjectActionModal::target_row(int row) {
@@ -439,7 +450,13 @@ Element ProjectActionModal::sync_step() {
             .tint(Role::Danger, 0.4, 0.08)
             .id("project-action-modal.sync-keys.delete-warning", "project-action-sync-keys-delete-warning")
             .when(extra > 0);
-    return column({paragraph(sync_confirm_text(*option)).id("project-action-modal.sync-keys.text"), warning,
+    Element changed = paragraph(t("modal-sync-keys-changed-on-disk"))
+                          .xs()
+                          .semibold()
+                          .color(Role::Warning)
+                          .id("project-action-modal.sync-keys.changed")
+                          .when(option->changed_on_disk);
+    return column({changed, paragraph(sync_confirm_text(*option)).id("project-action-modal.sync-keys.text"), warning,
                    paragraph(t("modal-sync-keys-confirm-note")).xs().muted(),
                    confirmation_buttons("sync-keys",
                                         button(Icon::RefreshCw, t("modal-sync-keys-confirm-btn"),

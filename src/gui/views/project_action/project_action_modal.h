@@ -46,6 +46,8 @@ private:
     kit::Element add_language_step();
     kit::Element language_row(int row);
     kit::Element add_target_step();
+    /// Says that the step rewrites `tarvelin.toml` without what it holds beyond the program's own layout.
+    kit::Element config_rewrite_note();
     kit::Element target_row(int row);
     kit::Element enforce_step();
     kit::Element sync_step();

@@ -1,6 +1,7 @@
 #include "gui/views/project_action/project_action_options.h"
 
 #include "base/text.h"
+#include "core/config/rewrite_loss.h"
 #include "core/model/language_id.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ std::set<std::string> locales_of(const LoadedProject& project) {
     if (!project.config.project.source_locale.empty())
         locales.insert(comparable_locale(project.config.project.source_locale));
     return locales;
+}
+
+void add_extra_keys(ProjectOption& option, const ProjectKey& key, const ProjectStatusSummary& summary) {
+    std::set<LocaleKey>& keys = option.extra_keys[key];
+    for (const ExtraKeyEntry& entry : summary.extra_keys)
+        keys.insert({entry.locale, entry.key});
 }
 
 void add_sample_keys(std::vector<std::string>& sample, const ProjectStatusSummary& summary) {
@@ -54,8 +61,10 @@ ProjectOption project_option(const LoadedProject& project, bool in_workspace, bo
         .in_workspace = in_workspace};
     for (const TargetConfig& target : project.config.targets)
         option.existing_formats.insert(target.format);
+    option.config_loses = config_rewrite_loses(project.config_path).value_or(ConfigRewriteLoss{}).any();
     if (const ProjectStatusSummary* summary = project.status_summary.get()) {
         add_sample_keys(option.sample_extra_keys, *summary);
+        add_extra_keys(option, project.key, *summary);
         option.protected_stats = summary->enforceable_protected_stats();
         option.sync_stats = summary->sync_keys_stats();
     }
@@ -75,6 +84,8 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         option.configured = true;
         if (held(key))
             continue;
+        option.config_loses =
+            option.config_loses || config_rewrite_loses(member->config_path).value_or(ConfigRewriteLoss{}).any();
         any_free = true;
         // A language is the workspace's once every free member has it, compiled or not: one that a member lacks
         // can still be added from the workspace's row.
@@ -89,6 +100,7 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         option.members.push_back(key);
         summaries.push_back(member->status_summary.get());
         add_sample_keys(option.sample_extra_keys, *member->status_summary);
+        add_extra_keys(option, key, *member->status_summary);
     }
     option.ai_busy = option.configured && !any_free;
     option.protected_stats = enforceable_protected_stats_for_summaries(summaries);
@@ -112,13 +124,17 @@ std::vector<ProjectOption> project_action_options(ProjectActionKind kind, const 
             if (fresh.empty())
                 continue;
             options.push_back(workspace_option(workspace, index, model, held));
-            for (const LoadedProject* member : fresh)
+            for (const LoadedProject* member : fresh) {
                 options.push_back(project_option(*member, true, held(member->key)));
+                options.back().name = model.project_label(*member);
+            }
         }
     }
     for (const LoadedProject& project : model.projects()) {
-        if (listed.insert(project.key).second)
+        if (listed.insert(project.key).second) {
             options.push_back(project_option(project, false, held(project.key)));
+            options.back().name = model.project_label(project);
+        }
     }
     return options;
 }

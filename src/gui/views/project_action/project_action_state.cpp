@@ -228,7 +228,7 @@ std::optional<ProjectActionModalEvent> ProjectActionState::confirm() const {
     if (kind_ == ProjectActionKind::EnforceProtected)
         return EnforceProtected{option->target, members_of(*option)};
     if (kind_ == ProjectActionKind::SyncMissingKeys)
-        return SyncMissingKeys{option->target, members_of(*option)};
+        return SyncMissingKeys{option->target, members_of(*option), option->extra_keys};
     return std::nullopt;
 }
 

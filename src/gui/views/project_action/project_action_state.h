@@ -5,6 +5,7 @@
 #include "gui/views/project_action/project_action_lists.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,9 @@ enum class ProjectActionKind : std::uint8_t {
     EnforceProtected,
     SyncMissingKeys
 };
+
+/// The extraneous keys a sync's confirmation named, by project.
+using ConfirmedRemovals = std::map<ProjectKey, std::set<LocaleKey>>;
 
 /// What an option stands for. Keys, not positions: a project may close while the modal is open.
 using ProjectActionTarget = std::variant<ProjectKey, WorkspaceKey>;
@@ -37,6 +41,13 @@ struct ProjectOption {
     std::set<std::string> existing_locales{};
     /// Up to five distinct extraneous keys.
     std::vector<std::string> sample_extra_keys{};
+    /// Every extraneous key that the confirmation of a sync stands for, by project: all that it may remove.
+    ConfirmedRemovals extra_keys{};
+    /// The files changed since the user last confirmed this sync, which shows what it would do now.
+    bool changed_on_disk = false;
+    /// Adding a language or a target rewrites a `tarvelin.toml` of it, or of a member, that holds comments or keys
+    /// the rewrite drops.
+    bool config_loses = false;
     /// For a workspace: the members that its counts cover, which are all its batches may touch.
     std::vector<ProjectKey> members{};
     /// For a workspace: its place among the window's workspaces, which only names its row for screen readers.
@@ -87,6 +98,8 @@ struct EnforceProtected {
 struct SyncMissingKeys {
     ProjectActionTarget target;
     std::vector<ProjectKey> members;
+    /// The keys the user agreed to lose, by project.
+    ConfirmedRemovals confirmed{};
     bool operator==(const SyncMissingKeys&) const = default;
 };
 } // namespace project_action

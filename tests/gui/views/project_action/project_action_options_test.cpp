@@ -103,7 +103,10 @@ TEST_F(ProjectActionOptions, AWorkspaceCountsOnlyTheMembersItsBatchesMayTouch) {
     ProjectActionState state;
     state.open(ProjectActionKind::SyncMissingKeys, options, std::nullopt, preferred_workspace(model));
     ASSERT_TRUE(state.choose_row(0));
-    EXPECT_EQ(state.confirm(), ProjectActionModalEvent(project_action::SyncMissingKeys{suite.target, suite.members}));
+    // The confirmation stands for exactly the keys it named, member by member: the batch may remove no other.
+    const ConfirmedRemovals named = {{key("apps/a"), {{"de", "x"}}}, {key("apps/b"), {{"de", "x"}, {"de", "y"}}}};
+    EXPECT_EQ(state.confirm(),
+              ProjectActionModalEvent(project_action::SyncMissingKeys{suite.target, suite.members, named}));
 
     std::vector<std::string> plain;
     for (const ProjectOption& option : project_action_options(ProjectActionKind::AddTarget, model, held))
