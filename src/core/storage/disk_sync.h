@@ -33,9 +33,10 @@ enum class ChangeCheck {
 
 /// Registers the project and mirrors its source files, those the compile reads within `boundary`, into the store; it
 /// never writes a file. Each locale is stored
-/// whole or not at all, the source locale first. The first failure ends the sync once the locales before it are
-/// stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it stay, the one under
-/// way is left as it was.
+/// whole or not at all, the source locale first; states refreshed whole for many keys follow in a transaction of each
+/// target's own, and a sync stopped or killed before leaves them to the next. The first failure ends the sync once the
+/// locales before it are stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it
+/// stay, the one under way is left as it was.
 ///
 /// `written`, when not empty, are files the caller wrote itself and all that changed on disk since the project's last
 /// sync: only the locales that hold them are looked at, and every other is taken as the store holds it. Within such a

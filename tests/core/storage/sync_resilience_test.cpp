@@ -5,9 +5,11 @@
 #include "project_fixture.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <sstream>
@@ -268,6 +270,33 @@ TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNe
         EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
 }
 
+TEST_F(FollowedSync, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+        const pid_t child = sync_in_child(config);
+        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
+    }
+    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
+    // The target whose states wait is stored whole, as is every other locale stored.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 600)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
+                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
+              0);
+
+    // Its files are as stored, so only the mark tells the next sync to refresh it.
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+    EXPECT_EQ(summary(store, root), summary(fresh, root));
+    EXPECT_EQ(memory(store), memory(fresh));
+}
+
 TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
     ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
     const std::int64_t project_id = project().id;
@@ -290,6 +319,35 @@ TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsA
     for (const std::string& hit : hits(store, root, "said"))
         EXPECT_EQ(hit.find("rewritten"), std::string::npos) << hit;
     EXPECT_GT(rewritten, 0);
+}
+
+TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesideTransactionsBackToBack) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    std::atomic<bool> done = false;
+    std::jthread writing([&] {
+        WriteLockShare share({.held = std::chrono::milliseconds(200)});
+        // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
+        for (int round = 0; !done; ++round) {
+            must(share.transaction(store.database(), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 + 40 * (round % 3)));
+                return Result<>();
+            }));
+        }
+    });
+    // Another program, with the handler's own sleeps, which grow to 100 ms between looks; it looks for 1 s.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 1000);
+    int failures = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 * attempt % 300));
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ++failures;
+    }
+    sqlite3_close(other);
+    done = true;
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(SyncFollowUps, TakeRowsWrittenOneAfterAnotherInStepsOfTheFullSize) {
