@@ -52,10 +52,14 @@ constexpr std::size_t kDocsAhead = 6;
 
 /// A locale that gains more new rows than this, or memory pairs, leaves their search index, documents and pairs to
 /// bounded transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were most of its transaction. Fewer,
-/// as an edit's, are written in it, which costs less than a transaction more. So does a locale whose rows change the
-/// states of more keys than this: each target's states are refreshed whole in a transaction of its own, which was a
-/// third of a target's transaction at 40,000 keys, and all the targets' states in the source's after a source edit.
+/// as an edit's, are written in it, which costs less than a transaction more.
 constexpr std::size_t kIndexedInLocaleTransaction = 256;
+
+/// A locale whose rows change the states of more keys than this has each target's states refreshed whole in a
+/// transaction of its own: at 40,000 keys that was a third of a target's transaction, and after an edit of the whole
+/// source all the targets' states were in the source's. Fewer are refreshed in it, as a transaction more would cost a
+/// many-locale project of small ones more than it saves.
+constexpr std::size_t kStatesRefreshedInLocaleTransaction = 4096;
 
 constexpr auto kFollowUpHold = std::chrono::milliseconds(250);
 
@@ -800,7 +804,7 @@ public:
         // Source messages that only moved within their files leave every state as an unchanged source does.
         if (!is_source || rows_changed_) {
             // A refresh of many keys is whole, of each target: it follows in transactions of its own.
-            const bool defers = defers_refresh_ && changed_keys_.size() > kIndexedInLocaleTransaction;
+            const bool defers = defers_refresh_ && changed_keys_.size() > kStatesRefreshedInLocaleTransaction;
             // The targets that this transaction does not refresh are behind the source until their own is committed.
             if (is_source) {
                 TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database_, project_));

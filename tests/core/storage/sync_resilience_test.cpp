@@ -177,6 +177,40 @@ TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
     EXPECT_EQ(summary(store, root, false), expected(config));
 }
 
+TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
+    // Enough keys for each target's states to follow its rows in a transaction of their own.
+    for (const std::string locale : {"en", "fr", "de"}) {
+        std::string text;
+        for (int k = 0; k < 5000; ++k)
+            text += fmt::format("k{} = {} {}\n", k, locale, k % 13);
+        write(locale + "/a.ftl", text);
+    }
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+        const pid_t child = sync_in_child(config);
+        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
+    }
+    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
+    // The target whose states wait is stored whole, as is every other locale stored.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 5000)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
+                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
+              0);
+
+    // Its file is as stored, so only the mark tells the next sync to refresh it.
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+    EXPECT_EQ(summary(store, root), summary(fresh, root));
+}
+
 /// The memory's pairs, with their uses.
 std::string memory(TranslationStore& store) {
     std::string text;
@@ -268,33 +302,6 @@ TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNe
     EXPECT_EQ(memory(store), whole_memory);
     for (const std::string_view text : {"word3", "fr word", "k12", "said"})
         EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
-}
-
-TEST_F(FollowedSync, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
-    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
-    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
-    bool caught = false;
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
-        const pid_t child = sync_in_child(config);
-        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
-            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
-    }
-    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
-    // The target whose states wait is stored whole, as is every other locale stored.
-    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 600)"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
-                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
-              0);
-
-    // Its files are as stored, so only the mark tells the next sync to refresh it.
-    sync(config);
-    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
-    EXPECT_EQ(summary(store, root), summary(fresh, root));
-    EXPECT_EQ(memory(store), memory(fresh));
 }
 
 TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
