@@ -144,6 +144,8 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
     // The mean counts the edits that a splice cannot take: the edit after the name of a plural, one key in twenty,
     // leaves an error, so that edit and the next parse and store the whole file. The median is what most edits cost.
     if (!syncs_ms.empty()) {
+        // The first sync after the first, as after opening a project: what it finds warm, the first sync left.
+        state.counters["first_ms"] = syncs_ms.front();
         std::ranges::nth_element(syncs_ms, syncs_ms.begin() + static_cast<std::ptrdiff_t>(syncs_ms.size() / 2));
         state.counters["median_ms"] = syncs_ms[syncs_ms.size() / 2];
     }
