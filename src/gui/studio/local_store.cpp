@@ -1,6 +1,7 @@
 #include "gui/studio/local_store.h"
 
 #include "core/storage/disk_sync.h"
+#include "core/storage/entry_rows.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/projects.h"
 
@@ -51,7 +52,9 @@ Result<> keep_shown_locale_doc(KeptStore& kept, const ProjectBoundary& boundary,
     TRY_ASSIGN(const std::optional<ProjectRecord> project, get_project_by_root(*kept, boundary.given_root()));
     if (!project)
         return {};
-    return keep_locale_doc_longest(kept->database(), project->id, canonical_locale(locale));
+    const std::string tag = canonical_locale(locale);
+    TRY(keep_locale_doc_longest(kept->database(), project->id, tag));
+    return keep_locale_row_prints(kept->database(), project->id, tag);
 }
 
 } // namespace tarvelin

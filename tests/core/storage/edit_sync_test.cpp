@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "core/storage/disk_sync.h"
+#include "core/storage/entry_rows.h"
 #include "core/storage/entry_upsert.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/search.h"
@@ -514,6 +515,39 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
         else
             EXPECT_LT(read, 40U) << "round " << round;
     }
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(entries(store), entries(fresh));
+    EXPECT_EQ(states(store), states(fresh));
+}
+
+TEST_F(EditSync, PrintsKeptFromTheRowsSpareTheFirstEditReadingThemAndWriteOnlyItsRow) {
+    std::string source;
+    std::string target;
+    for (int key = 0; key < 400; ++key) {
+        source += fmt::format("k{} = Text {}\n", key, key);
+        target += fmt::format("k{} = Texte {}\n", key, key);
+    }
+    write("en/main.ftl", source);
+    write("fr/main.ftl", target);
+    const TarvelinConfig config = load();
+    sync(config);
+    // A row whose preview differs from its body and one with a comment, which their prints must tell as the rows do.
+    target = replace_all(target, "k5 = Texte 5\n", "# note\nk5 = Texte { $n }\n");
+    write("fr/main.ftl", target);
+    sync(config);
+    // A connection that has kept no prints, as after a first sync.
+    store = must(TranslationStore::open_at(store.db_path()));
+    must(keep_locale_row_prints(store.database(), project().id, "fr"));
+    const std::int64_t before = must(store.database().query_one("SELECT max(updated_at) FROM entries", {},
+                                                                [](sql::Row& row) { return row.integer(); }));
+    const std::uint64_t read_before = store.database().rows_read();
+    target = replace_all(target, "k10 = Texte", "k10 = Autre");
+    write("fr/main.ftl", target);
+    sync(config);
+    EXPECT_LT(store.database().rows_read() - read_before, 40U);
+    EXPECT_THAT(rows(store, "locale || ':' || entry_key", fmt::format("entries WHERE updated_at > {}", before)),
+                ElementsAre("fr:k10"));
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
     EXPECT_EQ(entries(store), entries(fresh));
