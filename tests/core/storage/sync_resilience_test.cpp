@@ -208,7 +208,8 @@ TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTh
     // Its file is as stored, so only the mark tells the next sync to refresh it.
     sync(config);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
-    EXPECT_EQ(summary(store, root), summary(fresh, root));
+    // Compared whole, without the line-by-line difference of 25,000 lines that a failure would print.
+    EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
 }
 
 /// The memory's pairs, with their uses.
