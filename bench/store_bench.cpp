@@ -1,6 +1,5 @@
 #include "base/files.h"
 #include "core/storage/disk_sync.h"
-#include "core/storage/entry_rows.h"
 #include "core/storage/locale_document.h"
 #include "core/storage/projects.h"
 #include "core/storage/search.h"
@@ -117,7 +116,8 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
     const auto keep_shown = [&] {
         const auto project = get_project_by_root(*store, fixture.root);
         if (project && *project)
-            (void)keep_locale_row_prints(store->database(), (*project)->id, LargeProject::locale_tag(1));
+            (void)keep_locale_for_edit(store->database(), **project, ProjectBoundary::of_project(fixture.root, {}),
+                                       LargeProject::locale_tag(1));
     };
     keep_shown();
     const auto size = [&] { return std::filesystem::file_size(fixture.root / "store" / "tarvelin.db"); };

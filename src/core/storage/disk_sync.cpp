@@ -1556,6 +1556,38 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     return SyncPipeline(store, project, boundary, source_dir, check, stop).run(config, std::move(by_locale));
 }
 
+Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& project, const ProjectBoundary& boundary,
+                              std::string_view locale) {
+    TRY(keep_locale_row_prints(database, project.id, locale));
+    TRY_ASSIGN(const std::vector<StoredSourceFile> files,
+               load_source_file_stamps(database, project.id, std::string(locale)));
+    // Two files would take the room that the parses of the files being edited keep; a name of the flat file's form
+    // within the folder is spelt apart from the path the discovery gives.
+    if (files.size() != 1 || !files.front().disk_hash || files.front().rel_path.starts_with("./"))
+        return {};
+    const StoredSourceFile& stored = files.front();
+    const Path source_dir = boundary.given_root() / project.source_dir;
+    const Path path = stored.is_flat_file ? source_dir / stored.rel_path : source_dir / locale / stored.rel_path;
+    std::uint64_t hash = 0;
+    Result<std::string> text = boundary.read_text(path, [&](std::string_view bytes) { hash = content_hash(bytes); });
+    // Changed since, or gone: the edit's sync reads it anyway.
+    if (!text || std::bit_cast<std::uint64_t>(*stored.disk_hash) != hash)
+        return {};
+    const std::string shown = display_path(path);
+    ParsedDiskBundle bundle = parse_disk_file(project.source_format, locale, shown, *text);
+    if (!kept_prints_hold(database, project.id, locale, stored.id, bundle))
+        return {};
+    // The rows hold this parse at this stamp; the document is not told apart here, so the edit applies the file to it
+    // whole.
+    keep_parse({project.source_format,
+                std::string(locale),
+                shown,
+                std::move(*text),
+                std::move(bundle),
+                {.rows = entry_rows_stamp(database), .heads = {}}});
+    return {};
+}
+
 TarvelinError sync_stopped_error() {
     return TarvelinError::storage("sync stopped");
 }

@@ -422,6 +422,32 @@ Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id
     return {};
 }
 
+bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
+                      const ParsedDiskBundle& bundle) {
+    const std::string file = database.file_name();
+    const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    if (file.empty() || !stamp)
+        return false;
+    const std::lock_guard lock(kept_prints_mutex());
+    const auto found = std::ranges::find_if(kept_prints(), [&](const KeptPrints& kept) {
+        return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
+    });
+    if (found == kept_prints().end())
+        return false;
+    const LocaleRowPrints& prints = found->prints;
+    if (prints.rows[0].size() + prints.rows[1].size() != bundle.entries.size())
+        return false;
+    // A key defined twice has fewer rows than records, which the count above finds.
+    return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
+        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const auto row = of_kind.find(record.key);
+        if (row == of_kind.end() || row->second.file_id != file_id)
+            return false;
+        const RowPrint print = print_of(record);
+        return print.content == row->second.content && print.place == row->second.place;
+    });
+}
+
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {
     if (!database.watches(kRowsTable))
         return std::nullopt;

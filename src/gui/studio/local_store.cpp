@@ -1,7 +1,6 @@
 #include "gui/studio/local_store.h"
 
 #include "core/storage/disk_sync.h"
-#include "core/storage/entry_rows.h"
 #include "core/storage/locale_doc_digest.h"
 #include "core/storage/projects.h"
 
@@ -54,7 +53,7 @@ Result<> keep_shown_locale_doc(KeptStore& kept, const ProjectBoundary& boundary,
         return {};
     const std::string tag = canonical_locale(locale);
     TRY(keep_locale_doc_longest(kept->database(), project->id, tag));
-    return keep_locale_row_prints(kept->database(), project->id, tag);
+    return keep_locale_for_edit(kept->database(), *project, boundary, tag);
 }
 
 } // namespace tarvelin
