@@ -1568,12 +1568,15 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
     const StoredSourceFile& stored = files.front();
     const Path source_dir = boundary.given_root() / project.source_dir;
     const Path path = stored.is_flat_file ? source_dir / stored.rel_path : source_dir / locale / stored.rel_path;
+    const std::string shown = display_path(path);
+    // One that the sync of an edit kept tells the document apart too.
+    if (parse_kept(project.source_format, locale, shown))
+        return {};
     std::uint64_t hash = 0;
     Result<std::string> text = boundary.read_text(path, [&](std::string_view bytes) { hash = content_hash(bytes); });
     // Changed since, or gone: the edit's sync reads it anyway.
     if (!text || std::bit_cast<std::uint64_t>(*stored.disk_hash) != hash)
         return {};
-    const std::string shown = display_path(path);
     ParsedDiskBundle bundle = parse_disk_file(project.source_format, locale, shown, *text);
     if (!kept_prints_hold(database, project.id, locale, stored.id, bundle))
         return {};
