@@ -6,7 +6,7 @@ Measures, from the process's own /proc entries and its store, in one run:
                memory of the process until then and its memory once the window has been idle for a while;
   one_edit     from a keystroke in the window's source editor until the store holds the edited entry: the save
                and the sync of the store, beside which the compile starts 250 ms after the keystroke, the median
-               of a few edits.
+               of a few edits; first_edit the first of them after opening, later_edit the median of the others.
 With targets, also the time from the keystroke until every output of the edited locale is written again
 (one_edit_to_outputs), and for the first sync the CPU time of the process, the sizes of the store and of its
 write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, and how long
@@ -326,9 +326,14 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                   other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
                   other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
         run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits),
+        # The first edit after opening, against the median of the later ones, which find what it left.
+        run_entry(f"first_edit/{label}", times[0]),
+        run_entry(f"later_edit/{label}", statistics.median(times[1:])),
     ]
     if output_delays:
         runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
+        runs.append(run_entry(f"first_edit_to_outputs/{label}", output_delays[0]))
+        runs.append(run_entry(f"later_edit_to_outputs/{label}", statistics.median(output_delays[1:])))
     return runs
 
 

@@ -4,6 +4,8 @@
 //   <folder>/project/             the large project itself, which program_bench.py opens in the real program
 //   <folder>/targets-<keys>[-files]/  the same with ten targets, of 10,000 and 40,000 keys, in one file a locale or
 //                                 in files of 100 messages, which program_bench.py opens too
+//   <folder>/targets-100000/      the same of 100,000 keys in one file a locale, beside whose first sync another
+//                                 program writes the store
 #include "core/model/formats.h"
 #include "support/large_catalog.h"
 #include "support/large_project.h"
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
             if (outcome)
                 outcome = project.write(folder / fmt::format("targets-{}{}", keys, per_file ? "-files" : ""));
         }
+    }
+    if (outcome) {
+        outcome = LargeProject{.keys = 100'000, .targets = tarvelin::kTenTargets}.write(folder / "targets-100000");
     }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());

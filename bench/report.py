@@ -345,6 +345,28 @@ for _prefix, _sizes in (("targets/", (10_000, 40_000)), ("targets/files/", (10_0
                  time_against_run(f"{_prefix}one_edit/keys:10000", 1, "no slower")),
             ]
 
+# The first edit after opening, against the later ones.
+for _prefix in ("", "targets/", "targets/files/"):
+    for _keys in (10_000, 40_000):
+        if not _prefix and _keys != 10_000:
+            continue
+        EXTRA_ROWS.append(("program", f"{_prefix}first_edit/keys:{_keys}", "against a later edit",
+                           time_against_run(f"{_prefix}later_edit/keys:{_keys}", 1.5, "the first after opening")))
+        if _prefix:
+            EXTRA_ROWS.append(("program", f"{_prefix}first_edit_to_outputs/keys:{_keys}", "against a later edit",
+                               time_against_run(f"{_prefix}later_edit_to_outputs/keys:{_keys}", 1.5,
+                                                "the first after opening")))
+
+# Beside a first sync of 100,000 keys, another program that waits for the lock as SQLite's own busy handler does, which
+# looks for it only every 100 ms once it has waited a moment.
+_sync = "targets/sqlite_handler/first_sync/keys:100000"
+EXTRA_ROWS += [
+    ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
+    ("program", _sync, "longest wait of another program with SQLite's own busy handler",
+     counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
+    ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
+]
+
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
 SCALING = [
     ("parser", "parse_project/mf2/10000", "parse_project/mf2/1000", 10, "keys"),

@@ -1,6 +1,7 @@
 #include "base/files.h"
 #include "core/storage/disk_sync.h"
 #include "core/storage/locale_document.h"
+#include "core/storage/projects.h"
 #include "core/storage/search.h"
 #include "core/storage/source_parse.h"
 #include "support/large_project.h"
@@ -111,6 +112,14 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
         state.SkipWithError(store.error().text().c_str());
         return;
     }
+    // What the window keeps after each sync for the locale it shows, the one edited here.
+    const auto keep_shown = [&] {
+        const auto project = get_project_by_root(*store, fixture.root);
+        if (project && *project)
+            (void)keep_locale_for_edit(store->database(), **project, ProjectBoundary::of_project(fixture.root, {}),
+                                       LargeProject::locale_tag(1));
+    };
+    keep_shown();
     const auto size = [&] { return std::filesystem::file_size(fixture.root / "store" / "tarvelin.db"); };
     const std::uintmax_t before = size();
     // The first edits fill the pages that the first sync left half full; what an edit costs shows after them.
@@ -140,10 +149,15 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
             !report)
             state.SkipWithError(report.error().text().c_str());
         syncs_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        state.PauseTiming();
+        keep_shown();
+        state.ResumeTiming();
     }
     // The mean counts the edits that a splice cannot take: the edit after the name of a plural, one key in twenty,
     // leaves an error, so that edit and the next parse and store the whole file. The median is what most edits cost.
     if (!syncs_ms.empty()) {
+        // The first sync after the first, as after opening a project: what it finds warm, the first sync left.
+        state.counters["first_ms"] = syncs_ms.front();
         std::ranges::nth_element(syncs_ms, syncs_ms.begin() + static_cast<std::ptrdiff_t>(syncs_ms.size() / 2));
         state.counters["median_ms"] = syncs_ms[syncs_ms.size() / 2];
     }

@@ -34,6 +34,16 @@ public:
             std::rotate(found, found + 1, kept_.end());
     }
 
+    /// Whether a value is kept under `key`; it becomes the most recently kept.
+    bool touch_if_kept(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::ranges::find(kept_, key, &Kept::key);
+        if (found == kept_.end())
+            return false;
+        std::rotate(found, found + 1, kept_.end());
+        return true;
+    }
+
     /// Lets go of all but the `count` most recently kept values.
     void keep_newest(std::size_t count) {
         std::vector<Kept> gone;

@@ -50,17 +50,18 @@ namespace fs = std::filesystem;
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
-/// Between two locales' transactions the write lock is left free for some times as long as a waiting connection's
-/// busy handler takes to look for it again (`Database::configure`), so that another writer, even one slowed by a
-/// loaded machine, waits for one transaction at most.
-constexpr auto kLockLeftFree = std::chrono::milliseconds(20);
-
 /// A locale that gains more new rows than this, or memory pairs, leaves their search index, documents and pairs to
 /// bounded transactions after its own (`sync_follow_ups.h`): at 40,000 keys they were most of its transaction. Fewer,
 /// as an edit's, are written in it, which costs less than a transaction more.
 constexpr std::size_t kIndexedInLocaleTransaction = 256;
 
-constexpr FollowUpPace kFollowUpPace{.hold = std::chrono::milliseconds(250), .free = kLockLeftFree};
+/// A locale whose rows change the states of more keys than this has each target's states refreshed whole in a
+/// transaction of its own: at 40,000 keys that was a third of a target's transaction, and after an edit of the whole
+/// source all the targets' states were in the source's. Fewer are refreshed in it, as a transaction more would cost a
+/// many-locale project of small ones more than it saves.
+constexpr std::size_t kStatesRefreshedInLocaleTransaction = 4096;
+
+constexpr auto kFollowUpHold = std::chrono::milliseconds(250);
 
 Result<> check_stop(const std::stop_token& stop) {
     if (stop.stop_requested())
@@ -736,6 +737,15 @@ public:
           stop_(stop),
           report_(report) {}
 
+    /// Lets a refresh of many keys follow in transactions of its own (`deferred_refresh`).
+    LocaleStore& deferring_refresh() {
+        defers_refresh_ = true;
+        return *this;
+    }
+
+    /// The target locales whose states this transaction marked behind, for a whole refresh each after it.
+    const std::set<std::string>& deferred_refresh() const { return deferred_refresh_; }
+
     /// Gives the number of stale keys.
     Result<std::size_t> store(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source) {
         // Before anything is written: they serve only if nothing wrote the database since they were kept.
@@ -793,17 +803,24 @@ public:
         const bool is_source = plan_.locale == project_.source_locale;
         // Source messages that only moved within their files leave every state as an unchanged source does.
         if (!is_source || rows_changed_) {
+            // A refresh of many keys is whole, of each target: it follows in transactions of its own.
+            const bool defers = defers_refresh_ && changed_keys_.size() > kStatesRefreshedInLocaleTransaction;
             // The targets that this transaction does not refresh are behind the source until their own is committed.
             if (is_source) {
                 TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database_, project_));
                 std::set<std::string> behind;
                 for (const std::string& target : targets) {
-                    if (refresh && !refresh->contains(target))
+                    if (defers || (refresh && !refresh->contains(target)))
                         behind.insert(target);
+                    if (defers && (!refresh || refresh->contains(target)))
+                        deferred_refresh_.insert(target);
                 }
                 TRY(mark_states_behind(database_, project_.id, behind));
+            } else if (defers) {
+                TRY(mark_states_behind(database_, project_.id, {plan_.locale}));
+                deferred_refresh_.insert(plan_.locale);
             }
-            if (!refresh || !refresh->empty()) {
+            if (!defers && (!refresh || !refresh->empty())) {
                 TRY(check_stop(stop_));
                 if (!refresh) {
                     TRY_ASSIGN(stale,
@@ -903,7 +920,20 @@ private:
     std::optional<sql::Database::Stamp> rows_before_;
     /// The pairs the transaction leaves to its follow-ups; its rows' index records its own.
     DeferredPairs deferred_pairs_{.at_once = kIndexedInLocaleTransaction};
+    bool defers_refresh_ = false;
+    std::set<std::string> deferred_refresh_;
 };
+
+/// Refreshes the states of one target locale whole, in the transaction that is open, and leaves its memory pairs to
+/// follow-ups. Gives the number of stale keys.
+Result<std::size_t> refresh_target_whole(sql::Database& database, const ProjectRecord& project,
+                                         const std::string& locale, KeptSourceEntries* kept_source) {
+    DeferredPairs pairs{.at_once = kIndexedInLocaleTransaction};
+    TRY_ASSIGN(const std::size_t stale,
+               refresh_translation_states(database, project, std::set<std::string>{locale}, kept_source, &pairs));
+    TRY(record_follow_ups(database, project.id, locale, {}, pairs.pairs));
+    return stale;
+}
 
 /// The files that a caller wrote, by their locales.
 using WrittenFiles = std::map<std::string, std::vector<Path>, std::less<>>;
@@ -985,7 +1015,8 @@ public:
     /// Looks at the locales of `written`, or at every locale without it.
     Result<SyncReport> run(const TarvelinConfig& config, std::optional<WrittenFiles> written) {
         // What a sync killed or stopped after a locale's transaction left, before anything newer.
-        TRY(complete_follow_ups(database_, project_.id, kFollowUpPace, stop_));
+        TRY(complete_follow_ups(database_, project_.id, follow_up_pace_, stop_));
+        TRY(refresh_states_left_behind());
         rows_.emplace(KeptFileRows::take(database_, project_.id));
         // The locales not looked at must be in the store as they are configured: a locale that left the
         // configuration has its files removed by a look at every locale, and one new to the store, or to a store
@@ -1031,6 +1062,25 @@ private:
         /// The files written, where `files` is the listing that an earlier sync kept: only they are looked at.
         std::span<const Path> only{};
     };
+
+    /// Refreshes whole, each in a transaction of its own, the targets whose states a sync killed or stopped after a
+    /// locale's transaction left behind: their rows are stored, so no later sync would find them changed.
+    Result<> refresh_states_left_behind() {
+        TRY_ASSIGN(const std::vector<std::string> behind,
+                   database_.query("SELECT locale FROM translation_state_behind WHERE project_id = ?1 AND locale != ?2 "
+                                   "ORDER BY locale",
+                                   {project_.id, project_.source_locale}, [](sql::Row& row) { return row.text(); }));
+        for (const std::string& locale : behind) {
+            TRY(check_stop(stop_));
+            // A locale without messages has no states to follow its rows.
+            TRY(lock_share_.transaction(database_, [&]() -> Result<> {
+                TRY(refresh_target_whole(database_, project_, locale, nullptr));
+                return database_.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
+                                         {project_.id, locale});
+            }));
+        }
+        return {};
+    }
 
     /// Lists the files of each locale in the sync's scope, or takes those of a locale written from the listing that
     /// an earlier sync kept, where every file written is in it as a regular file still.
@@ -1288,9 +1338,10 @@ private:
         return targets;
     }
 
-    /// Stores one locale in one transaction with the states that depend on it, so that neither a kill nor another
-    /// process ever sees new fingerprints over old rows; the search documents and memory pairs of a locale that
-    /// gained many rows follow in transactions of a bounded length. False ends storing.
+    /// Stores one locale in one transaction, so that neither a kill nor another process ever sees new fingerprints
+    /// over old rows; with it the states that depend on it, unless they are to be refreshed whole for many keys, which
+    /// follows in a transaction for each target, the target marked behind until then. The search documents and memory
+    /// pairs of a locale that gained many rows follow in transactions of a bounded length. False ends storing.
     bool store_locale(std::size_t i) {
         if (stop_.stop_requested())
             return false;
@@ -1309,18 +1360,21 @@ private:
         const bool is_source = plan.locale == project_.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source_ : std::set<std::string>{plan.locale};
-        if (committed_)
-            std::this_thread::sleep_for(kLockLeftFree);
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
-        const Result<std::size_t> stale = database_.transaction([&]() -> Result<std::size_t> {
+        std::set<std::string> deferred;
+        const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
                 begin_reading_source_entries(database_, project_, kept_source_);
-            return LocaleStore(store_, project_, plan, edited_[i], stop_, report_)
-                .store(refresh, is_source ? nullptr : &kept_source_);
+            LocaleStore locale_store(store_, project_, plan, edited_[i], stop_, report_);
+            TRY_ASSIGN(const std::size_t found,
+                       locale_store.deferring_refresh().store(refresh, is_source ? nullptr : &kept_source_));
+            deferred = locale_store.deferred_refresh();
+            if (!deferred.empty())
+                TRY(keep_source_read(is_source));
+            return found;
         });
-        committed_ = stale.has_value();
         // A reading the refresh did not take shows the database as it was before this transaction.
         kept_source_.reading = {};
         if (!stale) {
@@ -1330,11 +1384,25 @@ private:
         }
         report_.stale_keys += *stale;
         plan.stored = true;
+        // The locale is whole; the states it left behind follow, each target's in a transaction of its own. A stop or
+        // a kill before one leaves the target marked behind, which the next sync refreshes first.
+        for (const std::string& target : deferred) {
+            if (stop_.stop_requested())
+                break;
+            const Result<std::size_t> found = lock_share_.transaction(
+                database_, [&] { return refresh_target_whole(database_, project_, target, &kept_source_); });
+            if (!found) {
+                kept_source_.rows.reset();
+                store_failure_ = found.error();
+                return false;
+            }
+            report_.stale_keys += *found;
+        }
         if (checkpointer_)
             checkpointer_->committed();
         // The log they add is copied after the next locale's transaction: a copy after each of them took more time
         // of the thread that stores than it saved.
-        if (Result<> followed = complete_follow_ups(database_, project_.id, kFollowUpPace, stop_); !followed) {
+        if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed) {
             store_failure_ = followed.error();
             return false;
         }
@@ -1353,6 +1421,25 @@ private:
         }
         plan.pending = std::vector<PendingFile>();
         return true;
+    }
+
+    /// Keeps the source's messages for the refreshes that follow the transaction that is open, as that transaction
+    /// sees them: those being read for it, or none after the source's own, which changed them.
+    Result<> keep_source_read(bool is_source) {
+        if (is_source) {
+            kept_source_.rows.reset();
+            return {};
+        }
+        if (!kept_source_.reading.valid())
+            return {};
+        Result<StringMap<EntryHashRow>> read = kept_source_.reading.get();
+        if (!read)
+            return {};
+        // Taken while the lock is held: the rows serve a later transaction only if no other connection wrote since.
+        TRY_ASSIGN(kept_source_.data_version,
+                   database_.query_one("PRAGMA data_version", {}, [](sql::Row& row) { return row.integer(); }));
+        kept_source_.rows = std::move(*read);
+        return {};
     }
 
     /// Whether the refresh after storing a target is likely to read it whole: its states are behind, or it is new to
@@ -1423,8 +1510,9 @@ private:
     std::optional<LogCheckpointer> checkpointer_;
     /// The stored file rows that the plan reads, from the last sync where they hold still.
     std::optional<KeptFileRows> rows_;
-    /// A locale's transaction was committed, so the next one leaves the lock free first.
-    bool committed_ = false;
+    /// Paces every transaction of the sync.
+    WriteLockShare lock_share_;
+    FollowUpPace follow_up_pace_{.hold = kFollowUpHold, .share = &lock_share_};
     /// The sync stores enough locales to wait for a whole build that runs beside it.
     bool waits_for_builds_ = false;
 };
@@ -1466,6 +1554,41 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
     const Path source_dir = root / config.project.source_dir;
     TRY_ASSIGN(std::optional<WrittenFiles> by_locale, locales_holding(config, source_dir, written));
     return SyncPipeline(store, project, boundary, source_dir, check, stop).run(config, std::move(by_locale));
+}
+
+Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& project, const ProjectBoundary& boundary,
+                              std::string_view locale) {
+    TRY(keep_locale_row_prints(database, project.id, locale));
+    TRY_ASSIGN(const std::vector<StoredSourceFile> files,
+               load_source_file_stamps(database, project.id, std::string(locale)));
+    // Two files would take the room that the parses of the files being edited keep; a name of the flat file's form
+    // within the folder is spelt apart from the path the discovery gives.
+    if (files.size() != 1 || !files.front().disk_hash || files.front().rel_path.starts_with("./"))
+        return {};
+    const StoredSourceFile& stored = files.front();
+    const Path source_dir = boundary.given_root() / project.source_dir;
+    const Path path = stored.is_flat_file ? source_dir / stored.rel_path : source_dir / locale / stored.rel_path;
+    const std::string shown = display_path(path);
+    // One that the sync of an edit kept tells the document apart too.
+    if (parse_kept(project.source_format, locale, shown))
+        return {};
+    std::uint64_t hash = 0;
+    Result<std::string> text = boundary.read_text(path, [&](std::string_view bytes) { hash = content_hash(bytes); });
+    // Changed since, or gone: the edit's sync reads it anyway.
+    if (!text || std::bit_cast<std::uint64_t>(*stored.disk_hash) != hash)
+        return {};
+    ParsedDiskBundle bundle = parse_disk_file(project.source_format, locale, shown, *text);
+    if (!kept_prints_hold(database, project.id, locale, stored.id, bundle))
+        return {};
+    // The rows hold this parse at this stamp; the document is not told apart here, so the edit applies the file to it
+    // whole.
+    keep_parse({project.source_format,
+                std::string(locale),
+                shown,
+                std::move(*text),
+                std::move(bundle),
+                {.rows = entry_rows_stamp(database), .heads = {}}});
+    return {};
 }
 
 TarvelinError sync_stopped_error() {

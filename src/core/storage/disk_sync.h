@@ -2,6 +2,7 @@
 
 #include "core/build/boundary.h"
 #include "core/config/config.h"
+#include "core/storage/projects.h"
 #include "core/storage/store.h"
 
 #include <cstddef>
@@ -33,9 +34,10 @@ enum class ChangeCheck {
 
 /// Registers the project and mirrors its source files, those the compile reads within `boundary`, into the store; it
 /// never writes a file. Each locale is stored
-/// whole or not at all, the source locale first. The first failure ends the sync once the locales before it are
-/// stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it stay, the one under
-/// way is left as it was.
+/// whole or not at all, the source locale first; states refreshed whole for many keys follow in a transaction of each
+/// target's own, and a sync stopped or killed before leaves them to the next. The first failure ends the sync once the
+/// locales before it are stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it
+/// stay, the one under way is left as it was.
 ///
 /// `written`, when not empty, are files the caller wrote itself and all that changed on disk since the project's last
 /// sync: only the locales that hold them are looked at, and every other is taken as the store holds it. Within such a
@@ -45,6 +47,13 @@ enum class ChangeCheck {
 Result<SyncReport> sync_project_from_disk(TranslationStore& store, const ProjectBoundary& boundary,
                                           const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Time,
                                           const std::stop_token& stop = {}, std::span<const Path> written = {});
+
+/// Keeps what the next edit of a locale of one file needs to parse and store only what it changes, as a sync of that
+/// edit keeps it for the one after: the prints of its rows and the parse of its file, where the file is as stored and
+/// the rows hold that parse. For the locale that the window shows, once a sync has stored it: the first edit after
+/// opening a project otherwise parses and compares the whole file.
+Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& project, const ProjectBoundary& boundary,
+                              std::string_view locale);
 
 TarvelinError sync_stopped_error();
 

@@ -392,6 +392,62 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
+Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    if (database.file_name().empty())
+        return {};
+    {
+        // Prints kept by a sync on this connection serve as they are.
+        const std::lock_guard lock(kept_prints_mutex());
+        const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+        if (stamp && std::ranges::any_of(kept_prints(), [&](const KeptPrints& kept) {
+                return kept.file == database.file_name() && kept.project_id == project_id && kept.locale == locale &&
+                       kept.stamp == *stamp;
+            }))
+            return {};
+    }
+    database.watch_writes(kRowsTable);
+    LocaleRowPrints prints;
+    TRY(database.for_each_row(
+        "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+        "coalesce(preview, raw_body) AS preview, comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, locale}, [&](sql::Row& row) {
+            const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
+            put_print(prints, kind, std::string(at(row, EntryColumn::Key).text_view()),
+                      {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(), content_print_of(row),
+                       place_print_of(row)});
+        }));
+    // Outside a transaction it is kept at once, with the stamp of the rows as they are now.
+    keep_row_prints(database, project_id, locale, std::move(prints));
+    return {};
+}
+
+bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
+                      const ParsedDiskBundle& bundle) {
+    const std::string file = database.file_name();
+    const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    if (file.empty() || !stamp)
+        return false;
+    const std::lock_guard lock(kept_prints_mutex());
+    const auto found = std::ranges::find_if(kept_prints(), [&](const KeptPrints& kept) {
+        return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
+    });
+    if (found == kept_prints().end())
+        return false;
+    const LocaleRowPrints& prints = found->prints;
+    if (prints.rows[0].size() + prints.rows[1].size() != bundle.entries.size())
+        return false;
+    // A key defined twice has fewer rows than records, which the count above finds.
+    return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
+        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const auto row = of_kind.find(record.key);
+        if (row == of_kind.end() || row->second.file_id != file_id)
+            return false;
+        const RowPrint print = print_of(record);
+        return print.content == row->second.content && print.place == row->second.place;
+    });
+}
+
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {
     if (!database.watches(kRowsTable))
         return std::nullopt;

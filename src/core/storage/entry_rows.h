@@ -67,6 +67,16 @@ inline constexpr std::size_t kNewRowsWithPrints = 2000;
 std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
                                                std::string_view locale);
 
+/// Reads the locale's rows and keeps their prints, as a sync that wrote them keeps them, for the next sync on this
+/// connection: a first sync keeps none, so this spares the first edit of the locale that the window shows reading
+/// every row again.
+Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale);
+
+/// Whether the prints kept of the locale's rows, current still, show that its rows are those that storing `bundle`
+/// alone as the file `file_id` writes: every record's row, of that file, and no other row.
+bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
+                      const ParsedDiskBundle& bundle);
+
 /// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowPrints`.
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
 

@@ -121,6 +121,10 @@ ParsedAgain parse_disk_file_again(SourceFormat format, std::string_view locale, 
     return {parse_disk_file(format, locale, path, text)};
 }
 
+bool parse_kept(SourceFormat format, std::string_view locale, std::string_view path) {
+    return kept_parses().touch_if_kept(kept_key(format, locale, path));
+}
+
 void keep_parse(KeptParse parse) {
     std::string key = kept_key(parse.format, parse.locale, parse.path);
     kept_parses().keep(std::move(key), std::move(parse));

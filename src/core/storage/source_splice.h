@@ -51,5 +51,7 @@ ParsedAgain parse_disk_file_again(SourceFormat format, std::string_view locale, 
 
 /// Keeps a file's parse for its next one, for the last few files of the process: the ones being edited.
 void keep_parse(KeptParse parse);
+/// Whether a parse of the file is kept; it becomes the last to go.
+bool parse_kept(SourceFormat format, std::string_view locale, std::string_view path);
 
 } // namespace tarvelin

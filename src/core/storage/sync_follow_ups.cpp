@@ -154,8 +154,11 @@ Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, c
     };
     TRY_ASSIGN(const std::optional<Step> pending, next_step());
     for (bool more = pending.has_value(); more && !stop.stop_requested();) {
-        std::this_thread::sleep_for(pace.free);
-        TRY_ASSIGN(more, database.transaction([&]() -> Result<bool> {
+        if (pace.share)
+            pace.share->before();
+        else
+            std::this_thread::sleep_for(pace.free);
+        const Result<bool> taken = database.transaction([&]() -> Result<bool> {
             const auto began = std::chrono::steady_clock::now();
             bool left = true;
             while (left && std::chrono::steady_clock::now() - began < pace.hold) {
@@ -172,9 +175,32 @@ Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, c
                 TRY(database.execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('merge', ?1)", index),
                                      {pace.merged_pages}));
             return left;
-        }));
+        });
+        if (pace.share)
+            pace.share->after();
+        TRY_ASSIGN(more, taken);
     }
     return {};
+}
+
+void WriteLockShare::before() {
+    const Clock::duration gap = last_end_ ? Clock::now() - *last_end_ : Clock::duration::max();
+    if (gap >= pace_.long_pause) {
+        // Free long enough already, as while the sync waited for a document.
+        held_ = {};
+    } else if (held_ >= pace_.held) {
+        std::this_thread::sleep_for(pace_.long_pause - gap);
+        held_ = {};
+    } else if (gap < pace_.short_pause) {
+        std::this_thread::sleep_for(pace_.short_pause - gap);
+    }
+    began_ = Clock::now();
+}
+
+void WriteLockShare::after() {
+    const Clock::time_point end = Clock::now();
+    held_ += end - began_;
+    last_end_ = end;
 }
 
 } // namespace tarvelin

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What a sync writes after a locale's transaction rather than in it: the search index of the locale's new rows, their
@@ -28,12 +30,53 @@ Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, 
 Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
 
+/// Shares the write lock with other connections over the many transactions of one sync. Before each transaction the
+/// lock is left free a moment, which the store's own connections, looking for it every millisecond, find. A program
+/// waiting as SQLite's own busy handler does looks again only every 100 ms: so once the transactions since the lock
+/// was last free that long have held it for `held`, it is left free longer than that. Such a program waits for `held`
+/// and the transaction that passes it at most, and never for a whole sync.
+class WriteLockShare {
+public:
+    struct Pace {
+        std::chrono::milliseconds short_pause{20};
+        /// Longer than the busy handler's longest sleep, with a margin for a loaded machine.
+        std::chrono::milliseconds long_pause{130};
+        std::chrono::milliseconds held{500};
+    };
+
+    WriteLockShare() = default;
+    explicit WriteLockShare(const Pace& pace) : pace_(pace) {}
+
+    /// Waits as long as the lock is to be left free before the next transaction.
+    void before();
+    /// The transaction that `before` let begin has ended.
+    void after();
+
+    /// `body` in a transaction of `database`, paced.
+    template <class Body>
+    auto transaction(sql::Database& database, Body&& body) {
+        before();
+        auto result = database.transaction(std::forward<Body>(body));
+        after();
+        return result;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Pace pace_{};
+    std::optional<Clock::time_point> last_end_;
+    Clock::time_point began_{};
+    Clock::duration held_{};
+};
+
 /// How `complete_follow_ups` shares the write lock.
 struct FollowUpPace {
     /// A transaction takes no further step once it has held the lock this long.
     std::chrono::milliseconds hold{250};
-    /// The lock is left free this long before each transaction, for another writer that waits for it.
+    /// The lock is left free this long before each transaction, for another writer that waits for it, unless
+    /// `share` paces them.
     std::chrono::milliseconds free{20};
+    WriteLockShare* share = nullptr;
     /// The most pages of the full-text indexes that a transaction merges.
     int merged_pages = 400;
 };

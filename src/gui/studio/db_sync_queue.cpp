@@ -71,6 +71,9 @@ void DbSyncQueue::pump_db_sync_queue() {
     }
     DbSyncJob job = std::move(queue_.front());
     queue_.pop_front();
+    // As it stands when the job starts: a project opened from the session is shown after its first sync is queued.
+    if (const LoadedProject* project = state_.project(job.key))
+        job.shown_locale = project->last_source_locale;
     current_project_ = job.project_name;
     emit progress_changed();
     const ProjectKey key = job.key;

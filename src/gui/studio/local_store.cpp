@@ -51,7 +51,9 @@ Result<> keep_shown_locale_doc(KeptStore& kept, const ProjectBoundary& boundary,
     TRY_ASSIGN(const std::optional<ProjectRecord> project, get_project_by_root(*kept, boundary.given_root()));
     if (!project)
         return {};
-    return keep_locale_doc_longest(kept->database(), project->id, canonical_locale(locale));
+    const std::string tag = canonical_locale(locale);
+    TRY(keep_locale_doc_longest(kept->database(), project->id, tag));
+    return keep_locale_for_edit(kept->database(), *project, boundary, tag);
 }
 
 } // namespace tarvelin

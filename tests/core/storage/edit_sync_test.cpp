@@ -520,6 +520,49 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
     EXPECT_EQ(states(store), states(fresh));
 }
 
+TEST_F(EditSync, WhatIsKeptForTheShownLocaleSparesTheFirstEditReadingAndParsingItWhole) {
+    std::string source;
+    std::string target;
+    for (int key = 0; key < 400; ++key) {
+        source += fmt::format("k{} = Text {}\n", key, key);
+        target += fmt::format("k{} = Texte {}\n", key, key);
+    }
+    write("en/main.ftl", source);
+    write("fr/main.ftl", target);
+    const TarvelinConfig config = load();
+    sync(config);
+    // A row whose preview differs from its body and one with a comment, which their prints must tell as the rows do.
+    target = replace_all(target, "k5 = Texte 5\n", "# note\nk5 = Texte { $n }\n");
+    write("fr/main.ftl", target);
+    sync(config);
+    // A connection that has kept nothing, as after a first sync.
+    store = must(TranslationStore::open_at(store.db_path()));
+    must(keep_locale_for_edit(store.database(), project(), boundary(), "fr"));
+    const std::int64_t before = must(store.database().query_one("SELECT max(updated_at) FROM entries", {},
+                                                                [](sql::Row& row) { return row.integer(); }));
+    const std::uint64_t read_before = store.database().rows_read();
+    target = replace_all(target, "k1 = Texte 1\n", "k1 = Autre 1\n");
+    write("fr/main.ftl", target);
+    sync(config);
+    EXPECT_LT(store.database().rows_read() - read_before, 40U);
+    EXPECT_THAT(rows(store, "locale || ':' || entry_key", fmt::format("entries WHERE updated_at > {}", before)),
+                ElementsAre("fr:k1"));
+
+    // Rows that another writer changed no longer hold the file's parse: the edit compares every record again.
+    store = must(TranslationStore::open_at(store.db_path()));
+    must(store.database().execute(
+        "UPDATE entries SET raw_body = 'changed elsewhere' WHERE entry_key = 'k7' AND locale = 'fr'"));
+    must(keep_locale_for_edit(store.database(), project(), boundary(), "fr"));
+    target = replace_all(target, "k2 = Texte 2\n", "k2 = Autre 2\n");
+    write("fr/main.ftl", target);
+    sync(config);
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(entries(store), entries(fresh));
+    EXPECT_EQ(states(store), states(fresh));
+    EXPECT_EQ(documents(store), documents(fresh));
+}
+
 TEST_F(EditSync, ATargetWhoseTransactionFailedAfterTheSourcesIsRefreshedWhole) {
     const auto edit_and_sync = [&](TranslationStore& into, const TarvelinConfig& config) {
         write("en/main.ftl", "a = Apple\nb = Banana\n");

@@ -5,9 +5,11 @@
 #include "project_fixture.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <sstream>
@@ -175,6 +177,41 @@ TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
     EXPECT_EQ(summary(store, root, false), expected(config));
 }
 
+TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
+    // Enough keys for each target's states to follow its rows in a transaction of their own.
+    for (const std::string locale : {"en", "fr", "de"}) {
+        std::string text;
+        for (int k = 0; k < 5000; ++k)
+            text += fmt::format("k{} = {} {}\n", k, locale, k % 13);
+        write(locale + "/a.ftl", text);
+    }
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+        const pid_t child = sync_in_child(config);
+        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
+    }
+    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
+    // The target whose states wait is stored whole, as is every other locale stored.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 5000)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
+                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
+              0);
+
+    // Its file is as stored, so only the mark tells the next sync to refresh it.
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+    // Compared whole, without the line-by-line difference of 25,000 lines that a failure would print.
+    EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
+}
+
 /// The memory's pairs, with their uses.
 std::string memory(TranslationStore& store) {
     std::string text;
@@ -290,6 +327,35 @@ TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsA
     for (const std::string& hit : hits(store, root, "said"))
         EXPECT_EQ(hit.find("rewritten"), std::string::npos) << hit;
     EXPECT_GT(rewritten, 0);
+}
+
+TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesideTransactionsBackToBack) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    std::atomic<bool> done = false;
+    std::jthread writing([&] {
+        WriteLockShare share({.held = std::chrono::milliseconds(200)});
+        // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
+        for (int round = 0; !done; ++round) {
+            must(share.transaction(store.database(), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 + 40 * (round % 3)));
+                return Result<>();
+            }));
+        }
+    });
+    // Another program, with the handler's own sleeps, which grow to 100 ms between looks; it looks for 1 s.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 1000);
+    int failures = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 * attempt % 300));
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ++failures;
+    }
+    sqlite3_close(other);
+    done = true;
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(SyncFollowUps, TakeRowsWrittenOneAfterAnotherInStepsOfTheFullSize) {

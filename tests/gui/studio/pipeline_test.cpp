@@ -577,16 +577,19 @@ TEST_F(SyncQueue, ASyncReusesTheProjectsConnectionAndReadsOnlyTheEditedKeysRows)
     };
 
     ASSERT_TRUE(sync());
-    // The first edit reads the rows that its connection did not see written; the next compares with what it kept.
+    // The window shows the translation once the project is open: what its first sync keeps for it spares the first
+    // edit reading every row, as the next edits compare with what the one before kept.
+    state.project(key)->set_active_source(dir / "app/locales/de/main.ftl");
+    ASSERT_TRUE(sync());
     for (int edited : {10, 11}) {
         edit(edited);
         ASSERT_TRUE(sync());
     }
-    ASSERT_EQ(seen.size(), 3U);
+    ASSERT_EQ(seen.size(), 4U);
     EXPECT_FALSE(seen[0].reused);
-    EXPECT_TRUE(seen[1].reused);
     EXPECT_TRUE(seen[2].reused);
     EXPECT_LT(seen[2].read, 40U);
+    EXPECT_LT(seen[3].read, 40U);
 
     const TarvelinConfig config = state.project(key)->config;
     const ProjectBoundary boundary = ProjectBoundary::of_project(dir / "app", {});
@@ -605,7 +608,7 @@ TEST_F(SyncQueue, ASyncReusesTheProjectsConnectionAndReadsOnlyTheEditedKeysRows)
     queue.schedule_db_sync({key});
     ASSERT_TRUE(wait_for([&] {
         std::lock_guard lock(mutex);
-        return seen.size() == 6U;
+        return seen.size() == 7U;
     })) << "tried again";
     EXPECT_FALSE(seen.back().reused) << "a failed sync's connection is closed";
 }
