@@ -246,6 +246,12 @@ Result<std::string> read_file(const Path& path) {
     return read_all(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), path);
 }
 
+Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown) {
+    if (file && ::lseek(file.get(), 0, SEEK_SET) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
+    return read_all(file, shown);
+}
+
 void give_back_read_buffer(std::string&& text) {
     if (text.capacity() < kBufferKeptAtLeast)
         return;

@@ -20,6 +20,8 @@ Result<std::string> read_file(const Path& path);
 /// Keeps the buffer of a large file's text that is no longer needed for the next read of a file of about its size, as
 /// the next sync reads a file that an edit changed: a fresh buffer's pages took 2.3 ms of reading 2.6 MB. One is kept.
 void give_back_read_buffer(std::string&& text);
+/// The whole of a file already open, from its start. Errors name `shown`.
+Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
 Result<std::string> read_text_file(const Path& path);
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -71,26 +72,153 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
     });
 }
 
+CodeEditor::Normalised CodeEditor::normalised(std::string_view value) {
+    Normalised result;
+    result.byte_order_mark = value.starts_with(kByteOrderMark);
+    result.text = to_qt(value.substr(result.byte_order_mark ? kByteOrderMark.size() : 0));
+    // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
+    result.crlf = result.text.contains(u'\n') && result.text.count(u'\n') == result.text.count(u"\r\n");
+    if (result.crlf)
+        result.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return result;
+}
+
 void CodeEditor::set_value(std::string_view value) {
     if (value == this->value())
         return;
-    byte_order_mark_ = value.starts_with(kByteOrderMark);
-    QString text = to_qt(value.substr(byte_order_mark_ ? kByteOrderMark.size() : 0));
-    // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
-    crlf_ = text.contains(u'\n') && text.count(u'\n') == text.count(u"\r\n");
-    if (crlf_)
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Normalised taken = normalised(value);
+    byte_order_mark_ = taken.byte_order_mark;
+    crlf_ = taken.crlf;
 
     const QScopedValueRollback guard(changing_, true);
     setUndoRedoEnabled(false);
     clear();
     QTextCursor cursor(document());
-    insert_exact(cursor, text);
+    insert_exact(cursor, taken.text);
     setUndoRedoEnabled(true);
     read_bytes();
     tokens_.reset();
     live_.reset();
     setTextCursor(QTextCursor(document()));
+}
+
+void CodeEditor::follow_value(std::string_view value) {
+    if (value == this->value())
+        return;
+    Normalised taken = normalised(value);
+    if (taken.byte_order_mark != byte_order_mark_ || taken.crlf != crlf_) {
+        // Every line changed its end: the place is kept by line and column.
+        const QTextCursor before = textCursor();
+        const auto place = [&](int position) {
+            const QTextBlock block = document()->findBlock(position);
+            return std::pair(block.blockNumber(), position - block.position());
+        };
+        const auto [anchor_line, anchor_column] = place(before.anchor());
+        const auto [line, column] = place(before.position());
+        const int scrolled = verticalScrollBar()->value();
+        set_value(value);
+        const auto position_of = [&](int at_line, int at_column) {
+            const QTextBlock block = document()->findBlockByNumber(std::clamp(at_line, 0, blockCount() - 1));
+            return block.position() + std::clamp(at_column, 0, block.length() - 1);
+        };
+        QTextCursor after(document());
+        after.setPosition(position_of(anchor_line, anchor_column));
+        after.setPosition(position_of(line, column), QTextCursor::KeepAnchor);
+        setTextCursor(after);
+        verticalScrollBar()->setValue(scrolled);
+        return;
+    }
+    // The lines the change left at the start and at the end. Stand-ins take one place in the document each, as the
+    // characters they stand for take in these texts.
+    const QString old_text = normalised(this->value()).text;
+    const QString& new_text = taken.text;
+    const QStringList old_lines = old_text.split(u'\n');
+    const QStringList new_lines = new_text.split(u'\n');
+    qsizetype head = 0;
+    while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old_lines.size() - head && tail < new_lines.size() - head &&
+           old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail])
+        ++tail;
+    const auto line_start = [](const QStringList& lines, qsizetype line) {
+        int position = 0;
+        for (qsizetype i = 0; i < line; ++i)
+            position += static_cast<int>(lines[i].size()) + 1;
+        return position;
+    };
+    // The changed stretch: from the start of the first changed line to the start of the line after the last, or,
+    // when the change reaches the end, from the end of the last line before it to the end.
+    int start = 0;
+    int old_end = 0;
+    int new_end = 0;
+    if (tail > 0) {
+        start = line_start(old_lines, head);
+        old_end = line_start(old_lines, old_lines.size() - tail);
+        new_end = line_start(new_lines, new_lines.size() - tail);
+    } else {
+        start = head > 0 ? line_start(old_lines, head) - 1 : 0;
+        old_end = static_cast<int>(old_text.size());
+        new_end = static_cast<int>(new_text.size());
+    }
+    const QString old_stretch = old_text.mid(start, old_end - start);
+    const QString new_stretch = new_text.mid(start, new_end - start);
+    // Within the stretch, the characters alike at its two ends.
+    qsizetype same_head = 0;
+    while (same_head < old_stretch.size() && same_head < new_stretch.size() &&
+           old_stretch[same_head] == new_stretch[same_head])
+        ++same_head;
+    qsizetype same_tail = 0;
+    while (same_tail < old_stretch.size() - same_head && same_tail < new_stretch.size() - same_head &&
+           old_stretch[old_stretch.size() - 1 - same_tail] == new_stretch[new_stretch.size() - 1 - same_tail])
+        ++same_tail;
+    const int shift = new_end - old_end;
+    // A place at the start of lines put in before it moves with its line; one at the end of the lines before
+    // lines put at the end stays.
+    const auto mapped = [&](int position) {
+        if (position < start)
+            return position;
+        if (position > old_end || (tail > 0 && position == old_end))
+            return position + shift;
+        if (position - start <= same_head)
+            return position;
+        if (old_end - position <= same_tail)
+            return position + shift;
+        return start + static_cast<int>(same_head);
+    };
+    const QTextCursor before = textCursor();
+    const int anchor = mapped(before.anchor());
+    const int position = mapped(before.position());
+    const int top_line = firstVisibleBlock().blockNumber();
+    const int top_offset = verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber();
+    const int top_position = firstVisibleBlock().position();
+
+    {
+        const QScopedValueRollback guard(changing_, true);
+        setUndoRedoEnabled(false);
+        QTextCursor edit(document());
+        edit.setPosition(start);
+        edit.setPosition(old_end, QTextCursor::KeepAnchor);
+        const QString inserted = new_stretch;
+        insert_exact(edit, inserted);
+        setUndoRedoEnabled(true);
+        read_bytes();
+        tokens_.reset();
+        live_.reset();
+    }
+    const int length = document()->characterCount() - 1;
+    QTextCursor after(document());
+    after.setPosition(std::clamp(anchor, 0, length));
+    after.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(after);
+    // The line at the top stays at the top, wherever the change moved it.
+    const int new_top = top_position >= old_end && tail > 0
+                            ? top_line + static_cast<int>(new_lines.size() - old_lines.size())
+                        : top_position <= start ? top_line
+                                                : static_cast<int>(head);
+    const QTextBlock top = document()->findBlockByNumber(std::clamp(new_top, 0, blockCount() - 1));
+    verticalScrollBar()->setValue(top.firstLineNumber() + top_offset);
+    viewport()->update();
 }
 
 void CodeEditor::set_highlighter(Highlighter highlighter) {
@@ -126,8 +254,10 @@ void CodeEditor::text_changed() {
     tokens_.reset();
     if (!highlighter_.line_based && !highlighter_.live)
         viewport()->update(); // the edit may recolour other lines
-    if (options_.on_edit)
+    if (options_.on_edit) {
+        const QScopedValueRollback guard(editing_, true);
         options_.on_edit();
+    }
 }
 
 void CodeEditor::follow_edit(int position, int added) {

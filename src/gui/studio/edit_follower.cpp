@@ -1,19 +1,22 @@
 #include "gui/studio/edit_follower.h"
 
+#include "gui/i18n/i18n.h"
+
 namespace tarvelin {
 
 using std::chrono::milliseconds;
 
 EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator,
                            CompileScheduler& compiles, DbSyncQueue& syncs, ProjectLifecycle& lifecycle,
-                           const ProjectHolds& holds)
+                           const ProjectHolds& holds, Notifier& notifier)
     : state_(state),
       document_(document),
       navigator_(navigator),
       compiles_(compiles),
       syncs_(syncs),
       lifecycle_(lifecycle),
-      holds_(holds) {
+      holds_(holds),
+      notifier_(notifier) {
     deferred_timer_.setSingleShot(true);
     deferred_timer_.setInterval(milliseconds(650));
     connect(&deferred_timer_, &QTimer::timeout, this, [this] {
@@ -40,6 +43,7 @@ void EditFollower::on_source_edited(std::string_view text) {
         return fail_with(saved.error());
     if (!*saved)
         return;
+    tell_conflicts();
     if (path.filename() == "tarvelin.toml") {
         if (const Result<> reloaded = project->reload(); !reloaded)
             return fail_with(reloaded.error());
@@ -54,6 +58,17 @@ void EditFollower::on_source_edited(std::string_view text) {
     compiles_.schedule_compile(key, milliseconds(250));
     // The watcher leaves the window's own writes to it; any other change it reports has a sync of its own.
     syncs_.schedule_db_sync_of_written(key, path);
+}
+
+void EditFollower::tell_conflicts() {
+    const LoadedProject* project = state_.workspace.active_project();
+    if (document_.conflicts() == 0 || !document_.editor_file() || !project)
+        return;
+    const Path& path = document_.editor_file()->path;
+    const std::optional<Path> below = path_below(path, project->root);
+    notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                     tf("notification-outside-change-kept-both", {{"path", display_path(below ? *below : path)},
+                                                                  {"places", std::to_string(document_.conflicts())}}));
 }
 
 void EditFollower::keep_save_error(const ProjectKey& key) {
@@ -105,8 +120,10 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
             (void)project->reload();
         }
     }
-    for (const Path& path : to_reload_in_editor)
-        navigator_.reload_editor_if_showing(path);
+    for (const Path& path : to_reload_in_editor) {
+        if (navigator_.reload_editor_if_showing(path))
+            tell_conflicts();
+    }
     lifecycle_.after_project_files_changed(affected, milliseconds(20));
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_watcher.h"
+#include "gui/studio/studio_services.h"
 
 #include <QObject>
 #include <QTimer>
@@ -14,7 +15,7 @@ class EditFollower : public QObject {
 
 public:
     EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
-                 DbSyncQueue& syncs, ProjectLifecycle& lifecycle, const ProjectHolds& holds);
+                 DbSyncQueue& syncs, ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
 
     /// The user changed the source editor's text: save it to its file, then sync and compile soon.
     void on_source_edited(std::string_view text);
@@ -24,6 +25,9 @@ public:
     void keep_save_error(const ProjectKey& key);
 
 private:
+    /// Says where a save or a reload kept both the typed text and another program's.
+    void tell_conflicts();
+
     StudioState& state_;
     SourceDocument& document_;
     Navigator& navigator_;
@@ -31,6 +35,7 @@ private:
     DbSyncQueue& syncs_;
     ProjectLifecycle& lifecycle_;
     const ProjectHolds& holds_;
+    Notifier& notifier_;
     /// Changes of projects an assistant's turn holds, waiting for its quiet time to end.
     std::vector<Path> deferred_paths_;
     QTimer deferred_timer_;

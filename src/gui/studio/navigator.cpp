@@ -137,17 +137,19 @@ void Navigator::jump_to_span(const SpanInfo& span) {
     session_.persist_session();
 }
 
-void Navigator::reload_editor_if_showing(const Path& path) {
+bool Navigator::reload_editor_if_showing(const Path& path) {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project || state_.workspace.active_workspace())
-        return;
+        return false;
     const auto* source = project->shown<SourceFileDocument>();
     // The writer may name the file by another spelling, through a link the project was opened by. A folder that
     // moved or went takes the file with it.
     const bool same_file = source && (path_starts_with(source->path, path) ||
                                       path_starts_with(canonical_or_given(source->path), canonical_or_given(path)));
-    if (same_file && document_.holds(source->path))
-        load_file_into_editor(Path(source->path));
+    if (!same_file || !document_.holds(source->path))
+        return false;
+    load_file_into_editor(Path(source->path));
+    return true;
 }
 
 bool Navigator::editor_matches_active_document() {

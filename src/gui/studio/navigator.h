@@ -29,8 +29,8 @@ public:
     /// Opens the file of a diagnostic at its line and column, both counted from 1.
     void jump_to_span(const SpanInfo& span);
     /// Reads the file into the editor again, but only while the editor shows it: a change elsewhere must never
-    /// replace an overview or another file.
-    void reload_editor_if_showing(const Path& path);
+    /// replace an overview or another file. Whether it did.
+    bool reload_editor_if_showing(const Path& path);
     /// Loads the active project's file when the editor holds another: an edit is saved only to the file it loaded.
     bool editor_matches_active_document();
 

@@ -1,6 +1,7 @@
 #include "gui/studio/source_document.h"
 
 #include "base/files.h"
+#include "base/line_merge.h"
 #include "base/log.h"
 #include "base/parallel.h"
 #include "gui/i18n/i18n.h"
@@ -10,22 +11,52 @@ namespace tarvelin {
 namespace {
 
 constexpr std::int64_t kOwnWriteWindowMillis = 600;
+/// Writes that someone else's write slipped in before are merged and made again this many times at most.
+constexpr int kWritesAtMost = 4;
 
 } // namespace
 
 const EditorFile& SourceDocument::load(const Path& path) {
     keep_own_write_text();
-    ++loads_;
+    conflicts_ = 0;
+    // What was typed and could not be saved is kept, made over the file's new text.
+    const bool typed_unsaved = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path) &&
+                               editor_text_ != editor_file_->text;
+    Result<SeenFile> seen = read_seen(path);
+    if (typed_unsaved && !seen)
+        return *editor_file_;
+    if (typed_unsaved) {
+        LineMerge merged = merge_lines(base_, editor_text_, seen->bytes);
+        conflicts_ = merged.conflicts;
+        editor_file_->text = seen->bytes;
+        editor_file_->look = seen->look;
+        base_ = std::move(seen->bytes);
+        show(std::move(merged.text));
+        return *editor_file_;
+    }
     save_error_.reset();
-    if (Result<std::string> text = read_text_file(path)) {
-        editor_file_ = EditorFile{path, std::move(*text), true};
+    if (seen) {
+        editor_file_ = EditorFile{path, std::move(seen->bytes), seen->look, true};
         if (const Result<> writable = check_replaceable(path); !writable)
             editor_file_->unwritable = writable.error().full_text();
     } else {
         editor_file_ = EditorFile{
-            path, tf("editor-read-error", {{"path", display_path(path)}, {"error", text.error().full_text()}}), false};
+            path, tf("editor-read-error", {{"path", display_path(path)}, {"error", seen.error().full_text()}}),
+            std::nullopt, false};
     }
+    base_ = editor_file_->text;
+    show(editor_file_->text);
     return *editor_file_;
+}
+
+void SourceDocument::show(std::string text) {
+    editor_text_ = std::move(text);
+    ++loads_;
+}
+
+void SourceDocument::taken() {
+    if (editor_file_ && editor_text_ == editor_file_->text)
+        base_ = editor_text_;
 }
 
 bool SourceDocument::holds(const Path& path) const {
@@ -33,24 +64,67 @@ bool SourceDocument::holds(const Path& path) const {
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
-    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable || editor_file_->text == text)
+    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
         return false;
-    // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
-    // make the previous, successful write look like someone else's.
-    FileDescriptor replaced;
-    const Result<> saved = save_file(editor_file_->path, text, Durability::Cached, &replaced);
-    // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
-    if (replaced)
-        let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
-    if (!saved) {
-        log_error("auto-save failed error={} file={}", saved.error().full_text(), display_path(editor_file_->path));
-        save_error_ = saved.error().full_text();
-        return fail(saved.error());
+    editor_text_ = text;
+    if (editor_file_->text == text)
+        return false;
+    conflicts_ = 0;
+    const auto failed = [&](const TarvelinError& error) -> Result<bool> {
+        log_error("auto-save failed error={} file={}", error.full_text(), display_path(editor_file_->path));
+        save_error_ = error.full_text();
+        return fail(error);
+    };
+    // Someone else may have written the file since it was read or written here: their text is what the editor's
+    // edits are made over, so that neither is lost.
+    const Result<FileSince> since = file_since_seen(editor_file_->path, {editor_file_->text, editor_file_->look});
+    if (!since)
+        return failed(since.error().with_context(fmt::format("failed to save {}", display_path(editor_file_->path))));
+    const bool changed = since->kind == FileSince::Kind::Changed;
+    LineMerge merged = merge_lines(base_, text, changed ? since->now.bytes : editor_file_->text);
+    conflicts_ = merged.conflicts;
+    SeenFile compared = since->kind == FileSince::Kind::Gone ? SeenFile{} : since->now;
+    Result<std::string> written = write_merged(std::move(merged.text), std::move(compared));
+    if (!written)
+        return failed(written.error());
+    if (*written != text)
+        log_info("merged an outside change into the editor's text file={} conflicts={}",
+                 display_path(editor_file_->path), conflicts_);
+    editor_file_->text = *written;
+    if (*written == text) {
+        base_ = std::move(*written);
+    } else {
+        base_ = std::string(text);
+        show(std::move(*written));
     }
-    editor_file_->text = text;
     save_error_.reset();
     last_own_write_ = OwnWrite{editor_file_->path, std::nullopt, clock_()};
     return true;
+}
+
+Result<std::string> SourceDocument::write_merged(std::string text, SeenFile seen) {
+    for (int write = 1;; ++write) {
+        // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
+        // make the previous, successful write look like someone else's.
+        FileDescriptor replaced;
+        TRY(save_file(editor_file_->path, text, Durability::Cached, &replaced));
+        SeenFile written = seen_written(editor_file_->path, text);
+        // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
+        Result<FileSince> slipped_in =
+            seen.look ? open_file_since_seen(replaced, editor_file_->path, seen) : Result<FileSince>(FileSince{});
+        // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
+        if (replaced)
+            let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
+        if (write < kWritesAtMost && slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
+            LineMerge merged = merge_lines(seen.bytes, text, slipped_in->now.bytes);
+            conflicts_ += merged.conflicts;
+            text = std::move(merged.text);
+            seen = std::move(written);
+            continue;
+        }
+        editor_file_->look = written.look;
+        return text;
+    }
 }
 
 bool SourceDocument::unsaved(const std::optional<Path>& root) const {
@@ -80,6 +154,8 @@ void SourceDocument::clear() {
     keep_own_write_text();
     ++loads_;
     editor_file_.reset();
+    editor_text_.clear();
+    base_.clear();
     save_error_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "base/seen_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,8 @@ namespace tarvelin {
 struct EditorFile {
     Path path;
     std::string text;
+    /// How the file looked when `text` was read or written: a save first makes sure it still holds `text`.
+    std::optional<TakenStatus> look{};
     /// False when the file could not be read: the editor then shows why, read-only, and nothing is ever saved.
     bool readable = true;
     /// Why the file cannot be saved, as found when it was loaded: the editor then shows it read-only, and why.
@@ -30,23 +33,35 @@ struct OwnWrite {
 };
 
 /// The source editor's file: loading it, auto-saving every change to exactly the file that was loaded, and telling
-/// the window's own writes from changes made outside.
+/// the window's own writes from changes made outside. The editor and the file may each change the text: a save first
+/// takes what someone else wrote since, a reload keeps what was typed and not saved, and the editor then takes the
+/// text both make together (`editor_text`).
 class SourceDocument {
 public:
     using Clock = std::function<std::int64_t()>;
     explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
 
     /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved.
+    /// Loading the file the editor holds again keeps what was typed and not saved, merged with the file's new text.
     const EditorFile& load(const Path& path);
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }
     /// Whether the editor holds this file, as loaded from disk.
     bool holds(const Path& path) const;
-    /// Counts loads, so that the editor takes a file's text once per load and keeps the user's text otherwise.
+    /// Counts the times the editor has to take `editor_text`: each load, and each save or reload that merged the
+    /// editor's text with someone else's. Otherwise the editor keeps the user's text.
     std::uint64_t loads() const { return loads_; }
+    /// The text the editor holds, or has to take.
+    const std::string& editor_text() const { return editor_text_; }
+    /// The editor now shows `editor_text`.
+    void taken();
 
-    /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. On
-    /// failure the error stays, for the diagnostics, until a save succeeds or the file is loaded again.
+    /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. If
+    /// someone else wrote the file since it was last read or written here, their change is kept and the editor's
+    /// edits since are made over it, and the editor has to take the result. On failure the error stays, for the
+    /// diagnostics, until a save succeeds or the file is loaded again.
     Result<bool> save(std::string_view text);
+    /// How many places the last save or load found changed both in the editor and on disk, where both texts are kept.
+    std::size_t conflicts() const { return conflicts_; }
     /// Why the last save of the editor's file failed, while it is unsaved.
     const std::optional<std::string>& save_error() const { return save_error_; }
     /// Whether the editor holds typed text that is in no file, below `root` when given: closing it loses that text.
@@ -63,9 +78,19 @@ public:
 private:
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
+    /// Writes `text`, made from the editor's text and what the file held when last compared, `seen`; what someone
+    /// wrote between that comparison and the write is merged in and written again. Gives what the file holds.
+    Result<std::string> write_merged(std::string text, SeenFile seen);
+    /// The editor has to take `text`.
+    void show(std::string text);
 
     Clock clock_;
     std::optional<EditorFile> editor_file_;
+    std::string editor_text_;
+    /// The text the editor's and the file's texts both come from: what the editor's edits since are measured against.
+    /// It is the file's text, but while the editor has yet to take a merge, which came from the editor's text.
+    std::string base_;
+    std::size_t conflicts_ = 0;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
