@@ -1,5 +1,6 @@
 #include "gui/model/compile_pipeline.h"
 
+#include "base/file_status.h"
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -11,26 +12,24 @@
 #include <map>
 #include <mutex>
 
-#include <sys/stat.h>
-
 namespace tarvelin {
 namespace {
 
-/// What a written output looked like on disk, to tell whether someone changed it since.
+/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
+/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
+/// shows.
 struct FileStamp {
     Path path;
-    off_t size = 0;
-    std::int64_t modified_seconds = 0;
-    std::int64_t modified_nanoseconds = 0;
+    FileStatus status;
     bool operator==(const FileStamp&) const = default;
 };
 
 /// The stamp of a regular file, from one look at it.
 std::optional<FileStamp> stamp_of(const Path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    const std::optional<TakenStatus> look = look_at_file(path);
+    if (!look)
         return std::nullopt;
-    return FileStamp{path, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    return FileStamp{path, look->status};
 }
 
 /// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
