@@ -82,5 +82,9 @@ Result<> create_folders(const Path& folder);
 
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
+/// Whether `name`, in the open folder `folder`, is a temporary that `temp_output_path` named for a process that no
+/// longer runs: its process id names no process, or one started after the temporary was last written, which is
+/// another that took the number over. Nothing else, however alike its name, counts.
+bool is_orphaned_temporary(int folder, const char* name);
 
 } // namespace tarvelin

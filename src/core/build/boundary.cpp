@@ -1,10 +1,13 @@
 #include "core/build/boundary.h"
 
+#include "base/files.h"
+#include "base/log.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,6 +251,33 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
     TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath(*folder, below.parent_path(), true));
     TRY_ASSIGN(Path temporary, write_beside_at(opened.get(), below.filename(), print, durability, path));
     return StagedFile(*folder, below, std::move(temporary), path);
+}
+
+void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {
+    const Result<std::pair<const Path*, Path>> held = writable_holder(path);
+    if (!held)
+        return;
+    const auto& [folder, below] = *held;
+    const Result<FileDescriptor> opened = open_folder_beneath(*folder, below.parent_path(), false);
+    // The listing takes a descriptor of its own, and closes it.
+    const int copy = opened ? ::dup(opened->get()) : -1;
+    DIR* const listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        return;
+    }
+    std::vector<std::string> orphaned;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_orphaned_temporary(opened->get(), entry->d_name))
+            orphaned.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : orphaned) {
+        if (::unlinkat(opened->get(), name.c_str(), 0) == 0)
+            log_info("removed a temporary left by a process that ended file={}",
+                     display_path(path.parent_path() / name));
+    }
 }
 
 StagedFile::StagedFile(Path folder, Path below, Path temporary, Path shown)

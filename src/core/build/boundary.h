@@ -132,6 +132,9 @@ public:
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
     /// `stage` for a text that `print` gives piece by piece.
     Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability) const;
+    /// Removes from the folder of the file `path` the temporaries that writes of processes that no longer run left
+    /// there, as a kill during a build does (`is_orphaned_temporary`). A folder that cannot be opened is left alone.
+    void remove_orphaned_temporaries_beside(const Path& path) const;
 
 private:
     /// Where `path` lands, resolved to `resolved`.
