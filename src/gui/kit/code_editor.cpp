@@ -102,11 +102,34 @@ void CodeEditor::set_value(std::string_view value) {
     setTextCursor(QTextCursor(document()));
 }
 
+namespace {
+
+/// Where each line of `text` starts, after its byte-order mark.
+std::vector<std::size_t> line_starts_of(std::string_view text, std::size_t first) {
+    std::vector<std::size_t> starts{first};
+    for (std::size_t at = text.find('\n', first); at != std::string_view::npos; at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    return starts;
+}
+
+/// Whether every line feed of `text` follows a carriage return, and there is one.
+bool ends_lines_with_crlf(std::string_view text) {
+    std::size_t feeds = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
+        ++feeds;
+    }
+    return feeds > 0;
+}
+
+} // namespace
+
 void CodeEditor::follow_value(std::string_view value) {
     if (value == this->value())
         return;
-    Normalised taken = normalised(value);
-    if (taken.byte_order_mark != byte_order_mark_ || taken.crlf != crlf_) {
+    const bool byte_order_mark = value.starts_with(kByteOrderMark);
+    if (byte_order_mark != byte_order_mark_ || ends_lines_with_crlf(value) != crlf_) {
         // Every line changed its end: the place is kept by line and column.
         const QTextCursor before = textCursor();
         const auto place = [&](int position) {
@@ -128,41 +151,46 @@ void CodeEditor::follow_value(std::string_view value) {
         verticalScrollBar()->setValue(scrolled);
         return;
     }
-    // The lines the change left at the start and at the end. Stand-ins take one place in the document each, as the
-    // characters they stand for take in these texts.
-    const QString old_text = normalised(this->value()).text;
-    const QString& new_text = taken.text;
-    const QStringList old_lines = old_text.split(u'\n');
-    const QStringList new_lines = new_text.split(u'\n');
-    qsizetype head = 0;
-    while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < old_lines.size() - head && tail < new_lines.size() - head &&
-           old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail])
-        ++tail;
-    const auto line_start = [](const QStringList& lines, qsizetype line) {
-        int position = 0;
-        for (qsizetype i = 0; i < line; ++i)
-            position += static_cast<int>(lines[i].size()) + 1;
-        return position;
+    // The lines the change left at the start and at the end, compared as bytes: a text of megabytes is converted
+    // only where it changed.
+    const std::string_view old_bytes = bytes_;
+    const std::vector<std::size_t>& old_starts = line_starts_;
+    const std::vector<std::size_t> new_starts = line_starts_of(value, byte_order_mark ? kByteOrderMark.size() : 0);
+    const std::size_t end_size = line_end_size();
+    const auto line_of = [&](std::string_view text, const std::vector<std::size_t>& starts, std::size_t line) {
+        const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - end_size : text.size();
+        return text.substr(starts[line], end - starts[line]);
     };
+    const std::size_t old_count = old_starts.size();
+    const std::size_t new_count = new_starts.size();
+    std::size_t head = 0;
+    while (head < old_count && head < new_count &&
+           line_of(old_bytes, old_starts, head) == line_of(value, new_starts, head))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < old_count - head && tail < new_count - head &&
+           line_of(old_bytes, old_starts, old_count - 1 - tail) == line_of(value, new_starts, new_count - 1 - tail))
+        ++tail;
     // The changed stretch: from the start of the first changed line to the start of the line after the last, or,
-    // when the change reaches the end, from the end of the last line before it to the end.
-    int start = 0;
-    int old_end = 0;
-    int new_end = 0;
-    if (tail > 0) {
-        start = line_start(old_lines, head);
-        old_end = line_start(old_lines, old_lines.size() - tail);
-        new_end = line_start(new_lines, new_lines.size() - tail);
-    } else {
-        start = head > 0 ? line_start(old_lines, head) - 1 : 0;
-        old_end = static_cast<int>(old_text.size());
-        new_end = static_cast<int>(new_text.size());
-    }
-    const QString old_stretch = old_text.mid(start, old_end - start);
-    const QString new_stretch = new_text.mid(start, new_end - start);
+    // when the change reaches the end, from the end of the last line before it to the end. Its bytes, as the
+    // document holds them, with line feeds alone; stand-ins take one place each, as the characters they stand for.
+    const auto stretch = [&](std::string_view text, const std::vector<std::size_t>& starts, std::size_t count) {
+        const std::size_t from = tail > 0       ? starts[head]
+                                 : head == 0    ? starts[0]
+                                 : head < count ? starts[head] - end_size
+                                                : text.size();
+        const std::size_t to = tail > 0 ? starts[count - tail] : text.size();
+        QString part = to_qt(text.substr(from, to - from));
+        if (crlf_)
+            part.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return part;
+    };
+    const QString old_stretch = stretch(old_bytes, old_starts, old_count);
+    const QString new_stretch = stretch(value, new_starts, new_count);
+    const QTextBlock first = document()->findBlockByNumber(static_cast<int>(tail > 0 ? head : head > 0 ? head - 1 : 0));
+    const int start = tail > 0 || head == 0 ? first.position() : first.position() + first.length() - 1;
+    const int old_end = start + static_cast<int>(old_stretch.size());
+    const int new_end = start + static_cast<int>(new_stretch.size());
     // Within the stretch, the characters alike at its two ends.
     qsizetype same_head = 0;
     while (same_head < old_stretch.size() && same_head < new_stretch.size() &&
@@ -189,20 +217,21 @@ void CodeEditor::follow_value(std::string_view value) {
     const QTextCursor before = textCursor();
     const int anchor = mapped(before.anchor());
     const int position = mapped(before.position());
-    const int top_line = firstVisibleBlock().blockNumber();
-    const int top_offset = verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber();
-    const int top_position = firstVisibleBlock().position();
+    const QTextBlock top_block = firstVisibleBlock();
+    const int top_line = top_block.blockNumber();
+    const int top_offset = verticalScrollBar()->value() - top_block.firstLineNumber();
+    const int top_position = top_block.position();
 
     {
         const QScopedValueRollback guard(changing_, true);
         setUndoRedoEnabled(false);
         QTextCursor edit(document());
-        edit.setPosition(start);
-        edit.setPosition(old_end, QTextCursor::KeepAnchor);
-        const QString inserted = new_stretch;
-        insert_exact(edit, inserted);
+        edit.setPosition(start + static_cast<int>(same_head));
+        edit.setPosition(old_end - static_cast<int>(same_tail), QTextCursor::KeepAnchor);
+        insert_exact(edit, new_stretch.mid(same_head, new_stretch.size() - same_head - same_tail));
         setUndoRedoEnabled(true);
-        read_bytes();
+        bytes_.assign(value);
+        line_starts_ = new_starts;
         tokens_.reset();
         live_.reset();
     }
@@ -212,10 +241,10 @@ void CodeEditor::follow_value(std::string_view value) {
     after.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
     setTextCursor(after);
     // The line at the top stays at the top, wherever the change moved it.
-    const int new_top = top_position >= old_end && tail > 0
-                            ? top_line + static_cast<int>(new_lines.size() - old_lines.size())
-                        : top_position <= start ? top_line
-                                                : static_cast<int>(head);
+    const auto moved = static_cast<int>(new_count) - static_cast<int>(old_count);
+    const int new_top = top_position >= old_end && tail > 0 ? top_line + moved
+                        : top_position <= start             ? top_line
+                                                            : static_cast<int>(head);
     const QTextBlock top = document()->findBlockByNumber(std::clamp(new_top, 0, blockCount() - 1));
     verticalScrollBar()->setValue(top.firstLineNumber() + top_offset);
     viewport()->update();

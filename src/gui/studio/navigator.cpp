@@ -9,10 +9,10 @@ Navigator::Navigator(StudioState& state, SourceDocument& document, CompileSchedu
                      SessionController& session, const ProjectHolds& holds)
     : state_(state), document_(document), compiles_(compiles), session_(session), holds_(holds) {}
 
-void Navigator::load_file_into_editor(const Path& path) {
+void Navigator::load_file_into_editor(const Path& path, std::optional<Result<SeenFile>> read) {
     state_.workspace.set_active_workspace(std::nullopt);
     state_.show_workspace_config_editor = false;
-    document_.load(path);
+    read ? document_.load(path, std::move(*read)) : document_.load(path);
     if (LoadedProject* project = state_.workspace.active_project())
         project->set_active_source(path);
     state_.notify_active_document_changed();
@@ -137,7 +137,7 @@ void Navigator::jump_to_span(const SpanInfo& span) {
     session_.persist_session();
 }
 
-bool Navigator::reload_editor_if_showing(const Path& path) {
+bool Navigator::reload_editor_if_showing(const Path& path, std::optional<Result<SeenFile>> read) {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project || state_.workspace.active_workspace())
         return false;
@@ -148,7 +148,7 @@ bool Navigator::reload_editor_if_showing(const Path& path) {
                                       path_starts_with(canonical_or_given(source->path), canonical_or_given(path)));
     if (!same_file || !document_.holds(source->path))
         return false;
-    load_file_into_editor(Path(source->path));
+    load_file_into_editor(Path(source->path), std::move(read));
     return true;
 }
 

@@ -17,12 +17,16 @@ constexpr int kWritesAtMost = 4;
 } // namespace
 
 const EditorFile& SourceDocument::load(const Path& path) {
+    return load(path, read_seen(path));
+}
+
+const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen) {
     keep_own_write_text();
+    ++revision_;
     conflicts_ = 0;
     // What was typed and could not be saved is kept, made over the file's new text.
     const bool typed_unsaved = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path) &&
                                editor_text_ != editor_file_->text;
-    Result<SeenFile> seen = read_seen(path);
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
@@ -90,6 +94,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     if (*written != text)
         log_info("merged an outside change into the editor's text file={} conflicts={}",
                  display_path(editor_file_->path), conflicts_);
+    ++revision_;
     editor_file_->text = *written;
     if (*written == text) {
         base_ = std::move(*written);
@@ -132,13 +137,19 @@ bool SourceDocument::unsaved(const std::optional<Path>& root) const {
 }
 
 bool SourceDocument::is_own_write(const Path& path) const {
-    if (!last_own_write_ || !same_path(last_own_write_->path, path))
+    const std::optional<std::string> written = own_write_to_compare(path);
+    if (!written)
         return false;
-    if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
-        return false;
-    const std::string& written = last_own_write_->text ? *last_own_write_->text : editor_file_->text;
     const Result<std::string> now_on_disk = read_file(path);
-    return now_on_disk && *now_on_disk == written;
+    return now_on_disk && *now_on_disk == *written;
+}
+
+std::optional<std::string> SourceDocument::own_write_to_compare(const Path& path) const {
+    if (!last_own_write_ || !same_path(last_own_write_->path, path))
+        return std::nullopt;
+    if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
+        return std::nullopt;
+    return last_own_write_->text ? *last_own_write_->text : editor_file_->text;
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
@@ -152,6 +163,7 @@ void SourceDocument::keep_own_write_text() {
 
 void SourceDocument::clear() {
     keep_own_write_text();
+    ++revision_;
     ++loads_;
     editor_file_.reset();
     editor_text_.clear();

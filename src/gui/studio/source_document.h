@@ -44,6 +44,10 @@ public:
     /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved.
     /// Loading the file the editor holds again keeps what was typed and not saved, merged with the file's new text.
     const EditorFile& load(const Path& path);
+    /// `load` with the file already read, elsewhere, by `read_seen`.
+    const EditorFile& load(const Path& path, Result<SeenFile> read);
+    /// Changes with every load, save and clearing: a file read for the editor before is stale once it changed.
+    std::uint64_t revision() const { return revision_; }
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }
     /// Whether the editor holds this file, as loaded from disk.
     bool holds(const Path& path) const;
@@ -70,6 +74,9 @@ public:
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.
     bool is_own_write(const Path& path) const;
+    /// What the file must still hold for a reported change of `path` to be this window's own recent write, as
+    /// `is_own_write` tells: none when it cannot be one. For comparing away from the UI thread.
+    std::optional<std::string> own_write_to_compare(const Path& path) const;
     void record_own_write(const Path& path, std::string_view text);
 
     /// Forgets the file, as when its project closes.
@@ -94,6 +101,7 @@ private:
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace tarvelin
