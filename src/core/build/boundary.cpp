@@ -23,7 +23,8 @@ bool inside_git_folder(const Path& path) {
 }
 
 bool is_special(const Path& resolved) {
-    static const std::array<Path, 3> kSystem{"/proc", "/sys", "/dev"};
+    // Never destroyed: the builds that sync threads run may still look here while the program exits.
+    static const std::array<Path, 3>& kSystem = *new std::array<Path, 3>{"/proc", "/sys", "/dev"};
     return std::ranges::any_of(kSystem, [&](const Path& folder) { return path_starts_with(resolved, folder); });
 }
 

@@ -39,6 +39,9 @@ struct KeptProject {
     std::vector<FileStamp> stamps;
     /// The project's folder, whose build lock guards the rest. Set once, when it is made.
     Path root;
+    /// Where that lock's file is, as the environment said when this was made: the trim of a quiet spell, long after,
+    /// reads no environment.
+    Path lock_dir;
 };
 
 class KeptProjects {
@@ -51,7 +54,7 @@ public:
         const std::scoped_lock lock(mutex_);
         std::shared_ptr<KeptProject>& kept = projects_[location.config_path];
         if (!kept)
-            kept = std::make_shared<KeptProject>(KeptProject{.root = location.root});
+            kept = std::make_shared<KeptProject>(KeptProject{.root = location.root, .lock_dir = default_lock_dir()});
         return kept;
     }
     std::vector<std::shared_ptr<KeptProject>> all() {
@@ -189,7 +192,7 @@ void forget_last_build(const Path& path) {
 void keep_last_builds_compact() {
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
-        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root);
+        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
         if (lock && *lock)
             kept->last.keep_digests_only();
     }
