@@ -10,18 +10,18 @@
 namespace tarvelin {
 namespace {
 
-bool same_status(const std::optional<TakenStatus>& now, const SeenFile& seen) {
-    return now && seen.look && seen.look->settled() && now->status == seen.look->status;
-}
-
-Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> bytes, const Path& shown,
-                           const SeenFile& seen) {
-    if (!bytes)
-        return fail(bytes.error());
-    if (!is_valid_utf8(*bytes))
+Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> read, const Path& shown,
+                           std::string_view bytes) {
+    if (!read)
+        return fail(read.error());
+    if (!is_valid_utf8(*read))
         return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
-    const FileSince::Kind kind = *bytes == seen.bytes ? FileSince::Kind::Same : FileSince::Kind::Changed;
-    return FileSince{kind, {std::move(*bytes), look}};
+    if (*read == bytes) {
+        // The buffer serves the next read of a file of its size, as the next keystroke's.
+        give_back_read_buffer(std::move(*read));
+        return FileSince{FileSince::Kind::Same, {{}, look}};
+    }
+    return FileSince{FileSince::Kind::Changed, {std::move(*read), look}};
 }
 
 } // namespace
@@ -36,16 +36,17 @@ SeenFile seen_written(const Path& path, std::string bytes) {
     return {std::move(bytes), look_at_file(path)};
 }
 
-Result<FileSince> file_since_seen(const Path& path, const SeenFile& seen) {
-    std::optional<TakenStatus> look = look_at_file(path);
-    if (!look && errno == ENOENT)
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look) {
+    std::optional<TakenStatus> now = look_at_file(path);
+    if (!now && errno == ENOENT)
         return FileSince{FileSince::Kind::Gone, {}};
-    if (same_status(look, seen))
-        return FileSince{FileSince::Kind::Same, {seen.bytes, look}};
-    return compared(look, read_file(path), path, seen);
+    if (now && look && look->settled() && now->status == look->status)
+        return FileSince{FileSince::Kind::Same, {{}, now}};
+    return compared(now, read_file(path), path, bytes);
 }
 
-Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, const SeenFile& seen) {
+Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
+                                       const std::optional<TakenStatus>& look) {
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0)
         return FileSince{FileSince::Kind::Gone, {}};
@@ -54,9 +55,9 @@ Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& s
                          static_cast<std::int64_t>(status.st_size),
                          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
                          static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
-    if (seen.look && now == seen.look->status)
-        return FileSince{FileSince::Kind::Same, seen};
-    return compared(std::nullopt, read_open_file(file, shown), shown, seen);
+    if (look && now == look->status)
+        return FileSince{FileSince::Kind::Same, {{}, look}};
+    return compared(std::nullopt, read_open_file(file, shown), shown, bytes);
 }
 
 } // namespace tarvelin

@@ -31,7 +31,8 @@ struct FileSince {
         Gone,
     };
     Kind kind = Kind::Same;
-    /// The file as it is now, as seen by this comparison: what the next one compares with.
+    /// The file as it is now, as seen by this comparison, what the next one compares with: its bytes only when they
+    /// changed, for otherwise they are those seen.
     SeenFile now;
 };
 
@@ -40,12 +41,14 @@ Result<SeenFile> read_seen(const Path& path);
 /// What is seen of a file just written with `bytes`.
 SeenFile seen_written(const Path& path, std::string bytes);
 
-/// Compares the file at `path` with what was seen. An unchanged status spares the read only when the look it is
-/// compared with was settled; otherwise the bytes are read and compared. The bytes must be UTF-8 text.
-Result<FileSince> file_since_seen(const Path& path, const SeenFile& seen);
+/// Compares the file at `path` with what was seen of it, its `bytes` and its `look`. An unchanged status spares the
+/// read only when the look it is compared with was settled; otherwise the bytes are read and compared. The bytes
+/// must be UTF-8 text.
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look);
 
-/// The same for a file that is open, as one just replaced: whether someone wrote it after `seen` was taken, and then
+/// The same for a file that is open, as one just replaced: whether someone wrote it after `look` was taken, and then
 /// what it holds.
-Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, const SeenFile& seen);
+Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
+                                       const std::optional<TakenStatus>& look);
 
 } // namespace tarvelin

@@ -30,15 +30,16 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen) 
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
-        LineMerge merged = merge_lines(base_, editor_text_, seen->bytes);
+        LineMerge merged = merge_lines(behind_base_ ? *behind_base_ : editor_file_->text, editor_text_, seen->bytes);
         conflicts_ = merged.conflicts;
-        editor_file_->text = seen->bytes;
+        editor_file_->text = std::move(seen->bytes);
         editor_file_->look = seen->look;
-        base_ = std::move(seen->bytes);
+        behind_base_.reset();
         show(std::move(merged.text));
         return *editor_file_;
     }
     save_error_.reset();
+    behind_base_.reset();
     if (seen) {
         editor_file_ = EditorFile{path, std::move(seen->bytes), seen->look, true};
         if (const Result<> writable = check_replaceable(path); !writable)
@@ -48,7 +49,6 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen) 
             path, tf("editor-read-error", {{"path", display_path(path)}, {"error", seen.error().full_text()}}),
             std::nullopt, false};
     }
-    base_ = editor_file_->text;
     show(editor_file_->text);
     return *editor_file_;
 }
@@ -60,7 +60,7 @@ void SourceDocument::show(std::string text) {
 
 void SourceDocument::taken() {
     if (editor_file_ && editor_text_ == editor_file_->text)
-        base_ = editor_text_;
+        behind_base_.reset();
 }
 
 bool SourceDocument::holds(const Path& path) const {
@@ -70,65 +70,79 @@ bool SourceDocument::holds(const Path& path) const {
 Result<bool> SourceDocument::save(std::string_view text) {
     if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
         return false;
-    editor_text_ = text;
+    // Assigned rather than copied: the buffer of the text before serves again.
+    editor_text_.assign(text);
     if (editor_file_->text == text)
         return false;
     conflicts_ = 0;
+    const Path& path = editor_file_->path;
     const auto failed = [&](const TarvelinError& error) -> Result<bool> {
-        log_error("auto-save failed error={} file={}", error.full_text(), display_path(editor_file_->path));
+        log_error("auto-save failed error={} file={}", error.full_text(), display_path(path));
         save_error_ = error.full_text();
         return fail(error);
     };
     // Someone else may have written the file since it was read or written here: their text is what the editor's
     // edits are made over, so that neither is lost.
-    const Result<FileSince> since = file_since_seen(editor_file_->path, {editor_file_->text, editor_file_->look});
+    Result<FileSince> since = file_since_seen(path, editor_file_->text, editor_file_->look);
     if (!since)
-        return failed(since.error().with_context(fmt::format("failed to save {}", display_path(editor_file_->path))));
+        return failed(since.error().with_context(fmt::format("failed to save {}", display_path(path))));
     const bool changed = since->kind == FileSince::Kind::Changed;
-    LineMerge merged = merge_lines(base_, text, changed ? since->now.bytes : editor_file_->text);
-    conflicts_ = merged.conflicts;
-    SeenFile compared = since->kind == FileSince::Kind::Gone ? SeenFile{} : since->now;
-    Result<std::string> written = write_merged(std::move(merged.text), std::move(compared));
-    if (!written)
-        return failed(written.error());
-    if (*written != text)
-        log_info("merged an outside change into the editor's text file={} conflicts={}",
-                 display_path(editor_file_->path), conflicts_);
+    const std::string& on_disk = changed ? since->now.bytes : editor_file_->text;
+    std::optional<LineMerge> merged;
+    if (changed || behind_base_) {
+        merged = merge_lines(behind_base_ ? *behind_base_ : editor_file_->text, text, on_disk);
+        conflicts_ = merged->conflicts;
+    }
+    const std::string_view to_write = merged ? std::string_view(merged->text) : text;
+    const std::optional<TakenStatus> look = since->kind == FileSince::Kind::Gone ? std::nullopt : since->now.look;
+    Result<std::optional<std::string>> remade = write_merged(to_write, on_disk, look);
+    if (!remade)
+        return failed(remade.error());
+    const std::string_view written = *remade ? std::string_view(**remade) : to_write;
     ++revision_;
-    editor_file_->text = *written;
-    if (*written == text) {
-        base_ = std::move(*written);
+    if (written == text) {
+        behind_base_.reset();
+        editor_file_->text.assign(text);
     } else {
-        base_ = std::string(text);
-        show(std::move(*written));
+        log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
+                 conflicts_);
+        behind_base_ = std::string(text);
+        editor_file_->text.assign(written);
+        show(editor_file_->text);
     }
     save_error_.reset();
-    last_own_write_ = OwnWrite{editor_file_->path, std::nullopt, clock_()};
+    last_own_write_ = OwnWrite{path, std::nullopt, clock_()};
     return true;
 }
 
-Result<std::string> SourceDocument::write_merged(std::string text, SeenFile seen) {
+Result<std::optional<std::string>> SourceDocument::write_merged(std::string_view text, std::string_view seen,
+                                                                std::optional<TakenStatus> look) {
+    std::optional<std::string> remade;
+    std::string before; // what the last write replaced, when it was a write of ours
     for (int write = 1;; ++write) {
         // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
         // make the previous, successful write look like someone else's.
         FileDescriptor replaced;
         TRY(save_file(editor_file_->path, text, Durability::Cached, &replaced));
-        SeenFile written = seen_written(editor_file_->path, text);
+        std::optional<TakenStatus> written = look_at_file(editor_file_->path);
         // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
         Result<FileSince> slipped_in =
-            seen.look ? open_file_since_seen(replaced, editor_file_->path, seen) : Result<FileSince>(FileSince{});
+            look ? open_file_since_seen(replaced, editor_file_->path, seen, look) : Result<FileSince>(FileSince{});
         // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
         if (replaced)
             let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
         if (write < kWritesAtMost && slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
-            LineMerge merged = merge_lines(seen.bytes, text, slipped_in->now.bytes);
+            LineMerge merged = merge_lines(seen, text, slipped_in->now.bytes);
             conflicts_ += merged.conflicts;
-            text = std::move(merged.text);
-            seen = std::move(written);
+            before.assign(text);
+            remade = std::move(merged.text);
+            text = *remade;
+            seen = before;
+            look = written;
             continue;
         }
-        editor_file_->look = written.look;
-        return text;
+        editor_file_->look = written;
+        return remade;
     }
 }
 
@@ -167,7 +181,7 @@ void SourceDocument::clear() {
     ++loads_;
     editor_file_.reset();
     editor_text_.clear();
-    base_.clear();
+    behind_base_.reset();
     save_error_.reset();
 }
 

@@ -85,18 +85,20 @@ public:
 private:
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
-    /// Writes `text`, made from the editor's text and what the file held when last compared, `seen`; what someone
-    /// wrote between that comparison and the write is merged in and written again. Gives what the file holds.
-    Result<std::string> write_merged(std::string text, SeenFile seen);
+    /// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked
+    /// then; what someone wrote between that comparison and the write is merged in and written again. Gives what the
+    /// file then holds, unless that is `text`.
+    Result<std::optional<std::string>> write_merged(std::string_view text, std::string_view seen,
+                                                    std::optional<TakenStatus> look);
     /// The editor has to take `text`.
     void show(std::string text);
 
     Clock clock_;
     std::optional<EditorFile> editor_file_;
     std::string editor_text_;
-    /// The text the editor's and the file's texts both come from: what the editor's edits since are measured against.
-    /// It is the file's text, but while the editor has yet to take a merge, which came from the editor's text.
-    std::string base_;
+    /// While the editor has yet to take a merge: the editor's text it came from, which the editor's edits since are
+    /// measured against. Otherwise they are measured against the file's text.
+    std::optional<std::string> behind_base_;
     std::size_t conflicts_ = 0;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
