@@ -6,12 +6,9 @@
 #include <vector>
 
 namespace tarvelin {
-namespace {
 
-using Lines = std::vector<std::string_view>;
-
-Lines lines_of(std::string_view text) {
-    Lines lines;
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
@@ -21,13 +18,10 @@ Lines lines_of(std::string_view text) {
     return lines;
 }
 
-/// Lines `begin` to `end` of the base become lines `from` to `to` of the other text.
-struct Hunk {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t from = 0;
-    std::size_t to = 0;
-};
+namespace {
+
+using Lines = std::vector<std::string_view>;
+using Hunk = LineChange;
 
 /// Beyond this many differing lines the middle of a diff is taken as one change: an edit and an outside change each
 /// touch a few lines.
@@ -162,6 +156,11 @@ std::string side_text(const Lines& base, const Side& side, std::size_t first, st
 }
 
 } // namespace
+
+std::vector<LineChange> diff_lines(const std::vector<std::string_view>& before,
+                                   const std::vector<std::string_view>& after) {
+    return diff(before, after);
+}
 
 LineMerge merge_lines(std::string_view base, std::string_view ours, std::string_view theirs) {
     if (ours == theirs || theirs == base)

@@ -2,6 +2,8 @@
 
 #include "gui/kit/exact_text.h"
 
+#include "base/line_merge.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -151,87 +153,95 @@ void CodeEditor::follow_value(std::string_view value) {
         verticalScrollBar()->setValue(scrolled);
         return;
     }
-    // The lines the change left at the start and at the end, compared as bytes: a text of megabytes is converted
-    // only where it changed.
-    const std::string_view old_bytes = bytes_;
-    const std::vector<std::size_t>& old_starts = line_starts_;
-    const std::vector<std::size_t> new_starts = line_starts_of(value, byte_order_mark ? kByteOrderMark.size() : 0);
-    const std::size_t end_size = line_end_size();
-    const auto line_of = [&](std::string_view text, const std::vector<std::size_t>& starts, std::size_t line) {
-        const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - end_size : text.size();
-        return text.substr(starts[line], end - starts[line]);
-    };
-    const std::size_t old_count = old_starts.size();
-    const std::size_t new_count = new_starts.size();
-    std::size_t head = 0;
-    while (head < old_count && head < new_count &&
-           line_of(old_bytes, old_starts, head) == line_of(value, new_starts, head))
-        ++head;
-    std::size_t tail = 0;
-    while (tail < old_count - head && tail < new_count - head &&
-           line_of(old_bytes, old_starts, old_count - 1 - tail) == line_of(value, new_starts, new_count - 1 - tail))
-        ++tail;
-    // The changed stretch: from the start of the first changed line to the start of the line after the last, or,
-    // when the change reaches the end, from the end of the last line before it to the end. Its bytes, as the
-    // document holds them, with line feeds alone; stand-ins take one place each, as the characters they stand for.
-    const auto stretch = [&](std::string_view text, const std::vector<std::size_t>& starts, std::size_t count) {
-        const std::size_t from = tail > 0       ? starts[head]
-                                 : head == 0    ? starts[0]
-                                 : head < count ? starts[head] - end_size
-                                                : text.size();
-        const std::size_t to = tail > 0 ? starts[count - tail] : text.size();
-        QString part = to_qt(text.substr(from, to - from));
+    // The lines that changed, compared as bytes: a text of megabytes is converted only where it changed. A line's
+    // bytes hold its line end, so each change covers whole lines of the document, from the start of its first.
+    const std::size_t mark = byte_order_mark_ ? kByteOrderMark.size() : 0;
+    const std::string_view old_text = std::string_view(bytes_).substr(mark);
+    const std::string_view new_text = value.substr(mark);
+    const std::vector<std::string_view> old_lines = lines_of(old_text);
+    const std::vector<std::string_view> new_lines = lines_of(new_text);
+    const auto as_shown = [this](std::string_view bytes) {
+        QString text = to_qt(bytes);
         if (crlf_)
-            part.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        return part;
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return text;
     };
-    const QString old_stretch = stretch(old_bytes, old_starts, old_count);
-    const QString new_stretch = stretch(value, new_starts, new_count);
-    const QTextBlock first = document()->findBlockByNumber(static_cast<int>(tail > 0 ? head : head > 0 ? head - 1 : 0));
-    const int start = tail > 0 || head == 0 ? first.position() : first.position() + first.length() - 1;
-    const int old_end = start + static_cast<int>(old_stretch.size());
-    const int new_end = start + static_cast<int>(new_stretch.size());
-    // Within the stretch, the characters alike at its two ends.
-    qsizetype same_head = 0;
-    while (same_head < old_stretch.size() && same_head < new_stretch.size() &&
-           old_stretch[same_head] == new_stretch[same_head])
-        ++same_head;
-    qsizetype same_tail = 0;
-    while (same_tail < old_stretch.size() - same_head && same_tail < new_stretch.size() - same_head &&
-           old_stretch[old_stretch.size() - 1 - same_tail] == new_stretch[new_stretch.size() - 1 - same_tail])
-        ++same_tail;
-    const int shift = new_end - old_end;
-    // A place at the start of lines put in before it moves with its line; one at the end of the lines before
-    // lines put at the end stays.
+    const int text_end = document()->characterCount() - 1;
+    struct Change {
+        int start = 0;
+        int old_end = 0;
+        QString old_text;
+        QString new_text;
+        /// The characters alike at the two ends of the old and new text.
+        qsizetype same_head = 0;
+        qsizetype same_tail = 0;
+        int shift() const { return static_cast<int>(new_text.size() - old_text.size()); }
+    };
+    std::vector<Change> changes;
+    for (const LineChange& lines : diff_lines(old_lines, new_lines)) {
+        const auto joined = [](const std::vector<std::string_view>& all, std::size_t from, std::size_t to) {
+            return from == to ? std::string_view()
+                              : std::string_view(all[from].data(),
+                                                 static_cast<std::size_t>(all[to - 1].data() + all[to - 1].size() -
+                                                                          all[from].data()));
+        };
+        Change change;
+        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(lines.begin));
+        change.start = first.isValid() ? first.position() : text_end;
+        change.old_text = as_shown(joined(old_lines, lines.begin, lines.end));
+        change.new_text = as_shown(joined(new_lines, lines.from, lines.to));
+        change.old_end = change.start + static_cast<int>(change.old_text.size());
+        const QString& old_part = change.old_text;
+        const QString& new_part = change.new_text;
+        while (change.same_head < old_part.size() && change.same_head < new_part.size() &&
+               old_part[change.same_head] == new_part[change.same_head])
+            ++change.same_head;
+        while (change.same_tail < old_part.size() - change.same_head &&
+               change.same_tail < new_part.size() - change.same_head &&
+               old_part[old_part.size() - 1 - change.same_tail] == new_part[new_part.size() - 1 - change.same_tail])
+            ++change.same_tail;
+        changes.push_back(std::move(change));
+    }
+    // A place at the start of lines put in before it moves with its line; one at the end of the text before lines
+    // put after it stays; one inside changed lines keeps its distance from the nearer end that stayed alike.
     const auto mapped = [&](int position) {
-        if (position < start)
-            return position;
-        if (position > old_end || (tail > 0 && position == old_end))
-            return position + shift;
-        if (position - start <= same_head)
-            return position;
-        if (old_end - position <= same_tail)
-            return position + shift;
-        return start + static_cast<int>(same_head);
+        int shift = 0;
+        for (const Change& change : changes) {
+            if (position < change.start)
+                break;
+            if (position > change.old_end || (position == change.old_end && change.old_end < text_end)) {
+                shift += change.shift();
+                continue;
+            }
+            if (position - change.start <= change.same_head)
+                return position + shift;
+            if (change.old_end - position <= change.same_tail)
+                return position + shift + change.shift();
+            return change.start + shift + static_cast<int>(change.same_head);
+        }
+        return position + shift;
     };
     const QTextCursor before = textCursor();
     const int anchor = mapped(before.anchor());
     const int position = mapped(before.position());
     const QTextBlock top_block = firstVisibleBlock();
-    const int top_line = top_block.blockNumber();
     const int top_offset = verticalScrollBar()->value() - top_block.firstLineNumber();
-    const int top_position = top_block.position();
+    const int top_position = mapped(top_block.position());
 
     {
         const QScopedValueRollback guard(changing_, true);
         setUndoRedoEnabled(false);
-        QTextCursor edit(document());
-        edit.setPosition(start + static_cast<int>(same_head));
-        edit.setPosition(old_end - static_cast<int>(same_tail), QTextCursor::KeepAnchor);
-        insert_exact(edit, new_stretch.mid(same_head, new_stretch.size() - same_head - same_tail));
+        // From the last, so that the places of those before stay.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            QTextCursor edit(document());
+            edit.setPosition(change->start + static_cast<int>(change->same_head));
+            edit.setPosition(change->old_end - static_cast<int>(change->same_tail), QTextCursor::KeepAnchor);
+            insert_exact(edit, change->new_text.mid(change->same_head,
+                                                    change->new_text.size() - change->same_head - change->same_tail));
+        }
         setUndoRedoEnabled(true);
         bytes_.assign(value);
-        line_starts_ = new_starts;
+        line_starts_ = line_starts_of(bytes_, mark);
         tokens_.reset();
         live_.reset();
     }
@@ -241,11 +251,7 @@ void CodeEditor::follow_value(std::string_view value) {
     after.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
     setTextCursor(after);
     // The line at the top stays at the top, wherever the change moved it.
-    const auto moved = static_cast<int>(new_count) - static_cast<int>(old_count);
-    const int new_top = top_position >= old_end && tail > 0 ? top_line + moved
-                        : top_position <= start             ? top_line
-                                                            : static_cast<int>(head);
-    const QTextBlock top = document()->findBlockByNumber(std::clamp(new_top, 0, blockCount() - 1));
+    const QTextBlock top = document()->findBlock(std::clamp(top_position, 0, length));
     verticalScrollBar()->setValue(top.firstLineNumber() + top_offset);
     viewport()->update();
 }

@@ -205,6 +205,8 @@ TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWher
         {"lines put in above", numbered(0, 10) + "new = a\nnew = b\n" + numbered(10, 200), 102, "key100 = Xvalue"},
         {"lines taken out above", numbered(0, 10) + numbered(20, 200), 90, "key100 = Xvalue"},
         {"lines put in at the end", text + "end = z\n", 100, "key100 = Xvalue"},
+        {"a line changed above and lines put in at the end",
+         numbered(0, 5) + "changed = 5\n" + numbered(6, 200) + "end = z\n", 100, "key100 = Xvalue"},
         {"lines put in just before the cursor's line", numbered(0, 100) + "new = a\n" + numbered(100, 200), 101,
          "key100 = Xvalue"},
         {"the cursor's line changed after the cursor",
