@@ -47,7 +47,8 @@ struct KeptProject {
 class KeptProjects {
 public:
     static KeptProjects& instance() {
-        static KeptProjects projects;
+        // Never destroyed: a build on a pool thread may still use it while the program exits.
+        static KeptProjects& projects = *new KeptProjects;
         return projects;
     }
     std::shared_ptr<KeptProject> of(const ConfigLocation& location) {

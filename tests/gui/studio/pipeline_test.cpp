@@ -275,7 +275,9 @@ TEST_F(Pipeline, AClosedProjectIgnoresItsResult) {
     compiles.forget(key);
     state.workspace.close_project(key);
     counting.release();
-    QTest::qWait(200);
+    // However slow the compile, as under the thread sanitizer; then the time its result would take to arrive.
+    ASSERT_TRUE(wait_for([&] { return counting.compiled == 1; }));
+    QTest::qWait(100);
     EXPECT_TRUE(applied.empty());
     EXPECT_TRUE(path_exists(dir / "app/out/de.json")) << "a running compile still writes";
 }
