@@ -624,6 +624,24 @@ struct ShownFileModel {
     }
 };
 
+TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTold) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->press("Ctrl+Home, End");
+    gui->type("!");
+    // Before the window hears of it, as within the watcher's wait.
+    dir.write("app/locales/de/main.ftl", "hello = Servus\nbye = Tschüss\n");
+    gui->type("?");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\nhello = Hallo!?\nbye = Tschüss\n");
+    ASSERT_EQ(recorded.notes.size(), 1U);
+    EXPECT_THAT(recorded.notes[0], HasSubstr("locales/de/main.ftl"));
+    EXPECT_THAT(recorded.notes[0], HasSubstr("In 1 place both versions are kept"));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == dir.read("app/locales/de/main.ftl"); }));
+}
+
 TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped) {
     // Bursts of keys and pauses, interleaved with other programs appending to the shown file, rewriting its lines in
     // place or replacing it through a rename, and writing the project's other files; with saves on every key and
