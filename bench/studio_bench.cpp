@@ -1,16 +1,23 @@
 #include "window_bench.h"
 
 #include "base/files.h"
+#include "gui/kit/code_editor.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/large_project.h"
 
+#include <fmt/format.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -84,13 +91,16 @@ void first_window(benchmark::State& state) {
 BENCHMARK(first_window)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// Raises `longest_ms` to the longest gap between ticks of a 5 ms timer while it lives: the longest time the UI thread
-/// was busy with something else.
+/// was busy with something else. `over_50_ms`, if given, counts the gaps longer than 50 ms.
 class StallMeter {
 public:
-    explicit StallMeter(double& longest_ms) {
+    explicit StallMeter(double& longest_ms, int* over_50_ms = nullptr) {
         since_tick_.start();
-        QObject::connect(&ticks_, &QTimer::timeout, [this, &longest_ms] {
-            longest_ms = std::max(longest_ms, static_cast<double>(since_tick_.nsecsElapsed()) / 1e6);
+        QObject::connect(&ticks_, &QTimer::timeout, [this, &longest_ms, over_50_ms] {
+            const double gap_ms = static_cast<double>(since_tick_.nsecsElapsed()) / 1e6;
+            longest_ms = std::max(longest_ms, gap_ms);
+            if (over_50_ms && gap_ms > 50)
+                ++*over_50_ms;
             since_tick_.restart();
         });
         ticks_.start(5);
@@ -171,5 +181,80 @@ void stall_during_compile_after_edit(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(stall_during_compile_after_edit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The longest time the UI thread is busy while other programs write two files of a project of 40,000 keys in 20
+/// languages with ten targets, five times a second in all, one of them the file the editor shows, and the user types a
+/// key into it every 100 ms: four seconds of it, after the window's first sync and compile.
+void stall_under_outside_changes(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const Path root = Path(folder.path().toStdString()) / "project";
+    const LargeProject project{.keys = 40'000, .targets = kTenTargets};
+    if (!project.write(root))
+        std::abort();
+    qputenv("HOME", folder.path().toUtf8());
+    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
+    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
+    window->resize(1320, 840);
+    window->show();
+    const auto busy = [&] {
+        const CompileStatus::Kind kind = window->state().workspace.projects().front().status().kind;
+        return window->syncs().running() || kind == CompileStatus::Building || kind == CompileStatus::Compiling;
+    };
+    while (window->compiles().compiles_started() == 0 || busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const Path shown = root / project.source_path(1);
+    const Path other = root / project.source_path(2);
+    window->navigator().open_source(window->state().workspace.projects().front().key, shown);
+    QApplication::processEvents();
+    kit::CodeEditor* editor = nullptr;
+    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+        editor = each->isReadOnly() ? editor : each;
+    editor->setFocus();
+    editor->go_to(0, 1000);
+    double longest_ms = 0;
+    int over_50_ms = 0;
+    int written = 0;
+    for (auto _ : state) {
+        // The other programs write on threads of their own, as they run in processes of their own.
+        std::atomic<bool> writing = true;
+        std::thread writer([&] {
+            for (int change = 0; writing; ++change) {
+                const Path& file = change % 2 == 0 ? shown : other;
+                std::string text = read_file(file).value();
+                text += fmt::format("outside-{} = Von draußen {}\n", change, change);
+                (void)replace_file(file, text, Durability::Cached);
+                ++written;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+        {
+            const StallMeter meter(longest_ms, &over_50_ms);
+            QElapsedTimer clock;
+            clock.start();
+            for (int keys = 0; clock.elapsed() < 4000;) {
+                if (clock.elapsed() >= keys * 100) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                    QApplication::sendEvent(editor, &press);
+                    QApplication::sendEvent(editor, &release);
+                    ++keys;
+                }
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+        }
+        writing = false;
+        writer.join();
+        state.PauseTiming();
+        while (busy())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longest_ms;
+    state.counters["stalls_over_50_ms"] = over_50_ms;
+    state.counters["outside_writes"] = written;
+    window.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(stall_under_outside_changes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

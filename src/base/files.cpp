@@ -7,12 +7,15 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -246,6 +249,12 @@ Result<std::string> read_file(const Path& path) {
     return read_all(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), path);
 }
 
+Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown) {
+    if (file && ::lseek(file.get(), 0, SEEK_SET) != 0)
+        return fail(TarvelinError::io_from_errno(shown));
+    return read_all(file, shown);
+}
+
 void give_back_read_buffer(std::string&& text) {
     if (text.capacity() < kBufferKeptAtLeast)
         return;
@@ -472,6 +481,92 @@ Path temp_output_path(const Path& path) {
     if (name.empty() || name.size() > kLongestName || !is_valid_utf8(name))
         name = "output";
     return path.parent_path() / fmt::format(".{}.{}.{}.tarvelin.tmp", name, ::getpid(), sequence++);
+}
+
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+/// The process id in a name that `temp_output_path` made: ".NAME.PID.SEQUENCE.tarvelin.tmp".
+std::optional<pid_t> temporary_owner(std::string_view name) {
+    constexpr std::string_view kEnd = ".tarvelin.tmp";
+    if (!name.starts_with('.') || !name.ends_with(kEnd))
+        return std::nullopt;
+    name.remove_suffix(kEnd.size());
+    const auto number_at_end = [&]() -> std::optional<std::uint64_t> {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view digits = name.substr(dot + 1);
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+            return std::nullopt;
+        name = name.substr(0, dot);
+        return value;
+    };
+    const std::optional<std::uint64_t> sequence = number_at_end();
+    const std::optional<std::uint64_t> pid = number_at_end();
+    // What is left is the dot and the file's name, never empty.
+    if (!sequence || !pid || *pid == 0 || *pid > static_cast<std::uint64_t>(INT_MAX) || name.size() < 2)
+        return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+/// The `index`th field, from 1, of a line of numbers separated by spaces.
+std::optional<std::int64_t> field(std::string_view line, std::size_t index) {
+    for (std::size_t i = 1; i < index; ++i) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        line.remove_prefix(space + 1);
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (error != std::errc() || end == line.data())
+        return std::nullopt;
+    return value;
+}
+
+/// When the process `pid` started, in nanoseconds since 1970, to the second; none when that cannot be told.
+std::optional<std::int64_t> process_start_ns(pid_t pid) {
+    const Result<std::string> stat = read_file(Path(fmt::format("/proc/{}/stat", pid)));
+    const Result<std::string> system = read_file(Path("/proc/stat"));
+    if (!stat || !system)
+        return std::nullopt;
+    // The command in parentheses may hold spaces and parentheses; the fields after it start at the state, the third.
+    const std::size_t command_end = stat->rfind(')');
+    const std::size_t boot_line = system->find("\nbtime ");
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (command_end == std::string::npos || command_end + 2 > stat->size() || boot_line == std::string::npos ||
+        ticks <= 0)
+        return std::nullopt;
+    // The start is the 22nd field of the whole line, the 20th after the command.
+    const std::optional<std::int64_t> started = field(std::string_view(*stat).substr(command_end + 2), 20);
+    const std::optional<std::int64_t> boot = field(std::string_view(*system).substr(boot_line + 7), 1);
+    if (!started || !boot)
+        return std::nullopt;
+    return *boot * 1'000'000'000 + *started * (1'000'000'000 / ticks);
+}
+
+} // namespace
+
+bool is_orphaned_temporary(int folder, const char* name) {
+    const std::optional<pid_t> owner = temporary_owner(name);
+    if (!owner || *owner == ::getpid())
+        return false;
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (::kill(*owner, 0) != 0 && errno == ESRCH)
+        return true;
+    // A process of that number runs: the writer, unless it started after the temporary was last written. The boot
+    // time counts whole seconds, hence the second's leeway.
+    const std::optional<std::int64_t> started = process_start_ns(*owner);
+    const std::int64_t written =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return started && *started > written + 1'000'000'000;
 }
 
 } // namespace tarvelin

@@ -23,6 +23,8 @@ Result<std::string> read_file(const Path& path);
 /// Keeps the buffer of a large file's text that is no longer needed for the next read of a file of about its size, as
 /// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. One is kept.
 void give_back_read_buffer(std::string&& text);
+/// The whole of a file already open, from its start. Errors name `shown`.
+Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
 Result<std::string> read_text_file(const Path& path);
 
@@ -102,5 +104,9 @@ Result<> create_folders(const Path& folder);
 
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
+/// Whether `name`, in the open folder `folder`, is a temporary that `temp_output_path` named for a process that no
+/// longer runs: its process id names no process, or one started after the temporary was last written, which is
+/// another that took the number over. Nothing else, however alike its name, counts.
+bool is_orphaned_temporary(int folder, const char* name);
 
 } // namespace tarvelin

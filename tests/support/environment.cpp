@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "support/temp_dir.h"
 
+#include <spdlog/spdlog.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,9 @@ ScopedEnv::~ScopedEnv() {
 }
 
 void isolate_tests_from_user() {
+    // The logger's registry is made by its first use: here, before any thread, rather than by the first worker that
+    // logs while others do, which the thread sanitizer cannot see ordered inside the uninstrumented library.
+    (void)spdlog::default_logger_raw();
     for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "USERPROFILE"})
         set_env(name, std::nullopt);
     set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");

@@ -1,5 +1,7 @@
 #include "core/build/boundary.h"
 
+#include "base/files.h"
+#include "base/log.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
 #include "core/build/lock.h"
@@ -7,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +39,8 @@ std::optional<std::string> version_control_folder(const Path& path) {
 }
 
 bool is_special(const Path& resolved) {
-    static const std::array<Path, 3> kSystem{"/proc", "/sys", "/dev"};
+    // Never destroyed: the builds that sync threads run may still look here while the program exits.
+    static const std::array<Path, 3>& kSystem = *new std::array<Path, 3>{"/proc", "/sys", "/dev"};
     return std::ranges::any_of(kSystem, [&](const Path& folder) { return path_starts_with(resolved, folder); });
 }
 
@@ -431,6 +435,29 @@ Result<> ProjectBoundary::remove(const Path& path) const {
     if (!folder)
         return folder.error().os_error() == std::errc::no_such_file_or_directory ? Result<>() : fail(folder.error());
     return remove_file_at(folder->get(), path.filename(), path);
+}
+
+void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {
+    const Result<FileDescriptor> opened = open_parent_folder(path, false);
+    // The listing takes a descriptor of its own, and closes it.
+    const int copy = opened ? ::dup(opened->get()) : -1;
+    DIR* const listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        return;
+    }
+    std::vector<std::string> orphaned;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_orphaned_temporary(opened->get(), entry->d_name))
+            orphaned.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : orphaned) {
+        if (::unlinkat(opened->get(), name.c_str(), 0) == 0)
+            log_info("removed a temporary left by a process that ended file={}",
+                     display_path(path.parent_path() / name));
+    }
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown)

@@ -173,6 +173,9 @@ public:
     Result<> remove(const Path& path) const;
     /// Renames a file as judged, both names; without `replace`, never onto another (`std::errc::file_exists`).
     Result<> rename(const Path& from, const Path& to, bool replace) const;
+    /// Removes from the folder of the file `path` the temporaries that writes of processes that no longer run left
+    /// there, as a kill during a build does (`is_orphaned_temporary`). A folder that cannot be opened is left alone.
+    void remove_orphaned_temporaries_beside(const Path& path) const;
 
 private:
     /// A folder of the boundary, held open from the start, so that what its name leads to later does not matter.

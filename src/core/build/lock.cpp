@@ -65,8 +65,9 @@ Path lock_file_path_in(const Path& lock_dir, const Path& canonical_root) {
     return lock_dir / fmt::format("{}-{:016x}{:016x}.lock", slug_of(canonical_root), fnv1a(bytes), second_hash(bytes));
 }
 
-Result<std::optional<ProjectBuildLock>> ProjectBuildLock::try_acquire(const Path& root) {
-    TRY_ASSIGN(ProjectBuildLock lock, open_lock_file(root));
+Result<std::optional<ProjectBuildLock>> ProjectBuildLock::try_acquire(const Path& root,
+                                                                      const std::optional<Path>& lock_dir) {
+    TRY_ASSIGN(ProjectBuildLock lock, open_lock_file(root, lock_dir));
     TRY_ASSIGN(const bool granted, lock.try_lock());
     return granted ? std::optional(std::move(lock)) : std::nullopt;
 }
@@ -92,8 +93,8 @@ ProjectBuildLock::~ProjectBuildLock() {
         ::flock(file_.get(), LOCK_UN);
 }
 
-Result<ProjectBuildLock> ProjectBuildLock::open_lock_file(const Path& root) {
-    const Path folder = default_lock_dir();
+Result<ProjectBuildLock> ProjectBuildLock::open_lock_file(const Path& root, const std::optional<Path>& lock_dir) {
+    const Path folder = lock_dir ? *lock_dir : default_lock_dir();
     TRY(create_folders(folder));
     ProjectBuildLock lock;
     lock.canonical_root_ = canonical_project_root(root);

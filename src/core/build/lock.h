@@ -22,8 +22,9 @@ Path lock_file_path_in(const Path& lock_dir, const Path& canonical_root);
 /// Keeps the builds of one project from overlapping, across windows and processes, for as long as it lives.
 class ProjectBuildLock {
 public:
-    /// The lock, or none when somebody else holds it.
-    static Result<std::optional<ProjectBuildLock>> try_acquire(const Path& root);
+    /// The lock, or none when somebody else holds it. Its file is in `lock_dir`, by default `default_lock_dir()`.
+    static Result<std::optional<ProjectBuildLock>> try_acquire(const Path& root,
+                                                               const std::optional<Path>& lock_dir = std::nullopt);
 
     /// Blocks until the lock is free, so it belongs on a background thread. If it has to wait, it first calls
     /// `on_wait` with the lock file's path. A stop request ends the wait with an `Io` error.
@@ -39,7 +40,8 @@ public:
 private:
     ProjectBuildLock() = default;
 
-    static Result<ProjectBuildLock> open_lock_file(const Path& root);
+    static Result<ProjectBuildLock> open_lock_file(const Path& root,
+                                                   const std::optional<Path>& lock_dir = std::nullopt);
     /// False when another open file holds the lock.
     Result<bool> try_lock();
     void write_lock_metadata() const;

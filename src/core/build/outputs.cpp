@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace tarvelin {
@@ -241,6 +242,13 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     TRY_ASSIGN(outputs.written.shared_paths, check_final_paths(project, outputs.admitted));
     // The files are written, or put in place from beside it, side by side: replacing one waits on the disk more than
     // on the processor. The first failure in their order is the one told.
+    // A build killed while writing left its temporaries beside the files it wrote; the next build of the folder
+    // takes them away, lest they pile up and be shipped with the outputs.
+    std::set<Path> folders;
+    for (const Output& output : outputs.admitted) {
+        if (folders.insert(output.path.parent_path()).second)
+            project.boundary.remove_orphaned_temporaries_beside(output.path);
+    }
     std::vector<const Output*> due;
     for (const Output& output : outputs.admitted) {
         if (output.staged || !output.on_disk)

@@ -15,12 +15,14 @@ std::string column_list() {
 } // namespace
 
 const std::string& entry_insert_statement() {
-    static const std::string statement = fmt::format("INSERT INTO entries ({}) VALUES {{}}", column_list());
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement =
+        *new std::string(fmt::format("INSERT INTO entries ({}) VALUES {{}}", column_list()));
     return statement;
 }
 
 const std::string& entry_upsert_statement() {
-    static const std::string statement = [] {
+    static const std::string& statement = *new std::string([] {
         std::string parameters, key, updates;
         for (std::size_t at = 0; at < kEntryColumns.size(); ++at) {
             const EntryColumnInfo& info = kEntryColumns[at];
@@ -32,7 +34,7 @@ const std::string& entry_upsert_statement() {
         }
         return fmt::format("INSERT INTO entries ({}) VALUES ({}) ON CONFLICT ({}) DO UPDATE SET {} RETURNING id",
                            column_list(), parameters, key, updates);
-    }();
+    }());
     return statement;
 }
 

@@ -332,12 +332,13 @@ constexpr std::size_t kLocalesWithPrints = 3;
 constexpr std::string_view kRowsTable = "entries";
 
 std::mutex& kept_prints_mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::vector<KeptPrints>& kept_prints() {
-    static std::vector<KeptPrints> kept;
+    // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
+    static std::vector<KeptPrints>& kept = *new std::vector<KeptPrints>;
     return kept;
 }
 

@@ -35,12 +35,13 @@ constexpr std::size_t kKnownFilesAtMost = 200'000;
 constexpr std::size_t kLooksAStep = 64;
 
 std::mutex& known_mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 StringMap<KnownFile>& known_files() {
-    static StringMap<KnownFile> known;
+    // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
+    static StringMap<KnownFile>& known = *new StringMap<KnownFile>;
     return known;
 }
 

@@ -117,9 +117,10 @@ Result<> delete_glossary(TranslationStore& store, std::string_view glossary_id) 
 }
 
 Result<std::vector<GlossaryRecord>> list_glossaries_for_project(TranslationStore& store, std::int64_t project_id) {
-    static const std::string statement = glossary_query(
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement = *new std::string(glossary_query(
         "WHERE " + glossary_visible_sql("g", "?1", "(SELECT canonical_root FROM projects WHERE id = ?1)") +
-        " ORDER BY g.kind, g.name");
+        " ORDER BY g.kind, g.name"));
     return store.database().query(statement, {project_id}, map_glossary_row);
 }
 

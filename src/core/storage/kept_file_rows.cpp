@@ -21,7 +21,7 @@ struct Kept {
 };
 
 std::mutex& kept_mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
@@ -89,7 +89,8 @@ namespace {
 
 template <class Held>
 std::vector<Kept<Held>>& kept_rows() {
-    static std::vector<Kept<Held>> kept;
+    // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
+    static std::vector<Kept<Held>>& kept = *new std::vector<Kept<Held>>;
     return kept;
 }
 

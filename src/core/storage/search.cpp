@@ -49,7 +49,8 @@ constexpr std::string_view kKeyHits =
 const std::string& text_hits_statement() {
     // A hit is a document of the search table or an entry whose text the index reads in place, by the same id. Every
     // hit of every scope counts for the rank; only those the filters take are read whole.
-    static const std::string statement = fmt::format(
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement = *new std::string(fmt::format(
         "SELECT d.id, d.places, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
         "d.doc_type, d.locale, d.source_ref, d.content FROM ("
         "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
@@ -61,7 +62,7 @@ const std::string& text_hits_statement() {
         "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {1} "
         "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {1} "
         "WHERE search_index_fts MATCH ?1) d",
-        search_filters(), kFirstSearchDocumentId);
+        search_filters(), kFirstSearchDocumentId));
     return statement;
 }
 
@@ -69,7 +70,7 @@ const std::string& key_hits_statement() {
     // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
     // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
     // its own are left out by the caller, which tells them apart sooner than SQL.
-    static const std::string statement =
+    static const std::string& statement = *new std::string(
         fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
                     "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT entry_key FROM search_keys "
                     "WHERE id IN (SELECT value FROM json_each(?1))) "
@@ -79,7 +80,7 @@ const std::string& key_hits_statement() {
                     "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
                     "WHERE d.entry_key IN (SELECT entry_key FROM search_keys "
                     "WHERE id IN (SELECT value FROM json_each(?1))) AND {1}",
-                    entry_text_pending_sql("e.id"), search_filters());
+                    entry_text_pending_sql("e.id"), search_filters()));
     return statement;
 }
 
@@ -299,11 +300,11 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 const std::string& substring_statement() {
     // Substrings of one or two characters are below what a trigram index can find. Hits of one key come by locale and
     // type, as the scan of the table by project, locale and type gave them.
-    static const std::string statement =
+    static const std::string& statement = *new std::string(
         fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
                     "WHERE (d.entry_key LIKE ?1 ESCAPE '\\' OR d.content LIKE ?1 ESCAPE '\\') AND {} "
                     "ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
-                    search_filters());
+                    search_filters()));
     return statement;
 }
 

@@ -33,14 +33,15 @@ bool entry_text_searched_in_place(std::string_view raw_body) {
 
 std::string entry_text_searched_in_place_sql(std::string_view column) {
     // The white space that trimming takes, among which the text's first and last characters are looked for.
-    static const std::string spaces = [] {
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& spaces = *new std::string([] {
         std::string all;
         for (char32_t c = 0; c <= 0x10FFFF; ++c) {
             if (is_whitespace(c))
                 append_utf8(all, c);
         }
         return all;
-    }();
+    }());
     return fmt::format("({0} <> '' AND instr('{1}', substr({0}, 1, 1)) = 0 AND instr('{1}', substr({0}, -1)) = 0)",
                        column, spaces);
 }

@@ -77,10 +77,11 @@ struct Step {
 /// The texts of the step's rows that the index reads in place, as the rows hold them now: the triggers on entries
 /// left every row of the step alone, so none of them is in the index.
 Result<> index_pending_texts(sql::Database& database, std::int64_t project_id, const Step& step) {
-    static const std::string statement = fmt::format(
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement = *new std::string(fmt::format(
         "INSERT INTO search_index_additions(id, entry_key, content) SELECT id, entry_key, raw_body FROM entries "
         "WHERE id BETWEEN ?1 AND ?2 AND +project_id = ?3 AND +locale = ?4 AND {} ORDER BY id",
-        entry_text_searched_in_place_sql("raw_body"));
+        entry_text_searched_in_place_sql("raw_body")));
     return database.execute(statement, {*step.first_entry, *step.last_entry, project_id, step.locale});
 }
 

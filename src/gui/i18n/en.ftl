@@ -548,6 +548,12 @@ notification-enforce-protected-success =
     }.
 notification-enforce-protected-noop = All protected terms are already up to date.
 notification-enforce-protected-failed = Failed to enforce protected terms: { $error }
+notification-outside-change-title = Changed Elsewhere Too
+notification-outside-change-kept-both =
+    Another program changed { $path } where you were typing. { NUMBER($places) ->
+        [one] In { NUMBER($places) } place
+       *[other] In { NUMBER($places) } places
+    } both versions are kept, the other program's first: keep the right one.
 notification-sync-keys-title = Sync Missing Keys
 notification-sync-keys-added =
     Added { NUMBER($added) ->

@@ -2,10 +2,13 @@
 
 #include "gui/kit/exact_text.h"
 
+#include "base/line_merge.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -71,26 +74,186 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
     });
 }
 
+CodeEditor::Normalised CodeEditor::normalised(std::string_view value) {
+    Normalised result;
+    result.byte_order_mark = value.starts_with(kByteOrderMark);
+    result.text = to_qt(value.substr(result.byte_order_mark ? kByteOrderMark.size() : 0));
+    // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
+    result.crlf = result.text.contains(u'\n') && result.text.count(u'\n') == result.text.count(u"\r\n");
+    if (result.crlf)
+        result.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return result;
+}
+
 void CodeEditor::set_value(std::string_view value) {
     if (value == this->value())
         return;
-    byte_order_mark_ = value.starts_with(kByteOrderMark);
-    QString text = to_qt(value.substr(byte_order_mark_ ? kByteOrderMark.size() : 0));
-    // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
-    crlf_ = text.contains(u'\n') && text.count(u'\n') == text.count(u"\r\n");
-    if (crlf_)
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Normalised taken = normalised(value);
+    byte_order_mark_ = taken.byte_order_mark;
+    crlf_ = taken.crlf;
 
     const QScopedValueRollback guard(changing_, true);
     setUndoRedoEnabled(false);
     clear();
     QTextCursor cursor(document());
-    insert_exact(cursor, text);
+    insert_exact(cursor, taken.text);
     setUndoRedoEnabled(true);
     read_bytes();
     tokens_.reset();
     live_.reset();
     setTextCursor(QTextCursor(document()));
+}
+
+namespace {
+
+/// Where each line of `text` starts, after its byte-order mark.
+std::vector<std::size_t> line_starts_of(std::string_view text, std::size_t first) {
+    std::vector<std::size_t> starts{first};
+    for (std::size_t at = text.find('\n', first); at != std::string_view::npos; at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    return starts;
+}
+
+/// Whether every line feed of `text` follows a carriage return, and there is one.
+bool ends_lines_with_crlf(std::string_view text) {
+    std::size_t feeds = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
+        ++feeds;
+    }
+    return feeds > 0;
+}
+
+} // namespace
+
+void CodeEditor::follow_value(std::string_view value) {
+    if (value == this->value())
+        return;
+    const bool byte_order_mark = value.starts_with(kByteOrderMark);
+    if (byte_order_mark != byte_order_mark_ || ends_lines_with_crlf(value) != crlf_) {
+        // Every line changed its end: the place is kept by line and column.
+        const QTextCursor before = textCursor();
+        const auto place = [&](int position) {
+            const QTextBlock block = document()->findBlock(position);
+            return std::pair(block.blockNumber(), position - block.position());
+        };
+        const auto [anchor_line, anchor_column] = place(before.anchor());
+        const auto [line, column] = place(before.position());
+        const int scrolled = verticalScrollBar()->value();
+        set_value(value);
+        const auto position_of = [&](int at_line, int at_column) {
+            const QTextBlock block = document()->findBlockByNumber(std::clamp(at_line, 0, blockCount() - 1));
+            return block.position() + std::clamp(at_column, 0, block.length() - 1);
+        };
+        QTextCursor after(document());
+        after.setPosition(position_of(anchor_line, anchor_column));
+        after.setPosition(position_of(line, column), QTextCursor::KeepAnchor);
+        setTextCursor(after);
+        verticalScrollBar()->setValue(scrolled);
+        return;
+    }
+    // The lines that changed, compared as bytes: a text of megabytes is converted only where it changed. A line's
+    // bytes hold its line end, so each change covers whole lines of the document, from the start of its first.
+    const std::size_t mark = byte_order_mark_ ? kByteOrderMark.size() : 0;
+    const std::string_view old_text = std::string_view(bytes_).substr(mark);
+    const std::string_view new_text = value.substr(mark);
+    const std::vector<std::string_view> old_lines = lines_of(old_text);
+    const std::vector<std::string_view> new_lines = lines_of(new_text);
+    const auto as_shown = [this](std::string_view bytes) {
+        QString text = to_qt(bytes);
+        if (crlf_)
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return text;
+    };
+    const int text_end = document()->characterCount() - 1;
+    struct Change {
+        int start = 0;
+        int old_end = 0;
+        QString old_text;
+        QString new_text;
+        /// The characters alike at the two ends of the old and new text.
+        qsizetype same_head = 0;
+        qsizetype same_tail = 0;
+        int shift() const { return static_cast<int>(new_text.size() - old_text.size()); }
+    };
+    std::vector<Change> changes;
+    for (const LineChange& lines : diff_lines(old_lines, new_lines)) {
+        const auto joined = [](const std::vector<std::string_view>& all, std::size_t from, std::size_t to) {
+            return from == to ? std::string_view()
+                              : std::string_view(all[from].data(),
+                                                 static_cast<std::size_t>(all[to - 1].data() + all[to - 1].size() -
+                                                                          all[from].data()));
+        };
+        Change change;
+        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(lines.begin));
+        change.start = first.isValid() ? first.position() : text_end;
+        change.old_text = as_shown(joined(old_lines, lines.begin, lines.end));
+        change.new_text = as_shown(joined(new_lines, lines.from, lines.to));
+        change.old_end = change.start + static_cast<int>(change.old_text.size());
+        const QString& old_part = change.old_text;
+        const QString& new_part = change.new_text;
+        while (change.same_head < old_part.size() && change.same_head < new_part.size() &&
+               old_part[change.same_head] == new_part[change.same_head])
+            ++change.same_head;
+        while (change.same_tail < old_part.size() - change.same_head &&
+               change.same_tail < new_part.size() - change.same_head &&
+               old_part[old_part.size() - 1 - change.same_tail] == new_part[new_part.size() - 1 - change.same_tail])
+            ++change.same_tail;
+        changes.push_back(std::move(change));
+    }
+    // A place at the start of lines put in before it moves with its line; one at the end of the text before lines
+    // put after it stays; one inside changed lines keeps its distance from the nearer end that stayed alike.
+    const auto mapped = [&](int position) {
+        int shift = 0;
+        for (const Change& change : changes) {
+            if (position < change.start)
+                break;
+            if (position > change.old_end || (position == change.old_end && change.old_end < text_end)) {
+                shift += change.shift();
+                continue;
+            }
+            if (position - change.start <= change.same_head)
+                return position + shift;
+            if (change.old_end - position <= change.same_tail)
+                return position + shift + change.shift();
+            return change.start + shift + static_cast<int>(change.same_head);
+        }
+        return position + shift;
+    };
+    const QTextCursor before = textCursor();
+    const int anchor = mapped(before.anchor());
+    const int position = mapped(before.position());
+    const QTextBlock top_block = firstVisibleBlock();
+    const int top_offset = verticalScrollBar()->value() - top_block.firstLineNumber();
+    const int top_position = mapped(top_block.position());
+
+    {
+        const QScopedValueRollback guard(changing_, true);
+        setUndoRedoEnabled(false);
+        // From the last, so that the places of those before stay.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            QTextCursor edit(document());
+            edit.setPosition(change->start + static_cast<int>(change->same_head));
+            edit.setPosition(change->old_end - static_cast<int>(change->same_tail), QTextCursor::KeepAnchor);
+            insert_exact(edit, change->new_text.mid(change->same_head,
+                                                    change->new_text.size() - change->same_head - change->same_tail));
+        }
+        setUndoRedoEnabled(true);
+        bytes_.assign(value);
+        line_starts_ = line_starts_of(bytes_, mark);
+        tokens_.reset();
+        live_.reset();
+    }
+    const int length = document()->characterCount() - 1;
+    QTextCursor after(document());
+    after.setPosition(std::clamp(anchor, 0, length));
+    after.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
+    setTextCursor(after);
+    // The line at the top stays at the top, wherever the change moved it.
+    const QTextBlock top = document()->findBlock(std::clamp(top_position, 0, length));
+    verticalScrollBar()->setValue(top.firstLineNumber() + top_offset);
+    viewport()->update();
 }
 
 void CodeEditor::set_highlighter(Highlighter highlighter) {
@@ -126,8 +289,10 @@ void CodeEditor::text_changed() {
     tokens_.reset();
     if (!highlighter_.line_based && !highlighter_.live)
         viewport()->update(); // the edit may recolour other lines
-    if (options_.on_edit)
+    if (options_.on_edit) {
+        const QScopedValueRollback guard(editing_, true);
         options_.on_edit();
+    }
 }
 
 void CodeEditor::follow_edit(int position, int added) {

@@ -60,6 +60,12 @@ public:
     const std::string& value() const { return bytes_; }
     /// Loads another text and forgets the undo history. The same text leaves everything as it is.
     void set_value(std::string_view value);
+    /// Takes a new text of the document shown, as changed elsewhere, and forgets the undo history. The cursor, the
+    /// selection and the scroll keep their places in the lines the change left, so that the next key lands where the
+    /// user aimed it; within the lines changed they keep their distance from the nearer unchanged end.
+    void follow_value(std::string_view value);
+    /// Whether the editor is telling of the user's edit: a text it takes now has to wait for the edit to end.
+    bool editing() const { return editing_; }
     void set_highlighter(Highlighter highlighter);
     /// Puts the cursor at a zero-based line and character, as near as they exist, and scrolls there.
     void go_to(int line, int character = 0);
@@ -76,6 +82,14 @@ protected:
 
 private:
     void text_changed();
+    /// The text of `value` without its byte-order mark, with line feeds alone, and whether it has the mark and
+    /// carriage returns before every line feed.
+    struct Normalised {
+        QString text;
+        bool byte_order_mark = false;
+        bool crlf = false;
+    };
+    static Normalised normalised(std::string_view value);
     /// Mends the exact text from the lines that an edit touched, and hands them to the live highlight.
     void follow_edit(int position, int added);
     /// Reads the exact text from the whole document, as after loading a text.
@@ -105,6 +119,7 @@ private:
     bool byte_order_mark_ = false;
     bool crlf_ = false;
     bool changing_ = false; ///< the editor itself, not the user, is changing the document
+    bool editing_ = false;  ///< within `on_edit`
     bool center_when_shown_ = false;
     int active_line_ = 0;
 };

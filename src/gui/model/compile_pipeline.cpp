@@ -1,5 +1,6 @@
 #include "gui/model/compile_pipeline.h"
 
+#include "base/file_status.h"
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -11,26 +12,24 @@
 #include <map>
 #include <mutex>
 
-#include <sys/stat.h>
-
 namespace tarvelin {
 namespace {
 
-/// What a written output looked like on disk, to tell whether someone changed it since.
+/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
+/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
+/// shows.
 struct FileStamp {
     Path path;
-    off_t size = 0;
-    std::int64_t modified_seconds = 0;
-    std::int64_t modified_nanoseconds = 0;
+    FileStatus status;
     bool operator==(const FileStamp&) const = default;
 };
 
 /// The stamp of a regular file, from one look at it.
 std::optional<FileStamp> stamp_of(const Path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    const std::optional<TakenStatus> look = look_at_file(path);
+    if (!look)
         return std::nullopt;
-    return FileStamp{path, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    return FileStamp{path, look->status};
 }
 
 /// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
@@ -40,19 +39,23 @@ struct KeptProject {
     std::vector<FileStamp> stamps;
     /// The project's folder, whose build lock guards the rest. Set once, when it is made.
     Path root;
+    /// Where that lock's file is, as the environment said when this was made: the trim of a quiet spell, long after,
+    /// reads no environment.
+    Path lock_dir;
 };
 
 class KeptProjects {
 public:
     static KeptProjects& instance() {
-        static KeptProjects projects;
+        // Never destroyed: a build on a pool thread may still use it while the program exits.
+        static KeptProjects& projects = *new KeptProjects;
         return projects;
     }
     std::shared_ptr<KeptProject> of(const ConfigLocation& location) {
         const std::scoped_lock lock(mutex_);
         std::shared_ptr<KeptProject>& kept = projects_[location.config_path];
         if (!kept)
-            kept = std::make_shared<KeptProject>(KeptProject{.root = location.root});
+            kept = std::make_shared<KeptProject>(KeptProject{.root = location.root, .lock_dir = default_lock_dir()});
         return kept;
     }
     std::vector<std::shared_ptr<KeptProject>> all() {
@@ -190,7 +193,7 @@ void forget_last_build(const Path& path) {
 void keep_last_builds_compact() {
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
-        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root);
+        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
         if (lock && *lock)
             kept->last.keep_digests_only();
     }

@@ -175,11 +175,24 @@ void LoadedProject::set_active_output(OutputDocument output) {
 Result<> LoadedProject::reload() {
     // Even a reading that fails means the file changed under whatever compile runs.
     ++config_reads;
-    if (!is_file(config_path)) {
+    return take_reread(reread(config_path, allowed_outside()));
+}
+
+LoadedProject::Reread LoadedProject::reread(const Path& config_path, std::vector<Path> allowed) {
+    if (!is_file(config_path))
+        return std::optional<LoadedProject>();
+    TRY_ASSIGN(LoadedProject fresh, load(config_path, [allowed = std::move(allowed)](const Path&) { return allowed; }));
+    return std::optional(std::move(fresh));
+}
+
+Result<> LoadedProject::take_reread(Reread read) {
+    if (!read)
+        return fail(read.error());
+    if (!*read) {
         mark_missing();
         return {};
     }
-    TRY_ASSIGN(LoadedProject fresh, load(config_path, allowed_outside_of));
+    LoadedProject& fresh = **read;
     config = std::move(fresh.config);
     draft = std::move(fresh.draft);
     sources = std::move(fresh.sources);

@@ -97,6 +97,12 @@ struct LoadedProject {
     /// Reads the configuration and lists the sources again, or marks the project missing. A failure changes nothing
     /// but `config_reads`.
     Result<> reload();
+    /// What `reload` reads of the project of `config_path`, reading sources in the folders `allowed` outside it: none
+    /// when the configuration file is gone. On any thread: it touches nothing but the disk.
+    using Reread = Result<std::optional<LoadedProject>>;
+    static Reread reread(const Path& config_path, std::vector<Path> allowed);
+    /// Takes over what `reread` found, as `reload` does.
+    Result<> take_reread(Reread fresh);
     /// Returns false if it was missing already.
     bool mark_missing();
     /// Takes over what a compile read and produced, and keeps the active document pointing at something.

@@ -11,6 +11,7 @@
 #include "gui/views/code_editor/syntax_colors.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvelin {
@@ -44,7 +45,7 @@ void focus_first_field(QWidget* page) {
 
 } // namespace
 
-CenterPane::CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
+CenterPane::CenterPane(QWidget* parent, StudioState& state, SourceDocument& document, ProjectHolds& holds,
                        CenterPaneHandlers handlers)
     : QWidget(parent),
       state_(state),
@@ -144,11 +145,22 @@ void CenterPane::sync_source_editor() {
     const std::optional<EditorFile>& file = document_.editor_file();
     if (!file)
         return;
-    // Only a load replaces the editor's text: after a failed save it still holds what the user typed.
+    // Only a load or a merge replaces the editor's text: after a failed save it still holds what the user typed.
     if (shown_load_ != document_.loads()) {
+        // A merge made while the editor tells of a keystroke is taken once the keystroke is done.
+        if (source_editor_->editing()) {
+            QTimer::singleShot(0, this, [this] { sync_source_editor(); });
+            return;
+        }
         shown_load_ = document_.loads();
-        source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
-        source_editor_->set_value(file->text);
+        if (shown_path_ && same_path(*shown_path_, file->path)) {
+            source_editor_->follow_value(document_.editor_text());
+        } else {
+            shown_path_ = file->path;
+            source_editor_->set_highlighter(highlighter_for(language_from_source_path(file->path)));
+            source_editor_->set_value(document_.editor_text());
+        }
+        document_.taken();
     }
     source_editor_->set_read_only(!file->readable || file->unwritable ||
                                   holds_.is_active_project_held(state_.workspace));

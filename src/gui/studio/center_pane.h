@@ -31,7 +31,7 @@ struct CenterPaneHandlers {
 /// line. It keeps nothing of its own but its widgets; `update` shows what the state says.
 class CenterPane : public QWidget {
 public:
-    CenterPane(QWidget* parent, StudioState& state, const SourceDocument& document, ProjectHolds& holds,
+    CenterPane(QWidget* parent, StudioState& state, SourceDocument& document, ProjectHolds& holds,
                CenterPaneHandlers handlers);
 
     /// Shows the current content and fills the editors from the document and the last build.
@@ -58,7 +58,7 @@ private:
     kit::Element build_ai_banner();
 
     StudioState& state_;
-    const SourceDocument& document_;
+    SourceDocument& document_;
     ProjectHolds& holds_;
     CenterPaneHandlers handlers_;
     QStackedWidget* stack_;
@@ -85,6 +85,8 @@ private:
     QWidget* workspace_config_editor_ = nullptr;
     /// The document's load that the source editor shows.
     std::optional<std::uint64_t> shown_load_;
+    /// The file whose text the source editor shows: a new text of the same file keeps the editor's place.
+    std::optional<Path> shown_path_;
     kit::View* status_bar_;
     kit::View* ai_banner_;
 };

@@ -1,19 +1,25 @@
 #include "gui/studio/edit_follower.h"
 
+#include "base/files.h"
+#include "gui/i18n/i18n.h"
+
+#include <algorithm>
+
 namespace tarvelin {
 
 using std::chrono::milliseconds;
 
 EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator,
                            CompileScheduler& compiles, DbSyncQueue& syncs, ProjectLifecycle& lifecycle,
-                           const ProjectHolds& holds)
+                           const ProjectHolds& holds, Notifier& notifier)
     : state_(state),
       document_(document),
       navigator_(navigator),
       compiles_(compiles),
       syncs_(syncs),
       lifecycle_(lifecycle),
-      holds_(holds) {
+      holds_(holds),
+      notifier_(notifier) {
     deferred_timer_.setSingleShot(true);
     deferred_timer_.setInterval(milliseconds(650));
     connect(&deferred_timer_, &QTimer::timeout, this, [this] {
@@ -40,6 +46,7 @@ void EditFollower::on_source_edited(std::string_view text) {
         return fail_with(saved.error());
     if (!*saved)
         return;
+    tell_conflicts();
     if (path.filename() == "tarvelin.toml") {
         if (const Result<> reloaded = project->reload(); !reloaded)
             return fail_with(reloaded.error());
@@ -56,6 +63,17 @@ void EditFollower::on_source_edited(std::string_view text) {
     syncs_.schedule_db_sync_of_written(key, path);
 }
 
+void EditFollower::tell_conflicts() {
+    const LoadedProject* project = state_.workspace.active_project();
+    if (document_.conflicts() == 0 || !document_.editor_file() || !project)
+        return;
+    const Path& path = document_.editor_file()->path;
+    const std::optional<Path> below = path_below(path, project->root);
+    notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                     tf("notification-outside-change-kept-both", {{"path", display_path(below ? *below : path)},
+                                                                  {"places", std::to_string(document_.conflicts())}}));
+}
+
 void EditFollower::keep_save_error(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
     if (project && document_.save_error() && document_.editor_file() &&
@@ -66,19 +84,25 @@ void EditFollower::keep_save_error(const ProjectKey& key) {
 }
 
 void EditFollower::on_files_changed(const ChangedPaths& batch) {
+    if (batch_task_.running()) {
+        ChangedPaths& waiting = waiting_ ? *waiting_ : waiting_.emplace();
+        for (const Path& path : batch.paths) {
+            if (std::ranges::find(waiting.paths, path) == waiting.paths.end())
+                waiting.paths.push_back(path);
+        }
+        waiting.overflowed = waiting.overflowed || batch.overflowed;
+        return;
+    }
     lifecycle_.reconcile_missing_projects();
-    std::vector<ProjectKey> affected;
-    std::vector<Path> to_reload_in_editor;
+    BatchRequest request;
+    request.overflowed = batch.overflowed;
+    std::vector<ProjectKey> concerned;
     if (batch.overflowed) {
         for (const LoadedProject& project : state_.workspace.projects())
-            add_once(affected, project.key);
-        if (document_.editor_file())
-            to_reload_in_editor.push_back(document_.editor_file()->path);
+            add_once(concerned, project.key);
     }
     for (const Path& path : batch.paths) {
-        if (document_.is_own_write(path))
-            continue;
-        bool charged = false;
+        BatchRequest::Change change{path, {}, document_.own_write_to_compare(path)};
         // Every open project around the path: a nested project's file is also its outer project's.
         for (const ProjectKey& key : state_.projects_containing(path)) {
             const LoadedProject* project = state_.project(key);
@@ -91,22 +115,107 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
                 deferred_timer_.start();
                 continue;
             }
+            change.projects.push_back(key);
+            add_once(concerned, key);
+        }
+        if (!change.projects.empty())
+            request.changes.push_back(std::move(change));
+    }
+    if (concerned.empty())
+        return;
+    for (const ProjectKey& key : concerned) {
+        const LoadedProject* project = state_.project(key);
+        request.projects.push_back({key, project->config_path, project->allowed_outside(), project->config_reads});
+    }
+    if (const std::optional<EditorFile>& file = document_.editor_file()) {
+        const bool concerns_editor = batch.overflowed || std::ranges::any_of(request.changes, [&](const auto& change) {
+                                         return path_starts_with(file->path, change.path);
+                                     });
+        if (concerns_editor)
+            request.editor_file = file->path;
+        request.editor_revision = document_.revision();
+    }
+    // The reading waits on the disk: a project of 40,000 keys lists some hundreds of files.
+    auto shared = std::make_shared<const BatchRequest>(std::move(request));
+    batch_task_ = run_in_background([shared](std::stop_token) { return read_batch(*shared); },
+                                    [this, shared](BatchRead read) {
+                                        apply_batch(*shared, std::move(read));
+                                        if (waiting_)
+                                            on_files_changed(*std::exchange(waiting_, std::nullopt));
+                                    });
+}
+
+EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
+    BatchRead read;
+    std::vector<ProjectKey> needed;
+    bool editor_needed = request.overflowed;
+    for (const BatchRequest::Change& change : request.changes) {
+        const Result<std::string> now = change.own_write ? read_file(change.path) : Result<std::string>();
+        const bool own = change.own_write && now && *now == *change.own_write;
+        read.own.push_back(own);
+        if (own)
+            continue;
+        for (const ProjectKey& key : change.projects)
+            add_once(needed, key);
+        editor_needed = editor_needed || (request.editor_file && path_starts_with(*request.editor_file, change.path));
+    }
+    for (const BatchRequest::Project& project : request.projects) {
+        const bool wanted = request.overflowed || std::ranges::find(needed, project.key) != needed.end();
+        read.projects.push_back(wanted ? std::optional(LoadedProject::reread(project.config_path, project.allowed))
+                                       : std::nullopt);
+    }
+    if (request.editor_file && editor_needed)
+        read.editor_file = read_seen(*request.editor_file);
+    return read;
+}
+
+void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
+    std::vector<ProjectKey> affected;
+    std::vector<Path> to_reload_in_editor;
+    if (request.overflowed) {
+        for (const BatchRequest::Project& project : request.projects)
+            add_once(affected, project.key);
+        if (request.editor_file)
+            to_reload_in_editor.push_back(*request.editor_file);
+    }
+    for (std::size_t i = 0; i < request.changes.size(); ++i) {
+        if (read.own[i])
+            continue;
+        bool charged = false;
+        for (const ProjectKey& key : request.changes[i].projects) {
+            const LoadedProject* project = state_.project(key);
+            if (!project || project->missing)
+                continue;
             add_once(affected, key);
             charged = true;
         }
         if (charged)
-            to_reload_in_editor.push_back(path);
+            to_reload_in_editor.push_back(request.changes[i].path);
     }
     if (affected.empty())
         return;
-    // One reload per project and batch, however many of its files changed.
-    for (const ProjectKey& key : affected) {
-        if (LoadedProject* project = state_.project(key)) {
-            (void)project->reload();
+    // One reload per project and batch, however many of its files changed. A project read again here meanwhile
+    // holds something newer than what the background read.
+    for (std::size_t i = 0; i < request.projects.size(); ++i) {
+        LoadedProject* project = state_.project(request.projects[i].key);
+        if (!project || !read.projects[i] || project->config_reads != request.projects[i].config_reads)
+            continue;
+        ++project->config_reads;
+        (void)project->take_reread(std::move(*read.projects[i]));
+    }
+    // A save or a load since read the file itself.
+    const bool editor_read_fresh = read.editor_file && document_.revision() == request.editor_revision;
+    for (const Path& path : to_reload_in_editor) {
+        if (read.editor_file && !editor_read_fresh)
+            break;
+        std::optional<Result<SeenFile>> pre_read;
+        if (editor_read_fresh && path_starts_with(*request.editor_file, path))
+            pre_read = *read.editor_file;
+        if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
+            tell_conflicts();
+            break;
         }
     }
-    for (const Path& path : to_reload_in_editor)
-        navigator_.reload_editor_if_showing(path);
     lifecycle_.after_project_files_changed(affected, milliseconds(20));
 }
 

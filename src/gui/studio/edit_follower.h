@@ -1,7 +1,9 @@
 #pragma once
 
+#include "gui/studio/background.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/project_watcher.h"
+#include "gui/studio/studio_services.h"
 
 #include <QObject>
 #include <QTimer>
@@ -14,16 +16,56 @@ class EditFollower : public QObject {
 
 public:
     EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
-                 DbSyncQueue& syncs, ProjectLifecycle& lifecycle, const ProjectHolds& holds);
+                 DbSyncQueue& syncs, ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
 
     /// The user changed the source editor's text: save it to its file, then sync and compile soon.
     void on_source_edited(std::string_view text);
     /// Files changed outside: reload each project once, refresh the editor if it shows one, then sync and compile.
+    /// The disk is read in the background; batches that come meanwhile are taken together once it is done.
     void on_files_changed(const ChangedPaths& batch);
+    /// Whether a batch is being read.
+    bool reading_changes() const { return batch_task_.running(); }
     /// A compile result arrived; a save that failed stays the project's error until a save succeeds.
     void keep_save_error(const ProjectKey& key);
 
 private:
+    /// What a batch needs read, taken from the window's state.
+    struct BatchRequest {
+        struct Change {
+            Path path;
+            /// The open projects it concerns and that are not held by an assistant's turn.
+            std::vector<ProjectKey> projects;
+            /// What the window itself wrote there just before: the change is that write's while the file holds it.
+            std::optional<std::string> own_write;
+        };
+        struct Project {
+            ProjectKey key;
+            Path config_path;
+            std::vector<Path> allowed;
+            /// Its reads when asked: one read since on the UI thread makes this one stale.
+            std::uint64_t config_reads = 0;
+        };
+        std::vector<Change> changes;
+        std::vector<Project> projects;
+        bool overflowed = false;
+        /// The editor's file, when a change may concern it, and the document's revision then.
+        std::optional<Path> editor_file;
+        std::uint64_t editor_revision = 0;
+    };
+    /// What the background found.
+    struct BatchRead {
+        /// By change: whether it was the window's own write.
+        std::vector<bool> own;
+        /// By project of the request: none for a project that only the window's own writes concerned.
+        std::vector<std::optional<LoadedProject::Reread>> projects;
+        std::optional<Result<SeenFile>> editor_file;
+    };
+    static BatchRead read_batch(const BatchRequest& request);
+    void apply_batch(const BatchRequest& request, BatchRead read);
+
+    /// Says where a save or a reload kept both the typed text and another program's.
+    void tell_conflicts();
+
     StudioState& state_;
     SourceDocument& document_;
     Navigator& navigator_;
@@ -31,9 +73,13 @@ private:
     DbSyncQueue& syncs_;
     ProjectLifecycle& lifecycle_;
     const ProjectHolds& holds_;
+    Notifier& notifier_;
     /// Changes of projects an assistant's turn holds, waiting for its quiet time to end.
     std::vector<Path> deferred_paths_;
     QTimer deferred_timer_;
+    TaskHandle batch_task_;
+    /// What was reported while a batch was read.
+    std::optional<ChangedPaths> waiting_;
 };
 
 } // namespace tarvelin

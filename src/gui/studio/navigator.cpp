@@ -9,11 +9,17 @@ Navigator::Navigator(StudioState& state, SourceDocument& document, CompileSchedu
                      SessionController& session, const ProjectHolds& holds)
     : state_(state), document_(document), compiles_(compiles), session_(session), holds_(holds) {}
 
-void Navigator::load_file_into_editor(const Path& path) {
+void Navigator::load_file_into_editor(const Path& path, std::optional<Result<SeenFile>> read) {
     state_.workspace.set_active_workspace(std::nullopt);
     state_.show_workspace_config_editor = false;
     LoadedProject* project = state_.workspace.active_project();
-    document_.load(path, project ? std::optional(project->boundary()) : std::nullopt);
+    std::optional<ProjectBoundary> boundary = project ? std::optional(project->boundary()) : std::nullopt;
+    // A file read ahead, off this thread, is taken only where the project's boundary lets it be read; anything else
+    // is read again within the boundary, which says why it is refused.
+    if (read && (!boundary || boundary->land(path, Access::Read).allowed()))
+        document_.load(path, std::move(*read), std::move(boundary));
+    else
+        document_.load(path, std::move(boundary));
     if (project)
         project->set_active_source(path);
     state_.notify_active_document_changed();
@@ -138,17 +144,19 @@ void Navigator::jump_to_span(const SpanInfo& span) {
     session_.persist_session();
 }
 
-void Navigator::reload_editor_if_showing(const Path& path) {
+bool Navigator::reload_editor_if_showing(const Path& path, std::optional<Result<SeenFile>> read) {
     const LoadedProject* project = state_.workspace.active_project();
     if (!project || state_.workspace.active_workspace())
-        return;
+        return false;
     const auto* source = project->shown<SourceFileDocument>();
     // The writer may name the file by another spelling, through a link the project was opened by. A folder that
     // moved or went takes the file with it.
     const bool same_file = source && (path_starts_with(source->path, path) ||
                                       path_starts_with(canonical_or_given(source->path), canonical_or_given(path)));
-    if (same_file && document_.holds(source->path))
-        load_file_into_editor(Path(source->path));
+    if (!same_file || !document_.holds(source->path))
+        return false;
+    load_file_into_editor(Path(source->path), std::move(read));
+    return true;
 }
 
 bool Navigator::editor_matches_active_document() {

@@ -15,7 +15,7 @@ public:
               const ProjectHolds& holds);
 
     /// Shows a file of the active project in the source editor, read afresh.
-    void load_file_into_editor(const Path& path);
+    void load_file_into_editor(const Path& path, std::optional<Result<SeenFile>> read = std::nullopt);
     void show_output(const ProjectKey& key, OutputDocument output);
     /// Opens a project's source file, as a click on its row does.
     void open_source(const ProjectKey& key, const Path& path);
@@ -29,8 +29,8 @@ public:
     /// Opens the file of a diagnostic at its line and column, both counted from 1.
     void jump_to_span(const SpanInfo& span);
     /// Reads the file into the editor again, but only while the editor shows it: a change elsewhere must never
-    /// replace an overview or another file.
-    void reload_editor_if_showing(const Path& path);
+    /// replace an overview or another file. Whether it did. `read`, if given, is the file as read beforehand.
+    bool reload_editor_if_showing(const Path& path, std::optional<Result<SeenFile>> read = std::nullopt);
     /// Loads the active project's file when the editor holds another: an edit is saved only to the file it loaded.
     bool editor_matches_active_document();
 

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "base/seen_file.h"
 #include "core/build/boundary.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace tarvelin {
 struct EditorFile {
     Path path;
     std::string text;
+    /// How the file looked when `text` was read or written: a save first makes sure it still holds `text`.
+    std::optional<TakenStatus> look{};
     /// False when the file could not be read: the editor then shows why, read-only, and nothing is ever saved.
     bool readable = true;
     /// Why the file cannot be saved, as found when it was loaded: the editor then shows it read-only, and why.
@@ -31,24 +34,40 @@ struct OwnWrite {
 };
 
 /// The source editor's file: loading it, auto-saving every change to exactly the file that was loaded, and telling
-/// the window's own writes from changes made outside.
+/// the window's own writes from changes made outside. The editor and the file may each change the text: a save first
+/// takes what someone else wrote since, a reload keeps what was typed and not saved, and the editor then takes the
+/// text both make together (`editor_text`).
 class SourceDocument {
 public:
     using Clock = std::function<std::int64_t()>;
     explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
 
     /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved. A
-    /// file of a project is read and saved within the project's `boundary`, as its compile reads and writes.
+    /// file of a project is read and saved within the project's `boundary`, as its compile reads and writes. Loading
+    /// the file the editor holds again keeps what was typed and not saved, merged with the file's new text.
     const EditorFile& load(const Path& path, std::optional<ProjectBoundary> boundary = std::nullopt);
+    /// `load` with the file already read, elsewhere, by `read_seen`.
+    const EditorFile& load(const Path& path, Result<SeenFile> read, std::optional<ProjectBoundary> boundary);
+    /// Changes with every load, save and clearing: a file read for the editor before is stale once it changed.
+    std::uint64_t revision() const { return revision_; }
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }
     /// Whether the editor holds this file, as loaded from disk.
     bool holds(const Path& path) const;
-    /// Counts loads, so that the editor takes a file's text once per load and keeps the user's text otherwise.
+    /// Counts the times the editor has to take `editor_text`: each load, and each save or reload that merged the
+    /// editor's text with someone else's. Otherwise the editor keeps the user's text.
     std::uint64_t loads() const { return loads_; }
+    /// The text the editor holds, or has to take.
+    const std::string& editor_text() const { return editor_text_; }
+    /// The editor now shows `editor_text`.
+    void taken();
 
-    /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. On
-    /// failure the error stays, for the diagnostics, until a save succeeds or the file is loaded again.
+    /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. If
+    /// someone else wrote the file since it was last read or written here, their change is kept and the editor's
+    /// edits since are made over it, and the editor has to take the result. On failure the error stays, for the
+    /// diagnostics, until a save succeeds or the file is loaded again.
     Result<bool> save(std::string_view text);
+    /// How many places the last save or load found changed both in the editor and on disk, where both texts are kept.
+    std::size_t conflicts() const { return conflicts_; }
     /// Why the last save of the editor's file failed, while it is unsaved.
     const std::optional<std::string>& save_error() const { return save_error_; }
     /// Whether the editor holds typed text that is in no file, below `root` when given: closing it loses that text.
@@ -57,6 +76,9 @@ public:
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.
     bool is_own_write(const Path& path) const;
+    /// What the file must still hold for a reported change of `path` to be this window's own recent write, as
+    /// `is_own_write` tells: none when it cannot be one. For comparing away from the UI thread.
+    std::optional<std::string> own_write_to_compare(const Path& path) const;
     void record_own_write(const Path& path, std::string_view text);
 
     /// Forgets the file, as when its project closes.
@@ -65,13 +87,26 @@ public:
 private:
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
+    /// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked
+    /// then; what someone wrote between that comparison and the write is merged in and written again. Gives what the
+    /// file then holds, unless that is `text`.
+    Result<std::optional<std::string>> write_merged(std::string_view text, std::string_view seen,
+                                                    std::optional<TakenStatus> look);
+    /// The editor has to take `text`.
+    void show(std::string text);
 
     Clock clock_;
     std::optional<EditorFile> editor_file_;
     std::optional<ProjectBoundary> boundary_;
+    std::string editor_text_;
+    /// While the editor has yet to take a merge: the editor's text it came from, which the editor's edits since are
+    /// measured against. Otherwise they are measured against the file's text.
+    std::optional<std::string> behind_base_;
+    std::size_t conflicts_ = 0;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace tarvelin

@@ -73,7 +73,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       lifecycle_(state_, navigator_, compiles_, syncs_, document_, session_, window_id_),
       tree_model_(state_, navigator_),
       database_(services_.store),
-      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_),
+      edits_(state_, document_, navigator_, compiles_, syncs_, lifecycle_, holds_, *services_.notifier),
       project_edits_(state_, document_, navigator_, compiles_, lifecycle_, holds_, *services_.notifier),
       batches_(state_, compiles_, navigator_, holds_, *services_.notifier),
       search_(state_, navigator_),

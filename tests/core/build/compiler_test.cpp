@@ -11,6 +11,12 @@
 
 #include <array>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace tarvelin {
 namespace {
 
@@ -40,6 +46,44 @@ protected:
 
     TempDir folder;
 };
+
+/// A process id that names no running process.
+pid_t ended_process() {
+    for (pid_t pid = 4'000'000; pid > 1; --pid) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return pid;
+    }
+    return 0;
+}
+
+TEST_F(Build, TheNextBuildRemovesTheTemporariesOfProcessesThatEndedAndNothingElse) {
+    configure({{"web", TargetFormat::IcuV1, "out"}});
+    must(write_build_outputs(must(compile())));
+    const pid_t ended = ended_process();
+    ASSERT_NE(ended, 0);
+    // pid 1 runs since the machine started: a temporary written before that is another process's of that number.
+    const std::vector<std::pair<std::string, bool>> files{
+        {fmt::format(".de.json.{}.3.tarvelin.tmp", ended), true},
+        {fmt::format(".de.json.{}.4.tarvelin.tmp", ::getpid()), false},
+        {".de.json.1.5.tarvelin.tmp", false},
+        {".old.json.1.6.tarvelin.tmp", true},
+        {fmt::format(".de.json.{}.tarvelin.tmp", ended), false},
+        {fmt::format("de.json.{}.3.tarvelin.tmp", ended), false},
+        {fmt::format(".{}.3.tarvelin.tmp", ended), false},
+        {fmt::format(".de.json.{}.x.tarvelin.tmp", ended), false},
+        {"notes.txt", false},
+    };
+    for (const auto& [name, _] : files)
+        folder.write("l10n/out/" + name, "partial");
+    const Path before_boot = folder / "l10n/out/.old.json.1.6.tarvelin.tmp";
+    const timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, before_boot.c_str(), long_ago, 0), 0);
+
+    must(write_build_outputs(must(compile())));
+    for (const auto& [name, removed] : files)
+        EXPECT_EQ(path_exists(folder / "l10n/out" / name), !removed) << name;
+    EXPECT_THAT(folder.read("l10n/out/de.json"), HasSubstr("Hallo"));
+}
 
 TEST_F(Build, ReportsEveryTargetAndWritesOutsideItsFolderOnlyWhereAllowed) {
     // A work tree above the project no longer widens what it may write.

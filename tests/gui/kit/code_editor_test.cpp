@@ -2,6 +2,7 @@
 #include "gui/kit/exact_text.h"
 #include "support/gui/driver.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <gmock/gmock.h>
@@ -183,6 +184,77 @@ TEST_F(CodeEditorTest, TheTextFollowsEveryKindOfEditByteForByte) {
         }
         EXPECT_EQ(editor->value(), text.value) << "undone to the start";
     }
+}
+
+TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWhereTheyWere) {
+    const auto numbered = [](int from, int to, std::string_view suffix = "") {
+        std::string text;
+        for (int line = from; line < to; ++line)
+            text += fmt::format("key{} = value {}{}\n", line, line, suffix);
+        return text;
+    };
+    const std::string text = numbered(0, 200);
+    struct Case {
+        const char* change;
+        std::string changed;
+        /// Where "X" typed at the cursor next lands: its line and how the line starts.
+        int line;
+        std::string_view around;
+    };
+    const Case cases[] = {
+        {"lines put in above", numbered(0, 10) + "new = a\nnew = b\n" + numbered(10, 200), 102, "key100 = Xvalue"},
+        {"lines taken out above", numbered(0, 10) + numbered(20, 200), 90, "key100 = Xvalue"},
+        {"lines put in at the end", text + "end = z\n", 100, "key100 = Xvalue"},
+        {"a line changed above and lines put in at the end",
+         numbered(0, 5) + "changed = 5\n" + numbered(6, 200) + "end = z\n", 100, "key100 = Xvalue"},
+        {"lines put in just before the cursor's line", numbered(0, 100) + "new = a\n" + numbered(100, 200), 101,
+         "key100 = Xvalue"},
+        {"the cursor's line changed after the cursor",
+         numbered(0, 100) + "key100 = value changed\n" + numbered(101, 200), 100, "key100 = Xvalue changed"},
+        {"the cursor's line changed before the cursor", numbered(0, 100) + "k100 = value 100\n" + numbered(101, 200),
+         100, "k100 = Xvalue"},
+        {"every line's end changed", numbered(0, 200), 100, "key100 = Xvalue"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        editor->set_value(text);
+        editor->resize(500, 300);
+        gui.screenshot();
+        editor->go_to(100, 10);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(cursor.position() - 1, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        const std::string selected = editor->textCursor().selectedText().toStdString();
+        editor->verticalScrollBar()->setValue(80);
+        const int top = editor->verticalScrollBar()->value();
+        const std::string top_text = editor->document()->findBlockByNumber(top).text().toStdString();
+
+        std::string changed = each.changed;
+        if (std::string_view(each.change) == "every line's end changed") {
+            for (std::size_t at = 0; (at = changed.find('\n', at)) != std::string::npos; at += 2)
+                changed.insert(at, "\r");
+        }
+        editor->follow_value(changed);
+        EXPECT_EQ(editor->value(), changed);
+        EXPECT_EQ(editor->textCursor().selectedText().toStdString(), selected) << "the selection is kept";
+        const int new_top = editor->verticalScrollBar()->value();
+        EXPECT_EQ(editor->document()->findBlockByNumber(new_top).text().toStdString(), top_text)
+            << "the same line stays at the top";
+        cursor = editor->textCursor();
+        cursor.clearSelection();
+        editor->setTextCursor(cursor);
+        gui.type("X");
+        EXPECT_EQ(editor->textCursor().blockNumber(), each.line);
+        EXPECT_THAT(editor->textCursor().block().text().toStdString(), testing::StartsWith(std::string(each.around)));
+    }
+}
+
+TEST_F(CodeEditorTest, AKeyAtTheEndOfTheLastLineStaysThereWhenLinesAreAppended) {
+    editor->set_value("a = 1\nb = 2");
+    editor->go_to(1, 5);
+    editor->follow_value("a = 1\nb = 2\nc = 3\n");
+    gui.type("X");
+    EXPECT_EQ(editor->value(), "a = 1\nb = 2X\nc = 3\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/model/formats.h"
 #include "project_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <future>
@@ -500,6 +501,17 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     // An output changed by hand is written again, even when its locale did not change.
     dir.write("kept/out/gettext_po/fr.po", "changed by hand");
     dir.write("kept/locales/de/main.ftl", "hello = Moin\nbye = Tschüss { $name }\n");
+    must(compile_and_write_without_lock(root, {}));
+    EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
+
+    // So is one changed with its size and modification time kept, as `cp -p`, `touch -r` and `rsync -t` leave it.
+    struct stat before {};
+    ASSERT_EQ(::stat(french.c_str(), &before), 0);
+    std::string same_size(static_cast<std::size_t>(before.st_size), 'x');
+    dir.write("kept/out/gettext_po/fr.po", same_size);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, french.c_str(), times, 0), 0);
+    dir.write("kept/locales/de/main.ftl", "hello = Servus\nbye = Tschüss { $name }\n");
     must(compile_and_write_without_lock(root, {}));
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }

@@ -1,4 +1,5 @@
 #include "gui/ai/providers.h"
+#include "gui/studio/background.h"
 #include "gui/studio/turn_controller.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
 
@@ -6,7 +7,6 @@
 #include "support/model_replies.h"
 #include "support/temp_dir.h"
 
-#include <QMetaObject>
 #include <gmock/gmock.h>
 
 namespace tarvelin {
@@ -38,10 +38,10 @@ protected:
         const TurnScope scope{.context = std::nullopt,
                               .target = tool_target::Project{{folder / "app", config, SourceFormat::Mf2}},
                               .lock_paths = {lock_path_of(config)}};
+        // Through the program's own post, as the window hands them over: Qt's queue crosses threads out of the
+        // thread sanitizer's sight.
         const TurnStart started = turns.start(send->text, scope, models.selected_model(), [this](TurnMessage message) {
-            QMetaObject::invokeMethod(
-                panel, [this, message = std::move(message)]() mutable { apply(std::move(message)); },
-                Qt::QueuedConnection);
+            background::post([this, message = std::move(message)]() mutable { apply(std::move(message)); });
         });
         if (started == TurnStart::Started)
             panel->set_draft("");

@@ -275,7 +275,9 @@ TEST_F(Pipeline, AClosedProjectIgnoresItsResult) {
     compiles.forget(key);
     state.workspace.close_project(key);
     counting.release();
-    QTest::qWait(200);
+    // However slow the compile, as under the thread sanitizer; then the time its result would take to arrive.
+    ASSERT_TRUE(wait_for([&] { return counting.compiled == 1; }));
+    QTest::qWait(100);
     EXPECT_TRUE(applied.empty());
     EXPECT_TRUE(path_exists(dir / "app/out/de.json")) << "a running compile still writes";
 }
@@ -352,6 +354,61 @@ TEST_F(Document, AnOwnWriteIsOneTheFileStillHolds) {
     EXPECT_TRUE(document.is_own_write(file)) << "loading another file keeps what was written";
     now += 600;
     EXPECT_FALSE(document.is_own_write(file));
+}
+
+TEST_F(Document, ASaveTakesWhatAnotherProgramWroteSinceAndMakesTheEditsOverIt) {
+    // Written in place, and replaced through a rename, as editors and checkouts do.
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "replaced by a rename" : "written in place");
+        const Path file = dir.write("app/main.ftl", "a = 1\nb = 2\n");
+        document.load(file);
+        must(document.save("a = 1x\nb = 2\n"));
+        if (renamed) {
+            dir.write("app/.main.ftl.new", "a = 1x\nb = 2\nc = 3\n");
+            std::filesystem::rename(dir / "app/.main.ftl.new", file);
+        } else {
+            dir.write("app/main.ftl", "a = 1x\nb = 2\nc = 3\n");
+        }
+        const std::uint64_t loads = document.loads();
+        EXPECT_TRUE(must(document.save("a = 1xy\nb = 2\n"))) << "the editor has not seen the new line yet";
+        EXPECT_EQ(dir.read("app/main.ftl"), "a = 1xy\nb = 2\nc = 3\n");
+        EXPECT_EQ(document.conflicts(), 0U);
+        EXPECT_GT(document.loads(), loads) << "the editor takes the merged text";
+        EXPECT_EQ(document.editor_text(), "a = 1xy\nb = 2\nc = 3\n");
+
+        // Keys typed before the editor took the merge are made over it too.
+        EXPECT_TRUE(must(document.save("a = 1xyz\nb = 2\n")));
+        EXPECT_EQ(dir.read("app/main.ftl"), "a = 1xyz\nb = 2\nc = 3\n");
+        document.taken();
+        EXPECT_TRUE(must(document.save("a = 1xyz\nb = 2\nc = 3!\n")));
+        EXPECT_EQ(dir.read("app/main.ftl"), "a = 1xyz\nb = 2\nc = 3!\n");
+    }
+}
+
+TEST_F(Document, WhereBothChangedALineBothAreKeptAndCounted) {
+    const Path file = dir.write("app/main.ftl", "a = 1\nb = 2\n");
+    document.load(file);
+    dir.write("app/main.ftl", "a = one\nb = 2\n");
+    EXPECT_TRUE(must(document.save("a = 1!\nb = 2\n")));
+    EXPECT_EQ(dir.read("app/main.ftl"), "a = one\na = 1!\nb = 2\n");
+    EXPECT_EQ(document.conflicts(), 1U);
+}
+
+TEST_F(Document, AReloadKeepsWhatWasTypedAndNotSaved) {
+    const Path file = dir.write("app/main.ftl", "a = 1\nb = 2\n");
+    document.load(file);
+    // A folder in the file's place makes the save fail; the typed text stays only in the editor.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(document.save("a = 1x\nb = 2\n"));
+    std::filesystem::remove(file);
+    dir.write("app/main.ftl", "a = 1\nb = 2\nc = 3\n");
+    document.load(file);
+    EXPECT_EQ(document.editor_text(), "a = 1x\nb = 2\nc = 3\n");
+    EXPECT_TRUE(document.unsaved()) << "until a save succeeds";
+    document.taken();
+    EXPECT_TRUE(must(document.save("a = 1x!\nb = 2\nc = 3\n")));
+    EXPECT_EQ(dir.read("app/main.ftl"), "a = 1x!\nb = 2\nc = 3\n");
 }
 
 class Navigation : public Pipeline {

@@ -1,5 +1,6 @@
 #include "base/files.h"
 #include "core/storage/store.h"
+#include "gui/kit/code_editor.h"
 #include "gui/kit/identity.h"
 #include "gui/kit/theme.h"
 #include "gui/model/home_paths.h"
@@ -663,6 +664,128 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
         }
         gui.reset();
         window.reset();
+    }
+}
+
+/// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
+struct ShownFileModel {
+    std::vector<std::string> lines;
+
+    std::string text() const {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+};
+
+TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTold) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    gui->press("Ctrl+Home, End");
+    gui->type("!");
+    // Before the window hears of it, as within the watcher's wait.
+    dir.write("app/locales/de/main.ftl", "hello = Servus\nbye = Tschüss\n");
+    gui->type("?");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\nhello = Hallo!?\nbye = Tschüss\n");
+    ASSERT_EQ(recorded.notes.size(), 1U);
+    EXPECT_THAT(recorded.notes[0], HasSubstr("locales/de/main.ftl"));
+    EXPECT_THAT(recorded.notes[0], HasSubstr("In 1 place both versions are kept"));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == dir.read("app/locales/de/main.ftl"); }));
+}
+
+TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped) {
+    // Bursts of keys and pauses, interleaved with other programs appending to the shown file, rewriting its lines in
+    // place or replacing it through a rename, and writing the project's other files; with saves on every key and
+    // reloads after every outside write. The cursor is placed only at the start of a burst of one line: keys after
+    // an outside write must still land there.
+    for (const unsigned seed : {6301U, 6302U, 6303U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        write_project("app", target_toml("web", "icu_v1", "out"));
+        const Path shown = dir / "app/locales/de/main.ftl";
+        const Path others[] = {dir / "app/locales/en-US/main.ftl", dir / "app/locales/de/extra.ftl"};
+        ShownFileModel model;
+        for (int line = 0; line < 12; ++line)
+            model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+        dir.write("app/locales/de/main.ftl", model.text());
+        dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
+        open_window({dir / "app"});
+        gui->click(row_of(shown));
+        ASSERT_EQ(gui->text("editor.source"), model.text());
+        // The source editor, the one of the two that takes keys.
+        kit::CodeEditor* editor = nullptr;
+        for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+            editor = each->isReadOnly() ? editor : each;
+        ASSERT_NE(editor, nullptr);
+
+        std::size_t typing_line = 0; // where the cursor is, as the model numbers lines
+        bool placed = false;
+        int outside = 0;
+        for (int step = 0; step < 36; ++step) {
+            switch (random() % 7) {
+            case 0:
+            case 1:
+            case 2: {
+                if (!placed || random() % 3 == 0) {
+                    typing_line = random() % model.lines.size();
+                    gui->click("editor.source");
+                    editor->go_to(static_cast<int>(typing_line), 1000);
+                    placed = true;
+                }
+                std::string keys;
+                for (std::size_t count = 1 + random() % 4; count > 0; --count)
+                    keys += static_cast<char>('a' + random() % 6);
+                gui->type(keys);
+                model.lines[typing_line] += keys;
+                break;
+            }
+            case 3: {
+                // Another program reads the file and writes it back changed: a line appended, or another than the
+                // typed one rewritten.
+                const bool append = random() % 2 == 0 || model.lines.size() < 2;
+                if (append) {
+                    model.lines.push_back(fmt::format("o{} = Neu {}", outside, outside));
+                } else {
+                    std::size_t line = random() % model.lines.size();
+                    if (line == typing_line)
+                        line = (line + 1) % model.lines.size();
+                    model.lines[line] = fmt::format("r{} = Anders {}", outside, outside);
+                }
+                ++outside;
+                if (random() % 2 == 0) {
+                    dir.write("app/locales/de/main.ftl", model.text());
+                } else {
+                    dir.write("app/locales/de/.main.ftl.part", model.text());
+                    std::filesystem::rename(dir / "app/locales/de/.main.ftl.part", shown);
+                }
+                break;
+            }
+            case 4:
+                dir.write(display_path(*path_below(others[random() % 2], dir.path())),
+                          fmt::format("other{} = Anderes\n", step));
+                break;
+            case 5: QTest::qWait(static_cast<int>(random() % 400)); break;
+            case 6:
+                // Away to another file and back: a reload from disk, and the cursor placed anew.
+                gui->click(row_of(others[1]));
+                gui->click(row_of(shown));
+                placed = false;
+                break;
+            }
+            ASSERT_EQ(dir.read("app/locales/de/main.ftl"), model.text()) << "step " << step;
+        }
+        ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
+            << gui->text("editor.source");
+        QTest::qWait(300);
+        EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+        EXPECT_EQ(gui->text("editor.source"), model.text());
+        gui.reset();
+        window.reset();
+        std::filesystem::remove_all(dir / "app");
     }
 }
 

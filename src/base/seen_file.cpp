@@ -1,0 +1,63 @@
+#include "base/seen_file.h"
+
+#include "base/files.h"
+#include "base/utf8.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace tarvelin {
+namespace {
+
+Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> read, const Path& shown,
+                           std::string_view bytes) {
+    if (!read)
+        return fail(read.error());
+    if (!is_valid_utf8(*read))
+        return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
+    if (*read == bytes) {
+        // The buffer serves the next read of a file of its size, as the next keystroke's.
+        give_back_read_buffer(std::move(*read));
+        return FileSince{FileSince::Kind::Same, {{}, look}};
+    }
+    return FileSince{FileSince::Kind::Changed, {std::move(*read), look}};
+}
+
+} // namespace
+
+Result<SeenFile> read_seen(const Path& path) {
+    std::optional<TakenStatus> look = look_at_file(path);
+    TRY_ASSIGN(std::string bytes, read_text_file(path));
+    return SeenFile{std::move(bytes), look};
+}
+
+SeenFile seen_written(const Path& path, std::string bytes) {
+    return {std::move(bytes), look_at_file(path)};
+}
+
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look) {
+    std::optional<TakenStatus> now = look_at_file(path);
+    if (!now && errno == ENOENT)
+        return FileSince{FileSince::Kind::Gone, {}};
+    if (now && look && look->settled() && now->status == look->status)
+        return FileSince{FileSince::Kind::Same, {{}, now}};
+    return compared(now, read_file(path), path, bytes);
+}
+
+Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
+                                       const std::optional<TakenStatus>& look) {
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0)
+        return FileSince{FileSince::Kind::Gone, {}};
+    // The file that was there when seen, with the same times and size: no one wrote it since.
+    const FileStatus now{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                         static_cast<std::int64_t>(status.st_size),
+                         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+                         static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
+    if (look && now == look->status)
+        return FileSince{FileSince::Kind::Same, {{}, look}};
+    return compared(std::nullopt, read_open_file(file, shown), shown, bytes);
+}
+
+} // namespace tarvelin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/file_descriptor.h"
+#include "base/file_status.h"
+#include "base/paths.h"
+#include "base/result.h"
+
+#include <optional>
+#include <string>
+
+// Whether a file is still what this program last read or wrote, before it writes the file again: a write must never
+// replace bytes that no one here has seen.
+
+namespace tarvelin {
+
+/// A file's bytes as last read or written here, with its status looked at no later than that.
+struct SeenFile {
+    std::string bytes;
+    /// None when the file could not be looked at.
+    std::optional<TakenStatus> look;
+};
+
+/// How a file stands against what was seen of it.
+struct FileSince {
+    enum class Kind {
+        /// Its bytes are those seen.
+        Same,
+        /// Someone else wrote it: `now` holds its bytes.
+        Changed,
+        /// There is no file there any more.
+        Gone,
+    };
+    Kind kind = Kind::Same;
+    /// The file as it is now, as seen by this comparison, what the next one compares with: its bytes only when they
+    /// changed, for otherwise they are those seen.
+    SeenFile now;
+};
+
+/// Reads a file, looking at it first: a write during the read then shows as a change at the next comparison.
+Result<SeenFile> read_seen(const Path& path);
+/// What is seen of a file just written with `bytes`.
+SeenFile seen_written(const Path& path, std::string bytes);
+
+/// Compares the file at `path` with what was seen of it, its `bytes` and its `look`. An unchanged status spares the
+/// read only when the look it is compared with was settled; otherwise the bytes are read and compared. The bytes
+/// must be UTF-8 text.
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look);
+
+/// The same for a file that is open, as one just replaced: whether someone wrote it after `look` was taken, and then
+/// what it holds.
+Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
+                                       const std::optional<TakenStatus>& look);
+
+} // namespace tarvelin
