@@ -178,7 +178,7 @@ Result<> LoadedProject::reload() {
     return take_reread(reread(config_path, allowed_outside()));
 }
 
-LoadedProject::Reread LoadedProject::reread(const Path& config_path, std::vector<Path> allowed) {
+LoadedProject::Reread LoadedProject::reread(const Path& config_path, std::vector<OutsideFolder> allowed) {
     if (!is_file(config_path))
         return std::optional<LoadedProject>();
     TRY_ASSIGN(LoadedProject fresh, load(config_path, [allowed = std::move(allowed)](const Path&) { return allowed; }));

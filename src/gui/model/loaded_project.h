@@ -100,7 +100,7 @@ struct LoadedProject {
     /// What `reload` reads of the project of `config_path`, reading sources in the folders `allowed` outside it: none
     /// when the configuration file is gone. On any thread: it touches nothing but the disk.
     using Reread = Result<std::optional<LoadedProject>>;
-    static Reread reread(const Path& config_path, std::vector<Path> allowed);
+    static Reread reread(const Path& config_path, std::vector<OutsideFolder> allowed);
     /// Takes over what `reread` found, as `reload` does.
     Result<> take_reread(Reread fresh);
     /// Returns false if it was missing already.

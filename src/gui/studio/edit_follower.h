@@ -41,7 +41,7 @@ private:
         struct Project {
             ProjectKey key;
             Path config_path;
-            std::vector<Path> allowed;
+            std::vector<OutsideFolder> allowed;
             /// Its reads when asked: one read since on the UI thread makes this one stale.
             std::uint64_t config_reads = 0;
         };

@@ -204,10 +204,9 @@ void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::st
     std::vector<std::string> kept;
     for (const Path& other : deletion.kept)
         kept.push_back(shown_path(other));
-    std::string message = tf("dialog-delete-locale-message",
-                             {{"locale", shown_text(locale)},
-                              {"project", shown_text(project->name())},
-                              {"count", removed.size()}});
+    std::string message =
+        tf("dialog-delete-locale-message",
+           {{"locale", shown_text(locale)}, {"project", shown_text(project->name())}, {"count", removed.size()}});
     if (changed)
         message = t("dialog-delete-locale-changed") + " " + message;
     kit::Dialog::show(owner_, {.name = "delete-locale",
@@ -267,35 +266,34 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
         return;
     const std::vector<std::string> outputs = target_output_paths_preview(*project, target_ids);
     const ConfigRewriteLoss loses = config_rewrite_loses(project->config_path).value_or(ConfigRewriteLoss{});
-    kit::Dialog::show(owner_, {.name = "remove-target",
-                               .title = t("dialog-remove-target-title"),
-                               .width = 440,
-                               .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
-                               .body =
-                                   [outputs, loses] {
-                                       kit::Elements rows;
-                                       for (const std::string& output : outputs)
-                                           rows.push_back(
-                                               kit::text(shown_text(output)).mono().muted().text_size(kit::kTextXs));
-                                       kit::Elements shown;
-                                       if (!rows.empty())
-                                           shown.push_back(kit::card(std::move(rows)));
-                                       if (loses.any())
-                                           shown.push_back(kit::paragraph(config_rewrite_warning(loses))
-                                                               .xs()
-                                                               .color(kit::Role::Warning)
-                                                               .id("dialog.remove-target.config-rewrite"));
-                                       return shown.empty() ? kit::Element{}
-                                                            : kit::column(std::move(shown)).gap(kit::rem(0.5));
-                                   },
-                               .cancel = cancel_button(),
-                               .confirm = {.label = t("dialog-remove-target-btn"),
-                                           .tooltip = t("tooltip-dialog-remove-target-confirm"),
-                                           .icon = kit::Icon::Trash,
-                                           .danger = true},
-                               .on_confirm = confirming([this, key, target_ids, outputs](kit::Dialog&) {
-                                   return edits_.confirm_remove_output_targets(key, target_ids, &outputs);
-                               })});
+    kit::Dialog::show(owner_,
+                      {.name = "remove-target",
+                       .title = t("dialog-remove-target-title"),
+                       .width = 440,
+                       .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
+                       .body =
+                           [outputs, loses] {
+                               kit::Elements rows;
+                               for (const std::string& output : outputs)
+                                   rows.push_back(kit::text(shown_text(output)).mono().muted().text_size(kit::kTextXs));
+                               kit::Elements shown;
+                               if (!rows.empty())
+                                   shown.push_back(kit::card(std::move(rows)));
+                               if (loses.any())
+                                   shown.push_back(kit::paragraph(config_rewrite_warning(loses))
+                                                       .xs()
+                                                       .color(kit::Role::Warning)
+                                                       .id("dialog.remove-target.config-rewrite"));
+                               return shown.empty() ? kit::Element{} : kit::column(std::move(shown)).gap(kit::rem(0.5));
+                           },
+                       .cancel = cancel_button(),
+                       .confirm = {.label = t("dialog-remove-target-btn"),
+                                   .tooltip = t("tooltip-dialog-remove-target-confirm"),
+                                   .icon = kit::Icon::Trash,
+                                   .danger = true},
+                       .on_confirm = confirming([this, key, target_ids, outputs](kit::Dialog&) {
+                           return edits_.confirm_remove_output_targets(key, target_ids, &outputs);
+                       })});
 }
 
 void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::string& message_key) {
