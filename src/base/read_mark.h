@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/paths.h"
-#include "base/sha256.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +9,8 @@
 namespace tarvelin {
 
 /// What a reader took from a file, so that a writer can tell, just before it writes over the file, that the file
-/// still holds it: a draft made from what was read must not replace what another program wrote since.
+/// still holds it: a draft made from what was read must not replace what another program wrote since. It asks
+/// `file_since_seen`, as the editor's save does.
 class ReadMark {
 public:
     /// Nothing read: no file is still what it holds.
@@ -28,10 +28,7 @@ public:
 
 private:
     bool taken_ = false;
-    bool present_ = false;
-    std::size_t size_ = 0;
-    std::optional<Sha256Digest> digest_;
-    /// Kept only when the digest could not be made.
+    /// None when there was no file.
     std::optional<std::string> bytes_;
 };
 
