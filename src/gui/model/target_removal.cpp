@@ -21,16 +21,22 @@ bool names(const std::vector<std::string>& ids, const std::string& id) {
 }
 
 /// The files that the last build of a target generated. Anything else that its `output` names is the user's, even the
-/// file a single-file target names, until a build of it wrote there.
-std::vector<Path> generated_files(const LoadedProject& project, const TargetConfig& target) {
+/// file a single-file target names, until a build of it wrote there. With `written_within`, only those it wrote: a
+/// file it kept on disk, or one that holds what it made; a file that a build refused to write, or that the user
+/// replaced since, stays.
+std::vector<Path> generated_files(const LoadedProject& project, const TargetConfig& target,
+                                  const ProjectBoundary* written_within = nullptr) {
     std::vector<Path> files;
     if (!project.build_report)
         return files;
     for (const TargetCompileResult& result : project.build_report->targets) {
         if (result.target_id != target.id)
             continue;
-        for (const CompiledFile& file : result.files)
-            files.push_back(resolve_output_file_path(project.root, target, file));
+        for (const CompiledFile& file : result.files) {
+            Path path = resolve_output_file_path(project.root, target, file);
+            if (!written_within || file.on_disk || written_within->read(path).value_or(std::string()) == file.contents)
+                files.push_back(std::move(path));
+        }
     }
     return files;
 }
@@ -64,28 +70,9 @@ void prune_empty_ancestors(const Path& folder, const Path& project_root) {
     }
 }
 
-/// Of the files the last build generated for a target, those it wrote: a file it kept on disk, or one that holds what
-/// it made. A file that a build refused to write, or that the user replaced since, stays.
-std::vector<Path> written_files(const LoadedProject& project, const TargetConfig& target,
-                                const ProjectBoundary& boundary) {
-    std::vector<Path> files;
-    if (!project.build_report)
-        return files;
-    for (const TargetCompileResult& result : project.build_report->targets) {
-        if (result.target_id != target.id)
-            continue;
-        for (const CompiledFile& file : result.files) {
-            Path path = resolve_output_file_path(project.root, target, file);
-            if (file.on_disk || boundary.read(path).value_or(std::string()) == file.contents)
-                files.push_back(std::move(path));
-        }
-    }
-    return files;
-}
-
 Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target, const std::set<Path>& spared,
                                 const ProjectBoundary& boundary) {
-    for (const Path& file : written_files(project, target, boundary)) {
+    for (const Path& file : generated_files(project, target, &boundary)) {
         const Landing landing = boundary.land(file, Access::Write);
         if (!landing.allowed() || spared.contains(landing.path))
             continue;
