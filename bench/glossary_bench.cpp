@@ -1,7 +1,7 @@
 #include "window_bench.h"
 
 #include "base/files.h"
-#include "core/storage/glossary_terms.h"
+#include "core/storage/glossaries/glossary_terms.h"
 #include "gui/kit/overlay.h"
 #include "gui/views/glossary/glossary_view.h"
 

@@ -10,10 +10,10 @@
 #include "base/text.h"
 #include "core/model/entry_codec.h"
 #include "core/status/fingerprint.h"
-#include "core/storage/disk_sync.h"
-#include "core/storage/search.h"
-#include "core/storage/state_refresh.h"
-#include "core/storage/translation_memory.h"
+#include "core/storage/entries/state_refresh.h"
+#include "core/storage/memory/translation_memory.h"
+#include "core/storage/search/search.h"
+#include "core/storage/sync/disk_sync.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
 #include "base/files.h"
-#include "core/storage/disk_sync.h"
-#include "core/storage/locale_document.h"
-#include "core/storage/projects.h"
-#include "core/storage/search.h"
-#include "core/storage/source_parse.h"
+#include "core/storage/documents/locale_document.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/search/search.h"
+#include "core/storage/sync/disk_sync.h"
+#include "core/storage/sync/source_parse.h"
 #include "support/large_project.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "base/files.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/ai/tools.h"
 #include "support/large_project.h"
 

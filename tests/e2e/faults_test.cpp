@@ -2,8 +2,8 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "core/storage/disk_sync.h"
 #include "core/storage/hostile_rows.h"
+#include "core/storage/sync/disk_sync.h"
 #include "e2e/desktop.h"
 #include "support/results.h"
 

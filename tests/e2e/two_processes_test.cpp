@@ -1,5 +1,5 @@
 #include "base/text.h"
-#include "core/storage/disk_sync.h"
+#include "core/storage/sync/disk_sync.h"
 #include "e2e/desktop.h"
 #include "support/results.h"
 

@@ -1,6 +1,6 @@
 // Glossary exchange files of every kind: any bytes give terms or an error.
 
-#include "core/storage/glossary_io.h"
+#include "core/storage/glossaries/glossary_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/formats.h"
-#include "core/storage/glossary_digest.h"
+#include "core/storage/glossaries/glossary_digest.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/config.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/ai/tool_target.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/search_hit.h"
+#include "core/storage/search/search_hit.h"
 #include "gui/model/keys.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "gui/studio/background.h"
 
 #include "base/heap.h"
-#include "core/storage/locale_doc_digest.h"
-#include "core/storage/replicated_doc.h"
+#include "core/storage/documents/locale_doc_digest.h"
+#include "core/storage/documents/replicated_doc.h"
 #include "gui/model/compile_pipeline.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/build/boundary.h"
 #include "core/config/config.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/studio/background.h"
 #include "gui/studio/studio_state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/glossary_transfer.h"
+#include "core/storage/glossaries/glossary_transfer.h"
 #include "gui/model/project_tree.h"
 #include "gui/model/workspace_model.h"
 #include "gui/views/glossary/glossary_view_state.h"

@@ -1,7 +1,7 @@
 #include "gui/studio/glossary_controller.h"
 
 #include "base/shown_text.h"
-#include "core/storage/glossaries.h"
+#include "core/storage/glossaries/glossaries.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/dialog.h"
 #include "gui/studio/glossary_commands.h"

@@ -1,8 +1,8 @@
 #include "gui/studio/local_store.h"
 
-#include "core/storage/disk_sync.h"
-#include "core/storage/locale_doc_digest.h"
-#include "core/storage/projects.h"
+#include "core/storage/documents/locale_doc_digest.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/sync/disk_sync.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/studio/database_monitor.h"
 #include "gui/studio/db_sync_queue.h"
 

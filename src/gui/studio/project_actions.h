@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/key_sync.h"
+#include "core/storage/sync/key_sync.h"
 #include "gui/studio/project_edits.h"
 #include "gui/views/command_palette/commands.h"
 #include "gui/views/project_action/project_action_options.h"

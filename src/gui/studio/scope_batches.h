@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/key_sync.h"
+#include "core/storage/sync/key_sync.h"
 #include "gui/studio/background.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/navigator.h"

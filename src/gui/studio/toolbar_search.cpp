@@ -2,8 +2,8 @@
 
 #include "base/parallel.h"
 #include "base/text.h"
-#include "core/storage/projects.h"
-#include "core/storage/search.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/search/search.h"
 
 #include <cmath>
 #include <fmt/format.h>

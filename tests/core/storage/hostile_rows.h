@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "lattiq/stored_bytes.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "project_fixture.h"
+#include "core/storage/project_fixture.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/disk_sync.h"
-#include "store_fixture.h"
+#include "core/storage/store_fixture.h"
+#include "core/storage/sync/disk_sync.h"
 
 #include <map>
 #include <string>

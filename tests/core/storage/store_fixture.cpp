@@ -1,4 +1,4 @@
-#include "store_fixture.h"
+#include "core/storage/store_fixture.h"
 
 #include "base/files.h"
 #include "core/model/entry_codec.h"

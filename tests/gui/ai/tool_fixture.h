@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/json.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/ai/tools.h"
 #include "support/results.h"
 #include "support/temp_dir.h"

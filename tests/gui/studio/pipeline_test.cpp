@@ -1,6 +1,6 @@
 #include "core/build/catalog.h"
-#include "core/storage/disk_sync.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
+#include "core/storage/sync/disk_sync.h"
 #include "gui/ai/tools.h"
 #include "gui/ai/turn_scope.h"
 #include "gui/model/project_fixture.h"

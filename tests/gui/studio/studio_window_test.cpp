@@ -1,5 +1,5 @@
 #include "base/files.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
 #include "gui/kit/code_editor.h"
 #include "gui/kit/identity.h"
 #include "gui/kit/theme.h"

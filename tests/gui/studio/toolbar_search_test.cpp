@@ -1,5 +1,5 @@
-#include "core/storage/disk_sync.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
+#include "core/storage/sync/disk_sync.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/toolbar_search.h"
 

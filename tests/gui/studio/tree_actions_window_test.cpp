@@ -1,6 +1,6 @@
-#include "core/storage/disk_sync.h"
 #include "core/storage/hostile_rows.h"
-#include "core/storage/store.h"
+#include "core/storage/schema/store.h"
+#include "core/storage/sync/disk_sync.h"
 #include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"

@@ -2,9 +2,9 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/storage/glossaries.h"
-#include "core/storage/glossary_records.h"
-#include "core/storage/store.h"
+#include "core/storage/glossaries/glossaries.h"
+#include "core/storage/glossaries/glossary_records.h"
+#include "core/storage/schema/store.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,132 @@
+#include "core/storage/documents/locale_doc_digest.h"
+
+#include "base/fnv.h"
+#include "base/lru_cache.h"
+
+namespace tarvelin {
+namespace {
+
+std::uint64_t add(std::uint64_t state, std::string_view text) {
+    return fnv1a(text, fnv1a_step(state, text.size()));
+}
+
+std::uint64_t add(std::uint64_t state, std::span<const std::string> texts) {
+    state = fnv1a_step(state, texts.size());
+    for (const std::string& text : texts)
+        state = add(state, text);
+    return state;
+}
+
+std::string heads_key(std::span<const lattiq::ChangeHash> heads) {
+    std::string key;
+    key.reserve(heads.size() * 32);
+    for (const lattiq::ChangeHash& head : heads)
+        key.append(reinterpret_cast<const char*>(head.bytes.data()), head.bytes.size());
+    return key;
+}
+
+/// Digests by the heads of their document, as many as the documents kept in memory.
+LruCache<LocaleDocDigest>& kept_digests() {
+    // Never destroyed: pool threads may still use it while the program ends.
+    static auto& kept = *new LruCache<LocaleDocDigest>(32);
+    return kept;
+}
+
+} // namespace
+
+std::size_t LocaleDocDigest::count_in(EntryCollection collection, std::string_view file) const {
+    const auto found = file_ids_.find(file);
+    return found == file_ids_.end() ? 0 : counts_[found->second][static_cast<std::size_t>(collection)];
+}
+
+void LocaleDocDigest::place(EntryCollection collection, Entry& entry, std::string_view file,
+                            std::optional<std::uint64_t> value) {
+    const auto kind = static_cast<std::size_t>(collection);
+    if (entry.file < counts_.size())
+        --counts_[entry.file][kind];
+    auto [id, added] = file_ids_.try_emplace(std::string(file), static_cast<std::uint32_t>(file_names_.size()));
+    if (added) {
+        file_names_.emplace_back(file);
+        counts_.emplace_back();
+    }
+    ++counts_[id->second][kind];
+    entry = {id->second, value.has_value(), value.value_or(0)};
+}
+
+LocaleDocDigest::Entries::iterator LocaleDocDigest::erase(EntryCollection collection, Entries::iterator entry) {
+    if (entry->second.file < counts_.size())
+        --counts_[entry->second.file][static_cast<std::size_t>(collection)];
+    return of(collection).erase(entry);
+}
+
+Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
+    LocaleDocDigest digest;
+    for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+        using Stored = OrderedMap<std::string, StoredEntryDoc>;
+        TRY_ASSIGN(Stored stored, doc.read_stored_entries(collection));
+        Entries& entries = digest.of(collection);
+        entries.reserve(stored.size());
+        for (auto& [key, entry] : stored) {
+            const std::optional<std::uint64_t> value =
+                entry.value ? std::optional(digest_of(*entry.value)) : std::nullopt;
+            digest.place(collection, entries[key], entry.file, value);
+        }
+    }
+    return digest;
+}
+
+std::uint64_t digest_of(const EntryDocValue& value) {
+    return entry_digest(value.file, value.body, value.attributes, value.comment);
+}
+
+std::uint64_t entry_digest(std::string_view file, std::string_view body,
+                           const OrderedMap<std::string, std::string>& attributes,
+                           const std::optional<std::string>& comment) {
+    std::uint64_t state = add(add(kFnvOffsetBasis, file), body);
+    state = fnv1a_step(state, attributes.size());
+    for (const auto& [name, text] : attributes)
+        state = add(add(state, name), text);
+    return comment ? add(fnv1a_step(state, 1), *comment) : fnv1a_step(state, 0);
+}
+
+std::uint64_t digest_of(const FileDocMeta& meta) {
+    return layout_digest(meta.is_flat_file, meta.resource_comments, meta.entry_order);
+}
+
+std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> resource_comments,
+                            std::span<const std::string> entry_order) {
+    const std::uint64_t state = fnv1a_step(kFnvOffsetBasis, is_flat_file ? 1 : 0);
+    return add(add(state, resource_comments), entry_order);
+}
+
+void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest) {
+    kept_digests().keep(heads_key(heads), std::move(digest));
+}
+
+void keep_recent_doc_digests() {
+    kept_digests().keep_newest(kDocsKeptWhenQuiet);
+}
+
+Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    struct Stored {
+        std::int64_t id;
+        sql::Blob heads;
+    };
+    TRY_ASSIGN(const std::optional<Stored> stored,
+               database.query_optional("SELECT id, heads FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project_id, locale}, [](sql::Row& row) {
+                                           return Stored{row.integer(), row.blob()};
+                                       }));
+    if (!stored)
+        return {};
+    keep_stored_doc_longest(database, kLocaleDocTables, stored->id);
+    // The stored heads are those the digest is kept under, one after another.
+    kept_digests().touch(std::string(stored->heads.begin(), stored->heads.end()));
+    return {};
+}
+
+std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {
+    return kept_digests().take(heads_key(heads));
+}
+
+} // namespace tarvelin

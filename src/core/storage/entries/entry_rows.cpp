@@ -1,0 +1,825 @@
+#include "core/storage/entries/entry_rows.h"
+
+#include "base/fnv.h"
+#include "base/json.h"
+#include "base/parallel.h"
+#include "base/text.h"
+#include "core/storage/entries/entry_columns.h"
+#include "core/storage/search/search_documents.h"
+#include "core/storage/sync/sync_follow_ups.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace tarvelin {
+
+std::string attributes_to_json(const OrderedMap<std::string, std::string>& attributes) {
+    // Most entries have none.
+    if (attributes.empty())
+        return "{}";
+    JsonObject object;
+    for (const auto& [name, text] : attributes)
+        object[name] = text;
+    return to_compact_json(object);
+}
+
+OrderedMap<std::string, std::string> attributes_from_json(std::string_view text) {
+    OrderedMap<std::string, std::string> attributes;
+    const auto parsed = parse_json(text);
+    const JsonObject* object = parsed ? parsed->if_object() : nullptr;
+    if (!object)
+        return attributes;
+    for (const auto& member : *object) {
+        if (!member.value().is_string())
+            return {};
+        attributes.insert_or_assign(std::string(member.key()), std::string(member.value().get_string()));
+    }
+    return attributes;
+}
+
+std::string string_list_to_json(const std::vector<std::string>& texts) {
+    JsonArray array;
+    for (const std::string& text : texts)
+        array.emplace_back(text);
+    return to_compact_json(array);
+}
+
+std::vector<std::string> string_list_from_json(std::string_view text) {
+    std::vector<std::string> texts;
+    const auto parsed = parse_json(text);
+    const JsonArray* array = parsed ? parsed->if_array() : nullptr;
+    if (!array)
+        return texts;
+    for (const Json& value : *array) {
+        if (!value.is_string())
+            return {};
+        texts.emplace_back(value.get_string());
+    }
+    return texts;
+}
+
+Result<> delete_entry_search_docs(sql::Database& database, std::int64_t project_id, std::int64_t entry_id) {
+    const std::string entry = fmt::format("entry:{}", entry_id);
+    TRY(delete_search_doc(database, project_id, SearchDocType::Message, entry));
+    TRY(delete_search_doc(database, project_id, SearchDocType::Term, entry));
+    TRY(delete_search_doc(database, project_id, SearchDocType::Comment, fmt::format("comment:{}", entry_id)));
+    return delete_attribute_search_docs(database, project_id, entry_id);
+}
+
+Result<> write_entry_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                 std::int64_t entry_id, const ParsedEntryRecord& record) {
+    const SearchDocType value_type = record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message;
+    // A text that the index reads from the entry's row needs no document; one that it does not read there does.
+    if (entry_text_searched_in_place(record.raw_body))
+        TRY(delete_search_doc(database, project_id, value_type, fmt::format("entry:{}", entry_id)));
+    else
+        TRY(upsert_search_doc(database, project_id, locale, value_type, record.key, fmt::format("entry:{}", entry_id),
+                              record.raw_body));
+    const std::string comment = fmt::format("comment:{}", entry_id);
+    if (record.comment)
+        TRY(upsert_search_doc(database, project_id, locale, SearchDocType::Comment, record.key, comment,
+                              *record.comment));
+    else
+        TRY(delete_search_doc(database, project_id, SearchDocType::Comment, comment));
+    // An attribute that the entry lost must not be found any more.
+    std::set<std::string> stale;
+    TRY(database.for_each_row(
+        "SELECT source_ref FROM search_documents WHERE scope_key = ?1 AND doc_type = 'attribute' "
+        "AND source_ref >= ?2 AND source_ref < ?3",
+        {std::to_string(project_id), fmt::format("attr:{}:", entry_id), fmt::format("attr:{};", entry_id)},
+        [&](sql::Row& row) { stale.insert(row.text()); }));
+    for (const auto& [name, text] : record.attributes) {
+        const std::string reference = fmt::format("attr:{}:{}", entry_id, name);
+        stale.erase(reference);
+        TRY(upsert_search_doc(database, project_id, locale, SearchDocType::Attribute,
+                              fmt::format("{}.{}", record.key, name), reference, text));
+    }
+    for (const std::string& reference : stale)
+        TRY(delete_search_doc(database, project_id, SearchDocType::Attribute, reference));
+    return {};
+}
+
+namespace {
+
+/// The values of an entry row, in the order of `kEntryColumns`.
+Result<sql::Values> entry_row_values(std::int64_t project_id, std::string_view locale, const ParsedEntryRecord& record,
+                                     std::optional<std::int64_t> file_id, const std::optional<sql::Blob>& change_hash,
+                                     std::int64_t now) {
+    TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    const auto value = [&](EntryColumn column) -> sql::Value {
+        switch (column) {
+        case EntryColumn::ProjectId: return project_id;
+        case EntryColumn::Locale: return sql::borrow(locale);
+        case EntryColumn::Kind: return sql::borrow(entry_kind_name(record.kind));
+        case EntryColumn::Key: return sql::borrow(record.key);
+        case EntryColumn::FileId: return file_id;
+        case EntryColumn::RawBody: return sql::borrow(record.raw_body);
+        case EntryColumn::Attributes: return attributes_to_json(record.attributes);
+        case EntryColumn::Comment: return sql::borrow(record.comment);
+        case EntryColumn::SemanticHash: return std::bit_cast<std::int64_t>(record.metrics.semantic_hash);
+        case EntryColumn::Preview:
+            return record.metrics.preview == record.raw_body ? sql::Value(std::nullopt)
+                                                             : sql::borrow(record.metrics.preview);
+        case EntryColumn::IsEmpty: return record.metrics.is_empty ? 1 : 0;
+        case EntryColumn::IrCache: return sql::borrow(record.ir_cache);
+        case EntryColumn::Diagnostics: return std::move(diagnostics);
+        case EntryColumn::LastChangeHash: return sql::borrow(change_hash);
+        case EntryColumn::UpdatedAt: return now;
+        }
+        return std::nullopt;
+    };
+    sql::Values values;
+    values.reserve(kEntryColumns.size());
+    for (const EntryColumnInfo& info : kEntryColumns)
+        values.push_back(value(info.column));
+    return values;
+}
+
+/// Writes the row alone and gives its id.
+Result<std::int64_t> store_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                     const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
+                                     const std::optional<sql::Blob>& change_hash, std::int64_t now) {
+    TRY_ASSIGN(const sql::Values values, entry_row_values(project_id, locale, record, file_id, change_hash, now));
+    return database.query_one(entry_upsert_statement(), values, [](sql::Row& row) { return row.integer(); });
+}
+
+/// The documents of a new entry, as rows for one insert of many: the full-text index is flushed once a statement.
+/// `scope` is the project's scope key, which the rows borrow, as they do the record's texts.
+void add_new_search_docs(std::vector<sql::Values>& rows, std::int64_t project_id, std::string_view scope,
+                         std::string_view locale, std::int64_t entry_id, const ParsedEntryRecord& record,
+                         std::int64_t now) {
+    const auto add = [&](SearchDocType type, sql::Value entry_key, std::string reference, std::string_view content) {
+        if (!is_blank(content))
+            rows.push_back({sql::borrow(scope), project_id, sql::borrow(locale),
+                            sql::borrow(search_doc_type_name(type)), std::move(entry_key), std::move(reference),
+                            sql::borrow(trim(content)), now});
+    };
+    if (!entry_text_searched_in_place(record.raw_body))
+        add(record.kind == EntryKind::Term ? SearchDocType::Term : SearchDocType::Message, sql::borrow(record.key),
+            fmt::format("entry:{}", entry_id), record.raw_body);
+    if (record.comment)
+        add(SearchDocType::Comment, sql::borrow(record.key), fmt::format("comment:{}", entry_id), *record.comment);
+    for (const auto& [name, text] : record.attributes)
+        add(SearchDocType::Attribute, fmt::format("{}.{}", record.key, name), fmt::format("attr:{}:{}", entry_id, name),
+            text);
+}
+
+constexpr std::string_view kSearchDocInsert =
+    "INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, source_ref, content, "
+    "updated_at) VALUES {}";
+
+/// How a stored row compares with what the record would write there, but for the file and the change.
+enum class Holds : std::uint8_t {
+    All,
+    /// The entry as its document holds it, but not where it lies: the parsed form and the findings carry its lines.
+    Content,
+    Less,
+};
+
+Holds holds_record(sql::Row& row, const ParsedEntryRecord& record) {
+    using enum EntryColumn;
+    if (at(row, SemanticHash).integer() != std::bit_cast<std::int64_t>(record.metrics.semantic_hash) ||
+        at(row, IsEmpty).flag() != record.metrics.is_empty || at(row, RawBody).text_view() != record.raw_body ||
+        at(row, Preview).text_view() != record.metrics.preview ||
+        !sql::same_as_held(at(row, Comment).optional_text_view(), record.comment) ||
+        at(row, Attributes).text_view() != attributes_to_json(record.attributes))
+        return Holds::Less;
+    const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
+    return diagnostics && at(row, Diagnostics).text_view() == *diagnostics &&
+                   sql::same_as_held(at(row, IrCache).optional_blob_view(), record.ir_cache)
+               ? Holds::All
+               : Holds::Content;
+}
+
+/// Of a row's columns that `holds_record` compares: what the entry is, and where it lies.
+struct RowPrint {
+    std::uint64_t content = 0;
+    std::uint64_t place = 0;
+};
+
+std::uint64_t add_text(std::uint64_t state, std::optional<std::string_view> text) {
+    state = fnv1a_step(state, text ? 1 : 0);
+    return text ? fnv1a_step(state, std::hash<std::string_view>()(*text)) : state;
+}
+
+std::uint64_t content_print(std::int64_t semantic_hash, bool is_empty, std::string_view raw_body,
+                            std::string_view preview, std::optional<std::string_view> comment,
+                            std::string_view attributes) {
+    std::uint64_t state =
+        fnv1a_step(fnv1a_step(kFnvOffsetBasis, static_cast<std::uint64_t>(semantic_hash)), is_empty ? 1 : 0);
+    for (const std::string_view text : {raw_body, preview, attributes})
+        state = add_text(state, text);
+    return add_text(state, comment);
+}
+
+std::uint64_t place_print(std::string_view diagnostics, std::optional<std::span<const std::uint8_t>> ir_cache) {
+    std::optional<std::string_view> bytes;
+    if (ir_cache)
+        bytes = std::string_view(reinterpret_cast<const char*>(ir_cache->data()), ir_cache->size());
+    return add_text(add_text(kFnvOffsetBasis, diagnostics), bytes);
+}
+
+std::uint64_t content_print_of(sql::Row& row) {
+    using enum EntryColumn;
+    return content_print(at(row, SemanticHash).integer(), at(row, IsEmpty).flag(), at(row, RawBody).text_view(),
+                         at(row, Preview).text_view(), at(row, Comment).optional_text_view(),
+                         at(row, Attributes).text_view());
+}
+
+std::uint64_t place_print_of(sql::Row& row) {
+    using enum EntryColumn;
+    return place_print(at(row, Diagnostics).text_view(), at(row, IrCache).optional_blob_view());
+}
+
+/// What the row that a record writes would give as its print.
+RowPrint print_of(const ParsedEntryRecord& record) {
+    RowPrint print;
+    const std::optional<std::string_view> comment =
+        record.comment ? std::optional<std::string_view>(*record.comment) : std::nullopt;
+    print.content =
+        content_print(std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.is_empty,
+                      record.raw_body, record.metrics.preview, comment, attributes_to_json(record.attributes));
+    std::optional<std::span<const std::uint8_t>> ir_cache;
+    if (record.ir_cache)
+        ir_cache = std::span<const std::uint8_t>(*record.ir_cache);
+    // Findings that cannot be written never match a row, as `holds_record` finds.
+    const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
+    print.place = diagnostics ? place_print(*diagnostics, ir_cache) : ~print.content;
+    return print;
+}
+
+/// Puts the print of a row, keeping the count of each file's rows, and gives where the print is.
+StringMap<LocaleRowPrints::Row>::iterator put_print(LocaleRowPrints& prints, EntryKind kind, std::string key,
+                                                    LocaleRowPrints::Row row) {
+    if (row.file_id)
+        ++prints.rows_in_file[*row.file_id];
+    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+    const auto [found, added] = of_kind.try_emplace(std::move(key), row);
+    if (!added) {
+        if (found->second.file_id)
+            --prints.rows_in_file[*found->second.file_id];
+        found->second = row;
+    }
+    return found;
+}
+
+void erase_print(LocaleRowPrints& prints, EntryKind kind, std::string_view key) {
+    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+    const auto found = of_kind.find(key);
+    if (found == of_kind.end())
+        return;
+    if (found->second.file_id)
+        --prints.rows_in_file[*found->second.file_id];
+    of_kind.erase(found);
+}
+
+std::size_t records_of(std::span<const FileEntries> files) {
+    std::size_t records = 0;
+    for (const FileEntries& file : files)
+        records += file.bundle->entries.size();
+    return records;
+}
+
+/// Whether the locale has rows already: a first sync's locale has none.
+bool has_rows(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    const Result<std::optional<std::int64_t>> found =
+        database.query_optional("SELECT 1 FROM entries WHERE project_id = ?1 AND locale = ?2 LIMIT 1",
+                                {project_id, locale}, [](sql::Row& row) { return row.integer(); });
+    return found && found->has_value();
+}
+
+/// The print of every record, by runs of records side by side.
+std::vector<std::vector<RowPrint>> prints_of(std::span<const FileEntries> files) {
+    struct Run {
+        std::size_t file, begin, end;
+    };
+    constexpr std::size_t kRun = 1000;
+    std::vector<std::vector<RowPrint>> prints(files.size());
+    std::vector<Run> runs;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        const std::size_t records = files[at].bundle->entries.size();
+        prints[at].resize(records);
+        for (std::size_t begin = 0; begin < records; begin += kRun)
+            runs.push_back({at, begin, std::min(records, begin + kRun)});
+    }
+    parallel_for(runs.size(), [&](std::size_t i) {
+        const Run& run = runs[i];
+        for (std::size_t index = run.begin; index < run.end; ++index)
+            prints[run.file][index] = print_of(files[run.file].bundle->entries[index]);
+    });
+    return prints;
+}
+
+/// A locale's prints once the transaction that wrote them is committed, for the last few locales stored.
+struct KeptPrints {
+    std::string file;
+    std::int64_t project_id = 0;
+    std::string locale;
+    sql::Database::Stamp stamp;
+    LocaleRowPrints prints;
+};
+
+constexpr std::size_t kLocalesWithPrints = 3;
+/// The prints tell the rows of this table, so writes to it are what ends them.
+constexpr std::string_view kRowsTable = "entries";
+
+std::mutex& kept_prints_mutex() {
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+std::vector<KeptPrints>& kept_prints() {
+    // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
+    static std::vector<KeptPrints>& kept = *new std::vector<KeptPrints>;
+    return kept;
+}
+
+/// What the locale's rows will hold once the open transaction is committed; the stamp is taken then.
+void keep_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                     LocaleRowPrints prints) {
+    auto kept = std::make_shared<KeptPrints>(
+        KeptPrints{database.file_name(), project_id, std::string(locale), {}, std::move(prints)});
+    database.after_commit([&database, kept] {
+        const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+        if (!stamp)
+            return;
+        kept->stamp = *stamp;
+        const std::lock_guard lock(kept_prints_mutex());
+        std::vector<KeptPrints>& all = kept_prints();
+        std::erase_if(all, [&](const KeptPrints& other) {
+            return other.file == kept->file && other.project_id == kept->project_id && other.locale == kept->locale;
+        });
+        if (all.size() == kLocalesWithPrints)
+            all.erase(all.begin());
+        all.push_back(std::move(*kept));
+    });
+}
+
+} // namespace
+
+std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
+                                               std::string_view locale) {
+    const std::string file = database.file_name();
+    if (file.empty())
+        return std::nullopt;
+    const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    const std::lock_guard lock(kept_prints_mutex());
+    std::vector<KeptPrints>& all = kept_prints();
+    const auto found = std::ranges::find_if(all, [&](const KeptPrints& kept) {
+        return kept.file == file && kept.project_id == project_id && kept.locale == locale;
+    });
+    if (found == all.end())
+        return std::nullopt;
+    std::optional<LocaleRowPrints> prints;
+    if (stamp && *stamp == found->stamp)
+        prints = std::move(found->prints);
+    all.erase(found);
+    return prints;
+}
+
+Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                     const ParsedEntryRecord& record, std::optional<std::int64_t> file_id,
+                                     const std::optional<sql::Blob>& change_hash, std::int64_t now) {
+    TRY_ASSIGN(const std::int64_t id, store_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+    TRY(write_entry_search_docs(database, project_id, locale, id, record));
+    return id;
+}
+
+Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    if (database.file_name().empty())
+        return {};
+    {
+        // Prints kept by a sync on this connection serve as they are.
+        const std::lock_guard lock(kept_prints_mutex());
+        const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+        if (stamp && std::ranges::any_of(kept_prints(), [&](const KeptPrints& kept) {
+                return kept.file == database.file_name() && kept.project_id == project_id && kept.locale == locale &&
+                       kept.stamp == *stamp;
+            }))
+            return {};
+    }
+    database.watch_writes(kRowsTable);
+    LocaleRowPrints prints;
+    TRY(database.for_each_row(
+        "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+        "coalesce(preview, raw_body) AS preview, comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, locale}, [&](sql::Row& row) {
+            const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
+            put_print(prints, kind, std::string(at(row, EntryColumn::Key).text_view()),
+                      {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(), content_print_of(row),
+                       place_print_of(row)});
+        }));
+    // Outside a transaction it is kept at once, with the stamp of the rows as they are now.
+    keep_row_prints(database, project_id, locale, std::move(prints));
+    return {};
+}
+
+bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
+                      const ParsedDiskBundle& bundle) {
+    const std::string file = database.file_name();
+    const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    if (file.empty() || !stamp)
+        return false;
+    const std::lock_guard lock(kept_prints_mutex());
+    const auto found = std::ranges::find_if(kept_prints(), [&](const KeptPrints& kept) {
+        return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
+    });
+    if (found == kept_prints().end())
+        return false;
+    const LocaleRowPrints& prints = found->prints;
+    if (prints.rows[0].size() + prints.rows[1].size() != bundle.entries.size())
+        return false;
+    // A key defined twice has fewer rows than records, which the count above finds.
+    return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
+        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const auto row = of_kind.find(record.key);
+        if (row == of_kind.end() || row->second.file_id != file_id)
+            return false;
+        const RowPrint print = print_of(record);
+        return print.content == row->second.content && print.place == row->second.place;
+    });
+}
+
+std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {
+    if (!database.watches(kRowsTable))
+        return std::nullopt;
+    Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+    return stamp ? std::optional(*stamp) : std::nullopt;
+}
+
+namespace {
+
+/// Rewrites what a row of the same content holds of its place in the file: its parsed form and its diagnostics.
+Result<> rewrite_moved_row(sql::Database& database, std::int64_t id, const ParsedEntryRecord& record) {
+    TRY_ASSIGN(std::string diagnostics, diagnostics_to_json(record.diagnostics));
+    return database.execute("UPDATE entries SET ir_cache = ?2, diagnostics_json = ?3 WHERE id = ?1",
+                            {id, sql::borrow(record.ir_cache), std::move(diagnostics)});
+}
+
+/// What `upsert_locale_entries` makes of one file whose rows `prints` tell, as storing its records before left them,
+/// which differ from them in `changed` only: each of those is compared with its print, and written where it differs.
+Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                             const FileEntries& file, const std::optional<sql::Blob>& change_hash,
+                                             LocaleRowPrints prints) {
+    const std::int64_t now = now_epoch_ms();
+    StoredEntries written{.records = file.bundle->entries.size()};
+    for (const std::size_t index : *file.changed) {
+        const ParsedEntryRecord& record = file.bundle->entries[index];
+        LocaleRowPrints::Row& row = prints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
+        const RowPrint print = print_of(record);
+        if (print.content == row.content && print.place == row.place)
+            continue;
+        if (print.content == row.content) {
+            TRY(rewrite_moved_row(database, row.id, record));
+        } else {
+            TRY_ASSIGN(row.id, write_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
+            ++written.changed;
+            if (record.kind == EntryKind::Message)
+                written.changed_keys.push_back(record.key);
+        }
+        row.content = print.content;
+        row.place = print.place;
+    }
+    keep_row_prints(database, project_id, locale, std::move(prints));
+    return written;
+}
+
+/// Whether every changed record of the one file finds its row in the file, as the prints tell.
+bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& prints) {
+    if (files.size() != 1 || !files.front().changed)
+        return false;
+    return std::ranges::all_of(*files.front().changed, [&](std::size_t index) {
+        const ParsedEntryRecord& record = files.front().bundle->entries[index];
+        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const auto found = of_kind.find(record.key);
+        return found != of_kind.end() && found->second.file_id == files.front().file_id;
+    });
+}
+
+} // namespace
+
+Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                            std::span<const FileEntries> files,
+                                            const std::optional<sql::Blob>& change_hash,
+                                            std::optional<LocaleRowPrints> prints, std::size_t indexed_at_once) {
+    if (prints && rows_in_file(files, *prints))
+        return upsert_changed_records(database, project_id, locale, files.front(), change_hash, std::move(*prints));
+    // What the files' rows come to is that of storing them one after another, each file taking its keys from the
+    // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
+    // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
+    // key defined twice in a file is looked up once.
+    struct Place {
+        std::uint32_t file = 0, record = 0;
+    };
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::vector<Place>> next(files.size());
+    std::vector<std::vector<bool>> is_first(files.size());
+    std::array<std::unordered_map<std::string_view, Place>, 2> first;
+    std::array<std::unordered_map<std::string_view, Place>, 2> last;
+    for (std::size_t kind = 0; kind < first.size(); ++kind)
+        first[kind].reserve(records_of(files));
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const ParsedDiskBundle& bundle = *files[at].bundle;
+        next[at].assign(bundle.entries.size(), Place{kNone, kNone});
+        is_first[at].assign(bundle.entries.size(), false);
+        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle.entries[index];
+            const auto kind = static_cast<std::size_t>(record.kind);
+            const Place place{at, index};
+            const auto [found, added] = first[kind].try_emplace(record.key, place);
+            if (added) {
+                is_first[at][index] = true;
+                continue;
+            }
+            Place& tail = last[kind].try_emplace(record.key, found->second).first->second;
+            if (tail.file == at)
+                continue; // defined twice in this file
+            next[tail.file][tail.record] = place;
+            tail = place;
+        }
+    }
+    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        place_of_file.emplace(files[at].file_id, at);
+
+    // A record's row: none yet (a plain insert), one that holds it already, one that holds it but for where it lies,
+    // or one that the upsert rewrites.
+    enum class Stored : std::uint8_t { None, Same, Moved, Different };
+    std::vector<std::vector<Stored>> stored(files.size());
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        stored[at].assign(files[at].bundle->entries.size(), Stored::None);
+    // Rows of a file that has no record of their key when its turn comes go in that turn.
+    struct GoneRow {
+        EntryKind kind;
+        std::string_view key;
+        std::int64_t id;
+    };
+    std::vector<std::vector<GoneRow>> gone(files.size());
+    // The records whose row only moved, with the row's id.
+    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved(files.size());
+    // A key's records after the first find the row that the first left, in another file.
+    for (std::size_t kind = 0; kind < last.size(); ++kind) {
+        for (const auto& [key, end] : last[kind]) {
+            for (Place place = first[kind].at(key); place.file != end.file;) {
+                place = next[place.file][place.record];
+                stored[place.file][place.record] = Stored::Different;
+            }
+        }
+    }
+    // What the row of each record will hold, for the prints kept after the transaction.
+    LocaleRowPrints after;
+    // Each row as SQLite holds it, or as its print tells it. A row that would stay as it is keeps the change that
+    // last wrote it: an edit of one key rewrites one row, not the file's. So does a row that only moved, as the lines
+    // above it did: its change tells what the states of its key depend on, and its place is none of that.
+    const auto visit = [&](EntryKind kind, std::string_view key, std::int64_t id, std::optional<std::int64_t> row_file,
+                           const auto& holds) {
+        const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
+        const auto& named = first[static_cast<std::size_t>(kind)];
+        const auto found = named.find(key);
+        const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
+        if (owner != place_of_file.end() && owner->second < claimed) {
+            // Its file comes first and lacks it: the record after it finds no row.
+            gone[owner->second].push_back({kind, key, id});
+            return;
+        }
+        if (claimed == kNone)
+            return;
+        const Place place = found->second;
+        Stored& held = stored[place.file][place.record];
+        held = Stored::Different;
+        if (owner == place_of_file.end() || owner->second != place.file)
+            return;
+        const Holds same = holds(files[place.file].bundle->entries[place.record]);
+        if (same == Holds::All) {
+            held = Stored::Same;
+        } else if (same == Holds::Content) {
+            held = Stored::Moved;
+            moved[place.file].emplace_back(place.record, id);
+        }
+    };
+    // The prints of what each record would write, made side by side, where they serve: for a connection that
+    // stored files before, as one that syncs again and again does, and not for a first sync.
+    const bool stored_before = database.watches(kRowsTable);
+    database.watch_writes(kRowsTable);
+    const bool keep = !database.file_name().empty() && stored_before &&
+                      (prints || records_of(files) <= kNewRowsWithPrints || has_rows(database, project_id, locale));
+    std::vector<std::vector<RowPrint>> record_prints(files.size());
+    if (keep)
+        record_prints = prints_of(files);
+    if (prints) {
+        // The row of each key that a record claims, found by its key in the order of the records; the rows of the
+        // files that no record claims after, if the files had more rows than were claimed.
+        std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
+        for (std::uint32_t at = 0; at < files.size(); ++at) {
+            const std::vector<ParsedEntryRecord>& records = files[at].bundle->entries;
+            for (std::uint32_t index = 0; index < records.size(); ++index) {
+                if (!is_first[at][index])
+                    continue;
+                const ParsedEntryRecord& record = records[index];
+                const StringMap<LocaleRowPrints::Row>& of_kind = prints->rows[static_cast<std::size_t>(record.kind)];
+                const auto found = of_kind.find(record.key);
+                if (found == of_kind.end())
+                    continue;
+                const LocaleRowPrints::Row& row = found->second;
+                if (row.file_id && place_of_file.contains(*row.file_id))
+                    ++claimed_in_file[*row.file_id];
+                visit(record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
+                    const RowPrint& print =
+                        record_prints[at][static_cast<std::size_t>(&held - files[at].bundle->entries.data())];
+                    return print.content != row.content ? Holds::Less
+                           : print.place != row.place   ? Holds::Content
+                                                        : Holds::All;
+                });
+            }
+        }
+        const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
+            const auto held = prints->rows_in_file.find(file.file_id);
+            return held != prints->rows_in_file.end() && held->second > claimed_in_file[file.file_id];
+        });
+        for (std::size_t kind = 0; unclaimed && kind < prints->rows.size(); ++kind) {
+            for (const auto& [key, row] : prints->rows[kind]) {
+                if (!first[kind].contains(key))
+                    visit(static_cast<EntryKind>(kind), key, row.id, row.file_id,
+                          [](const ParsedEntryRecord&) { return Holds::Less; });
+            }
+        }
+        // In the order of their rows, as the table gives them.
+        for (std::vector<GoneRow>& rows : gone)
+            std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
+        after = std::move(*prints);
+    } else {
+        // Compared where SQLite holds the row, without a copy.
+        TRY(database.for_each_row(
+            "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+            "coalesce(preview, raw_body) AS preview, "
+            "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+            "WHERE project_id = ?1 AND locale = ?2",
+            {project_id, locale}, [&](sql::Row& row) {
+                const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
+                const std::string_view key = at(row, EntryColumn::Key).text_view();
+                const std::int64_t id = row.at("id").integer();
+                const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
+                // The key is the print's from here on: SQLite holds its own for the call only.
+                const auto kept = put_print(after, kind, std::string(key),
+                                            {id, row_file, content_print_of(row), place_print_of(row)});
+                visit(kind, kept->first, id, row_file,
+                      [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
+            }));
+    }
+    std::vector<std::string> gone_keys;
+    for (const std::vector<GoneRow>& rows : gone) {
+        for (const GoneRow& row : rows) {
+            if (row.kind == EntryKind::Message)
+                gone_keys.emplace_back(row.key);
+        }
+    }
+    StoredEntries written;
+    written.changed_keys = std::move(gone_keys);
+    const auto changed_key = [&](const ParsedEntryRecord& record) {
+        if (record.kind == EntryKind::Message)
+            written.changed_keys.push_back(record.key);
+    };
+    const std::int64_t now = now_epoch_ms();
+    const std::string scope = std::to_string(project_id);
+    std::size_t new_rows = 0;
+    for (const std::vector<Stored>& file : stored)
+        new_rows += static_cast<std::size_t>(std::ranges::count(file, Stored::None));
+    const bool index_new_rows = new_rows <= indexed_at_once;
+    if (!index_new_rows)
+        TRY(hold_new_entry_texts(database, project_id, locale));
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const std::int64_t file_id = files[at].file_id;
+        const ParsedDiskBundle* const bundle = files[at].bundle;
+        for (const GoneRow& row : gone[at]) {
+            TRY(delete_entry_search_docs(database, project_id, row.id));
+            TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
+            erase_print(after, row.kind, row.key);
+        }
+        written.changed += gone[at].size();
+        const auto now_holds = [&](const ParsedEntryRecord& record, std::int64_t id) {
+            if (keep) {
+                const RowPrint& print = record_prints[at][static_cast<std::size_t>(&record - bundle->entries.data())];
+                put_print(after, record.kind, record.key, {id, file_id, print.content, print.place});
+            }
+        };
+        for (const auto& [index, id] : moved[at]) {
+            const ParsedEntryRecord& record = bundle->entries[index];
+            TRY(rewrite_moved_row(database, id, record));
+            now_holds(record, id);
+        }
+        // Rows new to the locale, such as all of a first sync's, are written many a statement.
+        std::vector<const ParsedEntryRecord*> fresh;
+        std::vector<sql::Values> fresh_rows;
+        for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle->entries[index];
+            if (stored[at][index] == Stored::None) {
+                TRY_ASSIGN(fresh_rows.emplace_back(),
+                           entry_row_values(project_id, locale, record, file_id, change_hash, now));
+                fresh.push_back(&record);
+                changed_key(record);
+            } else if (stored[at][index] == Stored::Different) {
+                TRY_ASSIGN(const std::int64_t id,
+                           write_entry_row(database, project_id, locale, record, file_id, change_hash, now));
+                ++written.changed;
+                changed_key(record);
+                now_holds(record, id);
+            }
+        }
+        TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
+        // None of them conflicted, so their ids follow one another up to the last one written.
+        const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
+        written.records += bundle->entries.size();
+        written.changed += fresh.size();
+        for (std::size_t index = 0; index < fresh.size(); ++index)
+            now_holds(*fresh[index], first_id + static_cast<std::int64_t>(index));
+        if (!index_new_rows) {
+            if (!fresh.empty())
+                written.unindexed.push_back({first_id, database.last_insert_rowid()});
+            continue;
+        }
+        std::vector<sql::Values> new_docs;
+        for (std::size_t index = 0; index < fresh.size(); ++index)
+            add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
+                                *fresh[index], now);
+        TRY(database.insert_rows(kSearchDocInsert, new_docs));
+    }
+    if (!index_new_rows)
+        TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
+    if (keep)
+        keep_row_prints(database, project_id, locale, std::move(after));
+    return written;
+}
+
+Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                    EntryIdRange rows) {
+    struct Row {
+        std::int64_t id;
+        ParsedEntryRecord record;
+    };
+    std::vector<Row> found;
+    TRY(database.for_each_row("SELECT id, entry_kind, entry_key, raw_body, comment, attributes_json FROM entries "
+                              "WHERE id BETWEEN ?1 AND ?2 AND +project_id = ?3 AND +locale = ?4 ORDER BY id",
+                              {rows.first, rows.last, project_id, locale}, [&](sql::Row& row) {
+                                  Row& entry = found.emplace_back();
+                                  entry.id = row.integer();
+                                  entry.record.kind = entry_kind_from_name(row.text_view());
+                                  entry.record.key = row.text();
+                                  entry.record.raw_body = row.text();
+                                  entry.record.comment = row.optional_text();
+                                  entry.record.attributes = attributes_from_json(row.text_view());
+                              }));
+    const std::string scope = std::to_string(project_id);
+    const std::int64_t now = now_epoch_ms();
+    std::vector<sql::Values> docs;
+    for (const Row& entry : found)
+        add_new_search_docs(docs, project_id, scope, locale, entry.id, entry.record, now);
+    // A row written again meanwhile wrote its own documents, from what it holds now, as these are.
+    return database.insert_rows(std::string(kSearchDocInsert) + " ON CONFLICT DO NOTHING", docs);
+}
+
+Result<> sync_resource_comment_search(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                                      std::int64_t file_id, const std::vector<std::string>& comments) {
+    return upsert_search_doc(database, project_id, locale, SearchDocType::ResourceComment, "",
+                             fmt::format("file_rc:{}", file_id), join(comments, "\n"));
+}
+
+Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                             const std::function<void(std::string_view key, EntryHashRow row)>& visit,
+                             const std::optional<std::string>& keys) {
+    std::string statement = "SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
+                            "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'";
+    sql::Values parameters{project_id, locale};
+    if (keys) {
+        statement += sql::and_in_json_array("entry_key", 3);
+        parameters.push_back(sql::borrow(*keys));
+    }
+    return database.for_each_row(statement, parameters, [&](sql::Row& row) {
+        const std::string_view key = row.text_view();
+        EntryHashRow entry;
+        entry.raw_body = row.text_view();
+        entry.semantic_hash = row.integer();
+        entry.is_empty = row.flag();
+        entry.last_change_hash = row.optional_blob();
+        visit(key, std::move(entry));
+    });
+}
+
+Result<StringMap<EntryHashRow>> load_locale_entry_hashes(sql::Database& database, std::int64_t project_id,
+                                                         std::string_view locale) {
+    StringMap<EntryHashRow> rows;
+    TRY(for_each_entry_hash(database, project_id, locale, [&](std::string_view key, EntryHashRow row) {
+        rows.insert_or_assign(std::string(key), std::move(row));
+    }));
+    return rows;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,171 @@
+#include "core/storage/entries/term_enforcement.h"
+
+#include "base/text.h"
+#include "core/model/entry_codec.h"
+#include "core/status/fingerprint.h"
+#include "core/status/pattern_text.h"
+#include "core/storage/entries/entry_columns.h"
+#include "core/storage/entries/entry_rows.h"
+#include "core/storage/entries/entry_writes.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/glossaries/glossary_digest.h"
+#include "core/storage/sync/disk_sync.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+namespace tarvelin {
+namespace {
+
+struct ProtectedAttribute {
+    std::string raw_text;
+    std::uint64_t hash = 0;
+};
+
+struct SourceProtectedEntry {
+    std::optional<std::uint64_t> value_hash;
+    std::string raw_body;
+    OrderedMap<std::string, ProtectedAttribute> attributes;
+};
+
+struct EntryRow {
+    std::string key;
+    std::string raw_body;
+    OrderedMap<std::string, std::string> attributes;
+    std::optional<MessageEntry> message;
+    std::optional<std::string> rel_path;
+};
+
+std::optional<MessageEntry> decoded(const std::optional<sql::Blob>& ir_cache) {
+    if (!ir_cache)
+        return std::nullopt;
+    auto entry = decode_message_entry(*ir_cache);
+    return entry ? std::optional(std::move(*entry)) : std::nullopt;
+}
+
+bool is_protected(const Pattern& pattern, const ProtectedTermMatcher& matcher) {
+    const std::optional<std::string> text = exact_plain_text(pattern);
+    return text && matcher.is_exact_match(*text);
+}
+
+bool is_blank_value(const Pattern& pattern) {
+    return std::ranges::all_of(pattern.elements, [](const PatternElement& element) {
+        const auto* text = std::get_if<Text>(&element);
+        return text && is_blank(text->text);
+    });
+}
+
+Result<std::vector<EntryRow>> read_rows(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    return database.query("SELECT e.entry_key, e.raw_body, e.attributes_json, e.ir_cache, f.rel_path FROM entries e "
+                          "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.project_id = ?1 AND e.locale = ?2 "
+                          "AND e.entry_kind = 'message' ORDER BY e.id",
+                          {project_id, locale}, [](sql::Row& row) {
+                              using enum EntryColumn;
+                              EntryRow entry;
+                              entry.key = at(row, Key).text();
+                              entry.raw_body = at(row, RawBody).text();
+                              entry.attributes = attributes_from_json(at(row, Attributes).text_view());
+                              entry.message = decoded(at(row, IrCache).optional_blob());
+                              entry.rel_path = row.at("rel_path").optional_text();
+                              return entry;
+                          });
+}
+
+StringMap<SourceProtectedEntry> collect_source_protected_entries(const std::vector<EntryRow>& rows,
+                                                                 const ProtectedTermMatcher& matcher) {
+    StringMap<SourceProtectedEntry> entries;
+    for (const EntryRow& row : rows) {
+        if (!row.message)
+            continue;
+        SourceProtectedEntry entry{.raw_body = row.raw_body};
+        if (row.message->value && is_protected(*row.message->value, matcher))
+            entry.value_hash = hash_pattern(*row.message->value);
+        for (const auto& [name, pattern] : row.message->attributes) {
+            const auto raw = row.attributes.find(name);
+            if (raw != row.attributes.end() && is_protected(pattern, matcher))
+                entry.attributes.emplace(name, ProtectedAttribute{raw->second, hash_pattern(pattern)});
+        }
+        if (entry.value_hash || !entry.attributes.empty())
+            entries.emplace(row.key, std::move(entry));
+    }
+    return entries;
+}
+
+std::size_t build_update(const EntryRow& target, const SourceProtectedEntry& source, std::set<std::string>& affected,
+                         std::vector<EntryUpsert>& updates) {
+    EntryUpsert update{target.key, target.raw_body, target.attributes, std::nullopt, target.rel_path};
+    std::size_t count = 0;
+    if (source.value_hash && target.message && target.message->value) {
+        const Pattern& value = *target.message->value;
+        if (is_blank_value(value) || hash_pattern(value) != *source.value_hash) {
+            update.body = source.raw_body;
+            affected.insert(target.key);
+            ++count;
+        }
+    }
+    for (const auto& [name, attribute] : source.attributes) {
+        if (!update.attributes.contains(name))
+            continue;
+        if (target.message) {
+            const auto pattern = target.message->attributes.find(name);
+            if (pattern != target.message->attributes.end() && !is_blank_value(pattern->second) &&
+                hash_pattern(pattern->second) == attribute.hash)
+                continue;
+        }
+        update.attributes[name] = attribute.raw_text;
+        affected.insert(fmt::format("{}.{}", target.key, name));
+        ++count;
+    }
+    if (count > 0)
+        updates.push_back(std::move(update));
+    return count;
+}
+
+} // namespace
+
+Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, const ProjectBoundary& boundary,
+                                                     const TarvelinConfig& config) {
+    TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
+    const Path& root = boundary.given_root();
+    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(const ProtectedTermMatcher matcher, protected_term_matcher_for_project_id(store, project.id));
+    SyncTargetKeysReport report;
+    if (matcher.empty())
+        return report;
+    sql::Database& database = store.database();
+    TRY_ASSIGN(const std::vector<EntryRow> source_rows, read_rows(database, project.id, project.source_locale));
+    const StringMap<SourceProtectedEntry> sources = collect_source_protected_entries(source_rows, matcher);
+    if (sources.empty())
+        return report;
+    TRY_ASSIGN(const std::vector<std::string> locales,
+               database.query("SELECT DISTINCT locale FROM entries WHERE project_id = ?1 AND locale != ?2 "
+                              "AND entry_kind = 'message' ORDER BY locale",
+                              {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
+    const Path source_dir = root / config.project.source_dir;
+    std::set<std::string> affected;
+    for (const std::string& locale : locales) {
+        TRY_ASSIGN(const std::vector<EntryRow> targets, read_rows(database, project.id, locale));
+        std::vector<EntryUpsert> updates;
+        std::size_t replaced = 0;
+        for (const EntryRow& target : targets) {
+            if (auto source = sources.find(target.key); source != sources.end())
+                replaced += build_update(target, source->second, affected, updates);
+        }
+        if (updates.empty())
+            continue;
+        TRY_ASSIGN(const std::vector<Path> written, store.transaction([&] {
+            return write_locale_entries(
+                store, boundary, project, source_dir,
+                {locale, updates, TranslationOrigin::Human, std::nullopt, "Enforce protected terms"});
+        }));
+        report.added += replaced;
+        report.locales.push_back(locale);
+        report.written_files.insert(report.written_files.end(), written.begin(), written.end());
+    }
+    report.removed = affected.size();
+    return report;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,232 @@
+#include "core/storage/schema/store.h"
+
+#include "base/clock.h"
+#include "base/environment.h"
+#include "base/files.h"
+#include "base/ids.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/storage/schema/schema.h"
+
+#include <fmt/format.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvelin {
+namespace {
+
+constexpr const char* kHistoryTable = R"sql(
+CREATE TABLE IF NOT EXISTS schema_history (
+    version INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    applied_on INTEGER NOT NULL,
+    checksum TEXT NOT NULL
+))sql";
+
+struct AppliedMigration {
+    std::int64_t version;
+    std::string name;
+    std::string checksum;
+};
+
+TarvelinError migration_error(std::string_view text) {
+    return TarvelinError::storage(fmt::format("migration failed: {}", text));
+}
+
+TarvelinError newer_store_error(std::int64_t version) {
+    return migration_error(fmt::format("the database has schema version {}, newer than this program's {}: it was "
+                                       "written by a later Tarvelin, and is left as it is",
+                                       version, latest_schema_version()));
+}
+
+bool history_exists(sql::Database& database) {
+    const auto found =
+        database.query_optional("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_history'", {},
+                                [](sql::Row& row) { return row.integer(); });
+    return found && *found;
+}
+
+/// The steps that a store has taken: those its history records, or its header counts, whichever is more. A step it
+/// records that this program does not know as it is, and a store newer than the program, are errors.
+Result<std::int64_t> applied_version(sql::Database& database) {
+    TRY_ASSIGN(const std::int64_t counted,
+               database.query_one("PRAGMA user_version", {}, [](sql::Row& row) { return row.integer(); }));
+    if (counted > latest_schema_version())
+        return fail(newer_store_error(counted));
+    if (!history_exists(database))
+        return counted;
+    const auto applied =
+        database.query("SELECT version, name, checksum FROM schema_history ORDER BY version", {}, [](sql::Row& row) {
+            return AppliedMigration{row.integer(), row.text(), row.text()};
+        });
+    if (!applied)
+        return fail(migration_error(applied.error().text()));
+    const std::span<const SchemaStep> steps = schema_steps();
+    std::int64_t recorded = 0;
+    for (const AppliedMigration& migration : *applied) {
+        if (migration.version > latest_schema_version())
+            return fail(newer_store_error(migration.version));
+        if (migration.version != recorded + 1)
+            return fail(
+                migration_error(fmt::format("migration V{}__{} is applied to the database but unknown to this program",
+                                            migration.version, migration.name)));
+        const SchemaStep& step = steps[static_cast<std::size_t>(recorded)];
+        if (migration.name != step.name || migration.checksum != step.checksum)
+            return fail(migration_error(fmt::format("applied migration V{}__{} differs from V{}__{}", migration.version,
+                                                    migration.name, step.version, step.name)));
+        recorded = migration.version;
+    }
+    return std::max(counted, recorded);
+}
+
+/// The full-text indexes merge their segments only when a level holds sixteen of them, all at once. Merging
+/// automatically, a few pages on each write, made every edit now and then carry on a merge of megabytes that a large
+/// write had left, and the file grew by it. Queries read at most fifteen segments a level; what they find is the same.
+constexpr const char* kIndexMerges = R"sql(
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('automerge', 0);
+)sql";
+
+Result<bool> merges_automatic(sql::Database& database) {
+    TRY_ASSIGN(const std::vector<std::int64_t> settings,
+               database.query("SELECT v FROM search_index_fts_config WHERE k = 'automerge' UNION ALL "
+                              "SELECT v FROM tm_sources_fts_config WHERE k = 'automerge'",
+                              {}, [](sql::Row& row) { return row.integer(); }));
+    return settings.size() != 2 || std::ranges::any_of(settings, [](std::int64_t value) { return value != 0; });
+}
+
+/// A database made before the setting gets it once; one that cannot be written now gets it on a later open.
+void settle_index_merges(sql::Database& database) {
+    if (const Result<bool> automatic = merges_automatic(database); !automatic || !*automatic)
+        return;
+    (void)database.transaction([&]() -> Result<> {
+        TRY_ASSIGN(const bool automatic, merges_automatic(database));
+        return automatic ? database.execute_script(kIndexMerges) : Result<>();
+    });
+}
+
+/// A ready database is only read; one that lacks steps takes them holding the write lock, looked at again under
+/// it, because another process may have taken them meanwhile. The history keeps a row a step, which a program that
+/// knows fewer steps refuses, and the header's user version counts them.
+Result<> migrate(sql::Database& database) {
+    TRY_ASSIGN(const std::int64_t found, applied_version(database));
+    if (found == latest_schema_version())
+        return {};
+    return database.transaction([&]() -> Result<> {
+        if (auto created = database.execute_script(kHistoryTable); !created)
+            return fail(migration_error(created.error().text()));
+        TRY_ASSIGN(const std::int64_t version, applied_version(database));
+        for (const SchemaStep& step : schema_steps()) {
+            if (step.version <= version)
+                continue;
+            Result<> applied = database.execute_script(schema_step_script(step).c_str());
+            if (applied && step.work)
+                applied = step.work(database);
+            if (!applied)
+                return fail(
+                    migration_error(fmt::format("V{}__{}: {}", step.version, step.name, applied.error().text())));
+            if (auto recorded = database.execute(
+                    "INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
+                    {step.version, step.name, now_epoch_ms(), step.checksum});
+                !recorded)
+                return fail(migration_error(recorded.error().text()));
+        }
+        // A new store's indexes merge as a store's that took the setting later.
+        if (version == 0) {
+            if (auto settled = database.execute_script(kIndexMerges); !settled)
+                return fail(migration_error(settled.error().text()));
+        }
+        if (auto counted = database.execute(fmt::format("PRAGMA user_version = {}", latest_schema_version())); !counted)
+            return fail(migration_error(counted.error().text()));
+        return {};
+    });
+}
+
+PersonRecord map_person_row(sql::Row& row) {
+    PersonRecord person;
+    person.id = row.text();
+    person.display_name = row.text();
+    person.email = row.optional_text();
+    person.is_local = row.flag();
+    person.created_at = row.integer();
+    person.updated_at = row.integer();
+    return person;
+}
+
+Result<std::optional<PersonRecord>> read_local_person(sql::Database& database) {
+    return database.query_optional(
+        "SELECT id, display_name, email, is_local, created_at, updated_at FROM people WHERE is_local = 1 LIMIT 1", {},
+        map_person_row);
+}
+
+std::optional<std::string> usable_name(const char* text) {
+    if (!text || !is_valid_utf8(text))
+        return std::nullopt;
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty())
+        return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string detect_os_display_name() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        // The full name is the first field of the comment; the others are rooms and telephones.
+        const std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+        const std::string full_name = gecos.substr(0, gecos.find(','));
+        if (auto name = usable_name(full_name.c_str()))
+            return *name;
+        if (auto name = usable_name(found->pw_name))
+            return *name;
+    }
+    return "Local User";
+}
+
+/// Two first opens may race: the index admits one local person, and both read back the one that won.
+Result<PersonRecord> ensure_local_person(sql::Database& database) {
+    TRY_ASSIGN(std::optional<PersonRecord> person, read_local_person(database));
+    if (person)
+        return std::move(*person);
+    const std::int64_t now = now_epoch_ms();
+    TRY(database.execute("INSERT OR IGNORE INTO people (id, display_name, email, is_local, created_at, updated_at) "
+                         "VALUES (?1, ?2, NULL, 1, ?3, ?3)",
+                         {new_uuid(), detect_os_display_name(), now}));
+    TRY_ASSIGN(person, read_local_person(database));
+    if (!person)
+        return fail(sql::Database::no_rows_error());
+    return std::move(*person);
+}
+
+} // namespace
+
+std::int64_t now_epoch_ms() {
+    return std::max<std::int64_t>(0, now_millis());
+}
+
+Result<TranslationStore> TranslationStore::open_default(IfMissing if_missing) {
+    TRY_ASSIGN(const Path path, default_db_path());
+    return open_at(path, if_missing);
+}
+
+Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing if_missing) {
+    if (if_missing == IfMissing::Create && path.has_parent_path())
+        TRY(create_folders(path.parent_path()));
+    TRY_ASSIGN(sql::Database database, sql::Database::open(path, if_missing));
+    TRY(migrate(database));
+    settle_index_merges(database);
+    TRY_ASSIGN(PersonRecord person, ensure_local_person(database));
+    return TranslationStore(std::move(database), path, std::move(person));
+}
+
+ChangeAuthor TranslationStore::author(const std::optional<std::string>& label) const {
+    if (label)
+        return {std::nullopt, *label};
+    return {local_person_.id, local_person_.display_name};
+}
+
+} // namespace tarvelin

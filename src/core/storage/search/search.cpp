@@ -1,0 +1,555 @@
+#include "core/storage/search/search.h"
+
+#include "base/files.h"
+#include "base/ordered_map.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/model/entry_codec.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/search/search_documents.h"
+
+#include <fmt/format.h>
+
+#include <unicode/uchar.h>
+
+#include <cmath>
+#include <numeric>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+namespace tarvelin {
+namespace {
+
+constexpr std::int64_t kLimitFallback = 100;
+
+/// Project rows, and the terms of the glossaries the project sees. ?2 is the project, ?3 the locale, ?4 the type.
+std::string search_filters() {
+    return fmt::format(
+        "(d.project_id = ?2 OR (d.scope_key = 'glossary' AND d.doc_type = 'glossary_term' AND EXISTS ("
+        "SELECT 1 FROM glossaries g WHERE substr(d.source_ref, 1, length(g.id) + 10) = 'glossary:' || g.id || ':' "
+        "AND {}))) "
+        "AND (?3 IS NULL OR d.locale = ?3 OR d.doc_type = 'glossary_term') AND (?4 IS NULL OR d.doc_type = ?4)",
+        glossary_visible_sql("g", "?2", "(SELECT canonical_root FROM projects WHERE id = ?2)"));
+}
+
+void name_glossary(SearchHit& hit) {
+    if (hit.doc_type == SearchDocType::GlossaryTerm) {
+        if (auto rest = strip_prefix(hit.source_ref, "glossary:"))
+            hit.glossary_id = std::string(rest->substr(0, rest->find(':')));
+    }
+}
+
+/// The keys that hold the phrase ?1, each with its id, the indexed rows that hold it and the places it holds the
+/// phrase.
+constexpr std::string_view kKeyHits =
+    "SELECT k.id, k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
+
+const std::string& text_hits_statement() {
+    // A hit is a document of the search table or an entry whose text the index reads in place, by the same id. Every
+    // hit of every scope counts for the rank; only those the filters take are read whole.
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement = *new std::string(fmt::format(
+        "SELECT d.id, d.places, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
+        "d.doc_type, d.locale, d.source_ref, d.content FROM ("
+        "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
+        "coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
+        "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
+        "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
+        "coalesce(s.source_ref, 'entry:' || e.id) AS source_ref, coalesce(s.content, e.raw_body) AS content "
+        "FROM search_index_fts "
+        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {1} "
+        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {1} "
+        "WHERE search_index_fts MATCH ?1) d",
+        search_filters(), kFirstSearchDocumentId));
+    return statement;
+}
+
+const std::string& key_hits_statement() {
+    // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
+    // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
+    // its own are left out by the caller, which tells them apart sooner than SQL.
+    static const std::string& statement = *new std::string(
+        fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
+                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT entry_key FROM search_keys "
+                    "WHERE id IN (SELECT value FROM json_each(?1))) "
+                    "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
+                    "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
+                    "UNION ALL "
+                    "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
+                    "WHERE d.entry_key IN (SELECT entry_key FROM search_keys "
+                    "WHERE id IN (SELECT value FROM json_each(?1))) AND {1}",
+                    entry_text_pending_sql("e.id"), search_filters()));
+    return statement;
+}
+
+/// What FTS5's ranking reads of an index and a query: its rows, their tokens, and the rows that hold the phrase.
+struct IndexFigures {
+    std::int64_t rows = 0;
+    std::int64_t tokens = 0;
+    std::int64_t hits = 0;
+};
+
+/// The tokens that the trigram tokenizer makes of a text: one at each character with two more after it, up to a NUL.
+std::int64_t trigram_count(std::string_view text) {
+    const std::size_t characters = char_count(text.substr(0, text.find('\0')));
+    return characters > 2 ? static_cast<std::int64_t>(characters - 2) : 0;
+}
+
+/// FTS5's `bm25` with its default weights, of a row with `places` places that hold the phrase among its `tokens`,
+/// computed as FTS5 computes it, step by step, so that the value is the same to the last bit.
+double bm25_rank(const IndexFigures& index, std::int64_t places, std::int64_t tokens) {
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    double idf =
+        std::log((static_cast<double>(index.rows - index.hits) + 0.5) / (static_cast<double>(index.hits) + 0.5));
+    if (idf <= 0.0)
+        idf = 1e-6;
+    const double average = static_cast<double>(index.tokens) / static_cast<double>(index.rows);
+    const auto frequency = static_cast<double>(places);
+    const auto size = static_cast<double>(tokens);
+    const double score = 0.0 + idf * ((frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * size / average)));
+    return -1.0 * score;
+}
+
+struct KeyHit {
+    std::int64_t rows = 0;
+    std::int64_t places = 0;
+};
+
+/// A row that holds the phrase, as the statements give it.
+struct FoundRow {
+    std::int64_t id = 0;
+    double rank = 0.0;
+    std::string key, doc_type, locale, source_ref, content;
+};
+
+/// The characters of a text as the trigram index compares them: up to a NUL, each folded to its simple case folding.
+std::u32string folded_chars(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::u32string chars;
+    chars.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Char next = first_char(text);
+        chars.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(next.code), U_FOLD_CASE_DEFAULT)));
+        text.remove_prefix(std::max<std::size_t>(next.size, 1));
+    }
+    return chars;
+}
+
+/// A phrase of trigrams costs the index, for every row that holds all of them, a walk along each: a query of many
+/// thousand characters took seconds, or minutes. A long query is looked up by the piece of it that the fewest rows
+/// can hold, and each row found is then checked, and its places counted, against the whole query.
+constexpr std::size_t kPhraseChars = 48;
+
+/// The query as the index is asked for it, and for a long one the whole of it, to check the rows found against.
+struct Phrase {
+    std::string match;
+    std::optional<std::u32string> whole;
+
+    /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
+    std::int64_t places_in(std::string_view text) const {
+        const std::u32string chars = folded_chars(text);
+        std::int64_t places = 0;
+        for (std::size_t at = chars.find(*whole); at != std::u32string::npos; at = chars.find(*whole, at + 1))
+            ++places;
+        return places;
+    }
+};
+
+/// The piece of `kPhraseChars` characters with the most distinct trigrams, which the fewest rows hold together; of
+/// equals, the first.
+Phrase phrase_of(std::string_view text) {
+    const std::u32string chars = folded_chars(text);
+    if (chars.size() <= kPhraseChars)
+        return {quote_fts5_literal(text), std::nullopt};
+    const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
+    std::size_t best = 0;
+    std::size_t best_count = 0;
+    // Every few characters is enough: neighbouring pieces share nearly all their trigrams.
+    for (std::size_t start = 0; start + kPhraseChars <= chars.size(); start += 8) {
+        std::set<std::u32string_view> trigrams;
+        const std::u32string_view piece = std::u32string_view(chars).substr(start, kPhraseChars);
+        for (std::size_t i = 0; i + 3 <= piece.size(); ++i)
+            trigrams.insert(piece.substr(i, 3));
+        if (trigrams.size() > best_count) {
+            best = start;
+            best_count = trigrams.size();
+        }
+    }
+    std::string piece;
+    for (std::size_t i = best; i < best + kPhraseChars && i < pieces.size(); ++i)
+        piece += pieces[i];
+    return {quote_fts5_literal(piece), chars};
+}
+
+/// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
+/// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
+/// order of the rows' ids, in which the index gave them.
+Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phrase& phrase, std::int64_t project_id,
+                                              const sql::Value& locale, const sql::Value& type, std::int64_t limit) {
+    StringMap<KeyHit> keys;
+    std::vector<std::int64_t> key_ids;
+    TRY(database.for_each_row(kKeyHits, {phrase.match}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        std::string key = row.text();
+        const std::int64_t rows = row.integer();
+        std::int64_t places = row.integer();
+        if (phrase.whole && (places = phrase.places_in(key)) == 0)
+            return;
+        key_ids.push_back(id);
+        keys.emplace(std::move(key), KeyHit{rows, places});
+    }));
+    IndexFigures index;
+    std::vector<FoundRow> found;
+    std::unordered_map<std::int64_t, std::int64_t> text_places;
+    std::int64_t text_hits = 0;
+    std::int64_t text_hits_with_key = 0;
+    // The row's type, locale, reference and text, which both statements give last.
+    const auto found_row = [](sql::Row& row, std::int64_t id, std::string key) {
+        FoundRow found{id, 0.0, std::move(key)};
+        found.doc_type = row.text();
+        found.locale = row.text();
+        found.source_ref = row.text();
+        found.content = row.text();
+        return found;
+    };
+    TRY(database.for_each_row(text_hits_statement(), {phrase.match, project_id, locale, type}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        std::int64_t places = row.integer();
+        const std::string_view key = row.text_view();
+        const bool wanted = row.integer() != 0;
+        if (phrase.whole) {
+            places = phrase.places_in(key) + phrase.places_in(row.at("content").text_view());
+            row.at("doc_type");
+            if (places == 0)
+                return;
+        }
+        ++text_hits;
+        if (keys.contains(key))
+            ++text_hits_with_key;
+        if (!wanted)
+            return;
+        text_places.emplace(id, places);
+        found.push_back(found_row(row, id, std::string(key)));
+    }));
+    if (!keys.empty()) {
+        TRY(database.for_each_row(key_hits_statement(), {sql::json_integers(key_ids), project_id, locale, type},
+                                  [&](sql::Row& row) {
+                                      const std::int64_t id = row.integer();
+                                      std::string key = row.text();
+                                      if (text_places.contains(id))
+                                          return;
+                                      FoundRow hit = found_row(row, id, std::move(key));
+                                      if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
+                                          found.push_back(std::move(hit));
+                                  }));
+    }
+    if (found.empty())
+        return std::vector<SearchHit>();
+    // The index's figures, read once at any of its rows.
+    TRY_ASSIGN(std::tie(index.rows, index.tokens),
+               database.query_one("SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+                                  "FROM search_index_fts WHERE rowid = ?1",
+                                  {found.front().id}, [](sql::Row& row) {
+                                      const std::int64_t rows = row.integer();
+                                      return std::pair(rows, row.integer());
+                                  }));
+    TRY_ASSIGN(const std::int64_t key_tokens,
+               database.query_one("SELECT coalesce(sum(rows * max(length(entry_key) - 2, 0)), 0) FROM search_keys", {},
+                                  [](sql::Row& row) { return row.integer(); }));
+    index.tokens += key_tokens;
+    index.hits = text_hits - text_hits_with_key;
+    for (const auto& [key, hit] : keys)
+        index.hits += hit.rows;
+    for (FoundRow& row : found) {
+        const auto text = text_places.find(row.id);
+        const auto key = keys.find(row.key);
+        const std::int64_t places =
+            (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
+        row.rank = bm25_rank(index, places, trigram_count(row.key) + trigram_count(row.content));
+    }
+    // Only the first `limit` are put in order, by their places in `found`.
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto kept = std::min<std::size_t>(found.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t left, std::size_t right) {
+                          const FoundRow& a = found[left];
+                          const FoundRow& b = found[right];
+                          return std::tie(a.rank, a.key, a.id) < std::tie(b.rank, b.key, b.id);
+                      });
+    std::vector<SearchHit> hits;
+    hits.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        FoundRow& row = found[order[i]];
+        SearchHit hit;
+        hit.doc_type = parse_search_doc_type(row.doc_type).value_or(SearchDocType::Message);
+        hit.locale = std::move(row.locale);
+        hit.entry_key = std::move(row.key);
+        hit.source_ref = std::move(row.source_ref);
+        hit.content = std::move(row.content);
+        hit.rank = row.rank;
+        name_glossary(hit);
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+const std::string& substring_statement() {
+    // Substrings of one or two characters are below what a trigram index can find. Hits of one key come by locale and
+    // type, as the scan of the table by project, locale and type gave them.
+    static const std::string& statement = *new std::string(
+        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
+                    "WHERE (d.entry_key LIKE ?1 ESCAPE '\\' OR d.content LIKE ?1 ESCAPE '\\') AND {} "
+                    "ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
+                    search_filters()));
+    return statement;
+}
+
+/// For LIKE with the backslash as escape: the backslash itself first.
+std::string like_pattern(std::string_view query) {
+    std::string escaped;
+    for (const char c : query) {
+        if (c == '\\' || c == '%' || c == '_')
+            escaped += '\\';
+        escaped += c;
+    }
+    return '%' + escaped + '%';
+}
+
+SearchHit map_search_hit(sql::Row& row) {
+    SearchHit hit;
+    hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
+    hit.locale = row.text();
+    hit.entry_key = row.text();
+    hit.source_ref = row.text();
+    hit.content = row.text();
+    hit.rank = row.real();
+    name_glossary(hit);
+    return hit;
+}
+
+struct Location {
+    Path path;
+    std::optional<std::uint64_t> line;
+};
+
+struct ProjectPlace {
+    std::int64_t id;
+    Path base;
+    std::string source_locale;
+};
+
+bool is_comment_line(std::string_view line) {
+    const std::string_view trimmed = trim(line);
+    return !trimmed.empty() && trimmed.front() == '#';
+}
+
+/// The first line of the text that is not blank, trimmed.
+std::string needle_of(std::string_view content) {
+    for (const std::string_view line : split_lines(content)) {
+        if (!is_blank(line))
+            return std::string(trim(line));
+    }
+    return {};
+}
+
+Path file_of(const Path& base, std::string_view locale, std::string_view rel_path, bool flat) {
+    return flat ? base / rel_path : base / locale / rel_path;
+}
+
+Result<std::optional<Location>> entry_location(sql::Database& database, const ProjectPlace& project,
+                                               std::int64_t entry_id) {
+    struct Row {
+        std::string locale, kind;
+        std::optional<std::string> rel_path;
+        std::optional<std::int64_t> flat;
+        std::optional<sql::Blob> ir_cache;
+    };
+    TRY_ASSIGN(
+        const std::optional<Row> found,
+        database.query_optional(
+            "SELECT e.locale, e.entry_kind, f.rel_path, f.is_flat_file, e.ir_cache FROM entries e "
+            "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.id = ?1 AND e.project_id = ?2",
+            {entry_id, project.id}, [](sql::Row& row) {
+                return Row{row.text(), row.text(), row.optional_text(), row.optional_integer(), row.optional_blob()};
+            }));
+    if (!found || !found->rel_path)
+        return std::optional<Location>();
+    Location location{file_of(project.base, found->locale, *found->rel_path, found->flat.value_or(0) != 0), {}};
+    if (found->ir_cache) {
+        std::optional<std::size_t> line;
+        if (found->kind == "term") {
+            if (auto entry = decode_term_entry(*found->ir_cache))
+                line = entry->span.line;
+        } else if (auto entry = decode_message_entry(*found->ir_cache)) {
+            line = entry->span.line;
+        }
+        if (line)
+            location.line = *line;
+    }
+    return std::optional<Location>(std::move(location));
+}
+
+/// The line of an entry comment: in the comment block just above the entry, else wherever the file has it.
+std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::uint64_t> line,
+                                          std::string_view content) {
+    const auto text = read_file(path);
+    if (!text)
+        return line;
+    const std::vector<std::string_view> lines = split_lines(*text);
+    const std::string needle = needle_of(content);
+    const auto scan = [&]() -> std::optional<std::uint64_t> {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (is_comment_line(lines[i]) && contains(trim(lines[i]), needle))
+                return i + 1;
+        }
+        return line;
+    };
+    if (!line || *line < 2)
+        return needle.empty() ? line : scan();
+    const std::size_t above = *line - 2;
+    if (above >= lines.size() || !is_comment_line(lines[above]))
+        return needle.empty() ? line : scan();
+    std::size_t top = above;
+    while (top > 0 && is_comment_line(lines[top - 1]))
+        --top;
+    if (needle.empty())
+        return top + 1;
+    for (std::size_t i = above + 1; i-- > top;) {
+        if (contains(trim(lines[i]), needle))
+            return i + 1;
+    }
+    return top + 1;
+}
+
+Result<std::optional<Location>> resource_comment_location(sql::Database& database, const ProjectPlace& project,
+                                                          std::int64_t file_id, std::string_view content) {
+    struct Row {
+        std::string locale, rel_path;
+        std::int64_t flat;
+    };
+    TRY_ASSIGN(const std::optional<Row> found,
+               database.query_optional("SELECT locale, rel_path, is_flat_file FROM source_files WHERE id = ?1",
+                                       {file_id}, [](sql::Row& row) {
+                                           return Row{row.text(), row.text(), row.integer()};
+                                       }));
+    if (!found)
+        return std::optional<Location>();
+    Location location{file_of(project.base, found->locale, found->rel_path, found->flat != 0), 1};
+    if (const auto text = read_file(location.path)) {
+        const std::string needle = needle_of(content);
+        const std::vector<std::string_view> lines = split_lines(*text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view trimmed = trim(lines[i]);
+            if (trimmed.starts_with("###") && (needle.empty() || contains(trimmed, needle))) {
+                location.line = i + 1;
+                break;
+            }
+        }
+    }
+    return std::optional<Location>(std::move(location));
+}
+
+std::optional<std::int64_t> number_after(std::string_view reference, std::string_view prefix, bool until_colon) {
+    auto rest = strip_prefix(reference, prefix);
+    if (!rest)
+        return std::nullopt;
+    if (until_colon)
+        rest = rest->substr(0, rest->find(':'));
+    if (!rest->empty() && rest->front() == '+')
+        rest->remove_prefix(1);
+    return parse_number<std::int64_t>(*rest);
+}
+
+Result<std::optional<Location>> resolve_hit_location(sql::Database& database, const ProjectPlace& project,
+                                                     const SearchHit& hit) {
+    const std::string_view reference = hit.source_ref;
+    if (auto id = number_after(reference, "entry:", false))
+        return entry_location(database, project, *id);
+    if (auto id = number_after(reference, "comment:", false)) {
+        TRY_ASSIGN(std::optional<Location> location, entry_location(database, project, *id));
+        if (location)
+            location->line = comment_line(location->path, location->line, hit.content);
+        return location;
+    }
+    if (auto id = number_after(reference, "attr:", true))
+        return entry_location(database, project, *id);
+    if (auto id = number_after(reference, "file_rc:", false))
+        return resource_comment_location(database, project, *id, hit.content);
+    if (reference.starts_with("annotation:")) {
+        const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
+        TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
+                   database.query_optional("SELECT id FROM entries WHERE project_id = ?1 AND locale = ?2 "
+                                           "AND entry_key = ?3 ORDER BY id LIMIT 1",
+                                           {project.id, locale, hit.entry_key},
+                                           [](sql::Row& row) { return row.integer(); }));
+        if (!entry_id)
+            return std::optional<Location>();
+        return entry_location(database, project, *entry_id);
+    }
+    return std::optional<Location>();
+}
+
+Result<> enrich_search_hit_locations(sql::Database& database, std::int64_t project_id, std::vector<SearchHit>& hits) {
+    if (hits.empty())
+        return {};
+    TRY_ASSIGN(const std::optional<ProjectPlace> project,
+               database.query_optional("SELECT canonical_root, source_dir, source_locale FROM projects WHERE id = ?1",
+                                       {project_id}, [project_id](sql::Row& row) {
+                                           const Path root(row.text());
+                                           const Path source_dir(row.text());
+                                           return ProjectPlace{project_id, root / source_dir, row.text()};
+                                       }));
+    if (!project)
+        return {};
+    for (SearchHit& hit : hits) {
+        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, *project, hit));
+        if (location) {
+            hit.file_path = std::move(location->path);
+            hit.line = location->line;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int64_t project_id,
+                                              const SearchQuery& query) {
+    const std::string_view text = trim(query.text);
+    // SQLite would end the text at a NUL; nothing stored holds one.
+    if (query.limit == 0 || text.empty() || contains(text, '\0'))
+        return std::vector<SearchHit>();
+    const std::int64_t limit = sql::row_limit(query.limit, kLimitFallback);
+    const std::optional<std::string> locale = canonical_locale_filter(query.locale);
+    const sql::Value type =
+        query.doc_type ? sql::Value(search_doc_type_name(*query.doc_type)) : sql::Value(std::nullopt);
+    sql::Database& database = store.database();
+    if (query.stop.stop_possible()) {
+        if (query.stop.stop_requested())
+            return fail(TarvelinError::database("interrupted"));
+        database.stop_when(query.stop);
+    }
+    struct Release {
+        sql::Database& database;
+        bool stoppable;
+        ~Release() {
+            if (stoppable)
+                database.stop_when(std::nullopt);
+        }
+    } release{database, query.stop.stop_possible()};
+
+    Result<std::vector<SearchHit>> hits =
+        char_count(text) > 2 ? full_text_hits(database, phrase_of(text), project_id, locale, type, limit)
+                             : database.query(substring_statement(),
+                                              {like_pattern(text), project_id, locale, type, limit}, map_search_hit);
+    if (!hits)
+        return hits;
+    TRY(enrich_search_hit_locations(database, project_id, *hits));
+    return hits;
+}
+
+} // namespace tarvelin

@@ -1,0 +1,207 @@
+#include "core/storage/sync/sync_follow_ups.h"
+
+#include "base/json.h"
+#include "core/storage/search/search_documents.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+/// The most rows, or pairs, that one step writes: one statement of the most rows SQLite takes in one, as a locale's
+/// transaction writes them (most rows have one document). Each statement leaves a segment in a full-text index, and
+/// one of another size is prepared anew.
+std::size_t follow_up_step(std::string_view kind) {
+    // The columns of a search document's row and of a memory pair's.
+    return sql::Database::rows_per_insert(kind == "search" ? 8 : 9);
+}
+
+std::string pairs_to_json(const MemoryPairs& pairs, std::size_t from, std::size_t to) {
+    JsonArray rows;
+    rows.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i)
+        rows.emplace_back(JsonArray{pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});
+    JsonObject object;
+    object["source_locale"] = pairs.source_locale;
+    object["format"] = pairs.format;
+    object["found_at"] = pairs.found_at;
+    object["pairs"] = std::move(rows);
+    return to_compact_json(object);
+}
+
+/// None for a step that is not as `pairs_to_json` writes it.
+std::optional<MemoryPairs> pairs_from_json(std::string_view locale, std::string_view text) {
+    const Result<Json> parsed = parse_json(text);
+    const JsonObject* object = parsed ? parsed->if_object() : nullptr;
+    if (!object)
+        return std::nullopt;
+    const std::optional<std::string_view> source_locale = json_string(*parsed, "source_locale");
+    const std::optional<std::string_view> format = json_string(*parsed, "format");
+    const Json* found_at = json_member(*parsed, "found_at");
+    const Json* rows = json_member(*parsed, "pairs");
+    if (!source_locale || !format || !found_at || !found_at->is_int64() || !rows || !rows->is_array())
+        return std::nullopt;
+    MemoryPairs pairs{.source_locale = std::string(*source_locale),
+                      .target_locale = std::string(locale),
+                      .format = std::string(*format),
+                      .found_at = found_at->get_int64()};
+    for (const Json& row : rows->get_array()) {
+        const JsonArray* pair = row.if_array();
+        if (!pair || pair->size() != 3 || !(*pair)[0].is_int64() || !(*pair)[1].is_string() || !(*pair)[2].is_string())
+            return std::nullopt;
+        pairs.source_hashes.push_back((*pair)[0].get_int64());
+        pairs.source_texts.emplace_back((*pair)[1].get_string());
+        pairs.target_texts.emplace_back((*pair)[2].get_string());
+    }
+    return pairs;
+}
+
+/// The end of the range that `hold_new_entry_texts` holds: every row from its first on.
+constexpr std::int64_t kHeldToTheEnd = std::numeric_limits<std::int64_t>::max();
+
+struct Step {
+    std::int64_t id = 0;
+    std::string locale;
+    std::string kind;
+    std::optional<std::int64_t> first_entry;
+    std::optional<std::int64_t> last_entry;
+    std::optional<std::string> pairs_json;
+    bool texts_pending = false;
+};
+
+/// The texts of the step's rows that the index reads in place, as the rows hold them now: the triggers on entries
+/// left every row of the step alone, so none of them is in the index.
+Result<> index_pending_texts(sql::Database& database, std::int64_t project_id, const Step& step) {
+    // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
+    static const std::string& statement = *new std::string(fmt::format(
+        "INSERT INTO search_index_additions(id, entry_key, content) SELECT id, entry_key, raw_body FROM entries "
+        "WHERE id BETWEEN ?1 AND ?2 AND +project_id = ?3 AND +locale = ?4 AND {} ORDER BY id",
+        entry_text_searched_in_place_sql("raw_body")));
+    return database.execute(statement, {*step.first_entry, *step.last_entry, project_id, step.locale});
+}
+
+Result<> take_step(sql::Database& database, std::int64_t project_id, const Step& step) {
+    if (step.kind == "search" && step.first_entry && step.last_entry) {
+        if (step.texts_pending)
+            TRY(index_pending_texts(database, project_id, step));
+        TRY(write_new_rows_search_docs(database, project_id, step.locale, {*step.first_entry, *step.last_entry}));
+    } else if (step.kind == "memory" && step.pairs_json) {
+        if (const std::optional<MemoryPairs> pairs = pairs_from_json(step.locale, *step.pairs_json))
+            TRY(record_memory_pairs(database, project_id, *pairs));
+        else
+            // The memory only misses what a step it cannot read would have added; keeping the step would stop every
+            // later sync of the project here.
+            spdlog::warn("dropping an unreadable memory step of project {} ({})", project_id, step.locale);
+    }
+    return database.execute("DELETE FROM sync_follow_ups WHERE id = ?1", {step.id});
+}
+
+} // namespace
+
+Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    // The entries' ids only grow, so every row the transaction adds lies above the highest id ever given.
+    return database.execute(
+        "INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending) "
+        "VALUES (?1, ?2, 'search', coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'entries'), 0) + 1, ?3, 1)",
+        {project_id, locale, kHeldToTheEnd});
+}
+
+Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs) {
+    std::vector<sql::Values> steps;
+    const auto search_step = static_cast<std::int64_t>(follow_up_step("search"));
+    for (std::size_t at = 0; at < unindexed.size();) {
+        // Rows written one after another, as the files of a locale in a first sync are, share steps. A step for each
+        // file would leave a segment of the index for each file: at 40,000 keys in files of 100 messages, 7,600
+        // segments, whose merging took longer than indexing the texts.
+        EntryIdRange rows = unindexed[at++];
+        for (; at < unindexed.size() && unindexed[at].first == rows.last + 1; ++at)
+            rows.last = unindexed[at].last;
+        for (std::int64_t first = rows.first; first <= rows.last; first += search_step) {
+            const std::int64_t last = std::min(rows.last, first + search_step - 1);
+            steps.push_back({project_id, sql::borrow(locale), "search", first, last, std::nullopt, 1});
+        }
+    }
+    const std::size_t memory_step = follow_up_step("memory");
+    for (const MemoryPairs& found : pairs) {
+        for (std::size_t from = 0; from < found.size(); from += memory_step)
+            steps.push_back({project_id, sql::borrow(found.target_locale), "memory", std::nullopt, std::nullopt,
+                             pairs_to_json(found, from, std::min(found.size(), from + memory_step)), 0});
+    }
+    if (!unindexed.empty())
+        TRY(database.execute("DELETE FROM sync_follow_ups WHERE project_id = ?1 AND locale = ?2 AND texts_pending = 1 "
+                             "AND last_entry = ?3",
+                             {project_id, locale, kHeldToTheEnd}));
+    return database.insert_rows("INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, "
+                                "pairs_json, texts_pending) VALUES {}",
+                                steps);
+}
+
+Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, const FollowUpPace& pace,
+                             const std::stop_token& stop) {
+    const auto next_step = [&]() -> Result<std::optional<Step>> {
+        return database.query_optional(
+            "SELECT id, locale, kind, first_entry, last_entry, pairs_json, texts_pending "
+            "FROM sync_follow_ups WHERE project_id = ?1 ORDER BY id LIMIT 1",
+            {project_id}, [](sql::Row& row) {
+                return Step{row.integer(),          row.text(),          row.text(), row.optional_integer(),
+                            row.optional_integer(), row.optional_text(), row.flag()};
+            });
+    };
+    TRY_ASSIGN(const std::optional<Step> pending, next_step());
+    for (bool more = pending.has_value(); more && !stop.stop_requested();) {
+        if (pace.share)
+            pace.share->before();
+        else
+            std::this_thread::sleep_for(pace.free);
+        const Result<bool> taken = database.transaction([&]() -> Result<bool> {
+            const auto began = std::chrono::steady_clock::now();
+            bool left = true;
+            while (left && std::chrono::steady_clock::now() - began < pace.hold) {
+                // Read under the lock: another sync of the project may have taken it.
+                TRY_ASSIGN(const std::optional<Step> step, next_step());
+                left = step.has_value();
+                if (step)
+                    TRY(take_step(database, project_id, *step));
+            }
+            // A level of an index that gathers sixteen segments is merged at once, in the statement that adds the
+            // last: at 40,000 keys that took a second or more. Merged a few pages at a time once a level has a few,
+            // none gathers that many while a sync writes.
+            for (const std::string_view index : {"search_index_fts", "tm_sources_fts"})
+                TRY(database.execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('merge', ?1)", index),
+                                     {pace.merged_pages}));
+            return left;
+        });
+        if (pace.share)
+            pace.share->after();
+        TRY_ASSIGN(more, taken);
+    }
+    return {};
+}
+
+void WriteLockShare::before() {
+    const Clock::duration gap = last_end_ ? Clock::now() - *last_end_ : Clock::duration::max();
+    if (gap >= pace_.long_pause) {
+        // Free long enough already, as while the sync waited for a document.
+        held_ = {};
+    } else if (held_ >= pace_.held) {
+        std::this_thread::sleep_for(pace_.long_pause - gap);
+        held_ = {};
+    } else if (gap < pace_.short_pause) {
+        std::this_thread::sleep_for(pace_.short_pause - gap);
+    }
+    began_ = Clock::now();
+}
+
+void WriteLockShare::after() {
+    const Clock::time_point end = Clock::now();
+    held_ += end - began_;
+    last_end_ = end;
+}
+
+} // namespace tarvelin

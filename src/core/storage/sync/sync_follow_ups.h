@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/storage/entries/entry_rows.h"
+#include "core/storage/entries/state_refresh.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What a sync writes after a locale's transaction rather than in it: the search index of the locale's new rows, their
+// documents, and its new memory pairs. Both follow from what the transaction stored, so a locale is whole without them;
+// they are recorded in that transaction as steps of a bounded size (`sync_follow_ups`), which later transactions take
+// one after another, so that no transaction holds the write lock for a whole locale's indexes. Until its steps are
+// taken a search lacks the locale's new entries and the memory their pairs, and neither gives anything wrong: a
+// rewritten row writes its own documents. A sync killed in between leaves the steps, which the next sync takes first.
+
+namespace tarvelin {
+
+/// Keeps the texts of the entries that the open transaction adds from now on out of the search index, for the steps
+/// that `record_follow_ups` records for them to index.
+Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, std::string_view locale);
+
+/// Records the steps that index the rows of `unindexed`, with their documents, and record `pairs`, in the transaction
+/// that is open; ends what `hold_new_entry_texts` held.
+Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
+
+/// Shares the write lock with other connections over the many transactions of one sync. Before each transaction the
+/// lock is left free a moment, which the store's own connections, looking for it every millisecond, find. A program
+/// waiting as SQLite's own busy handler does looks again only every 100 ms: so once the transactions since the lock
+/// was last free that long have held it for `held`, it is left free longer than that. Such a program waits for `held`
+/// and the transaction that passes it at most, and never for a whole sync.
+class WriteLockShare {
+public:
+    struct Pace {
+        std::chrono::milliseconds short_pause{20};
+        /// Longer than the busy handler's longest sleep, with a margin for a loaded machine.
+        std::chrono::milliseconds long_pause{130};
+        std::chrono::milliseconds held{500};
+    };
+
+    WriteLockShare() = default;
+    explicit WriteLockShare(const Pace& pace) : pace_(pace) {}
+
+    /// Waits as long as the lock is to be left free before the next transaction.
+    void before();
+    /// The transaction that `before` let begin has ended.
+    void after();
+
+    /// `body` in a transaction of `database`, paced.
+    template <class Body>
+    auto transaction(sql::Database& database, Body&& body) {
+        before();
+        auto result = database.transaction(std::forward<Body>(body));
+        after();
+        return result;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Pace pace_{};
+    std::optional<Clock::time_point> last_end_;
+    Clock::time_point began_{};
+    Clock::duration held_{};
+};
+
+/// How `complete_follow_ups` shares the write lock.
+struct FollowUpPace {
+    /// A transaction takes no further step once it has held the lock this long.
+    std::chrono::milliseconds hold{250};
+    /// The lock is left free this long before each transaction, for another writer that waits for it, unless
+    /// `share` paces them.
+    std::chrono::milliseconds free{20};
+    WriteLockShare* share = nullptr;
+    /// The most pages of the full-text indexes that a transaction merges.
+    int merged_pages = 400;
+};
+
+/// Takes the project's steps in their order, a few a transaction, until none is left or `stop` is requested. Takes
+/// no lock when no step is left.
+Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, const FollowUpPace& pace,
+                             const std::stop_token& stop);
+
+} // namespace tarvelin

@@ -1,0 +1,644 @@
+#include "core/storage/schema/store.h"
+
+#include "base/files.h"
+#include "base/sha256.h"
+#include "core/model/entry_codec.h"
+#include "core/storage/documents/change_names.h"
+#include "core/storage/memory/translation_memory.h"
+#include "core/storage/schema/schema.h"
+#include "core/storage/sync/sync_follow_ups.h"
+
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <array>
+#include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+std::int64_t count(TranslationStore& store, std::string_view statement) {
+    return must(store.database().query_one(statement, {}, [](sql::Row& row) { return row.integer(); }));
+}
+
+TEST(StoreLocation, ComesFromTheEnvironmentOrTheUsersDataFolder) {
+    {
+        const ScopedEnv data("TARVELIN_DATA_DIR", "  /srv/tarvelin data \t");
+        EXPECT_EQ(must(resolve_storage_dir()), "/srv/tarvelin data");
+        EXPECT_EQ(must(default_db_path()), "/srv/tarvelin data/tarvelin.db");
+    }
+    const ScopedEnv home("HOME", "/home/ada");
+    {
+        const ScopedEnv blank("TARVELIN_DATA_DIR", "   ");
+        const ScopedEnv relative("XDG_DATA_HOME", "relative/data");
+        EXPECT_EQ(must(resolve_storage_dir()), "/home/ada/.local/share/app.tarvelin");
+    }
+    {
+        const TempDir dir;
+        const ScopedEnv data("TARVELIN_DATA_DIR", (dir / "store").string());
+        EXPECT_EQ(must(TranslationStore::open_default()).db_path(), dir / "store" / "tarvelin.db");
+        EXPECT_TRUE(is_file(dir / "store" / "tarvelin.db"));
+    }
+    const ScopedEnv unset("TARVELIN_DATA_DIR", std::nullopt);
+    const ScopedEnv absolute("XDG_DATA_HOME", "/xdg");
+    EXPECT_EQ(must(resolve_storage_dir()), "/xdg/app.tarvelin");
+}
+
+TEST(StoreOpening, CreatesTheSchemaAndOneLocalPersonOnce) {
+    const TempDir dir;
+    const Path path = dir / "a" / "b" / "tarvelin.db";
+    PersonRecord person;
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        person = store.local_person();
+        EXPECT_EQ(person.id.size(), 36u);
+        EXPECT_TRUE(person.is_local);
+        EXPECT_EQ(person.email, std::nullopt);
+        EXPECT_EQ(person.created_at, person.updated_at);
+        EXPECT_FALSE(person.display_name.empty());
+        EXPECT_EQ(store.author().person_id, person.id);
+        EXPECT_EQ(store.author("ai-assistant").person_id, std::nullopt);
+    }
+    TranslationStore again = must(TranslationStore::open_at(path));
+    EXPECT_EQ(again.local_person(), person);
+    EXPECT_EQ(count(again, "SELECT count(*) FROM people"), 1);
+    EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
+    EXPECT_EQ(count(again, "PRAGMA user_version"), latest_schema_version());
+    EXPECT_EQ(must(again.database().query_one("PRAGMA journal_mode", {}, [](sql::Row& row) { return row.text(); })),
+              "wal");
+    EXPECT_EQ(
+        error_text(again.database().execute(
+            "INSERT INTO people (id, display_name, is_local, created_at, updated_at) VALUES ('x', 'X', 1, 0, 0)")),
+        "database error: UNIQUE constraint failed: people.is_local");
+}
+
+TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    const std::string_view settings = "SELECT (SELECT v FROM search_index_fts_config WHERE k = 'automerge') || ',' || "
+                                      "(SELECT v FROM tm_sources_fts_config WHERE k = 'automerge')";
+    const auto setting = [&](TranslationStore& store) {
+        return must(store.database().query_one(settings, {}, [](sql::Row& row) { return row.text(); }));
+    };
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        EXPECT_EQ(setting(store), "0,0");
+        // As a store made before the setting holds them.
+        must(store.database().execute_script("DELETE FROM search_index_fts_config WHERE k = 'automerge'; "
+                                             "DELETE FROM tm_sources_fts_config WHERE k = 'automerge';"));
+    }
+    TranslationStore again = must(TranslationStore::open_at(path));
+    EXPECT_EQ(setting(again), "0,0");
+}
+
+TEST(StoreOpening, RefusesWhatItCannotOpen) {
+    const TempDir dir;
+    const Path file = dir.write("plain", "x");
+    const auto below_a_file = TranslationStore::open_at(file / "tarvelin.db");
+    ASSERT_FALSE(below_a_file);
+    EXPECT_EQ(below_a_file.error().kind(), TarvelinError::Kind::Io);
+
+    // Background work must not hide a lost database behind a new, empty one.
+    EXPECT_THAT(error_text(TranslationStore::open_at(dir / "missing.db", TranslationStore::IfMissing::Fail)),
+                StartsWith("database error: "));
+    EXPECT_FALSE(path_exists(dir / "missing.db"));
+
+    const Path path = dir / "tarvelin.db";
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        must(store.database().execute("UPDATE schema_history SET name = 'other' WHERE version = 1"));
+    }
+    EXPECT_EQ(error_text(TranslationStore::open_at(path)),
+              "storage error: migration failed: applied migration V1__other differs from V1__initial_schema");
+    {
+        TranslationStore store = must(TranslationStore::open_at(dir / "other.db"));
+        must(store.database().execute("UPDATE schema_history SET checksum = 'tampered'"));
+    }
+    EXPECT_THAT(error_text(TranslationStore::open_at(dir / "other.db")), HasSubstr("migration failed: "));
+}
+
+TEST(StoreOpening, EightProcessesOpeningANewStoreAllSucceed) {
+    for (int round = 0; round < 3; ++round) {
+        const TempDir dir;
+        const Path path = dir / "tarvelin.db";
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+                _exit(TranslationStore::open_at(path) ? 0 : 1);
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        TranslationStore store = must(TranslationStore::open_at(path));
+        EXPECT_EQ(count(store, "SELECT count(*) FROM people"), 1);
+        EXPECT_EQ(count(store, "SELECT count(*) FROM schema_history"), latest_schema_version());
+    }
+}
+
+/// A store as the program's first release left it: the first step's schema, its history row, and no user version.
+void make_first_schema_store(const Path& path, const char* extra_sql = "") {
+    sql::Database database = must(sql::Database::open(path, sql::IfMissing::Create));
+    must(database.execute_script("CREATE TABLE schema_history (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                 "applied_on INTEGER NOT NULL, checksum TEXT NOT NULL)"));
+    const SchemaStep& first = schema_steps().front();
+    must(database.execute_script(first.sql));
+    must(database.execute("INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (1, ?1, 0, ?2)",
+                          {first.name, first.checksum}));
+    must(database.execute_script(R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO source_files (id, project_id, locale, rel_path, entry_order_json, disk_hash, updated_at)
+VALUES (1, 1, 'fr', 'main.ftl', '["hello","bye"]', 42, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, semantic_hash, preview, updated_at)
+VALUES (1, 'fr', 'message', 'hello', 1, 'Bonjour le monde', 7, 'Bonjour le monde', 0),
+       (1, 'fr', 'message', 'bye', 1, 'Au {$name}', 8, 'Au {name}', 0),
+       (1, 'fr', 'message', 'gone', 1, 'Parti', 9, 'Parti', 0);
+DELETE FROM entries WHERE entry_key = 'gone';
+INSERT INTO translation_state (project_id, locale, entry_key, state, source_body_at_translation, updated_at)
+VALUES (1, 'fr', 'hello', 'translated', 'Hello world', 0), (1, 'fr', 'bye', 'stale', 'Goodbye', 0);
+INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, target_text,
+                         last_used_at)
+VALUES ('en', 'fr', 'fluent', 5, 'Hello world', 'Bonjour le monde', 0),
+       ('en', 'fr', 'fluent', 5, 'Hello world', 'Salut le monde', 0);
+INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at)
+VALUES ('1', 1, 'fr', 'message', 'hello', 'entry:1', 'Bonjour le monde', 0);
+INSERT INTO lattiq_docs (id, project_id, locale, doc_snapshot, heads, change_count, updated_at)
+VALUES (1, 1, 'en', x'0a0b', x'01', 3, 0), (2, 1, 'fr', x'0c0d0e', x'02', 0, 0);
+INSERT INTO lattiq_changes (doc_id, change_hash, change_bytes, actor_id, created_at) VALUES (2, x'03', x'04', 'a', 0);
+INSERT INTO glossaries (id, name, kind, source_locale, created_at, updated_at)
+VALUES ('g', 'Terms', 'terminology', 'en', 0, 0);
+INSERT INTO glossary_lattiq_docs (glossary_id, doc_snapshot, heads, change_count, updated_at)
+VALUES ('g', x'0f', x'05', 1, 0);
+)sql"));
+    must(database.execute_script(extra_sql));
+}
+
+/// Every row of the tables that the steps may rebuild, and what the full-text indexes find. The memory's pairs are
+/// read with their source texts wherever those are kept.
+std::string contents(sql::Database& database) {
+    const bool sources_apart = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'tm_sources'",
+                                                       {}, [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* memory = sources_apart ? "(SELECT t.id, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
+                                         "JOIN tm_sources s ON s.id = t.source_id ORDER BY t.id)"
+                                       : "tm_segments";
+    const char* found_in_memory =
+        sources_apart ? "SELECT group_concat(t.target_text, ';') FROM tm_sources_fts JOIN tm_segments t "
+                        "ON t.source_id = tm_sources_fts.rowid WHERE tm_sources_fts MATCH 'llo wor'"
+                      : "SELECT group_concat(t.target_text, ';') FROM tm_segments_fts JOIN tm_segments t "
+                        "ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH 'llo wor'";
+    const bool texts_in_place = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'search_rows'",
+                                                        {}, [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* found_in_search = texts_in_place ? "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
+                                                   "JOIN search_rows d ON d.id = search_index_fts.rowid "
+                                                   "WHERE search_index_fts MATCH 'jour'"
+                                                 : "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
+                                                   "JOIN search_documents d ON d.id = search_index_fts.rowid "
+                                                   "WHERE search_index_fts MATCH 'jour'";
+    const bool snapshots_apart =
+        must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'lattiq_snapshots'", {},
+                                [](sql::Row& row) { return row.integer(); })) != 0;
+    const char* documents =
+        snapshots_apart
+            ? "SELECT group_concat(d.id || d.locale || hex(s.doc_snapshot) || hex(d.heads) || d.change_count, ';') "
+              "FROM lattiq_docs d JOIN lattiq_snapshots s ON s.doc_id = d.id"
+            : "SELECT group_concat(id || locale || hex(doc_snapshot) || hex(heads) || change_count, ';') "
+              "FROM lattiq_docs";
+    const char* glossary_documents =
+        snapshots_apart ? "SELECT group_concat(d.glossary_id || hex(s.doc_snapshot) || hex(d.heads) || d.change_count) "
+                          "FROM glossary_lattiq_docs d JOIN glossary_lattiq_snapshots s USING (glossary_id)"
+                        : "SELECT group_concat(glossary_id || hex(doc_snapshot) || hex(heads) || change_count) "
+                          "FROM glossary_lattiq_docs";
+    const bool lists_apart =
+        must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'source_file_lists'", {},
+                                [](sql::Row& row) { return row.integer(); })) != 0;
+    // Fingerprints are left out: a step drops them, and the next sync takes them again.
+    const char* files = lists_apart
+                            ? "SELECT group_concat(f.rel_path || l.resource_comments_json || "
+                              "l.entry_order_json, ';') FROM source_files f "
+                              "JOIN source_file_lists l ON l.file_id = f.id"
+                            : "SELECT group_concat(rel_path || resource_comments_json || entry_order_json, ';') "
+                              "FROM source_files";
+    const std::string pairs = fmt::format(
+        "SELECT group_concat(source_text || '>' || target_text || '#' || usage_count, ';') FROM {}", memory);
+    std::string found;
+    for (const char* query :
+         {"SELECT group_concat(id || ':' || entry_key || '=' || raw_body || '/' || coalesce(preview, raw_body) || '@' "
+          "|| "
+          "file_id, ';') FROM entries",
+          "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
+          "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
+          pairs.c_str(), files, found_in_search, found_in_memory, documents, glossary_documents,
+          "SELECT group_concat(doc_id || hex(change_bytes)) FROM lattiq_changes"})
+        found += must(database.query_one(query, {}, [](sql::Row& row) { return row.text(); })) + "\n";
+    return found;
+}
+
+TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_first_schema_store(path);
+    const std::string before = [&] {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        return contents(database);
+    }();
+    ASSERT_THAT(before, HasSubstr("1:hello=Bonjour le monde/Bonjour le monde@1;2:bye=Au {$name}/Au {name}@1"));
+    ASSERT_THAT(before, HasSubstr("1en0A0B013;2fr0C0D0E020\ng0F051\n204"));
+    ASSERT_THAT(before, HasSubstr("main.ftl[][\"hello\",\"bye\"]"));
+
+    TranslationStore store = must(TranslationStore::open_at(path));
+    EXPECT_EQ(contents(store.database()), before);
+    EXPECT_EQ(count(store, "SELECT count(*) FROM source_files WHERE disk_hash IS NOT NULL"), 0);
+    EXPECT_EQ(count(store, "PRAGMA user_version"), latest_schema_version());
+    EXPECT_EQ(must(store.database().query_one("SELECT group_concat(version || name, ',') FROM schema_history", {},
+                                              [](sql::Row& row) { return row.text(); })),
+              [] {
+                  std::string names;
+                  for (const SchemaStep& step : schema_steps())
+                      names += fmt::format("{}{}{}", names.empty() ? "" : ",", step.version, step.name);
+                  return names;
+              }());
+    must(
+        store.database().execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)"));
+    must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
+    // A new row takes an id that no row had before, as the search documents name rows by their ids.
+    must(store.database().execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, "
+                                  "semantic_hash, preview, updated_at) VALUES (1, 'de', 'message', 'new', 'Neu', 1, "
+                                  "'Neu', 0)"));
+    EXPECT_EQ(store.database().last_insert_rowid(), 4);
+    // A step once taken is not taken again.
+    TranslationStore again = must(TranslationStore::open_at(path));
+    EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
+}
+
+TEST(StoreSchema, IndexesEachKeyOnceAndLeavesTheRowsThatAStepHoldsBackToIt) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    {
+        // A store of the steps before, with a row held back from the index for a step that is still to be taken.
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Create));
+        must(database.execute_script("CREATE TABLE schema_history (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                     "applied_on INTEGER NOT NULL, checksum TEXT NOT NULL)"));
+        for (const SchemaStep& step : schema_steps()) {
+            if (step.name == std::string_view("entry_keys_indexed_once"))
+                break;
+            must(database.execute_script(schema_step_script(step).c_str()));
+            if (step.work)
+                must(step.work(database));
+            must(database.execute("INSERT INTO schema_history VALUES (?1, ?2, 0, ?3)",
+                                  {step.version, step.name, step.checksum}));
+        }
+        must(database.execute_script(R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'en', 'message', 'greeting', 'Hello there', 1, 0), (1, 'fr', 'message', 'greeting', 'Salut', 1, 0);
+INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending)
+VALUES (1, 'de', 'search', 3, 3, 1);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'de', 'message', 'held', 'Hallo dort', 1, 0);
+)sql"));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto keys = [&] {
+        return must(store.database().query_one("SELECT group_concat(entry_key || '=' || rows, ';') FROM search_keys",
+                                               {}, [](sql::Row& row) { return row.text(); }));
+    };
+    EXPECT_EQ(keys(), "greeting=2");
+    EXPECT_EQ(count(store, "SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH 'dort'"), 0);
+    must(complete_follow_ups(store.database(), 1, {}, {}));
+    EXPECT_EQ(keys(), "greeting=2;held=1");
+    EXPECT_EQ(count(store, "SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH 'dort'"), 1);
+    for (const char* index : {"search_index_fts", "search_keys_fts"})
+        must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
+}
+
+/// Every answer of the memory's lookups, in their order: exact ones for each hash and fuzzy ones for each text, in each
+/// pair of languages and format. `exact` and `fuzzy` are the lookups' statements, with the parameters of theirs.
+std::string memory_answers(sql::Database& database, std::string_view exact, std::string_view fuzzy) {
+    std::string found;
+    const auto add = [&](sql::Row& row) {
+        const std::string source = row.text(), target = row.text(), origin = row.text();
+        found += fmt::format("  {}>{} {} {}\n", source, target, origin, row.integer());
+    };
+    for (const char* target : {"fr", "de", "ja"}) {
+        for (const char* format : {"icu_v2", "fluent"}) {
+            for (const std::int64_t hash : {5, 6, 7, 8, 9}) {
+                found += fmt::format("{} {} #{}\n", target, format, hash);
+                must(database.for_each_row(exact, {"en", target, format, hash, 10}, add));
+            }
+            for (const char* text : {"\"llo\"", "\"Hello\"", "\"la la\"", "\"world\"", "\"the file\""}) {
+                found += fmt::format("{} {} {}\n", target, format, text);
+                must(database.for_each_row(fuzzy, {text, "en", target, format, 10}, add));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(StoreSchema, AMemoryThatKeepsEachSourceTextOnceAnswersAsTheOneItWasMadeFrom) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    // Texts shared by several locales and formats; one hash with two spellings, in one locale and across two; texts
+    // that hold the looked-up text several times, of several lengths, for the ranks.
+    make_first_schema_store(path, R"sql(
+INSERT INTO tm_segments (source_locale, target_locale, source_format, source_hash, source_text, target_text,
+                         usage_count, last_used_at)
+VALUES ('en', 'de', 'fluent', 5, 'Hello world', 'Hallo Welt', 1, 3),
+       ('en', 'ja', 'fluent', 5, 'Hello world', 'こんにちは', 2, 1),
+       ('en', 'de', 'fluent', 5, 'Hello  world', 'Servus Welt', 1, 2),
+       ('en', 'ja', 'icu_v2', 5, 'Hello world', 'ハロー', 1, 1),
+       ('en', 'fr', 'fluent', 6, 'la la la la la, hello', 'tra la la', 1, 1),
+       ('en', 'de', 'fluent', 6, 'la la la la la, hello', 'trallala', 1, 1),
+       ('en', 'fr', 'fluent', 7, 'la la, a much longer text that says hello in the end', 'long', 4, 1),
+       ('en', 'fr', 'fluent', 8, 'Save the file, the file, the file', 'Fichier', 1, 1),
+       ('en', 'fr', 'fluent', 9, 'Save the file', 'Enregistrer', 1, 1),
+       ('en', 'fr', 'fluent', 9, 'Save  the file', 'Sauver', 2, 1),
+       ('en', 'de', 'fluent', 9, 'Save the file', 'Speichern', 1, 1);
+)sql");
+    // The previous program's lookups, with the order of equal ranks fixed by the rows' ids.
+    const std::string before = [&] {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        return memory_answers(
+            database,
+            "SELECT source_text, target_text, origin, usage_count FROM tm_segments WHERE source_locale = ?1 "
+            "AND target_locale = ?2 AND source_format = ?3 AND source_hash = ?4 "
+            "ORDER BY usage_count DESC, last_used_at DESC, id LIMIT ?5",
+            "SELECT t.source_text, t.target_text, t.origin, t.usage_count FROM tm_segments_fts "
+            "JOIN tm_segments t ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH ?1 "
+            "AND t.source_locale = ?2 AND t.target_locale = ?3 AND t.source_format = ?4 "
+            "ORDER BY bm25(tm_segments_fts) ASC, t.usage_count DESC, t.id LIMIT ?5");
+    }();
+    ASSERT_THAT(before, HasSubstr("de fluent #5\n  Hello world>Hallo Welt human 1\n  Hello  world>Servus Welt"));
+
+    TranslationStore store = must(TranslationStore::open_at(path));
+    std::string after;
+    for (const char* target : {"fr", "de", "ja"}) {
+        for (const SourceFormat format : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+            const TmScope scope{"en", target, format};
+            const auto add = [&](const std::vector<TmSuggestion>& found) {
+                for (const TmSuggestion& suggestion : found)
+                    after += fmt::format("  {}>{} {} {}\n", suggestion.source_text, suggestion.target_text,
+                                         suggestion.origin, suggestion.usage_count);
+            };
+            const std::string_view name = format_info(format).name;
+            for (const std::uint64_t hash : {5, 6, 7, 8, 9}) {
+                after += fmt::format("{} {} #{}\n", target, name, hash);
+                add(must(lookup_tm_exact(store, scope, hash, 10)));
+            }
+            for (const char* text : {"llo", "Hello", "la la", "world", "the file"}) {
+                after += fmt::format("{} {} \"{}\"\n", target, name, text);
+                add(must(lookup_tm_fuzzy(store, scope, text, 10)));
+            }
+        }
+    }
+    EXPECT_EQ(after, before);
+    // Each text once, and the index as the table it indexes.
+    EXPECT_EQ(count(store, "SELECT count(*) FROM tm_sources"), 8);
+    must(store.database().execute("INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('integrity-check', 1)"));
+    // Pairs added later take the text's row where the memory holds it, and a pair it holds takes a use more.
+    const std::array<TmNewPair, 3> pairs = {TmNewPair{9, "Save the file", "Salva"},
+                                            TmNewPair{9, "Save the file", "Salva"},
+                                            TmNewPair{10, "Open the file", "Apri"}};
+    must(insert_tm_pairs(store.database(), "en", "it", "fluent", std::nullopt, pairs, 5));
+    EXPECT_EQ(count(store, "SELECT count(*) FROM tm_sources"), 9);
+    EXPECT_THAT(must(lookup_tm_fuzzy(store, {"en", "it", SourceFormat::Fluent}, "the file", 10)),
+                testing::ElementsAre(TmSuggestion{"Save the file", "Salva", false, "import", 2},
+                                     TmSuggestion{"Open the file", "Apri", false, "import", 1}));
+}
+
+TEST(StoreSchema, KeepsParsedFormsWithoutTheKeyAndPathTheirRowsHold) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_first_schema_store(path);
+    const MessageEntry message{.id = "hello", .value = Pattern{{Text{"Bonjour"}}}, .span = {"/p/fr/main.ftl", 2, 1}};
+    const TermEntry term{.id = "brand", .value = Pattern{{Text{"B"}}}, .span = {"/p/fr/main.ftl", 5, 1}};
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        must(database.execute("UPDATE entries SET ir_cache = ?1 WHERE entry_key = 'hello'",
+                              {must(encode_entry(message))}));
+        must(database.execute("UPDATE entries SET ir_cache = x'ff' WHERE entry_key = 'bye'"));
+        must(database.execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, file_id, raw_body, "
+                              "semantic_hash, preview, ir_cache, updated_at) VALUES (1, 'fr', 'term', 'brand', 1, 'B', "
+                              "1, 'B', ?1, 0)",
+                              {must(encode_entry(term))}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto form = [&](std::string_view key) {
+        return must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1", {key},
+                                               [](sql::Row& row) { return row.blob(); }));
+    };
+    EXPECT_EQ(form("hello"), must(encode_entry_beside_row(message)));
+    EXPECT_EQ(form("brand"), must(encode_entry_beside_row(term)));
+    // What does not decode is left for the readers that skip it.
+    EXPECT_EQ(form("bye"), sql::Blob{0xFF});
+}
+
+TEST(StoreSchema, NamesTheChangesThatRowsKeptAsHashesAsNewRowsNameThem) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    const sql::Blob first(32, 0xA1), second(32, 0xB2);
+    make_first_schema_store(path);
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        must(database.execute("UPDATE entries SET last_change_hash = ?1 WHERE entry_key = 'hello'", {first}));
+        must(database.execute("UPDATE entries SET last_change_hash = ?1 WHERE entry_key = 'bye'", {second}));
+        must(database.execute("UPDATE translation_state SET source_change_hash = ?1, target_change_hash = ?2 "
+                              "WHERE entry_key = 'hello'",
+                              {second, first}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto blob = [&](std::string_view statement) {
+        return must(store.database().query_one(statement, {}, [](sql::Row& row) { return row.optional_blob(); }));
+    };
+    const std::optional<sql::Blob> hello = blob("SELECT last_change_hash FROM entries WHERE entry_key = 'hello'");
+    const std::optional<sql::Blob> bye = blob("SELECT last_change_hash FROM entries WHERE entry_key = 'bye'");
+    ASSERT_TRUE(hello && bye);
+    EXPECT_NE(*hello, *bye);
+    EXPECT_LT(hello->size(), 4u);
+    EXPECT_EQ(blob("SELECT target_change_hash FROM translation_state WHERE entry_key = 'hello'"), hello);
+    EXPECT_EQ(blob("SELECT source_change_hash FROM translation_state WHERE entry_key = 'hello'"), bye);
+    EXPECT_EQ(blob("SELECT source_change_hash FROM translation_state WHERE entry_key = 'bye'"), std::nullopt);
+    // A row written later with one of those changes names it as the rows before it did; a new change has a new name.
+    EXPECT_EQ(must(change_name(store.database(), first)), *hello);
+    EXPECT_EQ(must(change_name(store.database(), second)), *bye);
+    const sql::Blob third = must(change_name(store.database(), sql::Blob(32, 0xC3)));
+    EXPECT_NE(third, *hello);
+    EXPECT_NE(third, *bye);
+    EXPECT_EQ(must(change_name(store.database(), sql::Blob(32, 0xC3))), third);
+}
+
+TEST(StoreSchema, LeavesAStoreThatAProgramOfMoreStepsMadeAsItIs) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    must(TranslationStore::open_at(path));
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        must(database.execute(fmt::format("PRAGMA user_version = {}", latest_schema_version() + 1)));
+    }
+    const std::string bytes = must(read_file(path));
+    EXPECT_EQ(error_text(TranslationStore::open_at(path)),
+              fmt::format("storage error: migration failed: the database has schema version {}, newer than this "
+                          "program's {}: it was written by a later Tarvelin, and is left as it is",
+                          latest_schema_version() + 1, latest_schema_version()));
+    EXPECT_EQ(must(read_file(path)), bytes);
+
+    // A later step in the history says the same, as it does to the programs before this one.
+    const Path recorded = dir / "recorded.db";
+    must(TranslationStore::open_at(recorded));
+    {
+        sql::Database database = must(sql::Database::open(recorded, sql::IfMissing::Fail));
+        must(database.execute(
+            "INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, 'x', 0, 'y')",
+            {latest_schema_version() + 1}));
+    }
+    EXPECT_THAT(error_text(TranslationStore::open_at(recorded)), HasSubstr("newer than this program's"));
+}
+
+TEST(StoreRows, ReadAColumnByNameAndFailTheQueryForANameItDoesNotSelect) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    EXPECT_EQ(must(store.database().query_one("SELECT 1 AS one, 'two' AS two, NULL AS three", {},
+                                              [](sql::Row& row) {
+                                                  std::string read = row.at("two").text();
+                                                  read += std::to_string(row.at("one").integer());
+                                                  return read + row.at("three").optional_text().value_or("-");
+                                              })),
+              "two1-");
+    EXPECT_EQ(error_text(store.database().query_one("SELECT 1 AS one", {},
+                                                    [](sql::Row& row) { return row.at("two").integer(); })),
+              "database error: no column named \"two\"");
+}
+
+TEST(StoreTransactions, UndoAFailureAndNest) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    const auto insert = [&](std::string_view id) {
+        return store.database().execute(
+            "INSERT INTO people (id, display_name, created_at, updated_at) VALUES (?1, 'P', 0, 0)", {id});
+    };
+    const Result<> failed = store.transaction([&]() -> Result<> {
+        TRY(insert("kept-inside"));
+        return fail(TarvelinError::storage("stop"));
+    });
+    EXPECT_EQ(error_text(failed), "storage error: stop");
+    must(store.transaction([&]() -> Result<> {
+        TRY(insert("outer"));
+        const Result<> inner = store.transaction([&]() -> Result<> {
+            TRY(insert("inner"));
+            return fail(TarvelinError::storage("inner"));
+        });
+        EXPECT_FALSE(inner);
+        return {};
+    }));
+    EXPECT_EQ(count(store, "SELECT count(*) FROM people WHERE is_local = 0"), 1);
+    EXPECT_EQ(count(store, "SELECT count(*) FROM people WHERE id = 'outer'"), 1);
+}
+
+TEST(StoreSchema, IsWhatAnIndependentReaderFinds) {
+    REQUIRE_TOOL("python3");
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        std::vector<sql::Values> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.push_back({"1", "message", "k" + std::to_string(i), "entry:" + std::to_string(i),
+                            "text number " + std::to_string(i * 7919 % 1000), 0});
+        must(store.database().insert_rows(
+            "INSERT INTO search_documents (scope_key, doc_type, entry_key, source_ref, content, updated_at) VALUES {}",
+            rows));
+        must(store.database().execute("UPDATE search_documents SET content = content || ' changed' WHERE id % 3 = 0"));
+        must(store.database().execute("DELETE FROM search_documents WHERE id % 5 = 0"));
+    }
+    const std::string script = R"py(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+def columns(table):
+    return [(r[1], r[2], r[3], r[5]) for r in db.execute(f"PRAGMA table_info({table})")]
+print(columns("entries"))
+print(sorted(r[1] for r in db.execute("PRAGMA index_list(entries)") if r[1].startswith("idx_")))
+print([r[2] for r in db.execute("PRAGMA foreign_key_list(entries)")])
+print(db.execute("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'").fetchone()[0])
+db.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
+print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH '\"changed\"'").fetchone()[0])
+db.execute("INSERT INTO search_keys_fts(search_keys_fts, rank) VALUES ('integrity-check', 1)")
+print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELECT count(*) FROM search_documents d "
+                 "WHERE d.entry_key = search_keys.entry_key)").fetchone())
+)py";
+    const std::string output = output_of({"python3", "-c", script, path.string()});
+    EXPECT_EQ(output,
+              "[('id', 'INTEGER', 0, 1), ('project_id', 'INTEGER', 1, 0), ('locale', 'TEXT', 1, 0), "
+              "('entry_kind', 'TEXT', 1, 0), ('entry_key', 'TEXT', 1, 0), ('file_id', 'INTEGER', 0, 0), "
+              "('raw_body', 'TEXT', 1, 0), ('attributes_json', 'TEXT', 1, 0), ('comment', 'TEXT', 0, 0), "
+              "('semantic_hash', 'INTEGER', 1, 0), ('preview', 'TEXT', 0, 0), ('is_empty', 'INTEGER', 1, 0), "
+              "('ir_cache', 'BLOB', 0, 0), ('diagnostics_json', 'TEXT', 1, 0), ('last_change_hash', 'BLOB', 0, 0), "
+              "('updated_at', 'INTEGER', 1, 0)]\n"
+              "['idx_entries_project_key']\n"
+              "['source_files', 'projects']\n"
+              "16\n"
+              "80\n"
+              "(240, 240)\n");
+}
+
+} // namespace
+} // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+std::string hex_digest(std::string_view bytes) {
+    Sha256 sha;
+    const Sha256Digest digest = *sha.add(bytes).finish();
+    std::string hex;
+    for (const unsigned char byte : digest)
+        hex += fmt::format("{:02x}", byte);
+    return hex;
+}
+
+// A store that took a step keeps what the step made, so a released step that changed would give new stores other
+// tables or triggers than the stores users have, with nothing to tell. The script of each step is pinned here as it
+// was released; a change to the schema is a new step, with a new line below.
+TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
+    // Steps 4, 6 and 9 are code alone, which no hash covers: their functions never change either.
+    constexpr std::array<std::string_view, 19> kReleased = {
+        "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
+        "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
+        "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "aa2609a96eb999d548ba0aef92c1ae22b884aea496123c1e6f51bfe2f48bb0f6",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "56313c3b24dfe7a0fe1cfe39169b531760c461642934fbb388dee74956914f7c",
+        "faa5828347cbbadd964d48f50a4cf7dffb178c82562d89f2d4cd6d938b5abca8",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "63b260171cc62d5487846fb7a971901ef805c4e8c66bbb4594d663bbfd8fdd2b",
+        "818c5637fa7e6851657c71f3a067088030c0b4cfa9120fb40d9c836542efe343",
+        "175f268b9b21d3700694352aeca953787051f3e53f84d53b8a0e4b16880f8b9e",
+        "4e508ff0447fe8939dc8f48866a94bc4a0a526806f8d2998925589fa391fb96f",
+        "dcac04ed736b39ff6318624ad996d809019d661d15cb100b7eb113f88791aa85",
+        "7f18c531014841a5acaa30d07698889b749d68d908999cc59d6fa3626b13ebb9",
+        "d7454d56adc14b812cfce4b2d2bce96157bf5bca65104b8dfef517f43189dc1d",
+        "08614b85bc51c4d493d99c53e1941f31ba7584d32bd269aeae918719f331093e",
+        "ccc324df14923d6429b3c09262155df9373278c79fa2b6d2d610f7bf6cb0f4c4",
+        "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
+    };
+    const auto steps = schema_steps();
+    ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(hex_digest(schema_step_script(steps[i])), kReleased[i]) << "step " << steps[i].version;
+}
+
+} // namespace
+} // namespace tarvelin

@@ -1,0 +1,517 @@
+#include "core/storage/sync/disk_sync.h"
+
+#include "base/heap.h"
+#include "core/storage/documents/locale_document.h"
+#include "core/storage/entries/state_refresh.h"
+#include "core/storage/search/search.h"
+#include "core/storage/store_fixture.h"
+#include "support/flipping_link.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+/// The hash of the change whose name the row `e` of the entries keeps.
+constexpr std::string_view kChangeOfEntry =
+    "(SELECT n.hash FROM change_names n WHERE CAST(CAST(n.id AS TEXT) AS BLOB) = e.last_change_hash)";
+
+using namespace test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+using testing::UnorderedElementsAre;
+using Place = std::pair<std::string, std::string>;
+
+class DiskSync : public StoreTest {
+protected:
+    TarvelinConfig load(std::string_view locales = "'en', 'fr'", std::string_view source_locale = "en") {
+        return must(TarvelinConfig::from_toml_str(
+            fmt::format("[project]\nname = 'app'\nsource_format = 'fluent'\nsource_locale = '{}'\n"
+                        "locales = [{}]\nsource_dir = 'l10n'\n",
+                        source_locale, locales),
+            "tarvelin.toml"));
+    }
+
+    SyncReport sync(const TarvelinConfig& config, ChangeCheck check = ChangeCheck::Contents) {
+        return must(sync_project_from_disk(store, boundary(), config, check));
+    }
+
+    void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
+    void remove(const std::string& relative) { std::filesystem::remove(root / "l10n" / relative); }
+
+    /// Key to (file, body) of a locale's rows.
+    std::map<std::string, std::pair<std::string, std::string>> rows(std::string_view locale) {
+        std::map<std::string, std::pair<std::string, std::string>> found;
+        must(store.database().for_each_row(
+            "SELECT e.entry_key, coalesce(f.rel_path, ''), e.raw_body FROM entries e LEFT JOIN source_files f "
+            "ON f.id = e.file_id JOIN projects p ON p.id = e.project_id WHERE p.canonical_root = ?1 "
+            "AND e.locale = ?2",
+            {canonicalize_project_root(root), locale}, [&](sql::Row& row) {
+                std::string key = row.text();
+                std::string file = row.text();
+                found[key] = {file, row.text()};
+            }));
+        return found;
+    }
+
+    /// Key to (file, body) of a locale's document.
+    std::map<std::string, std::pair<std::string, std::string>> document(std::string_view locale) {
+        const ProjectRecord project = *must(get_project_by_root(store, root));
+        LoadedLocaleDoc loaded =
+            must(load_or_create_locale_doc(store.database(), project.id, locale, SourceFormat::Fluent));
+        std::map<std::string, std::pair<std::string, std::string>> found;
+        for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms})
+            for (const auto& [key, value] : must(loaded.doc.read_entry_map(collection)))
+                found[key] = {value.file, value.body};
+        return found;
+    }
+
+    std::int64_t log_rows() { return count("SELECT count(*) FROM lattiq_changes"); }
+
+    /// The project's folder, with nothing outside it allowed.
+    ProjectBoundary boundary() const { return ProjectBoundary::of_project(root, {}); }
+
+    Path root = dir / "app";
+};
+
+TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
+    write("en/app.ftl", "## Group\nhello = Hello\n    world\n\n    again\n-brand = Tarvelin\n");
+    write("en.ftl", "flat = Flat\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    const SyncReport first = sync(config);
+    EXPECT_EQ(first.files_scanned, 3u);
+    EXPECT_EQ(first.files_parsed, 3u);
+    EXPECT_EQ(first.locales_changed, 2u);
+    EXPECT_EQ(first.entries_upserted, 4u);
+    // The parser's extent: a blank line inside an indented value does not end it.
+    EXPECT_THAT(rows("en"),
+                ElementsAre(Pair("-brand", Pair("app.ftl", "Tarvelin")), Pair("flat", Pair("en.ftl", "Flat")),
+                            Pair("hello", Pair("app.ftl", "Hello\nworld\n\nagain"))));
+    EXPECT_EQ(rows("en"), document("en"));
+    // The sync of two locales checkpointed the log on a connection of its own; the store's checkpoints again.
+    EXPECT_EQ(count("PRAGMA wal_autocheckpoint"), 1000);
+    EXPECT_EQ(count("SELECT is_flat_file FROM source_files WHERE rel_path = 'en.ftl'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 1);
+    // The local person made the changes; the label says how.
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id WHERE d.locale = "
+                    "'fr' AND c.author_person_id = ?1 AND c.author_label = 'disk-sync' "
+                    "AND c.message = 'Sync 1 file(s) from disk (fr)'",
+                    {store.local_person().id}),
+              1);
+
+    const std::int64_t logged = log_rows();
+    const SyncReport again = sync(config, ChangeCheck::Time);
+    EXPECT_EQ(again.files_scanned, 3u);
+    EXPECT_EQ(again.files_parsed, 0u);
+    EXPECT_EQ(again.locales_changed, 0u);
+    EXPECT_EQ(log_rows(), logged);
+
+    write("fr/app.ftl", "hello = Bonjour\n");
+    EXPECT_EQ(sync(config).files_parsed, 0u);
+}
+
+// A sync that checks every file's bytes reads again only the files whose status changed; a rewrite in place that
+// keeps the size and sets the time back changes the status too, and so does one within the clock's tick of the read
+// before.
+TEST_F(DiskSync, SeesEveryRewriteOfAFileThatKeepsItsSizeAndTime) {
+    write("en/app.ftl", "hello = Hello\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    // Long enough for the hash read next to be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    sync(config);
+    const Path french = root / "l10n/fr/app.ftl";
+    const auto rewrite = [&](std::string_view text) {
+        const auto stamp = std::filesystem::last_write_time(french);
+        std::ofstream(french, std::ios::binary | std::ios::trunc) << text;
+        std::filesystem::last_write_time(french, stamp);
+    };
+    for (const std::string_view text : {"Bonsoir", "Bonjour", "Salutxx", "Bonjour"}) {
+        rewrite(fmt::format("hello = {}\n", text));
+        sync(config);
+        EXPECT_EQ(rows("fr").at("hello").second, text);
+    }
+}
+
+TEST_F(DiskSync, FollowsKeysBetweenFilesAndRemovesWhatVanished) {
+    write("en/a.ftl", "shared = from a\nonly-a = A\n");
+    write("en/b.ftl", "shared = from b\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    EXPECT_EQ(rows("en").at("shared"), Place("b.ftl", "from b"));
+
+    // b owned the row; a still defines the key, and takes it back.
+    write("en/b.ftl", "other = B\n");
+    sync(config);
+    EXPECT_EQ(rows("en").at("shared"), Place("a.ftl", "from a"));
+    EXPECT_EQ(document("en").at("shared"), Place("a.ftl", "from a"));
+
+    // A rename moves every key; none is lost from the document.
+    std::filesystem::rename(root / "l10n/en/a.ftl", root / "l10n/en/c.ftl");
+    sync(config);
+    EXPECT_THAT(rows("en"),
+                UnorderedElementsAre(Pair("shared", Pair("c.ftl", "from a")), Pair("only-a", Pair("c.ftl", "A")),
+                                     Pair("other", Pair("b.ftl", "B"))));
+    EXPECT_EQ(rows("en"), document("en"));
+
+    remove("en/c.ftl");
+    remove("en/b.ftl");
+    const SyncReport emptied = sync(config);
+    EXPECT_EQ(emptied.locales_changed, 1u);
+    EXPECT_THAT(rows("en"), IsEmpty());
+    EXPECT_THAT(document("en"), IsEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM search_documents"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files"), 0);
+}
+
+TEST_F(DiskSync, KeepsAFlatAndANestedFileOfOneNameApart) {
+    write("fr.ftl", "flat = Plat\n");
+    write("fr/fr.ftl", "nested = Imbriqué\n");
+    write("en.ftl", "flat = Flat\nnested = Nested\n");
+    sync(load());
+    EXPECT_THAT(rows("fr"),
+                ElementsAre(Pair("flat", Pair("fr.ftl", "Plat")), Pair("nested", Pair("./fr.ftl", "Imbriqué"))));
+}
+
+TEST_F(DiskSync, ForgetsALanguageRemovedFromTheConfiguration) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(load());
+    ASSERT_EQ(rows("fr").size(), 1u);
+    sync(load("'en'"));
+    EXPECT_THAT(rows("fr"), IsEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state"), 0);
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    EXPECT_THAT(must(search_project(store, project.id, {"Bonjour"})), IsEmpty());
+}
+
+TEST_F(DiskSync, StoresTheCanonicalLocaleAndTracksStates) {
+    write("en-US.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load("'en_US', 'fr'", "en_US");
+    sync(config);
+    EXPECT_EQ(rows("en-US").size(), 1u);
+    const auto state = [&] {
+        return must(store.database().query_one("SELECT state FROM translation_state WHERE locale = 'fr'", {},
+                                               [](sql::Row& row) { return row.text(); }));
+    };
+    EXPECT_EQ(state(), "translated");
+    write("en-US.ftl", "hello = Hello there\n");
+    EXPECT_EQ(sync(config).stale_keys, 1u);
+    EXPECT_EQ(state(), "stale");
+    EXPECT_EQ(must(store.database().query_one("SELECT source_body_at_translation FROM translation_state", {},
+                                              [](sql::Row& row) { return row.text(); })),
+              "Hello");
+    write("fr.ftl", "hello = Bonjour là\n");
+    sync(config);
+    EXPECT_EQ(state(), "translated");
+}
+
+// A translation's edit refreshes the states of the keys it touched alone; the count is still that of every stale key of
+// the locale, as a whole refresh gives it.
+TEST_F(DiskSync, CountsEveryStaleKeyOfALocaleAfterRefreshingSomeOfThem) {
+    write("en.ftl", "a = A\nb = B\nc = C\n");
+    write("fr.ftl", "a = Fa\nb = Fb\nc = Fc\n");
+    const TarvelinConfig config = load("'en', 'fr'");
+    sync(config);
+    write("en.ftl", "a = A2\nb = B2\nc = C\n");
+    EXPECT_EQ(sync(config).stale_keys, 2u);
+    write("fr.ftl", "a = Fa\nb = Fb\nc = Fc2\n");
+    EXPECT_EQ(sync(config).stale_keys, 2u);
+    write("fr.ftl", "a = Fa2\nb = Fb\nc = Fc2\n");
+    EXPECT_EQ(sync(config).stale_keys, 1u);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 1);
+}
+
+TEST_F(DiskSync, AStateKeepsTheSourceTextItWasMadeAgainstWhateverBecomesOfTheSourcesRow) {
+    // Whichever writer changes the source's row, or what it is read against, the states that refer to its text
+    // take a copy of it first.
+    const char* changes[] = {
+        "UPDATE entries SET raw_body = 'Hi' WHERE locale = 'en' AND entry_key = 'hello'",
+        "UPDATE entries SET entry_key = 'greeting' WHERE locale = 'en' AND entry_key = 'hello'",
+        "UPDATE entries SET entry_kind = 'term' WHERE locale = 'en' AND entry_key = 'hello'",
+        "DELETE FROM entries WHERE locale = 'en' AND entry_key = 'hello'",
+        "DELETE FROM lattiq_docs WHERE locale = 'fr'",
+        "UPDATE projects SET source_locale = 'de'",
+    };
+    write("en.ftl", "hello = Hello\nbye = Goodbye\n");
+    write("fr.ftl", "hello = Bonjour\nbye = Au revoir\n");
+    write("de.ftl", "hello = Hallo\n");
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        TranslationStore own = must(TranslationStore::open_at(dir / fmt::format("own{}.db", i)));
+        must(sync_project_from_disk(own, boundary(), load("'en', 'fr', 'de'"), ChangeCheck::Contents));
+        const auto source_of = [&](std::string_view locale) {
+            return must(
+                own.database().query_one("SELECT " + state_source_body_sql("s", "'en'") +
+                                             " FROM translation_state s WHERE s.locale = ?1 AND s.entry_key = 'hello'",
+                                         {locale}, [](sql::Row& row) { return row.text(); }));
+        };
+        // Kept by reference while the source's row holds the text.
+        EXPECT_EQ(must(own.database().query_one(
+                      "SELECT count(*) FROM translation_state WHERE typeof(source_body_at_translation) = 'blob'", {},
+                      [](sql::Row& row) { return row.integer(); })),
+                  3);
+        must(own.database().execute(changes[i]));
+        EXPECT_EQ(source_of("fr"), "Hello") << changes[i];
+        EXPECT_EQ(source_of("de"), "Hello") << changes[i];
+    }
+}
+
+TEST_F(DiskSync, MarksEveryTargetStaleOnceTheSourceChangedAlsoAfterAFailure) {
+    write("en.ftl", "hello = Hello\n");
+    write("de.ftl", "hello = Hallo\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load("'en', 'de', 'fr'");
+    sync(config);
+    // The source is stored, then the sync fails at de, before fr was looked at.
+    write("en.ftl", "hello = Hello there\n");
+    write("de.ftl", "hello = \xff\n");
+    ASSERT_FALSE(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents));
+    write("de.ftl", "hello = Hallo\n");
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'stale'"), 2);
+}
+
+// A sync starts from the file rows that the one before it left only while nothing else wrote them since: not this
+// connection outside a sync, and not another process.
+TEST_F(DiskSync, ReadsTheFileRowsAgainOnceAnotherWriterChangedThem) {
+    write("en/app.ftl", "hello = Hello\n");
+    write("fr/app.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    TranslationStore other = must(TranslationStore::open_at(Path(store.database().file_name())));
+    for (sql::Database* writer : {&store.database(), &other.database()}) {
+        // One sync of an edit, whose rows are kept for the next.
+        write("fr/app.ftl", "hello = Salut\n");
+        sync(config);
+        must(writer->execute("UPDATE source_files SET disk_hash = NULL WHERE locale = 'fr'"));
+        EXPECT_EQ(sync(config).files_parsed, 1u);
+        EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"), 0);
+    }
+}
+
+TEST_F(DiskSync, ReadsTheKeptSourceAgainOnceAnotherConnectionWroteTheStore) {
+    write("en.ftl", "hello = Hello\n");
+    write("de.ftl", "hello = Hallo\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(load("'en', 'de', 'fr'"));
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    KeptSourceEntries kept;
+    must(refresh_translation_states(store.database(), project, std::set<std::string>{"de"}, &kept));
+    ASSERT_TRUE(kept.rows);
+    // Another process changes the source between two refreshes that share what was read of it.
+    TranslationStore other = must(TranslationStore::open_at(Path(store.database().file_name())));
+    must(other.database().execute("UPDATE entries SET semantic_hash = semantic_hash + 1 WHERE locale = 'en'"));
+    EXPECT_EQ(must(refresh_translation_states(store.database(), project, std::set<std::string>{"fr"}, &kept)), 1u);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE locale = 'fr' AND state = 'stale'"), 1);
+}
+
+TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
+    // A new source locale's rows go in while its document is still being edited, and get its commit afterwards.
+    write("en.ftl", "hello = Hello\nbye = Bye\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    // Whether the source's row of the key names the first or the last change logged of its document.
+    const auto named = [&](std::string_view key, std::string_view which) {
+        return count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                 "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {} "
+                                 "WHERE e.locale = 'en' AND e.entry_key = ?1 "
+                                 "AND c.id = (SELECT {}(id) FROM lattiq_changes WHERE doc_id = d.id)",
+                                 kChangeOfEntry, which),
+                     {key});
+    };
+    EXPECT_EQ(named("hello", "min"), 1);
+    EXPECT_EQ(named("bye", "min"), 1);
+    EXPECT_EQ(count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {} WHERE e.locale = 'fr'",
+                                kChangeOfEntry)),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state s JOIN entries e ON e.locale = 'en' "
+                    "AND e.entry_key = s.entry_key AND e.last_change_hash = s.source_change_hash"),
+              1);
+    write("en.ftl", "hello = Hello there\nbye = Bye\n");
+    sync(config);
+    EXPECT_EQ(named("hello", "max"), 1);
+    EXPECT_EQ(named("bye", "min"), 1);
+    EXPECT_EQ(count("SELECT count(DISTINCT change_hash) FROM lattiq_changes c JOIN lattiq_docs d ON d.id = c.doc_id "
+                    "WHERE d.locale = 'en'"),
+              2);
+}
+
+TEST_F(DiskSync, StoresNewLocalesEditedBesideEachOtherEachUnderItsOwnCommit) {
+    // Large enough that the targets' documents are still being edited while the source is stored.
+    constexpr int kKeys = 3000;
+    for (const std::string locale : {"en", "de", "fr", "it"}) {
+        std::string text;
+        for (int key = 0; key < kKeys; ++key)
+            text += fmt::format("key-{} = {} message number {}\n", key, locale, key);
+        write(locale + ".ftl", text);
+    }
+    const SyncReport report = sync(load("'en', 'de', 'fr', 'it'"));
+    EXPECT_EQ(report.locales_changed, 4u);
+    EXPECT_EQ(report.stale_keys, 0u);
+    // Each document holds one change, and every row of its locale names it.
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 4);
+    EXPECT_EQ(count(fmt::format("SELECT count(*) FROM entries e JOIN lattiq_docs d ON d.locale = e.locale "
+                                "JOIN lattiq_changes c ON c.doc_id = d.id AND c.change_hash = {}",
+                                kChangeOfEntry)),
+              4 * kKeys);
+    for (const std::string locale : {"de", "fr", "it"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(count("SELECT count(*) FROM translation_state s JOIN entries e ON e.locale = 'en' "
+                        "AND e.entry_key = s.entry_key AND e.last_change_hash = s.source_change_hash "
+                        "WHERE s.locale = ?1 AND s.state = 'translated'",
+                        {locale}),
+                  kKeys);
+        EXPECT_EQ(count("SELECT count(*) FROM tm_segments WHERE target_locale = ?1", {locale}), kKeys);
+        EXPECT_EQ(document(locale).at("key-7"), Place(locale + ".ftl", locale + " message number 7"));
+    }
+}
+
+TEST_F(DiskSync, StoresEveryLocaleBeyondTheFirstDocumentsEditedAtOnce) {
+    // More locales than a sync edits at first: the later edits are admitted in the order they are stored in.
+    const std::vector<std::string> locales{"en", "de", "fr", "it", "es", "pt", "nl",
+                                           "sv", "da", "fi", "nb", "pl", "cs", "hu"};
+    for (const std::string& locale : locales)
+        write(locale + ".ftl", fmt::format("hello = Hello {}\nbye = Bye {}\n", locale, locale));
+    std::string listed;
+    for (const std::string& locale : locales)
+        listed += fmt::format("{}'{}'", listed.empty() ? "" : ", ", locale);
+    const TarvelinConfig config = load(listed);
+    EXPECT_EQ(sync(config).locales_changed, locales.size());
+    EXPECT_EQ(count("SELECT count(DISTINCT locale) FROM entries"), std::ssize(locales));
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 2 * 13);
+    write("hu.ftl", "hello = Szia\nbye = Bye hu\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(rows("hu").at("hello"), Place("hu.ftl", "Szia"));
+}
+
+// At the window's start its first build and first sync begin together, and their peaks of memory added up: a sync of
+// many locales waits for a whole build, while that of one edited locale goes on beside it.
+TEST_F(DiskSync, ASyncOfManyLocalesWaitsForAWholeBuildAndThatOfAnEditDoesNot) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    std::optional<PeakWork> build(std::in_place);
+    std::stop_source stop;
+    auto waiting = std::async(std::launch::async, [&] {
+        return sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, stop.get_token());
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop.request_stop();
+    const Result<SyncReport> stopped = waiting.get();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text(), sync_stopped_error().text());
+    EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
+
+    build.reset();
+    EXPECT_EQ(sync(config).locales_changed, 2u);
+    build.emplace();
+    write("fr.ftl", "hello = Salut\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(rows("fr").at("hello"), Place("fr.ftl", "Salut"));
+}
+
+TEST_F(DiskSync, KeepsTheStateOfAKeyThatIsGoneForAMoment) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    must(store.database().execute("UPDATE translation_state SET origin = 'ai'"));
+    const auto origin = [&] {
+        return must(store.database().query_one("SELECT state || ' ' || origin FROM translation_state", {},
+                                               [](sql::Row& row) { return row.text(); }));
+    };
+    // Gone from the source, then the whole target language gone, each for one sync.
+    write("en.ftl", "other = Other\n");
+    sync(config);
+    write("en.ftl", "hello = Hello\n");
+    remove("fr.ftl");
+    sync(config);
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(config);
+    EXPECT_EQ(origin(), "translated ai");
+}
+
+TEST_F(DiskSync, RefusesAFileThatIsNotText) {
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = \xff\xfe\n");
+    const auto failed = sync_project_from_disk(store, boundary(), load(), ChangeCheck::Contents);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind(), TarvelinError::Kind::Io);
+    EXPECT_THAT(failed.error().text(), testing::HasSubstr("fr.ftl"));
+    // The locale before it is stored all the same.
+    EXPECT_EQ(count("SELECT count(*) FROM entries WHERE locale = 'en'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
+}
+
+TEST_F(DiskSync, TradesKeysBetweenFilesInOneSync) {
+    write("en/a.ftl", "x = X\nkept = K\n");
+    write("en/b.ftl", "y = Y\n");
+    write("en/c.ftl", "z = Z\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    // Each file gives its key to the next, the last to the first, and one key goes to two files at once.
+    write("en/a.ftl", "z = Z\nkept = K\n");
+    write("en/b.ftl", "x = X\nkept = K2\n");
+    write("en/c.ftl", "y = Y\n");
+    sync(config);
+    EXPECT_THAT(rows("en"), UnorderedElementsAre(Pair("x", Pair("b.ftl", "X")), Pair("y", Pair("c.ftl", "Y")),
+                                                 Pair("z", Pair("a.ftl", "Z")), Pair("kept", Pair("b.ftl", "K2"))));
+    EXPECT_EQ(rows("en"), document("en"));
+    // One search document a row, naming it.
+    EXPECT_EQ(count("SELECT count(*) FROM search_rows s JOIN entries e ON s.source_ref = 'entry:' || e.id "
+                    "AND s.entry_key = e.entry_key AND s.content = e.raw_body"),
+              4);
+    EXPECT_EQ(count("SELECT count(*) FROM search_rows WHERE doc_type = 'message'"), 4);
+}
+
+TEST_F(DiskSync, GivesASharedKeyToTheLastFile) {
+    write("en/a.ftl", "k4 = a\n");
+    write("en/b.ftl", "k4 = b\n");
+    const TarvelinConfig config = load("'en'");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/a.ftl", "k4 = a2\n");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("b.ftl", "b"));
+    write("en/b.ftl", "");
+    sync(config);
+    EXPECT_EQ(rows("en").at("k4"), Place("a.ftl", "a2"));
+}
+// The store reads a source as the compile does, through the folders that the discovery judged: a locale folder that is
+// a link flipping between a folder inside and one outside the project never lets the outside file's text in.
+TEST_F(DiskSync, AFlippingLinkNeverLetsAnOutsideTextIntoTheStore) {
+    namespace fs = std::filesystem;
+    const TempDir elsewhere;
+    elsewhere.write("app.ftl", "hello = DB_PASSWORD=secret\n");
+    write("en/app.ftl", "hello = Hello\n");
+    write("inside/app.ftl", "hello = Bonjour\n");
+    fs::create_directory_symlink("inside", root / "l10n/fr");
+    const TarvelinConfig config = load();
+    std::size_t stored = 0;
+    {
+        const FlippingLink flipping(root / "l10n/fr", elsewhere.path(), "inside");
+        for (int round = 0; round < 600; ++round) {
+            // A sync that meets the link pointing out fails or leaves the locale as it was; either is fine.
+            if (const Result<SyncReport> report =
+                    sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents))
+                stored += report->entries_upserted;
+            write("inside/app.ftl", fmt::format("hello = Bonjour {}\n", round));
+        }
+    }
+    EXPECT_GT(stored, 0U) << "the syncs that found the link inside stored its texts";
+    EXPECT_EQ(count("SELECT count(*) FROM entries WHERE raw_body LIKE '%secret%'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE rel_path LIKE '%secret%'"), 0);
+}
+
+} // namespace
+} // namespace tarvelin

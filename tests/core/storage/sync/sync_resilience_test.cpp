@@ -1,0 +1,383 @@
+#include "core/storage/documents/locale_document.h"
+#include "core/storage/project_fixture.h"
+#include "core/storage/search/search.h"
+#include "core/storage/sync/disk_sync.h"
+#include "core/storage/sync/sync_follow_ups.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <stop_token>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+
+/// What a store knows of a project, without its row ids.
+/// Without states, which tell history: a fresh store cannot know that a source changed after a translation.
+std::string summary(TranslationStore& store, const Path& root, bool with_states = true) {
+    const auto project = must(get_project_by_root(store, root));
+    if (!project)
+        return "none";
+    std::string text;
+    must(store.database().for_each_row(
+        "SELECT e.locale, e.entry_kind, e.entry_key, coalesce(f.rel_path, '-'), e.raw_body, e.attributes_json, "
+        "coalesce(e.comment, '-') FROM entries e LEFT JOIN source_files f ON f.id = e.file_id "
+        "WHERE e.project_id = ?1 ORDER BY 1, 2, 3",
+        {project->id}, [&](sql::Row& row) {
+            for (int i = 0; i < 7; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    must(store.database().for_each_row(
+        "SELECT locale, doc_type, entry_key, content FROM search_rows WHERE project_id = ?1 ORDER BY 1, 2, 3, 4",
+        {project->id}, [&](sql::Row& row) {
+            for (int i = 0; i < 4; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    std::vector<std::string> locales =
+        must(store.database().query("SELECT locale FROM lattiq_docs WHERE project_id = ?1 ORDER BY locale",
+                                    {project->id}, [](sql::Row& row) { return row.text(); }));
+    for (const std::string& locale : locales) {
+        LoadedLocaleDoc doc =
+            must(load_or_create_locale_doc(store.database(), project->id, locale, SourceFormat::Fluent));
+        for (const auto& [key, value] : must(doc.doc.read_entry_map(EntryCollection::Messages)))
+            text += fmt::format("doc {} {} {} {}\n", locale, key, value.file, value.body);
+    }
+    if (!with_states)
+        return text;
+    must(store.database().for_each_row(
+        "SELECT locale, entry_key, state FROM translation_state WHERE project_id = ?1 ORDER BY 1, 2", {project->id},
+        [&](sql::Row& row) {
+            for (int i = 0; i < 3; ++i)
+                text += row.text() + '|';
+            text += '\n';
+        }));
+    return text;
+}
+
+class SyncResilience : public ProjectStoreTest {
+protected:
+    void edit(std::mt19937& random) {
+        const char* locales[] = {"en", "fr", "de"};
+        const char* files[] = {"a.ftl", "b.ftl", "sub/c.ftl"};
+        for (int change = 0; change < 3; ++change) {
+            const std::string locale = locales[random() % 3];
+            const std::string file = files[random() % 3];
+            std::string text;
+            const int keys = static_cast<int>(random() % 5);
+            for (int k = 0; k < keys; ++k)
+                text += fmt::format("k{} = {} {}\n", random() % 6, locale, random() % 3);
+            if (random() % 4 == 0)
+                std::filesystem::remove(root / "l10n" / locale / file);
+            else
+                write(locale + "/" + file, text);
+        }
+    }
+
+    /// A fresh store's view of the same files.
+    std::string expected(const TarvelinConfig& config) {
+        const Path path = dir / fmt::format("fresh{}.db", fresh_++);
+        TranslationStore fresh = must(TranslationStore::open_at(path));
+        must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+        return summary(fresh, root, false);
+    }
+
+    pid_t sync_in_child(const TarvelinConfig& config) {
+        const pid_t child = fork();
+        if (child == 0) {
+            auto opened = TranslationStore::open_at(store.db_path());
+            _exit(opened && sync_project_from_disk(*opened, boundary(), config, ChangeCheck::Contents) ? 0 : 1);
+        }
+        return child;
+    }
+
+    int fresh_ = 0;
+};
+
+TEST_F(SyncResilience, AStoreThatWasKilledOrSharedEndsLikeAFreshOne) {
+    std::mt19937 random(20261228);
+    TarvelinConfig config = load("'en', 'fr', 'de'");
+    // Synced after every edit, and never disturbed.
+    TranslationStore reference = must(TranslationStore::open_at(dir / "reference.db"));
+    for (int round = 0; round < 40; ++round) {
+        edit(random);
+        if (round == 20)
+            config = load("'en', 'fr'");
+        if (round % 3 == 0) {
+            const pid_t first = sync_in_child(config);
+            const pid_t second = sync_in_child(config);
+            int status = 0;
+            waitpid(first, &status, 0);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+            waitpid(second, &status, 0);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        } else {
+            const pid_t child = sync_in_child(config);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        sync(config);
+        must(sync_project_from_disk(reference, boundary(), config, ChangeCheck::Contents));
+        ASSERT_EQ(summary(store, root), summary(reference, root)) << "round " << round;
+        ASSERT_EQ(summary(store, root, false), expected(config)) << "round " << round;
+    }
+}
+
+TEST_F(SyncResilience, AStopBeforeTheStartWritesNothing) {
+    write("en/a.ftl", "k = en\n");
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = sync_project_from_disk(store, boundary(), load(), ChangeCheck::Time, stop.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text(), sync_stopped_error().text());
+    EXPECT_EQ(count("SELECT count(*) FROM projects"), 0);
+}
+
+TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
+    std::string locales;
+    for (const std::string locale : {"en", "fr", "de", "es", "it", "pt", "nl", "sv"}) {
+        locales += fmt::format("{}'{}'", locales.empty() ? "" : ", ", locale);
+        for (int f = 0; f < 25; ++f) {
+            std::string text;
+            for (int k = 0; k < 20; ++k)
+                text += fmt::format("f{}k{} = {} {}\n", f, k, locale, k);
+            write(fmt::format("{}/f{}.ftl", locale, f), text);
+        }
+    }
+    const TarvelinConfig config = load(locales);
+    std::stop_source stop;
+    std::jthread syncing([&] {
+        TranslationStore own = must(TranslationStore::open_at(store.db_path()));
+        const auto synced = sync_project_from_disk(own, boundary(), config, ChangeCheck::Time, stop.get_token());
+        if (!synced) {
+            EXPECT_EQ(synced.error().text(), sync_stopped_error().text());
+        }
+    });
+    // Stopped once the first locale is stored: the rest are planned, parsed or being written.
+    while (count("SELECT count(*) FROM lattiq_docs") == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+    syncing.join();
+
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM source_files GROUP BY locale HAVING count(*) != 25)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 500)"), 0);
+    EXPECT_EQ(count("SELECT count(DISTINCT locale) FROM source_files"), count("SELECT count(*) FROM lattiq_docs"));
+    sync(config);
+    EXPECT_EQ(summary(store, root, false), expected(config));
+}
+
+TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
+    // Enough keys for each target's states to follow its rows in a transaction of their own.
+    for (const std::string locale : {"en", "fr", "de"}) {
+        std::string text;
+        for (int k = 0; k < 5000; ++k)
+            text += fmt::format("k{} = {} {}\n", k, locale, k % 13);
+        write(locale + "/a.ftl", text);
+    }
+    const TarvelinConfig config = load("'en', 'fr', 'de'");
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+        const pid_t child = sync_in_child(config);
+        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
+    }
+    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
+    // The target whose states wait is stored whole, as is every other locale stored.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 5000)"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
+                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
+              0);
+
+    // Its file is as stored, so only the mark tells the next sync to refresh it.
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+    // Compared whole, without the line-by-line difference of 25,000 lines that a failure would print.
+    EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
+}
+
+/// The memory's pairs, with their uses.
+std::string memory(TranslationStore& store) {
+    std::string text;
+    must(store.database().for_each_row(
+        "SELECT t.target_locale, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
+        "JOIN tm_sources s ON s.id = t.source_id ORDER BY 1, 2, 3",
+        {}, [&](sql::Row& row) {
+            for (int i = 0; i < 3; ++i)
+                text += row.text() + '|';
+            text += std::to_string(row.integer()) + '\n';
+        }));
+    return text;
+}
+
+std::vector<std::string> hits(TranslationStore& store, const Path& root, std::string_view text) {
+    const auto project = must(get_project_by_root(store, root));
+    std::vector<std::string> found;
+    if (!project)
+        return found;
+    for (const SearchHit& hit : must(search_project(store, project->id, {.text = std::string(text), .limit = 5000})))
+        found.push_back(fmt::format("{} {} {}", hit.locale, hit.entry_key, hit.content));
+    std::ranges::sort(found);
+    return found;
+}
+
+/// Whether the search index holds exactly what its rows hold, as it does once no step is left.
+bool index_sound(TranslationStore& store) {
+    return store.database()
+        .execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
+        .has_value();
+}
+
+class FollowedSync : public SyncResilience {
+protected:
+    void SetUp() override {
+        SyncResilience::SetUp();
+        // Enough new rows a locale for its index, documents and pairs to follow its transaction, in files whose
+        // rows the steps take together.
+        for (const std::string locale : {"en", "fr", "de"}) {
+            for (const int file : {0, 1, 2}) {
+                std::string text;
+                for (int k = file * 200; k < (file + 1) * 200; ++k)
+                    text += fmt::format("k{} = {} word{} said\n", k, locale, k % 7);
+                write(fmt::format("{}/{}.ftl", locale, static_cast<char>('a' + file)), text);
+            }
+        }
+        config = load("'en', 'fr', 'de'");
+    }
+
+    /// Kills a first sync as soon as a locale's transaction has left its steps, before or while they are taken.
+    bool kill_with_steps_left() {
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+            const pid_t child = sync_in_child(config);
+            while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+                caught = count("SELECT count(*) FROM sync_follow_ups") > 0;
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        return caught && count("SELECT count(*) FROM sync_follow_ups") > 0;
+    }
+
+    TarvelinConfig config;
+};
+
+TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit) {
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
+
+    // Each locale is there whole or not at all, and what a search or the memory gives is what a whole store gives,
+    // or less of it.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 600)"), 0);
+    for (const std::string_view text : {"word3", "fr word", "k12", "said"}) {
+        const std::vector<std::string> whole = hits(fresh, root, text);
+        for (const std::string& hit : hits(store, root, text))
+            EXPECT_TRUE(std::ranges::binary_search(whole, hit)) << hit;
+    }
+    const std::string whole_memory = memory(fresh);
+    std::string line;
+    for (std::istringstream lines(memory(store)); std::getline(lines, line);)
+        EXPECT_NE(whole_memory.find(line + '\n'), std::string::npos) << line;
+
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    EXPECT_EQ(summary(store, root), summary(fresh, root));
+    EXPECT_EQ(memory(store), whole_memory);
+    for (const std::string_view text : {"word3", "fr word", "k12", "said"})
+        EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
+}
+
+TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
+    ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
+    const std::int64_t project_id = project().id;
+    // Another writer rewrites rows whose texts wait for their steps, and rows indexed before them, and drops some;
+    // texts go in and out of those the index reads in place.
+    must(store.database().execute_script(R"sql(
+        UPDATE entries SET raw_body = 'rewritten' || id WHERE id % 50 = 1;
+        UPDATE entries SET raw_body = ' padded' || id WHERE id % 50 = 2;
+        UPDATE entries SET entry_key = 'renamed' || id WHERE id % 50 = 3;
+        DELETE FROM entries WHERE id % 50 = 4;
+    )sql"));
+    must(complete_follow_ups(store.database(), project_id, {}, {}));
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    // Every row, whichever transaction indexed it, is found by what it holds now, and by nothing it held before.
+    const std::int64_t rewritten = count("SELECT count(*) FROM entries WHERE id % 50 = 1");
+    EXPECT_EQ(hits(store, root, "rewritten").size(), static_cast<std::size_t>(rewritten));
+    EXPECT_EQ(hits(store, root, "renamed").size(),
+              static_cast<std::size_t>(count("SELECT count(*) FROM entries WHERE id % 50 = 3")));
+    for (const std::string& hit : hits(store, root, "said"))
+        EXPECT_EQ(hit.find("rewritten"), std::string::npos) << hit;
+    EXPECT_GT(rewritten, 0);
+}
+
+TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesideTransactionsBackToBack) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    std::atomic<bool> done = false;
+    std::jthread writing([&] {
+        WriteLockShare share({.held = std::chrono::milliseconds(200)});
+        // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
+        for (int round = 0; !done; ++round) {
+            must(share.transaction(store.database(), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 + 40 * (round % 3)));
+                return Result<>();
+            }));
+        }
+    });
+    // Another program, with the handler's own sleeps, which grow to 100 ms between looks; it looks for 1 s.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 1000);
+    int failures = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 * attempt % 300));
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ++failures;
+    }
+    sqlite3_close(other);
+    done = true;
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(SyncFollowUps, TakeRowsWrittenOneAfterAnotherInStepsOfTheFullSize) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    sql::Database& database = store.database();
+    must(database.execute("INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, "
+                          "created_at, updated_at) VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0)"));
+    const auto step = static_cast<std::int64_t>(sql::Database::rows_per_insert(8));
+    // Three files one after another, a row written apart before the next file, and a file of more rows than a step.
+    const std::vector<EntryIdRange> written{{1, 100}, {101, 200}, {201, 250}, {252, 260}, {261, 260 + 2 * step}};
+    must(database.transaction([&] { return record_follow_ups(database, 1, "de", written, {}); }));
+    const auto steps = must(database.query(
+        "SELECT first_entry, last_entry FROM sync_follow_ups WHERE kind = 'search' AND texts_pending = 1 ORDER BY id",
+        {}, [](sql::Row& row) {
+            const std::int64_t first = row.integer();
+            return std::pair(first, row.integer());
+        }));
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected{
+        {1, 250}, {252, 251 + step}, {252 + step, 251 + 2 * step}, {252 + 2 * step, 260 + 2 * step}};
+    EXPECT_EQ(steps, expected);
+}
+
+} // namespace
+} // namespace tarvelin
