@@ -55,6 +55,9 @@ private:
 
 class TurnWorkerTest : public test::ToolTest {
 protected:
+    // As the program's end does: a stopped turn's thread is left to end by itself, and is joined only then.
+    void TearDown() override { TurnWorker::stop_and_join_all(); }
+
     TurnSetup setup() const {
         return {.system_prompt = "Translate",
                 .model_spec = "groq::m",
