@@ -8,6 +8,7 @@
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
+#include <fmt/ranges.h>
 #include <unicode/msgfmt.h>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace tarvelin::kit {
