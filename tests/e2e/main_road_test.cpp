@@ -148,8 +148,12 @@ TEST_F(MainRoad, TwoProjectsComeBackWithTheirDocumentsAndTheWindowSize) {
     for (int start = 0; start < 2; ++start) {
         auto program = desktop.launch(home.path());
         const std::string window = desktop.window("blog — Tarvelin");
-        if (start == 0)
+        if (start == 0) {
+            // The window is placed again once the window manager tells its frame, in its first seconds; a resize is
+            // the user's only after that, whatever a slow build's event loop has seen of it.
+            std::this_thread::sleep_for(3500ms);
             desktop.resize(window, 1000, 700);
+        }
         std::this_thread::sleep_for(1s);
         desktop.press(window, "ctrl+q");
         ASSERT_TRUE(eventually([&] { return !program->is_running(); }));
