@@ -70,7 +70,7 @@ void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest 
 void keep_recent_doc_digests();
 /// Makes the kept document of the project's locale and its digest, where they are kept, the most recent, so that they
 /// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
-/// loading its document and digest again would add some 0.3 to 0.7 s to that edit in a large project.
+/// loading its document and digest again would cost that edit more than the rest of it in a large project.
 Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale);
 /// What was kept for `heads`, taken out.
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads);

@@ -21,7 +21,7 @@ using Blob = std::vector<std::uint8_t>;
 
 /// Text or bytes that a statement reads where they are, for rows of many values: they must outlive the statement's
 /// use of them, as a parsed file's texts do its rows. Copying them into the rows cost the thread that stores a first
-/// sync of the large project some 0.14 s, an allocation a value.
+/// sync an allocation a value.
 struct Borrowed {
     std::variant<std::string_view, std::span<const std::uint8_t>> data;
 };

@@ -61,7 +61,7 @@ Result<std::vector<StoredSourceFile>> load_all_source_files(sql::Database& datab
                                   std::string comments = row.text();
                                   return Read{std::move(file), std::move(comments), row.text()};
                               }));
-    // The lists side by side: the 400 lists of a locale in files of 100 keys took 11 ms to decode one after another.
+    // The lists side by side: a locale in files of 100 keys has hundreds of them, slow to decode one after another.
     std::vector<StoredSourceFile> files(rows.size());
     parallel_for(rows.size(), [&](std::size_t i) {
         files[i] = std::move(rows[i].file);
