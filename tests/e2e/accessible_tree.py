@@ -153,7 +153,23 @@ def missing_states(element, states):
             yield "expanded but not expandable"
 
 
-def check(root, inside_dialog):
+def check(find_root, inside_dialog):
+    """Prints what `check_once` finds of the tree that `find_root` gives, read again from the start while the tree
+    changes under the walk, as it does while a window lays itself out."""
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            lines = check_once(find_root(), inside_dialog)
+            break
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.2)
+    print("\n".join(lines))
+
+
+def check_once(root, inside_dialog):
+    lines = []
     checked = 0
     focus = ""
     in_dialog = False
@@ -167,22 +183,23 @@ def check(root, inside_dialog):
             focus = element.name
             in_dialog = inside_dialog or "/dialog:" in place
         if role == pyatspi.ROLE_DIALOG and not element.name.strip():
-            print(f"no name: {place}")
+            lines.append(f"no name: {place}")
         if role not in INTERACTIVE and not focusable:
             continue
         checked += 1
         if role in NO_ROLE:
-            print(f"no role: {place}")
+            lines.append(f"no role: {place}")
         elif not element.name.strip():
-            print(f"no name: {place}")
+            lines.append(f"no name: {place}")
         elif (role, element.name) in seen:
             # Two controls that a screen reader names alike cannot be told apart.
-            print(f"same name as {seen[(role, element.name)]}: {place}")
+            lines.append(f"same name as {seen[(role, element.name)]}: {place}")
         seen.setdefault((role, element.name), place)
         for fault in missing_states(element, states):
-            print(f"{fault}: {place}")
-    print(f"checked {checked}")
-    print(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
+            lines.append(f"{fault}: {place}")
+    lines.append(f"checked {checked}")
+    lines.append(f"focus {focus}" + (" in a dialog" if in_dialog else ""))
+    return lines
 
 
 def record_events(pid, keys):
@@ -334,13 +351,17 @@ def main():
         if found is None:
             print(f"no dialog called {title} shows", file=sys.stderr)
             sys.exit(1)
-        check(found, True)
+        def again():
+            now = dialog(application(pid), title, holding)
+            return now if now is not None else found
+
+        check(again, True)
         return
     name = sys.argv[2]
     if not eventually(lambda: named(application(pid), name)):
         print(f"nothing called {name} shows", file=sys.stderr)
         sys.exit(1)
-    check(application(pid), False)
+    check(lambda: application(pid), False)
 
 
 main()
