@@ -137,13 +137,16 @@ void stall_during_first_sync(benchmark::State& state) {
 }
 BENCHMARK(stall_during_first_sync)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/// The longest time the UI thread is busy while a window compiles a project of 40,000 keys in 20 languages with ten
-/// targets after an edit and applies the result, which also lets the last result go. The window's first sync and
-/// compile are over before the edits.
-void stall_during_compile_after_edit(benchmark::State& state) {
-    const QTemporaryDir folder;
-    const Path root = Path(folder.path().toStdString()) / "project";
-    const LargeProject project{.keys = 40'000, .targets = kTenTargets};
+/// Whether the window compiles its one project now.
+bool compiling(const TarvelinStudio& window) {
+    const CompileStatus::Kind kind = window.state().workspace.projects().front().status().kind;
+    return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
+}
+
+/// A window on the project of 40,000 keys in 20 languages with ten targets, written into `folder`, once its first
+/// sync and compile are over.
+std::unique_ptr<TarvelinStudio> large_project_window(const QTemporaryDir& folder, const Path& root,
+                                                     const LargeProject& project) {
     if (!project.write(root))
         std::abort();
     qputenv("HOME", folder.path().toUtf8());
@@ -151,12 +154,19 @@ void stall_during_compile_after_edit(benchmark::State& state) {
     auto window = std::make_unique<TarvelinStudio>(std::vector{root});
     window->resize(1320, 840);
     window->show();
-    const auto compiling = [&] {
-        const CompileStatus::Kind kind = window->state().workspace.projects().front().status().kind;
-        return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
-    };
-    while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling())
+    while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling(*window))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return window;
+}
+
+/// The longest time the UI thread is busy while a window compiles a project of 40,000 keys in 20 languages with ten
+/// targets after an edit and applies the result, which also lets the last result go. The window's first sync and
+/// compile are over before the edits.
+void stall_during_compile_after_edit(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const Path root = Path(folder.path().toStdString()) / "project";
+    const LargeProject project{.keys = 40'000, .targets = kTenTargets};
+    auto window = large_project_window(folder, root, project);
     double longest_ms = 0;
     for (auto _ : state) {
         // A message of the German file changes on disk, as a save from the editor leaves it; the window sees the change
@@ -168,7 +178,7 @@ void stall_during_compile_after_edit(benchmark::State& state) {
         if (!replace_file(edited, text))
             std::abort();
         const StallMeter meter(longest_ms);
-        while (window->compiles().compiles_started() == started || compiling())
+        while (window->compiles().compiles_started() == started || compiling(*window))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // What the views do with the result, and what is let go after it.
         QElapsedTimer after;
@@ -189,19 +199,8 @@ void stall_under_outside_changes(benchmark::State& state) {
     const QTemporaryDir folder;
     const Path root = Path(folder.path().toStdString()) / "project";
     const LargeProject project{.keys = 40'000, .targets = kTenTargets};
-    if (!project.write(root))
-        std::abort();
-    qputenv("HOME", folder.path().toUtf8());
-    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
-    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
-    window->resize(1320, 840);
-    window->show();
-    const auto busy = [&] {
-        const CompileStatus::Kind kind = window->state().workspace.projects().front().status().kind;
-        return window->syncs().running() || kind == CompileStatus::Building || kind == CompileStatus::Compiling;
-    };
-    while (window->compiles().compiles_started() == 0 || busy())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto window = large_project_window(folder, root, project);
+    const auto busy = [&] { return window->syncs().running() || compiling(*window); };
     const Path shown = root / project.source_path(1);
     const Path other = root / project.source_path(2);
     window->navigator().open_source(window->state().workspace.projects().front().key, shown);
