@@ -1,10 +1,12 @@
 #include "base/unicode.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -37,6 +39,20 @@ std::string convert(std::string_view text, Conversion conversion) {
     return U_SUCCESS(status) ? converted : std::string(text);
 }
 
+/// Whether folding leaves the text as it is: composed, with no character that case folding changes and none that the
+/// Turkish rule below takes. Texts in scripts without letter case and most lower-case ones are; telling so costs a
+/// fraction of folding them, which the index does to every text it takes.
+bool is_folded(std::string_view text) {
+    for (const char32_t code : CodePoints(text)) {
+        if (code == 0x0131 || code == 0x0307 ||
+            u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_CHANGES_WHEN_CASEFOLDED))
+            return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) && nfc->isNormalizedUTF8(icu::StringPiece(text), status) && U_SUCCESS(status);
+}
+
 } // namespace
 
 std::string to_lower(std::string_view text) {
@@ -67,6 +83,8 @@ std::string to_nfc(std::string_view text) {
 std::string fold_for_matching(std::string_view text) {
     if (is_ascii(text))
         return ascii_lower(text);
+    if (is_folded(text))
+        return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -805,6 +805,59 @@ constexpr const char* kWideFingerprints = R"sql(
 UPDATE source_files SET disk_hash = NULL WHERE disk_hash IS NOT NULL;
 )sql";
 
+/// The index held each text as SQLite's tokenizer folds it, one character at a time: "İSTANBUL" was not found by
+/// "istanbul", nor "ß" by "ss", nor a letter and its combining accent by the letter they compose. It holds each text
+/// and key folded now, as `fold_for_matching` folds them (composed, with full case folding and both Turkish i), and
+/// compares them as they are, so a query folded alike finds them: the program's own queries and those of any reader
+/// with SQLite and a Unicode library. It keeps no copy of them, folded or not, as the index before kept none; the
+/// texts are those of `search_rows` and `search_keys`, which stay as they were. The rows the index holds are those it
+/// held. {pending_id} stands for the row being held back by a step.
+constexpr const char* kSearchFolded = R"sql(
+DROP TRIGGER search_index_additions_ii;
+DROP TRIGGER search_index_removals_ii;
+DROP TRIGGER search_keys_ai;
+DROP TRIGGER search_keys_ad;
+DROP TABLE search_index_fts;
+DROP TABLE search_keys_fts;
+
+CREATE VIRTUAL TABLE search_index_fts USING fts5(
+    content, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('usermerge', 8);
+CREATE VIRTUAL TABLE search_keys_fts USING fts5(
+    entry_key, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+
+CREATE TRIGGER search_keys_ai AFTER INSERT ON search_keys BEGIN
+    INSERT INTO search_keys_fts(rowid, entry_key) VALUES (new.id, fold_for_matching(new.entry_key));
+END;
+CREATE TRIGGER search_keys_ad AFTER DELETE ON search_keys BEGIN
+    INSERT INTO search_keys_fts(search_keys_fts, rowid, entry_key)
+    VALUES ('delete', old.id, fold_for_matching(old.entry_key));
+END;
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content)
+    VALUES ('delete', new.id, fold_for_matching(new.content));
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
+END;
+
+INSERT INTO search_keys_fts(rowid, entry_key) SELECT id, fold_for_matching(entry_key) FROM search_keys ORDER BY id;
+INSERT INTO search_index_fts(rowid, content)
+SELECT r.id, fold_for_matching(r.content) FROM search_rows r
+WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
+)sql";
+
+std::string search_folded() {
+    return fmt::format(fmt::runtime(kSearchFolded), fmt::arg("pending_id", released_pending("r.id")));
+}
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -825,6 +878,7 @@ constexpr SchemaStep kSteps[] = {
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
+    {20, "search_folded", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded},
 };
 
 } // namespace
