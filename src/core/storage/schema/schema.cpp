@@ -812,7 +812,11 @@ UPDATE source_files SET disk_hash = NULL WHERE disk_hash IS NOT NULL;
 /// with SQLite and a Unicode library. It keeps no copy of them, folded or not, as the index before kept none; the
 /// texts are those of `search_rows` and `search_keys`, which stay as they were. The rows the index holds are those it
 /// held. {pending_id} stands for the row being held back by a step.
+///
+/// The index of entries by project and key, 6 MB of a store of 142 at 10,000 keys, is dropped: the search finds a key's
+/// entries through their unique index, by locale and kind, as every other reader does.
 constexpr const char* kSearchFolded = R"sql(
+DROP INDEX idx_entries_project_key;
 DROP TRIGGER search_index_additions_ii;
 DROP TRIGGER search_index_removals_ii;
 DROP TRIGGER search_keys_ai;

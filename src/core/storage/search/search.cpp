@@ -70,10 +70,15 @@ const std::string& text_hits_statement() {
 const std::string& key_hits_statement() {
     // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
     // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
-    // its own are left out by the caller, which tells them apart sooner than SQL.
+    // its own are left out by the caller, which tells them apart sooner than SQL. The entries are looked up by
+    // locale, kind and key in their unique index, the project's locales found by one step each through it.
     static const std::string& statement = *new std::string(
-        fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
-                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT entry_key FROM search_keys "
+        fmt::format("WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
+                    "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
+                    "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL) "
+                    "SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
+                    "WHERE e.project_id = ?2 AND e.locale IN (SELECT locale FROM locales) "
+                    "AND e.entry_kind IN ('message', 'term') AND e.entry_key IN (SELECT entry_key FROM search_keys "
                     "WHERE id IN (SELECT value FROM json_each(?1))) "
                     "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
                     "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
@@ -506,7 +511,8 @@ Result<std::optional<Location>> resolve_hit_location(sql::Database& database, co
         const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
         TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
                    database.query_optional("SELECT id FROM entries WHERE project_id = ?1 AND locale = ?2 "
-                                           "AND entry_key = ?3 ORDER BY id LIMIT 1",
+                                           "AND entry_kind IN ('message', 'term') AND entry_key = ?3 "
+                                           "ORDER BY id LIMIT 1",
                                            {project.id, locale, hit.entry_key},
                                            [](sql::Row& row) { return row.integer(); }));
         if (!entry_id)
