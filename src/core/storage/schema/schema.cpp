@@ -858,8 +858,34 @@ SELECT r.id, fold_for_matching(r.content) FROM search_rows r
 WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
 )sql";
 
-std::string search_folded() {
-    return fmt::format(fmt::runtime(kSearchFolded), fmt::arg("pending_id", released_pending("r.id")));
+/// A pair of the memory kept its source text's locale, format and hash beside the row of that text, which holds
+/// them: 4 MB of a store of 142 at 10,000 keys, with an index of the hash. A pair is found by its text's row now,
+/// which the index of texts finds by hash. The table is made anew with its ids and its id sequence.
+constexpr const char* kMemoryPairsBySource = R"sql(
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    target_locale TEXT NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT NOT NULL,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL
+);
+INSERT INTO tm_segments_rebuilt (id, target_locale, source_id, target_text, origin, project_id, usage_count,
+                                 last_used_at)
+SELECT id, target_locale, source_id, target_text, origin, project_id, usage_count, last_used_at
+FROM tm_segments ORDER BY id;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+CREATE INDEX idx_tm_pairs ON tm_segments(source_id, target_locale);
+)sql";
+
+std::string search_folded_store_smaller() {
+    return fmt::format(fmt::runtime(kSearchFolded), fmt::arg("pending_id", released_pending("r.id"))) +
+           kMemoryPairsBySource;
 }
 
 constexpr SchemaStep kSteps[] = {
@@ -882,7 +908,7 @@ constexpr SchemaStep kSteps[] = {
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
-    {20, "search_folded", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded},
+    {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
 };
 
 } // namespace

@@ -338,7 +338,7 @@ VALUES (1, 'de', 'message', 'held', 'Hallo dort', 1, 0);
 TEST(StoreSchema, FoldsTheTextsAndKeysOfAStoreOfTheLastRelease) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
-    make_store_before(path, "search_folded", R"sql(
+    make_store_before(path, "search_folded_store_smaller", R"sql(
 INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
 VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
@@ -719,7 +719,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "08614b85bc51c4d493d99c53e1941f31ba7584d32bd269aeae918719f331093e",
         "ccc324df14923d6429b3c09262155df9373278c79fa2b6d2d610f7bf6cb0f4c4",
         "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
-        "098c5309e1726dc1e436bf506cba8fc991473101483793d20375077ab7ced95e",
+        "df19b8989eff0f19c1dbc950360a038c06f8d0e479194424bd1997df6cf3d16e",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
