@@ -80,6 +80,12 @@ std::string to_nfc(std::string_view text) {
     });
 }
 
+bool is_folded_for_matching(std::string_view text) {
+    if (is_ascii(text))
+        return std::ranges::none_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
+    return is_folded(text);
+}
+
 std::string fold_for_matching(std::string_view text) {
     if (is_ascii(text))
         return ascii_lower(text);

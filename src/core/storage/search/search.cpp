@@ -174,7 +174,7 @@ std::u32string chars_of(std::string_view folded) {
 
 /// The tokens that the index holds of a text, which it holds folded.
 std::int64_t indexed_tokens(std::string_view text) {
-    return trigram_count(fold_for_matching(text));
+    return is_folded_for_matching(text) ? trigram_count(text) : trigram_count(fold_for_matching(text));
 }
 
 /// A phrase of trigrams costs the index, for every row that holds all of them, a walk along each: a query of many

@@ -37,8 +37,13 @@ void fold_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int size = sqlite3_value_bytes(argv[0]);
-    const std::string folded = fold_for_matching(std::string_view(text ? text : "", static_cast<std::size_t>(size)));
+    const std::string_view value(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    // Most texts are folded already; they are given back without a copy.
+    if (is_folded_for_matching(value)) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const std::string folded = fold_for_matching(value);
     sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
