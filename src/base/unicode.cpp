@@ -8,6 +8,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,12 +44,15 @@ std::string convert(std::string_view text, Conversion conversion) {
 /// Turkish rule below takes. Texts in scripts without letter case and most lower-case ones are; telling so costs a
 /// fraction of folding them, which the index does to every text it takes.
 bool is_folded(std::string_view text) {
+    // The set, looked up by a binary search of its ranges: asked one character at a time, ICU decomposes each.
+    UErrorCode status = U_ZERO_ERROR;
+    static const USet* const changing = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_CASEFOLDED, &status);
+    if (!changing)
+        return false;
     for (const char32_t code : CodePoints(text)) {
-        if (code == 0x0131 || code == 0x0307 ||
-            u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_CHANGES_WHEN_CASEFOLDED))
+        if (code == 0x0131 || code == 0x0307 || uset_contains(changing, static_cast<UChar32>(code)))
             return false;
     }
-    UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     return U_SUCCESS(status) && nfc->isNormalizedUTF8(icu::StringPiece(text), status) && U_SUCCESS(status);
 }
