@@ -101,6 +101,13 @@ TEST_F(Search, FindsEverySpecialCasingByEitherSpelling) {
         if (char_count(fold_for_matching(other)) <= 2)
             EXPECT_TRUE(finds(other, i)) << one << " / " << other;
     }
+    // The index takes each text out as folded as it took it in: it holds none of them once the documents are gone.
+    must(store.database().execute("DELETE FROM search_documents"));
+    for (const auto& [one, other] : pairs)
+        EXPECT_EQ(count("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH ?1",
+                        {quote_fts5_literal(fold_for_matching("wq" + one + "zk"))}),
+                  0)
+            << one << " / " << other;
 }
 
 TEST_F(Search, RanksFullTextHitsAndOrdersShortOnesByKey) {
