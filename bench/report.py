@@ -359,7 +359,7 @@ for _prefix, _sizes in (("targets/", (10_000, 40_000)), ("targets/files/", (10_0
             ("program", _sync, "peak memory of the process until then", memory_at_most("peak_memory_bytes", _peak,
                                                                                         "VmHWM")),
             ("program", _sync, "store against a bare trigram index of its texts",
-             counter_against("store_bytes", "trigram_bytes", 4, "the index measured in the same run")),
+             counter_against("store_bytes", "trigram_bytes", 3, "the index measured in the same run")),
             ("program", _sync, "write-ahead log once synced", memory_at_most("log_bytes", 64, "its file's size")),
             ("program", _sync, "longest wait of another writer beside it",
              counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),

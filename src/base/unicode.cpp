@@ -1,11 +1,14 @@
 #include "base/unicode.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +40,23 @@ std::string convert(std::string_view text, Conversion conversion) {
     return U_SUCCESS(status) ? converted : std::string(text);
 }
 
+/// Whether folding leaves the text as it is: composed, with no character that case folding changes and none that the
+/// Turkish rule below takes. Texts in scripts without letter case and most lower-case ones are; telling so costs a
+/// fraction of folding them, which the index does to every text it takes.
+bool is_folded(std::string_view text) {
+    // The set, looked up by a binary search of its ranges: asked one character at a time, ICU decomposes each.
+    UErrorCode status = U_ZERO_ERROR;
+    static const USet* const changing = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_CASEFOLDED, &status);
+    if (!changing)
+        return false;
+    for (const char32_t code : CodePoints(text)) {
+        if (code == 0x0131 || code == 0x0307 || uset_contains(changing, static_cast<UChar32>(code)))
+            return false;
+    }
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) && nfc->isNormalizedUTF8(icu::StringPiece(text), status) && U_SUCCESS(status);
+}
+
 } // namespace
 
 std::string to_lower(std::string_view text) {
@@ -64,9 +84,17 @@ std::string to_nfc(std::string_view text) {
     });
 }
 
+bool is_folded_for_matching(std::string_view text) {
+    if (is_ascii(text))
+        return std::ranges::none_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
+    return is_folded(text);
+}
+
 std::string fold_for_matching(std::string_view text) {
     if (is_ascii(text))
         return ascii_lower(text);
+    if (is_folded(text))
+        return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

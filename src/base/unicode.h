@@ -19,6 +19,8 @@ std::string to_nfc(std::string_view text);
 /// "ΣΟΦΟΣ" and "σοφος", "é" and "e" with a combining acute all fold alike. Search and protected terms both compare
 /// by it.
 std::string fold_for_matching(std::string_view text);
+/// Whether `fold_for_matching` gives the text back as it is, which most texts are: told much sooner than folded.
+bool is_folded_for_matching(std::string_view text);
 
 /// The extended grapheme clusters: what a reader takes for single characters.
 std::vector<std::string_view> split_graphemes(std::string_view text);

@@ -1,6 +1,7 @@
 #include "base/unicode.h"
 
 #include "base/utf8.h"
+#include "support/special_casings.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,29 @@ TEST(Folding, EveryCharacterFoldsAsItsOtherCases) {
         ++checked;
     }
     EXPECT_GT(checked, 2000u);
+}
+
+// The index gives back as it is every text said to be folded already: over every character, alone, after an i and
+// before a combining accent, and over every spelling of the special casings.
+TEST(Folding, WhatIsSaidToBeFoldedFoldsToItself) {
+    std::vector<std::string> texts;
+    for (UChar32 code = 0; code <= 0x10FFFF; ++code) {
+        if (U_IS_SURROGATE(code))
+            continue;
+        std::string text;
+        icu::UnicodeString(code).toUTF8String(text);
+        texts.insert(texts.end(), {text, "i" + text, text + "\u0301"});
+    }
+    for (const auto& [one, other] : test::special_casings())
+        texts.insert(texts.end(), {one, other});
+    std::size_t folded = 0;
+    for (const std::string& text : texts) {
+        if (!is_folded_for_matching(text))
+            continue;
+        EXPECT_EQ(fold_for_matching(text), text) << text;
+        ++folded;
+    }
+    EXPECT_GT(folded, texts.size() / 2) << "most texts are told folded without folding them";
 }
 
 } // namespace

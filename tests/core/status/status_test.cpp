@@ -1,6 +1,7 @@
 #include "core/status/status.h"
 
 #include "support/results.h"
+#include "support/special_casings.h"
 
 namespace tarvelin {
 namespace {
@@ -60,6 +61,17 @@ TEST(ProtectedTerms, MatchAsSearchFoldsWhateverTheCaseAndTheComposition) {
         EXPECT_TRUE(matcher.is_exact_match(text)) << text;
     for (const char* text : {"CAF\u00C9", "Cafe"})
         EXPECT_FALSE(matcher.is_exact_match(text)) << text;
+}
+
+TEST(ProtectedTerms, MatchEverySpecialCasingInEitherSpelling) {
+    const std::vector<SpellingPair> pairs = special_casings();
+    ASSERT_GT(pairs.size(), 300u);
+    for (const auto& [one, other] : pairs) {
+        ProtectedTermMatcher matcher;
+        matcher.insert("Term " + one, false);
+        EXPECT_TRUE(matcher.is_exact_match("TERM " + other)) << one << " / " << other;
+        EXPECT_FALSE(matcher.is_exact_match("Term " + other + "x")) << one << " / " << other;
+    }
 }
 
 TEST(Status, ClassifiesEveryKeyInEveryLocale) {

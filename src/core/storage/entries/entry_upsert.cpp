@@ -53,7 +53,8 @@ Result<std::optional<std::string>> stored_rel_path(sql::Database& database, std:
                                                    std::string_view locale, std::string_view key) {
     return database.query_optional(
         "SELECT f.rel_path || char(0) || f.is_flat_file FROM entries e JOIN source_files f ON f.id = e.file_id "
-        "WHERE e.project_id = ?1 AND e.locale = ?2 AND e.entry_key = ?3 ORDER BY e.entry_kind LIMIT 1",
+        "WHERE e.project_id = ?1 AND e.locale = ?2 AND e.entry_kind IN ('message', 'term') AND e.entry_key = ?3 "
+        "ORDER BY e.entry_kind LIMIT 1",
         {project_id, locale, key}, [](sql::Row& row) { return row.text(); });
 }
 

@@ -805,6 +805,89 @@ constexpr const char* kWideFingerprints = R"sql(
 UPDATE source_files SET disk_hash = NULL WHERE disk_hash IS NOT NULL;
 )sql";
 
+/// The index held each text as SQLite's tokenizer folds it, one character at a time: "İSTANBUL" was not found by
+/// "istanbul", nor "ß" by "ss", nor a letter and its combining accent by the letter they compose. It holds each text
+/// and key folded now, as `fold_for_matching` folds them (composed, with full case folding and both Turkish i), and
+/// compares them as they are, so a query folded alike finds them: the program's own queries and those of any reader
+/// with SQLite and a Unicode library. It keeps no copy of them, folded or not, as the index before kept none; the
+/// texts are those of `search_rows` and `search_keys`, which stay as they were. The rows the index holds are those it
+/// held. {pending_id} stands for the row being held back by a step.
+///
+/// The index of entries by project and key, 6 MB of a store of 142 at 10,000 keys, is dropped: the search finds a key's
+/// entries through their unique index, by locale and kind, as every other reader does.
+constexpr const char* kSearchFolded = R"sql(
+DROP INDEX idx_entries_project_key;
+DROP TRIGGER search_index_additions_ii;
+DROP TRIGGER search_index_removals_ii;
+DROP TRIGGER search_keys_ai;
+DROP TRIGGER search_keys_ad;
+DROP TABLE search_index_fts;
+DROP TABLE search_keys_fts;
+
+CREATE VIRTUAL TABLE search_index_fts USING fts5(
+    content, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('usermerge', 8);
+CREATE VIRTUAL TABLE search_keys_fts USING fts5(
+    entry_key, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+
+CREATE TRIGGER search_keys_ai AFTER INSERT ON search_keys BEGIN
+    INSERT INTO search_keys_fts(rowid, entry_key) VALUES (new.id, fold_for_matching(new.entry_key));
+END;
+CREATE TRIGGER search_keys_ad AFTER DELETE ON search_keys BEGIN
+    INSERT INTO search_keys_fts(search_keys_fts, rowid, entry_key)
+    VALUES ('delete', old.id, fold_for_matching(old.entry_key));
+END;
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content)
+    VALUES ('delete', new.id, fold_for_matching(new.content));
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
+END;
+
+INSERT INTO search_keys_fts(rowid, entry_key) SELECT id, fold_for_matching(entry_key) FROM search_keys ORDER BY id;
+INSERT INTO search_index_fts(rowid, content)
+SELECT r.id, fold_for_matching(r.content) FROM search_rows r
+WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
+)sql";
+
+/// A pair of the memory kept its source text's locale, format and hash beside the row of that text, which holds
+/// them: 4 MB of a store of 142 at 10,000 keys, with an index of the hash. A pair is found by its text's row now,
+/// which the index of texts finds by hash. The table is made anew with its ids and its id sequence.
+constexpr const char* kMemoryPairsBySource = R"sql(
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    target_locale TEXT NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT NOT NULL,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL
+);
+INSERT INTO tm_segments_rebuilt (id, target_locale, source_id, target_text, origin, project_id, usage_count,
+                                 last_used_at)
+SELECT id, target_locale, source_id, target_text, origin, project_id, usage_count, last_used_at
+FROM tm_segments ORDER BY id;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+CREATE INDEX idx_tm_pairs ON tm_segments(source_id, target_locale);
+)sql";
+
+std::string search_folded_store_smaller() {
+    return fmt::format(fmt::runtime(kSearchFolded), fmt::arg("pending_id", released_pending("r.id"))) +
+           kMemoryPairsBySource;
+}
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -825,6 +908,7 @@ constexpr SchemaStep kSteps[] = {
     {17, "snapshots_apart", "tarvelin-v17-2f7b4e91", kSnapshotsApart},
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
+    {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/model/entry_codec.h"
 #include "core/storage/entries/projects.h"
@@ -10,11 +11,10 @@
 
 #include <fmt/format.h>
 
-#include <unicode/uchar.h>
-
 #include <cmath>
 #include <numeric>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -51,9 +51,10 @@ const std::string& text_hits_statement() {
     // hit of every scope counts for the rank; only those the filters take are read whole.
     // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
     static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.id, d.places, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
+        "SELECT d.id, d.places, d.index_rows, d.index_tokens, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
         "d.doc_type, d.locale, d.source_ref, d.content FROM ("
         "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
+        "fts_figure(search_index_fts, 1) AS index_rows, fts_figure(search_index_fts, 2) AS index_tokens, "
         "coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
         "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
         "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
@@ -69,10 +70,15 @@ const std::string& text_hits_statement() {
 const std::string& key_hits_statement() {
     // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
     // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
-    // its own are left out by the caller, which tells them apart sooner than SQL.
+    // its own are left out by the caller, which tells them apart sooner than SQL. The entries are looked up by
+    // locale, kind and key in their unique index, the project's locales found by one step each through it.
     static const std::string& statement = *new std::string(
-        fmt::format("SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
-                    "WHERE e.project_id = ?2 AND e.entry_key IN (SELECT entry_key FROM search_keys "
+        fmt::format("WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
+                    "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
+                    "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL) "
+                    "SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
+                    "WHERE e.project_id = ?2 AND e.locale IN (SELECT locale FROM locales) "
+                    "AND e.entry_kind IN ('message', 'term') AND e.entry_key IN (SELECT entry_key FROM search_keys "
                     "WHERE id IN (SELECT value FROM json_each(?1))) "
                     "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
                     "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
@@ -113,6 +119,37 @@ double bm25_rank(const IndexFigures& index, std::int64_t places, std::int64_t to
     return -1.0 * score;
 }
 
+/// One of SQLite's variable-length integers, which the index keeps its figures in: seven bits a byte, high ones first,
+/// and all eight of a ninth.
+std::int64_t read_varint(std::span<const std::uint8_t>& bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 9 && !bytes.empty(); ++i) {
+        const std::uint8_t byte = bytes.front();
+        bytes = bytes.subspan(1);
+        if (i == 8)
+            return static_cast<std::int64_t>((value << 8) | byte);
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0)
+            break;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+/// The rows and tokens of the index as its last commit left them, in its record of averages: its rows, then the tokens
+/// of its one column. A search that finds nothing in the index of texts has no hit to ask.
+Result<IndexFigures> stored_index_figures(sql::Database& database) {
+    TRY_ASSIGN(const std::optional<sql::Blob> record,
+               database.query_optional("SELECT block FROM search_index_fts_data WHERE id = 1", {},
+                                       [](sql::Row& row) { return row.blob(); }));
+    IndexFigures figures;
+    if (record) {
+        std::span<const std::uint8_t> bytes(*record);
+        figures.rows = read_varint(bytes);
+        figures.tokens = read_varint(bytes);
+    }
+    return figures;
+}
+
 struct KeyHit {
     std::int64_t rows = 0;
     std::int64_t places = 0;
@@ -125,17 +162,19 @@ struct FoundRow {
     std::string key, doc_type, locale, source_ref, content;
 };
 
-/// The characters of a text as the trigram index compares them: up to a NUL, each folded to its simple case folding.
-std::u32string folded_chars(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+/// The characters of a folded text, as the trigram index compares them: up to a NUL.
+std::u32string chars_of(std::string_view folded) {
+    folded = folded.substr(0, folded.find('\0'));
     std::u32string chars;
-    chars.reserve(text.size());
-    while (!text.empty()) {
-        const Utf8Char next = first_char(text);
-        chars.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(next.code), U_FOLD_CASE_DEFAULT)));
-        text.remove_prefix(std::max<std::size_t>(next.size, 1));
-    }
+    chars.reserve(folded.size());
+    for (const char32_t code : CodePoints(folded))
+        chars.push_back(code);
     return chars;
+}
+
+/// The tokens that the index holds of a text, which it holds folded.
+std::int64_t indexed_tokens(std::string_view text) {
+    return is_folded_for_matching(text) ? trigram_count(text) : trigram_count(fold_for_matching(text));
 }
 
 /// A phrase of trigrams costs the index, for every row that holds all of them, a walk along each: a query of many
@@ -150,7 +189,7 @@ struct Phrase {
 
     /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
     std::int64_t places_in(std::string_view text) const {
-        const std::u32string chars = folded_chars(text);
+        const std::u32string chars = chars_of(fold_for_matching(text));
         std::int64_t places = 0;
         for (std::size_t at = chars.find(*whole); at != std::u32string::npos; at = chars.find(*whole, at + 1))
             ++places;
@@ -158,10 +197,10 @@ struct Phrase {
     }
 };
 
-/// The piece of `kPhraseChars` characters with the most distinct trigrams, which the fewest rows hold together; of
-/// equals, the first.
+/// The piece of `kPhraseChars` characters of the folded query with the most distinct trigrams, which the fewest rows
+/// hold together; of equals, the first.
 Phrase phrase_of(std::string_view text) {
-    const std::u32string chars = folded_chars(text);
+    const std::u32string chars = chars_of(text);
     if (chars.size() <= kPhraseChars)
         return {quote_fts5_literal(text), std::nullopt};
     const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
@@ -218,6 +257,8 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     TRY(database.for_each_row(text_hits_statement(), {phrase.match, project_id, locale, type}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
         std::int64_t places = row.integer();
+        index.rows = row.integer();
+        index.tokens = row.integer();
         const std::string_view key = row.text_view();
         const bool wanted = row.integer() != 0;
         if (phrase.whole) {
@@ -248,17 +289,14 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     }
     if (found.empty())
         return std::vector<SearchHit>();
-    // The index's figures, read once at any of its rows.
-    TRY_ASSIGN(std::tie(index.rows, index.tokens),
-               database.query_one("SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
-                                  "FROM search_index_fts WHERE rowid = ?1",
-                                  {found.front().id}, [](sql::Row& row) {
-                                      const std::int64_t rows = row.integer();
-                                      return std::pair(rows, row.integer());
-                                  }));
+    // The index's figures come with each of its hits; with none, as it last stored them.
+    if (text_hits == 0) {
+        TRY_ASSIGN(index, stored_index_figures(database));
+    }
     TRY_ASSIGN(const std::int64_t key_tokens,
-               database.query_one("SELECT coalesce(sum(rows * max(length(entry_key) - 2, 0)), 0) FROM search_keys", {},
-                                  [](sql::Row& row) { return row.integer(); }));
+               database.query_one("SELECT coalesce(sum(rows * max(length(fold_for_matching(entry_key)) - 2, 0)), 0) "
+                                  "FROM search_keys",
+                                  {}, [](sql::Row& row) { return row.integer(); }));
     index.tokens += key_tokens;
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
@@ -268,7 +306,7 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         const auto key = keys.find(row.key);
         const std::int64_t places =
             (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
-        row.rank = bm25_rank(index, places, trigram_count(row.key) + trigram_count(row.content));
+        row.rank = bm25_rank(index, places, indexed_tokens(row.key) + indexed_tokens(row.content));
     }
     // Only the first `limit` are put in order, by their places in `found`.
     std::vector<std::size_t> order(found.size());
@@ -298,25 +336,15 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 }
 
 const std::string& substring_statement() {
-    // Substrings of one or two characters are below what a trigram index can find. Hits of one key come by locale and
-    // type, as the scan of the table by project, locale and type gave them.
-    static const std::string& statement = *new std::string(
-        fmt::format("SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
-                    "WHERE (d.entry_key LIKE ?1 ESCAPE '\\' OR d.content LIKE ?1 ESCAPE '\\') AND {} "
-                    "ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
-                    search_filters()));
+    // Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
+    // index folds it, and ?1, folded too, looked for in it. Hits of one key come by locale and type, as the scan of
+    // the table by project, locale and type gave them.
+    static const std::string& statement = *new std::string(fmt::format(
+        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
+        "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
+        "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
+        search_filters()));
     return statement;
-}
-
-/// For LIKE with the backslash as escape: the backslash itself first.
-std::string like_pattern(std::string_view query) {
-    std::string escaped;
-    for (const char c : query) {
-        if (c == '\\' || c == '%' || c == '_')
-            escaped += '\\';
-        escaped += c;
-    }
-    return '%' + escaped + '%';
 }
 
 SearchHit map_search_hit(sql::Row& row) {
@@ -483,7 +511,8 @@ Result<std::optional<Location>> resolve_hit_location(sql::Database& database, co
         const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
         TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
                    database.query_optional("SELECT id FROM entries WHERE project_id = ?1 AND locale = ?2 "
-                                           "AND entry_key = ?3 ORDER BY id LIMIT 1",
+                                           "AND entry_kind IN ('message', 'term') AND entry_key = ?3 "
+                                           "ORDER BY id LIMIT 1",
                                            {project.id, locale, hit.entry_key},
                                            [](sql::Row& row) { return row.integer(); }));
         if (!entry_id)
@@ -542,10 +571,12 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
         }
     } release{database, query.stop.stop_possible()};
 
+    // Compared as the index holds every text: folded.
+    const std::string folded = fold_for_matching(text);
     Result<std::vector<SearchHit>> hits =
-        char_count(text) > 2 ? full_text_hits(database, phrase_of(text), project_id, locale, type, limit)
-                             : database.query(substring_statement(),
-                                              {like_pattern(text), project_id, locale, type, limit}, map_search_hit);
+        char_count(folded) > 2
+            ? full_text_hits(database, phrase_of(folded), project_id, locale, type, limit)
+            : database.query(substring_statement(), {folded, project_id, locale, type, limit}, map_search_hit);
     if (!hits)
         return hits;
     TRY(enrich_search_hit_locations(database, project_id, *hits));

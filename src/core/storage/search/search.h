@@ -13,7 +13,7 @@
 namespace tarvelin {
 
 struct SearchQuery {
-    /// Found anywhere in a key or a text, in any letter case; below three characters only ASCII case is ignored.
+    /// Found anywhere in a key or a text, both folded (`fold_for_matching`): in any letter case, however composed.
     std::string text;
     /// Glossary terms pass whatever their locale.
     std::optional<std::string> locale{};

@@ -1,6 +1,7 @@
 #include "core/storage/sql/database.h"
 
 #include "base/text.h"
+#include "base/unicode.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -27,6 +28,23 @@ void is_blank_function(sqlite3_context* context, int argc, sqlite3_value** argv)
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
     sqlite3_result_int(context, is_blank(std::string_view(text ? text : "", static_cast<std::size_t>(size))) ? 1 : 0);
+}
+
+/// `fold_for_matching(text)`: the text as the search index holds it and compares it. NULL stays NULL.
+void fold_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view value(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    // Most texts are folded already; they are given back without a copy.
+    if (is_folded_for_matching(value)) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    const std::string folded = fold_for_matching(value);
+    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 /// `fts_figure(index, what)`, an auxiliary function of the full-text indexes: for a hit of a query, the number of
@@ -206,6 +224,11 @@ Result<> Database::configure() {
                        "PRAGMA main.journal_size_limit = 67108864;"));
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    is_blank_function, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    // The index's triggers call it: innocuous, so that a schema that is not trusted may too.
+    if (sqlite3_create_function_v2(connection, "fold_for_matching", 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, fold_function,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
     if (!add_fts_figure(connection))
         return fail(TarvelinError::database("the full-text index's figures cannot be read"));

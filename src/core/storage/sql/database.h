@@ -22,7 +22,8 @@ namespace tarvelin::sql {
 enum class IfMissing { Create, Fail };
 
 /// One SQLite connection, for one thread. Statements stay prepared, and every failure is a `Database` error.
-/// Statements may call `is_blank(text)`, which goes by Unicode as the rest of the program does.
+/// Statements may call `is_blank(text)` and `fold_for_matching(text)`, which go by Unicode as the rest of the program
+/// does.
 class Database {
 public:
     /// Opens the file in write-ahead-log mode, with foreign keys enforced and five seconds' patience for locks.

@@ -137,9 +137,11 @@ TEST_F(LocaleDocuments, LogEachChangeAloneAndSnapshotEverySixtyFourth) {
         put(fmt::format("k{}", i), fmt::format("text {}", i));
     EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes"), 70);
     EXPECT_EQ(count("SELECT change_count FROM lattiq_docs"), 6);
-    // A row holds its own change, not the history before it: the log grows by the edit, not by the document.
+    // A row holds its own change, not the history before it: the log grows by the edit, not by the document. Those
+    // that the snapshot holds keep no bytes, and the document loads whole.
     EXPECT_LT(count("SELECT max(length(change_bytes)) FROM lattiq_changes"),
-              2 * count("SELECT min(length(change_bytes)) FROM lattiq_changes") + 64);
+              2 * count("SELECT min(length(change_bytes)) FROM lattiq_changes WHERE length(change_bytes) > 0") + 64);
+    EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes WHERE length(change_bytes) = 0"), 64);
     EXPECT_EQ(must(load().doc.read_entry_map(EntryCollection::Messages)).size(), 70u);
 }
 

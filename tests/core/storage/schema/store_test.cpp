@@ -6,6 +6,7 @@
 #include "core/storage/documents/change_names.h"
 #include "core/storage/memory/translation_memory.h"
 #include "core/storage/schema/schema.h"
+#include "core/storage/search/search.h"
 #include "core/storage/sync/sync_follow_ups.h"
 
 #include "support/environment.h"
@@ -15,6 +16,8 @@
 
 #include <array>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,24 +286,29 @@ TEST(StoreSchema, TakesTheStepsAStoreOfTheFirstSchemaLacksAndKeepsWhatItHolds) {
     EXPECT_EQ(count(again, "SELECT count(*) FROM schema_history"), latest_schema_version());
 }
 
+/// A store as the program of the steps before `step` left it, holding what `rows` adds.
+void make_store_before(const Path& path, std::string_view step_name, const char* rows) {
+    sql::Database database = must(sql::Database::open(path, sql::IfMissing::Create));
+    must(database.execute_script("CREATE TABLE schema_history (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                 "applied_on INTEGER NOT NULL, checksum TEXT NOT NULL)"));
+    for (const SchemaStep& step : schema_steps()) {
+        if (step.name == step_name)
+            break;
+        must(database.execute_script(schema_step_script(step).c_str()));
+        if (step.work)
+            must(step.work(database));
+        must(database.execute("INSERT INTO schema_history VALUES (?1, ?2, 0, ?3)",
+                              {step.version, step.name, step.checksum}));
+    }
+    must(database.execute_script(rows));
+}
+
 TEST(StoreSchema, IndexesEachKeyOnceAndLeavesTheRowsThatAStepHoldsBackToIt) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
     {
         // A store of the steps before, with a row held back from the index for a step that is still to be taken.
-        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Create));
-        must(database.execute_script("CREATE TABLE schema_history (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                                     "applied_on INTEGER NOT NULL, checksum TEXT NOT NULL)"));
-        for (const SchemaStep& step : schema_steps()) {
-            if (step.name == std::string_view("entry_keys_indexed_once"))
-                break;
-            must(database.execute_script(schema_step_script(step).c_str()));
-            if (step.work)
-                must(step.work(database));
-            must(database.execute("INSERT INTO schema_history VALUES (?1, ?2, 0, ?3)",
-                                  {step.version, step.name, step.checksum}));
-        }
-        must(database.execute_script(R"sql(
+        make_store_before(path, "entry_keys_indexed_once", R"sql(
 INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
 VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
@@ -309,7 +317,7 @@ INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, 
 VALUES (1, 'de', 'search', 3, 3, 1);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
 VALUES (1, 'de', 'message', 'held', 'Hallo dort', 1, 0);
-)sql"));
+)sql");
     }
     TranslationStore store = must(TranslationStore::open_at(path));
     const auto keys = [&] {
@@ -321,6 +329,44 @@ VALUES (1, 'de', 'message', 'held', 'Hallo dort', 1, 0);
     must(complete_follow_ups(store.database(), 1, {}, {}));
     EXPECT_EQ(keys(), "greeting=2;held=1");
     EXPECT_EQ(count(store, "SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH 'dort'"), 1);
+    for (const char* index : {"search_index_fts", "search_keys_fts"})
+        must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
+}
+
+// A store of the last release held its texts as SQLite folds them. After the step its texts and keys are found by
+// what folds alike; a row that a sync's step holds back still waits for that step.
+TEST(StoreSchema, FoldsTheTextsAndKeysOfAStoreOfTheLastRelease) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_store_before(path, "search_folded_store_smaller", R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'tr', 'message', 'city', 'İSTANBUL', 1, 0), (1, 'de', 'message', 'Größe', 'Die Straße', 1, 0),
+       (1, 'fr', 'message', 'cafe', 'Cafe' || char(0x301) || ' noir', 1, 0);
+INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at)
+VALUES ('1', 1, 'tr', 'comment', 'city', 'comment:1', 'ısparta yakın', 0);
+INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending)
+VALUES (1, 'el', 'search', 4, 4, 1);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'el', 'message', 'wise', 'ΣΟΦΟΣ', 1, 0);
+)sql");
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto found = [&](std::string_view query) {
+        std::string keys;
+        for (const SearchHit& hit : must(search_project(store, 1, {std::string(query)})))
+            keys += (keys.empty() ? "" : ",") + hit.entry_key + "/" + hit.locale;
+        return keys;
+    };
+    EXPECT_EQ(found("istanbul"), "city/tr");
+    EXPECT_EQ(found("STRASSE"), "Größe/de");
+    EXPECT_EQ(found("GRÖSSE"), "Größe/de");
+    EXPECT_EQ(found("caf\u00E9 n"), "cafe/fr");
+    EXPECT_EQ(found("CAF\u00C9"), "cafe/fr");
+    EXPECT_EQ(found("ISPARTA"), "city/tr");
+    EXPECT_EQ(found("σοφος"), "");
+    must(complete_follow_ups(store.database(), 1, {}, {}));
+    EXPECT_EQ(found("σοφος"), "wise/el");
     for (const char* index : {"search_index_fts", "search_keys_fts"})
         must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
 }
@@ -562,6 +608,14 @@ TEST(StoreSchema, IsWhatAnIndependentReaderFinds) {
             rows));
         must(store.database().execute("UPDATE search_documents SET content = content || ' changed' WHERE id % 3 = 0"));
         must(store.database().execute("DELETE FROM search_documents WHERE id % 5 = 0"));
+        must(store.database().execute_script(R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'tr', 'message', 'city', 'İSTANBUL', 1, 0), (1, 'tr', 'message', 'town', 'ısparta', 1, 0),
+       (1, 'de', 'message', 'Straße', 'Die STRASSE', 1, 0), (1, 'el', 'message', 'wise', 'ΣΟΦΟΣ', 1, 0),
+       (1, 'fr', 'message', 'cafe', 'un cafe' || char(0x301), 1, 0);
+)sql"));
     }
     const std::string script = R"py(
 import sqlite3, sys
@@ -575,22 +629,54 @@ print(db.execute("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'").fe
 db.execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
 print(db.execute("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH '\"changed\"'").fetchone()[0])
 db.execute("INSERT INTO search_keys_fts(search_keys_fts, rank) VALUES ('integrity-check', 1)")
-print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELECT count(*) FROM search_documents d "
+print(db.execute("SELECT count(*), sum(rows) FROM search_keys WHERE rows = (SELECT count(*) FROM search_rows d "
                  "WHERE d.entry_key = search_keys.entry_key)").fetchone())
+# The index holds every text and key folded as the program folds them: composed, with full case folding, both Turkish
+# i taken for i. A query folded alike, as one FTS5 string, finds what the program finds.
+import unicodedata
+def fold(text):
+    text = unicodedata.normalize("NFD", text).casefold().replace("\u0131", "i").replace("i\u0307", "i")
+    return unicodedata.normalize("NFC", text)
+def found(query):
+    phrase = '"' + fold(query).replace('"', '""') + '"'
+    texts = {r[0] for r in db.execute("SELECT d.entry_key FROM search_index_fts JOIN search_rows d "
+                                      "ON d.id = search_index_fts.rowid WHERE search_index_fts MATCH ?", (phrase,))}
+    keys = {r[0] for r in db.execute("SELECT d.entry_key FROM search_keys_fts JOIN search_keys k "
+                                     "ON k.id = search_keys_fts.rowid JOIN search_rows d ON d.entry_key = k.entry_key "
+                                     "WHERE search_keys_fts MATCH ?", (phrase,))}
+    return ",".join(sorted(texts | keys))
+for query in sys.argv[2:]:
+    print(query, found(query))
 )py";
-    const std::string output = output_of({"python3", "-c", script, path.string()});
-    EXPECT_EQ(output,
+    const std::vector<std::string> queries = {"istanbul", "ISPARTA", "strasse", "STRASSE", "σοφος", "Café"};
+    std::vector<std::string> command = {"python3", "-c", script, path.string()};
+    command.insert(command.end(), queries.begin(), queries.end());
+    const std::string output = output_of(command);
+    std::string ours;
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        for (const std::string& query : queries) {
+            std::set<std::string> keys;
+            for (const SearchHit& hit : must(search_project(store, 1, {query, {}, {}, 1000})))
+                keys.insert(hit.entry_key);
+            ours += fmt::format("{} {}\n", query, fmt::join(keys, ","));
+        }
+    }
+    EXPECT_THAT(output, testing::EndsWith(ours));
+    EXPECT_THAT(ours,
+                HasSubstr("istanbul city\nISPARTA town\nstrasse Straße\nSTRASSE Straße\nσοφος wise\nCafé cafe\n"));
+    EXPECT_EQ(output.substr(0, output.size() - ours.size()),
               "[('id', 'INTEGER', 0, 1), ('project_id', 'INTEGER', 1, 0), ('locale', 'TEXT', 1, 0), "
               "('entry_kind', 'TEXT', 1, 0), ('entry_key', 'TEXT', 1, 0), ('file_id', 'INTEGER', 0, 0), "
               "('raw_body', 'TEXT', 1, 0), ('attributes_json', 'TEXT', 1, 0), ('comment', 'TEXT', 0, 0), "
               "('semantic_hash', 'INTEGER', 1, 0), ('preview', 'TEXT', 0, 0), ('is_empty', 'INTEGER', 1, 0), "
               "('ir_cache', 'BLOB', 0, 0), ('diagnostics_json', 'TEXT', 1, 0), ('last_change_hash', 'BLOB', 0, 0), "
               "('updated_at', 'INTEGER', 1, 0)]\n"
-              "['idx_entries_project_key']\n"
+              "[]\n"
               "['source_files', 'projects']\n"
               "16\n"
               "80\n"
-              "(240, 240)\n");
+              "(245, 245)\n");
 }
 
 } // namespace
@@ -613,7 +699,7 @@ std::string hex_digest(std::string_view bytes) {
 // was released; a change to the schema is a new step, with a new line below.
 TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
     // Steps 4, 6 and 9 are code alone, which no hash covers: their functions never change either.
-    constexpr std::array<std::string_view, 19> kReleased = {
+    constexpr std::array<std::string_view, 20> kReleased = {
         "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
         "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
         "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
@@ -633,6 +719,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "08614b85bc51c4d493d99c53e1941f31ba7584d32bd269aeae918719f331093e",
         "ccc324df14923d6429b3c09262155df9373278c79fa2b6d2d610f7bf6cb0f4c4",
         "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
+        "df19b8989eff0f19c1dbc950360a038c06f8d0e479194424bd1997df6cf3d16e",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";

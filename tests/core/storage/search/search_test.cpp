@@ -7,6 +7,7 @@
 #include "core/storage/entries/entry_rows.h"
 #include "core/storage/search/search_documents.h"
 #include "core/storage/store_fixture.h"
+#include "support/special_casings.h"
 
 #include <fmt/format.h>
 
@@ -67,18 +68,46 @@ TEST_F(Search, FindsLiteralSubstringsWhateverTheQueryHolds) {
     };
     for (const auto& [key, content] : docs)
         add_doc(key, content);
-    // What a plain substring test finds, folding case as the Part says: ASCII only below three characters.
+    // What a plain substring test of the folded texts finds, below three characters as above.
     EXPECT_EQ(found_keys("\\"), (std::set<std::string>{"backslash"}));
     EXPECT_EQ(found_keys("\\b"), (std::set<std::string>{"backslash"}));
     EXPECT_EQ(found_keys("a%"), (std::set<std::string>{"like", "A%"}));
     EXPECT_EQ(found_keys("a_"), (std::set<std::string>{"under"}));
     EXPECT_EQ(found_keys("a\"b"), (std::set<std::string>{"quote"}));
     EXPECT_EQ(found_keys("ÉCO"), (std::set<std::string>{"lower", "upper"}));
+    EXPECT_EQ(found_keys("É"), (std::set<std::string>{"lower", "upper"}));
     EXPECT_EQ(found_keys("AND (y*"), (std::set<std::string>{"operators"}));
     EXPECT_EQ(found_keys("  eco  "), (std::set<std::string>{"ascii"}));
     EXPECT_THAT(find(std::string("a\0b", 3)), IsEmpty());
     EXPECT_THAT(find("   "), IsEmpty());
     EXPECT_THAT(must(search_project(store, project.id, {"eco", {}, {}, 0})), IsEmpty());
+}
+
+// Each text found by the other spelling of what it holds, through the index and, below three characters, without.
+TEST_F(Search, FindsEverySpecialCasingByEitherSpelling) {
+    const std::vector<SpellingPair> pairs = special_casings();
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        add_doc(fmt::format("case{}", i), "wq" + pairs[i].one + "zk");
+    const auto finds = [&](std::string_view query, std::size_t i) {
+        for (const SearchHit& hit : must(search_project(store, project.id, {std::string(query), {}, {}, 5000}))) {
+            if (hit.entry_key == fmt::format("case{}", i))
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [one, other] = pairs[i];
+        EXPECT_TRUE(finds("Q" + other + "Z", i)) << one << " / " << other;
+        if (char_count(fold_for_matching(other)) <= 2)
+            EXPECT_TRUE(finds(other, i)) << one << " / " << other;
+    }
+    // The index takes each text out as folded as it took it in: it holds none of them once the documents are gone.
+    must(store.database().execute("DELETE FROM search_documents"));
+    for (const auto& [one, other] : pairs)
+        EXPECT_EQ(count("SELECT count(*) FROM search_index_fts WHERE search_index_fts MATCH ?1",
+                        {quote_fts5_literal(fold_for_matching("wq" + one + "zk"))}),
+                  0)
+            << one << " / " << other;
 }
 
 TEST_F(Search, RanksFullTextHitsAndOrdersShortOnesByKey) {
@@ -130,17 +159,18 @@ TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
     add_doc("menu.open", "a comment on the menu", "en", SearchDocType::Comment);
     add_doc("", "a resource comment without a key, menu", "de", SearchDocType::ResourceComment);
 
-    // The index that the search stood on before: every row's key beside its text, ranked by FTS5 itself.
-    must(database.execute_script("CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, tokenize='trigram');"));
+    // The index that the search stood on before: every row's key beside its text, both folded, ranked by FTS5 itself.
+    must(database.execute_script("CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, "
+                                 "tokenize='trigram case_sensitive 1');"));
     const auto compare = [&](std::string_view text, std::optional<std::string> locale) {
         must(database.execute_script(
-            "DELETE FROM reference; INSERT INTO reference(rowid, entry_key, content) SELECT id, entry_key, content "
-            "FROM search_rows;"));
+            "DELETE FROM reference; INSERT INTO reference(rowid, entry_key, content) "
+            "SELECT id, fold_for_matching(entry_key), fold_for_matching(content) FROM search_rows;"));
         const auto expected = must(database.query(
             "SELECT d.source_ref, bm25(reference) FROM reference JOIN search_rows d ON d.id = reference.rowid "
             "WHERE reference MATCH ?1 AND d.project_id = ?2 AND (?3 IS NULL OR d.locale = ?3) "
             "ORDER BY bm25(reference), d.entry_key, d.id",
-            {quote_fts5_literal(text), project.id, locale}, [](sql::Row& row) {
+            {quote_fts5_literal(fold_for_matching(text)), project.id, locale}, [](sql::Row& row) {
                 const std::string ref = row.text();
                 return fmt::format("{} {}", ref, row.real());
             }));
