@@ -98,8 +98,9 @@ TEST_F(Search, FindsEverySpecialCasingByEitherSpelling) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [one, other] = pairs[i];
         EXPECT_TRUE(finds("Q" + other + "Z", i)) << one << " / " << other;
-        if (char_count(fold_for_matching(other)) <= 2)
+        if (char_count(fold_for_matching(other)) <= 2) {
             EXPECT_TRUE(finds(other, i)) << one << " / " << other;
+        }
     }
     // The index takes each text out as folded as it took it in: it holds none of them once the documents are gone.
     must(store.database().execute("DELETE FROM search_documents"));
