@@ -345,7 +345,8 @@ Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Pat
 
 namespace {
 
-/// The bytes that one step of the check takes, in some 100 µs: a file of a locale at 10,000 keys is three steps.
+/// The bytes that one step of the check takes: enough that a step costs more than handing it to a thread, few enough
+/// that a file of a locale of the large project is several steps.
 constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 
 } // namespace
@@ -353,8 +354,8 @@ constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 Result<std::string> ProjectBoundary::read_text(const Path& path,
                                                const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));
-    // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: a file
-    // of 2.6 MB took more than a millisecond to check on one thread.
+    // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: one
+    // thread alone made the check a share of every edit's read.
     const std::vector<std::string_view> pieces = utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);
     const std::size_t first = beside ? 1 : 0;
     std::vector<std::uint8_t> valid(pieces.size());
