@@ -151,5 +151,23 @@ TEST_F(KeySync, EnforcementRestoresProtectedTerms) {
     EXPECT_THAT(must(enforce_protected_terms(store, boundary(), config)).locales, IsEmpty());
 }
 
+TEST_F(KeySync, EnforcementPlansValuesAndAttributesAndRevertsOnlyWhatItsConfirmationNamed) {
+    write("en.ftl", "a = OK\n    .title = OK\nb = OK\n");
+    write("fr.ftl", "a = D'accord\n    .title = D'accord\nb = Bon\n");
+    const TarvelinConfig config = load("'en', 'fr'");
+    EXPECT_THAT(must(plan_protected_reverts(store, boundary(), config)), IsEmpty());
+    const GlossaryRecord glossary =
+        must(create_glossary(store, {.name = "Protected", .source_locale = "en", .project_id = project().id}));
+    must(upsert_glossary_terms(store, glossary.id, {{.term = "OK"}}));
+    EXPECT_THAT(must(plan_protected_reverts(store, boundary(), config)),
+                ElementsAre(LocaleKey{"fr", "a"}, LocaleKey{"fr", "a.title"}, LocaleKey{"fr", "b"}));
+
+    const std::set<LocaleKey> named = {{"fr", "a.title"}, {"fr", "gone"}};
+    const SyncTargetKeysReport report = must(enforce_protected_terms(store, boundary(), config, &named));
+    EXPECT_EQ(report.added, 1u);
+    EXPECT_EQ(report.removed, 1u);
+    EXPECT_EQ(read("fr.ftl"), "a = D'accord\n    .title = OK\nb = Bon\n");
+}
+
 } // namespace
 } // namespace tarvelin
