@@ -401,7 +401,7 @@ TEST_F(TreeActions, EnforcingRevertsOnlyTheTranslationsItsDialogNamedAndAsksAgai
     gui->press("Return");
     gui->press("Return");
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.enforce-protected.confirm"); }));
-    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "Reverted: brand");
+    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "To revert: brand");
 
     // A colleague's translation of the protected term arrives while the dialog is open.
     const std::string changed = "hello = Hallo\nbrand = Tarvelino\n# Ours\ntagline = Tarvelinchen\n";
@@ -410,9 +410,13 @@ TEST_F(TreeActions, EnforcingRevertsOnlyTheTranslationsItsDialogNamedAndAsksAgai
     gui->click("project-action-modal.enforce-protected.confirm");
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.enforce-protected.changed"); }));
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), changed) << "nothing it did not name is reverted";
-    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "Reverted: brand, tagline");
+    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "To revert: brand, tagline");
     EXPECT_THAT(gui->text("project-action-modal.enforce-protected.text"), HasSubstr("2 translated entries"));
     EXPECT_THAT(notes, Not(Contains(HasSubstr("Enforce Protected Terms"))));
+    gui->screenshot("enforce-protected-asked-again");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("enforce-protected-asked-again-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 
     gui->click("project-action-modal.enforce-protected.confirm");
     ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
