@@ -34,7 +34,7 @@ std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore* s
         compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
 }
 
-using Confirmed = std::map<ProjectKey, std::set<LocaleKey>>;
+using Confirmed = ScopeBatches::Confirmed;
 
 /// What the confirmation named of one project: nothing when it did not count the project.
 const std::set<LocaleKey>& named_in(const Confirmed& confirmed, const ProjectKey& key) {

@@ -58,6 +58,9 @@ class ScopeBatches : public QObject {
 
 public:
     enum class Kind { SyncMissingKeys, EnforceProtected };
+    /// What a batch's confirmation named, by project: the keys a sync removes or the translations an enforcement
+    /// reverts.
+    using Confirmed = std::map<ProjectKey, std::set<LocaleKey>>;
     /// What a batch did: the projects it finished, in order, and where it stopped, if it failed.
     struct Run {
         std::vector<std::pair<ProjectKey, ScopeTargetResult>> results;
@@ -104,9 +107,6 @@ signals:
     void enforce_outdated(const tarvelin::ConfirmedReverts& plans);
 
 private:
-    /// What a batch's confirmation named, by project: the keys a sync removes or the translations an enforcement
-    /// reverts.
-    using Confirmed = std::map<ProjectKey, std::set<LocaleKey>>;
     struct Batch {
         Kind kind;
         std::vector<ProjectKey> keys;
