@@ -53,7 +53,7 @@ std::size_t find_first_byte(std::string_view text, std::size_t from) {
 }
 
 /// How many of the text's bytes are `byte`, sixteen at a time where the processor allows: counting the lines above an
-/// edit of a file of 40,000 messages a byte at a time took a millisecond.
+/// edit of a large file a byte at a time was a share of the keystroke.
 inline std::size_t count_byte(std::string_view text, char byte) {
     std::size_t count = 0;
     std::size_t at = 0;

@@ -31,8 +31,8 @@ public:
     explicit PackedTexts(const Texts& texts) : PackedTexts(texts, nullptr, {}) {}
 
     /// The same, where `taken` marks, by run of `kRun` texts, the runs whose texts are those that `before` holds there:
-    /// those runs are shared with it rather than packed again. At 40,000 texts, packing them all again after each edit
-    /// took some milliseconds of the build's longest writer.
+    /// those runs are shared with it rather than packed again: packing them all again after each edit of a large
+    /// project was a share of the build's longest writer.
     template <class Texts>
     requires std::same_as<std::ranges::range_value_t<Texts>, std::string> &&
         std::ranges::random_access_range<const Texts>

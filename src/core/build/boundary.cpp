@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace tarvelin {
@@ -345,7 +346,8 @@ Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Pat
 
 namespace {
 
-/// The bytes that one step of the check takes, in some 100 µs: a file of a locale at 10,000 keys is three steps.
+/// The bytes that one step of the check takes: enough that a step costs more than handing it to a thread, few enough
+/// that a file of a locale of the large project is several steps.
 constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 
 } // namespace
@@ -353,8 +355,8 @@ constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 Result<std::string> ProjectBoundary::read_text(const Path& path,
                                                const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));
-    // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: a file
-    // of 2.6 MB took more than a millisecond to check on one thread.
+    // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: one
+    // thread alone made the check a share of every edit's read.
     const std::vector<std::string_view> pieces = utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);
     const std::size_t first = beside ? 1 : 0;
     std::vector<std::uint8_t> valid(pieces.size());
@@ -435,6 +437,42 @@ Result<> ProjectBoundary::remove(const Path& path) const {
     if (!folder)
         return folder.error().os_error() == std::errc::no_such_file_or_directory ? Result<>() : fail(folder.error());
     return remove_file_at(folder->get(), path.filename(), path);
+}
+
+Result<> ProjectBoundary::remove_emptied_folders(const Path& folder, const std::optional<Path>& highest) const {
+    const Path written = lexical(folder);
+    // Judged as written, not where it leads: what a link leads to is another folder than the one a change emptied.
+    if (const auto link = link_on_the_way(written))
+        return fail(TarvelinError::io(folder, fmt::format("lies through the link {}", display_path(link->first))));
+    const Landing landing = land(written, Access::Write);
+    if (!landing.allowed())
+        return fail(refused(folder, landing));
+    const auto [base, below] = holder(landing.path, Access::Write);
+    const auto levels = [](const Path& path) {
+        return static_cast<std::size_t>(std::distance(path.begin(), path.end()));
+    };
+    std::size_t kept = 0;
+    if (highest) {
+        const Landing top = land(lexical(*highest), Access::Write);
+        const auto [top_base, top_below] = holder(top.path, Access::Write);
+        if (!top.allowed() || top_base != base || !path_starts_with(below, top_below))
+            return {};
+        kept = top_below.empty() ? 0 : levels(top_below) - 1;
+    }
+    for (Path current = below; levels(current) > kept; current = current.parent_path()) {
+        Result<FileDescriptor> parent = open_below(*base, current.parent_path(), false, folder);
+        if (!parent)
+            return parent.error().os_error() == std::errc::no_such_file_or_directory ? Result<>()
+                                                                                     : fail(parent.error());
+        if (::unlinkat(parent->get(), current.filename().c_str(), AT_REMOVEDIR) != 0) {
+            const int error = errno;
+            // Not empty, gone, or a link or file in its place: nothing above it was emptied either.
+            if (error == ENOTEMPTY || error == EEXIST || error == ENOENT || error == ENOTDIR)
+                return {};
+            return fail(TarvelinError::io(base->resolved / current, std::error_code(error, std::generic_category())));
+        }
+    }
+    return {};
 }
 
 void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {

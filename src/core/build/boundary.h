@@ -171,6 +171,12 @@ public:
     Result<> make_folder(const Path& folder) const;
     /// Removes a file as judged; a missing one is no error, and a link is removed, not what it leads to.
     Result<> remove(const Path& path) const;
+    /// Removes the folder `folder` if a change left it empty, then each folder above it that this empties, up to
+    /// `highest` at most when given: the folders that removing files left behind. A boundary's folder itself, the
+    /// project's or an allowed one, always stays. A folder that holds anything, is missing or is a link stays, and
+    /// so do those above it; a folder reached through a link, even one that leads inside, gives an `Io` error, as
+    /// one outside does.
+    Result<> remove_emptied_folders(const Path& folder, const std::optional<Path>& highest = std::nullopt) const;
     /// Renames a file as judged, both names; without `replace`, never onto another (`std::errc::file_exists`).
     Result<> rename(const Path& from, const Path& to, bool replace) const;
     /// Removes from the folder of the file `path` the temporaries that writes of processes that no longer run left

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kTargetsAtOnce = 2;
 
 /// Diagnostics counted a run at a time, side by side: the targets of a large project warn of many thousands of entries,
-/// and every build is counted twice before its outputs are put in place (2 ms a count at 40,000 keys on one thread).
+/// and every build is counted twice before its outputs are put in place, too slow for an edit on one thread.
 constexpr std::size_t kCountedAtOnce = 16'384;
 
 std::size_t count_severity(const BuildReport& report, Severity severity) {
@@ -110,8 +110,8 @@ TargetCompileResult splice(const TargetCompileResult& before, TargetCompileResul
             split.in_source_order.push_back(only[i] ? new_split.in_source_order[i] : old_split.in_source_order[i]);
     }
     // The diagnostics of the locales kept are shared with the build before, piece by piece where its writer gave them
-    // a piece a locale: some writers warn of a thousand messages a locale, and copying them took an edit's build of
-    // 40,000 keys some 40 ms.
+    // a piece a locale: some writers warn of a thousand messages a locale, and copying them was a large share of an
+    // edit's build.
     const std::size_t runs = new_split.diagnostic_ends.size();
     for (std::size_t run = 0; run < runs; ++run) {
         const bool written = only[run % locales];
@@ -292,8 +292,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     const BuildReport loaded = start_report(config, catalog);
     BuildReport report = loaded;
     // A whole build makes a few targets at a time, each writing its locales in parallel: ten at once held the working
-    // state of every writer together, some hundreds of megabytes at 10,000 keys, for little more speed, and three at
-    // once, the two XML writers among them, some 1.1 GB at 40,000 keys. A build that writes only some locales makes
+    // state of every writer together for little more speed, and three at once, the two XML writers among them, too
+    // much of it for a large project. A build that writes only some locales makes
     // all at once, as each target then has too little work to fill the cores alone.
     const std::size_t at_once = only ? targets.size() : kTargetsAtOnce;
     std::vector<std::shared_ptr<const EntryPrints>> prints(targets.size());

@@ -261,8 +261,7 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
         replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
                                      : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
     });
-    // On a thread of their own: freeing their blocks, some hundreds of milliseconds for a String Catalog of 150 MB,
-    // would keep the build from returning.
+    // On a thread of their own: freeing the blocks of a large catalog would keep the build from returning.
     let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));

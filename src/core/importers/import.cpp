@@ -464,12 +464,13 @@ public:
             for (const Path& file : files_)
                 (void)boundary_->remove(file);
         }
-        // The deepest first; a folder that holds anything else stays.
-        std::error_code error;
-        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-            if (std::filesystem::is_empty(*folder, error) && !error)
-                std::filesystem::remove(*folder, error);
-        }
+        if (folders_.empty())
+            return;
+        // Each folder it made, the deepest first, through a boundary over the folder that held the first of them, so
+        // that the chosen folder goes too when the import made it; a folder that holds anything else stays.
+        const ProjectBoundary outer = ProjectBoundary::of_project(holder_, {});
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            (void)outer.remove_emptied_folders(*folder, *folder);
     }
 
     /// Below the chosen folder, files and folders are made through its boundary from now on.
@@ -486,6 +487,8 @@ public:
             if (at == at.parent_path())
                 break;
         }
+        if (holder_.empty())
+            holder_ = missing.empty() ? folder : missing.back().parent_path();
         const Result<> created = boundary_ ? boundary_->make_folder(folder) : create_folders(folder);
         for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
             if (is_folder(*at))
@@ -506,6 +509,8 @@ private:
     std::optional<ProjectBoundary> boundary_;
     std::vector<Path> files_;
     std::vector<Path> folders_;
+    /// The folder above all that it made: the chosen folder, or the first above it that was there.
+    Path holder_;
     bool kept_ = false;
 };
 

@@ -27,7 +27,6 @@ constexpr CodeNames kCodes[] = {
     {"UnsupportedExactNumericSelector", "W008"},
     {"NestedSelector", "W009"},
     {"LossyFunctionCall", "W010"},
-    {"UnsupportedBidiIsolation", "W011"},
     {"UnsupportedComment", "W012"},
     {"MissingLocaleMessage", "W013"},
     {"DuplicateRustIdentifier", "W014"},

@@ -27,7 +27,6 @@ enum class WarningCode {
     UnsupportedExactNumericSelector,
     NestedSelector,
     LossyFunctionCall,
-    UnsupportedBidiIsolation,
     UnsupportedComment,
     MissingLocaleMessage,
     DuplicateRustIdentifier,

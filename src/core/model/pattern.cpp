@@ -4,20 +4,6 @@
 #include <type_traits>
 
 namespace tarvelin {
-namespace {
-
-constexpr std::size_t kIsolateSize = 3;
-
-std::size_t find_isolate(std::string_view text, std::size_t from) {
-    // U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
-    for (auto at = text.find("\xE2\x81", from); at != text.npos; at = text.find("\xE2\x81", at + 1)) {
-        if (text.substr(at + 2, 1).find_first_of("\xA6\xA7\xA8\xA9") == 0)
-            return at;
-    }
-    return text.npos;
-}
-
-} // namespace
 
 std::optional<std::string_view> InlineExpr::primary_var_name() const {
     if (const auto* variable = std::get_if<Variable>(this))
@@ -82,20 +68,6 @@ std::string canonical_function_name(std::string_view name) {
     if (name == "date" || name == "time" || name == "datetime")
         return "DATETIME";
     return std::string(name);
-}
-
-bool has_bidi_isolate_chars(std::string_view text) {
-    return find_isolate(text, 0) != text.npos;
-}
-
-std::string strip_bidi_isolate_chars(std::string_view text) {
-    std::string stripped;
-    std::size_t from = 0;
-    for (auto at = find_isolate(text, from); at != text.npos; at = find_isolate(text, from)) {
-        stripped += text.substr(from, at - from);
-        from = at + kIsolateSize;
-    }
-    return stripped.append(text.substr(from));
 }
 
 } // namespace tarvelin

@@ -171,10 +171,4 @@ void append_text(Pattern& pattern, std::string_view text);
 /// The model's name for a MessageFormat 2 function: "NUMBER", "DATETIME", or the name without its colon.
 std::string canonical_function_name(std::string_view name);
 
-/// Whether the text holds one of the isolate controls U+2066 to U+2069.
-bool has_bidi_isolate_chars(std::string_view text);
-
-/// The text without the isolate controls U+2066 to U+2069.
-std::string strip_bidi_isolate_chars(std::string_view text);
-
 } // namespace tarvelin

@@ -24,7 +24,7 @@ std::size_t next_line_start(std::string_view text, std::size_t offset) {
 }
 
 /// The line feeds in [begin, end): over the half of a large file that lies above an edit in its middle, counting them a
-/// byte at a time took a millisecond.
+/// byte at a time was a share of the keystroke.
 std::size_t count_lines(std::string_view text, std::size_t begin, std::size_t end) {
     return count_byte(text.substr(begin, end - begin), '\n');
 }
@@ -75,7 +75,7 @@ private:
     const std::function<bool(std::size_t)>& starts_entry_;
 };
 
-/// Texts are compared a block at a time from either end, which a byte at a time took milliseconds at 40,000 messages.
+/// Texts are compared a block at a time from either end, several times faster than a byte at a time in a large file.
 constexpr std::size_t kBlock = 4096;
 
 std::size_t common_prefix(std::string_view one, std::string_view other) {

@@ -13,6 +13,11 @@
 namespace tarvelin {
 namespace {
 
+/// Whether enforcing its message's protected term would revert this locale's text: translated, or blank.
+bool is_enforceable(const LocaleItemStatus& status) {
+    return status.state == LocaleItemState::Translated || status.state == LocaleItemState::Untranslated;
+}
+
 /// The repeated definitions of one locale, by key.
 class DuplicateSpans {
 public:
@@ -206,6 +211,19 @@ EnforceableProtectedStats ProjectStatusSummary::enforceable_protected_stats() co
     return enforceable_protected_stats_for_summaries(std::array{this});
 }
 
+std::set<LocaleKey> ProjectStatusSummary::enforceable_protected_items() const {
+    std::set<LocaleKey> items;
+    for (const MessageStatusEntry& message : messages) {
+        if (!message.has_protected_term)
+            continue;
+        for (const LocaleItemStatus& status : message.locales) {
+            if (is_enforceable(status))
+                items.insert({status.locale, message.key});
+        }
+    }
+    return items;
+}
+
 ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog& catalog,
                                                            const ProtectedTermMatcher& matcher) {
     const LocaleResource no_source(catalog.source_locale, catalog.source_format);
@@ -322,7 +340,7 @@ enforceable_protected_stats_for_summaries(std::span<const ProjectStatusSummary* 
                 continue;
             const std::size_t items_before = stats.items;
             for (const LocaleItemStatus& status : message.locales) {
-                if (status.state == LocaleItemState::Translated || status.state == LocaleItemState::Untranslated) {
+                if (is_enforceable(status)) {
                     ++stats.items;
                     locales.insert(status.locale);
                 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,7 +58,6 @@ struct MessageStatusEntry {
 
 using MessageStatuses = SharedRuns<MessageStatusEntry>;
 
-/// A key that only a target locale has.
 /// One locale's key, as a confirmation names it.
 struct LocaleKey {
     std::string locale{};
@@ -65,6 +65,7 @@ struct LocaleKey {
     auto operator<=>(const LocaleKey&) const = default;
 };
 
+/// A key that only a target locale has.
 struct ExtraKeyEntry {
     SpanInfo span{};
     std::string key{};
@@ -125,6 +126,9 @@ struct EnforceableProtectedStats {
 struct ProjectStatusSummary {
     SyncKeysStats sync_keys_stats() const;
     EnforceableProtectedStats enforceable_protected_stats() const;
+    /// What enforcing the protected terms would revert: each target locale's value or attribute that differs from a
+    /// protected source text, or is blank.
+    std::set<LocaleKey> enforceable_protected_items() const;
 
     std::string source_locale{};
     std::vector<std::string> target_locales{};

@@ -457,6 +457,8 @@ modal-enforce-protected-confirm-body =
         [one] { NUMBER($locales) } locale
        *[other] { NUMBER($locales) } locales
     } in "{ $project }" back to their protected source text?
+modal-enforce-protected-sample = To revert: { $sample }
+modal-enforce-protected-changed = The files or the protected terms changed since you confirmed, and nothing was reverted. This is what enforcing would do now.
 modal-enforce-protected-confirm-note = Only existing exact-match protected entries are updated. Missing keys and existing comments are left untouched.
 modal-enforce-protected-confirm-btn = Enforce Protected Terms
 modal-select-project-sync-keys = Sync Missing Keys — Select Scope

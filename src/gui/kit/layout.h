@@ -25,7 +25,7 @@ inline constexpr int kLongestUnbrokenRun = 96;
 
 /// The text as it is laid out: a run of more than `kLongestUnbrokenRun` graphemes without a break gets an invisible
 /// break opportunity (U+200B) between two of its graphemes every so often. Qt breaks such a run anywhere as well, but
-/// at a cost that grows with the square of its length: a word of a megabyte took a minute. Runs longer than a line
+/// at a cost that grows with the square of its length, and one long word stalls the window. Runs longer than a line
 /// still break anywhere, so lines stay full.
 QString with_break_opportunities(const QString& text);
 

@@ -86,31 +86,15 @@ Result<> delete_file(const LoadedProject& project, const Path& path) {
     return failing_as("delete", path, project.boundary().remove(path));
 }
 
-/// Removes the folders below `folder`, and it, that hold nothing once its sources are gone. A folder that still
-/// holds something, or that cannot be read, stays.
-void remove_emptied_folders(const Path& folder) {
-    std::error_code error;
-    if (!is_folder(folder))
-        return;
-    std::vector<Path> folders{folder};
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error))
-            folders.push_back(it->path());
-    }
-    // The deepest first, so that a parent is empty by the time its turn comes.
-    std::ranges::sort(folders, [](const Path& a, const Path& b) { return a.native().size() > b.native().size(); });
-    for (const Path& path : folders) {
-        if (fs::is_empty(path, error) && !error)
-            fs::remove(path, error);
-    }
-}
-
 Result<> delete_locale_sources(const LoadedProject& loaded, const Path& folder, const std::vector<Path>& sources) {
     TRY(failing_as("delete", folder, writable_in(loaded, folder)));
-    for (const Path& source : sources)
+    const ProjectBoundary boundary = loaded.boundary();
+    for (const Path& source : sources) {
         TRY(delete_file(loaded, source));
-    remove_emptied_folders(folder);
+        // The folders it leaves empty within the language's folder go with it; a folder that holds anything stays,
+        // and the files are gone whatever becomes of their folders.
+        (void)boundary.remove_emptied_folders(source.parent_path(), folder);
+    }
     return {};
 }
 

@@ -7,7 +7,6 @@
 #include "gui/model/project_files.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,15 +60,6 @@ std::set<Path> files_to_spare(const LoadedProject& project, const ProjectBoundar
     return spared;
 }
 
-/// Removes `folder` and its ancestors for as long as they are empty and strictly inside the project.
-void prune_empty_ancestors(const Path& folder, const Path& project_root) {
-    const Path root = canonical_or_given(project_root);
-    Path current = canonical_or_given(folder);
-    while (current != root && path_starts_with(current, root) && ::rmdir(current.c_str()) == 0) {
-        current = current.parent_path();
-    }
-}
-
 Result<> delete_generated_files(const LoadedProject& project, const TargetConfig& target, const std::set<Path>& spared,
                                 const ProjectBoundary& boundary) {
     for (const Path& file : generated_files(project, target, &boundary)) {
@@ -78,9 +68,10 @@ Result<> delete_generated_files(const LoadedProject& project, const TargetConfig
             continue;
         if (const Result<> removed = boundary.remove(file); !removed)
             return fail(removed.error().with_context("failed to delete generated file " + display_path(file)));
-        prune_empty_ancestors(file.parent_path(), project.root);
+        // The files are gone whatever becomes of the folders they leave.
+        (void)boundary.remove_emptied_folders(file.parent_path());
     }
-    prune_empty_ancestors(project.root / target.output, project.root);
+    (void)boundary.remove_emptied_folders(project.root / target.output);
     return {};
 }
 

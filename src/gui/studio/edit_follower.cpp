@@ -131,8 +131,13 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
         const bool concerns_editor = batch.overflowed || std::ranges::any_of(request.changes, [&](const auto& change) {
                                          return path_starts_with(file->path, change.path);
                                      });
-        if (concerns_editor)
+        if (concerns_editor) {
             request.editor_file = file->path;
+            // Made now, as a load makes it: a boundary knows the program's own files as they were when it was made,
+            // and a file written since may have the number one of them had.
+            if (const LoadedProject* project = state_.workspace.active_project())
+                request.editor_boundary = project->boundary();
+        }
         request.editor_revision = document_.revision();
     }
     // The reading waits on the disk: a project of 40,000 keys lists some hundreds of files.
@@ -165,7 +170,7 @@ EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
                                        : std::nullopt);
     }
     if (request.editor_file && editor_needed)
-        read.editor_file = read_seen(*request.editor_file);
+        read.editor_file = SourceDocument::read(*request.editor_file, request.editor_boundary);
     return read;
 }
 

@@ -48,8 +48,10 @@ private:
         std::vector<Change> changes;
         std::vector<Project> projects;
         bool overflowed = false;
-        /// The editor's file, when a change may concern it, and the document's revision then.
+        /// The editor's file, when a change may concern it, the boundary it is read within, and the document's
+        /// revision then.
         std::optional<Path> editor_file;
+        std::optional<ProjectBoundary> editor_boundary;
         std::uint64_t editor_revision = 0;
     };
     /// What the background found.

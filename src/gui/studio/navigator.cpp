@@ -14,9 +14,8 @@ void Navigator::load_file_into_editor(const Path& path, std::optional<Result<See
     state_.show_workspace_config_editor = false;
     LoadedProject* project = state_.workspace.active_project();
     std::optional<ProjectBoundary> boundary = project ? std::optional(project->boundary()) : std::nullopt;
-    // A file read ahead, off this thread, is taken only where the project's boundary lets it be read; anything else
-    // is read again within the boundary, which says why it is refused.
-    if (read && (!boundary || boundary->land(path, Access::Read).allowed()))
+    // A file read ahead, off this thread, was read as the document reads it, within the project's boundary.
+    if (read)
         document_.load(path, std::move(*read), std::move(boundary));
     else
         document_.load(path, std::move(boundary));

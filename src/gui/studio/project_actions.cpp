@@ -88,22 +88,53 @@ std::vector<ProjectKey> ProjectActions::scope(const ProjectActionTarget& target,
     return keys;
 }
 
-void ProjectActions::confirm_sync_again(const std::vector<std::pair<ProjectKey, KeySyncPlan>>& plans) {
-    if (!sync_target_)
-        return;
-    std::optional<ProjectOption> option;
-    if (const auto* project_key = std::get_if<ProjectKey>(&*sync_target_)) {
-        if (const LoadedProject* project = state_.workspace.find(*project_key)) {
-            option = project_option(*project, false, held()(*project_key));
-            option->name = state_.workspace.project_label(*project);
-        }
-    } else {
-        const auto& workspaces = state_.workspace.workspaces();
-        const auto found = std::ranges::find(workspaces, std::get<WorkspaceKey>(*sync_target_), &LoadedWorkspace::key);
-        if (found != workspaces.end())
-            option = workspace_option(*found, static_cast<std::size_t>(found - workspaces.begin()), state_.workspace,
-                                      held());
+std::optional<ProjectOption> ProjectActions::option_again(const std::optional<ProjectActionTarget>& target) const {
+    if (!target)
+        return std::nullopt;
+    if (const auto* project_key = std::get_if<ProjectKey>(&*target)) {
+        const LoadedProject* project = state_.workspace.find(*project_key);
+        if (!project)
+            return std::nullopt;
+        ProjectOption option = project_option(*project, false, held()(*project_key));
+        option.name = state_.workspace.project_label(*project);
+        return option;
     }
+    const auto& workspaces = state_.workspace.workspaces();
+    const auto found = std::ranges::find(workspaces, std::get<WorkspaceKey>(*target), &LoadedWorkspace::key);
+    if (found == workspaces.end())
+        return std::nullopt;
+    return workspace_option(*found, static_cast<std::size_t>(found - workspaces.begin()), state_.workspace, held());
+}
+
+void ProjectActions::confirm_enforce_again(const ConfirmedReverts& plans) {
+    std::optional<ProjectOption> option = option_again(enforce_target_);
+    if (!option)
+        return;
+    // As for a sync, the plan is the truth rather than the last compile's counts.
+    option->members.clear();
+    option->protected_items = plans;
+    option->protected_stats = {};
+    std::set<std::pair<ProjectKey, std::string>> messages;
+    std::set<std::string> locales;
+    for (const auto& [key, reverts] : plans) {
+        option->members.push_back(key);
+        option->protected_stats.items += reverts.size();
+        for (const LocaleKey& item : reverts) {
+            messages.emplace(key, item.key);
+            locales.insert(item.locale);
+        }
+    }
+    option->protected_stats.messages = messages.size();
+    option->protected_stats.locales = locales.size();
+    option->changed_on_disk = true;
+    if (!is_eligible(ProjectActionKind::EnforceProtected, *option))
+        return;
+    hooks_.hide_other_layers();
+    action_modal_->open_for_project(ProjectActionKind::EnforceProtected, std::move(*option));
+}
+
+void ProjectActions::confirm_sync_again(const std::vector<std::pair<ProjectKey, KeySyncPlan>>& plans) {
+    std::optional<ProjectOption> option = option_again(sync_target_);
     if (!option)
         return;
     // The window's counts come from the last compile, which may not have seen the change: the plan is the truth.
@@ -162,8 +193,10 @@ void ProjectActions::on_action(const ProjectActionModalEvent& event) {
             } else if constexpr (std::is_same_v<Request, AddTarget>) {
                 edits_.add_output_target(request.project, request.format);
             } else if constexpr (std::is_same_v<Request, EnforceProtected>) {
-                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty())
-                    emit enforce_requested(keys);
+                if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty()) {
+                    enforce_target_ = request.target;
+                    emit enforce_requested(keys, request.confirmed);
+                }
             } else if constexpr (std::is_same_v<Request, SyncMissingKeys>) {
                 if (std::vector<ProjectKey> keys = scope(request.target, request.members); !keys.empty()) {
                     sync_target_ = request.target;

@@ -39,10 +39,14 @@ public:
 
     /// A confirmed sync found the files changed and wrote nothing: asks again, naming what it would do now.
     void confirm_sync_again(const std::vector<std::pair<ProjectKey, KeySyncPlan>>& plans);
+    /// A confirmed enforcement found the files or the terms changed and wrote nothing: asks again, naming what it
+    /// would revert now.
+    void confirm_enforce_again(const ConfirmedReverts& plans);
 
 signals:
     /// A protected-term enforcement or missing-key sync was confirmed for these projects.
-    void enforce_requested(const std::vector<tarvelin::ProjectKey>& projects);
+    void enforce_requested(const std::vector<tarvelin::ProjectKey>& projects,
+                           const tarvelin::ConfirmedReverts& confirmed);
     void sync_requested(const std::vector<tarvelin::ProjectKey>& projects,
                         const tarvelin::ConfirmedRemovals& confirmed);
 
@@ -51,14 +55,17 @@ private:
     /// The projects a batch confirmed for `target` may touch, those still open.
     std::vector<ProjectKey> scope(const ProjectActionTarget& target, const std::vector<ProjectKey>& members) const;
     HeldByAi held() const;
+    /// The option of the project or workspace a batch was confirmed for, as it is now; none once it is gone.
+    std::optional<ProjectOption> option_again(const std::optional<ProjectActionTarget>& target) const;
 
     StudioState& state_;
     ProjectEdits& edits_;
     const ProjectHolds& holds_;
     Hooks hooks_;
     ProjectActionModal* action_modal_;
-    /// What the last confirmed sync was for, which a second confirmation is asked for again.
+    /// What the last confirmed sync and enforcement were for, which a second confirmation is asked for again.
     std::optional<ProjectActionTarget> sync_target_;
+    std::optional<ProjectActionTarget> enforce_target_;
 };
 
 } // namespace tarvelin

@@ -34,22 +34,41 @@ std::shared_ptr<const ProjectStatusSummary> recompute_status(TranslationStore* s
         compute_project_status_with_protected(*catalog, matcher ? *matcher : ProtectedTermMatcher{}));
 }
 
-/// Whether the files as they are now would lose only keys that the confirmation named, in every project. Writes
-/// nothing; otherwise `run` holds what each project's sync would now do.
-bool plans_still_confirmed(TranslationStore& store, const std::vector<ScopeTarget>& targets,
-                           const ConfirmedRemovals& confirmed, ScopeBatches::Run& run) {
+using Confirmed = ScopeBatches::Confirmed;
+
+/// What the confirmation named of one project: nothing when it did not count the project.
+const std::set<LocaleKey>& named_in(const Confirmed& confirmed, const ProjectKey& key) {
     static const std::set<LocaleKey> kNone;
+    const auto found = confirmed.find(key);
+    return found == confirmed.end() ? kNone : found->second;
+}
+
+/// Whether the files and the terms as they are now would have the batch remove or revert only what the confirmation
+/// named, in every project. Writes nothing; otherwise `run` holds what each project's pass would now do.
+bool plans_still_confirmed(TranslationStore& store, ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
+                           const Confirmed& confirmed, ScopeBatches::Run& run) {
     bool still = true;
     for (const ScopeTarget& target : targets) {
-        Result<KeySyncPlan> plan = plan_target_keys(store, target.boundary, target.config);
-        if (!plan) {
-            run.error = plan.error();
+        const auto failed = [&](const TarvelinError& error) {
+            run.error = error;
             run.failed = target.key;
             return false;
+        };
+        ScopeTargetResult result;
+        const std::set<LocaleKey>* taken = nullptr;
+        if (kind == ScopeBatches::Kind::SyncMissingKeys) {
+            Result<KeySyncPlan> plan = plan_target_keys(store, target.boundary, target.config);
+            if (!plan)
+                return failed(plan.error());
+            taken = &result.report.unconfirmed.emplace(std::move(*plan)).removals;
+        } else {
+            Result<std::set<LocaleKey>> reverts = plan_protected_reverts(store, target.boundary, target.config);
+            if (!reverts)
+                return failed(reverts.error());
+            taken = &result.unconfirmed_reverts.emplace(std::move(*reverts));
         }
-        const auto named = confirmed.find(target.key);
-        still = still && std::ranges::includes(named == confirmed.end() ? kNone : named->second, plan->removals);
-        run.results.emplace_back(target.key, ScopeTargetResult{{.unconfirmed = std::move(*plan)}, nullptr});
+        still = still && std::ranges::includes(named_in(confirmed, target.key), *taken);
+        run.results.emplace_back(target.key, std::move(result));
     }
     if (still)
         run.results.clear();
@@ -59,8 +78,7 @@ bool plans_still_confirmed(TranslationStore& store, const std::vector<ScopeTarge
 /// The batch's work, on a pool thread with its own connection to the store. The first failure ends it; what earlier
 /// projects wrote stays written, and the run says which they were.
 ScopeBatches::Run run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarget>& targets,
-                            const std::optional<ConfirmedRemovals>& confirmed,
-                            const std::optional<Path>& database_path) {
+                            const std::optional<Confirmed>& confirmed, const std::optional<Path>& database_path) {
     ScopeBatches::Run run;
     for (const ScopeTarget& target : targets)
         run.targets.push_back(target.key);
@@ -69,18 +87,14 @@ ScopeBatches::Run run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarg
         run.error = store.error();
         return run;
     }
-    if (confirmed && !plans_still_confirmed(*store, targets, *confirmed, run))
+    if (confirmed && !plans_still_confirmed(*store, kind, targets, *confirmed, run))
         return run;
-    static const std::set<LocaleKey> kNone;
     for (const ScopeTarget& target : targets) {
-        const std::set<LocaleKey>* named = nullptr;
-        if (confirmed) {
-            const auto found = confirmed->find(target.key);
-            named = found == confirmed->end() ? &kNone : &found->second;
-        }
-        Result<SyncTargetKeysReport> report = kind == ScopeBatches::Kind::SyncMissingKeys
-                                                  ? sync_target_keys(*store, target.boundary, target.config, named)
-                                                  : enforce_protected_terms(*store, target.boundary, target.config);
+        const std::set<LocaleKey>* named = confirmed ? &named_in(*confirmed, target.key) : nullptr;
+        Result<SyncTargetKeysReport> report =
+            kind == ScopeBatches::Kind::SyncMissingKeys
+                ? sync_target_keys(*store, target.boundary, target.config, named)
+                : enforce_protected_terms(*store, target.boundary, target.config, named);
         if (!report) {
             run.error = report.error();
             run.failed = target.key;
@@ -92,8 +106,9 @@ ScopeBatches::Run run_batch(ScopeBatches::Kind kind, const std::vector<ScopeTarg
 }
 
 bool outdated(const Results& results) {
-    return std::ranges::any_of(results,
-                               [](const auto& result) { return result.second.report.unconfirmed.has_value(); });
+    return std::ranges::any_of(results, [](const auto& result) {
+        return result.second.report.unconfirmed.has_value() || result.second.unconfirmed_reverts.has_value();
+    });
 }
 
 template <typename Outcome>
@@ -165,8 +180,9 @@ void ScopeBatches::sync_missing_keys_for_scope(const std::vector<ProjectKey>& ke
     enqueue(Kind::SyncMissingKeys, keys, std::move(confirmed));
 }
 
-void ScopeBatches::enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys) {
-    enqueue(Kind::EnforceProtected, keys);
+void ScopeBatches::enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys,
+                                                     std::optional<ConfirmedReverts> confirmed) {
+    enqueue(Kind::EnforceProtected, keys, std::move(confirmed));
 }
 
 bool ScopeBatches::holds(const ProjectKey& key) const {
@@ -174,7 +190,7 @@ bool ScopeBatches::holds(const ProjectKey& key) const {
     return (running_ && in(*running_)) || std::ranges::any_of(waiting_, in);
 }
 
-void ScopeBatches::enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<ConfirmedRemovals> confirmed) {
+void ScopeBatches::enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<Confirmed> confirmed) {
     if (collect_scope_targets(keys).empty())
         return;
     waiting_.push_back({kind, keys, std::move(confirmed)});
@@ -195,7 +211,7 @@ void ScopeBatches::start_next() {
         for (const ScopeTarget& target : targets)
             status_at_start_[target.key] = state_.project(target.key)->status_summary.get();
         const Kind kind = batch.kind;
-        std::optional<ConfirmedRemovals> confirmed = batch.confirmed;
+        std::optional<Confirmed> confirmed = batch.confirmed;
         running_ = std::move(batch);
         task_ = run_in_background(
             [kind, targets = std::move(targets), confirmed = std::move(confirmed),
@@ -265,6 +281,11 @@ void ScopeBatches::apply(Done done) {
         for (auto& [key, result] : run.results)
             plans.emplace_back(key, std::move(*result.report.unconfirmed));
         emit sync_outdated(plans);
+    } else if (outdated(run.results)) {
+        ConfirmedReverts plans;
+        for (auto& [key, result] : run.results)
+            plans.emplace(key, std::move(*result.unconfirmed_reverts));
+        emit enforce_outdated(plans);
     } else if (sync) {
         apply_sync_keys(gather<SyncKeysBatchOutcome>(run.results));
     } else {

@@ -26,6 +26,9 @@ struct ScopeTarget {
 struct ScopeTargetResult {
     SyncTargetKeysReport report;
     std::shared_ptr<const ProjectStatusSummary> status;
+    /// Set when an enforcement would now revert translations that its confirmation did not name; then nothing was
+    /// written, and this is all it would revert.
+    std::optional<std::set<LocaleKey>> unconfirmed_reverts{};
 };
 
 struct SyncKeysBatchOutcome {
@@ -55,6 +58,9 @@ class ScopeBatches : public QObject {
 
 public:
     enum class Kind { SyncMissingKeys, EnforceProtected };
+    /// What a batch's confirmation named, by project: the keys a sync removes or the translations an enforcement
+    /// reverts.
+    using Confirmed = std::map<ProjectKey, std::set<LocaleKey>>;
     /// What a batch did: the projects it finished, in order, and where it stopped, if it failed.
     struct Run {
         std::vector<std::pair<ProjectKey, ScopeTargetResult>> results;
@@ -76,7 +82,10 @@ public:
     /// `sync_outdated` says what the sync would do instead.
     void sync_missing_keys_for_scope(const std::vector<ProjectKey>& keys,
                                      std::optional<ConfirmedRemovals> confirmed = std::nullopt);
-    void enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys);
+    /// With `confirmed`, the translations the user agreed to revert: when the files or the terms would now have it
+    /// revert others, nothing is written and `enforce_outdated` says what it would revert instead.
+    void enforce_protected_terms_for_scope(const std::vector<ProjectKey>& keys,
+                                           std::optional<ConfirmedReverts> confirmed = std::nullopt);
 
     /// A glossary changed: every open, configured and present project, AI-held ones too, gets its status recomputed
     /// with the protected terms the store now has, in the background and without a compile. Without a store the
@@ -93,19 +102,22 @@ signals:
     void finished();
     /// A confirmed sync found the files changed since its confirmation and wrote nothing: what it would do now.
     void sync_outdated(const std::vector<std::pair<tarvelin::ProjectKey, tarvelin::KeySyncPlan>>& plans);
+    /// A confirmed enforcement found the files or the terms changed since its confirmation and wrote nothing: what it
+    /// would revert now.
+    void enforce_outdated(const tarvelin::ConfirmedReverts& plans);
 
 private:
     struct Batch {
         Kind kind;
         std::vector<ProjectKey> keys;
-        std::optional<ConfirmedRemovals> confirmed{};
+        std::optional<Confirmed> confirmed{};
     };
     struct Done {
         Kind kind;
         Run run;
     };
 
-    void enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<ConfirmedRemovals> confirmed = {});
+    void enqueue(Kind kind, const std::vector<ProjectKey>& keys, std::optional<Confirmed> confirmed);
     /// The failure's text, naming the project that failed, those rewritten before it and those left as they were.
     std::string failure_text(const Run& run) const;
     void start_next();

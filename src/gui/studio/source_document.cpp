@@ -16,18 +16,19 @@ constexpr std::int64_t kOwnWriteWindowMillis = 600;
 /// Writes that someone else's write slipped in before are merged and made again this many times at most.
 constexpr int kWritesAtMost = 4;
 
-/// `read_seen` of a project's file, read as its compile reads it: within the project's boundary.
-Result<SeenFile> read_seen_within(const ProjectBoundary& boundary, const Path& path) {
+} // namespace
+
+Result<SeenFile> SourceDocument::read(const Path& path, const std::optional<ProjectBoundary>& boundary) {
+    if (!boundary)
+        return read_seen(path);
     // Looked at first, as `read_seen` does: a write during the read then shows as a change at the next comparison.
     std::optional<TakenStatus> look = look_at_file(path);
-    TRY_ASSIGN(std::string bytes, boundary.read_text(path));
+    TRY_ASSIGN(std::string bytes, boundary->read_text(path));
     return SeenFile{std::move(bytes), std::move(look)};
 }
 
-} // namespace
-
 const EditorFile& SourceDocument::load(const Path& path, std::optional<ProjectBoundary> boundary) {
-    Result<SeenFile> seen = boundary ? read_seen_within(*boundary, path) : read_seen(path);
+    Result<SeenFile> seen = read(path, boundary);
     return load(path, std::move(seen), std::move(boundary));
 }
 

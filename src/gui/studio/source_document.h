@@ -46,8 +46,11 @@ public:
     /// file of a project is read and saved within the project's `boundary`, as its compile reads and writes. Loading
     /// the file the editor holds again keeps what was typed and not saved, merged with the file's new text.
     const EditorFile& load(const Path& path, std::optional<ProjectBoundary> boundary = std::nullopt);
-    /// `load` with the file already read, elsewhere, by `read_seen`.
+    /// `load` with the file already read, elsewhere, by `read` within a boundary of the same project.
     const EditorFile& load(const Path& path, Result<SeenFile> read, std::optional<ProjectBoundary> boundary);
+    /// How the editor reads a file: within the project's `boundary`, when it is a project's, as its compile reads it.
+    /// For any thread.
+    static Result<SeenFile> read(const Path& path, const std::optional<ProjectBoundary>& boundary);
     /// Changes with every load, save and clearing: a file read for the editor before is stale once it changed.
     std::uint64_t revision() const { return revision_; }
     const std::optional<EditorFile>& editor_file() const { return editor_file_; }

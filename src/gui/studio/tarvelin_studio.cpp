@@ -316,8 +316,11 @@ void TarvelinStudio::connect_collaborators() {
                 batches_.sync_missing_keys_for_scope(keys, confirmed);
             });
     connect(&batches_, &ScopeBatches::sync_outdated, project_actions_, &ProjectActions::confirm_sync_again);
+    connect(&batches_, &ScopeBatches::enforce_outdated, project_actions_, &ProjectActions::confirm_enforce_again);
     connect(project_actions_, &ProjectActions::enforce_requested, &batches_,
-            &ScopeBatches::enforce_protected_terms_for_scope);
+            [this](const std::vector<ProjectKey>& keys, const ConfirmedReverts& confirmed) {
+                batches_.enforce_protected_terms_for_scope(keys, confirmed);
+            });
     connect(&project_edits_, &ProjectEdits::language_added, this,
             [this](const ProjectKey& key, const std::string& locale) {
                 assistant_.trigger_auto_translate_for_project(key, locale);

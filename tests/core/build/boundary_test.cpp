@@ -144,6 +144,49 @@ TEST_F(Writers, ALinkThatAppearsAfterTheBoundaryWasMadeIsNotFollowed) {
     EXPECT_FALSE(fs::exists(user / "keep.txt"));
 }
 
+TEST_F(Writers, EmptiedFoldersGoUpToWhatHoldsAnythingAndNeverThroughALinkNorTheBoundarysOwnFolders) {
+    const Path outputs = project / ".." / user.path().filename() / "outputs";
+    fs::create_directories(user / "outputs/web/de");
+    const std::vector<OutsideFolder> allowed{
+        must(folder_as_allowed(project.path(), {.folder = outputs, .access = Access::Write}))};
+    fs::create_directories(project / "out-of-use/deep/deeper");
+    fs::create_directories(project / "a/b/c/emptied");
+    fs::create_directories(project / "inner/deep");
+    fs::create_directory_symlink(project / "inner", project / "a/inside");
+    fs::create_directories(user / "unasked");
+    const ProjectBoundary opened = boundary(allowed);
+
+    // Up to the project's folder, which stays even when nothing is left in it of what was removed.
+    ASSERT_TRUE(opened.remove_emptied_folders(project / "out-of-use/deep/deeper"));
+    EXPECT_FALSE(fs::exists(project / "out-of-use"));
+    // Up to the first folder that holds anything: `c` holds a file.
+    ASSERT_TRUE(opened.remove_emptied_folders(project / "a/b/c/emptied"));
+    EXPECT_FALSE(fs::exists(project / "a/b/c/emptied"));
+    EXPECT_TRUE(fs::exists(project / "a/b/c/keep.txt"));
+    // Up to the highest folder asked for, and no further.
+    fs::create_directories(project / "x/y/z");
+    ASSERT_TRUE(opened.remove_emptied_folders(project / "x/y/z", project / "x/y"));
+    EXPECT_FALSE(fs::exists(project / "x/y"));
+    EXPECT_TRUE(fs::exists(project / "x"));
+    EXPECT_TRUE(opened.remove_emptied_folders(project / "x", project / "x/y")) << "above the highest: nothing";
+    EXPECT_TRUE(fs::exists(project / "x"));
+    // An allowed folder stays as the project's does.
+    ASSERT_TRUE(opened.remove_emptied_folders(outputs / "web/de"));
+    EXPECT_FALSE(fs::exists(user / "outputs/web"));
+    EXPECT_TRUE(fs::exists(user / "outputs"));
+    ASSERT_TRUE(opened.remove_emptied_folders(project.path()));
+    EXPECT_TRUE(fs::exists(project.path()));
+
+    // A link at any level, leading inside or out, is neither removed nor passed through.
+    EXPECT_THAT(error_text(opened.remove_emptied_folders(project / "a/inside/deep")), HasSubstr("through the link"));
+    EXPECT_THAT(error_text(opened.remove_emptied_folders(project / "a/inside")), HasSubstr("through the link"));
+    EXPECT_THAT(error_text(opened.remove_emptied_folders(project / "a/b/away/unasked")), HasSubstr("through the link"));
+    EXPECT_TRUE(fs::exists(project / "inner/deep"));
+    EXPECT_TRUE(fs::is_symlink(project / "a/inside"));
+    EXPECT_THAT(error_text(opened.remove_emptied_folders(user / "unasked")), HasSubstr("outside the project"));
+    EXPECT_TRUE(fs::exists(user / "unasked"));
+}
+
 TEST_F(Writers, AnAnswerHoldsTheFolderItsAccessAndNothingTheProgramResolved) {
     const Path shared = project / ".." / user.path().filename() / "shared";
     const Landing before = boundary().land(shared / "fr.ftl", Access::Write);

@@ -19,10 +19,6 @@ TEST(Pattern, CanonicalFunctionNames) {
         EXPECT_EQ(canonical_function_name(name), canonical);
 }
 
-TEST(Pattern, OnlyIsolatesAreStripped) {
-    EXPECT_EQ(strip_bidi_isolate_chars("\u2068Ana\u2069 \u2066\u2067\u2069\u2069\u200F\u2060"), "Ana \u200F\u2060");
-}
-
 TEST(FluentEscapes, DecodesWhatFluentDefinesAndKeepsTheRest) {
     EXPECT_EQ(decode_fluent_escapes(R"(\"\u00A0\U01F600\\u0041)"), "\"\u00A0😀\\u0041");
     EXPECT_EQ(decode_fluent_escapes(R"(\uD800\U110000)"), "\uFFFD\uFFFD");

@@ -456,6 +456,21 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     }
 }
 
+TEST_F(StudioWindow, TheShownFileMadeALinkOutIsReadAheadWithinTheProjectAndRefused) {
+    const TempDir elsewhere;
+    elsewhere.write("secret.env", "TOKEN=hunter2\n");
+    open_window({write_project("app")});
+    const Path shown = dir / "app/locales/de/main.ftl";
+    gui->click(row_of(shown));
+    ASSERT_EQ(gui->text("editor.source"), "hello = Hallo\n");
+
+    std::filesystem::create_symlink(elsewhere / "secret.env", dir / "app/locales/de/link");
+    std::filesystem::rename(dir / "app/locales/de/link", shown);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") != "hello = Hallo\n"; }));
+    EXPECT_THAT(gui->text("editor.source"), Not(HasSubstr("hunter2")));
+    EXPECT_THAT(gui->text("editor.source"), HasSubstr("through the link"));
+}
+
 TEST_F(StudioWindow, AFailedSaveKeepsTheTypedTextAndItsErrorThroughThePendingCompile) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});

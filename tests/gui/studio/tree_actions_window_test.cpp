@@ -4,6 +4,7 @@
 #include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"
+#include "gui/studio/do_not_translate.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/tree_dialogs.h"
@@ -380,6 +381,47 @@ TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFile
     ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
     EXPECT_THAT(notes, Contains("Sync Missing Keys: Deleted 2 extraneous keys across 1 locale."));
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
+}
+
+TEST_F(TreeActions, EnforcingRevertsOnlyTheTranslationsItsDialogNamedAndAsksAgainWhenTheFilesChanged) {
+    must(TranslationStore::open_default());
+    const Path app = write_project("app");
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello\nbrand = Tarvelin\n");
+    dir.write("app/locales/de/main.ftl", "hello = Hallo\nbrand = Tarvelino\n");
+    {
+        const LoadedProject& project = open(app);
+        ASSERT_TRUE(must(add_message_to_protected_glossary([] { return TranslationStore::open_default(); },
+                                                           project.boundary(), project.config, "brand", "Tarvelin")));
+    }
+    open_window({app});
+    ASSERT_TRUE(
+        gui->wait_until([&] { return window->state().workspace.projects().front().status_summary != nullptr; }));
+    gui->press("Ctrl+Shift+P");
+    gui->type("enforce protected");
+    gui->press("Return");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.enforce-protected.confirm"); }));
+    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "To revert: brand");
+
+    // A colleague's translation of the protected term arrives while the dialog is open.
+    const std::string changed = "hello = Hallo\nbrand = Tarvelino\n# Ours\ntagline = Tarvelinchen\n";
+    dir.write("app/locales/en-US/main.ftl", "hello = Hello\nbrand = Tarvelin\ntagline = Tarvelin\n");
+    dir.write("app/locales/de/main.ftl", changed);
+    gui->click("project-action-modal.enforce-protected.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.enforce-protected.changed"); }));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), changed) << "nothing it did not name is reverted";
+    EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "To revert: brand, tagline");
+    EXPECT_THAT(gui->text("project-action-modal.enforce-protected.text"), HasSubstr("2 translated entries"));
+    EXPECT_THAT(notes, Not(Contains(HasSubstr("Enforce Protected Terms"))));
+    gui->screenshot("enforce-protected-asked-again");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+    gui->screenshot("enforce-protected-asked-again-dark");
+    kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+
+    gui->click("project-action-modal.enforce-protected.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
+    EXPECT_THAT(notes, Contains("Enforce Protected Terms: Reverted 2 entries across 2 messages in 1 locale."));
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\nbrand = Tarvelin\n# Ours\ntagline = Tarvelin\n");
 }
 
 TEST_F(TreeActions, AWorkspaceSyncThatFailsInOneMemberSaysWhichAndThatTheOthersAreUnchanged) {

@@ -37,7 +37,7 @@ const lattiq::ScalarValue* scalar_of(const std::optional<lattiq::TaggedValue>& v
 } // namespace
 
 sql::Blob loggable_change(sql::Blob change) {
-    // A first sync's change of a locale holds some 1.7 MB of the large project and deflates to a quarter; small ones
+    // A first sync's change of a locale of the large project holds megabytes and deflates to a fraction; small ones
     // gain too little for the time.
     if (change.size() < kCompressedChangeBody)
         return change;
@@ -244,7 +244,7 @@ struct KeptDoc {
     std::int64_t snapshot_size;
 };
 
-/// Documents by their place. One of 10,000 entries takes some 6 MB, so the limit holds the locales of a large project
+/// Documents by their place. One of a large project's locales takes megabytes, so the limit holds its locales
 /// without letting stores that are no longer used pile up.
 LruCache<KeptDoc>& kept_docs() {
     // Never destroyed: pool threads may still use it while the program ends.

@@ -143,7 +143,7 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
 /// turn, such as the source and one translation, reloads neither.
 inline constexpr std::size_t kDocsKeptWhenQuiet = 2;
 /// Lets go of the kept documents but the `kDocsKeptWhenQuiet` most recently stored: a large project's locales keep
-/// some 5 MB each for 10,000 keys, and its next edit most likely goes to a locale edited last. Any other is loaded
+/// megabytes each, and its next edit most likely goes to a locale edited last. Any other is loaded
 /// from the store again when next needed.
 void keep_recent_stored_docs();
 /// Makes the kept document of that row, if one is kept, the most recently stored.

@@ -93,20 +93,27 @@ StringMap<SourceProtectedEntry> collect_source_protected_entries(const std::vect
     return entries;
 }
 
-std::size_t build_update(const EntryRow& target, const SourceProtectedEntry& source, std::set<std::string>& affected,
+/// Whether the confirmation, if any, named this locale's value or attribute.
+bool named(const std::set<LocaleKey>* confirmed, const LocaleKey& item) {
+    return !confirmed || confirmed->contains(item);
+}
+
+std::size_t build_update(const std::string& locale, const EntryRow& target, const SourceProtectedEntry& source,
+                         const std::set<LocaleKey>* confirmed, std::set<LocaleKey>& reverts,
                          std::vector<EntryUpsert>& updates) {
     EntryUpsert update{target.key, target.raw_body, target.attributes, std::nullopt, target.rel_path};
     std::size_t count = 0;
-    if (source.value_hash && target.message && target.message->value) {
+    if (source.value_hash && target.message && target.message->value && named(confirmed, {locale, target.key})) {
         const Pattern& value = *target.message->value;
         if (is_blank_value(value) || hash_pattern(value) != *source.value_hash) {
             update.body = source.raw_body;
-            affected.insert(target.key);
+            reverts.insert({locale, target.key});
             ++count;
         }
     }
     for (const auto& [name, attribute] : source.attributes) {
-        if (!update.attributes.contains(name))
+        LocaleKey item{locale, fmt::format("{}.{}", target.key, name)};
+        if (!update.attributes.contains(name) || !named(confirmed, item))
             continue;
         if (target.message) {
             const auto pattern = target.message->attributes.find(name);
@@ -115,7 +122,7 @@ std::size_t build_update(const EntryRow& target, const SourceProtectedEntry& sou
                 continue;
         }
         update.attributes[name] = attribute.raw_text;
-        affected.insert(fmt::format("{}.{}", target.key, name));
+        reverts.insert(std::move(item));
         ++count;
     }
     if (count > 0)
@@ -123,48 +130,82 @@ std::size_t build_update(const EntryRow& target, const SourceProtectedEntry& sou
     return count;
 }
 
-} // namespace
+/// One locale's reverts, ready to be written.
+struct LocaleReverts {
+    std::string locale;
+    std::vector<EntryUpsert> updates;
+    /// The texts replaced: a value and each attribute count one.
+    std::size_t replaced = 0;
+};
 
-Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, const ProjectBoundary& boundary,
-                                                     const TarvelinConfig& config) {
+/// What enforcing would write now, after mirroring the files into the store; `reverts` gathers each locale's values
+/// and attributes. With `confirmed`, only what it names.
+struct RevertPlan {
+    ProjectRecord project;
+    std::vector<LocaleReverts> locales;
+    std::set<LocaleKey> reverts;
+};
+
+Result<RevertPlan> plan_reverts(TranslationStore& store, const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                const std::set<LocaleKey>* confirmed) {
     TRY(sync_project_from_disk(store, boundary, config, ChangeCheck::Contents));
-    const Path& root = boundary.given_root();
-    TRY_ASSIGN(const ProjectRecord project, sync_project_config(store, root, config.project));
+    TRY_ASSIGN(ProjectRecord project, sync_project_config(store, boundary.given_root(), config.project));
     TRY_ASSIGN(const ProtectedTermMatcher matcher, protected_term_matcher_for_project_id(store, project.id));
-    SyncTargetKeysReport report;
+    RevertPlan plan{.project = std::move(project)};
     if (matcher.empty())
-        return report;
+        return plan;
     sql::Database& database = store.database();
-    TRY_ASSIGN(const std::vector<EntryRow> source_rows, read_rows(database, project.id, project.source_locale));
+    TRY_ASSIGN(const std::vector<EntryRow> source_rows,
+               read_rows(database, plan.project.id, plan.project.source_locale));
     const StringMap<SourceProtectedEntry> sources = collect_source_protected_entries(source_rows, matcher);
     if (sources.empty())
-        return report;
+        return plan;
     TRY_ASSIGN(const std::vector<std::string> locales,
                database.query("SELECT DISTINCT locale FROM entries WHERE project_id = ?1 AND locale != ?2 "
                               "AND entry_kind = 'message' ORDER BY locale",
-                              {project.id, project.source_locale}, [](sql::Row& row) { return row.text(); }));
-    const Path source_dir = root / config.project.source_dir;
-    std::set<std::string> affected;
+                              {plan.project.id, plan.project.source_locale}, [](sql::Row& row) { return row.text(); }));
     for (const std::string& locale : locales) {
-        TRY_ASSIGN(const std::vector<EntryRow> targets, read_rows(database, project.id, locale));
-        std::vector<EntryUpsert> updates;
-        std::size_t replaced = 0;
+        TRY_ASSIGN(const std::vector<EntryRow> targets, read_rows(database, plan.project.id, locale));
+        LocaleReverts reverts{.locale = locale};
         for (const EntryRow& target : targets) {
             if (auto source = sources.find(target.key); source != sources.end())
-                replaced += build_update(target, source->second, affected, updates);
+                reverts.replaced +=
+                    build_update(locale, target, source->second, confirmed, plan.reverts, reverts.updates);
         }
-        if (updates.empty())
-            continue;
+        if (!reverts.updates.empty())
+            plan.locales.push_back(std::move(reverts));
+    }
+    return plan;
+}
+
+} // namespace
+
+Result<std::set<LocaleKey>> plan_protected_reverts(TranslationStore& store, const ProjectBoundary& boundary,
+                                                   const TarvelinConfig& config) {
+    TRY_ASSIGN(RevertPlan plan, plan_reverts(store, boundary, config, nullptr));
+    return std::move(plan.reverts);
+}
+
+Result<SyncTargetKeysReport> enforce_protected_terms(TranslationStore& store, const ProjectBoundary& boundary,
+                                                     const TarvelinConfig& config,
+                                                     const std::set<LocaleKey>* confirmed) {
+    TRY_ASSIGN(const RevertPlan plan, plan_reverts(store, boundary, config, confirmed));
+    const Path source_dir = boundary.given_root() / config.project.source_dir;
+    SyncTargetKeysReport report;
+    for (const LocaleReverts& locale : plan.locales) {
         TRY_ASSIGN(const std::vector<Path> written, store.transaction([&] {
             return write_locale_entries(
-                store, boundary, project, source_dir,
-                {locale, updates, TranslationOrigin::Human, std::nullopt, "Enforce protected terms"});
+                store, boundary, plan.project, source_dir,
+                {locale.locale, locale.updates, TranslationOrigin::Human, std::nullopt, "Enforce protected terms"});
         }));
-        report.added += replaced;
-        report.locales.push_back(locale);
+        report.added += locale.replaced;
+        report.locales.push_back(locale.locale);
         report.written_files.insert(report.written_files.end(), written.begin(), written.end());
     }
-    report.removed = affected.size();
+    std::set<std::string_view> distinct;
+    for (const LocaleKey& item : plan.reverts)
+        distinct.insert(item.key);
+    report.removed = distinct.size();
     return report;
 }
 

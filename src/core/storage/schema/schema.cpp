@@ -758,7 +758,7 @@ std::string entry_keys_indexed_once() {
 }
 
 /// After each refresh a locale's stale states are counted, and the table has no index by state, whose size it was not
-/// worth: the count read every state of the locale, some 7 ms at 40,000 keys. Stale states are few, and an index of
+/// worth: the count read every state of the locale, a cost of every edit. Stale states are few, and an index of
 /// them alone costs little.
 constexpr const char* kStaleStatesIndexed = R"sql(
 CREATE INDEX idx_translation_state_stale ON translation_state(project_id, locale) WHERE state = 'stale';

@@ -105,7 +105,7 @@ int bind_bytes(sqlite3_stmt* statement, int index, std::span<const std::uint8_t>
 }
 
 /// Binds without a copy: every statement is stepped and its bindings cleared (`ResetOnExit`) while the values it was
-/// given live. Copying them took 0.5 s of the thread that stores a first sync of the large project.
+/// given live. Copying them cost the thread that stores a first sync an allocation a value.
 Result<> bind(sqlite3_stmt* statement, int index, const Value& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value.data)) {
@@ -197,10 +197,9 @@ Result<> Database::configure() {
     sqlite3* connection = connection_.get();
     // The timeout comes first: the other settings may already meet a writer.
     sqlite3_busy_handler(connection, wait_for_lock, nullptr);
-    // Only a database that holds nothing yet takes it; one made before keeps its size. With pages of 16 KB instead of
-    // 4 KB, a first sync of the large project took 10.6 s instead of 11.5 (fewer splits and log frames a locale), a
-    // sync after a one-key edit 139 ms instead of 176, and an edit still grew the file by nothing; with 32 KB it grew
-    // by 97 KB an edit.
+    // Only a database that holds nothing yet takes it; one made before keeps its size. Larger pages than SQLite's
+    // own make a sync faster (fewer splits and log frames a locale) while an edit still grows the file by nothing;
+    // twice as large again, each edit grew it.
     if (sqlite3_exec(connection, "PRAGMA main.page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
     // Switching to the write-ahead log takes a lock that the busy handler does not wait for.
@@ -217,9 +216,8 @@ Result<> Database::configure() {
     }
     // A sync writes a locale of many thousand rows in one transaction; with SQLite's default of 2 MB of cache it
     // would spill its pages to the log and read them back many times over. The cache grows only as it is used, and
-    // is kept for as long as the connection lives: with 64 MB the first sync of 10,000 keys in files of 100 messages
-    // peaked at some 620 MB rather than 540, to take a second less of its nine at most, and 40,000 keys none less.
-    // A log that grew large in a long transaction is cut back to 64 MB whenever it starts over.
+    // is kept for as long as the connection lives: twice this raised a first sync's peak for little or no time
+    // saved. A log that grew large in a long transaction is cut back whenever it starts over.
     TRY(execute_script("PRAGMA main.synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA main.cache_size = -32768; "
                        "PRAGMA main.journal_size_limit = 67108864;"));
     if (sqlite3_create_function_v2(connection, "is_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -380,8 +378,8 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
     for (std::size_t start = 0; start < rows.size();) {
         // What is left after the full statements goes in one statement made for it, which stays prepared until a
         // remainder of another size comes: a program of some thousand rows takes megabytes, and a window that kept
-        // every size it met held 130 MB more. The locales of a first sync mostly leave the same remainder, whose
-        // statement took some 4 ms to prepare for each table and locale.
+        // every size it met held a hundred of them more. The locales of a first sync mostly leave the same
+        // remainder, whose statement is slow to prepare again for each table and locale.
         const std::size_t count = std::min(rows.size() - start, most);
         if (count == most && full.empty())
             full = statement_for(count);

@@ -36,8 +36,8 @@ public:
     Result<> execute_script(const char* script);
     Result<> execute(std::string_view statement, const Values& parameters = {});
     /// Runs an INSERT whose "{}" stands for its VALUES, many rows at a time: a full-text index is flushed after
-    /// every statement, which costs several times more than the indexing. A first sync of the large project spent
-    /// 1.5 s less in SQLite with some thousand rows a statement than with 500.
+    /// every statement, which costs several times more than the indexing, so a first sync of the large project spends
+    /// less in SQLite with some thousand rows a statement than with a few hundred.
     Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
     /// The rows of `width` values that one statement of `insert_rows` takes; the rest go in a statement of their own.
     static std::size_t rows_per_insert(std::size_t width);

@@ -241,7 +241,7 @@ FoundFile locate(const Path& source_dir, std::string_view locale, const Path& pa
 /// Read as the compile reads a source: within its boundary, through the folders the discovery judged, so that a link
 /// put on the way since is refused rather than followed out of it.
 Result<PendingFile> read_pending(const ProjectBoundary& boundary, const FoundFile& file, std::int64_t mtime) {
-    // Hashed while it is checked: at 40,000 keys in one file a locale, each took some 4 ms of a one-key edit's sync.
+    // Hashed while it is checked: in a project of one large file a locale, hashing after was a share of an edit's sync.
     std::uint64_t hash = 0;
     TRY_ASSIGN(std::string text,
                boundary.read_text(file.path, [&](std::string_view bytes) { hash = content_hash(bytes); }));

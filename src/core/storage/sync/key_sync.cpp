@@ -64,6 +64,8 @@ Result<std::vector<SyncEntry>> collect_entries(sql::Database& database, std::int
 struct LocalePlan {
     std::vector<EntryUpsert> to_add;
     std::vector<const SyncEntry*> to_remove;
+    /// The attributes, as "id.attribute", that it drops from keys it keeps.
+    std::vector<std::string> attributes_removed;
     std::size_t added = 0;
     std::size_t removed = 0;
     std::size_t new_keys = 0;
@@ -103,6 +105,7 @@ LocalePlan plan_locale_key_sync(const std::vector<SyncEntry>& sources, const std
             if (source.attributes.contains(name))
                 kept.emplace(name, text);
             else {
+                plan.attributes_removed.push_back(fmt::format("{}.{}", target.key, name));
                 ++plan.removed;
                 ++changes;
             }
@@ -186,11 +189,19 @@ struct ProjectWork {
     Path source_dir;
     std::vector<LocaleWork> locales;
 
+    /// What it removes is named as the status names a locale's texts, so that a confirmation covers each: a value by
+    /// its key and an attribute as "id.attribute", those of a key it removes too.
     KeySyncPlan summary() const {
         KeySyncPlan plan;
         for (const LocaleWork& work : locales) {
-            for (const SyncEntry* entry : work.plan.to_remove)
-                plan.removals.insert({work.locale, entry->key});
+            for (const SyncEntry* entry : work.plan.to_remove) {
+                if (entry->has_value)
+                    plan.removals.insert({work.locale, entry->key});
+                for (const auto& [name, text] : entry->attributes)
+                    plan.removals.insert({work.locale, fmt::format("{}.{}", entry->key, name)});
+            }
+            for (const std::string& attribute : work.plan.attributes_removed)
+                plan.removals.insert({work.locale, attribute});
             plan.added_keys += work.plan.new_keys;
             plan.locales.insert(work.locale);
         }

@@ -15,7 +15,7 @@ namespace tarvelin {
 
 /// What a key sync would do, computed from the files as they are now.
 struct KeySyncPlan {
-    /// The extraneous keys it removes, each with its locale.
+    /// The extraneous texts it removes, each with its locale: values by their key, attributes as "id.attribute".
     std::set<LocaleKey> removals;
     /// Keys that a target locale gets from the source; each locale's key counts once.
     std::size_t added_keys = 0;

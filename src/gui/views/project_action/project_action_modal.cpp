@@ -413,7 +413,18 @@ Element ProjectActionModal::enforce_step() {
     const ProjectOption* option = state_.selected_option();
     if (!option)
         return {};
-    return column({paragraph(enforce_confirm_text(*option)).id("project-action-modal.enforce-protected.text"),
+    const std::string sample = enforce_sample_text(*option);
+    Element changed = paragraph(t("modal-enforce-protected-changed"))
+                          .xs()
+                          .semibold()
+                          .color(Role::Warning)
+                          .id("project-action-modal.enforce-protected.changed")
+                          .when(option->changed_on_disk);
+    return column({changed, paragraph(enforce_confirm_text(*option)).id("project-action-modal.enforce-protected.text"),
+                   paragraph(tf("modal-enforce-protected-sample", {{"sample", sample}}))
+                       .xs()
+                       .id("project-action-modal.enforce-protected.sample")
+                       .when(!sample.empty()),
                    paragraph(t("modal-enforce-protected-confirm-note")).xs().muted(),
                    confirmation_buttons(
                        "enforce-protected",

@@ -65,6 +65,7 @@ ProjectOption project_option(const LoadedProject& project, bool in_workspace, bo
     if (const ProjectStatusSummary* summary = project.status_summary.get()) {
         add_sample_keys(option.sample_extra_keys, *summary);
         add_extra_keys(option, project.key, *summary);
+        option.protected_items[project.key] = summary->enforceable_protected_items();
         option.protected_stats = summary->enforceable_protected_stats();
         option.sync_stats = summary->sync_keys_stats();
     }
@@ -101,6 +102,7 @@ ProjectOption workspace_option(const LoadedWorkspace& workspace, std::size_t ind
         summaries.push_back(member->status_summary.get());
         add_sample_keys(option.sample_extra_keys, *member->status_summary);
         add_extra_keys(option, key, *member->status_summary);
+        option.protected_items[key] = member->status_summary->enforceable_protected_items();
     }
     option.ai_busy = option.configured && !any_free;
     option.protected_stats = enforceable_protected_stats_for_summaries(summaries);

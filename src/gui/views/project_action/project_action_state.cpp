@@ -93,6 +93,26 @@ std::string enforce_confirm_text(const ProjectOption& option) {
                                                        {"project", option.name}});
 }
 
+std::string enforce_sample_text(const ProjectOption& option) {
+    constexpr std::size_t kShown = 5;
+    std::vector<std::string> keys;
+    std::size_t items = 0;
+    for (const auto& [project, reverted] : option.protected_items) {
+        items += reverted.size();
+        for (const LocaleKey& item : reverted) {
+            if (keys.size() < kShown && std::ranges::find(keys, item.key) == keys.end())
+                keys.push_back(item.key);
+        }
+    }
+    if (keys.empty())
+        return {};
+    std::string sample = join(keys, ", ");
+    // The count is of translations, as the confirmation's, so one key in two locales counts twice.
+    if (items > keys.size())
+        return tf("modal-sync-keys-delete-warning-more", {{"sample", sample}, {"more", items - keys.size()}});
+    return sample;
+}
+
 ProjectActionState::ProjectActionState()
     : locales_(filtered_locales("")), targets_(sorted_filtered_target_formats("")) {}
 
@@ -226,7 +246,7 @@ std::optional<ProjectActionModalEvent> ProjectActionState::confirm() const {
     if (!option)
         return std::nullopt;
     if (kind_ == ProjectActionKind::EnforceProtected)
-        return EnforceProtected{option->target, members_of(*option)};
+        return EnforceProtected{option->target, members_of(*option), option->protected_items};
     if (kind_ == ProjectActionKind::SyncMissingKeys)
         return SyncMissingKeys{option->target, members_of(*option), option->extra_keys};
     return std::nullopt;

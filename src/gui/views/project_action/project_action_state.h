@@ -24,6 +24,9 @@ enum class ProjectActionKind : std::uint8_t {
 
 /// The extraneous keys a sync's confirmation named, by project.
 using ConfirmedRemovals = std::map<ProjectKey, std::set<LocaleKey>>;
+/// The translations an enforcement's confirmation named, by project: values by their key, attributes as
+/// "id.attribute".
+using ConfirmedReverts = std::map<ProjectKey, std::set<LocaleKey>>;
 
 /// What an option stands for. Keys, not positions: a project may close while the modal is open.
 using ProjectActionTarget = std::variant<ProjectKey, WorkspaceKey>;
@@ -43,7 +46,10 @@ struct ProjectOption {
     std::vector<std::string> sample_extra_keys{};
     /// Every extraneous key that the confirmation of a sync stands for, by project: all that it may remove.
     ConfirmedRemovals extra_keys{};
-    /// The files changed since the user last confirmed this sync, which shows what it would do now.
+    /// Every translation that the confirmation of an enforcement stands for, by project: all that it may revert.
+    ConfirmedReverts protected_items{};
+    /// The files, or the protected terms, changed since the user last confirmed this batch, which shows what it would
+    /// do now.
     bool changed_on_disk = false;
     /// Adding a language or a target rewrites a `tarvelin.toml` of it, or of a member, that holds comments or keys
     /// the rewrite drops.
@@ -93,6 +99,8 @@ struct AddTarget {
 struct EnforceProtected {
     ProjectActionTarget target;
     std::vector<ProjectKey> members;
+    /// The translations the user agreed to revert, by project.
+    ConfirmedReverts confirmed{};
     bool operator==(const EnforceProtected&) const = default;
 };
 struct SyncMissingKeys {
@@ -135,6 +143,8 @@ std::vector<RowTag> row_tags(ProjectActionKind kind, const ProjectOption& option
 std::string sync_confirm_text(const ProjectOption& option);
 std::string sync_sample_text(const ProjectOption& option);
 std::string enforce_confirm_text(const ProjectOption& option);
+/// Up to five of the keys an enforcement reverts, and how many more; empty when none.
+std::string enforce_sample_text(const ProjectOption& option);
 
 /// The project action modal without its widgets: the picker, the action step of each kind, the keys and the events.
 class ProjectActionState {

@@ -126,6 +126,21 @@ void check_indexes(TranslationStore& store) {
 class EditSyncTest : public ProjectStoreTest {
     friend void check_edits_in_place(EditSyncTest&, std::string_view, std::string_view,
                                      const std::vector<std::string>&);
+
+protected:
+    /// Four hundred keys in English and French, synced once: the French file's text, for the test to edit.
+    std::string synced_keys(const TarvelinConfig& config) {
+        std::string source;
+        std::string target;
+        for (int key = 0; key < 400; ++key) {
+            source += fmt::format("k{} = Text {}\n", key, key);
+            target += fmt::format("k{} = Texte {}\n", key, key);
+        }
+        write("en/main.ftl", source);
+        write("fr/main.ftl", target);
+        sync(config);
+        return target;
+    }
 };
 using EditSync = EditSyncTest;
 
@@ -491,16 +506,8 @@ TEST_F(EditSync, AnEditReadsAndWritesOnlyTheRowsOfTheKeysItChanged) {
 }
 
 TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
-    std::string source;
-    std::string target;
-    for (int key = 0; key < 400; ++key) {
-        source += fmt::format("k{} = Text {}\n", key, key);
-        target += fmt::format("k{} = Texte {}\n", key, key);
-    }
-    write("en/main.ftl", source);
-    write("fr/main.ftl", target);
     const TarvelinConfig config = load();
-    sync(config);
+    std::string target = synced_keys(config);
     std::map<std::string, std::string> expected_states;
     // The first edit reads the rows it was not there to see written; those after it compare with what it kept.
     for (int round = 0; round < 3; ++round) {
@@ -521,16 +528,8 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
 }
 
 TEST_F(EditSync, WhatIsKeptForTheShownLocaleSparesTheFirstEditReadingAndParsingItWhole) {
-    std::string source;
-    std::string target;
-    for (int key = 0; key < 400; ++key) {
-        source += fmt::format("k{} = Text {}\n", key, key);
-        target += fmt::format("k{} = Texte {}\n", key, key);
-    }
-    write("en/main.ftl", source);
-    write("fr/main.ftl", target);
     const TarvelinConfig config = load();
-    sync(config);
+    std::string target = synced_keys(config);
     // A row whose preview differs from its body and one with a comment, which their prints must tell as the rows do.
     target = replace_all(target, "k5 = Texte 5\n", "# note\nk5 = Texte { $n }\n");
     write("fr/main.ftl", target);

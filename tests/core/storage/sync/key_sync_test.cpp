@@ -64,6 +64,28 @@ TEST_F(KeySync, RemovesOnlyTheKeysItsConfirmationNamed) {
     EXPECT_EQ(read("de.ftl"), "a = A de\nb = B\n");
 }
 
+TEST_F(KeySync, NamesEachAttributeItRemovesAndAsksAgainForOneAddedSinceItsConfirmation) {
+    const TarvelinConfig config = load("'en', 'fr'");
+    write("en.ftl", "a = A\n    .title = T\nb = B\n");
+    write("fr.ftl", "a = A fr\n    .title = T fr\n    .hint = H\nold = Old\n");
+    const std::set<LocaleKey> named = must(plan_target_keys(store, boundary(), config)).removals;
+    // As the status names them: a value by its key, an attribute as "id.attribute".
+    EXPECT_THAT(named, ElementsAre(LocaleKey{"fr", "a.hint"}, LocaleKey{"fr", "old"}));
+    // A colleague's attributes arrive after the user confirmed, on a key the sync keeps and on one it removes.
+    const std::string changed = "a = A fr\n    .title = T fr\n    .hint = H\n    .ours = O\nold = Old\n    .note = N\n";
+    write("fr.ftl", changed);
+    const SyncTargetKeysReport refused = must(sync_target_keys(store, boundary(), config, &named));
+    EXPECT_EQ(read("fr.ftl"), changed);
+    ASSERT_TRUE(refused.unconfirmed);
+    EXPECT_THAT(refused.unconfirmed->removals, ElementsAre(LocaleKey{"fr", "a.hint"}, LocaleKey{"fr", "a.ours"},
+                                                           LocaleKey{"fr", "old"}, LocaleKey{"fr", "old.note"}));
+
+    const SyncTargetKeysReport done = must(sync_target_keys(store, boundary(), config, &refused.unconfirmed->removals));
+    EXPECT_FALSE(done.unconfirmed);
+    EXPECT_EQ(done.removed, 4u);
+    EXPECT_EQ(read("fr.ftl"), "a = A fr\n    .title = T fr\n\nb = B\n");
+}
+
 TEST_F(KeySync, WritesNothingWhileTheSourceIsBroken) {
     write("en.ftl", "a = A\nb = { $x\n");
     write("fr.ftl", "a = A fr\nb = B fr\n");
@@ -149,6 +171,24 @@ TEST_F(KeySync, EnforcementRestoresProtectedTerms) {
     EXPECT_EQ(report.removed, 2u);
     EXPECT_EQ(read("fr.ftl"), "a = OK\n    .title = OK\nb = Bonjour\n");
     EXPECT_THAT(must(enforce_protected_terms(store, boundary(), config)).locales, IsEmpty());
+}
+
+TEST_F(KeySync, EnforcementPlansValuesAndAttributesAndRevertsOnlyWhatItsConfirmationNamed) {
+    write("en.ftl", "a = OK\n    .title = OK\nb = OK\n");
+    write("fr.ftl", "a = D'accord\n    .title = D'accord\nb = Bon\n");
+    const TarvelinConfig config = load("'en', 'fr'");
+    EXPECT_THAT(must(plan_protected_reverts(store, boundary(), config)), IsEmpty());
+    const GlossaryRecord glossary =
+        must(create_glossary(store, {.name = "Protected", .source_locale = "en", .project_id = project().id}));
+    must(upsert_glossary_terms(store, glossary.id, {{.term = "OK"}}));
+    EXPECT_THAT(must(plan_protected_reverts(store, boundary(), config)),
+                ElementsAre(LocaleKey{"fr", "a"}, LocaleKey{"fr", "a.title"}, LocaleKey{"fr", "b"}));
+
+    const std::set<LocaleKey> named = {{"fr", "a.title"}, {"fr", "gone"}};
+    const SyncTargetKeysReport report = must(enforce_protected_terms(store, boundary(), config, &named));
+    EXPECT_EQ(report.added, 1u);
+    EXPECT_EQ(report.removed, 1u);
+    EXPECT_EQ(read("fr.ftl"), "a = D'accord\n    .title = OK\nb = Bon\n");
 }
 
 } // namespace

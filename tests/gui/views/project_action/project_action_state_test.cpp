@@ -258,6 +258,11 @@ TEST(ProjectActionConfirmation, TextsFollowTheCounts) {
     ProjectOption option = project("Shop");
     EXPECT_EQ(enforce_confirm_text(option), "Revert 0 translated entries across 0 messages and 0 locales in \"Shop\" "
                                             "back to their protected source text?");
+    EXPECT_EQ(enforce_sample_text(option), "");
+    // Each key once, across the projects of a workspace; the count is of translations, as the question's.
+    option.protected_items = {{project_key("a"), {{"de", "brand"}, {"fr", "brand"}, {"fr", "menu.title"}}},
+                              {project_key("b"), {{"de", "k1"}, {"de", "k2"}, {"de", "k3"}, {"de", "k4"}}}};
+    EXPECT_EQ(enforce_sample_text(option), "brand, menu.title, k1, k2, k3 (+2 more)");
 }
 
 TEST(ProjectActionConfirmation, ConfirmNamesTheChosenProjectOrTheCountedMembersByKey) {
