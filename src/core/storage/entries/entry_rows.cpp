@@ -200,7 +200,7 @@ Holds holds_record(sql::Row& row, const ParsedEntryRecord& record) {
 }
 
 /// Of a row's columns that `holds_record` compares: what the entry is, and where it lies.
-struct RowPrint {
+struct RowFingerprint {
     std::uint64_t content = 0;
     std::uint64_t place = 0;
 };
@@ -210,9 +210,9 @@ std::uint64_t add_text(std::uint64_t state, std::optional<std::string_view> text
     return text ? fnv1a_step(state, std::hash<std::string_view>()(*text)) : state;
 }
 
-std::uint64_t content_print(std::int64_t semantic_hash, bool is_empty, std::string_view raw_body,
-                            std::string_view preview, std::optional<std::string_view> comment,
-                            std::string_view attributes) {
+std::uint64_t content_fingerprint(std::int64_t semantic_hash, bool is_empty, std::string_view raw_body,
+                                  std::string_view preview, std::optional<std::string_view> comment,
+                                  std::string_view attributes) {
     std::uint64_t state =
         fnv1a_step(fnv1a_step(kFnvOffsetBasis, static_cast<std::uint64_t>(semantic_hash)), is_empty ? 1 : 0);
     for (const std::string_view text : {raw_body, preview, attributes})
@@ -220,64 +220,64 @@ std::uint64_t content_print(std::int64_t semantic_hash, bool is_empty, std::stri
     return add_text(state, comment);
 }
 
-std::uint64_t place_print(std::string_view diagnostics, std::optional<std::span<const std::uint8_t>> ir_cache) {
+std::uint64_t place_fingerprint(std::string_view diagnostics, std::optional<std::span<const std::uint8_t>> ir_cache) {
     std::optional<std::string_view> bytes;
     if (ir_cache)
         bytes = std::string_view(reinterpret_cast<const char*>(ir_cache->data()), ir_cache->size());
     return add_text(add_text(kFnvOffsetBasis, diagnostics), bytes);
 }
 
-std::uint64_t content_print_of(sql::Row& row) {
+std::uint64_t content_fingerprint_of(sql::Row& row) {
     using enum EntryColumn;
-    return content_print(at(row, SemanticHash).integer(), at(row, IsEmpty).flag(), at(row, RawBody).text_view(),
-                         at(row, Preview).text_view(), at(row, Comment).optional_text_view(),
-                         at(row, Attributes).text_view());
+    return content_fingerprint(at(row, SemanticHash).integer(), at(row, IsEmpty).flag(), at(row, RawBody).text_view(),
+                               at(row, Preview).text_view(), at(row, Comment).optional_text_view(),
+                               at(row, Attributes).text_view());
 }
 
-std::uint64_t place_print_of(sql::Row& row) {
+std::uint64_t place_fingerprint_of(sql::Row& row) {
     using enum EntryColumn;
-    return place_print(at(row, Diagnostics).text_view(), at(row, IrCache).optional_blob_view());
+    return place_fingerprint(at(row, Diagnostics).text_view(), at(row, IrCache).optional_blob_view());
 }
 
-/// What the row that a record writes would give as its print.
-RowPrint print_of(const ParsedEntryRecord& record) {
-    RowPrint print;
+/// What the row that a record writes would give as its fingerprint.
+RowFingerprint fingerprint_of(const ParsedEntryRecord& record) {
+    RowFingerprint fingerprint;
     const std::optional<std::string_view> comment =
         record.comment ? std::optional<std::string_view>(*record.comment) : std::nullopt;
-    print.content =
-        content_print(std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.is_empty,
-                      record.raw_body, record.metrics.preview, comment, attributes_to_json(record.attributes));
+    fingerprint.content =
+        content_fingerprint(std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.is_empty,
+                            record.raw_body, record.metrics.preview, comment, attributes_to_json(record.attributes));
     std::optional<std::span<const std::uint8_t>> ir_cache;
     if (record.ir_cache)
         ir_cache = std::span<const std::uint8_t>(*record.ir_cache);
     // Findings that cannot be written never match a row, as `holds_record` finds.
     const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
-    print.place = diagnostics ? place_print(*diagnostics, ir_cache) : ~print.content;
-    return print;
+    fingerprint.place = diagnostics ? place_fingerprint(*diagnostics, ir_cache) : ~fingerprint.content;
+    return fingerprint;
 }
 
-/// Puts the print of a row, keeping the count of each file's rows, and gives where the print is.
-StringMap<LocaleRowPrints::Row>::iterator put_print(LocaleRowPrints& prints, EntryKind kind, std::string key,
-                                                    LocaleRowPrints::Row row) {
+/// Puts the fingerprint of a row, keeping the count of each file's rows, and gives where the fingerprint is.
+StringMap<LocaleRowFingerprints::Row>::iterator put_fingerprint(LocaleRowFingerprints& fingerprints, EntryKind kind,
+                                                                std::string key, LocaleRowFingerprints::Row row) {
     if (row.file_id)
-        ++prints.rows_in_file[*row.file_id];
-    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+        ++fingerprints.rows_in_file[*row.file_id];
+    StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(kind)];
     const auto [found, added] = of_kind.try_emplace(std::move(key), row);
     if (!added) {
         if (found->second.file_id)
-            --prints.rows_in_file[*found->second.file_id];
+            --fingerprints.rows_in_file[*found->second.file_id];
         found->second = row;
     }
     return found;
 }
 
-void erase_print(LocaleRowPrints& prints, EntryKind kind, std::string_view key) {
-    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+void erase_fingerprint(LocaleRowFingerprints& fingerprints, EntryKind kind, std::string_view key) {
+    StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(kind)];
     const auto found = of_kind.find(key);
     if (found == of_kind.end())
         return;
     if (found->second.file_id)
-        --prints.rows_in_file[*found->second.file_id];
+        --fingerprints.rows_in_file[*found->second.file_id];
     of_kind.erase(found);
 }
 
@@ -296,68 +296,68 @@ bool has_rows(sql::Database& database, std::int64_t project_id, std::string_view
     return found && found->has_value();
 }
 
-/// The print of every record, by runs of records side by side.
-std::vector<std::vector<RowPrint>> prints_of(std::span<const FileEntries> files) {
+/// The fingerprint of every record, by runs of records side by side.
+std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEntries> files) {
     struct Run {
         std::size_t file, begin, end;
     };
     constexpr std::size_t kRun = 1000;
-    std::vector<std::vector<RowPrint>> prints(files.size());
+    std::vector<std::vector<RowFingerprint>> fingerprints(files.size());
     std::vector<Run> runs;
     for (std::size_t at = 0; at < files.size(); ++at) {
         const std::size_t records = files[at].bundle->entries.size();
-        prints[at].resize(records);
+        fingerprints[at].resize(records);
         for (std::size_t begin = 0; begin < records; begin += kRun)
             runs.push_back({at, begin, std::min(records, begin + kRun)});
     }
     parallel_for(runs.size(), [&](std::size_t i) {
         const Run& run = runs[i];
         for (std::size_t index = run.begin; index < run.end; ++index)
-            prints[run.file][index] = print_of(files[run.file].bundle->entries[index]);
+            fingerprints[run.file][index] = fingerprint_of(files[run.file].bundle->entries[index]);
     });
-    return prints;
+    return fingerprints;
 }
 
-/// A locale's prints once the transaction that wrote them is committed, for the last few locales stored.
-struct KeptPrints {
+/// A locale's fingerprints once the transaction that wrote them is committed, for the last few locales stored.
+struct KeptFingerprints {
     std::string file;
     std::int64_t project_id = 0;
     std::string locale;
     sql::Database::Stamp stamp;
-    LocaleRowPrints prints;
+    LocaleRowFingerprints fingerprints;
 };
 
-constexpr std::size_t kLocalesWithPrints = 3;
-/// The prints tell the rows of this table, so writes to it are what ends them.
+constexpr std::size_t kLocalesWithFingerprints = 3;
+/// The fingerprints tell the rows of this table, so writes to it are what ends them.
 constexpr std::string_view kRowsTable = "entries";
 
-std::mutex& kept_prints_mutex() {
+std::mutex& kept_fingerprints_mutex() {
     static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
-std::vector<KeptPrints>& kept_prints() {
+std::vector<KeptFingerprints>& kept_fingerprints() {
     // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
-    static std::vector<KeptPrints>& kept = *new std::vector<KeptPrints>;
+    static std::vector<KeptFingerprints>& kept = *new std::vector<KeptFingerprints>;
     return kept;
 }
 
 /// What the locale's rows will hold once the open transaction is committed; the stamp is taken then.
-void keep_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                     LocaleRowPrints prints) {
-    auto kept = std::make_shared<KeptPrints>(
-        KeptPrints{database.file_name(), project_id, std::string(locale), {}, std::move(prints)});
+void keep_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           LocaleRowFingerprints fingerprints) {
+    auto kept = std::make_shared<KeptFingerprints>(
+        KeptFingerprints{database.file_name(), project_id, std::string(locale), {}, std::move(fingerprints)});
     database.after_commit([&database, kept] {
         const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
         if (!stamp)
             return;
         kept->stamp = *stamp;
-        const std::lock_guard lock(kept_prints_mutex());
-        std::vector<KeptPrints>& all = kept_prints();
-        std::erase_if(all, [&](const KeptPrints& other) {
+        const std::lock_guard lock(kept_fingerprints_mutex());
+        std::vector<KeptFingerprints>& all = kept_fingerprints();
+        std::erase_if(all, [&](const KeptFingerprints& other) {
             return other.file == kept->file && other.project_id == kept->project_id && other.locale == kept->locale;
         });
-        if (all.size() == kLocalesWithPrints)
+        if (all.size() == kLocalesWithFingerprints)
             all.erase(all.begin());
         all.push_back(std::move(*kept));
     });
@@ -365,24 +365,24 @@ void keep_row_prints(sql::Database& database, std::int64_t project_id, std::stri
 
 } // namespace
 
-std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
-                                               std::string_view locale) {
+std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& database, std::int64_t project_id,
+                                                           std::string_view locale) {
     const std::string file = database.file_name();
     if (file.empty())
         return std::nullopt;
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-    const std::lock_guard lock(kept_prints_mutex());
-    std::vector<KeptPrints>& all = kept_prints();
-    const auto found = std::ranges::find_if(all, [&](const KeptPrints& kept) {
+    const std::lock_guard lock(kept_fingerprints_mutex());
+    std::vector<KeptFingerprints>& all = kept_fingerprints();
+    const auto found = std::ranges::find_if(all, [&](const KeptFingerprints& kept) {
         return kept.file == file && kept.project_id == project_id && kept.locale == locale;
     });
     if (found == all.end())
         return std::nullopt;
-    std::optional<LocaleRowPrints> prints;
+    std::optional<LocaleRowFingerprints> fingerprints;
     if (stamp && *stamp == found->stamp)
-        prints = std::move(found->prints);
+        fingerprints = std::move(found->fingerprints);
     all.erase(found);
-    return prints;
+    return fingerprints;
 }
 
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -393,59 +393,59 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
-Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
     if (database.file_name().empty())
         return {};
     {
-        // Prints kept by a sync on this connection serve as they are.
-        const std::lock_guard lock(kept_prints_mutex());
+        // Fingerprints kept by a sync on this connection serve as they are.
+        const std::lock_guard lock(kept_fingerprints_mutex());
         const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-        if (stamp && std::ranges::any_of(kept_prints(), [&](const KeptPrints& kept) {
+        if (stamp && std::ranges::any_of(kept_fingerprints(), [&](const KeptFingerprints& kept) {
                 return kept.file == database.file_name() && kept.project_id == project_id && kept.locale == locale &&
                        kept.stamp == *stamp;
             }))
             return {};
     }
     database.watch_writes(kRowsTable);
-    LocaleRowPrints prints;
+    LocaleRowFingerprints fingerprints;
     TRY(database.for_each_row(
         "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
         "coalesce(preview, raw_body) AS preview, comment, attributes_json, diagnostics_json, ir_cache FROM entries "
         "WHERE project_id = ?1 AND locale = ?2",
         {project_id, locale}, [&](sql::Row& row) {
             const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
-            put_print(prints, kind, std::string(at(row, EntryColumn::Key).text_view()),
-                      {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(), content_print_of(row),
-                       place_print_of(row)});
+            put_fingerprint(fingerprints, kind, std::string(at(row, EntryColumn::Key).text_view()),
+                            {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(),
+                             content_fingerprint_of(row), place_fingerprint_of(row)});
         }));
     // Outside a transaction it is kept at once, with the stamp of the rows as they are now.
-    keep_row_prints(database, project_id, locale, std::move(prints));
+    keep_row_fingerprints(database, project_id, locale, std::move(fingerprints));
     return {};
 }
 
-bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
-                      const ParsedDiskBundle& bundle) {
+bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                            std::int64_t file_id, const ParsedDiskBundle& bundle) {
     const std::string file = database.file_name();
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
     if (file.empty() || !stamp)
         return false;
-    const std::lock_guard lock(kept_prints_mutex());
-    const auto found = std::ranges::find_if(kept_prints(), [&](const KeptPrints& kept) {
+    const std::lock_guard lock(kept_fingerprints_mutex());
+    const auto found = std::ranges::find_if(kept_fingerprints(), [&](const KeptFingerprints& kept) {
         return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
     });
-    if (found == kept_prints().end())
+    if (found == kept_fingerprints().end())
         return false;
-    const LocaleRowPrints& prints = found->prints;
-    if (prints.rows[0].size() + prints.rows[1].size() != bundle.entries.size())
+    const LocaleRowFingerprints& fingerprints = found->fingerprints;
+    if (fingerprints.rows[0].size() + fingerprints.rows[1].size() != bundle.entries.size())
         return false;
     // A key defined twice has fewer rows than records, which the count above finds.
     return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
-        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(record.kind)];
         const auto row = of_kind.find(record.key);
         if (row == of_kind.end() || row->second.file_id != file_id)
             return false;
-        const RowPrint print = print_of(record);
-        return print.content == row->second.content && print.place == row->second.place;
+        const RowFingerprint fingerprint = fingerprint_of(record);
+        return fingerprint.content == row->second.content && fingerprint.place == row->second.place;
     });
 }
 
@@ -465,20 +465,21 @@ Result<> rewrite_moved_row(sql::Database& database, std::int64_t id, const Parse
                             {id, sql::borrow(record.ir_cache), std::move(diagnostics)});
 }
 
-/// What `upsert_locale_entries` makes of one file whose rows `prints` tell, as storing its records before left them,
-/// which differ from them in `changed` only: each of those is compared with its print, and written where it differs.
+/// What `upsert_locale_entries` makes of one file whose rows `fingerprints` tell, as storing its records before left
+/// them, which differ from them in `changed` only: each of those is compared with its fingerprint, and written where it
+/// differs.
 Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                              const FileEntries& file, const std::optional<sql::Blob>& change_hash,
-                                             LocaleRowPrints prints) {
+                                             LocaleRowFingerprints fingerprints) {
     const std::int64_t now = now_epoch_ms();
     StoredEntries written{.records = file.bundle->entries.size()};
     for (const std::size_t index : *file.changed) {
         const ParsedEntryRecord& record = file.bundle->entries[index];
-        LocaleRowPrints::Row& row = prints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
-        const RowPrint print = print_of(record);
-        if (print.content == row.content && print.place == row.place)
+        LocaleRowFingerprints::Row& row = fingerprints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
+        const RowFingerprint fingerprint = fingerprint_of(record);
+        if (fingerprint.content == row.content && fingerprint.place == row.place)
             continue;
-        if (print.content == row.content) {
+        if (fingerprint.content == row.content) {
             TRY(rewrite_moved_row(database, row.id, record));
         } else {
             TRY_ASSIGN(row.id, write_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
@@ -486,20 +487,20 @@ Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64
             if (record.kind == EntryKind::Message)
                 written.changed_keys.push_back(record.key);
         }
-        row.content = print.content;
-        row.place = print.place;
+        row.content = fingerprint.content;
+        row.place = fingerprint.place;
     }
-    keep_row_prints(database, project_id, locale, std::move(prints));
+    keep_row_fingerprints(database, project_id, locale, std::move(fingerprints));
     return written;
 }
 
-/// Whether every changed record of the one file finds its row in the file, as the prints tell.
-bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& prints) {
+/// Whether every changed record of the one file finds its row in the file, as the fingerprints tell.
+bool rows_in_file(std::span<const FileEntries> files, const LocaleRowFingerprints& fingerprints) {
     if (files.size() != 1 || !files.front().changed)
         return false;
     return std::ranges::all_of(*files.front().changed, [&](std::size_t index) {
         const ParsedEntryRecord& record = files.front().bundle->entries[index];
-        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(record.kind)];
         const auto found = of_kind.find(record.key);
         return found != of_kind.end() && found->second.file_id == files.front().file_id;
     });
@@ -510,9 +511,11 @@ bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& pri
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
-                                            std::optional<LocaleRowPrints> prints, std::size_t indexed_at_once) {
-    if (prints && rows_in_file(files, *prints))
-        return upsert_changed_records(database, project_id, locale, files.front(), change_hash, std::move(*prints));
+                                            std::optional<LocaleRowFingerprints> fingerprints,
+                                            std::size_t indexed_at_once) {
+    if (fingerprints && rows_in_file(files, *fingerprints))
+        return upsert_changed_records(database, project_id, locale, files.front(), change_hash,
+                                      std::move(*fingerprints));
     // What the files' rows come to is that of storing them one after another, each file taking its keys from the
     // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
     // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
@@ -575,9 +578,9 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
             }
         }
     }
-    // What the row of each record will hold, for the prints kept after the transaction.
-    LocaleRowPrints after;
-    // Each row as SQLite holds it, or as its print tells it. A row that would stay as it is keeps the change that
+    // What the row of each record will hold, for the fingerprints kept after the transaction.
+    LocaleRowFingerprints after;
+    // Each row as SQLite holds it, or as its fingerprint tells it. A row that would stay as it is keeps the change that
     // last wrote it: an edit of one key rewrites one row, not the file's. So does a row that only moved, as the lines
     // above it did: its change tells what the states of its key depend on, and its place is none of that.
     const auto visit = [&](EntryKind kind, std::string_view key, std::int64_t id, std::optional<std::int64_t> row_file,
@@ -606,16 +609,17 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
             moved[place.file].emplace_back(place.record, id);
         }
     };
-    // The prints of what each record would write, made side by side, where they serve: for a connection that
+    // The fingerprints of what each record would write, made side by side, where they serve: for a connection that
     // stored files before, as one that syncs again and again does, and not for a first sync.
     const bool stored_before = database.watches(kRowsTable);
     database.watch_writes(kRowsTable);
-    const bool keep = !database.file_name().empty() && stored_before &&
-                      (prints || records_of(files) <= kNewRowsWithPrints || has_rows(database, project_id, locale));
-    std::vector<std::vector<RowPrint>> record_prints(files.size());
+    const bool keep =
+        !database.file_name().empty() && stored_before &&
+        (fingerprints || records_of(files) <= kNewRowsWithFingerprints || has_rows(database, project_id, locale));
+    std::vector<std::vector<RowFingerprint>> record_fingerprints(files.size());
     if (keep)
-        record_prints = prints_of(files);
-    if (prints) {
+        record_fingerprints = fingerprints_of(files);
+    if (fingerprints) {
         // The row of each key that a record claims, found by its key in the order of the records; the rows of the
         // files that no record claims after, if the files had more rows than were claimed.
         std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
@@ -625,28 +629,29 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                 if (!is_first[at][index])
                     continue;
                 const ParsedEntryRecord& record = records[index];
-                const StringMap<LocaleRowPrints::Row>& of_kind = prints->rows[static_cast<std::size_t>(record.kind)];
+                const StringMap<LocaleRowFingerprints::Row>& of_kind =
+                    fingerprints->rows[static_cast<std::size_t>(record.kind)];
                 const auto found = of_kind.find(record.key);
                 if (found == of_kind.end())
                     continue;
-                const LocaleRowPrints::Row& row = found->second;
+                const LocaleRowFingerprints::Row& row = found->second;
                 if (row.file_id && place_of_file.contains(*row.file_id))
                     ++claimed_in_file[*row.file_id];
                 visit(record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
-                    const RowPrint& print =
-                        record_prints[at][static_cast<std::size_t>(&held - files[at].bundle->entries.data())];
-                    return print.content != row.content ? Holds::Less
-                           : print.place != row.place   ? Holds::Content
-                                                        : Holds::All;
+                    const RowFingerprint& fingerprint =
+                        record_fingerprints[at][static_cast<std::size_t>(&held - files[at].bundle->entries.data())];
+                    return fingerprint.content != row.content ? Holds::Less
+                           : fingerprint.place != row.place   ? Holds::Content
+                                                              : Holds::All;
                 });
             }
         }
         const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
-            const auto held = prints->rows_in_file.find(file.file_id);
-            return held != prints->rows_in_file.end() && held->second > claimed_in_file[file.file_id];
+            const auto held = fingerprints->rows_in_file.find(file.file_id);
+            return held != fingerprints->rows_in_file.end() && held->second > claimed_in_file[file.file_id];
         });
-        for (std::size_t kind = 0; unclaimed && kind < prints->rows.size(); ++kind) {
-            for (const auto& [key, row] : prints->rows[kind]) {
+        for (std::size_t kind = 0; unclaimed && kind < fingerprints->rows.size(); ++kind) {
+            for (const auto& [key, row] : fingerprints->rows[kind]) {
                 if (!first[kind].contains(key))
                     visit(static_cast<EntryKind>(kind), key, row.id, row.file_id,
                           [](const ParsedEntryRecord&) { return Holds::Less; });
@@ -655,7 +660,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
         // In the order of their rows, as the table gives them.
         for (std::vector<GoneRow>& rows : gone)
             std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
-        after = std::move(*prints);
+        after = std::move(*fingerprints);
     } else {
         // Compared where SQLite holds the row, without a copy.
         TRY(database.for_each_row(
@@ -668,9 +673,10 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                 const std::string_view key = at(row, EntryColumn::Key).text_view();
                 const std::int64_t id = row.at("id").integer();
                 const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
-                // The key is the print's from here on: SQLite holds its own for the call only.
-                const auto kept = put_print(after, kind, std::string(key),
-                                            {id, row_file, content_print_of(row), place_print_of(row)});
+                // The key is the fingerprint's from here on: SQLite holds its own for the call only.
+                const auto kept =
+                    put_fingerprint(after, kind, std::string(key),
+                                    {id, row_file, content_fingerprint_of(row), place_fingerprint_of(row)});
                 visit(kind, kept->first, id, row_file,
                       [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
             }));
@@ -702,13 +708,14 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
         for (const GoneRow& row : gone[at]) {
             TRY(delete_entry_search_docs(database, project_id, row.id));
             TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
-            erase_print(after, row.kind, row.key);
+            erase_fingerprint(after, row.kind, row.key);
         }
         written.changed += gone[at].size();
         const auto now_holds = [&](const ParsedEntryRecord& record, std::int64_t id) {
             if (keep) {
-                const RowPrint& print = record_prints[at][static_cast<std::size_t>(&record - bundle->entries.data())];
-                put_print(after, record.kind, record.key, {id, file_id, print.content, print.place});
+                const RowFingerprint& fingerprint =
+                    record_fingerprints[at][static_cast<std::size_t>(&record - bundle->entries.data())];
+                put_fingerprint(after, record.kind, record.key, {id, file_id, fingerprint.content, fingerprint.place});
             }
         };
         for (const auto& [index, id] : moved[at]) {
@@ -755,7 +762,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
     if (!index_new_rows)
         TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
     if (keep)
-        keep_row_prints(database, project_id, locale, std::move(after));
+        keep_row_fingerprints(database, project_id, locale, std::move(after));
     return written;
 }
 

@@ -508,7 +508,7 @@ LocaleStore::LocaleStore(TranslationStore& store, const ProjectRecord& project, 
 Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>>& refresh,
                                        KeptSourceEntries* kept_source) {
     // Before anything is written: they serve only if nothing wrote the database since they were kept.
-    prints_ = take_row_prints(database_, project_.id, plan_.locale);
+    fingerprints_ = take_row_fingerprints(database_, project_.id, plan_.locale);
     rows_before_ = entry_rows_stamp(database_);
     for (const auto& [id, mtime] : plan_.touched) {
         TRY(database_.execute("UPDATE source_files SET disk_mtime_ms = ?2 WHERE id = ?1", {id, mtime}));
@@ -623,13 +623,13 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
     for (std::size_t i = 0; i < plan_.pending.size(); ++i)
         files.push_back({file_ids_[i], &plan_.pending[i].bundle});
     // A file spliced into the parse that the rows hold, as its store alone left them, needs only what changed.
-    if (prints_ && rows_before_ && files.size() == 1)
+    if (fingerprints_ && rows_before_ && files.size() == 1)
         files.front().changed = plan_.changed_since({.rows = rows_before_});
-    // The rows of vanished files are gone, which the prints do not tell.
+    // The rows of vanished files are gone, which the fingerprints do not tell.
     if (!plan_.vanished.empty())
-        prints_.reset();
+        fingerprints_.reset();
     TRY_ASSIGN(const StoredEntries written,
-               upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(prints_),
+               upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(fingerprints_),
                                      kIndexedInLocaleTransaction));
     report_.entries_upserted += written.records;
     rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
@@ -713,7 +713,7 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
 
 Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& project, const ProjectBoundary& boundary,
                               std::string_view locale) {
-    TRY(keep_locale_row_prints(database, project.id, locale));
+    TRY(keep_locale_row_fingerprints(database, project.id, locale));
     TRY_ASSIGN(const std::vector<StoredSourceFile> files,
                load_source_file_stamps(database, project.id, std::string(locale)));
     // Two files would take the room that the parses of the files being edited keep; a name of the flat file's form
@@ -733,7 +733,7 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
     if (!text || std::bit_cast<std::uint64_t>(*stored.disk_hash) != hash)
         return {};
     ParsedDiskBundle bundle = parse_disk_file(project.source_format, locale, shown, *text);
-    if (!kept_prints_hold(database, project.id, locale, stored.id, bundle))
+    if (!kept_fingerprints_hold(database, project.id, locale, stored.id, bundle))
         return {};
     // The rows hold this parse at this stamp; the document is not told apart here, so the edit applies the file to it
     // whole.

@@ -184,7 +184,7 @@ private:
     bool rows_changed_ = false;
     /// The messages whose rows storing the files added, rewrote or dropped.
     std::vector<std::string> changed_keys_;
-    std::optional<LocaleRowPrints> prints_;
+    std::optional<LocaleRowFingerprints> fingerprints_;
     std::optional<sql::Database::Stamp> rows_before_;
     /// The pairs the transaction leaves to its follow-ups; its rows' index records its own.
     DeferredPairs deferred_pairs_;
