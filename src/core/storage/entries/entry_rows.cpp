@@ -506,6 +506,280 @@ bool rows_in_file(std::span<const FileEntries> files, const LocaleRowFingerprint
     });
 }
 
+/// Where a record lies among the files stored at once: its file's place and its own in the file.
+struct RecordPlace {
+    std::uint32_t file = 0, record = 0;
+};
+constexpr std::uint32_t kNoPlace = UINT32_MAX;
+
+/// What a record's row is before its file is stored: none yet (a plain insert), one that holds it already, one that
+/// holds it but for where it lies, or one that the upsert rewrites.
+enum class RecordRow : std::uint8_t { None, Same, Moved, Different };
+
+/// A row of a file that has no record of its key when that file's turn comes: it goes in that turn.
+struct GoneRow {
+    EntryKind kind;
+    std::string_view key;
+    std::int64_t id;
+};
+
+/// What storing a locale's files comes to, found before anything is written. It is that of storing them one after
+/// another, each file taking its keys from the rows that the files before it left; the locale's rows are read once
+/// for all of them. Each vector of vectors is by file, then by record.
+struct LocaleRowsWork {
+    std::span<const FileEntries> files;
+    /// A key's records are chained in the files' order, the first of each file only, as a key defined twice in a file
+    /// is looked up once: the next of each, in a later file.
+    std::vector<std::vector<RecordPlace>> next;
+    std::vector<std::vector<bool>> is_first;
+    /// By kind, the first and the last record of each key.
+    std::array<std::unordered_map<std::string_view, RecordPlace>, 2> first;
+    std::array<std::unordered_map<std::string_view, RecordPlace>, 2> last;
+    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
+    std::vector<std::vector<RecordRow>> rows;
+    std::vector<std::vector<GoneRow>> gone;
+    /// The records whose row only moved, with the row's id.
+    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved;
+    /// What the row of each record will hold, for the fingerprints kept after the transaction.
+    LocaleRowFingerprints after;
+    /// The fingerprints are kept once the rows are written, and `record_fingerprints` made.
+    bool keeps_fingerprints = false;
+    std::vector<std::vector<RowFingerprint>> record_fingerprints;
+
+    const ParsedEntryRecord& record_at(RecordPlace place) const {
+        return files[place.file].bundle->entries[place.record];
+    }
+    const RowFingerprint& fingerprint_of_record(std::uint32_t at, const ParsedEntryRecord& record) const {
+        return record_fingerprints[at][static_cast<std::size_t>(&record - files[at].bundle->entries.data())];
+    }
+};
+
+/// Chains each key's records over the files, and finds that a key's records after the first find the row that the
+/// first left, in another file.
+LocaleRowsWork chain_records(std::span<const FileEntries> files) {
+    LocaleRowsWork work{.files = files};
+    work.next.resize(files.size());
+    work.is_first.resize(files.size());
+    for (std::size_t kind = 0; kind < work.first.size(); ++kind)
+        work.first[kind].reserve(records_of(files));
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const ParsedDiskBundle& bundle = *files[at].bundle;
+        work.next[at].assign(bundle.entries.size(), RecordPlace{kNoPlace, kNoPlace});
+        work.is_first[at].assign(bundle.entries.size(), false);
+        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle.entries[index];
+            const auto kind = static_cast<std::size_t>(record.kind);
+            const RecordPlace place{at, index};
+            const auto [found, added] = work.first[kind].try_emplace(record.key, place);
+            if (added) {
+                work.is_first[at][index] = true;
+                continue;
+            }
+            RecordPlace& tail = work.last[kind].try_emplace(record.key, found->second).first->second;
+            if (tail.file == at)
+                continue; // defined twice in this file
+            work.next[tail.file][tail.record] = place;
+            tail = place;
+        }
+    }
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        work.place_of_file.emplace(files[at].file_id, at);
+    work.rows.resize(files.size());
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        work.rows[at].assign(files[at].bundle->entries.size(), RecordRow::None);
+    work.gone.resize(files.size());
+    work.moved.resize(files.size());
+    for (std::size_t kind = 0; kind < work.last.size(); ++kind) {
+        for (const auto& [key, end] : work.last[kind]) {
+            for (RecordPlace place = work.first[kind].at(key); place.file != end.file;) {
+                place = work.next[place.file][place.record];
+                work.rows[place.file][place.record] = RecordRow::Different;
+            }
+        }
+    }
+    return work;
+}
+
+/// Meets one of the locale's rows, as SQLite holds it or as its fingerprint tells it; `holds` compares it with the
+/// record that claims its key. A row that would stay as it is keeps the change that last wrote it: an edit of one key
+/// rewrites one row, not the file's. So does a row that only moved, as the lines above it did: its change tells what
+/// the states of its key depend on, and its place is none of that.
+template <class Compare>
+void meet_row(LocaleRowsWork& work, EntryKind kind, std::string_view key, std::int64_t id,
+              std::optional<std::int64_t> row_file, const Compare& holds) {
+    const auto owner = row_file ? work.place_of_file.find(*row_file) : work.place_of_file.end();
+    const auto& named = work.first[static_cast<std::size_t>(kind)];
+    const auto found = named.find(key);
+    const std::uint32_t claimed = found == named.end() ? kNoPlace : found->second.file;
+    if (owner != work.place_of_file.end() && owner->second < claimed) {
+        // Its file comes first and lacks it: the record after it finds no row.
+        work.gone[owner->second].push_back({kind, key, id});
+        return;
+    }
+    if (claimed == kNoPlace)
+        return;
+    const RecordPlace place = found->second;
+    RecordRow& held = work.rows[place.file][place.record];
+    held = RecordRow::Different;
+    if (owner == work.place_of_file.end() || owner->second != place.file)
+        return;
+    const Holds same = holds(work.record_at(place));
+    if (same == Holds::All) {
+        held = RecordRow::Same;
+    } else if (same == Holds::Content) {
+        held = RecordRow::Moved;
+        work.moved[place.file].emplace_back(place.record, id);
+    }
+}
+
+/// Meets the rows as `fingerprints` tell them: the row of each key that a record claims, found by its key in the
+/// order of the records; the rows of the files that no record claims after, if the files had more rows than were
+/// claimed.
+void meet_fingerprinted_rows(LocaleRowsWork& work, LocaleRowFingerprints& fingerprints) {
+    const std::span<const FileEntries> files = work.files;
+    std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const std::vector<ParsedEntryRecord>& records = files[at].bundle->entries;
+        for (std::uint32_t index = 0; index < records.size(); ++index) {
+            if (!work.is_first[at][index])
+                continue;
+            const ParsedEntryRecord& record = records[index];
+            const StringMap<LocaleRowFingerprints::Row>& of_kind =
+                fingerprints.rows[static_cast<std::size_t>(record.kind)];
+            const auto found = of_kind.find(record.key);
+            if (found == of_kind.end())
+                continue;
+            const LocaleRowFingerprints::Row& row = found->second;
+            if (row.file_id && work.place_of_file.contains(*row.file_id))
+                ++claimed_in_file[*row.file_id];
+            meet_row(work, record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
+                const RowFingerprint& fingerprint = work.fingerprint_of_record(at, held);
+                return fingerprint.content != row.content ? Holds::Less
+                       : fingerprint.place != row.place   ? Holds::Content
+                                                          : Holds::All;
+            });
+        }
+    }
+    const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
+        const auto held = fingerprints.rows_in_file.find(file.file_id);
+        return held != fingerprints.rows_in_file.end() && held->second > claimed_in_file[file.file_id];
+    });
+    for (std::size_t kind = 0; unclaimed && kind < fingerprints.rows.size(); ++kind) {
+        for (const auto& [key, row] : fingerprints.rows[kind]) {
+            if (!work.first[kind].contains(key))
+                meet_row(work, static_cast<EntryKind>(kind), key, row.id, row.file_id,
+                         [](const ParsedEntryRecord&) { return Holds::Less; });
+        }
+    }
+    // In the order of their rows, as the table gives them.
+    for (std::vector<GoneRow>& rows : work.gone)
+        std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
+    work.after = std::move(fingerprints);
+}
+
+/// Meets the locale's rows where SQLite holds them, compared without a copy.
+Result<> meet_stored_rows(LocaleRowsWork& work, sql::Database& database, std::int64_t project_id,
+                          std::string_view locale) {
+    return database.for_each_row(
+        "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+        "coalesce(preview, raw_body) AS preview, "
+        "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, locale}, [&](sql::Row& row) {
+            const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
+            const std::string_view key = at(row, EntryColumn::Key).text_view();
+            const std::int64_t id = row.at("id").integer();
+            const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
+            // The key is the fingerprint's from here on: SQLite holds its own for the call only.
+            const auto kept = put_fingerprint(work.after, kind, std::string(key),
+                                              {id, row_file, content_fingerprint_of(row), place_fingerprint_of(row)});
+            meet_row(work, kind, kept->first, id, row_file,
+                     [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
+        });
+}
+
+/// Where the rows of the locale's files are written: what they are written with, and what writing them did.
+struct RowsWriter {
+    sql::Database& database;
+    std::int64_t project_id;
+    std::string_view locale;
+    const std::optional<sql::Blob>& change_hash;
+    std::int64_t now = now_epoch_ms();
+    std::string scope = std::to_string(project_id);
+    /// New rows are indexed as they are written, rather than by follow-ups.
+    bool indexes_new_rows = true;
+    StoredEntries written{};
+
+    void changed_key(const ParsedEntryRecord& record) {
+        if (record.kind == EntryKind::Message)
+            written.changed_keys.push_back(record.key);
+    }
+};
+
+/// The row of a record is written with the id `id`: the fingerprints kept after tell it.
+void record_written(LocaleRowsWork& work, std::uint32_t at, const ParsedEntryRecord& record, std::int64_t id) {
+    if (!work.keeps_fingerprints)
+        return;
+    const RowFingerprint& fingerprint = work.fingerprint_of_record(at, record);
+    put_fingerprint(work.after, record.kind, record.key,
+                    {id, work.files[at].file_id, fingerprint.content, fingerprint.place});
+}
+
+/// Writes the rows of the file at `at`, in its turn: drops those it gave up, rewrites the place of those that only
+/// moved and the rows that differ, and adds the new ones.
+Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t at) {
+    sql::Database& database = writer.database;
+    StoredEntries& written = writer.written;
+    const std::int64_t file_id = work.files[at].file_id;
+    const ParsedDiskBundle* const bundle = work.files[at].bundle;
+    for (const GoneRow& row : work.gone[at]) {
+        TRY(delete_entry_search_docs(database, writer.project_id, row.id));
+        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
+        erase_fingerprint(work.after, row.kind, row.key);
+    }
+    written.changed += work.gone[at].size();
+    for (const auto& [index, id] : work.moved[at]) {
+        const ParsedEntryRecord& record = bundle->entries[index];
+        TRY(rewrite_moved_row(database, id, record));
+        record_written(work, at, record, id);
+    }
+    // Rows new to the locale, such as all of a first sync's, are written many a statement.
+    std::vector<const ParsedEntryRecord*> fresh;
+    std::vector<sql::Values> fresh_rows;
+    for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
+        const ParsedEntryRecord& record = bundle->entries[index];
+        if (work.rows[at][index] == RecordRow::None) {
+            TRY_ASSIGN(fresh_rows.emplace_back(), entry_row_values(writer.project_id, writer.locale, record, file_id,
+                                                                   writer.change_hash, writer.now));
+            fresh.push_back(&record);
+            writer.changed_key(record);
+        } else if (work.rows[at][index] == RecordRow::Different) {
+            TRY_ASSIGN(const std::int64_t id, write_entry_row(database, writer.project_id, writer.locale, record,
+                                                              file_id, writer.change_hash, writer.now));
+            ++written.changed;
+            writer.changed_key(record);
+            record_written(work, at, record, id);
+        }
+    }
+    TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
+    // None of them conflicted, so their ids follow one another up to the last one written.
+    const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
+    written.records += bundle->entries.size();
+    written.changed += fresh.size();
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        record_written(work, at, *fresh[index], first_id + static_cast<std::int64_t>(index));
+    if (!writer.indexes_new_rows) {
+        if (!fresh.empty())
+            written.unindexed.push_back({first_id, database.last_insert_rowid()});
+        return {};
+    }
+    std::vector<sql::Values> new_docs;
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        add_new_search_docs(new_docs, writer.project_id, writer.scope, writer.locale,
+                            first_id + static_cast<std::int64_t>(index), *fresh[index], writer.now);
+    return database.insert_rows(kSearchDocInsert, new_docs);
+}
+
 } // namespace
 
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -516,254 +790,41 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
     if (fingerprints && rows_in_file(files, *fingerprints))
         return upsert_changed_records(database, project_id, locale, files.front(), change_hash,
                                       std::move(*fingerprints));
-    // What the files' rows come to is that of storing them one after another, each file taking its keys from the
-    // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
-    // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
-    // key defined twice in a file is looked up once.
-    struct Place {
-        std::uint32_t file = 0, record = 0;
-    };
-    constexpr std::uint32_t kNone = UINT32_MAX;
-    std::vector<std::vector<Place>> next(files.size());
-    std::vector<std::vector<bool>> is_first(files.size());
-    std::array<std::unordered_map<std::string_view, Place>, 2> first;
-    std::array<std::unordered_map<std::string_view, Place>, 2> last;
-    for (std::size_t kind = 0; kind < first.size(); ++kind)
-        first[kind].reserve(records_of(files));
-    for (std::uint32_t at = 0; at < files.size(); ++at) {
-        const ParsedDiskBundle& bundle = *files[at].bundle;
-        next[at].assign(bundle.entries.size(), Place{kNone, kNone});
-        is_first[at].assign(bundle.entries.size(), false);
-        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
-            const ParsedEntryRecord& record = bundle.entries[index];
-            const auto kind = static_cast<std::size_t>(record.kind);
-            const Place place{at, index};
-            const auto [found, added] = first[kind].try_emplace(record.key, place);
-            if (added) {
-                is_first[at][index] = true;
-                continue;
-            }
-            Place& tail = last[kind].try_emplace(record.key, found->second).first->second;
-            if (tail.file == at)
-                continue; // defined twice in this file
-            next[tail.file][tail.record] = place;
-            tail = place;
-        }
-    }
-    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
-    for (std::uint32_t at = 0; at < files.size(); ++at)
-        place_of_file.emplace(files[at].file_id, at);
-
-    // A record's row: none yet (a plain insert), one that holds it already, one that holds it but for where it lies,
-    // or one that the upsert rewrites.
-    enum class Stored : std::uint8_t { None, Same, Moved, Different };
-    std::vector<std::vector<Stored>> stored(files.size());
-    for (std::uint32_t at = 0; at < files.size(); ++at)
-        stored[at].assign(files[at].bundle->entries.size(), Stored::None);
-    // Rows of a file that has no record of their key when its turn comes go in that turn.
-    struct GoneRow {
-        EntryKind kind;
-        std::string_view key;
-        std::int64_t id;
-    };
-    std::vector<std::vector<GoneRow>> gone(files.size());
-    // The records whose row only moved, with the row's id.
-    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved(files.size());
-    // A key's records after the first find the row that the first left, in another file.
-    for (std::size_t kind = 0; kind < last.size(); ++kind) {
-        for (const auto& [key, end] : last[kind]) {
-            for (Place place = first[kind].at(key); place.file != end.file;) {
-                place = next[place.file][place.record];
-                stored[place.file][place.record] = Stored::Different;
-            }
-        }
-    }
-    // What the row of each record will hold, for the fingerprints kept after the transaction.
-    LocaleRowFingerprints after;
-    // Each row as SQLite holds it, or as its fingerprint tells it. A row that would stay as it is keeps the change that
-    // last wrote it: an edit of one key rewrites one row, not the file's. So does a row that only moved, as the lines
-    // above it did: its change tells what the states of its key depend on, and its place is none of that.
-    const auto visit = [&](EntryKind kind, std::string_view key, std::int64_t id, std::optional<std::int64_t> row_file,
-                           const auto& holds) {
-        const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
-        const auto& named = first[static_cast<std::size_t>(kind)];
-        const auto found = named.find(key);
-        const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
-        if (owner != place_of_file.end() && owner->second < claimed) {
-            // Its file comes first and lacks it: the record after it finds no row.
-            gone[owner->second].push_back({kind, key, id});
-            return;
-        }
-        if (claimed == kNone)
-            return;
-        const Place place = found->second;
-        Stored& held = stored[place.file][place.record];
-        held = Stored::Different;
-        if (owner == place_of_file.end() || owner->second != place.file)
-            return;
-        const Holds same = holds(files[place.file].bundle->entries[place.record]);
-        if (same == Holds::All) {
-            held = Stored::Same;
-        } else if (same == Holds::Content) {
-            held = Stored::Moved;
-            moved[place.file].emplace_back(place.record, id);
-        }
-    };
+    LocaleRowsWork work = chain_records(files);
     // The fingerprints of what each record would write, made side by side, where they serve: for a connection that
     // stored files before, as one that syncs again and again does, and not for a first sync.
     const bool stored_before = database.watches(kRowsTable);
     database.watch_writes(kRowsTable);
-    const bool keep =
+    work.keeps_fingerprints =
         !database.file_name().empty() && stored_before &&
         (fingerprints || records_of(files) <= kNewRowsWithFingerprints || has_rows(database, project_id, locale));
-    std::vector<std::vector<RowFingerprint>> record_fingerprints(files.size());
-    if (keep)
-        record_fingerprints = fingerprints_of(files);
+    if (work.keeps_fingerprints)
+        work.record_fingerprints = fingerprints_of(files);
     if (fingerprints) {
-        // The row of each key that a record claims, found by its key in the order of the records; the rows of the
-        // files that no record claims after, if the files had more rows than were claimed.
-        std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
-        for (std::uint32_t at = 0; at < files.size(); ++at) {
-            const std::vector<ParsedEntryRecord>& records = files[at].bundle->entries;
-            for (std::uint32_t index = 0; index < records.size(); ++index) {
-                if (!is_first[at][index])
-                    continue;
-                const ParsedEntryRecord& record = records[index];
-                const StringMap<LocaleRowFingerprints::Row>& of_kind =
-                    fingerprints->rows[static_cast<std::size_t>(record.kind)];
-                const auto found = of_kind.find(record.key);
-                if (found == of_kind.end())
-                    continue;
-                const LocaleRowFingerprints::Row& row = found->second;
-                if (row.file_id && place_of_file.contains(*row.file_id))
-                    ++claimed_in_file[*row.file_id];
-                visit(record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
-                    const RowFingerprint& fingerprint =
-                        record_fingerprints[at][static_cast<std::size_t>(&held - files[at].bundle->entries.data())];
-                    return fingerprint.content != row.content ? Holds::Less
-                           : fingerprint.place != row.place   ? Holds::Content
-                                                              : Holds::All;
-                });
-            }
-        }
-        const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
-            const auto held = fingerprints->rows_in_file.find(file.file_id);
-            return held != fingerprints->rows_in_file.end() && held->second > claimed_in_file[file.file_id];
-        });
-        for (std::size_t kind = 0; unclaimed && kind < fingerprints->rows.size(); ++kind) {
-            for (const auto& [key, row] : fingerprints->rows[kind]) {
-                if (!first[kind].contains(key))
-                    visit(static_cast<EntryKind>(kind), key, row.id, row.file_id,
-                          [](const ParsedEntryRecord&) { return Holds::Less; });
-            }
-        }
-        // In the order of their rows, as the table gives them.
-        for (std::vector<GoneRow>& rows : gone)
-            std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
-        after = std::move(*fingerprints);
+        meet_fingerprinted_rows(work, *fingerprints);
     } else {
-        // Compared where SQLite holds the row, without a copy.
-        TRY(database.for_each_row(
-            "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
-            "coalesce(preview, raw_body) AS preview, "
-            "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
-            "WHERE project_id = ?1 AND locale = ?2",
-            {project_id, locale}, [&](sql::Row& row) {
-                const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
-                const std::string_view key = at(row, EntryColumn::Key).text_view();
-                const std::int64_t id = row.at("id").integer();
-                const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
-                // The key is the fingerprint's from here on: SQLite holds its own for the call only.
-                const auto kept =
-                    put_fingerprint(after, kind, std::string(key),
-                                    {id, row_file, content_fingerprint_of(row), place_fingerprint_of(row)});
-                visit(kind, kept->first, id, row_file,
-                      [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
-            }));
+        TRY(meet_stored_rows(work, database, project_id, locale));
     }
-    std::vector<std::string> gone_keys;
-    for (const std::vector<GoneRow>& rows : gone) {
+    RowsWriter writer{.database = database, .project_id = project_id, .locale = locale, .change_hash = change_hash};
+    for (const std::vector<GoneRow>& rows : work.gone) {
         for (const GoneRow& row : rows) {
             if (row.kind == EntryKind::Message)
-                gone_keys.emplace_back(row.key);
+                writer.written.changed_keys.emplace_back(row.key);
         }
     }
-    StoredEntries written;
-    written.changed_keys = std::move(gone_keys);
-    const auto changed_key = [&](const ParsedEntryRecord& record) {
-        if (record.kind == EntryKind::Message)
-            written.changed_keys.push_back(record.key);
-    };
-    const std::int64_t now = now_epoch_ms();
-    const std::string scope = std::to_string(project_id);
     std::size_t new_rows = 0;
-    for (const std::vector<Stored>& file : stored)
-        new_rows += static_cast<std::size_t>(std::ranges::count(file, Stored::None));
-    const bool index_new_rows = new_rows <= indexed_at_once;
-    if (!index_new_rows)
+    for (const std::vector<RecordRow>& file : work.rows)
+        new_rows += static_cast<std::size_t>(std::ranges::count(file, RecordRow::None));
+    writer.indexes_new_rows = new_rows <= indexed_at_once;
+    if (!writer.indexes_new_rows)
         TRY(hold_new_entry_texts(database, project_id, locale));
-    for (std::uint32_t at = 0; at < files.size(); ++at) {
-        const std::int64_t file_id = files[at].file_id;
-        const ParsedDiskBundle* const bundle = files[at].bundle;
-        for (const GoneRow& row : gone[at]) {
-            TRY(delete_entry_search_docs(database, project_id, row.id));
-            TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
-            erase_fingerprint(after, row.kind, row.key);
-        }
-        written.changed += gone[at].size();
-        const auto now_holds = [&](const ParsedEntryRecord& record, std::int64_t id) {
-            if (keep) {
-                const RowFingerprint& fingerprint =
-                    record_fingerprints[at][static_cast<std::size_t>(&record - bundle->entries.data())];
-                put_fingerprint(after, record.kind, record.key, {id, file_id, fingerprint.content, fingerprint.place});
-            }
-        };
-        for (const auto& [index, id] : moved[at]) {
-            const ParsedEntryRecord& record = bundle->entries[index];
-            TRY(rewrite_moved_row(database, id, record));
-            now_holds(record, id);
-        }
-        // Rows new to the locale, such as all of a first sync's, are written many a statement.
-        std::vector<const ParsedEntryRecord*> fresh;
-        std::vector<sql::Values> fresh_rows;
-        for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
-            const ParsedEntryRecord& record = bundle->entries[index];
-            if (stored[at][index] == Stored::None) {
-                TRY_ASSIGN(fresh_rows.emplace_back(),
-                           entry_row_values(project_id, locale, record, file_id, change_hash, now));
-                fresh.push_back(&record);
-                changed_key(record);
-            } else if (stored[at][index] == Stored::Different) {
-                TRY_ASSIGN(const std::int64_t id,
-                           write_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-                ++written.changed;
-                changed_key(record);
-                now_holds(record, id);
-            }
-        }
-        TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
-        // None of them conflicted, so their ids follow one another up to the last one written.
-        const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
-        written.records += bundle->entries.size();
-        written.changed += fresh.size();
-        for (std::size_t index = 0; index < fresh.size(); ++index)
-            now_holds(*fresh[index], first_id + static_cast<std::int64_t>(index));
-        if (!index_new_rows) {
-            if (!fresh.empty())
-                written.unindexed.push_back({first_id, database.last_insert_rowid()});
-            continue;
-        }
-        std::vector<sql::Values> new_docs;
-        for (std::size_t index = 0; index < fresh.size(); ++index)
-            add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
-                                *fresh[index], now);
-        TRY(database.insert_rows(kSearchDocInsert, new_docs));
-    }
-    if (!index_new_rows)
-        TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
-    if (keep)
-        keep_row_fingerprints(database, project_id, locale, std::move(after));
-    return written;
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        TRY(write_file_rows(work, writer, at));
+    if (!writer.indexes_new_rows)
+        TRY(record_follow_ups(database, project_id, locale, writer.written.unindexed, {}));
+    if (work.keeps_fingerprints)
+        keep_row_fingerprints(database, project_id, locale, std::move(work.after));
+    return std::move(writer.written);
 }
 
 Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,
