@@ -6,6 +6,8 @@
 //                                 in files of 100 messages, which program_bench.py opens too
 //   <folder>/targets-100000/      the same of 100,000 keys in one file a locale, beside whose first sync another
 //                                 program writes the store
+//   <folder>/locales-<n>/         the same entries with ten targets in 200 locales of 2,000 keys and in 20 of 20,000,
+//                                 whose first syncs program_bench.py compares
 #include "core/model/formats.h"
 #include "support/large_catalog.h"
 #include "support/large_project.h"
@@ -34,6 +36,11 @@ int main(int argc, char** argv) {
     }
     if (outcome) {
         outcome = LargeProject{.keys = 100'000, .targets = tarvelin::kTenTargets}.write(folder / "targets-100000");
+    }
+    for (const std::size_t locales : {200, 20}) {
+        const LargeProject project{.keys = 400'000 / locales, .locales = locales, .targets = tarvelin::kTenTargets};
+        if (outcome)
+            outcome = project.write(folder / fmt::format("locales-{}", locales));
     }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
