@@ -44,6 +44,12 @@ constexpr std::size_t kDocsAhead = 6;
 
 constexpr auto kFollowUpHold = std::chrono::milliseconds(250);
 
+/// The rows of the locales stored since the steps that follow them were last taken, above which they are taken after
+/// the next locale: steps of fewer take part of a transaction, and each transaction costs the pause that leaves the
+/// lock free before it. Taken after every locale, a project of 200 locales of 2,000 keys spent more of its sync in
+/// those pauses than in the steps.
+constexpr std::size_t kRowsFollowedAtOnce = 10'000;
+
 /// Copies the write-ahead log into the database on a connection and a thread of its own while a sync stores its
 /// locales. SQLite otherwise does it at the commit that fills the log, on the thread that stores, which is the
 /// slower side of a first sync. What is stored is the same.
@@ -262,6 +268,11 @@ public:
         TRY(load_documents());
         store();
         wait_for_early_edits();
+        // What the last locales left, fewer rows than are taken at once.
+        if (!stop_.stop_requested() && !store_failure_) {
+            if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed)
+                store_failure_ = followed.error();
+        }
         checkpointer_.reset();
         TRY(check_stop(stop_));
         if (store_failure_)
@@ -580,6 +591,7 @@ private:
         const bool is_source = plan.locale == project_.source_locale;
         const std::optional<std::set<std::string>> refresh =
             is_source ? refreshed_with_source_ : std::set<std::string>{plan.locale};
+        const std::size_t upserted_before = report_.entries_upserted;
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
         std::set<std::string> deferred;
@@ -622,9 +634,13 @@ private:
             checkpointer_->committed();
         // The log they add is copied after the next locale's transaction: a copy after each of them took more time
         // of the thread that stores than it saved.
-        if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed) {
-            store_failure_ = followed.error();
-            return false;
+        rows_to_follow_ += report_.entries_upserted - upserted_before;
+        if (rows_to_follow_ >= kRowsFollowedAtOnce) {
+            rows_to_follow_ = 0;
+            if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed) {
+                store_failure_ = followed.error();
+                return false;
+            }
         }
         // Stored: its memory is free for the documents still to come, and so is that of its parsed files.
         std::vector<lattiq::ChangeHash> heads =
@@ -735,6 +751,8 @@ private:
     FollowUpPace follow_up_pace_{.hold = kFollowUpHold, .share = &lock_share_};
     /// The sync stores enough locales to wait for a whole build that runs beside it.
     bool waits_for_builds_ = false;
+    /// The rows stored since the steps that follow them were last taken.
+    std::size_t rows_to_follow_ = 0;
 };
 
 } // namespace
