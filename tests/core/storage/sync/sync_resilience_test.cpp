@@ -305,6 +305,14 @@ TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNe
         EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
 }
 
+TEST_F(FollowedSync, ASyncOfSmallLocalesTakesTheStepsTheyLeftTogetherBeforeItEnds) {
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    EXPECT_EQ(hits(store, root, "word3").size(),
+              static_cast<std::size_t>(count("SELECT count(*) FROM entries WHERE raw_body LIKE '%word3%'")));
+}
+
 TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
     ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
     const std::int64_t project_id = project().id;
