@@ -28,6 +28,7 @@
 
 namespace tarvelin {
 
+/// Fails with `sync_stopped_error` once `stop` is requested.
 Result<> check_stop(const std::stop_token& stop);
 
 struct FoundFile {
