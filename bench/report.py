@@ -367,8 +367,8 @@ EXTRA_ROWS += [
     ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
 ]
 
-# The same entries in 200 locales of 2,000 keys as in 20 of 20,000: the locales' documents are built side by side, so
-# many small locales take little longer than a few large ones.
+# The same entries in 200 locales of 2,000 keys as in 20 of 20,000: what a sync pays for each locale, its transactions
+# and the pauses that leave the lock free between them, must not outweigh its entries.
 EXTRA_ROWS.append(("program", "locales/200/first_sync/keys:2000", "against 20 locales of 20,000 keys",
                    time_against_run("locales/20/first_sync/keys:20000", 1.5, "the same entries")))
 
