@@ -25,6 +25,7 @@ import argparse
 import json
 import os
 import pathlib
+import re
 import shutil
 import sqlite3
 import statistics
@@ -234,6 +235,14 @@ def output_times(project):
     return times
 
 
+def names_locale(relative, locale):
+    """Whether an output's path below the outputs names the locale, and not only one that begins with it, as de-AT
+    begins with de."""
+    tag = re.escape(locale)
+    return bool(re.search(rf"/{tag}(?![-_A-Za-z0-9])", str(relative)) or f"{locale}." in relative.name or
+                re.search(rf"_{tag}(?![-_A-Za-z0-9])", relative.name))
+
+
 def modified(path):
     """The modification time of a file, or 0 once it is gone."""
     try:
@@ -327,8 +336,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                     # those are looked at: walking every output, 4 ms of a core each 5 ms, loaded the machine
                     # beside the compile that it times.
                     awaited = {path: written for path, written in outputs.items()
-                               if f"/{locale}" in str(path.relative_to(project / "out")) or
-                               f"{locale}." in path.name or f"_{locale}" in path.name}
+                               if names_locale(path.relative_to(project / "out"), locale)}
                     wait_for(lambda: all(modified(path) != written for path, written in awaited.items()),
                              "the outputs", process, interval=0.005)
                     output_delays.append((time.monotonic() - typed) * 1000)

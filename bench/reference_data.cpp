@@ -10,6 +10,8 @@
 //                                 program on, against lconvert writing the same catalogues
 //   <folder>/mf2_messages.json    the bodies of the large project's messages, as a list for each locale, which
 //                                 mf2_peer.mjs parses and validates against the parser's benchmark of the same files
+//   <folder>/locales-<n>/         the same entries with ten targets in 200 locales of 2,000 keys and in 20 of 20,000,
+//                                 whose first syncs program_bench.py compares
 #include "base/files.h"
 #include "base/json_string.h"
 #include "core/model/formats.h"
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
         outcome = LargeProject{.targets = {TargetFormat::XliffV1}}.write(folder / "xliff");
     if (outcome)
         outcome = write_message_bodies(folder / "mf2_messages.json");
+    for (const std::size_t locales : {200, 20}) {
+        const LargeProject project{.keys = 400'000 / locales, .locales = locales, .targets = tarvelin::kTenTargets};
+        if (outcome)
+            outcome = project.write(folder / fmt::format("locales-{}", locales));
+    }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
         return 1;

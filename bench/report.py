@@ -398,6 +398,11 @@ EXTRA_ROWS += [
     ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
 ]
 
+# The same entries in 200 locales of 2,000 keys as in 20 of 20,000: what a sync pays for each locale, its transactions
+# and the pauses that leave the lock free between them, must not outweigh its entries.
+EXTRA_ROWS.append(("program", "locales/200/first_sync/keys:2000", "against 20 locales of 20,000 keys",
+                   time_against_run("locales/20/first_sync/keys:20000", 1.5, "the same entries")))
+
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
 SCALING = [
     ("parser", "parse_project/mf2/10000", "parse_project/mf2/1000", 10, "keys"),

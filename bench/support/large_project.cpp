@@ -2,12 +2,17 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "core/model/language_id.h"
 
 #include <fmt/format.h>
+#include <unicode/uloc.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -16,6 +21,32 @@ constexpr std::array<std::string_view, 40> kLocales{"en", "de", "fr", "es", "it"
                                                     "pl", "cs", "ru", "uk", "tr", "ar",    "he", "ja", "ko", "zh-Hans",
                                                     "bg", "ca", "el", "et", "fa", "hi",    "hr", "hu", "id", "lt",
                                                     "lv", "ms", "nb", "ro", "sk", "sl",    "sr", "th", "vi", "zh-Hant"};
+
+constexpr std::size_t kLocaleCount = 200;
+
+/// The locales above, then ICU's available locales in its order as tags, those of the source's language and those
+/// named already left out, up to `kLocaleCount`: a project of many locales has real tags, and the same ICU gives the
+/// same ones.
+const std::vector<std::string>& locale_tags() {
+    static const std::vector<std::string> tags = [] {
+        std::vector<std::string> found(kLocales.begin(), kLocales.end());
+        for (std::int32_t at = 0, count = uloc_countAvailable(); at < count && found.size() < kLocaleCount; ++at) {
+            std::array<char, ULOC_FULLNAME_CAPACITY> tag{};
+            UErrorCode status = U_ZERO_ERROR;
+            const std::int32_t length = uloc_toLanguageTag(uloc_getAvailable(at), tag.data(),
+                                                           static_cast<std::int32_t>(tag.size()), 1, &status);
+            if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING)
+                continue;
+            const Result<LanguageId> parsed =
+                parse_langid(std::string_view(tag.data(), static_cast<std::size_t>(length)));
+            if (parsed && parsed->language() != kLocales.front() &&
+                std::ranges::find(found, parsed->tag()) == found.end())
+                found.push_back(parsed->tag());
+        }
+        return found;
+    }();
+    return tags;
+}
 
 constexpr std::array<std::string_view, 8> kAreas{"account", "billing", "editor",   "files",
                                                  "inbox",   "search",  "settings", "share"};
@@ -72,7 +103,7 @@ std::string message_body(Author& author, std::size_t index, SourceFormat format)
 } // namespace
 
 std::string_view LargeProject::locale_tag(std::size_t locale) {
-    return kLocales.at(locale);
+    return locale_tags().at(locale);
 }
 
 std::string LargeProject::key(std::size_t index) {

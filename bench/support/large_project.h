@@ -15,7 +15,8 @@ namespace tarvelin {
 /// variable, one in twenty a plural, one source message in ten with a comment. The same settings always give the same
 /// bytes.
 struct LargeProject {
-    /// The tag of a locale; the first, "en", is the source. There are 40.
+    /// The tag of a locale; the first, "en", is the source. There are 200: 40 of the common ones, then more that ICU
+    /// knows.
     static std::string_view locale_tag(std::size_t locale);
 
     /// A key that is valid in both syntaxes and the same in every locale.

@@ -16,9 +16,9 @@
 
 namespace tarvelin {
 
-/// The connection that one project's syncs pass on to each other, empty until a sync opens it. A store keeps prints of
-/// the rows that a connection wrote, so the next sync on the same connection compares with them instead of reading the
-/// locale's rows again. Only the sync that holds it uses it.
+/// The connection that one project's syncs pass on to each other, empty until a sync opens it. A store keeps
+/// fingerprints of the rows that a connection wrote, so the next sync on the same connection compares with them instead
+/// of reading the locale's rows again. Only the sync that holds it uses it.
 using KeptStore = std::optional<TranslationStore>;
 
 /// Mirrors one project into the store at `database`, the default store when none is given, through `kept` when it is

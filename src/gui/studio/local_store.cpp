@@ -38,8 +38,8 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
     // if only through its status where that tells (`hash_files`).
     // A failure leaves the connection to the queue, which closes it (`StoreSync`).
     TRY(sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop, written));
-    // The connection stays open until the next sync, which may be a long while: it keeps the prints of the rows, not
-    // the pages that it cached, as a connection opened afresh would have none either. The sync is stored whether or
+    // The connection stays open until the next sync, which may be a long while: it keeps the fingerprints of the rows,
+    // not the pages that it cached, as a connection opened afresh would have none either. The sync is stored whether or
     // not they are given back.
     (void)kept->database().execute("PRAGMA shrink_memory");
     return {};

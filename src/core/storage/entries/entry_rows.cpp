@@ -200,7 +200,7 @@ Holds holds_record(sql::Row& row, const ParsedEntryRecord& record) {
 }
 
 /// Of a row's columns that `holds_record` compares: what the entry is, and where it lies.
-struct RowPrint {
+struct RowFingerprint {
     std::uint64_t content = 0;
     std::uint64_t place = 0;
 };
@@ -210,9 +210,9 @@ std::uint64_t add_text(std::uint64_t state, std::optional<std::string_view> text
     return text ? fnv1a_step(state, std::hash<std::string_view>()(*text)) : state;
 }
 
-std::uint64_t content_print(std::int64_t semantic_hash, bool is_empty, std::string_view raw_body,
-                            std::string_view preview, std::optional<std::string_view> comment,
-                            std::string_view attributes) {
+std::uint64_t content_fingerprint(std::int64_t semantic_hash, bool is_empty, std::string_view raw_body,
+                                  std::string_view preview, std::optional<std::string_view> comment,
+                                  std::string_view attributes) {
     std::uint64_t state =
         fnv1a_step(fnv1a_step(kFnvOffsetBasis, static_cast<std::uint64_t>(semantic_hash)), is_empty ? 1 : 0);
     for (const std::string_view text : {raw_body, preview, attributes})
@@ -220,64 +220,64 @@ std::uint64_t content_print(std::int64_t semantic_hash, bool is_empty, std::stri
     return add_text(state, comment);
 }
 
-std::uint64_t place_print(std::string_view diagnostics, std::optional<std::span<const std::uint8_t>> ir_cache) {
+std::uint64_t place_fingerprint(std::string_view diagnostics, std::optional<std::span<const std::uint8_t>> ir_cache) {
     std::optional<std::string_view> bytes;
     if (ir_cache)
         bytes = std::string_view(reinterpret_cast<const char*>(ir_cache->data()), ir_cache->size());
     return add_text(add_text(kFnvOffsetBasis, diagnostics), bytes);
 }
 
-std::uint64_t content_print_of(sql::Row& row) {
+std::uint64_t content_fingerprint_of(sql::Row& row) {
     using enum EntryColumn;
-    return content_print(at(row, SemanticHash).integer(), at(row, IsEmpty).flag(), at(row, RawBody).text_view(),
-                         at(row, Preview).text_view(), at(row, Comment).optional_text_view(),
-                         at(row, Attributes).text_view());
+    return content_fingerprint(at(row, SemanticHash).integer(), at(row, IsEmpty).flag(), at(row, RawBody).text_view(),
+                               at(row, Preview).text_view(), at(row, Comment).optional_text_view(),
+                               at(row, Attributes).text_view());
 }
 
-std::uint64_t place_print_of(sql::Row& row) {
+std::uint64_t place_fingerprint_of(sql::Row& row) {
     using enum EntryColumn;
-    return place_print(at(row, Diagnostics).text_view(), at(row, IrCache).optional_blob_view());
+    return place_fingerprint(at(row, Diagnostics).text_view(), at(row, IrCache).optional_blob_view());
 }
 
-/// What the row that a record writes would give as its print.
-RowPrint print_of(const ParsedEntryRecord& record) {
-    RowPrint print;
+/// What the row that a record writes would give as its fingerprint.
+RowFingerprint fingerprint_of(const ParsedEntryRecord& record) {
+    RowFingerprint fingerprint;
     const std::optional<std::string_view> comment =
         record.comment ? std::optional<std::string_view>(*record.comment) : std::nullopt;
-    print.content =
-        content_print(std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.is_empty,
-                      record.raw_body, record.metrics.preview, comment, attributes_to_json(record.attributes));
+    fingerprint.content =
+        content_fingerprint(std::bit_cast<std::int64_t>(record.metrics.semantic_hash), record.metrics.is_empty,
+                            record.raw_body, record.metrics.preview, comment, attributes_to_json(record.attributes));
     std::optional<std::span<const std::uint8_t>> ir_cache;
     if (record.ir_cache)
         ir_cache = std::span<const std::uint8_t>(*record.ir_cache);
     // Findings that cannot be written never match a row, as `holds_record` finds.
     const Result<std::string> diagnostics = diagnostics_to_json(record.diagnostics);
-    print.place = diagnostics ? place_print(*diagnostics, ir_cache) : ~print.content;
-    return print;
+    fingerprint.place = diagnostics ? place_fingerprint(*diagnostics, ir_cache) : ~fingerprint.content;
+    return fingerprint;
 }
 
-/// Puts the print of a row, keeping the count of each file's rows, and gives where the print is.
-StringMap<LocaleRowPrints::Row>::iterator put_print(LocaleRowPrints& prints, EntryKind kind, std::string key,
-                                                    LocaleRowPrints::Row row) {
+/// Puts the fingerprint of a row, keeping the count of each file's rows, and gives where the fingerprint is.
+StringMap<LocaleRowFingerprints::Row>::iterator put_fingerprint(LocaleRowFingerprints& fingerprints, EntryKind kind,
+                                                                std::string key, LocaleRowFingerprints::Row row) {
     if (row.file_id)
-        ++prints.rows_in_file[*row.file_id];
-    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+        ++fingerprints.rows_in_file[*row.file_id];
+    StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(kind)];
     const auto [found, added] = of_kind.try_emplace(std::move(key), row);
     if (!added) {
         if (found->second.file_id)
-            --prints.rows_in_file[*found->second.file_id];
+            --fingerprints.rows_in_file[*found->second.file_id];
         found->second = row;
     }
     return found;
 }
 
-void erase_print(LocaleRowPrints& prints, EntryKind kind, std::string_view key) {
-    StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(kind)];
+void erase_fingerprint(LocaleRowFingerprints& fingerprints, EntryKind kind, std::string_view key) {
+    StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(kind)];
     const auto found = of_kind.find(key);
     if (found == of_kind.end())
         return;
     if (found->second.file_id)
-        --prints.rows_in_file[*found->second.file_id];
+        --fingerprints.rows_in_file[*found->second.file_id];
     of_kind.erase(found);
 }
 
@@ -296,68 +296,68 @@ bool has_rows(sql::Database& database, std::int64_t project_id, std::string_view
     return found && found->has_value();
 }
 
-/// The print of every record, by runs of records side by side.
-std::vector<std::vector<RowPrint>> prints_of(std::span<const FileEntries> files) {
+/// The fingerprint of every record, by runs of records side by side.
+std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEntries> files) {
     struct Run {
         std::size_t file, begin, end;
     };
     constexpr std::size_t kRun = 1000;
-    std::vector<std::vector<RowPrint>> prints(files.size());
+    std::vector<std::vector<RowFingerprint>> fingerprints(files.size());
     std::vector<Run> runs;
     for (std::size_t at = 0; at < files.size(); ++at) {
         const std::size_t records = files[at].bundle->entries.size();
-        prints[at].resize(records);
+        fingerprints[at].resize(records);
         for (std::size_t begin = 0; begin < records; begin += kRun)
             runs.push_back({at, begin, std::min(records, begin + kRun)});
     }
     parallel_for(runs.size(), [&](std::size_t i) {
         const Run& run = runs[i];
         for (std::size_t index = run.begin; index < run.end; ++index)
-            prints[run.file][index] = print_of(files[run.file].bundle->entries[index]);
+            fingerprints[run.file][index] = fingerprint_of(files[run.file].bundle->entries[index]);
     });
-    return prints;
+    return fingerprints;
 }
 
-/// A locale's prints once the transaction that wrote them is committed, for the last few locales stored.
-struct KeptPrints {
+/// A locale's fingerprints once the transaction that wrote them is committed, for the last few locales stored.
+struct KeptFingerprints {
     std::string file;
     std::int64_t project_id = 0;
     std::string locale;
     sql::Database::Stamp stamp;
-    LocaleRowPrints prints;
+    LocaleRowFingerprints fingerprints;
 };
 
-constexpr std::size_t kLocalesWithPrints = 3;
-/// The prints tell the rows of this table, so writes to it are what ends them.
+constexpr std::size_t kLocalesWithFingerprints = 3;
+/// The fingerprints tell the rows of this table, so writes to it are what ends them.
 constexpr std::string_view kRowsTable = "entries";
 
-std::mutex& kept_prints_mutex() {
+std::mutex& kept_fingerprints_mutex() {
     static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
-std::vector<KeptPrints>& kept_prints() {
+std::vector<KeptFingerprints>& kept_fingerprints() {
     // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
-    static std::vector<KeptPrints>& kept = *new std::vector<KeptPrints>;
+    static std::vector<KeptFingerprints>& kept = *new std::vector<KeptFingerprints>;
     return kept;
 }
 
 /// What the locale's rows will hold once the open transaction is committed; the stamp is taken then.
-void keep_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale,
-                     LocaleRowPrints prints) {
-    auto kept = std::make_shared<KeptPrints>(
-        KeptPrints{database.file_name(), project_id, std::string(locale), {}, std::move(prints)});
+void keep_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                           LocaleRowFingerprints fingerprints) {
+    auto kept = std::make_shared<KeptFingerprints>(
+        KeptFingerprints{database.file_name(), project_id, std::string(locale), {}, std::move(fingerprints)});
     database.after_commit([&database, kept] {
         const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
         if (!stamp)
             return;
         kept->stamp = *stamp;
-        const std::lock_guard lock(kept_prints_mutex());
-        std::vector<KeptPrints>& all = kept_prints();
-        std::erase_if(all, [&](const KeptPrints& other) {
+        const std::lock_guard lock(kept_fingerprints_mutex());
+        std::vector<KeptFingerprints>& all = kept_fingerprints();
+        std::erase_if(all, [&](const KeptFingerprints& other) {
             return other.file == kept->file && other.project_id == kept->project_id && other.locale == kept->locale;
         });
-        if (all.size() == kLocalesWithPrints)
+        if (all.size() == kLocalesWithFingerprints)
             all.erase(all.begin());
         all.push_back(std::move(*kept));
     });
@@ -365,24 +365,24 @@ void keep_row_prints(sql::Database& database, std::int64_t project_id, std::stri
 
 } // namespace
 
-std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
-                                               std::string_view locale) {
+std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& database, std::int64_t project_id,
+                                                           std::string_view locale) {
     const std::string file = database.file_name();
     if (file.empty())
         return std::nullopt;
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-    const std::lock_guard lock(kept_prints_mutex());
-    std::vector<KeptPrints>& all = kept_prints();
-    const auto found = std::ranges::find_if(all, [&](const KeptPrints& kept) {
+    const std::lock_guard lock(kept_fingerprints_mutex());
+    std::vector<KeptFingerprints>& all = kept_fingerprints();
+    const auto found = std::ranges::find_if(all, [&](const KeptFingerprints& kept) {
         return kept.file == file && kept.project_id == project_id && kept.locale == locale;
     });
     if (found == all.end())
         return std::nullopt;
-    std::optional<LocaleRowPrints> prints;
+    std::optional<LocaleRowFingerprints> fingerprints;
     if (stamp && *stamp == found->stamp)
-        prints = std::move(found->prints);
+        fingerprints = std::move(found->fingerprints);
     all.erase(found);
-    return prints;
+    return fingerprints;
 }
 
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -393,59 +393,59 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
     return id;
 }
 
-Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
     if (database.file_name().empty())
         return {};
     {
-        // Prints kept by a sync on this connection serve as they are.
-        const std::lock_guard lock(kept_prints_mutex());
+        // Fingerprints kept by a sync on this connection serve as they are.
+        const std::lock_guard lock(kept_fingerprints_mutex());
         const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-        if (stamp && std::ranges::any_of(kept_prints(), [&](const KeptPrints& kept) {
+        if (stamp && std::ranges::any_of(kept_fingerprints(), [&](const KeptFingerprints& kept) {
                 return kept.file == database.file_name() && kept.project_id == project_id && kept.locale == locale &&
                        kept.stamp == *stamp;
             }))
             return {};
     }
     database.watch_writes(kRowsTable);
-    LocaleRowPrints prints;
+    LocaleRowFingerprints fingerprints;
     TRY(database.for_each_row(
         "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
         "coalesce(preview, raw_body) AS preview, comment, attributes_json, diagnostics_json, ir_cache FROM entries "
         "WHERE project_id = ?1 AND locale = ?2",
         {project_id, locale}, [&](sql::Row& row) {
             const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
-            put_print(prints, kind, std::string(at(row, EntryColumn::Key).text_view()),
-                      {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(), content_print_of(row),
-                       place_print_of(row)});
+            put_fingerprint(fingerprints, kind, std::string(at(row, EntryColumn::Key).text_view()),
+                            {row.at("id").integer(), at(row, EntryColumn::FileId).optional_integer(),
+                             content_fingerprint_of(row), place_fingerprint_of(row)});
         }));
     // Outside a transaction it is kept at once, with the stamp of the rows as they are now.
-    keep_row_prints(database, project_id, locale, std::move(prints));
+    keep_row_fingerprints(database, project_id, locale, std::move(fingerprints));
     return {};
 }
 
-bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
-                      const ParsedDiskBundle& bundle) {
+bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                            std::int64_t file_id, const ParsedDiskBundle& bundle) {
     const std::string file = database.file_name();
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
     if (file.empty() || !stamp)
         return false;
-    const std::lock_guard lock(kept_prints_mutex());
-    const auto found = std::ranges::find_if(kept_prints(), [&](const KeptPrints& kept) {
+    const std::lock_guard lock(kept_fingerprints_mutex());
+    const auto found = std::ranges::find_if(kept_fingerprints(), [&](const KeptFingerprints& kept) {
         return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
     });
-    if (found == kept_prints().end())
+    if (found == kept_fingerprints().end())
         return false;
-    const LocaleRowPrints& prints = found->prints;
-    if (prints.rows[0].size() + prints.rows[1].size() != bundle.entries.size())
+    const LocaleRowFingerprints& fingerprints = found->fingerprints;
+    if (fingerprints.rows[0].size() + fingerprints.rows[1].size() != bundle.entries.size())
         return false;
     // A key defined twice has fewer rows than records, which the count above finds.
     return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
-        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(record.kind)];
         const auto row = of_kind.find(record.key);
         if (row == of_kind.end() || row->second.file_id != file_id)
             return false;
-        const RowPrint print = print_of(record);
-        return print.content == row->second.content && print.place == row->second.place;
+        const RowFingerprint fingerprint = fingerprint_of(record);
+        return fingerprint.content == row->second.content && fingerprint.place == row->second.place;
     });
 }
 
@@ -465,20 +465,21 @@ Result<> rewrite_moved_row(sql::Database& database, std::int64_t id, const Parse
                             {id, sql::borrow(record.ir_cache), std::move(diagnostics)});
 }
 
-/// What `upsert_locale_entries` makes of one file whose rows `prints` tell, as storing its records before left them,
-/// which differ from them in `changed` only: each of those is compared with its print, and written where it differs.
+/// What `upsert_locale_entries` makes of one file whose rows `fingerprints` tell, as storing its records before left
+/// them, which differ from them in `changed` only: each of those is compared with its fingerprint, and written where it
+/// differs.
 Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                              const FileEntries& file, const std::optional<sql::Blob>& change_hash,
-                                             LocaleRowPrints prints) {
+                                             LocaleRowFingerprints fingerprints) {
     const std::int64_t now = now_epoch_ms();
     StoredEntries written{.records = file.bundle->entries.size()};
     for (const std::size_t index : *file.changed) {
         const ParsedEntryRecord& record = file.bundle->entries[index];
-        LocaleRowPrints::Row& row = prints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
-        const RowPrint print = print_of(record);
-        if (print.content == row.content && print.place == row.place)
+        LocaleRowFingerprints::Row& row = fingerprints.rows[static_cast<std::size_t>(record.kind)].at(record.key);
+        const RowFingerprint fingerprint = fingerprint_of(record);
+        if (fingerprint.content == row.content && fingerprint.place == row.place)
             continue;
-        if (print.content == row.content) {
+        if (fingerprint.content == row.content) {
             TRY(rewrite_moved_row(database, row.id, record));
         } else {
             TRY_ASSIGN(row.id, write_entry_row(database, project_id, locale, record, file.file_id, change_hash, now));
@@ -486,23 +487,297 @@ Result<StoredEntries> upsert_changed_records(sql::Database& database, std::int64
             if (record.kind == EntryKind::Message)
                 written.changed_keys.push_back(record.key);
         }
-        row.content = print.content;
-        row.place = print.place;
+        row.content = fingerprint.content;
+        row.place = fingerprint.place;
     }
-    keep_row_prints(database, project_id, locale, std::move(prints));
+    keep_row_fingerprints(database, project_id, locale, std::move(fingerprints));
     return written;
 }
 
-/// Whether every changed record of the one file finds its row in the file, as the prints tell.
-bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& prints) {
+/// Whether every changed record of the one file finds its row in the file, as the fingerprints tell.
+bool rows_in_file(std::span<const FileEntries> files, const LocaleRowFingerprints& fingerprints) {
     if (files.size() != 1 || !files.front().changed)
         return false;
     return std::ranges::all_of(*files.front().changed, [&](std::size_t index) {
         const ParsedEntryRecord& record = files.front().bundle->entries[index];
-        const StringMap<LocaleRowPrints::Row>& of_kind = prints.rows[static_cast<std::size_t>(record.kind)];
+        const StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(record.kind)];
         const auto found = of_kind.find(record.key);
         return found != of_kind.end() && found->second.file_id == files.front().file_id;
     });
+}
+
+/// Where a record lies among the files stored at once: its file's place and its own in the file.
+struct RecordPlace {
+    std::uint32_t file = 0, record = 0;
+};
+constexpr std::uint32_t kNoPlace = UINT32_MAX;
+
+/// What a record's row is before its file is stored: none yet (a plain insert), one that holds it already, one that
+/// holds it but for where it lies, or one that the upsert rewrites.
+enum class RecordRow : std::uint8_t { None, Same, Moved, Different };
+
+/// A row of a file that has no record of its key when that file's turn comes: it goes in that turn.
+struct GoneRow {
+    EntryKind kind;
+    std::string_view key;
+    std::int64_t id;
+};
+
+/// What storing a locale's files comes to, found before anything is written. It is that of storing them one after
+/// another, each file taking its keys from the rows that the files before it left; the locale's rows are read once
+/// for all of them. Each vector of vectors is by file, then by record.
+struct LocaleRowsWork {
+    std::span<const FileEntries> files;
+    /// A key's records are chained in the files' order, the first of each file only, as a key defined twice in a file
+    /// is looked up once: the next of each, in a later file.
+    std::vector<std::vector<RecordPlace>> next;
+    std::vector<std::vector<bool>> is_first;
+    /// By kind, the first and the last record of each key.
+    std::array<std::unordered_map<std::string_view, RecordPlace>, 2> first;
+    std::array<std::unordered_map<std::string_view, RecordPlace>, 2> last;
+    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
+    std::vector<std::vector<RecordRow>> rows;
+    std::vector<std::vector<GoneRow>> gone;
+    /// The records whose row only moved, with the row's id.
+    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved;
+    /// What the row of each record will hold, for the fingerprints kept after the transaction.
+    LocaleRowFingerprints after;
+    /// The fingerprints are kept once the rows are written, and `record_fingerprints` made.
+    bool keeps_fingerprints = false;
+    std::vector<std::vector<RowFingerprint>> record_fingerprints;
+
+    const ParsedEntryRecord& record_at(RecordPlace place) const {
+        return files[place.file].bundle->entries[place.record];
+    }
+    const RowFingerprint& fingerprint_of_record(std::uint32_t at, const ParsedEntryRecord& record) const {
+        return record_fingerprints[at][static_cast<std::size_t>(&record - files[at].bundle->entries.data())];
+    }
+};
+
+/// Chains each key's records over the files, and finds that a key's records after the first find the row that the
+/// first left, in another file.
+LocaleRowsWork chain_records(std::span<const FileEntries> files) {
+    LocaleRowsWork work{.files = files};
+    work.next.resize(files.size());
+    work.is_first.resize(files.size());
+    for (std::size_t kind = 0; kind < work.first.size(); ++kind)
+        work.first[kind].reserve(records_of(files));
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const ParsedDiskBundle& bundle = *files[at].bundle;
+        work.next[at].assign(bundle.entries.size(), RecordPlace{kNoPlace, kNoPlace});
+        work.is_first[at].assign(bundle.entries.size(), false);
+        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
+            const ParsedEntryRecord& record = bundle.entries[index];
+            const auto kind = static_cast<std::size_t>(record.kind);
+            const RecordPlace place{at, index};
+            const auto [found, added] = work.first[kind].try_emplace(record.key, place);
+            if (added) {
+                work.is_first[at][index] = true;
+                continue;
+            }
+            RecordPlace& tail = work.last[kind].try_emplace(record.key, found->second).first->second;
+            if (tail.file == at)
+                continue; // defined twice in this file
+            work.next[tail.file][tail.record] = place;
+            tail = place;
+        }
+    }
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        work.place_of_file.emplace(files[at].file_id, at);
+    work.rows.resize(files.size());
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        work.rows[at].assign(files[at].bundle->entries.size(), RecordRow::None);
+    work.gone.resize(files.size());
+    work.moved.resize(files.size());
+    for (std::size_t kind = 0; kind < work.last.size(); ++kind) {
+        for (const auto& [key, end] : work.last[kind]) {
+            for (RecordPlace place = work.first[kind].at(key); place.file != end.file;) {
+                place = work.next[place.file][place.record];
+                work.rows[place.file][place.record] = RecordRow::Different;
+            }
+        }
+    }
+    return work;
+}
+
+/// Meets one of the locale's rows, as SQLite holds it or as its fingerprint tells it; `holds` compares it with the
+/// record that claims its key. A row that would stay as it is keeps the change that last wrote it: an edit of one key
+/// rewrites one row, not the file's. So does a row that only moved, as the lines above it did: its change tells what
+/// the states of its key depend on, and its place is none of that.
+template <class Compare>
+void meet_row(LocaleRowsWork& work, EntryKind kind, std::string_view key, std::int64_t id,
+              std::optional<std::int64_t> row_file, const Compare& holds) {
+    const auto owner = row_file ? work.place_of_file.find(*row_file) : work.place_of_file.end();
+    const auto& named = work.first[static_cast<std::size_t>(kind)];
+    const auto found = named.find(key);
+    const std::uint32_t claimed = found == named.end() ? kNoPlace : found->second.file;
+    if (owner != work.place_of_file.end() && owner->second < claimed) {
+        // Its file comes first and lacks it: the record after it finds no row.
+        work.gone[owner->second].push_back({kind, key, id});
+        return;
+    }
+    if (claimed == kNoPlace)
+        return;
+    const RecordPlace place = found->second;
+    RecordRow& held = work.rows[place.file][place.record];
+    held = RecordRow::Different;
+    if (owner == work.place_of_file.end() || owner->second != place.file)
+        return;
+    const Holds same = holds(work.record_at(place));
+    if (same == Holds::All) {
+        held = RecordRow::Same;
+    } else if (same == Holds::Content) {
+        held = RecordRow::Moved;
+        work.moved[place.file].emplace_back(place.record, id);
+    }
+}
+
+/// Meets the rows as `fingerprints` tell them: the row of each key that a record claims, found by its key in the
+/// order of the records; the rows of the files that no record claims after, if the files had more rows than were
+/// claimed.
+void meet_fingerprinted_rows(LocaleRowsWork& work, LocaleRowFingerprints& fingerprints) {
+    const std::span<const FileEntries> files = work.files;
+    std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
+    for (std::uint32_t at = 0; at < files.size(); ++at) {
+        const std::vector<ParsedEntryRecord>& records = files[at].bundle->entries;
+        for (std::uint32_t index = 0; index < records.size(); ++index) {
+            if (!work.is_first[at][index])
+                continue;
+            const ParsedEntryRecord& record = records[index];
+            const StringMap<LocaleRowFingerprints::Row>& of_kind =
+                fingerprints.rows[static_cast<std::size_t>(record.kind)];
+            const auto found = of_kind.find(record.key);
+            if (found == of_kind.end())
+                continue;
+            const LocaleRowFingerprints::Row& row = found->second;
+            if (row.file_id && work.place_of_file.contains(*row.file_id))
+                ++claimed_in_file[*row.file_id];
+            meet_row(work, record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
+                const RowFingerprint& fingerprint = work.fingerprint_of_record(at, held);
+                return fingerprint.content != row.content ? Holds::Less
+                       : fingerprint.place != row.place   ? Holds::Content
+                                                          : Holds::All;
+            });
+        }
+    }
+    const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
+        const auto held = fingerprints.rows_in_file.find(file.file_id);
+        return held != fingerprints.rows_in_file.end() && held->second > claimed_in_file[file.file_id];
+    });
+    for (std::size_t kind = 0; unclaimed && kind < fingerprints.rows.size(); ++kind) {
+        for (const auto& [key, row] : fingerprints.rows[kind]) {
+            if (!work.first[kind].contains(key))
+                meet_row(work, static_cast<EntryKind>(kind), key, row.id, row.file_id,
+                         [](const ParsedEntryRecord&) { return Holds::Less; });
+        }
+    }
+    // In the order of their rows, as the table gives them.
+    for (std::vector<GoneRow>& rows : work.gone)
+        std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
+    work.after = std::move(fingerprints);
+}
+
+/// Meets the locale's rows where SQLite holds them, compared without a copy.
+Result<> meet_stored_rows(LocaleRowsWork& work, sql::Database& database, std::int64_t project_id,
+                          std::string_view locale) {
+    return database.for_each_row(
+        "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
+        "coalesce(preview, raw_body) AS preview, "
+        "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
+        "WHERE project_id = ?1 AND locale = ?2",
+        {project_id, locale}, [&](sql::Row& row) {
+            const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
+            const std::string_view key = at(row, EntryColumn::Key).text_view();
+            const std::int64_t id = row.at("id").integer();
+            const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
+            // The key is the fingerprint's from here on: SQLite holds its own for the call only.
+            const auto kept = put_fingerprint(work.after, kind, std::string(key),
+                                              {id, row_file, content_fingerprint_of(row), place_fingerprint_of(row)});
+            meet_row(work, kind, kept->first, id, row_file,
+                     [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
+        });
+}
+
+/// Where the rows of the locale's files are written: what they are written with, and what writing them did.
+struct RowsWriter {
+    sql::Database& database;
+    std::int64_t project_id;
+    std::string_view locale;
+    const std::optional<sql::Blob>& change_hash;
+    std::int64_t now = now_epoch_ms();
+    std::string scope = std::to_string(project_id);
+    /// New rows are indexed as they are written, rather than by follow-ups.
+    bool indexes_new_rows = true;
+    StoredEntries written{};
+
+    void changed_key(const ParsedEntryRecord& record) {
+        if (record.kind == EntryKind::Message)
+            written.changed_keys.push_back(record.key);
+    }
+};
+
+/// The row of a record is written with the id `id`: the fingerprints kept after tell it.
+void record_written(LocaleRowsWork& work, std::uint32_t at, const ParsedEntryRecord& record, std::int64_t id) {
+    if (!work.keeps_fingerprints)
+        return;
+    const RowFingerprint& fingerprint = work.fingerprint_of_record(at, record);
+    put_fingerprint(work.after, record.kind, record.key,
+                    {id, work.files[at].file_id, fingerprint.content, fingerprint.place});
+}
+
+/// Writes the rows of the file at `at`, in its turn: drops those it gave up, rewrites the place of those that only
+/// moved and the rows that differ, and adds the new ones.
+Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t at) {
+    sql::Database& database = writer.database;
+    StoredEntries& written = writer.written;
+    const std::int64_t file_id = work.files[at].file_id;
+    const ParsedDiskBundle* const bundle = work.files[at].bundle;
+    for (const GoneRow& row : work.gone[at]) {
+        TRY(delete_entry_search_docs(database, writer.project_id, row.id));
+        TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
+        erase_fingerprint(work.after, row.kind, row.key);
+    }
+    written.changed += work.gone[at].size();
+    for (const auto& [index, id] : work.moved[at]) {
+        const ParsedEntryRecord& record = bundle->entries[index];
+        TRY(rewrite_moved_row(database, id, record));
+        record_written(work, at, record, id);
+    }
+    // Rows new to the locale, such as all of a first sync's, are written many a statement.
+    std::vector<const ParsedEntryRecord*> fresh;
+    std::vector<sql::Values> fresh_rows;
+    for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
+        const ParsedEntryRecord& record = bundle->entries[index];
+        if (work.rows[at][index] == RecordRow::None) {
+            TRY_ASSIGN(fresh_rows.emplace_back(), entry_row_values(writer.project_id, writer.locale, record, file_id,
+                                                                   writer.change_hash, writer.now));
+            fresh.push_back(&record);
+            writer.changed_key(record);
+        } else if (work.rows[at][index] == RecordRow::Different) {
+            TRY_ASSIGN(const std::int64_t id, write_entry_row(database, writer.project_id, writer.locale, record,
+                                                              file_id, writer.change_hash, writer.now));
+            ++written.changed;
+            writer.changed_key(record);
+            record_written(work, at, record, id);
+        }
+    }
+    TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
+    // None of them conflicted, so their ids follow one another up to the last one written.
+    const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
+    written.records += bundle->entries.size();
+    written.changed += fresh.size();
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        record_written(work, at, *fresh[index], first_id + static_cast<std::int64_t>(index));
+    if (!writer.indexes_new_rows) {
+        if (!fresh.empty())
+            written.unindexed.push_back({first_id, database.last_insert_rowid()});
+        return {};
+    }
+    std::vector<sql::Values> new_docs;
+    for (std::size_t index = 0; index < fresh.size(); ++index)
+        add_new_search_docs(new_docs, writer.project_id, writer.scope, writer.locale,
+                            first_id + static_cast<std::int64_t>(index), *fresh[index], writer.now);
+    return database.insert_rows(kSearchDocInsert, new_docs);
 }
 
 } // namespace
@@ -510,253 +785,46 @@ bool rows_in_file(std::span<const FileEntries> files, const LocaleRowPrints& pri
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
-                                            std::optional<LocaleRowPrints> prints, std::size_t indexed_at_once) {
-    if (prints && rows_in_file(files, *prints))
-        return upsert_changed_records(database, project_id, locale, files.front(), change_hash, std::move(*prints));
-    // What the files' rows come to is that of storing them one after another, each file taking its keys from the
-    // rows that the files before it left; the locale's rows are read once for all of them. A record is known by its
-    // file's place and its own; a key's records are chained in the files' order, the first of each file only, as a
-    // key defined twice in a file is looked up once.
-    struct Place {
-        std::uint32_t file = 0, record = 0;
-    };
-    constexpr std::uint32_t kNone = UINT32_MAX;
-    std::vector<std::vector<Place>> next(files.size());
-    std::vector<std::vector<bool>> is_first(files.size());
-    std::array<std::unordered_map<std::string_view, Place>, 2> first;
-    std::array<std::unordered_map<std::string_view, Place>, 2> last;
-    for (std::size_t kind = 0; kind < first.size(); ++kind)
-        first[kind].reserve(records_of(files));
-    for (std::uint32_t at = 0; at < files.size(); ++at) {
-        const ParsedDiskBundle& bundle = *files[at].bundle;
-        next[at].assign(bundle.entries.size(), Place{kNone, kNone});
-        is_first[at].assign(bundle.entries.size(), false);
-        for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
-            const ParsedEntryRecord& record = bundle.entries[index];
-            const auto kind = static_cast<std::size_t>(record.kind);
-            const Place place{at, index};
-            const auto [found, added] = first[kind].try_emplace(record.key, place);
-            if (added) {
-                is_first[at][index] = true;
-                continue;
-            }
-            Place& tail = last[kind].try_emplace(record.key, found->second).first->second;
-            if (tail.file == at)
-                continue; // defined twice in this file
-            next[tail.file][tail.record] = place;
-            tail = place;
-        }
-    }
-    std::unordered_map<std::int64_t, std::uint32_t> place_of_file;
-    for (std::uint32_t at = 0; at < files.size(); ++at)
-        place_of_file.emplace(files[at].file_id, at);
-
-    // A record's row: none yet (a plain insert), one that holds it already, one that holds it but for where it lies,
-    // or one that the upsert rewrites.
-    enum class Stored : std::uint8_t { None, Same, Moved, Different };
-    std::vector<std::vector<Stored>> stored(files.size());
-    for (std::uint32_t at = 0; at < files.size(); ++at)
-        stored[at].assign(files[at].bundle->entries.size(), Stored::None);
-    // Rows of a file that has no record of their key when its turn comes go in that turn.
-    struct GoneRow {
-        EntryKind kind;
-        std::string_view key;
-        std::int64_t id;
-    };
-    std::vector<std::vector<GoneRow>> gone(files.size());
-    // The records whose row only moved, with the row's id.
-    std::vector<std::vector<std::pair<std::uint32_t, std::int64_t>>> moved(files.size());
-    // A key's records after the first find the row that the first left, in another file.
-    for (std::size_t kind = 0; kind < last.size(); ++kind) {
-        for (const auto& [key, end] : last[kind]) {
-            for (Place place = first[kind].at(key); place.file != end.file;) {
-                place = next[place.file][place.record];
-                stored[place.file][place.record] = Stored::Different;
-            }
-        }
-    }
-    // What the row of each record will hold, for the prints kept after the transaction.
-    LocaleRowPrints after;
-    // Each row as SQLite holds it, or as its print tells it. A row that would stay as it is keeps the change that
-    // last wrote it: an edit of one key rewrites one row, not the file's. So does a row that only moved, as the lines
-    // above it did: its change tells what the states of its key depend on, and its place is none of that.
-    const auto visit = [&](EntryKind kind, std::string_view key, std::int64_t id, std::optional<std::int64_t> row_file,
-                           const auto& holds) {
-        const auto owner = row_file ? place_of_file.find(*row_file) : place_of_file.end();
-        const auto& named = first[static_cast<std::size_t>(kind)];
-        const auto found = named.find(key);
-        const std::uint32_t claimed = found == named.end() ? kNone : found->second.file;
-        if (owner != place_of_file.end() && owner->second < claimed) {
-            // Its file comes first and lacks it: the record after it finds no row.
-            gone[owner->second].push_back({kind, key, id});
-            return;
-        }
-        if (claimed == kNone)
-            return;
-        const Place place = found->second;
-        Stored& held = stored[place.file][place.record];
-        held = Stored::Different;
-        if (owner == place_of_file.end() || owner->second != place.file)
-            return;
-        const Holds same = holds(files[place.file].bundle->entries[place.record]);
-        if (same == Holds::All) {
-            held = Stored::Same;
-        } else if (same == Holds::Content) {
-            held = Stored::Moved;
-            moved[place.file].emplace_back(place.record, id);
-        }
-    };
-    // The prints of what each record would write, made side by side, where they serve: for a connection that
+                                            std::optional<LocaleRowFingerprints> fingerprints,
+                                            std::size_t indexed_at_once) {
+    if (fingerprints && rows_in_file(files, *fingerprints))
+        return upsert_changed_records(database, project_id, locale, files.front(), change_hash,
+                                      std::move(*fingerprints));
+    LocaleRowsWork work = chain_records(files);
+    // The fingerprints of what each record would write, made side by side, where they serve: for a connection that
     // stored files before, as one that syncs again and again does, and not for a first sync.
     const bool stored_before = database.watches(kRowsTable);
     database.watch_writes(kRowsTable);
-    const bool keep = !database.file_name().empty() && stored_before &&
-                      (prints || records_of(files) <= kNewRowsWithPrints || has_rows(database, project_id, locale));
-    std::vector<std::vector<RowPrint>> record_prints(files.size());
-    if (keep)
-        record_prints = prints_of(files);
-    if (prints) {
-        // The row of each key that a record claims, found by its key in the order of the records; the rows of the
-        // files that no record claims after, if the files had more rows than were claimed.
-        std::unordered_map<std::int64_t, std::size_t> claimed_in_file;
-        for (std::uint32_t at = 0; at < files.size(); ++at) {
-            const std::vector<ParsedEntryRecord>& records = files[at].bundle->entries;
-            for (std::uint32_t index = 0; index < records.size(); ++index) {
-                if (!is_first[at][index])
-                    continue;
-                const ParsedEntryRecord& record = records[index];
-                const StringMap<LocaleRowPrints::Row>& of_kind = prints->rows[static_cast<std::size_t>(record.kind)];
-                const auto found = of_kind.find(record.key);
-                if (found == of_kind.end())
-                    continue;
-                const LocaleRowPrints::Row& row = found->second;
-                if (row.file_id && place_of_file.contains(*row.file_id))
-                    ++claimed_in_file[*row.file_id];
-                visit(record.kind, found->first, row.id, row.file_id, [&](const ParsedEntryRecord& held) {
-                    const RowPrint& print =
-                        record_prints[at][static_cast<std::size_t>(&held - files[at].bundle->entries.data())];
-                    return print.content != row.content ? Holds::Less
-                           : print.place != row.place   ? Holds::Content
-                                                        : Holds::All;
-                });
-            }
-        }
-        const bool unclaimed = std::ranges::any_of(files, [&](const FileEntries& file) {
-            const auto held = prints->rows_in_file.find(file.file_id);
-            return held != prints->rows_in_file.end() && held->second > claimed_in_file[file.file_id];
-        });
-        for (std::size_t kind = 0; unclaimed && kind < prints->rows.size(); ++kind) {
-            for (const auto& [key, row] : prints->rows[kind]) {
-                if (!first[kind].contains(key))
-                    visit(static_cast<EntryKind>(kind), key, row.id, row.file_id,
-                          [](const ParsedEntryRecord&) { return Holds::Less; });
-            }
-        }
-        // In the order of their rows, as the table gives them.
-        for (std::vector<GoneRow>& rows : gone)
-            std::ranges::sort(rows, {}, [](const GoneRow& row) { return std::pair(row.kind, row.key); });
-        after = std::move(*prints);
+    work.keeps_fingerprints =
+        !database.file_name().empty() && stored_before &&
+        (fingerprints || records_of(files) <= kNewRowsWithFingerprints || has_rows(database, project_id, locale));
+    if (work.keeps_fingerprints)
+        work.record_fingerprints = fingerprints_of(files);
+    if (fingerprints) {
+        meet_fingerprinted_rows(work, *fingerprints);
     } else {
-        // Compared where SQLite holds the row, without a copy.
-        TRY(database.for_each_row(
-            "SELECT entry_kind, entry_key, id, file_id, semantic_hash, is_empty, raw_body, "
-            "coalesce(preview, raw_body) AS preview, "
-            "comment, attributes_json, diagnostics_json, ir_cache FROM entries "
-            "WHERE project_id = ?1 AND locale = ?2",
-            {project_id, locale}, [&](sql::Row& row) {
-                const EntryKind kind = entry_kind_from_name(at(row, EntryColumn::Kind).text_view());
-                const std::string_view key = at(row, EntryColumn::Key).text_view();
-                const std::int64_t id = row.at("id").integer();
-                const std::optional<std::int64_t> row_file = at(row, EntryColumn::FileId).optional_integer();
-                // The key is the print's from here on: SQLite holds its own for the call only.
-                const auto kept = put_print(after, kind, std::string(key),
-                                            {id, row_file, content_print_of(row), place_print_of(row)});
-                visit(kind, kept->first, id, row_file,
-                      [&](const ParsedEntryRecord& record) { return holds_record(row, record); });
-            }));
+        TRY(meet_stored_rows(work, database, project_id, locale));
     }
-    std::vector<std::string> gone_keys;
-    for (const std::vector<GoneRow>& rows : gone) {
+    RowsWriter writer{.database = database, .project_id = project_id, .locale = locale, .change_hash = change_hash};
+    for (const std::vector<GoneRow>& rows : work.gone) {
         for (const GoneRow& row : rows) {
             if (row.kind == EntryKind::Message)
-                gone_keys.emplace_back(row.key);
+                writer.written.changed_keys.emplace_back(row.key);
         }
     }
-    StoredEntries written;
-    written.changed_keys = std::move(gone_keys);
-    const auto changed_key = [&](const ParsedEntryRecord& record) {
-        if (record.kind == EntryKind::Message)
-            written.changed_keys.push_back(record.key);
-    };
-    const std::int64_t now = now_epoch_ms();
-    const std::string scope = std::to_string(project_id);
     std::size_t new_rows = 0;
-    for (const std::vector<Stored>& file : stored)
-        new_rows += static_cast<std::size_t>(std::ranges::count(file, Stored::None));
-    const bool index_new_rows = new_rows <= indexed_at_once;
-    if (!index_new_rows)
+    for (const std::vector<RecordRow>& file : work.rows)
+        new_rows += static_cast<std::size_t>(std::ranges::count(file, RecordRow::None));
+    writer.indexes_new_rows = new_rows <= indexed_at_once;
+    if (!writer.indexes_new_rows)
         TRY(hold_new_entry_texts(database, project_id, locale));
-    for (std::uint32_t at = 0; at < files.size(); ++at) {
-        const std::int64_t file_id = files[at].file_id;
-        const ParsedDiskBundle* const bundle = files[at].bundle;
-        for (const GoneRow& row : gone[at]) {
-            TRY(delete_entry_search_docs(database, project_id, row.id));
-            TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
-            erase_print(after, row.kind, row.key);
-        }
-        written.changed += gone[at].size();
-        const auto now_holds = [&](const ParsedEntryRecord& record, std::int64_t id) {
-            if (keep) {
-                const RowPrint& print = record_prints[at][static_cast<std::size_t>(&record - bundle->entries.data())];
-                put_print(after, record.kind, record.key, {id, file_id, print.content, print.place});
-            }
-        };
-        for (const auto& [index, id] : moved[at]) {
-            const ParsedEntryRecord& record = bundle->entries[index];
-            TRY(rewrite_moved_row(database, id, record));
-            now_holds(record, id);
-        }
-        // Rows new to the locale, such as all of a first sync's, are written many a statement.
-        std::vector<const ParsedEntryRecord*> fresh;
-        std::vector<sql::Values> fresh_rows;
-        for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
-            const ParsedEntryRecord& record = bundle->entries[index];
-            if (stored[at][index] == Stored::None) {
-                TRY_ASSIGN(fresh_rows.emplace_back(),
-                           entry_row_values(project_id, locale, record, file_id, change_hash, now));
-                fresh.push_back(&record);
-                changed_key(record);
-            } else if (stored[at][index] == Stored::Different) {
-                TRY_ASSIGN(const std::int64_t id,
-                           write_entry_row(database, project_id, locale, record, file_id, change_hash, now));
-                ++written.changed;
-                changed_key(record);
-                now_holds(record, id);
-            }
-        }
-        TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
-        // None of them conflicted, so their ids follow one another up to the last one written.
-        const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
-        written.records += bundle->entries.size();
-        written.changed += fresh.size();
-        for (std::size_t index = 0; index < fresh.size(); ++index)
-            now_holds(*fresh[index], first_id + static_cast<std::int64_t>(index));
-        if (!index_new_rows) {
-            if (!fresh.empty())
-                written.unindexed.push_back({first_id, database.last_insert_rowid()});
-            continue;
-        }
-        std::vector<sql::Values> new_docs;
-        for (std::size_t index = 0; index < fresh.size(); ++index)
-            add_new_search_docs(new_docs, project_id, scope, locale, first_id + static_cast<std::int64_t>(index),
-                                *fresh[index], now);
-        TRY(database.insert_rows(kSearchDocInsert, new_docs));
-    }
-    if (!index_new_rows)
-        TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
-    if (keep)
-        keep_row_prints(database, project_id, locale, std::move(after));
-    return written;
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        TRY(write_file_rows(work, writer, at));
+    if (!writer.indexes_new_rows)
+        TRY(record_follow_ups(database, project_id, locale, writer.written.unindexed, {}));
+    if (work.keeps_fingerprints)
+        keep_row_fingerprints(database, project_id, locale, std::move(work.after));
+    return std::move(writer.written);
 }
 
 Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,

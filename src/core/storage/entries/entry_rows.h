@@ -22,8 +22,8 @@ namespace tarvelin {
 struct FileEntries {
     std::int64_t file_id = 0;
     const ParsedDiskBundle* bundle = nullptr;
-    /// Where given, for the one file of a store whose prints are of the rows that storing this file alone left: the
-    /// only records that differ from those it held then. It keeps its keys.
+    /// Where given, for the one file of a store whose fingerprints are of the rows that storing this file alone left:
+    /// the only records that differ from those it held then. It keeps its keys.
     const std::vector<std::size_t>* changed = nullptr;
 };
 /// Rows by their ids, both included.
@@ -43,9 +43,9 @@ struct StoredEntries {
     /// were written.
     std::vector<EntryIdRange> unindexed;
 };
-/// A print of each row of a locale, as a sync of this process left it: the next sync of the locale compares its
+/// A fingerprint of each row of a locale, as a sync of this process left it: the next sync of the locale compares its
 /// records with them rather than read every row again.
-struct LocaleRowPrints {
+struct LocaleRowFingerprints {
     struct Row {
         std::int64_t id = 0;
         std::optional<std::int64_t> file_id;
@@ -58,38 +58,38 @@ struct LocaleRowPrints {
     /// How many of them lie in each file.
     std::unordered_map<std::int64_t, std::size_t> rows_in_file;
 };
-/// A write of more records than this to a locale without rows, such as a first sync's, keeps no prints: the locale's
-/// next sync reads its rows once, and prints are made only for a locale that is edited.
-inline constexpr std::size_t kNewRowsWithPrints = 2000;
+/// A write of more records than this to a locale without rows, such as a first sync's, keeps no fingerprints: the
+/// locale's next sync reads its rows once, and fingerprints are made only for a locale that is edited.
+inline constexpr std::size_t kNewRowsWithFingerprints = 2000;
 
-/// The prints of the locale's rows that a committed sync kept, taken out, if nothing has written the database since;
-/// else none. To be taken before the transaction that uses them writes anything.
-std::optional<LocaleRowPrints> take_row_prints(sql::Database& database, std::int64_t project_id,
-                                               std::string_view locale);
+/// The fingerprints of the locale's rows that a committed sync kept, taken out, if nothing has written the database
+/// since; else none. To be taken before the transaction that uses them writes anything.
+std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& database, std::int64_t project_id,
+                                                           std::string_view locale);
 
-/// Reads the locale's rows and keeps their prints, as a sync that wrote them keeps them, for the next sync on this
-/// connection: a first sync keeps none, so this spares the first edit of the locale that the window shows reading
+/// Reads the locale's rows and keeps their fingerprints, as a sync that wrote them keeps them, for the next sync on
+/// this connection: a first sync keeps none, so this spares the first edit of the locale that the window shows reading
 /// every row again.
-Result<> keep_locale_row_prints(sql::Database& database, std::int64_t project_id, std::string_view locale);
+Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale);
 
-/// Whether the prints kept of the locale's rows, current still, show that its rows are those that storing `bundle`
-/// alone as the file `file_id` writes: every record's row, of that file, and no other row.
-bool kept_prints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale, std::int64_t file_id,
-                      const ParsedDiskBundle& bundle);
+/// Whether the fingerprints kept of the locale's rows, current still, show that its rows are those that storing
+/// `bundle` alone as the file `file_id` writes: every record's row, of that file, and no other row.
+bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                            std::int64_t file_id, const ParsedDiskBundle& bundle);
 
-/// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowPrints`.
+/// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowFingerprints`.
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
 
 /// Writes the rows of a locale's parsed files and drops those of their keys that they no longer hold. The files are
 /// stored as one after another, each taking its keys from where the files before left them, with the locale's rows
-/// read once, or not at all where `prints` tell what they hold. On a connection that stored files before, keeps the
-/// prints of the rows written, for the next sync of the locale, once the transaction is committed. Files that add
-/// more than `indexed_at_once` rows in all leave their index rows and search documents to steps that follow the
+/// read once, or not at all where `fingerprints` tell what they hold. On a connection that stored files before, keeps
+/// the fingerprints of the rows written, for the next sync of the locale, once the transaction is committed. Files that
+/// add more than `indexed_at_once` rows in all leave their index rows and search documents to steps that follow the
 /// transaction (`sync_follow_ups.h`), which they record.
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
-                                            std::optional<LocaleRowPrints> prints = std::nullopt,
+                                            std::optional<LocaleRowFingerprints> fingerprints = std::nullopt,
                                             std::size_t indexed_at_once = SIZE_MAX);
 /// Writes the search documents of the locale's rows in `rows` that have none, as they are now: a row rewritten or
 /// dropped since has its documents already, or needs none.

@@ -189,11 +189,16 @@ void WriteLockShare::before() {
     if (gap >= pace_.long_pause) {
         // Free long enough already, as while the sync waited for a document.
         held_ = {};
+        held_since_free_ = {};
     } else if (held_ >= pace_.held) {
         std::this_thread::sleep_for(pace_.long_pause - gap);
         held_ = {};
-    } else if (gap < pace_.short_pause) {
+        held_since_free_ = {};
+    } else if (gap >= pace_.short_pause) {
+        held_since_free_ = {};
+    } else if (held_since_free_ >= pace_.held_before_short_pause) {
         std::this_thread::sleep_for(pace_.short_pause - gap);
+        held_since_free_ = {};
     }
     began_ = Clock::now();
 }
@@ -201,6 +206,7 @@ void WriteLockShare::before() {
 void WriteLockShare::after() {
     const Clock::time_point end = Clock::now();
     held_ += end - began_;
+    held_since_free_ += end - began_;
     last_end_ = end;
 }
 

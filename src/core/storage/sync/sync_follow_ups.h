@@ -30,8 +30,9 @@ Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, 
 Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
 
-/// Shares the write lock with other connections over the many transactions of one sync. Before each transaction the
-/// lock is left free a moment, which the store's own connections, looking for it every millisecond, find. A program
+/// Shares the write lock with other connections over the many transactions of one sync. Before a transaction the lock
+/// is left free a moment, once those since it was last free have held it a while, which the store's own connections,
+/// looking for it every millisecond, find: they wait for that while and a transaction at most. A program
 /// waiting as SQLite's own busy handler does looks again only every 100 ms: so once the transactions since the lock
 /// was last free that long have held it for `held`, it is left free longer than that. Such a program waits for `held`
 /// and the transaction that passes it at most, and never for a whole sync.
@@ -39,6 +40,9 @@ class WriteLockShare {
 public:
     struct Pace {
         std::chrono::milliseconds short_pause{20};
+        /// The short pause follows only once the transactions since the lock was last free have held it this long:
+        /// a sync of many small locales, whose transactions are short, spent most of its time in such pauses.
+        std::chrono::milliseconds held_before_short_pause{50};
         /// Longer than the busy handler's longest sleep, with a margin for a loaded machine.
         std::chrono::milliseconds long_pause{130};
         std::chrono::milliseconds held{500};
@@ -67,6 +71,8 @@ private:
     std::optional<Clock::time_point> last_end_;
     Clock::time_point began_{};
     Clock::duration held_{};
+    /// Since the lock was last left free a short pause or longer.
+    Clock::duration held_since_free_{};
 };
 
 /// How `complete_follow_ups` shares the write lock.

@@ -530,7 +530,8 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
 TEST_F(EditSync, WhatIsKeptForTheShownLocaleSparesTheFirstEditReadingAndParsingItWhole) {
     const TarvelinConfig config = load();
     std::string target = synced_keys(config);
-    // A row whose preview differs from its body and one with a comment, which their prints must tell as the rows do.
+    // A row whose preview differs from its body and one with a comment, which their fingerprints must tell as the rows
+    // do.
     target = replace_all(target, "k5 = Texte 5\n", "# note\nk5 = Texte { $n }\n");
     write("fr/main.ftl", target);
     sync(config);

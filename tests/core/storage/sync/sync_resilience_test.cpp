@@ -311,6 +311,14 @@ TEST_F(FollowedSync, ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNe
         EXPECT_EQ(hits(store, root, text), hits(fresh, root, text)) << text;
 }
 
+TEST_F(FollowedSync, ASyncOfSmallLocalesTakesTheStepsTheyLeftTogetherBeforeItEnds) {
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    EXPECT_EQ(hits(store, root, "word3").size(),
+              static_cast<std::size_t>(count("SELECT count(*) FROM entries WHERE raw_body LIKE '%word3%'")));
+}
+
 TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsAreTaken) {
     ASSERT_TRUE(kill_with_steps_left()) << "the sync never left a step to take";
     const std::int64_t project_id = project().id;
@@ -356,6 +364,41 @@ TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesid
     int failures = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(70 * attempt % 300));
+        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ++failures;
+    }
+    sqlite3_close(other);
+    done = true;
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(WriteLockShare, TheStoresOwnConnectionsFindTheLockBesideShortTransactionsBackToBack) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    std::atomic<bool> done = false;
+    std::jthread writing([&] {
+        // No long pause within the test: only the short ones can let the other connection in.
+        WriteLockShare share({.held = std::chrono::minutes(1)});
+        while (!done) {
+            must(share.transaction(store.database(), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return Result<>();
+            }));
+        }
+    });
+    // Looking for the lock every millisecond, as the store's connections do, for 1 s.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_handler(
+        other,
+        [](void*, int tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return tries < 1000 ? 1 : 0;
+        },
+        nullptr);
+    int failures = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * attempt));
         if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
             ++failures;
     }
