@@ -6,6 +6,9 @@
 //                                 in files of 100 messages, which program_bench.py opens too
 //   <folder>/targets-100000/      the same of 100,000 keys in one file a locale, beside whose first sync another
 //                                 program writes the store
+//   <folder>/targets-300000[-files]/  the same of 300,000 keys, in one file a locale or in files of 100 messages, in
+//                                 as many locales as the second argument says (20 by default): one file a locale must
+//                                 cost no more memory an entry than the same keys in files
 #include "core/model/formats.h"
 #include "support/large_catalog.h"
 #include "support/large_project.h"
@@ -13,10 +16,13 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
     using namespace tarvelin;
-    if (argc != 2) {
-        fmt::print(stderr, "usage: reference_data <folder>\n");
+    const std::size_t large_file_locales = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 20;
+    if ((argc != 2 && argc != 3) || large_file_locales < 2 || large_file_locales > 40) {
+        fmt::print(stderr, "usage: reference_data <folder> [locales of the 300,000-key projects, 2 to 40]\n");
         return 2;
     }
     const Path folder = argv[1];
@@ -34,6 +40,12 @@ int main(int argc, char** argv) {
     }
     if (outcome) {
         outcome = LargeProject{.keys = 100'000, .targets = tarvelin::kTenTargets}.write(folder / "targets-100000");
+    }
+    for (const std::size_t per_file : {0, 100}) {
+        const LargeProject project{
+            .keys = 300'000, .locales = large_file_locales, .targets = kTenTargets, .messages_per_file = per_file};
+        if (outcome)
+            outcome = project.write(folder / fmt::format("targets-300000{}", per_file ? "-files" : ""));
     }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
