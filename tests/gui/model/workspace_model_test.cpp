@@ -246,6 +246,18 @@ TEST_F(Workspace, TheTreeMakesAgainOnlyTheRowsOfTheProjectsThatChanged) {
          0},
         {"d gone from disk", [&] { model.find(key("suite/d"))->mark_missing(); }, 1},
         {"the first member closed, which moves the others", [&] { model.close_project(key("suite/a")); }, 3},
+        {"the manifest broken, which hides the members",
+         [&] {
+             dir.write("suite/tarvelin.toml", "[workspace]\nmembers = [");
+             (void)model.reload_workspace(suite);
+         },
+         0},
+        {"the manifest repaired, which reads the members again",
+         [&] {
+             write_workspace("suite", "'b', 'c', 'd'");
+             must(model.reload_workspace(suite));
+         },
+         3},
     };
     for (const auto& [change, make, rebuilt] : changes) {
         make();
