@@ -6,7 +6,8 @@ Measures, from the process's own /proc entries and its store, in one run:
                memory of the process until then and its memory once the window has been idle for a while;
   one_edit     from a keystroke in the window's source editor until the store holds the edited entry: the save
                and the sync of the store, beside which the compile starts 250 ms after the keystroke, the median
-               of a few edits; first_edit the first of them after opening, later_edit the median of the others.
+               of a few edits; first_edit the first of them after opening, later_edit the median of the others,
+               with the most that the process's memory grew above what it held before an edit while it lasted.
 With targets, also the time from the keystroke until every output of the edited locale is written again
 (one_edit_to_outputs), and for the first sync the CPU time of the process, the sizes of the store and of its
 write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, and how long
@@ -138,6 +139,12 @@ def write_session(home, project, edited):
 def run_entry(name, ms, **counters):
     return {"name": name, "run_type": "iteration", "iterations": 1, "real_time": ms, "cpu_time": ms,
             "time_unit": "ms", **counters}
+
+
+def reset_peak(pid):
+    """Starts the process's VmHWM again from its VmRSS now, which it returns: the peak of what follows, alone."""
+    pathlib.Path(f"/proc/{pid}/clear_refs").write_text("5")
+    return memory_kb(pid, "VmRSS") * 1024
 
 
 def cpu_seconds(pid):
@@ -318,7 +325,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             # once added tens of milliseconds to what was measured.
             query = ("SELECT raw_body FROM entries WHERE project_id = (SELECT min(id) FROM projects) AND locale = ? "
                      "AND entry_kind = 'message' AND entry_key = ?")
-            times, output_delays = [], []
+            times, output_delays, edit_growths = [], [], []
             for edit in range(EDITS):
                 before = stored(database, query, (locale, key))
                 # The end of the file's first line, which ends the first message.
@@ -326,6 +333,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                 display.xdotool("windowfocus", "--sync", window, "sleep", "0.3", "key", "ctrl+Home", "End")
                 time.sleep(0.5)
                 outputs = output_times(project) if has_outputs else {}
+                before_edit = reset_peak(process.pid)
                 typed = time.monotonic()
                 display.xdotool("windowfocus", "--sync", window, "key", "x")
                 wait_for(lambda: stored(database, query, (locale, key)) not in (None, before), "the edit", process,
@@ -341,6 +349,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                              "the outputs", process, interval=0.005)
                     output_delays.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
+                edit_growths.append(memory_kb(process.pid, "VmHWM") * 1024 - before_edit)
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
             time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
@@ -355,11 +364,13 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
     label = f"keys:{keys}"
     runs = [
         run_entry(f"first_sync/{label}", first_sync, peak_memory_bytes=peak, idle_memory_bytes=idle,
+                  peak_memory_per_entry_bytes=peak / entries,
                   cpu_seconds=sync_cpu, store_bytes=store_bytes, log_bytes=log_bytes, trigram_bytes=floor,
                   other_writer_wait_ms=writer.longest_wait * 1000, other_writer_failures=writer.failures,
                   other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
                   other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
-        run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits),
+        run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits,
+                  edit_growth_bytes=max(edit_growths), edited_file_bytes=(project / edited).stat().st_size),
         # The first edit after opening, against the median of the later ones, which find what it left.
         run_entry(f"first_edit/{label}", times[0]),
         run_entry(f"later_edit/{label}", statistics.median(times[1:])),

@@ -12,6 +12,9 @@
 //                                 mf2_peer.mjs parses and validates against the parser's benchmark of the same files
 //   <folder>/locales-<n>/         the same entries with ten targets in 200 locales of 2,000 keys and in 20 of 20,000,
 //                                 whose first syncs program_bench.py compares
+//   <folder>/targets-300000[-files]/  the same of 300,000 keys, in one file a locale or in files of 100 messages, in
+//                                 as many locales as the second argument says (20 by default): one file a locale must
+//                                 cost no more memory an entry than the same keys in files
 #include "base/files.h"
 #include "base/json_string.h"
 #include "core/model/formats.h"
@@ -22,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -51,8 +55,9 @@ tarvelin::Result<> write_message_bodies(const tarvelin::Path& file) {
 
 int main(int argc, char** argv) {
     using namespace tarvelin;
-    if (argc != 2) {
-        fmt::print(stderr, "usage: reference_data <folder>\n");
+    const std::size_t large_file_locales = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 20;
+    if ((argc != 2 && argc != 3) || large_file_locales < 2 || large_file_locales > 40) {
+        fmt::print(stderr, "usage: reference_data <folder> [locales of the 300,000-key projects, 2 to 40]\n");
         return 2;
     }
     const Path folder = argv[1];
@@ -79,6 +84,12 @@ int main(int argc, char** argv) {
         const LargeProject project{.keys = 400'000 / locales, .locales = locales, .targets = tarvelin::kTenTargets};
         if (outcome)
             outcome = project.write(folder / fmt::format("locales-{}", locales));
+    }
+    for (const std::size_t per_file : {0, 100}) {
+        const LargeProject project{
+            .keys = 300'000, .locales = large_file_locales, .targets = kTenTargets, .messages_per_file = per_file};
+        if (outcome)
+            outcome = project.write(folder / fmt::format("targets-300000{}", per_file ? "-files" : ""));
     }
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());

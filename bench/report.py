@@ -79,7 +79,7 @@ def short_name(name):
 
 # The programs in the order the table lists them, that of the layers; any other follows.
 PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
-            "editor", "overview", "glossary", "studio", "tools", "program"]
+            "editor", "overview", "tree", "glossary", "studio", "tools", "program"]
 
 
 def program_order(path):
@@ -250,15 +250,16 @@ def counter_against_run(counter, other, factor, why):
     return check
 
 
-def time_against_run(other, factor, why):
-    """The time at most `factor` times that of another run of the real program. Of runs in rounds, the median at most
-    `factor` times the other's slowest round: a few milliseconds alike at both sizes differ by the machine's pace."""
+def time_against_run(other, factor, why, program="program"):
+    """The time at most `factor` times that of another run of the same program, the real one unless it says. Of runs in
+    rounds, the median at most `factor` times the other's slowest round: a few milliseconds alike at both sizes differ
+    by the machine's pace."""
 
     def check(ms, run, context):
-        peer = context["times"].get(("program", other))
+        peer = context["times"].get((program, other))
         if not peer:
             return "–", why, None
-        rounds = context["runs"][("program", other)].get("round_times")
+        rounds = context["runs"][(program, other)].get("round_times")
         if rounds:
             return (f"× {ms / peer:.2f} (× {ms / max(rounds):.2f} of the slowest)",
                     f"≤ × {factor} of the slowest round: {why}", ms <= factor * max(rounds))
@@ -310,6 +311,8 @@ TARGETS = [
     ("overview", "show_new_summary", below(50)),
     ("overview", "search_keystroke", below(16)),
     ("overview", "rebuild_rows", below(16, " (a filter click)")),
+    ("tree", "tree_rows_after_one_change/projects:30",
+     counter_at_most("rebuilt_projects", 1, "", "the rows of the changed member alone")),
     ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
     ("program", "launch/keys:10000",
      faster_than_reference("lconvert", 4, "from the start on one core until the 20 XLIFF files are written")),
@@ -402,6 +405,24 @@ EXTRA_ROWS += [
 # and the pauses that leave the lock free between them, must not outweigh its entries.
 EXTRA_ROWS.append(("program", "locales/200/first_sync/keys:2000", "against 20 locales of 20,000 keys",
                    time_against_run("locales/20/first_sync/keys:20000", 1.5, "the same entries")))
+# The sidebar of a workspace of 30 projects after one member changed, against making every member's rows afresh.
+EXTRA_ROWS.append(("tree", "tree_rows_after_one_change/projects:30", "against every member's rows made afresh",
+                   time_against_run("tree_rows_fresh/projects:30", 0.1, "a thirtieth of the work, and the checks",
+                                    program="tree")))
+
+# 300,000 keys in one file a locale against the same keys in files of 100 messages: the memory an entry costs, and
+# what an edit adds to it while it lasts, against the size of the file edited.
+_sync = "targets/first_sync/keys:300000"
+EXTRA_ROWS += [
+    ("program", _sync, "peak memory an entry", counter_shown("peak_memory_per_entry_bytes", "bytes")),
+    ("program", _sync, "peak memory an entry against the same keys in files",
+     counter_against_run("peak_memory_per_entry_bytes", "targets/files/first_sync/keys:300000", 1.5,
+                         "files of 100 messages")),
+    ("program", "targets/one_edit/keys:300000", "memory an edit adds against the file's size",
+     counter_against("edit_growth_bytes", "edited_file_bytes", 2, "the most above what it held before an edit")),
+    ("program", "targets/files/first_sync/keys:300000", "peak memory an entry",
+     counter_shown("peak_memory_per_entry_bytes", "bytes")),
+]
 
 # "About N times the time for N times the work": (program, larger run, smaller run, factor, what grows).
 SCALING = [

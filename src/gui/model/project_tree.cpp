@@ -74,6 +74,39 @@ public:
           position_(model.project_index(project.key).value()),
           active_(model.active_project() == &project) {}
 
+    ProjectTreeRows::Inputs inputs(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
+        return {.label = label_,
+                .position = position_,
+                .active = active_,
+                .in_workspace = in_workspace,
+                .glossaries = {glossaries.begin(), glossaries.end()},
+                .missing = project_.missing,
+                .load_error = project_.load_error,
+                .config_loaded = project_.config_loaded,
+                .source_locale = project_.config.project.source_locale,
+                .sources = project_.sources,
+                .report = project_.build_report,
+                .shown_target = shown_target()};
+    }
+
+    /// Whether rows made of `kept` are those `build` would make now. Compared in place, without copying the project's
+    /// lists of files: a tree of 30 projects is compared each time the window refreshes it.
+    bool made_of(const ProjectTreeRows::Inputs& kept, std::span<const TreeGlossary> glossaries,
+                 bool in_workspace) const {
+        const auto same_sources = [](const LocaleSources& a, const LocaleSources& b) {
+            return a.locale == b.locale && std::ranges::equal(a.files, b.files, [](const Path& x, const Path& y) {
+                       return x.native() == y.native();
+                   });
+        };
+        return kept.label == label_ && kept.position == position_ && kept.active == active_ &&
+               kept.in_workspace == in_workspace && std::ranges::equal(kept.glossaries, glossaries) &&
+               kept.missing == project_.missing && kept.load_error == project_.load_error &&
+               kept.config_loaded == project_.config_loaded &&
+               kept.source_locale == project_.config.project.source_locale &&
+               std::ranges::equal(kept.sources, project_.sources, same_sources) &&
+               same_owner(kept.report, project_.build_report) && kept.shown_target == shown_target();
+    }
+
     TreeDescriptor build(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
         TreeDescriptor row = folder(Project, "proj", label_);
         if (project_.missing || project_.load_error)
@@ -179,6 +212,16 @@ private:
 
     const TargetCompileResult& target(std::size_t index) const { return project_.build_report->targets[index]; }
 
+    std::optional<std::size_t> shown_target() const {
+        const auto* shown = project_.shown<OutputDocument>();
+        return shown ? std::optional(shown->target_index) : std::nullopt;
+    }
+
+    /// The same report, or both none; a report that is gone is none that is alive.
+    static bool same_owner(const std::weak_ptr<const BuildReport>& kept, const std::weak_ptr<const BuildReport>& now) {
+        return !kept.owner_before(now) && !now.owner_before(kept);
+    }
+
     const LoadedProject& project_;
     /// Its name, told apart from another open project's of the same name by its folder.
     std::string label_;
@@ -186,11 +229,14 @@ private:
     bool active_;
 };
 
-/// Makes the top-level rows, showing each project once.
+/// Makes the top-level rows, showing each project once. With `kept`, a project's rows are moved from there where its
+/// inputs are as they were, and the inputs of the rows made afresh are kept there.
 class TreeBuilder {
 public:
-    TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries)
-        : model_(model), glossaries_(glossaries) {}
+    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept>;
+
+    TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries, Kept* kept = nullptr)
+        : model_(model), glossaries_(glossaries), kept_(kept) {}
 
     Descriptors build() && {
         Descriptors rows;
@@ -198,15 +244,32 @@ public:
             add_workspace(rows, position);
         for (const LoadedProject& project : model_.projects())
             add_project(rows, project, false);
+        // Those of closed projects go, and those of projects the tree no longer lists.
+        if (kept_)
+            std::erase_if(*kept_, [&](const auto& entry) { return !placed_.contains(entry.first); });
         return rows;
     }
+
+    std::size_t rebuilt() const { return rebuilt_; }
 
 private:
     void add_project(Descriptors& rows, const LoadedProject& project, bool in_workspace) {
         if (!placed_.insert(project.key).second)
             return;
-        rows.push_back(
-            ProjectRows(model_, project).build(glossaries_of(glossaries_.of_project, project.key), in_workspace));
+        const ProjectRows made(model_, project);
+        const std::span<const TreeGlossary> glossaries = glossaries_of(glossaries_.of_project, project.key);
+        if (!kept_) {
+            rows.push_back(made.build(glossaries, in_workspace));
+            return;
+        }
+        const auto found = kept_->find(project.key);
+        if (found != kept_->end() && made.made_of(found->second.inputs, glossaries, in_workspace)) {
+            rows.push_back(std::move(found->second.rows));
+            return;
+        }
+        ++rebuilt_;
+        (*kept_)[project.key] = {made.inputs(glossaries, in_workspace), {}};
+        rows.push_back(made.build(glossaries, in_workspace));
     }
 
     void add_workspace(Descriptors& rows, std::size_t position) {
@@ -259,13 +322,33 @@ private:
 
     const WorkspaceModel& model_;
     const TreeGlossaries& glossaries_;
+    Kept* kept_;
     std::set<ProjectKey> placed_;
+    std::size_t rebuilt_ = 0;
 };
 
 } // namespace
 
 std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries) {
     return TreeBuilder(model, glossaries).build();
+}
+
+const std::vector<TreeDescriptor>& ProjectTreeRows::build(const WorkspaceModel& model,
+                                                          const TreeGlossaries& glossaries) {
+    // Each project's rows go back beside their inputs, to be moved into the new tree where they still hold.
+    const auto take_back = [&](TreeDescriptor& row) {
+        if (const auto found = kept_.find(row.node.project); row.node.kind == Project && found != kept_.end())
+            found->second.rows = std::move(row);
+    };
+    for (TreeDescriptor& row : tree_) {
+        take_back(row);
+        if (row.node.kind == Workspace)
+            std::ranges::for_each(row.children, take_back);
+    }
+    TreeBuilder builder(model, glossaries, &kept_);
+    tree_ = std::move(builder).build();
+    rebuilt_ = builder.rebuilt();
+    return tree_;
 }
 
 } // namespace tarvelin

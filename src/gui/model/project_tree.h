@@ -57,6 +57,8 @@ struct TreeGlossary {
     std::string name;
     /// Such a glossary is listed under the workspace rather than under each of its members.
     bool workspace_scoped = false;
+
+    bool operator==(const TreeGlossary&) const = default;
 };
 
 /// The glossaries to list, in display order: those each project sees, and those scoped to each workspace.
@@ -67,5 +69,43 @@ struct TreeGlossaries {
 
 /// The sidebar's top-level rows: workspaces with their members, then the remaining projects.
 std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
+
+/// Builds the rows as `build_tree_descriptors` does, keeping each project's for the next build, which makes again
+/// only those of the projects whose rows would differ: a file changed in one member of a workspace of 30 projects
+/// costs the rows of that member.
+class ProjectTreeRows {
+public:
+    /// The rows, kept until the next build.
+    const std::vector<TreeDescriptor>& build(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
+    /// How many projects the last build made rows for afresh.
+    std::size_t rebuilt() const { return rebuilt_; }
+
+    /// Everything a project's rows are made of: when it is as it was, so are they.
+    struct Inputs {
+        std::string label;
+        std::size_t position = 0;
+        bool active = false;
+        bool in_workspace = false;
+        std::vector<TreeGlossary> glossaries;
+        bool missing = false;
+        std::optional<std::string> load_error;
+        bool config_loaded = false;
+        std::string source_locale;
+        std::vector<LocaleSources> sources;
+        /// Compared by identity: a compile makes a new report, and a report kept here would outlive its project's.
+        std::weak_ptr<const BuildReport> report;
+        std::optional<std::size_t> shown_target;
+    };
+    struct Kept {
+        Inputs inputs;
+        /// Moved into the tree while it is built, and back before the next build.
+        TreeDescriptor rows;
+    };
+
+private:
+    std::map<ProjectKey, Kept> kept_;
+    std::vector<TreeDescriptor> tree_;
+    std::size_t rebuilt_ = 0;
+};
 
 } // namespace tarvelin

@@ -12,7 +12,7 @@ std::vector<kit::TreeItem> ProjectTreeModel::refresh_tree() {
     rows_.clear();
     items_.clear();
     const TreeGlossaries glossaries = list_glossaries ? list_glossaries() : TreeGlossaries();
-    for (const TreeDescriptor& descriptor : build_tree_descriptors(state_.workspace, glossaries))
+    for (const TreeDescriptor& descriptor : descriptors_.build(state_.workspace, glossaries))
         add(descriptor, items_);
     return items_;
 }

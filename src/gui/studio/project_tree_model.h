@@ -48,6 +48,8 @@ private:
 
     StudioState& state_;
     Navigator& navigator_;
+    /// Makes again only the rows of the projects that changed since the last refresh.
+    ProjectTreeRows descriptors_;
     std::map<std::string, TreeRow> rows_;
     /// By stable key.
     std::map<std::string, bool> tree_expanded_;

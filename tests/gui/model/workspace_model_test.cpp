@@ -3,6 +3,8 @@
 
 #include "base/text.h"
 
+#include <functional>
+
 namespace tarvelin {
 namespace {
 
@@ -195,6 +197,72 @@ broken [proj:0])");
 
     model.close_project(key("broken"));
     EXPECT_EQ(build_tree_descriptors(model)[0].children[0].stable_key, tree[0].children[0].stable_key);
+}
+
+// Each change makes again the rows of the projects it concerns, and the tree is as a fresh build makes it.
+TEST_F(Workspace, TheTreeMakesAgainOnlyTheRowsOfTheProjectsThatChanged) {
+    for (const char* name : {"suite/a", "suite/b", "suite/c", "suite/d"})
+        write_project(name, target_toml("web", "icu_v1", "out"));
+    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'a', 'b', 'c', 'd'"));
+    for (const LoadedProject& project : model.projects())
+        compile(*model.find(project.key));
+    ProjectTreeRows rows;
+    TreeGlossaries glossaries;
+    const auto build = [&] {
+        const std::string kept = dump(rows.build(model, glossaries));
+        EXPECT_EQ(kept, dump(build_tree_descriptors(model, glossaries)));
+        return rows.rebuilt();
+    };
+    EXPECT_EQ(build(), 4U);
+
+    const struct {
+        std::string_view change;
+        std::function<void()> make;
+        std::size_t rebuilt;
+    } changes[] = {
+        {"none", [] {}, 0},
+        {"a file added to c",
+         [&] {
+             dir.write("suite/c/locales/de/extra.ftl", "bye = Tschüss\n");
+             must(model.find(key("suite/c"))->reload());
+         },
+         1},
+        {"b compiled again", [&] { compile(*model.find(key("suite/b"))); }, 1},
+        {"c active in place of a", [&] { model.set_active_project(key("suite/c")); }, 2},
+        {"an output of c shown",
+         [&] {
+             model.find(key("suite/c"))->set_active_output({0, 1});
+         },
+         1},
+        {"a glossary for d",
+         [&] {
+             glossaries.of_project[key("suite/d")] = {{"g", "Brands"}};
+         },
+         1},
+        {"a workspace glossary",
+         [&] {
+             glossaries.of_workspace[suite] = {{"w", "Shared", true}};
+         },
+         0},
+        {"d gone from disk", [&] { model.find(key("suite/d"))->mark_missing(); }, 1},
+        {"the first member closed, which moves the others", [&] { model.close_project(key("suite/a")); }, 3},
+        {"the manifest broken, which hides the members",
+         [&] {
+             dir.write("suite/tarvelin.toml", "[workspace]\nmembers = [");
+             (void)model.reload_workspace(suite);
+         },
+         0},
+        {"the manifest repaired, which reads the members again",
+         [&] {
+             write_workspace("suite", "'b', 'c', 'd'");
+             must(model.reload_workspace(suite));
+         },
+         3},
+    };
+    for (const auto& [change, make, rebuilt] : changes) {
+        make();
+        EXPECT_EQ(build(), rebuilt) << change;
+    }
 }
 
 // Files and outputs are listed as people count, whatever the case of their letters.

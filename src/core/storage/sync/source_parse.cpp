@@ -148,13 +148,14 @@ ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, s
         return diagnostic.code == WarningCode::SyntaxError;
     });
     StringMap<std::vector<CompilerDiagnostic>> by_message;
-    for (const CompilerDiagnostic& diagnostic : parsed.diagnostics) {
+    for (CompilerDiagnostic& diagnostic : parsed.diagnostics) {
         if (diagnostic.message_id)
-            by_message[*diagnostic.message_id].push_back(diagnostic);
+            by_message[*diagnostic.message_id].push_back(std::move(diagnostic));
     }
     // Then the records, a run of entries each, side by side: their encoding, preview and hash take most of the
     // time, and a sync of one edited file of 10,000 messages waits for them all. Each entry has a key of its own, so
-    // each run moves out of slices and diagnostics that no other run touches.
+    // each run moves out of slices and diagnostics that no other run touches. An entry's model goes as soon as its
+    // record is made: a file of 300,000 messages would otherwise hold both readings of every entry at once.
     const std::size_t messages = parsed.messages.size();
     bundle.entries.resize(messages + parsed.terms.size());
     constexpr std::size_t kRun = 500;
@@ -170,10 +171,12 @@ ParsedDiskBundle parse_disk_file(SourceFormat format, std::string_view locale, s
                                      slices, format);
                 if (auto found = by_message.find(message->first); found != by_message.end())
                     record.diagnostics = std::move(found->second);
+                entry = MessageEntry{};
             } else {
                 auto term = parsed.terms.begin() + static_cast<std::ptrdiff_t>(index - messages);
                 bundle.entries[index] =
                     make_record(EntryKind::Term, "-" + term->first, term.value(), &term->second.value, slices, format);
+                term.value() = TermEntry{};
             }
         }
     });
