@@ -346,7 +346,7 @@ std::optional<LoadedDoc> take_kept_doc(sql::Database& database, const DocTables&
 
 /// A load skips every logged change that the snapshot holds: such a row keeps what names its change, who made it and
 /// why, and gives up its bytes, which the document can make again. Each locale's log held the first sync's change
-/// beside a snapshot of the same, 9 MB of a store of 142 at 10,000 keys.
+/// beside a snapshot of the same.
 Result<> drop_bytes_the_snapshot_holds(sql::Database& database, const DocTables& tables, const sql::Value& key,
                                        lattiq::AutoCommit& handle) {
     TRY_ASSIGN(

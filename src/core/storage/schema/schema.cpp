@@ -813,8 +813,8 @@ UPDATE source_files SET disk_hash = NULL WHERE disk_hash IS NOT NULL;
 /// texts are those of `search_rows` and `search_keys`, which stay as they were. The rows the index holds are those it
 /// held. {pending_id} stands for the row being held back by a step.
 ///
-/// The index of entries by project and key, 6 MB of a store of 142 at 10,000 keys, is dropped: the search finds a key's
-/// entries through their unique index, by locale and kind, as every other reader does.
+/// The index of entries by project and key, a sizeable part of the store, is dropped: the search finds a key's entries
+/// through their unique index, by locale and kind, as every other reader does.
 constexpr const char* kSearchFolded = R"sql(
 DROP INDEX idx_entries_project_key;
 DROP TRIGGER search_index_additions_ii;
@@ -859,7 +859,7 @@ WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
 )sql";
 
 /// A pair of the memory kept its source text's locale, format and hash beside the row of that text, which holds
-/// them: 4 MB of a store of 142 at 10,000 keys, with an index of the hash. A pair is found by its text's row now,
+/// them, with an index of the hash (the figures are in the performance page). A pair is found by its text's row now,
 /// which the index of texts finds by hash. The table is made anew with its ids and its id sequence.
 constexpr const char* kMemoryPairsBySource = R"sql(
 CREATE TABLE tm_segments_rebuilt (
