@@ -393,8 +393,16 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view con
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
     TRY_ASSIGN(const auto held, writable_folder(path));
-    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
-    return StagedFile(held.base->opened, held.below, std::move(temporary), path);
+    // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
+    Sha256 hash;
+    const TextPrinter hashed = [&](const TextSink& sink) {
+        print([&](std::string_view piece) {
+            hash.add(piece);
+            sink(piece);
+        });
+    };
+    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), hashed, durability, path));
+    return StagedFile(held.base->opened, held.below, std::move(temporary), path, hash.finish());
 }
 
 Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
@@ -460,11 +468,13 @@ void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const
     }
 }
 
-StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown)
+StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
+                       std::optional<Sha256Digest> digest)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),
       shown_(std::move(shown)),
+      digest_(digest),
       pending_(true) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -472,6 +482,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       below_(std::move(other.below_)),
       temporary_(std::move(other.temporary_)),
       shown_(std::move(other.shown_)),
+      digest_(other.digest_),
       pending_(std::exchange(other.pending_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -481,6 +492,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         below_ = std::move(other.below_);
         temporary_ = std::move(other.temporary_);
         shown_ = std::move(other.shown_);
+        digest_ = other.digest_;
         pending_ = std::exchange(other.pending_, false);
     }
     return *this;

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "base/sha256.h"
 
 #include <functional>
 #include <memory>
@@ -101,10 +102,13 @@ public:
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
+    /// The digest of the contents written, taken as they were written; none if hashing failed.
+    const std::optional<Sha256Digest>& digest() const { return digest_; }
 
 private:
     friend class ProjectBoundary;
-    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown);
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
+               std::optional<Sha256Digest> digest);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -112,6 +116,7 @@ private:
     Path below_;
     Path temporary_;
     Path shown_;
+    std::optional<Sha256Digest> digest_;
     bool pending_ = false;
 };
 

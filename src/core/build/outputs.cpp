@@ -172,6 +172,21 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
+bool still_as_written(OutputStamp& stamp) {
+    const std::optional<TakenStatus> now = look_at_file(stamp.path);
+    if (!now || now->status != stamp.look.status)
+        return false;
+    if (stamp.look.settled())
+        return true;
+    if (!stamp.digest)
+        return false;
+    const Result<std::string> contents = read_file(stamp.path);
+    if (!contents || Sha256().add(*contents).finish() != stamp.digest)
+        return false;
+    stamp.look = *now;
+    return true;
+}
+
 TargetMade StagedOutputs::stager(Path project_root) {
     return [this, root = std::move(project_root)](const ProjectBoundary& boundary, const TargetConfig& target,
                                                   const BuildReport& loaded, std::size_t index,
@@ -257,9 +272,13 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
     std::vector<FileDescriptor> earlier(due.size());
+    outputs.written.digests.resize(due.size());
     parallel_for(due.size(), [&](std::size_t i) {
-        replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
-                                     : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
+        const Output& output = *due[i];
+        outputs.written.digests[i] = {output.path,
+                                      output.staged ? output.staged->digest() : Sha256().add(output.contents).finish()};
+        replaced[i] = output.staged ? output.staged->commit(&earlier[i])
+                                    : project.boundary.replace(output.path, output.contents, Durability::Cached);
     });
     // On a thread of their own: freeing their blocks, some hundreds of milliseconds for a String Catalog of 150 MB,
     // would keep the build from returning.

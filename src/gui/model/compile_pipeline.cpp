@@ -3,6 +3,7 @@
 #include "base/file_status.h"
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "core/build/lock.h"
 #include "core/build/outputs.h"
@@ -11,32 +12,16 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace tarvelin {
 namespace {
-
-/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
-/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
-/// shows.
-struct FileStamp {
-    Path path;
-    FileStatus status;
-    bool operator==(const FileStamp&) const = default;
-};
-
-/// The stamp of a regular file, from one look at it.
-std::optional<FileStamp> stamp_of(const Path& path) {
-    const std::optional<TakenStatus> look = look_at_file(path);
-    if (!look)
-        return std::nullopt;
-    return FileStamp{path, look->status};
-}
 
 /// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
 /// build at a time use it.
 struct KeptProject {
     LastBuild last;
-    std::vector<FileStamp> stamps;
+    std::vector<OutputStamp> stamps;
     /// The project's folder, whose build lock guards the rest. Set once, when it is made.
     Path root;
     /// Where that lock's file is, as the environment said when this was made: the trim of a quiet spell, long after,
@@ -79,34 +64,43 @@ private:
     std::map<Path, std::shared_ptr<KeptProject>> projects_;
 };
 
-/// The stamps of every output, looked at side by side; none when one cannot be looked at.
-std::vector<FileStamp> output_stamps(const CompiledProject& project, const BuildReport& report) {
-    std::vector<Path> paths;
+/// The stamps of every output, looked at side by side, with the digests of those written now and, for those kept on
+/// disk, of those `before`, which the build's start confirmed; none when one cannot be looked at.
+std::vector<OutputStamp> output_stamps(const CompiledProject& project, const BuildReport& report,
+                                       const WrittenOutputs& written, const std::vector<OutputStamp>& before) {
+    std::unordered_map<std::string_view, std::optional<Sha256Digest>> digests;
+    for (const OutputStamp& stamp : before)
+        digests.insert_or_assign(stamp.path.native(), stamp.digest);
+    for (const auto& [path, digest] : written.digests)
+        digests.insert_or_assign(path.native(), digest);
+    std::vector<OutputStamp> stamps;
     for (const TargetCompileResult& result : report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
         if (!target)
             return {};
         for (const CompiledFile& file : result.files)
-            paths.push_back(resolve_output_file_path(project.location.root, *target, file));
+            stamps.push_back({resolve_output_file_path(project.location.root, *target, file)});
     }
-    std::vector<std::optional<FileStamp>> looked(paths.size());
-    parallel_for(paths.size(), [&](std::size_t i) { looked[i] = stamp_of(paths[i]); });
-    std::vector<FileStamp> stamps;
-    stamps.reserve(looked.size());
-    for (std::optional<FileStamp>& stamp : looked) {
-        if (!stamp)
-            return {};
-        stamps.push_back(std::move(*stamp));
-    }
-    return stamps;
+    std::atomic<bool> looked = true;
+    parallel_for(stamps.size(), [&](std::size_t i) {
+        const std::optional<TakenStatus> look = look_at_file(stamps[i].path);
+        const auto digest = digests.find(stamps[i].path.native());
+        if (!look || digest == digests.end()) {
+            looked.store(false, std::memory_order_relaxed);
+            return;
+        }
+        stamps[i].look = *look;
+        stamps[i].digest = digest->second;
+    });
+    return looked.load() ? std::move(stamps) : std::vector<OutputStamp>();
 }
 
 /// Whether the outputs are still on disk as the build that kept them left them. Some hundreds of files, looked at
 /// side by side before every build after an edit.
-bool outputs_unchanged(const std::vector<FileStamp>& stamps) {
+bool outputs_unchanged(std::vector<OutputStamp>& stamps) {
     std::atomic<bool> unchanged = !stamps.empty();
     parallel_for(stamps.size(), [&](std::size_t i) {
-        if (unchanged.load(std::memory_order_relaxed) && stamp_of(stamps[i].path) != stamps[i])
+        if (unchanged.load(std::memory_order_relaxed) && !still_as_written(stamps[i]))
             unchanged.store(false, std::memory_order_relaxed);
     });
     return unchanged.load();
@@ -138,9 +132,9 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();
     const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location);
     // Outputs changed by someone else are written again, all of them.
-    if (kept->last.report && !outputs_unchanged(kept->stamps))
+    std::vector<OutputStamp> stamps = std::exchange(kept->stamps, {});
+    if (kept->last.report && !outputs_unchanged(stamps))
         kept->last.report = nullptr;
-    kept->stamps.clear();
     // Each target is written beside its place as soon as it is made, and its texts let go.
     StagedOutputs staged;
     TRY_ASSIGN(CompiledProject compiled,
@@ -179,7 +173,7 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     // The next build takes the files of what did not change from this report; files that one path shares are
     // written each time, since a kept file has no contents left to compare with.
     if (all_written && !written.shared_paths) {
-        kept->stamps = output_stamps(compiled, *report);
+        kept->stamps = output_stamps(compiled, *report, written, std::move(stamps));
         kept->last.report = report;
     }
     return CompileOutcome{std::move(compiled.config), std::move(report), std::move(refused_targets),
@@ -194,8 +188,13 @@ void keep_last_builds_compact() {
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
         const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
-        if (lock && *lock)
-            kept->last.keep_digests_only();
+        if (!lock || !*lock)
+            continue;
+        kept->last.keep_digests_only();
+        // The outputs' looks taken just after their writes are confirmed now, while nothing waits for it, rather
+        // than at the next edit: a first build's are every output of the project.
+        if (kept->last.report && !outputs_unchanged(kept->stamps))
+            kept->last.report = nullptr;
     }
 }
 
