@@ -170,10 +170,11 @@ protected:
                 entries[at] = entries[at].substr(0, entries[at].find(" = ")) + fmt::format(" = Text {}", random());
             break;
         case 10:
-            // A plural in place of a text, which a table writes as a row a variant.
+            // A plural or a select in place of a text, which a table writes as a row a variant.
             if (!entries.empty())
-                entries[at] =
-                    entries[at].substr(0, entries[at].find(" = ")) + " = { $n ->\n    [one] One\n   *[other] Many\n}";
+                entries[at] = entries[at].substr(0, entries[at].find(" = ")) +
+                              (random() % 2 == 0 ? " = { $n ->\n    [one] One\n   *[other] Many\n}"
+                                                 : " = { $kind ->\n    [guest] Guest\n   *[member] Member\n}");
             break;
         case 9:
             // The source's own text, which is untranslated unless it is a protected term.
