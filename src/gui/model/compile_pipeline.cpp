@@ -43,6 +43,12 @@ public:
             kept = std::make_shared<KeptProject>(KeptProject{.root = location.root, .lock_dir = default_lock_dir()});
         return kept;
     }
+    /// The project's, if it was built.
+    std::shared_ptr<KeptProject> find(const ConfigLocation& location) {
+        const std::scoped_lock lock(mutex_);
+        const auto found = projects_.find(location.config_path);
+        return found != projects_.end() ? found->second : nullptr;
+    }
     std::vector<std::shared_ptr<KeptProject>> all() {
         const std::scoped_lock lock(mutex_);
         std::vector<std::shared_ptr<KeptProject>> kept;
@@ -182,6 +188,19 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
 
 void forget_last_build(const Path& path) {
     KeptProjects::instance().forget(resolve_config_path(path).config_path);
+}
+
+Result<> ready_last_build_for_edit(const Path& path, std::string_view locale) {
+    TRY_ASSIGN(const LanguageId tag, parse_langid(locale));
+    const ConfigLocation location = resolve_config_path(path);
+    const std::shared_ptr<KeptProject> kept = KeptProjects::instance().find(location);
+    if (!kept)
+        return {};
+    // A build under way readies the next itself.
+    TRY_ASSIGN(const std::optional<ProjectBuildLock> lock, ProjectBuildLock::try_acquire(kept->root, kept->lock_dir));
+    if (!lock)
+        return {};
+    return kept->last.ready_for_edit(tag);
 }
 
 void keep_last_builds_compact() {

@@ -228,6 +228,9 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
         for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
             ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i])
                 << kept.diagnostics[i].message << " after step " << step;
+        // Now and then readied for an edit of the locale a window shows, as after each sync.
+        if (step % 3 == 0)
+            must(ready_last_build_for_edit(dir / "kept", step % 2 == 0 ? "de" : "pt_BR"));
     }
 }
 
