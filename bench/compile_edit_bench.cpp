@@ -33,6 +33,11 @@ void compile_after_edit(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     if (outcome)
         outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    // So were its outputs, which a build then confirms by their contents once, as the window's quiet spell after
+    // opening does: an edit's build confirms only those that the edit before it wrote.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    if (outcome)
+        outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
     std::size_t edits = 0;
     for (auto _ : state) {
         state.PauseTiming();

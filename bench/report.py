@@ -299,6 +299,22 @@ TARGETS = [
     ("program", "targets/files/loaded/one_edit_to_outputs/*",
      below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the outputs, half the cores busy "
                 "beside it")),
+    # Another program's edit of a source: the window's watcher gathers changes for 120 ms, then the compile writes
+    # again what the key changed, beside the sync of the store.
+    ("program", "targets/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the edited locale's "
+                "outputs")),
+    ("program", "targets/files/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the outputs, in files of "
+                "100 messages")),
+    ("program", "targets/files/loaded/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the outputs, half the "
+                "cores busy beside it")),
+    ("program", "targets/sqlite_handler/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the edited locale's "
+                "outputs")),
+    ("program", "targets/sqlite_handler/one_edit_to_outputs/*",
+     below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the edited locale's outputs")),
     ("studio", "stall_during_compile_after_edit", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
 ]
 
@@ -358,9 +374,13 @@ for _prefix in ("", "targets/", "targets/files/"):
                                                 "the first after opening")))
 
 # Beside a first sync of 100,000 keys, another program that waits for the lock as SQLite's own busy handler does, which
-# looks for it only every 100 ms once it has waited a moment.
+# looks for it only every 100 ms once it has waited a moment; the first edit after opening that project too.
 _sync = "targets/sqlite_handler/first_sync/keys:100000"
 EXTRA_ROWS += [
+    ("program", "targets/sqlite_handler/first_edit/keys:100000", "against a later edit",
+     time_against_run("targets/sqlite_handler/later_edit/keys:100000", 1.5, "the first after opening")),
+    ("program", "targets/sqlite_handler/first_edit_to_outputs/keys:100000", "against a later edit",
+     time_against_run("targets/sqlite_handler/later_edit_to_outputs/keys:100000", 1.5, "the first after opening")),
     ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
     ("program", _sync, "longest wait of another program with SQLite's own busy handler",
      counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
+#include "base/wide_hash.h"
 #include "core/build/lock.h"
 #include "core/build/program_files.h"
 
@@ -394,7 +395,7 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view con
 Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
     TRY_ASSIGN(const auto held, writable_folder(path));
     // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
-    Sha256 hash;
+    WideHasher hash;
     const TextPrinter hashed = [&](const TextSink& sink) {
         print([&](std::string_view piece) {
             hash.add(piece);
@@ -469,7 +470,7 @@ void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
-                       std::optional<Sha256Digest> digest)
+                       std::uint64_t digest)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),

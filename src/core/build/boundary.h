@@ -5,8 +5,8 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
-#include "base/sha256.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,13 +102,13 @@ public:
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
-    /// The digest of the contents written, taken as they were written; none if hashing failed.
-    const std::optional<Sha256Digest>& digest() const { return digest_; }
+    /// The `wide_hash` of the contents written, taken as they were written.
+    std::uint64_t digest() const { return digest_; }
 
 private:
     friend class ProjectBoundary;
     StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
-               std::optional<Sha256Digest> digest);
+               std::uint64_t digest);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -116,7 +116,7 @@ private:
     Path below_;
     Path temporary_;
     Path shown_;
-    std::optional<Sha256Digest> digest_;
+    std::uint64_t digest_ = 0;
     bool pending_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/parallel.h"
+#include "base/wide_hash.h"
 #include "core/build/discovery.h"
 
 #include <fmt/format.h>
@@ -172,16 +173,19 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     return output_is_file(target) ? base : base / file.path;
 }
 
+bool status_as_stamped(const OutputStamp& stamp) {
+    const std::optional<TakenStatus> now = look_at_file(stamp.path);
+    return now && now->status == stamp.look.status;
+}
+
 bool still_as_written(OutputStamp& stamp) {
     const std::optional<TakenStatus> now = look_at_file(stamp.path);
     if (!now || now->status != stamp.look.status)
         return false;
     if (stamp.look.settled())
         return true;
-    if (!stamp.digest)
-        return false;
     const Result<std::string> contents = read_file(stamp.path);
-    if (!contents || Sha256().add(*contents).finish() != stamp.digest)
+    if (!contents || wide_hash(*contents) != stamp.digest)
         return false;
     stamp.look = *now;
     return true;
@@ -276,7 +280,7 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     parallel_for(due.size(), [&](std::size_t i) {
         const Output& output = *due[i];
         outputs.written.digests[i] = {output.path,
-                                      output.staged ? output.staged->digest() : Sha256().add(output.contents).finish()};
+                                      output.staged ? output.staged->digest() : wide_hash(output.contents)};
         replaced[i] = output.staged ? output.staged->commit(&earlier[i])
                                     : project.boundary.replace(output.path, output.contents, Durability::Cached);
     });

@@ -27,9 +27,9 @@ struct WrittenOutputs {
     std::vector<RefusedTarget> refused{};
     /// Whether two files landed on one path, with the same contents.
     bool shared_paths = false;
-    /// The files written, each by its path as `resolve_output_file_path` spells it, with the digest of the contents
-    /// written (none if hashing failed): what tells later whether a file is still as written while its status cannot.
-    std::vector<std::pair<Path, std::optional<Sha256Digest>>> digests{};
+    /// The files written, each by its path as `resolve_output_file_path` spells it, with the `wide_hash` of the
+    /// contents written: what tells later whether a file is still as written while its status cannot.
+    std::vector<std::pair<Path, std::uint64_t>> digests{};
 };
 
 /// A build's files written beside their places as each target is made, so that the texts of all its targets need not
@@ -73,10 +73,13 @@ private:
 struct OutputStamp {
     Path path;
     TakenStatus look{};
-    /// Of the contents written; none if hashing failed, when only a settled look tells.
-    std::optional<Sha256Digest> digest{};
+    /// The `wide_hash` of the contents written.
+    std::uint64_t digest = 0;
 };
 
+/// Whether the output's status is still the one its stamp holds, which tells that it is as written only once the look
+/// was settled.
+bool status_as_stamped(const OutputStamp& stamp);
 /// Whether the output is still as the build that stamped it left it. A look that was not settled is confirmed by the
 /// file's contents, and then a look taken before that confirmation takes its place: once settled, later checks trust
 /// the status alone.

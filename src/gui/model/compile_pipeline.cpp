@@ -3,7 +3,6 @@
 #include "base/file_status.h"
 #include "base/log.h"
 #include "base/parallel.h"
-#include "base/sha256.h"
 #include "base/text.h"
 #include "core/build/lock.h"
 #include "core/build/outputs.h"
@@ -13,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -74,7 +74,7 @@ private:
 /// disk, of those `before`, which the build's start confirmed; none when one cannot be looked at.
 std::vector<OutputStamp> output_stamps(const CompiledProject& project, const BuildReport& report,
                                        const WrittenOutputs& written, const std::vector<OutputStamp>& before) {
-    std::unordered_map<std::string_view, std::optional<Sha256Digest>> digests;
+    std::unordered_map<std::string_view, std::uint64_t> digests;
     for (const OutputStamp& stamp : before)
         digests.insert_or_assign(stamp.path.native(), stamp.digest);
     for (const auto& [path, digest] : written.digests)
@@ -101,15 +101,31 @@ std::vector<OutputStamp> output_stamps(const CompiledProject& project, const Bui
     return looked.load() ? std::move(stamps) : std::vector<OutputStamp>();
 }
 
-/// Whether the outputs are still on disk as the build that kept them left them. Some hundreds of files, looked at
-/// side by side before every build after an edit.
-bool outputs_unchanged(std::vector<OutputStamp>& stamps) {
-    std::atomic<bool> unchanged = !stamps.empty();
+/// Whether `holds` holds for every stamp, asked side by side: some hundreds of files, before every build after an edit.
+template <class Holds>
+bool every_stamp(std::vector<OutputStamp>& stamps, const Holds& holds) {
+    std::atomic<bool> all = !stamps.empty();
     parallel_for(stamps.size(), [&](std::size_t i) {
-        if (unchanged.load(std::memory_order_relaxed) && !still_as_written(stamps[i]))
-            unchanged.store(false, std::memory_order_relaxed);
+        if (all.load(std::memory_order_relaxed) && !holds(stamps[i]))
+            all.store(false, std::memory_order_relaxed);
     });
-    return unchanged.load();
+    return all.load();
+}
+
+/// Whether the outputs are still on disk as the build that kept them left them.
+bool outputs_unchanged(std::vector<OutputStamp>& stamps) {
+    return every_stamp(stamps, still_as_written);
+}
+
+/// Whether the outputs that a build after an edit left alone are still as the build before wrote them: those whose
+/// look was not settled are read. Asked once that build wrote its own, which are mostly those its edit wrote before.
+bool outputs_left_as_written(std::vector<OutputStamp>& stamps, const WrittenOutputs& written) {
+    std::unordered_set<std::string_view> rewritten;
+    for (const auto& [path, digest] : written.digests)
+        rewritten.insert(path.native());
+    return every_stamp(stamps, [&](OutputStamp& stamp) {
+        return stamp.look.settled() || rewritten.contains(stamp.path.native()) || still_as_written(stamp);
+    });
 }
 
 } // namespace
@@ -137,10 +153,12 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     const ConfigLocation location = resolve_config_path(path);
     const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();
     const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location);
-    // Outputs changed by someone else are written again, all of them.
+    // Outputs changed by someone else are written again, all of them: those whose status moved are told now, the
+    // others once the build has written its own files.
     std::vector<OutputStamp> stamps = std::exchange(kept->stamps, {});
-    if (kept->last.report && !outputs_unchanged(stamps))
+    if (kept->last.report && !every_stamp(stamps, status_as_stamped))
         kept->last.report = nullptr;
+    const bool after_kept_report = kept->last.report != nullptr;
     // Each target is written beside its place as soon as it is made, and its texts let go.
     StagedOutputs staged;
     TRY_ASSIGN(CompiledProject compiled,
@@ -164,6 +182,10 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
             }
         }
     }
+    // A file that it took from the build before was changed within the tick of that build's write: a whole build
+    // writes it again.
+    if (all_written && after_kept_report && !outputs_left_as_written(stamps, written))
+        return compile_and_write_without_lock(path, allowed, protected_terms);
     std::vector<OutsideFolder> outside;
     const auto ask_about = [&](const Refusal& refusal) {
         if (refusal.folder_to_allow && std::ranges::find(outside, *refusal.folder_to_allow) == outside.end())

@@ -1,5 +1,6 @@
 #include "core/build/outputs.h"
 
+#include "base/wide_hash.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -31,7 +32,7 @@ TEST(OutputStamps, AnUnsettledLookIsConfirmedByWhatWasWrittenAndASettledOneByIts
     write_in_place(path, kByHand);
     const TakenStatus look = *look_at_file(path);
     ASSERT_FALSE(look.settled());
-    const auto digest = [](std::string_view bytes) { return Sha256().add(bytes).finish(); };
+    const auto digest = [](std::string_view bytes) { return wide_hash(bytes); };
     const TakenStatus settled{look.status, look.status.ctime_ns + 10'000'000'000};
 
     struct Case {
@@ -42,8 +43,7 @@ TEST(OutputStamps, AnUnsettledLookIsConfirmedByWhatWasWrittenAndASettledOneByIts
     const Case cases[] = {
         {"changed by hand in the tick of the build's write", {path, look, digest(kWritten)}, false},
         {"as the build wrote it", {path, look, digest(kByHand)}, true},
-        {"a look that no digest can confirm", {path, look, std::nullopt}, false},
-        {"a settled look, which a later write could not share", {path, settled, std::nullopt}, true},
+        {"a settled look, which a later write could not share", {path, settled, digest(kWritten)}, true},
     };
     for (Case test : cases) {
         EXPECT_EQ(still_as_written(test.stamp), test.as_written) << test.what;
