@@ -193,10 +193,10 @@ void LastBuild::keep_digests_only() {
     catalog.keep_digests_only(printed);
 }
 
-Result<> LastBuild::ready_for_edit(const LanguageId& locale) {
+Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale) {
     const ProjectCatalog& parsed = catalog.catalog;
     const auto found = std::ranges::find(parsed.locales, locale, &LocaleResource::locale);
-    if (!report || !config || found == parsed.locales.end() || found->unparsed || locale == parsed.source_locale ||
+    if (!report || !config || found == parsed.locales.end() || locale == parsed.source_locale ||
         report->targets.size() != config->targets.size() || report->locales.size() != parsed.locales.size())
         return {};
     const auto at = static_cast<std::size_t>(found - parsed.locales.begin());
@@ -204,6 +204,9 @@ Result<> LastBuild::ready_for_edit(const LanguageId& locale) {
         return target && target->locales.size() == parsed.locales.size() && !target->locales[at].empty();
     };
     if (std::ranges::any_of(prints, readied))
+        return {};
+    TRY_ASSIGN(const bool locale_parsed, catalog.parse_kept_locale(at, boundary));
+    if (!locale_parsed)
         return {};
     LocaleMask only(parsed.locales.size());
     only[at] = true;

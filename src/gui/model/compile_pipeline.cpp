@@ -212,9 +212,9 @@ void forget_last_build(const Path& path) {
     KeptProjects::instance().forget(resolve_config_path(path).config_path);
 }
 
-Result<> ready_last_build_for_edit(const Path& path, std::string_view locale) {
+Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_view locale) {
     TRY_ASSIGN(const LanguageId tag, parse_langid(locale));
-    const ConfigLocation location = resolve_config_path(path);
+    const ConfigLocation location = resolve_config_path(boundary.given_root());
     const std::shared_ptr<KeptProject> kept = KeptProjects::instance().find(location);
     if (!kept)
         return {};
@@ -222,7 +222,7 @@ Result<> ready_last_build_for_edit(const Path& path, std::string_view locale) {
     TRY_ASSIGN(const std::optional<ProjectBuildLock> lock, ProjectBuildLock::try_acquire(kept->root, kept->lock_dir));
     if (!lock)
         return {};
-    return kept->last.ready_for_edit(tag);
+    return kept->last.ready_for_edit(boundary, tag);
 }
 
 void keep_last_builds_compact() {

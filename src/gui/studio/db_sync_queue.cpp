@@ -100,7 +100,7 @@ void DbSyncQueue::pump_db_sync_queue() {
                 // Hints, for the edit that the window's locale may soon have: a failure costs that edit a load of
                 // its document, or a print of its locale's outputs, at most.
                 (void)keep_shown_locale_doc(*kept, job.boundary, *job.shown_locale);
-                (void)ready_last_build_for_edit(job.boundary.given_root(), *job.shown_locale);
+                (void)ready_last_build_for_edit(job.boundary, *job.shown_locale);
             }
             return failure;
         },

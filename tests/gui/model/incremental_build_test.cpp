@@ -230,7 +230,8 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
                 << kept.diagnostics[i].message << " after step " << step;
         // Now and then readied for an edit of the locale a window shows, as after each sync.
         if (step % 3 == 0)
-            must(ready_last_build_for_edit(dir / "kept", step % 2 == 0 ? "de" : "pt_BR"));
+            must(ready_last_build_for_edit(ProjectBoundary::of_project(dir / "kept", {}),
+                                           step % 2 == 0 ? "de" : "pt_BR"));
     }
 }
 
