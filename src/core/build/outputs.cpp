@@ -1,5 +1,6 @@
 #include "core/build/outputs.h"
 
+#include "base/file_descriptor.h"
 #include "base/files.h"
 #include "base/parallel.h"
 #include "base/wide_hash.h"
@@ -7,8 +8,13 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -162,6 +168,28 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     return shared;
 }
 
+/// The `wide_hash` of the file's bytes, read a piece at a time: the outputs confirmed after a first build are every
+/// file of the project, some of a hundred megabytes, side by side.
+std::optional<std::uint64_t> hash_of_file(const Path& path) {
+    // Never waiting on what replaced the file since its look, such as a pipe.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        return std::nullopt;
+    constexpr std::size_t kPiece = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    WideHasher hash;
+    while (true) {
+        const ssize_t read = ::read(file.get(), buffer.get(), kPiece);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            return hash.finish();
+        hash.add(std::string_view(buffer.get(), static_cast<std::size_t>(read)));
+    }
+}
+
 } // namespace
 
 bool output_is_file(const TargetConfig& target) {
@@ -184,8 +212,7 @@ bool still_as_written(OutputStamp& stamp) {
         return false;
     if (stamp.look.settled())
         return true;
-    const Result<std::string> contents = read_file(stamp.path);
-    if (!contents || wide_hash(*contents) != stamp.digest)
+    if (hash_of_file(stamp.path) != stamp.digest)
         return false;
     stamp.look = *now;
     return true;
