@@ -63,7 +63,7 @@ def short_name(name):
 
 
 # The programs in the order the table lists them, that of the layers; any other follows.
-PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
+PROGRAMS = ["parser", "build", "compile_edit", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
             "editor", "overview", "glossary", "studio", "tools", "program"]
 
 
@@ -240,6 +240,20 @@ def time_against_run(other, factor, why):
     return check
 
 
+def time_against_bench(program, other, factor, why):
+    """The time at most `factor` times that of another run of the same benchmark program; shown only without one."""
+
+    def check(ms, _run, context):
+        peer = context["times"].get((program, other))
+        if not peer:
+            return "–", why, None
+        if factor is None:
+            return f"× {ms / peer:.2f}", why, None
+        return f"× {ms / peer:.2f}", f"≤ × {factor}: {why}", ms <= factor * peer
+
+    return check
+
+
 def flat(first, last):
     def check(_ms, run, _context):
         if first not in run or last not in run:
@@ -372,6 +386,16 @@ for _prefix in ("", "targets/", "targets/files/"):
             EXTRA_ROWS.append(("program", f"{_prefix}first_edit_to_outputs/keys:{_keys}", "against a later edit",
                                time_against_run(f"{_prefix}later_edit_to_outputs/keys:{_keys}", 1.5,
                                                 "the first after opening")))
+
+# The build of the first edit after opening, readied for the window's locale once the first sync is done, against that
+# of a later edit; and not readied, as before.
+for _keys in (10_000, 40_000):
+    _later = f"compile_after_edit/keys:{_keys}/after_quiet:0/messages_a_file:0"
+    for _readied in (1, 0):
+        EXTRA_ROWS.append(("compile_edit", f"first_compile_after_opening/keys:{_keys}/readied:{_readied}",
+                           "against a later edit's build",
+                           time_against_bench("compile_edit", _later, 1.5 if _readied else None,
+                                              "the first after opening" if _readied else "not readied: none stated")))
 
 # Beside a first sync of 100,000 keys, another program that waits for the lock as SQLite's own busy handler does, which
 # looks for it only every 100 ms once it has waited a moment; the first edit after opening that project too.
