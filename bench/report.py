@@ -63,8 +63,8 @@ def short_name(name):
 
 
 # The programs in the order the table lists them, that of the layers; any other follows.
-PROGRAMS = ["parser", "build", "compile_edit", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
-            "editor", "overview", "glossary", "studio", "tools", "program"]
+PROGRAMS = ["parser", "build", "compile_edit", "emitters", "importers", "readers", "colbin", "op_set", "document", "store",
+            "kit", "editor", "overview", "glossary", "studio", "tools", "program"]
 
 
 def program_order(path):
