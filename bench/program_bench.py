@@ -12,12 +12,14 @@ With targets, also the time from the keystroke until every output of the edited 
 first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
 bare trigram index of the same texts made in the same run, and how long another writer, taking the write lock every
 200 ms beside the sync, waited for it at most and how often it failed.
+With --launch, only the time from the start of the program until every output is written (launch), on one core:
+the project's target against a tool that writes the same catalogues.
 With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run.
 Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results; the runs are
 added to those that FILE.json holds already.
 
 Usage: program_bench.py --program PATH --project FOLDER --out FILE.json [--keys N --edited FILE --name PREFIX
-                        --busy N]
+                        --busy N --launch]
 """
 
 import argparse
@@ -272,6 +274,30 @@ def edits_on_disk(source, outputs_of, process):
     return delays
 
 
+def launch_time(program, source_project, scratch, edited):
+    """Milliseconds from the start of the program, on one core, until each locale of the project has its output."""
+    home = scratch / "home"
+    project = home / "project"
+    shutil.copytree(source_project, project)
+    write_session(home, project, edited)
+    locales = len(list((project / "locales").iterdir()))
+    core = max(os.sched_getaffinity(0))
+    display = Display()
+    try:
+        started = time.monotonic()
+        process = subprocess.Popen([str(program)], cwd=home, env=program_environment(home, display),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+        try:
+            wait_for(lambda: len(output_times(project)) == locales, "the outputs", process, interval=0.002)
+            return (time.monotonic() - started) * 1000
+        finally:
+            process.terminate()
+            process.wait(timeout=60)
+    finally:
+        display.close()
+
+
 def measure(program, source_project, scratch, keys, edited, sqlite_handler=False):
     home = scratch / "home"
     project = home / "project"
@@ -380,6 +406,8 @@ def main():
     parser.add_argument("--sqlite-handler", action="store_true",
                         help="the other writer waits for the lock as SQLite's own busy handler does")
     parser.add_argument("--busy", type=int, default=0, help="processes that spin beside the program: a loaded machine")
+    parser.add_argument("--launch", action="store_true",
+                        help="time only the start of the program until every output is written, on one core")
     parser.add_argument("--keep-store", type=pathlib.Path,
                         help="copy the store that the run leaves here, to look into its tables afterwards")
     args = parser.parse_args()
@@ -390,8 +418,12 @@ def main():
     spinning = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(args.busy)]
     try:
         with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
-            benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.keys,
-                                 args.edited, args.sqlite_handler)
+            if args.launch:
+                ms = launch_time(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.edited)
+                benchmarks = [run_entry(f"launch/keys:{args.keys}", ms)]
+            else:
+                benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch),
+                                     args.keys, args.edited, args.sqlite_handler)
             if args.keep_store:
                 shutil.copyfile(pathlib.Path(scratch) / "home/data/tarvelin.db", args.keep_store)
     finally:

@@ -6,12 +6,46 @@
 //                                 in files of 100 messages, which program_bench.py opens too
 //   <folder>/targets-100000/      the same of 100,000 keys in one file a locale, beside whose first sync another
 //                                 program writes the store
+//   <folder>/xliff/               the large project with one target, XLIFF 1.2, which program_bench.py launches the
+//                                 program on, against lconvert writing the same catalogues
+//   <folder>/mf2_messages.json    the bodies of the large project's messages, as a list for each locale, which
+//                                 mf2_peer.mjs parses and validates against the parser's benchmark of the same files
+#include "base/files.h"
+#include "base/json_string.h"
 #include "core/model/formats.h"
+#include "core/parser/mf2_container.h"
 #include "support/large_catalog.h"
 #include "support/large_project.h"
 #include "support/po_catalogue.h"
 
 #include <fmt/format.h>
+
+#include <utility>
+
+namespace {
+
+/// The message bodies of each locale of the large project, as the file's container hands them to the parser.
+tarvelin::Result<> write_message_bodies(const tarvelin::Path& file) {
+    using namespace tarvelin;
+    const LargeProject project;
+    std::string json = "[";
+    for (std::size_t locale = 0; locale < project.locales; ++locale) {
+        json += locale == 0 ? "\n[" : ",\n[";
+        const std::string text = project.source_text(locale);
+        Mf2ContainerReader container(text);
+        bool first = true;
+        while (const RawContainerEntry* entry = container.next_entry()) {
+            if (!std::exchange(first, false))
+                json += ',';
+            append_json_string(json, entry->body);
+        }
+        json += ']';
+    }
+    json += "\n]\n";
+    return replace_file(file, json);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace tarvelin;
@@ -35,6 +69,10 @@ int main(int argc, char** argv) {
     if (outcome) {
         outcome = LargeProject{.keys = 100'000, .targets = tarvelin::kTenTargets}.write(folder / "targets-100000");
     }
+    if (outcome)
+        outcome = LargeProject{.targets = {TargetFormat::XliffV1}}.write(folder / "xliff");
+    if (outcome)
+        outcome = write_message_bodies(folder / "mf2_messages.json");
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
         return 1;

@@ -2,7 +2,8 @@
 """Prints one table of the benchmark figures beside their targets.
 
 Reads the JSON that each *_bench program wrote into --results, and first times the reference tools, lconvert and
-msgfmt, on the catalogues that reference_data wrote into --reference-data.
+msgfmt, on the catalogues that reference_data wrote into --reference-data, and messageformat's parse and validate on
+the same project's messages.
 """
 
 import argparse
@@ -48,7 +49,21 @@ def time_references(data):
     references["lconvert"] = lconvert and time_tool(
         lambda f, o: [lconvert, "-i", f, "-o", o / "out.xlf"], large, scratch
     )
-    return references, {"msgfmt": len(imported), "lconvert": len(large)}
+    references["messageformat"], messages = time_messageformat(data / "mf2_messages.json")
+    return references, {"msgfmt": len(imported), "lconvert": len(large), "messageformat": messages}
+
+
+def time_messageformat(messages):
+    """Milliseconds of messageformat's parse and validate of every message of the large project, and their number;
+    None while Node or the library is missing (`npm ci --prefix tests/consumers` installs it)."""
+    node = shutil.which("node")
+    modules = pathlib.Path(__file__).resolve().parent.parent / "tests/consumers/node_modules"
+    if not node or not (modules / "messageformat").is_dir() or not messages.exists():
+        return None, 0
+    peer = pathlib.Path(__file__).with_name("mf2_peer.mjs")
+    timed = json.loads(subprocess.run([node, peer, messages, modules], check=True, capture_output=True,
+                                      text=True).stdout)
+    return timed["ms"], timed["messages"]
 
 
 # Reading the results.
@@ -153,6 +168,18 @@ def below_reference(tool, divisor, why):
             return fmt_ms(ms), f"{why} ({tool} is not installed)", None
         limit = reference / divisor
         return fmt_ms(ms), f"< {fmt_ms(limit)}: {why}", ms < limit
+
+    return check
+
+
+def faster_than_reference(tool, factor, why):
+    """At least `factor` times faster than the tool measured in the same run."""
+    def check(ms, _run, context):
+        reference = context["references"].get(tool)
+        if reference is None:
+            return fmt_ms(ms), f"{why} ({tool} is not installed)", None
+        return (f"{fmt_ms(ms)}, × {reference / ms:.2f} faster", f"≥ × {factor} faster than {tool}: {why}",
+                reference >= factor * ms)
 
     return check
 
@@ -298,6 +325,8 @@ TARGETS = [
     ("overview", "search_keystroke", below(16)),
     ("overview", "rebuild_rows", below(16, " (a filter click)")),
     ("glossary", "filter_keystroke", unmeasured("filtering stays responsive (no figure stated)")),
+    ("program", "launch/keys:10000",
+     faster_than_reference("lconvert", 4, "from the start on one core until the 20 XLIFF files are written")),
     ("program", "first_sync/keys:10000", below(8000, " on 8 cores, the start of the window included")),
     ("program", "one_edit/keys:10000", below(150, ": a sync after a one-key edit; here from the keystroke, the save "
                                                    "included, with every file hashed")),
@@ -334,6 +363,8 @@ TARGETS = [
 
 # Rows of their own below a run: (program, name, what the row shows, check).
 EXTRA_ROWS = [
+    ("parser", "parse_project/mf2/10000", "against messageformat",
+     faster_than_reference("messageformat", 3, "its parse and validate of the same messages in Node")),
     ("store", "later_syncs/one_key_edit/keys:10000", "growth of the database an edit",
      counter_at_most("db_bytes_per_edit", 10_000, "bytes", "a few KB")),
     ("store", "later_syncs/one_key_edit/keys:10000", "growth of the database an edit, after the first ten",
@@ -475,10 +506,12 @@ def build_rows(runs, references, counts):
     }
     rows = []
     for tool, what in (("msgfmt", "compiles the 20 PO files one after another"),
-                       ("lconvert", "converts the large project's 20 PO catalogues to XLIFF 1.2 one after another")):
+                       ("lconvert", "converts the large project's 20 PO catalogues to XLIFF 1.2 one after another"),
+                       ("messageformat", "parses and validates the large project's MF2 messages, one thread")):
         ms = references.get(tool)
         measured = "not installed" if ms is None else f"{fmt_ms(ms)} ({fmt_ms(ms / max(counts[tool], 1))} each)"
-        rows.append((f"{tool} {what}", measured, "reference, median of 3 rounds", "–"))
+        rounds = "median of 5 rounds after one to warm up" if tool == "messageformat" else "median of 3 rounds"
+        rows.append((f"{tool} {what}", measured, f"reference, {rounds}", "–"))
 
     for program, name, ms, run, error in runs:
         label = f"{program}: {name}" + (f" ({len(run['round_times'])} rounds)" if "round_times" in run else "")

@@ -58,10 +58,18 @@ inline std::size_t count_byte(std::string_view text, char byte) {
     std::size_t count = 0;
     std::size_t at = 0;
 #if defined(__SSE2__)
+    // Each lane of `lanes` counts the hits of its byte position, summed into `count` before any lane can overflow:
+    // a population count of each block's hits is a library call on processors the build does not assume.
     const __m128i wanted = _mm_set1_epi8(byte);
-    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        count += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
+    while (at + sizeof(__m128i) <= text.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && at + sizeof(__m128i) <= text.size(); ++blocks, at += sizeof(__m128i)) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; at < text.size(); ++at)

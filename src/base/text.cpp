@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include "base/byte_search.h"
 #include "base/utf8.h"
 
 #include <algorithm>
@@ -81,8 +82,9 @@ std::optional<std::string_view> strip_suffix(std::string_view text, std::string_
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     // Counted first, so that the pieces of a large file, its lines say, take one block rather than a score of ever
-    // larger ones, each of which sent the allocator sorting through the arena's freed small blocks.
-    pieces.reserve(static_cast<std::size_t>(std::ranges::count(text, separator)) + 1);
+    // larger ones, each of which sent the allocator sorting through the arena's freed small blocks. Counted a byte at a
+    // time, the lines of a file took a sixth of its parse.
+    pieces.reserve(count_byte(text, separator) + 1);
     for (std::size_t end; (end = text.find(separator)) != std::string_view::npos; text.remove_prefix(end + 1))
         pieces.push_back(text.substr(0, end));
     pieces.push_back(text);

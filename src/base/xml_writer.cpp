@@ -1,5 +1,6 @@
 #include "base/xml_writer.h"
 
+#include "base/byte_search.h"
 #include "base/utf8.h"
 
 #include <utility>
@@ -24,9 +25,16 @@ const char* entity_for(char c, Place place) {
     }
 }
 
+/// The offset of the first byte from `from` on that may need an entity, or the size of the text.
+std::size_t find_special(std::string_view text, std::size_t from) {
+    return find_first_byte<'&', '<', '>', '"', '\'', '\r', '\t', '\n'>(text, from);
+}
+
 void append_escaped(std::string& out, std::string_view text, Place place) {
+    // The text between those bytes is copied a run at a time: a byte at a time, escaping was the largest part of
+    // writing an XLIFF file.
     std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = find_special(text, 0); i < text.size(); i = find_special(text, i + 1)) {
         if (const char* entity = entity_for(text[i], place)) {
             out.append(text.substr(copied, i - copied)).append(entity);
             copied = i + 1;

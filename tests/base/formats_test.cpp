@@ -71,5 +71,23 @@ TEST(XmlWriter, IndentsElementsButNeverText) {
 )");
 }
 
+TEST(XmlWriter, EscapesEachSpecialByteWhereverItStandsInALongText) {
+    // Every place around the blocks of sixteen bytes that the search for these bytes looks at, beside plain text and
+    // a byte outside ASCII.
+    const std::vector<std::pair<char, std::string>> specials{{'&', "&amp;"},  {'<', "&lt;"},    {'>', "&gt;"},
+                                                             {'"', "&quot;"}, {'\'', "&apos;"}, {'\r', "&#13;"},
+                                                             {'\t', "\t"},    {'\n', "\n"}};
+    for (const auto& [special, entity] : specials) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[39 - at / 2] = '\xC3';
+            text[at] = special;
+            std::string expected = text;
+            expected.replace(at, 1, entity);
+            EXPECT_EQ(escape_xml_text(text), expected) << int(special) << " at " << at;
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvelin

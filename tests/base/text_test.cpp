@@ -143,6 +143,9 @@ TEST(Text, CountsAByteInTheBlocksAndTheTailAlike) {
         EXPECT_EQ(count_byte(text, '\n'), static_cast<std::size_t>(std::ranges::count(text, '\n'))) << size;
     }
     EXPECT_EQ(count_byte("caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9 \xA9", '\xA9'), 4u);
+    // Texts of nothing but the byte, past the run of blocks that one count of each position holds.
+    for (const std::size_t size : {4079, 4080, 4081, 4096, 10'000})
+        EXPECT_EQ(count_byte(std::string(size, '\n'), '\n'), size) << size;
 }
 
 TEST(Text, ForwardFindAnswersAsFindDoesFromAnyStart) {

@@ -29,29 +29,39 @@ std::size_t common_indentation(SourceLines lines) {
     return common;
 }
 
-/// `lines` are the entry line and its continuation lines.
-void assemble_entry_body(RawContainerEntry& entry, SourceLines lines) {
-    entry.body.clear();
+/// `lines` are the entry line and its continuation lines; `key_size` is the length of the key that starts the first.
+void assemble_entry_body(RawContainerEntry& entry, SourceLines lines, std::size_t key_size) {
     entry.segments.clear();
+    const std::string_view first = trim_start(lines[0].substr(lines[0].find('=', key_size) + 1));
+    // One line is its own body, which needs no copy: copying the bodies of a large file's entries was a tenth of
+    // reading it.
+    if (lines.size() == 1) {
+        entry.body = first;
+        entry.segments.push_back(segment_of(0, first, lines[0], entry.line));
+        return;
+    }
+
+    std::string& body = entry.joined;
+    body.clear();
     // `text` ends `line`.
-    const auto append = [&entry](std::string_view text, std::string_view line, std::size_t line_number) {
-        if (!entry.body.empty())
-            entry.body += '\n';
-        entry.segments.push_back(segment_of(entry.body.size(), text, line, line_number));
-        entry.body += text;
+    const auto append = [&](std::string_view text, std::string_view line, std::size_t line_number) {
+        if (!body.empty())
+            body += '\n';
+        entry.segments.push_back(segment_of(body.size(), text, line, line_number));
+        body += text;
     };
 
-    const std::string_view first = trim_start(lines[0].substr(lines[0].find('=') + 1));
-    if (!first.empty() || lines.size() == 1)
+    if (!first.empty())
         append(first, lines[0], entry.line);
 
     const std::size_t indentation = common_indentation(lines.subspan(1));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!is_blank(lines[i]))
             append(lines[i].substr(indentation), lines[i], entry.line + i);
-        else if (!entry.body.empty())
+        else if (!body.empty())
             append("", {}, entry.line + i);
     }
+    entry.body = body;
 }
 
 /// Adds what follows a comment marker to the comment being collected.
@@ -75,7 +85,7 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
     body_offset = std::min(body_offset, body.size());
     // The segments cover the body, each ending where a line feed or the body's end follows.
     const BodySegment& segment = *std::ranges::lower_bound(segments, body_offset, {}, &BodySegment::end);
-    const std::string_view before = std::string_view(body).substr(segment.start, body_offset - segment.start);
+    const std::string_view before = body.substr(segment.start, body_offset - segment.start);
     return {segment.line,
             column_of(segment.source_line.substr(segment.source_offset), segment.source_line) + char_count(before)};
 }
@@ -129,7 +139,7 @@ void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
     entry_.comment.swap(entry_comment_);
     entry_comment_.reset();
     entry_.line = index + 1;
-    assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index));
+    assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index), key.size());
 }
 
 void Mf2ContainerReader::close_resource_comment() {

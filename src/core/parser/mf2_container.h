@@ -30,8 +30,11 @@ struct RawContainerEntry {
     LineColumn position_of(std::size_t body_offset) const;
 
     std::string_view key;
-    /// The MessageFormat 2 source: the entry's lines less their common indentation, joined with line feeds.
-    std::string body;
+    /// The MessageFormat 2 source: the entry's lines less their common indentation, joined with line feeds. A view
+    /// into the file's text where the entry is one line, as most are, else into `joined`.
+    std::string_view body;
+    /// The lines joined, for an entry of several.
+    std::string joined;
     /// Never empty.
     std::vector<BodySegment> segments;
     std::optional<std::string> comment;

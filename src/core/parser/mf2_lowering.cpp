@@ -71,6 +71,32 @@ struct Declared {
     Weight weight;
 };
 
+/// The bytes that inlining may add to a message whose source is that long.
+std::size_t inlining_budget(std::size_t source_size) {
+    return std::min(source_size * kInlinedBytesPerSourceByte, kMaxInlinedBytes);
+}
+
+/// What a use of the variable `name` lowers to: the expression it was declared as, if it was, inlined while the budget
+/// lasts; once it is spent, `over_budget` is set.
+InlineExpr inline_variable(const Declared* declared, std::string name, std::size_t& budget, bool& over_budget) {
+    if (declared && (declared->weight.bytes > budget || declared->weight.depth >= kMaxDepth))
+        over_budget = true;
+    if (!declared || over_budget)
+        return Variable{std::move(name)};
+    budget -= declared->weight.bytes;
+    return declared->value;
+}
+
+InlineExpr lower_function_call(std::optional<InlineExpr> operand, std::string_view function, NamedExprs options) {
+    FunctionCall call{canonical_function_name(function), {}, std::move(options)};
+    // An annotation on a declared variable replaces the declared function.
+    if (auto* declared = operand ? std::get_if<FunctionCall>(&*operand) : nullptr)
+        call.args = std::move(declared->args);
+    else if (operand)
+        call.args.push_back(std::move(*operand));
+    return call;
+}
+
 /// The declarations of a message by name. Most messages have one or two, which a short list finds as fast as a map
 /// and without allocating; a map holds those beyond it.
 class Declarations {
@@ -101,8 +127,7 @@ private:
 /// Moves the texts out of the syntax tree it is given.
 class Lowering {
 public:
-    explicit Lowering(std::size_t source_size)
-        : budget_(std::min(source_size * kInlinedBytesPerSourceByte, kMaxInlinedBytes)) {}
+    explicit Lowering(std::size_t source_size) : budget_(inlining_budget(source_size)) {}
 
     std::optional<Pattern> lower(mf2::Message& message) {
         for (mf2::Declaration& declaration : message.declarations)
@@ -112,19 +137,6 @@ public:
             pattern.elements.push_back(matcher->selectors.size() == 1 ? lower_select(*matcher) : lower_match(*matcher));
         else
             pattern = lower_mf2_pattern(std::get<mf2::Pattern>(message.body));
-        return over_budget_ ? std::nullopt : std::optional(std::move(pattern));
-    }
-
-    std::optional<Pattern> lower(const mf2::PlainSelect& plain) {
-        declare_input(std::string(plain.variable), plain.function, {});
-        Select select{resolve_variable(std::string(plain.variable))};
-        select.variants.reserve(plain.variants.size());
-        for (const mf2::PlainSelect::Variant& variant : plain.variants) {
-            std::optional<std::string_view> key = variant.key;
-            select.variants.push_back({lower_variant_key(key), !key, lower_plain_parts(plain.parts_of(variant))});
-        }
-        Pattern pattern;
-        pattern.elements.emplace_back(std::move(select));
         return over_budget_ ? std::nullopt : std::optional(std::move(pattern));
     }
 
@@ -184,18 +196,6 @@ private:
         return pattern;
     }
 
-    Pattern lower_plain_parts(std::span<const mf2::PlainPart> parts) {
-        Pattern pattern;
-        pattern.elements.reserve(parts.size());
-        for (const mf2::PlainPart& part : parts) {
-            if (part.is_variable)
-                pattern.elements.push_back(to_element(resolve_variable(std::string(part.text))));
-            else
-                pattern.elements.emplace_back(Text{std::string(part.text)});
-        }
-        return pattern;
-    }
-
     InlineExpr lower_mf2_expression(mf2::Expression& expression) {
         std::optional<InlineExpr> operand;
         if (expression.operand)
@@ -204,16 +204,6 @@ private:
             return std::move(*operand);
         mf2::Function& function = *expression.function;
         return lower_function_call(std::move(operand), function.name, lower_options(function.options));
-    }
-
-    InlineExpr lower_function_call(std::optional<InlineExpr> operand, std::string_view function, NamedExprs options) {
-        FunctionCall call{canonical_function_name(function), {}, std::move(options)};
-        // An annotation on a declared variable replaces the declared function.
-        if (auto* declared = operand ? std::get_if<FunctionCall>(&*operand) : nullptr)
-            call.args = std::move(declared->args);
-        else if (operand)
-            call.args.push_back(std::move(*operand));
-        return call;
     }
 
     NamedExprs lower_options(std::vector<mf2::Option>& options) {
@@ -234,12 +224,7 @@ private:
 
     InlineExpr resolve_variable(std::string name) {
         const Declared* declared = declared_.find(name);
-        if (declared && (declared->weight.bytes > budget_ || declared->weight.depth >= kMaxDepth))
-            over_budget_ = true;
-        if (!declared || over_budget_)
-            return Variable{std::move(name)};
-        budget_ -= declared->weight.bytes;
-        return declared->value;
+        return inline_variable(declared, std::move(name), budget_, over_budget_);
     }
 
     Declarations declared_;
@@ -253,8 +238,36 @@ std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t sourc
     return Lowering(source_size).lower(message);
 }
 
-std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& select, std::size_t source_size) {
-    return Lowering(source_size).lower(select);
+std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& plain, std::size_t source_size) {
+    // Its one declaration is what the selector and each placeholder of its variable stand for: lowered as the parser's
+    // tree would be, without the table of declarations that a message of any shape needs.
+    InlineExpr value = lower_function_call(Variable{std::string(plain.variable)}, plain.function, {});
+    const Weight weight = weigh(value);
+    const Declared declared{std::move(value), weight};
+    std::size_t budget = inlining_budget(source_size);
+    bool over_budget = false;
+    const auto resolve = [&](std::string_view name) {
+        return inline_variable(name == plain.variable ? &declared : nullptr, std::string(name), budget, over_budget);
+    };
+
+    Select select{resolve(plain.variable)};
+    select.variants.reserve(plain.variants.size());
+    for (const mf2::PlainSelect::Variant& variant : plain.variants) {
+        std::optional<std::string_view> key = variant.key;
+        Pattern pattern;
+        const std::span<const mf2::PlainPart> parts = plain.parts_of(variant);
+        pattern.elements.reserve(parts.size());
+        for (const mf2::PlainPart& part : parts) {
+            if (part.is_variable)
+                pattern.elements.push_back(to_element(resolve(part.text)));
+            else
+                pattern.elements.emplace_back(Text{std::string(part.text)});
+        }
+        select.variants.push_back({lower_variant_key(key), !key, std::move(pattern)});
+    }
+    Pattern pattern;
+    pattern.elements.emplace_back(std::move(select));
+    return over_budget ? std::nullopt : std::optional(std::move(pattern));
 }
 
 } // namespace tarvelin

@@ -62,18 +62,19 @@ CompileScheduler::Slot& CompileScheduler::slot(const ProjectKey& key) {
     return *slot;
 }
 
-void CompileScheduler::schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay) {
+bool CompileScheduler::schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay) {
     LoadedProject* project = state_.project(key);
     if (!project)
-        return;
+        return false;
     if (project->missing || !is_folder(project->root) || !is_file(project->config_path)) {
         emit missing_suspected();
-        return;
+        return false;
     }
     if (!project->config_loaded || holds_.is_project_ai_running(project->config_path))
-        return;
+        return false;
     request(*project);
     slot(key).timer.start(delay);
+    return true;
 }
 
 CompileScheduler::Stamp CompileScheduler::request(const LoadedProject& project) {

@@ -36,8 +36,9 @@ public:
     CompileScheduler(StudioState& state, const ProjectHolds& holds, CompileJob job = {});
     ~CompileScheduler() override;
 
-    /// Asks for a compile after `delay`; a later request for the same project replaces it.
-    void schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay);
+    /// Asks for a compile after `delay`; a later request for the same project replaces it. False when none is asked
+    /// for: the project is missing, its configuration did not load, or the assistant holds it.
+    bool schedule_compile(const ProjectKey& key, std::chrono::milliseconds delay);
     /// Compiles the projects together now, and reports their totals by `batch_finished`. A new batch replaces the
     /// notification of the one before, not its results.
     void build_projects_with_notification(const std::vector<ProjectKey>& keys);

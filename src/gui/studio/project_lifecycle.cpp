@@ -13,7 +13,13 @@ ProjectLifecycle::ProjectLifecycle(StudioState& state, Navigator& navigator, Com
       syncs_(syncs),
       document_(document),
       session_(session),
-      window_(window) {}
+      window_(window) {
+    // A failed compile lets the sync go too: the store mirrors the sources, which it needs no output of.
+    connect(&compiles_, &CompileScheduler::compile_applied, this, [this](const ProjectKey& key, bool) {
+        if (syncs_after_compile_.erase(key) > 0)
+            syncs_.schedule_db_sync({key});
+    });
+}
 
 std::vector<Path> ProjectLifecycle::ownership_candidates(const Path& path) const {
     const Path absolute = absolute_or_given(path);
@@ -54,10 +60,17 @@ Result<bool> ProjectLifecycle::open_project_path(const Path& path) {
         navigator_.activate_project_ui(opened.projects.front());
     }
     session_.persist_session();
-    syncs_.schedule_db_sync(opened.projects);
-    for (const ProjectKey& key : opened.projects)
-        compiles_.schedule_compile(key, std::chrono::milliseconds(10));
+    compile_then_sync(opened.projects, std::chrono::milliseconds(10));
     return true;
+}
+
+void ProjectLifecycle::compile_then_sync(const std::vector<ProjectKey>& keys, std::chrono::milliseconds delay) {
+    for (const ProjectKey& key : keys) {
+        if (compiles_.schedule_compile(key, delay))
+            syncs_after_compile_.insert(key);
+        else
+            syncs_.schedule_db_sync({key});
+    }
 }
 
 Result<bool> ProjectLifecycle::open_recent_project(const Path& path) {
@@ -74,6 +87,7 @@ void ProjectLifecycle::wind_down(const ProjectKey& key) {
     emit project_closing(key);
     compiles_.forget(key);
     syncs_.drop(key);
+    syncs_after_compile_.erase(key);
     state_.pending_output_docs.erase(key);
     std::erase(state_.new_project_configs, key.path());
     if (const LoadedProject* project = state_.project(key);

@@ -6,6 +6,10 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <set>
+#include <vector>
+
 namespace tarvelin {
 
 /// Opening, closing and losing projects and workspaces, with everything that follows from each.
@@ -26,6 +30,10 @@ public:
     /// Marks projects whose folder or configuration vanished as missing and brings back those that reappeared.
     /// Returns whether any changed.
     bool reconcile_missing_projects();
+    /// Opened projects: each compiles after `delay`, and its first sync follows once that compile's result is in. The
+    /// outputs thus wait for nothing that is not theirs: on a single core, a large project's first sync beside its
+    /// compile held its outputs back twenty seconds.
+    void compile_then_sync(const std::vector<ProjectKey>& keys, std::chrono::milliseconds delay);
     /// After files of these projects changed: the tree, watchers and session follow, then a sync and a compile.
     void after_project_files_changed(const std::vector<ProjectKey>& keys, std::chrono::milliseconds delay);
     /// Whether another window holds this project, which must then not open here.
@@ -60,6 +68,8 @@ private:
     SourceDocument& document_;
     SessionController& session_;
     WindowId window_;
+    /// The projects whose sync waits for their compile's result.
+    std::set<ProjectKey> syncs_after_compile_;
 };
 
 } // namespace tarvelin

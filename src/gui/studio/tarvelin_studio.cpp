@@ -363,9 +363,7 @@ void TarvelinStudio::start(const std::vector<ProjectKey>& compile_list) {
         navigator_.open_workspace_config_editor(broken->key);
     }
     state_.notify_projects_changed();
-    syncs_.schedule_db_sync(compile_list);
-    for (const ProjectKey& key : compile_list)
-        compiles_.schedule_compile(key, milliseconds(10));
+    lifecycle_.compile_then_sync(compile_list, milliseconds(10));
     session_.persist_session();
     sync_window_title_and_menus();
 }

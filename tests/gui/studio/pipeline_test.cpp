@@ -8,6 +8,7 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/navigator.h"
+#include "gui/studio/open_projects.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/source_document.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <future>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -507,6 +509,33 @@ TEST_F(SyncQueue, KeepsOneJobPerProjectAndRunsThemInOrder) {
     ASSERT_TRUE(wait_for([&] { return drained == 1; }));
     EXPECT_EQ(synced, (std::vector<Path>{"first", "second"}));
     EXPECT_FALSE(queue.running());
+}
+
+// The store mirrors the sources and needs no output: a large project's first sync beside its compile held the
+// outputs back for as long as the sync took on a single core.
+TEST_F(SyncQueue, AnOpenedProjectWritesItsOutputsBeforeItsFirstSyncAndABrokenOneIsSyncedToo) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    write_project("broken", target_toml("web", "icu_v1", "out"));
+    dir.write("broken/locales/de/main.ftl", "hello = {\n");
+    // Whether each project's outputs were there when its sync started; the two compiles may end in either order.
+    std::map<Path, bool> outputs_there;
+    OpenProjects open([&, sync = recording_sync()](KeptStore& kept, const std::optional<Path>& database,
+                                                   const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                   const std::stop_token& stop, std::span<const Path> files) {
+        {
+            std::lock_guard lock(mutex);
+            outputs_there[boundary.given_root().filename()] = path_exists(boundary.given_root() / "out");
+        }
+        return sync(kept, database, boundary, config, stop, files);
+    });
+    ASSERT_TRUE(must(open.lifecycle.open_project_path(dir / "app")));
+    ASSERT_TRUE(must(open.lifecycle.open_project_path(dir / "broken")));
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard lock(mutex);
+        return synced.size() == 2;
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(outputs_there, (std::map<Path, bool>{{"app", true}, {"broken", false}}));
 }
 
 TEST_F(SyncQueue, AWrittenFileJoinsTheJobThatWaitsAndAFailureIsTriedAgainWhole) {

@@ -72,7 +72,7 @@ OrderedMap<std::string, RawEntrySlice> scan_mf2(std::string_view text) {
     OrderedMap<std::string, RawEntrySlice> slices;
     Mf2ContainerReader container(text);
     while (RawContainerEntry* entry = container.next_entry())
-        slices.insert_or_assign(std::string(entry->key), RawEntrySlice{std::move(entry->body), {}});
+        slices.insert_or_assign(std::string(entry->key), RawEntrySlice{std::string(entry->body), {}});
     return slices;
 }
 

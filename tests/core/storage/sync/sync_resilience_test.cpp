@@ -55,9 +55,15 @@ std::string summary(TranslationStore& store, const Path& root, bool with_states 
     }
     if (!with_states)
         return text;
+    // Of the keys that both the source and the target hold: the row of a key that one of them lacks is kept
+    // history, frozen when the message went, and which of a sync's locales went first decides what it last said.
     must(store.database().for_each_row(
-        "SELECT locale, entry_key, state FROM translation_state WHERE project_id = ?1 ORDER BY 1, 2", {project->id},
-        [&](sql::Row& row) {
+        "SELECT s.locale, s.entry_key, s.state FROM translation_state s JOIN projects p ON p.id = s.project_id "
+        "WHERE s.project_id = ?1 AND EXISTS (SELECT 1 FROM entries e WHERE e.project_id = s.project_id "
+        "AND e.locale = s.locale AND e.entry_kind = 'message' AND e.entry_key = s.entry_key) AND EXISTS (SELECT 1 "
+        "FROM entries e WHERE e.project_id = s.project_id AND e.locale = p.source_locale AND e.entry_kind = 'message' "
+        "AND e.entry_key = s.entry_key) ORDER BY 1, 2",
+        {project->id}, [&](sql::Row& row) {
             for (int i = 0; i < 3; ++i)
                 text += row.text() + '|';
             text += '\n';
