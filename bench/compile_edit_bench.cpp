@@ -33,6 +33,11 @@ void compile_after_edit(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     if (outcome)
         outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    // So were its outputs, which a build then confirms by their contents once, as the window's quiet spell after
+    // opening does: an edit's build confirms only those that the edit before it wrote.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    if (outcome)
+        outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
     std::size_t edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -49,6 +54,50 @@ void compile_after_edit(benchmark::State& state) {
     forget_last_build(root);
     std::filesystem::remove_all(root);
 }
+
+/// The first edit after opening: a whole build, which lets its locales go for the first sync beside it, then the edit's
+/// build, with the second argument 1 after the build was readied for an edit of `de` as the window readies it once that
+/// sync is done.
+void first_compile_after_opening(benchmark::State& state) {
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)), .targets = kTenTargets};
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
+    const std::size_t de = 1;
+    const std::string text = project.source_texts(de).at(0);
+    const std::string line = LargeProject::key(project.keys / 2) + " = ";
+    const std::size_t at = text.find("\n" + line) + 1 + line.size();
+    const std::array<std::string, 2> edited{text.substr(0, at) + "edited " + text.substr(at), text};
+    Result<> outcome = project.write(root);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    std::size_t edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        forget_last_build(root);
+        if (outcome)
+            outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+        // The sync takes longer than the outputs take to settle, which the quiet spell after it confirms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+        keep_last_builds_compact();
+        if (outcome && state.range(1) != 0)
+            outcome = ready_last_build_for_edit(ProjectBoundary::of_project(root, {}), "de");
+        if (outcome)
+            outcome = replace_file(root / project.source_path(de, 0), edited[edits++ % 2], Durability::Cached);
+        state.ResumeTiming();
+        if (outcome)
+            outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    forget_last_build(root);
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(first_compile_after_opening)
+    ->ArgNames({"keys", "readied"})
+    ->ArgsProduct({{10'000, 40'000}, {0, 1}})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK(compile_after_edit)
     ->ArgNames({"keys", "after_quiet", "messages_a_file"})

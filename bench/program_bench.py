@@ -9,9 +9,10 @@ Measures, from the process's own /proc entries and its store, in one run:
                of a few edits; first_edit the first of them after opening, later_edit the median of the others,
                with the most that the process's memory grew above what it held before an edit while it lasted.
 With targets, also the time from the keystroke until every output of the edited locale is written again
-(one_edit_to_outputs), and for the first sync the CPU time of the process, the sizes of the store and of its
-write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, and how long
-another writer, taking the write lock every 200 ms beside the sync, waited for it at most and how often it failed.
+(one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), and for the
+first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
+bare trigram index of the same texts made in the same run, and how long another writer, taking the write lock every
+200 ms beside the sync, waited for it at most and how often it failed.
 With --launch, only the time from the start of the program until every output is written (launch), on one core:
 the project's target against a tool that writes the same catalogues.
 With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run.
@@ -258,6 +259,36 @@ def modified(path):
         return 0
 
 
+def awaited_outputs(project, locale):
+    """The outputs of the locale, each with its modification time now. Every output of the edited locale is written
+    again; those of the others are left alone. Only those are looked at: walking every output, 4 ms of a core each 5 ms,
+    loaded the machine beside the compile that it times."""
+    return {path: written for path, written in output_times(project).items()
+            if names_locale(path.relative_to(project / "out"), locale)}
+
+
+def edits_on_disk(source, outputs_of, process):
+    """Edits of the file by another program, as a formatter, a sync tool or a `git pull` makes them: one message's text
+    changed and the file replaced by a rename, EDITS times. Gives for each the time from the rename until every output
+    of the file's locale is written again, the window's file watcher, its batch and the compile included."""
+    project = source.parents[2]
+    locale = source.parent.name
+    original = source.read_text()
+    first_line, rest = original.split("\n", 1)
+    delays = []
+    for edit in range(EDITS):
+        awaited = outputs_of(project, locale)
+        written = source.with_name(f".{source.name}.bench")
+        written.write_text(f"{first_line} disk{edit}\n{rest}")
+        changed = time.monotonic()
+        os.replace(written, source)
+        wait_for(lambda: all(modified(path) != before for path, before in awaited.items()), "the outputs of an edit "
+                 "on disk", process, interval=0.005)
+        delays.append((time.monotonic() - changed) * 1000)
+        time.sleep(1)
+    return delays
+
+
 def launch_time(program, source_project, scratch, edited):
     """Milliseconds from the start of the program, on one core, until each locale of the project has its output."""
     home = scratch / "home"
@@ -332,24 +363,20 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                 display.xdotool("mousemove", "--window", window, "--sync", "700", "300", "click", "1")
                 display.xdotool("windowfocus", "--sync", window, "sleep", "0.3", "key", "ctrl+Home", "End")
                 time.sleep(0.5)
-                outputs = output_times(project) if has_outputs else {}
+                awaited = awaited_outputs(project, locale) if has_outputs else {}
                 before_edit = reset_peak(process.pid)
                 typed = time.monotonic()
                 display.xdotool("windowfocus", "--sync", window, "key", "x")
                 wait_for(lambda: stored(database, query, (locale, key)) not in (None, before), "the edit", process,
                          interval=0.005)
                 times.append((time.monotonic() - typed) * 1000)
-                if outputs:
-                    # Every output of the edited locale is written again; those of the others are left alone. Only
-                    # those are looked at: walking every output, 4 ms of a core each 5 ms, loaded the machine
-                    # beside the compile that it times.
-                    awaited = {path: written for path, written in outputs.items()
-                               if names_locale(path.relative_to(project / "out"), locale)}
+                if awaited:
                     wait_for(lambda: all(modified(path) != written for path, written in awaited.items()),
                              "the outputs", process, interval=0.005)
                     output_delays.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
                 edit_growths.append(memory_kb(process.pid, "VmHWM") * 1024 - before_edit)
+            disk_delays = edits_on_disk(project / edited, awaited_outputs, process) if has_outputs else []
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
             time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
@@ -375,6 +402,10 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
         run_entry(f"first_edit/{label}", times[0]),
         run_entry(f"later_edit/{label}", statistics.median(times[1:])),
     ]
+    if disk_delays:
+        # The first of them comes after the window's edits, so all are later edits.
+        runs.append(run_entry(f"disk_edit_to_outputs/{label}", statistics.median(disk_delays),
+                              longest_ms=max(disk_delays)))
     if output_delays:
         runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
         runs.append(run_entry(f"first_edit_to_outputs/{label}", output_delays[0]))

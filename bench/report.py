@@ -78,8 +78,8 @@ def short_name(name):
 
 
 # The programs in the order the table lists them, that of the layers; any other follows.
-PROGRAMS = ["parser", "build", "emitters", "importers", "readers", "colbin", "op_set", "document", "store", "kit",
-            "editor", "overview", "tree", "glossary", "studio", "tools", "program"]
+PROGRAMS = ["parser", "build", "compile_edit", "emitters", "importers", "readers", "colbin", "op_set", "document", "store",
+            "kit", "editor", "overview", "tree", "glossary", "studio", "tools", "program"]
 
 
 def program_order(path):
@@ -268,6 +268,20 @@ def time_against_run(other, factor, why, program="program"):
     return check
 
 
+def time_against_bench(program, other, factor, why):
+    """The time at most `factor` times that of another run of the same benchmark program; shown only without one."""
+
+    def check(ms, _run, context):
+        peer = context["times"].get((program, other))
+        if not peer:
+            return "–", why, None
+        if factor is None:
+            return f"× {ms / peer:.2f}", why, None
+        return f"× {ms / peer:.2f}", f"≤ × {factor}: {why}", ms <= factor * peer
+
+    return check
+
+
 def flat(first, last):
     def check(_ms, run, _context):
         if first not in run or last not in run:
@@ -331,6 +345,22 @@ TARGETS = [
     ("program", "targets/files/loaded/one_edit_to_outputs/*",
      below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the outputs, half the cores busy "
                 "beside it")),
+    # Another program's edit of a source: the window's watcher gathers changes for 120 ms, then the compile writes
+    # again what the key changed, beside the sync of the store.
+    ("program", "targets/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the edited locale's "
+                "outputs")),
+    ("program", "targets/files/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the outputs, in files of "
+                "100 messages")),
+    ("program", "targets/files/loaded/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the outputs, half the "
+                "cores busy beside it")),
+    ("program", "targets/sqlite_handler/disk_edit_to_outputs/*",
+     below(420, ": 300 ms after the watcher's 120 ms batch, from another program's write to the edited locale's "
+                "outputs")),
+    ("program", "targets/sqlite_handler/one_edit_to_outputs/*",
+     below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the edited locale's outputs")),
     ("studio", "stall_during_compile_after_edit", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
 ]
 
@@ -391,10 +421,24 @@ for _prefix in ("", "targets/", "targets/files/"):
                                time_against_run(f"{_prefix}later_edit_to_outputs/keys:{_keys}", 1.5,
                                                 "the first after opening")))
 
+# The build of the first edit after opening, readied for the window's locale once the first sync is done, against that
+# of a later edit; and not readied, as before.
+for _keys in (10_000, 40_000):
+    _later = f"compile_after_edit/keys:{_keys}/after_quiet:0/messages_a_file:0"
+    for _readied in (1, 0):
+        EXTRA_ROWS.append(("compile_edit", f"first_compile_after_opening/keys:{_keys}/readied:{_readied}",
+                           "against a later edit's build",
+                           time_against_bench("compile_edit", _later, 1.5 if _readied else None,
+                                              "the first after opening" if _readied else "not readied: none stated")))
+
 # Beside a first sync of 100,000 keys, another program that waits for the lock as SQLite's own busy handler does, which
-# looks for it only every 100 ms once it has waited a moment.
+# looks for it only every 100 ms once it has waited a moment; the first edit after opening that project too.
 _sync = "targets/sqlite_handler/first_sync/keys:100000"
 EXTRA_ROWS += [
+    ("program", "targets/sqlite_handler/first_edit/keys:100000", "against a later edit",
+     time_against_run("targets/sqlite_handler/later_edit/keys:100000", 1.5, "the first after opening")),
+    ("program", "targets/sqlite_handler/first_edit_to_outputs/keys:100000", "against a later edit",
+     time_against_run("targets/sqlite_handler/later_edit_to_outputs/keys:100000", 1.5, "the first after opening")),
     ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
     ("program", _sync, "longest wait of another program with SQLite's own busy handler",
      counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),

@@ -1,5 +1,6 @@
 #include "base/wide_hash.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,6 +13,8 @@ constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15;
 constexpr std::uint64_t kRootTwo = 0x6a09e667f3bcc909;
 constexpr std::uint64_t kRootThree = 0xbb67ae8584caa73b;
 constexpr std::uint64_t kRootFive = 0x3c6ef372fe94f82b;
+
+constexpr std::array<std::uint64_t, 4> kLanes = {kGolden, kRootTwo, kRootThree, kRootFive};
 
 /// Eight bytes as the number they are in little-endian order, whatever the machine's order.
 std::uint64_t word_at(const char* bytes) {
@@ -35,18 +38,20 @@ std::uint64_t settle(std::uint64_t state) {
     return state ^ (state >> 32);
 }
 
-} // namespace
+/// Takes the whole runs of 32 bytes from `at` into the lanes; gives where they end.
+const char* take_runs(std::array<std::uint64_t, 4>& lanes, const char* at, const char* end) {
+    for (; end - at >= 32; at += 32) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = round(lanes[lane], word_at(at + 8 * lane));
+    }
+    return at;
+}
 
-std::uint64_t wide_hash(std::string_view bytes) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    std::uint64_t state = kRootFive ^ (bytes.size() * kGolden);
-    if (bytes.size() >= 32) {
-        std::uint64_t lanes[4] = {kGolden, kRootTwo, kRootThree, kRootFive};
-        for (; end - at >= 32; at += 32) {
-            for (int lane = 0; lane < 4; ++lane)
-                lanes[lane] = round(lanes[lane], word_at(at + 8 * lane));
-        }
+/// The hash of `size` bytes, whose runs of 32 the lanes took, ending with the bytes from `at`, fewer than 32.
+std::uint64_t finish_hash(std::uint64_t size, const std::array<std::uint64_t, 4>& lanes, const char* at,
+                          const char* end) {
+    std::uint64_t state = kRootFive ^ (size * kGolden);
+    if (size >= 32) {
         for (const std::uint64_t lane : lanes)
             state = (state ^ round(0, lane)) * kGolden + kRootThree;
     }
@@ -55,6 +60,40 @@ std::uint64_t wide_hash(std::string_view bytes) {
     for (; at < end; ++at)
         state = std::rotl(state ^ (static_cast<unsigned char>(*at) * kRootTwo), 11) * kGolden;
     return settle(state);
+}
+
+} // namespace
+
+std::uint64_t wide_hash(std::string_view bytes) {
+    std::array<std::uint64_t, 4> lanes = kLanes;
+    const char* const end = bytes.data() + bytes.size();
+    return finish_hash(bytes.size(), lanes, take_runs(lanes, bytes.data(), end), end);
+}
+
+WideHasher::WideHasher() : lanes_(kLanes) {}
+
+WideHasher& WideHasher::add(std::string_view bytes) {
+    size_ += bytes.size();
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    if (tail_size_ > 0) {
+        const std::size_t taken = std::min<std::size_t>(tail_.size() - tail_size_, bytes.size());
+        std::memcpy(tail_.data() + tail_size_, at, taken);
+        tail_size_ += taken;
+        at += taken;
+        if (tail_size_ < tail_.size())
+            return *this;
+        take_runs(lanes_, tail_.data(), tail_.data() + tail_.size());
+        tail_size_ = 0;
+    }
+    at = take_runs(lanes_, at, end);
+    tail_size_ = static_cast<std::size_t>(end - at);
+    std::memcpy(tail_.data(), at, tail_size_);
+    return *this;
+}
+
+std::uint64_t WideHasher::finish() const {
+    return finish_hash(size_, lanes_, tail_.data(), tail_.data() + tail_size_);
 }
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -36,6 +37,25 @@ TEST(WideHash, TellsApartEveryTextOneBitAwayAndEveryLength) {
         }
     }
     EXPECT_EQ(seen.size(), texts);
+}
+
+// A text given in pieces hashes as given whole, wherever it is cut: pieces within a run of the lanes, across runs, and
+// empty ones.
+TEST(WideHash, OfPiecesIsThatOfTheWhole) {
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += static_cast<char>('a' + i * 7 % 26);
+    for (std::size_t first = 0; first <= text.size(); first += 3) {
+        for (const std::size_t second :
+             {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{70}}) {
+            const std::size_t cut = std::min(text.size(), first + second);
+            WideHasher hasher;
+            hasher.add(std::string_view(text).substr(0, first)).add("");
+            hasher.add(std::string_view(text).substr(first, cut - first)).add(std::string_view(text).substr(cut));
+            ASSERT_EQ(hasher.finish(), wide_hash(text)) << first << " " << second;
+        }
+    }
+    EXPECT_EQ(WideHasher().finish(), wide_hash(""));
 }
 
 } // namespace

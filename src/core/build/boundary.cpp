@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
+#include "base/wide_hash.h"
 #include "core/build/lock.h"
 #include "core/build/program_files.h"
 
@@ -395,8 +396,16 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view con
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
     TRY_ASSIGN(const auto held, writable_folder(path));
-    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
-    return StagedFile(held.base->opened, held.below, std::move(temporary), path);
+    // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
+    WideHasher hash;
+    const TextPrinter hashed = [&](const TextSink& sink) {
+        print([&](std::string_view piece) {
+            hash.add(piece);
+            sink(piece);
+        });
+    };
+    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), hashed, durability, path));
+    return StagedFile(held.base->opened, held.below, std::move(temporary), path, hash.finish());
 }
 
 Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
@@ -498,11 +507,13 @@ void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const
     }
 }
 
-StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown)
+StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
+                       std::uint64_t digest)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),
       shown_(std::move(shown)),
+      digest_(digest),
       pending_(true) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -510,6 +521,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       below_(std::move(other.below_)),
       temporary_(std::move(other.temporary_)),
       shown_(std::move(other.shown_)),
+      digest_(other.digest_),
       pending_(std::exchange(other.pending_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -519,6 +531,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         below_ = std::move(other.below_);
         temporary_ = std::move(other.temporary_);
         shown_ = std::move(other.shown_);
+        digest_ = other.digest_;
         pending_ = std::exchange(other.pending_, false);
     }
     return *this;

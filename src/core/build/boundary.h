@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "base/result.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,10 +102,13 @@ public:
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
+    /// The `wide_hash` of the contents written, taken as they were written.
+    std::uint64_t digest() const { return digest_; }
 
 private:
     friend class ProjectBoundary;
-    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown);
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
+               std::uint64_t digest);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -112,6 +116,7 @@ private:
     Path below_;
     Path temporary_;
     Path shown_;
+    std::uint64_t digest_ = 0;
     bool pending_ = false;
 };
 

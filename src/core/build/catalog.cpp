@@ -448,6 +448,28 @@ Result<> KeptCatalog::parse_unparsed(const ProjectBoundary& boundary) {
     return first_failure(failures);
 }
 
+Result<bool> KeptCatalog::parse_kept_locale(std::size_t index, const ProjectBoundary& boundary) {
+    LocaleResource& resource = catalog.locales.at(index);
+    if (!resource.unparsed)
+        return true;
+    const std::optional<LocaleDigest>& digest = index < digests.size() ? digests[index] : std::nullopt;
+    if (!digest || digest->locale != resource.locale)
+        return false;
+    std::vector<Path> paths;
+    for (const auto& [path, bytes] : digest->files)
+        paths.push_back(path);
+    TRY_ASSIGN(std::vector<std::string> texts, boundary.read_texts(paths));
+    LocaleResource read(resource.locale, resource.format);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (Sha256().add(texts[i]).finish() != digest->files[i].second)
+            return false;
+        read.sources.push_back(SourceFile{std::move(paths[i]), std::move(texts[i])});
+    }
+    TRY(parse_resource(read, catalog.source_format, boundary));
+    resource = std::move(read);
+    return true;
+}
+
 Result<ProjectCatalog> KeptCatalog::parsed_copy(const ProjectBoundary& boundary) const {
     ProjectCatalog copy{.source_locale = catalog.source_locale,
                         .locales = std::vector<LocaleResource>(catalog.locales.size()),

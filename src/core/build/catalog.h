@@ -56,6 +56,10 @@ struct KeptCatalog {
     void keep_digests_only(const LocaleMask& kept_parsed = {});
     /// Parses the locales that the load left `unparsed`, reading within `boundary` the files it left unread.
     Result<> parse_unparsed(const ProjectBoundary& boundary);
+    /// Parses again the locale at `index`, which `keep_digests_only` left unparsed, from the files its digest lists,
+    /// read within `boundary`, as long as they hold the bytes it tells: those that the build parsed. Gives whether the
+    /// locale is parsed.
+    Result<bool> parse_kept_locale(std::size_t index, const ProjectBoundary& boundary);
     /// A copy of the catalog with every locale parsed, for work that needs them while other work reads this one.
     Result<ProjectCatalog> parsed_copy(const ProjectBoundary& boundary) const;
 

@@ -193,6 +193,43 @@ void LastBuild::keep_digests_only() {
     catalog.keep_digests_only(printed);
 }
 
+Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale) {
+    const ProjectCatalog& parsed = catalog.catalog;
+    const auto found = std::ranges::find(parsed.locales, locale, &LocaleResource::locale);
+    if (!report || !config || found == parsed.locales.end() || locale == parsed.source_locale ||
+        report->targets.size() != config->targets.size() || report->locales.size() != parsed.locales.size())
+        return {};
+    const auto at = static_cast<std::size_t>(found - parsed.locales.begin());
+    const auto readied = [&](const std::shared_ptr<const EntryPrints>& target) {
+        return target && target->locales.size() == parsed.locales.size() && !target->locales[at].empty();
+    };
+    if (std::ranges::any_of(prints, readied))
+        return {};
+    TRY_ASSIGN(const bool locale_parsed, catalog.parse_kept_locale(at, boundary));
+    if (!locale_parsed)
+        return {};
+    LocaleMask only(parsed.locales.size());
+    only[at] = true;
+    std::vector<std::optional<Result<TargetCompileResult>>> made(config->targets.size());
+    parallel_for(made.size(), [&](std::size_t i) {
+        const TargetConfig& target = config->targets[i];
+        const TargetCompileResult& before = report->targets[i];
+        if (writes_locales_apart(target.format) && before.split && before.target_id == target.id)
+            made[i] = compile_target_locales(parsed, target, only, before, Printing::WhereWritten);
+    });
+    std::vector<std::shared_ptr<const EntryPrints>> readied_prints(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (!made[i])
+            continue;
+        TRY_ASSIGN(TargetCompileResult result, std::move(*made[i]));
+        readied_prints[i] = std::move(result.entry_prints);
+        // The files, most of them left to print, are what the build wrote already.
+        let_go_later(std::make_shared<const TargetCompileResult>(std::move(result)));
+    }
+    prints = std::move(readied_prints);
+    return {};
+}
+
 std::vector<std::reference_wrapper<const CompilerDiagnostic>> BuildReport::all_diagnostics() const {
     std::vector<std::reference_wrapper<const CompilerDiagnostic>> all(diagnostics.begin(), diagnostics.end());
     for (const TargetCompileResult& target : targets)

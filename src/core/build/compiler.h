@@ -68,6 +68,12 @@ struct LastBuild {
     /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
     /// next edit of one of them is then parsed only where it changed, and prints again only what it touched.
     void keep_digests_only();
+    /// Readies the next build after an edit of `locale` as such a build readies the one after it, for a build that
+    /// wrote every locale and so left nothing of the kind: the locale is parsed again if it was let go, from its
+    /// files read within `boundary` while they are those the build read, and each target that writes locales apart
+    /// prints it once, unwritten, for that build to print again only what the edit touched. The first edit after
+    /// opening then costs what a later one does. Nothing to do for the source locale or one readied already.
+    Result<> ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale);
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the

@@ -1,13 +1,20 @@
 #include "core/build/outputs.h"
 
+#include "base/file_descriptor.h"
 #include "base/files.h"
 #include "base/parallel.h"
+#include "base/wide_hash.h"
 #include "core/build/discovery.h"
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -161,6 +168,28 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     return shared;
 }
 
+/// The `wide_hash` of the file's bytes, read a piece at a time: the outputs confirmed after a first build are every
+/// file of the project, some of a hundred megabytes, side by side.
+std::optional<std::uint64_t> hash_of_file(const Path& path) {
+    // Never waiting on what replaced the file since its look, such as a pipe.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
+        return std::nullopt;
+    constexpr std::size_t kPiece = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    WideHasher hash;
+    while (true) {
+        const ssize_t read = ::read(file.get(), buffer.get(), kPiece);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            return hash.finish();
+        hash.add(std::string_view(buffer.get(), static_cast<std::size_t>(read)));
+    }
+}
+
 } // namespace
 
 bool output_is_file(const TargetConfig& target) {
@@ -170,6 +199,23 @@ bool output_is_file(const TargetConfig& target) {
 Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file) {
     const Path base = root / target.output;
     return output_is_file(target) ? base : base / file.path;
+}
+
+bool status_as_stamped(const OutputStamp& stamp) {
+    const std::optional<TakenStatus> now = look_at_file(stamp.path);
+    return now && now->status == stamp.look.status;
+}
+
+bool still_as_written(OutputStamp& stamp) {
+    const std::optional<TakenStatus> now = look_at_file(stamp.path);
+    if (!now || now->status != stamp.look.status)
+        return false;
+    if (stamp.look.settled())
+        return true;
+    if (hash_of_file(stamp.path) != stamp.digest)
+        return false;
+    stamp.look = *now;
+    return true;
 }
 
 TargetMade StagedOutputs::stager(Path project_root) {
@@ -257,9 +303,13 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
     std::vector<FileDescriptor> earlier(due.size());
+    outputs.written.digests.resize(due.size());
     parallel_for(due.size(), [&](std::size_t i) {
-        replaced[i] = due[i]->staged ? due[i]->staged->commit(&earlier[i])
-                                     : project.boundary.replace(due[i]->path, due[i]->contents, Durability::Cached);
+        const Output& output = *due[i];
+        outputs.written.digests[i] = {output.path,
+                                      output.staged ? output.staged->digest() : wide_hash(output.contents)};
+        replaced[i] = output.staged ? output.staged->commit(&earlier[i])
+                                    : project.boundary.replace(output.path, output.contents, Durability::Cached);
     });
     // On a thread of their own: freeing the blocks of a large catalog would keep the build from returning.
     let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));

@@ -27,6 +27,9 @@ struct WrittenOutputs {
     std::vector<RefusedTarget> refused{};
     /// Whether two files landed on one path, with the same contents.
     bool shared_paths = false;
+    /// The files written, each by its path as `resolve_output_file_path` spells it, with the `wide_hash` of the
+    /// contents written: what tells later whether a file is still as written while its status cannot.
+    std::vector<std::pair<Path, std::uint64_t>> digests{};
 };
 
 /// A build's files written beside their places as each target is made, so that the texts of all its targets need not
@@ -62,6 +65,25 @@ private:
     std::vector<Staged> staged_{};
     bool stopped_ = false;
 };
+
+/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
+/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
+/// shows. A look taken within the clock's tick of a write cannot tell a second write in that tick, and the build's own
+/// looks come just after its writes: such a look is confirmed by the digest of what was written.
+struct OutputStamp {
+    Path path;
+    TakenStatus look{};
+    /// The `wide_hash` of the contents written.
+    std::uint64_t digest = 0;
+};
+
+/// Whether the output's status is still the one its stamp holds, which tells that it is as written only once the look
+/// was settled.
+bool status_as_stamped(const OutputStamp& stamp);
+/// Whether the output is still as the build that stamped it left it. A look that was not settled is confirmed by the
+/// file's contents, and then a look taken before that confirmation takes its place: once settled, later checks trust
+/// the status alone.
+bool still_as_written(OutputStamp& stamp);
 
 /// Writes every generated file of a build, each replaced in one step, within the build's boundary, those of `staged`
 /// by putting them in place. The caller holds the project's build lock.

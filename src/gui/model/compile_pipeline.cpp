@@ -11,32 +11,17 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
-
-/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
-/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
-/// shows.
-struct FileStamp {
-    Path path;
-    FileStatus status;
-    bool operator==(const FileStamp&) const = default;
-};
-
-/// The stamp of a regular file, from one look at it.
-std::optional<FileStamp> stamp_of(const Path& path) {
-    const std::optional<TakenStatus> look = look_at_file(path);
-    if (!look)
-        return std::nullopt;
-    return FileStamp{path, look->status};
-}
 
 /// The last build of a project, and its outputs as they lay on disk once written. The project's build lock lets one
 /// build at a time use it.
 struct KeptProject {
     LastBuild last;
-    std::vector<FileStamp> stamps;
+    std::vector<OutputStamp> stamps;
     /// The project's folder, whose build lock guards the rest. Set once, when it is made.
     Path root;
     /// Where that lock's file is, as the environment said when this was made: the trim of a quiet spell, long after,
@@ -57,6 +42,12 @@ public:
         if (!kept)
             kept = std::make_shared<KeptProject>(KeptProject{.root = location.root, .lock_dir = default_lock_dir()});
         return kept;
+    }
+    /// The project's, if it was built.
+    std::shared_ptr<KeptProject> find(const ConfigLocation& location) {
+        const std::scoped_lock lock(mutex_);
+        const auto found = projects_.find(location.config_path);
+        return found != projects_.end() ? found->second : nullptr;
     }
     std::vector<std::shared_ptr<KeptProject>> all() {
         const std::scoped_lock lock(mutex_);
@@ -79,37 +70,62 @@ private:
     std::map<Path, std::shared_ptr<KeptProject>> projects_;
 };
 
-/// The stamps of every output, looked at side by side; none when one cannot be looked at.
-std::vector<FileStamp> output_stamps(const CompiledProject& project, const BuildReport& report) {
-    std::vector<Path> paths;
+/// The stamps of every output, looked at side by side, with the digests of those written now and, for those kept on
+/// disk, of those `before`, which the build's start confirmed; none when one cannot be looked at.
+std::vector<OutputStamp> output_stamps(const CompiledProject& project, const BuildReport& report,
+                                       const WrittenOutputs& written, const std::vector<OutputStamp>& before) {
+    std::unordered_map<std::string_view, std::uint64_t> digests;
+    for (const OutputStamp& stamp : before)
+        digests.insert_or_assign(stamp.path.native(), stamp.digest);
+    for (const auto& [path, digest] : written.digests)
+        digests.insert_or_assign(path.native(), digest);
+    std::vector<OutputStamp> stamps;
     for (const TargetCompileResult& result : report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
         if (!target)
             return {};
         for (const CompiledFile& file : result.files)
-            paths.push_back(resolve_output_file_path(project.location.root, *target, file));
+            stamps.push_back({resolve_output_file_path(project.location.root, *target, file)});
     }
-    std::vector<std::optional<FileStamp>> looked(paths.size());
-    parallel_for(paths.size(), [&](std::size_t i) { looked[i] = stamp_of(paths[i]); });
-    std::vector<FileStamp> stamps;
-    stamps.reserve(looked.size());
-    for (std::optional<FileStamp>& stamp : looked) {
-        if (!stamp)
-            return {};
-        stamps.push_back(std::move(*stamp));
-    }
-    return stamps;
+    std::atomic<bool> looked = true;
+    parallel_for(stamps.size(), [&](std::size_t i) {
+        const std::optional<TakenStatus> look = look_at_file(stamps[i].path);
+        const auto digest = digests.find(stamps[i].path.native());
+        if (!look || digest == digests.end()) {
+            looked.store(false, std::memory_order_relaxed);
+            return;
+        }
+        stamps[i].look = *look;
+        stamps[i].digest = digest->second;
+    });
+    return looked.load() ? std::move(stamps) : std::vector<OutputStamp>();
 }
 
-/// Whether the outputs are still on disk as the build that kept them left them. Some hundreds of files, looked at
-/// side by side before every build after an edit.
-bool outputs_unchanged(const std::vector<FileStamp>& stamps) {
-    std::atomic<bool> unchanged = !stamps.empty();
+/// Whether `holds` holds for every stamp, asked side by side: some hundreds of files, before every build after an edit.
+template <class Holds>
+bool every_stamp(std::vector<OutputStamp>& stamps, const Holds& holds) {
+    std::atomic<bool> all = !stamps.empty();
     parallel_for(stamps.size(), [&](std::size_t i) {
-        if (unchanged.load(std::memory_order_relaxed) && stamp_of(stamps[i].path) != stamps[i])
-            unchanged.store(false, std::memory_order_relaxed);
+        if (all.load(std::memory_order_relaxed) && !holds(stamps[i]))
+            all.store(false, std::memory_order_relaxed);
     });
-    return unchanged.load();
+    return all.load();
+}
+
+/// Whether the outputs are still on disk as the build that kept them left them.
+bool outputs_unchanged(std::vector<OutputStamp>& stamps) {
+    return every_stamp(stamps, still_as_written);
+}
+
+/// Whether the outputs that a build after an edit left alone are still as the build before wrote them: those whose
+/// look was not settled are read. Asked once that build wrote its own, which are mostly those its edit wrote before.
+bool outputs_left_as_written(std::vector<OutputStamp>& stamps, const WrittenOutputs& written) {
+    std::unordered_set<std::string_view> rewritten;
+    for (const auto& [path, digest] : written.digests)
+        rewritten.insert(path.native());
+    return every_stamp(stamps, [&](OutputStamp& stamp) {
+        return stamp.look.settled() || rewritten.contains(stamp.path.native()) || still_as_written(stamp);
+    });
 }
 
 } // namespace
@@ -137,10 +153,12 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     const ConfigLocation location = resolve_config_path(path);
     const ProtectedTermMatcher matcher = protected_terms ? protected_terms(location.root) : ProtectedTermMatcher();
     const std::shared_ptr<KeptProject> kept = KeptProjects::instance().of(location);
-    // Outputs changed by someone else are written again, all of them.
-    if (kept->last.report && !outputs_unchanged(kept->stamps))
+    // Outputs changed by someone else are written again, all of them: those whose status moved are told now, the
+    // others once the build has written its own files.
+    std::vector<OutputStamp> stamps = std::exchange(kept->stamps, {});
+    if (kept->last.report && !every_stamp(stamps, status_as_stamped))
         kept->last.report = nullptr;
-    kept->stamps.clear();
+    const bool after_kept_report = kept->last.report != nullptr;
     // Each target is written beside its place as soon as it is made, and its texts let go.
     StagedOutputs staged;
     TRY_ASSIGN(CompiledProject compiled,
@@ -164,6 +182,10 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
             }
         }
     }
+    // A file that it took from the build before was changed within the tick of that build's write: a whole build
+    // writes it again.
+    if (all_written && after_kept_report && !outputs_left_as_written(stamps, written))
+        return compile_and_write_without_lock(path, allowed, protected_terms);
     std::vector<OutsideFolder> outside;
     const auto ask_about = [&](const Refusal& refusal) {
         if (refusal.folder_to_allow && std::ranges::find(outside, *refusal.folder_to_allow) == outside.end())
@@ -179,7 +201,7 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     // The next build takes the files of what did not change from this report; files that one path shares are
     // written each time, since a kept file has no contents left to compare with.
     if (all_written && !written.shared_paths) {
-        kept->stamps = output_stamps(compiled, *report);
+        kept->stamps = output_stamps(compiled, *report, written, std::move(stamps));
         kept->last.report = report;
     }
     return CompileOutcome{std::move(compiled.config), std::move(report), std::move(refused_targets),
@@ -190,12 +212,30 @@ void forget_last_build(const Path& path) {
     KeptProjects::instance().forget(resolve_config_path(path).config_path);
 }
 
+Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_view locale) {
+    TRY_ASSIGN(const LanguageId tag, parse_langid(locale));
+    const ConfigLocation location = resolve_config_path(boundary.given_root());
+    const std::shared_ptr<KeptProject> kept = KeptProjects::instance().find(location);
+    if (!kept)
+        return {};
+    // A build under way readies the next itself.
+    TRY_ASSIGN(const std::optional<ProjectBuildLock> lock, ProjectBuildLock::try_acquire(kept->root, kept->lock_dir));
+    if (!lock)
+        return {};
+    return kept->last.ready_for_edit(boundary, tag);
+}
+
 void keep_last_builds_compact() {
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
         const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
-        if (lock && *lock)
-            kept->last.keep_digests_only();
+        if (!lock || !*lock)
+            continue;
+        kept->last.keep_digests_only();
+        // The outputs' looks taken just after their writes are confirmed now, while nothing waits for it, rather
+        // than at the next edit: a first build's are every output of the project.
+        if (kept->last.report && !outputs_unchanged(kept->stamps))
+            kept->last.report = nullptr;
     }
 }
 

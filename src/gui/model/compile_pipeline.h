@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -43,6 +44,11 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
 
 /// Lets go of what the last build of the project kept, once nothing will build it again soon.
 void forget_last_build(const Path& path);
+
+/// Readies the last build of the project of `boundary`, whose files are read within it, for an edit of `locale`, the
+/// one its window shows, as an edit's build readies the next (see `LastBuild::ready_for_edit`), unless the project is
+/// being built. Done once after a build of every locale, and off the UI thread.
+Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_view locale);
 
 /// Keeps of every project's last build only the digests that tell the next build which locales changed, not its
 /// parsed catalog, for a program that has had nothing to do for a while: the next build then parses every locale

@@ -1,6 +1,7 @@
 #include "gui/studio/db_sync_queue.h"
 
 #include "base/log.h"
+#include "gui/model/compile_pipeline.h"
 #include "gui/studio/local_store.h"
 
 #include <QTimer>
@@ -96,8 +97,10 @@ void DbSyncQueue::pump_db_sync_queue() {
                     log_warning("background database sync failed error={}", *failure);
                 }
             } else if (job.shown_locale) {
-                // A hint: a failure costs the next edit a load at most.
+                // Hints, for the edit that the window's locale may soon have: a failure costs that edit a load of
+                // its document, or a print of its locale's outputs, at most.
                 (void)keep_shown_locale_doc(*kept, job.boundary, *job.shown_locale);
+                (void)ready_last_build_for_edit(job.boundary, *job.shown_locale);
             }
             return failure;
         },

@@ -253,6 +253,39 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
     }
 }
 
+// A whole build prints nothing for the next edit to take, which then prints its locale whole, and lets its locales go
+// when a sync waits for it, as at opening: readied for an edit of a locale, it parses that locale again while its files
+// are those it read, and keeps it parsed through a quiet spell with what each target printed of it.
+TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
+    configure({{"po", TargetFormat::GettextPo, "out/po"}, {"ftl", TargetFormat::Fluent, "out/ftl"}});
+    const ProjectBoundary boundary = ProjectBoundary::of_project(folder / "l10n", {});
+    const LanguageId german = must(parse_langid("de"));
+    for (const bool changed_since : {false, true}) {
+        folder.write("l10n/locales/de.ftl", "hi = Hallo\n");
+        LastBuild last;
+        CompiledProject built = must(compile_project_after(folder / "l10n", {}, {}, last, nullptr));
+        last.report = std::make_shared<const BuildReport>(std::move(built.report));
+        last.keep_digests_only();
+        const auto& locales = last.catalog.catalog.locales;
+        const auto at =
+            static_cast<std::size_t>(std::ranges::find(locales, german, &LocaleResource::locale) - locales.begin());
+        ASSERT_LT(at, locales.size());
+        ASSERT_TRUE(locales[at].unparsed);
+        const auto printed_german = [&](const std::shared_ptr<const EntryPrints>& prints) {
+            return prints && prints->locales.size() == locales.size() && !prints->locales[at].empty();
+        };
+        ASSERT_FALSE(std::ranges::any_of(last.prints, printed_german));
+        // An edit that the build has not seen yet is its next build's to parse.
+        if (changed_since)
+            folder.write("l10n/locales/de.ftl", "hi = Servus\n");
+
+        must(last.ready_for_edit(boundary, german));
+        last.keep_digests_only();
+        EXPECT_EQ(locales[at].unparsed, changed_since);
+        EXPECT_EQ(std::ranges::count_if(last.prints, printed_german), changed_since ? 0 : 2);
+    }
+}
+
 // A staged output put in place may hold the file it replaced open, to let it go later; a link put in its place since
 // it was staged is still refused, and what it leads to is neither opened for the caller nor changed.
 TEST(StagedFile, PutInPlaceHoldsTheFileItReplacedButNeverALink) {

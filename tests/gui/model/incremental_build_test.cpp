@@ -170,10 +170,11 @@ protected:
                 entries[at] = entries[at].substr(0, entries[at].find(" = ")) + fmt::format(" = Text {}", random());
             break;
         case 10:
-            // A plural in place of a text, which a table writes as a row a variant.
+            // A plural or a select in place of a text, which a table writes as a row a variant.
             if (!entries.empty())
-                entries[at] =
-                    entries[at].substr(0, entries[at].find(" = ")) + " = { $n ->\n    [one] One\n   *[other] Many\n}";
+                entries[at] = entries[at].substr(0, entries[at].find(" = ")) +
+                              (random() % 2 == 0 ? " = { $n ->\n    [one] One\n   *[other] Many\n}"
+                                                 : " = { $kind ->\n    [guest] Guest\n   *[member] Member\n}");
             break;
         case 9:
             // The source's own text, which is untranslated unless it is a protected term.
@@ -227,6 +228,10 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
         for (std::size_t i = 0; i < kept.diagnostics.size(); ++i)
             ASSERT_EQ(kept.diagnostics[i], whole.diagnostics[i])
                 << kept.diagnostics[i].message << " after step " << step;
+        // Now and then readied for an edit of the locale a window shows, as after each sync.
+        if (step % 3 == 0)
+            must(ready_last_build_for_edit(ProjectBoundary::of_project(dir / "kept", {}),
+                                           step % 2 == 0 ? "de" : "pt_BR"));
     }
 }
 

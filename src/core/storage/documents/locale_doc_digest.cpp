@@ -3,6 +3,8 @@
 #include "base/fnv.h"
 #include "base/lru_cache.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 namespace {
 
@@ -123,6 +125,29 @@ Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_i
     // The stored heads are those the digest is kept under, one after another.
     kept_digests().touch(std::string(stored->heads.begin(), stored->heads.end()));
     return {};
+}
+
+Result<std::vector<lattiq::ChangeHash>>
+stored_doc_heads_where(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                       const std::function<bool(const LocaleDocDigest&)>& holds) {
+    TRY_ASSIGN(const std::optional<sql::Blob> stored,
+               database.query_optional("SELECT heads FROM lattiq_docs WHERE project_id = ?1 AND locale = ?2",
+                                       {project_id, locale}, [](sql::Row& row) { return row.blob(); }));
+    if (!stored || stored->empty() || stored->size() % sizeof(lattiq::ChangeHash::bytes) != 0)
+        return std::vector<lattiq::ChangeHash>();
+    const std::string key(stored->begin(), stored->end());
+    std::optional<LocaleDocDigest> digest = kept_digests().take(key);
+    if (!digest)
+        return std::vector<lattiq::ChangeHash>();
+    const bool held = holds(*digest);
+    kept_digests().keep(key, std::move(*digest));
+    if (!held)
+        return std::vector<lattiq::ChangeHash>();
+    std::vector<lattiq::ChangeHash> heads(stored->size() / sizeof(lattiq::ChangeHash::bytes));
+    for (std::size_t i = 0; i < heads.size(); ++i)
+        std::copy_n(stored->begin() + static_cast<std::ptrdiff_t>(i * heads[i].bytes.size()), heads[i].bytes.size(),
+                    heads[i].bytes.begin());
+    return heads;
 }
 
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,10 @@ struct LocaleDocDigest {
         /// Whether the document holds the value just as `upsert_entry` writes it, and the digest of that value.
         bool exact = false;
         std::uint64_t value = 0;
+
+        /// Whether the document holds the value of this digest just as `upsert_entry` writes it, so that writing it
+        /// would add nothing.
+        bool holds(std::uint64_t written) const { return exact && value == written; }
     };
     using Entries = StringMap<Entry>;
     /// Of the layout last written for each file; a file not here is written once.
@@ -33,6 +38,7 @@ struct LocaleDocDigest {
 
     /// To be changed through `place` and `erase` only, which keep the count of each file's entries.
     Entries& of(EntryCollection collection) { return entries_[static_cast<std::size_t>(collection)]; }
+    const Entries& of(EntryCollection collection) const { return entries_[static_cast<std::size_t>(collection)]; }
     bool in_file(const Entry& entry, std::string_view file) const {
         return entry.file < file_names_.size() && file_names_[entry.file] == file;
     }
@@ -72,6 +78,12 @@ void keep_recent_doc_digests();
 /// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
 /// loading its document and digest again would cost that edit more than the rest of it in a large project.
 Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale);
+/// The heads of the project's locale's document as stored, where the digest kept for those heads says `holds` of it:
+/// whoever finds the document at those heads again knows that `holds` is true of it. None where no digest is kept for
+/// them, or it says no.
+Result<std::vector<lattiq::ChangeHash>>
+stored_doc_heads_where(sql::Database& database, std::int64_t project_id, std::string_view locale,
+                       const std::function<bool(const LocaleDocDigest&)>& holds);
 /// What was kept for `heads`, taken out.
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads);
 

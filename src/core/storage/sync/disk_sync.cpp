@@ -73,19 +73,47 @@ StringMap<const StoredSourceFile*> by_rel_path(const std::vector<StoredSourceFil
     return found;
 }
 
+EntryCollection collection_of(const ParsedEntryRecord& record) {
+    return record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
+}
+
+std::uint64_t record_digest(std::string_view rel_path, const ParsedEntryRecord& record) {
+    return entry_digest(rel_path, record.raw_body, record.attributes, record.comment);
+}
+
+/// Whether the document of the digest holds the file as `apply_file_entries_to_doc` would write it, its layout and
+/// its records and nothing else of it: applying it would write nothing.
+bool doc_holds_file(const LocaleDocDigest& digest, std::string_view rel_path, bool is_flat_file,
+                    const ParsedDiskBundle& bundle) {
+    const auto layout = digest.files.find(rel_path);
+    if (layout == digest.files.end() ||
+        layout->second != layout_digest(is_flat_file, bundle.resource_comments, bundle.entry_order))
+        return false;
+    std::array<std::size_t, 2> held{};
+    for (const ParsedEntryRecord& record : bundle.entries) {
+        const EntryCollection collection = collection_of(record);
+        const LocaleDocDigest::Entries& entries = digest.of(collection);
+        const auto found = entries.find(record.key);
+        if (found == entries.end() || !digest.in_file(found->second, rel_path) ||
+            !found->second.holds(record_digest(rel_path, record)))
+            return false;
+        ++held[static_cast<std::size_t>(collection)];
+    }
+    // A key twice in the file counts twice, which no count of the document's matches.
+    return held[0] == digest.count_in(EntryCollection::Messages, rel_path) &&
+           held[1] == digest.count_in(EntryCollection::Terms, rel_path);
+}
+
 /// `changed`, where given, names the only records that differ from those of the file that the document holds.
 Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
                                    LocaleDocDigest& digest, const std::vector<std::size_t>* changed) {
-    const auto collection_of = [](const ParsedEntryRecord& record) {
-        return record.kind == EntryKind::Term ? EntryCollection::Terms : EntryCollection::Messages;
-    };
     const auto write = [&](std::size_t index, LocaleDocDigest::Entry* known) -> Result<> {
         const ParsedEntryRecord& record = bundle.entries[index];
         const EntryCollection collection = collection_of(record);
         // The value is made only for an entry that the document lacks or holds otherwise.
-        const std::uint64_t written = entry_digest(rel_path, record.raw_body, record.attributes, record.comment);
+        const std::uint64_t written = record_digest(rel_path, record);
         LocaleDocDigest::Entry& entry = known ? *known : digest.of(collection)[record.key];
-        if (entry.exact && entry.value == written)
+        if (entry.holds(written))
             return {};
         TRY(doc.upsert_entry(collection, record.key,
                              EntryDocValue{std::string(rel_path), record.raw_body, record.attributes, record.comment}));
@@ -735,14 +763,18 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
     ParsedDiskBundle bundle = parse_disk_file(project.source_format, locale, shown, *text);
     if (!kept_fingerprints_hold(database, project.id, locale, stored.id, bundle))
         return {};
-    // The rows hold this parse at this stamp; the document is not told apart here, so the edit applies the file to it
-    // whole.
+    // The rows hold this parse at this stamp, and the document at its heads where the digest kept of it says so: the
+    // edit then applies to it only the records that it changed, rather than the file whole.
+    TRY_ASSIGN(std::vector<lattiq::ChangeHash> heads,
+               stored_doc_heads_where(database, project.id, locale, [&](const LocaleDocDigest& digest) {
+                   return doc_holds_file(digest, stored.rel_path, stored.is_flat_file, bundle);
+               }));
     keep_parse({project.source_format,
                 std::string(locale),
                 shown,
                 std::move(*text),
                 std::move(bundle),
-                {.rows = entry_rows_stamp(database), .heads = {}}});
+                {.rows = entry_rows_stamp(database), .heads = std::move(heads)}});
     return {};
 }
 
