@@ -84,6 +84,14 @@ std::string canonical_function_name(std::string_view name) {
     return std::string(name);
 }
 
+std::string written_mf2_function(std::string_view name) {
+    if (name == "NUMBER")
+        return ":number";
+    if (name == "DATETIME")
+        return ":datetime";
+    return ":" + std::string(name);
+}
+
 bool has_bidi_isolate_chars(std::string_view text) {
     return find_isolate(text, 0) != text.npos;
 }
