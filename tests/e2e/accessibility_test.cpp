@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <ranges>
 
 namespace tarvelin {
 namespace {
@@ -236,8 +237,9 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto roles = roles_once(*program, "Filter messages by key or source text");
     EXPECT_EQ(role_of(roles, "app"), "page tab");
     EXPECT_EQ(role_of(roles, "All (3)"), "radio button");
-    EXPECT_EQ(role_of(roles, "Messages: 3"), "push button");
-    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "push button");
+    // What switches a filter on and off is a check box, which the bridge passes on as a role that can be checked.
+    EXPECT_EQ(role_of(roles, "Messages: 3"), "check box");
+    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "check box");
     EXPECT_EQ(role_of(roles, "party, Party: de Missing"), "push button") << "a message, its text and its state";
     EXPECT_EQ(role_of(roles, "Jump to de translation of bye"), "push button") << "a language's badge";
     EXPECT_EQ(role_of(roles, "Open source file main.ftl (en)"), role_of(roles, "Open source file main.ftl (de)"));
@@ -246,9 +248,8 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
         std::ranges::find_if(roles, [](const auto& role) { return role.first.starts_with("W013"); });
     ASSERT_NE(diagnostic, roles.end()) << "the diagnostic is a Tab stop";
     EXPECT_EQ(diagnostic->second, "push button");
-    for (const auto& [name, role] : roles) {
-        EXPECT_NE(role, "check box") << name << " is no check box";
-    }
+    // The six tiles and the one language, and nothing else.
+    EXPECT_EQ(std::ranges::count(roles | std::views::values, "check box"), 7);
 
     desktop.click_on(*program, "Configuration", "push button");
     const auto config = roles_once(*program, "TOML");

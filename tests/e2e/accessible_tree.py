@@ -6,6 +6,7 @@
     accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
     accessible_tree.py PID --list NAME       waits until an element called NAME shows, then prints the role and name of
                                              every showing interactive or focusable element, as "ROLE|NAME" lines
+    accessible_tree.py PID --states NAME     the same with their states, as "ROLE|STATE STATE …|NAME" lines
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
         "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -135,9 +136,17 @@ def eventually(find, seconds=120):
     return None
 
 
+# Roles that say an element can be checked: the bridge passes on no checkable state, so only the role can.
+CHECKING = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM,
+            pyatspi.ROLE_RADIO_MENU_ITEM}
+
+
 def missing_states(element, states):
     """What the states of an element lack for its role."""
     role = element.getRole()
+    if (states.contains(pyatspi.STATE_CHECKED) or states.contains(pyatspi.STATE_PRESSED)) and role not in CHECKING \
+            and not states.contains(pyatspi.STATE_CHECKABLE):
+        yield "checked, but neither its role nor its states say it can be"
     if role in (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
             not states.contains(pyatspi.STATE_FOCUSABLE):
         yield "not focusable"
@@ -246,6 +255,11 @@ def record_events(pid, keys):
     print("\n".join(lines))
 
 
+def state_names(states):
+    """The states a screen reader is told of, by their names, in a fixed order."""
+    return " ".join(sorted(pyatspi.stateToString(state) for state in states.getStates()))
+
+
 def ancestors(element):
     while (element := element.parent) is not None:
         yield element
@@ -329,13 +343,16 @@ def main():
             sys.exit(1)
         print(*places[-1])
         return
-    if sys.argv[2] == "--list":
+    if sys.argv[2] in ("--list", "--states"):
         if not eventually(lambda: named(application(pid), sys.argv[3])):
             print(f"nothing called {sys.argv[3]} shows", file=sys.stderr)
             sys.exit(1)
         for element, states, _ in walk(application(pid)):
             if element.getRole() in INTERACTIVE or states.contains(pyatspi.STATE_FOCUSABLE):
-                print(f"{element.getRoleName()}|{element.name}")
+                if sys.argv[2] == "--states":
+                    print(f"{element.getRoleName()}|{state_names(states)}|{element.name}")
+                else:
+                    print(f"{element.getRoleName()}|{element.name}")
         return
     if sys.argv[2] == "--gone":
         gone = eventually(lambda: dialog(application(pid), sys.argv[3]) is None)

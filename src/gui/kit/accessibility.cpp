@@ -13,6 +13,40 @@
 namespace tarvelin::kit {
 namespace {
 
+/// The role of a control that is chosen or switched on. The desktop's bridge passes on no `checkable` state, so the
+/// role alone must say that it can be checked: what switches on and off is a check box, as no toggle button role
+/// reaches it.
+QAccessible::Role role_of(Choice choice) {
+    switch (choice) {
+    case Choice::CheckBox:
+    case Choice::Toggle: return QAccessible::CheckBox;
+    case Choice::Tab: return QAccessible::PageTab;
+    case Choice::Radio: return QAccessible::RadioButton;
+    case Choice::Item: return QAccessible::ListItem;
+    }
+    return QAccessible::Button;
+}
+
+/// The states of a control that is chosen or switched on.
+void set_choice_state(QAccessible::State& state, Choice choice, bool on) {
+    if (choice == Choice::Tab || choice == Choice::Item) {
+        state.selectable = true;
+        state.selected = on;
+    } else {
+        state.checkable = true;
+        state.checked = on;
+    }
+}
+
+/// The states of a control that opens and closes what it heads.
+void set_expanded_state(QAccessible::State& state, std::optional<bool> expanded) {
+    if (!expanded)
+        return;
+    state.expandable = true;
+    state.expanded = *expanded;
+    state.collapsed = !*expanded;
+}
+
 /// The regions that nothing else speaks for: a focusable one has its Tab stop, a labelled or clickable one
 /// covers the texts inside it, and a box that has only an id leaves them to speak for themselves.
 std::vector<Region> spoken_regions(View& view) {
@@ -62,9 +96,7 @@ public:
         const VirtualList* list = list_of(*view_);
         if (index_ == 0 && list && !row_is_tab_stop())
             return dynamic_cast<const Tree*>(list) ? QAccessible::TreeItem : QAccessible::ListItem;
-        if (current.checked && current.choice == Choice::Item)
-            return QAccessible::ListItem;
-        return QAccessible::Button;
+        return current.checked ? role_of(current.choice) : QAccessible::Button;
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -92,14 +124,9 @@ public:
             state.focused = current.current && list && list->hasFocus();
             state.active = current.current;
         } else if (current.checked) {
-            state.checkable = true;
-            state.checked = *current.checked;
+            set_choice_state(state, current.choice, *current.checked);
         }
-        if (current.expanded) {
-            state.expandable = true;
-            state.expanded = *current.expanded;
-            state.collapsed = !*current.expanded;
-        }
+        set_expanded_state(state, current.expanded);
         return state;
     }
 
@@ -205,41 +232,14 @@ public:
     explicit TabStopInterface(TabStop* stop) : QAccessibleWidget(stop, QAccessible::Button) {}
 
     QAccessible::Role role() const override {
-        if (!stop()->isCheckable())
-            return QAccessible::Button;
-        switch (stop()->choice()) {
-        case Choice::CheckBox: return QAccessible::CheckBox;
-        case Choice::Tab: return QAccessible::PageTab;
-        case Choice::Toggle: return QAccessible::Button;
-        case Choice::Radio: return QAccessible::RadioButton;
-        case Choice::Item: return QAccessible::ListItem;
-        }
-        return QAccessible::Button;
+        return stop()->isCheckable() ? role_of(stop()->choice()) : QAccessible::Button;
     }
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        if (!stop()->isCheckable())
-            return state;
-        const bool on = stop()->isChecked();
-        switch (stop()->choice()) {
-        case Choice::Tab:
-        case Choice::Item:
-            state.selectable = true;
-            state.selected = on;
-            break;
-        case Choice::Toggle:
-            // A checkable button is a toggle button to a screen reader.
-            state.checkable = true;
-            state.pressed = on;
-            state.checked = on;
-            break;
-        case Choice::CheckBox:
-        case Choice::Radio:
-            state.checkable = true;
-            state.checked = on;
-            break;
-        }
+        if (stop()->isCheckable())
+            set_choice_state(state, stop()->choice(), stop()->isChecked());
+        set_expanded_state(state, stop()->expanded());
         return state;
     }
 

@@ -21,6 +21,7 @@ void TabStop::stand_for(Node& node) {
     setAccessibleName(to_qt(label_of(node)));
     setAccessibleDescription(to_qt(node.identity.tooltip));
     choice_ = node.choice;
+    expanded_ = node.expanded;
     closes_ = node.closes;
     setCheckable(node.checked.has_value());
     setChecked(node.checked.value_or(false));

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace tarvelin::kit {
 
 struct Node;
@@ -16,6 +18,8 @@ public:
 
     void stand_for(Node& node);
     Choice choice() const { return choice_; }
+    /// Whether what it opens is open; none when it opens nothing.
+    std::optional<bool> expanded() const { return expanded_; }
     /// Whether it only closes the modal it is in.
     bool closes() const { return closes_; }
     /// The focus is here, and the keyboard brought it.
@@ -33,6 +37,7 @@ private:
 
     std::function<void()> action_;
     Choice choice_ = Choice::CheckBox;
+    std::optional<bool> expanded_;
     bool closes_ = false;
     bool by_keyboard_ = false;
 };
