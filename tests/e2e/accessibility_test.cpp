@@ -261,6 +261,30 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     EXPECT_EQ(role_of(roles_once(*program, editor), editor), "text") << "the editor says which file it shows";
 }
 
+// The message list is a table to a screen reader: each part of a row is a cell, read under its column's header, and
+// the controls of the row are in the cells of what they are about.
+TEST_F(Accessibility, TheMessageListIsATableWhoseCellsAreReadUnderTheirHeaders) {
+    REQUIRE_SCREEN_READER();
+    using testing::Contains;
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    desktop.window("app — Tarvelin");
+    const ProcessResult table = read_tree(*program, {"--table", "Source Messages"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> lines;
+    for (const std::string_view line : split_lines(table.out))
+        lines.emplace_back(line);
+    ASSERT_GE(lines.size(), 3U) << table.out;
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 3),
+                testing::ElementsAre("header|Key", "header|Source text", "header|de"));
+    EXPECT_THAT(lines, Contains("cell|1|Key|party|party, Party: de Missing"));
+    EXPECT_THAT(lines, Contains("cell|1|Source text|Party|"));
+    EXPECT_THAT(lines, Contains("cell|1|de|de Missing|Missing in de — jump to source definition of party"));
+    EXPECT_THAT(lines, Contains("cell|2|de|de Translated|Jump to de translation of bye"));
+    EXPECT_THAT(lines, testing::Not(Contains(testing::StartsWith("astray|")))) << table.out;
+}
+
 /// The lines of `events` that say which element took the focus or was selected.
 std::vector<std::string> announced(const ProcessResult& events) {
     std::vector<std::string> lines;

@@ -7,6 +7,9 @@
     accessible_tree.py PID --list NAME       waits until an element called NAME shows, then prints the role and name of
                                              every showing interactive or focusable element, as "ROLE|NAME" lines
     accessible_tree.py PID --states NAME     the same with their states, as "ROLE|STATE STATE …|NAME" lines
+    accessible_tree.py PID --table NAME      waits until a table called NAME shows, then prints its column headers as
+                                             "header|NAME" lines and each cell as "cell|ROW|HEADER|NAME|CONTROL; …",
+                                             with "astray|…" for a cell or control whose parent is not what holds it
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
         "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -162,6 +165,12 @@ def missing_states(element, states):
             yield "expanded but not expandable"
 
 
+def in_table_row(cell):
+    row = cell.parent
+    return row is not None and row.getRole() == pyatspi.ROLE_TABLE_ROW and row.parent is not None and \
+        row.parent.getRole() == pyatspi.ROLE_TABLE
+
+
 def check(find_root, inside_dialog):
     """Prints what `check_once` finds of the tree that `find_root` gives, read again from the start while the tree
     changes under the walk, as it does while a window lays itself out."""
@@ -194,6 +203,9 @@ def check_once(root, inside_dialog):
         if role == pyatspi.ROLE_DIALOG and not element.name.strip():
             lines.append(f"no name: {place}")
         if role not in INTERACTIVE and not focusable:
+            continue
+        if role == pyatspi.ROLE_TABLE_CELL and not focusable and in_table_row(element):
+            # A cell of a table is read with its row and its header; the controls in it are what is checked.
             continue
         checked += 1
         if role in NO_ROLE:
@@ -252,6 +264,37 @@ def record_events(pid, keys):
 
     GLib.timeout_add(700, next_key)
     pyatspi.Registry.start()
+    print("\n".join(lines))
+
+
+def read_table(pid, name):
+    """The lines of --table: a screen reader reads a cell under its column's header, which it asks the table for."""
+    found = eventually(lambda: next((element for element, _, _ in walk(application(pid))
+                                     if element.getRole() == pyatspi.ROLE_TABLE and element.name == name), None))
+    if found is None:
+        print(f"no table called {name} shows", file=sys.stderr)
+        sys.exit(1)
+    table = found.queryTable()
+    lines = []
+    headers = []
+    for column in range(table.nColumns):
+        header = table.getColumnHeader(column)
+        headers.append(header.name if header is not None else "")
+        lines.append(f"header|{headers[-1]}")
+    for row in range(table.nRows):
+        for column in range(table.nColumns):
+            cell = table.getAccessibleAt(row, column)
+            if cell is None:
+                lines.append(f"astray|no cell at {row} {column}")
+                continue
+            controls = [child for child in cell if child is not None]
+            lines.append(f"cell|{row}|{headers[column]}|{cell.name}|" + "; ".join(child.name for child in controls))
+            if cell.parent is None or cell.parent.parent is None or cell.parent.parent.getRole() != pyatspi.ROLE_TABLE:
+                lines.append(f"astray|{cell.name}")
+            for child in controls:
+                if child.parent is None or child.parent.getRole() != pyatspi.ROLE_TABLE_CELL or \
+                        child.parent.name != cell.name:
+                    lines.append(f"astray|{child.name}")
     print("\n".join(lines))
 
 
@@ -326,6 +369,9 @@ def main():
         return
     if sys.argv[2] == "--tab-window":
         tab_through(pid, sys.argv[3], (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
+        return
+    if sys.argv[2] == "--table":
+        read_table(pid, sys.argv[3])
         return
     if sys.argv[2] == "--events":
         record_events(pid, sys.argv[3:])

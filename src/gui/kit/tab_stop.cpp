@@ -22,6 +22,7 @@ void TabStop::stand_for(Node& node) {
     setAccessibleDescription(to_qt(node.identity.tooltip));
     choice_ = node.choice;
     expanded_ = node.expanded;
+    column_ = node.column;
     closes_ = node.closes;
     setCheckable(node.checked.has_value());
     setChecked(node.checked.value_or(false));

@@ -20,6 +20,8 @@ public:
     Choice choice() const { return choice_; }
     /// Whether what it opens is open; none when it opens nothing.
     std::optional<bool> expanded() const { return expanded_; }
+    /// The column of its list that it is in, if any.
+    std::optional<int> column() const { return column_; }
     /// Whether it only closes the modal it is in.
     bool closes() const { return closes_; }
     /// The focus is here, and the keyboard brought it.
@@ -38,6 +40,7 @@ private:
     std::function<void()> action_;
     Choice choice_ = Choice::CheckBox;
     std::optional<bool> expanded_;
+    std::optional<int> column_;
     bool closes_ = false;
     bool by_keyboard_ = false;
 };
