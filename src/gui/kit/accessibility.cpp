@@ -242,7 +242,7 @@ public:
     /// The interface of the cell in `column`, for a row of a table.
     QAccessibleInterface* cell(int column) const;
 
-    /// What the cell in `column` holds: the spoken regions and the Tab stops in it.
+    /// What the cell in `column` holds: the spoken regions and the widgets in it.
     QList<QAccessibleInterface*> cell_contents(int column) const {
         QList<QAccessibleInterface*> contents;
         auto* view = static_cast<View*>(widget());
@@ -254,8 +254,9 @@ public:
         // By dynamic_cast: the kit's widgets declare no meta-object of their own for findChildren to tell apart.
         for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             auto* stop = dynamic_cast<TabStop*>(child);
-            if (stop && stop->isVisible() && column_of(*view, stop->column(), stop->geometry()) == column)
-                contents << QAccessible::queryAccessibleInterface(stop);
+            const std::optional<int> own = stop ? stop->column() : std::nullopt;
+            if (child->isVisible() && column_of(*view, own, child->geometry()) == column)
+                contents << QAccessible::queryAccessibleInterface(child);
         }
         return contents;
     }
