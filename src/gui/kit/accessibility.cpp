@@ -395,7 +395,12 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return {}; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override {
+        // Not painted: the list shows no header row. A screen reader finds it through the table.
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
 
 private:
     QPointer<VirtualList> list_;
@@ -432,7 +437,15 @@ public:
         return kind == QAccessible::Name ? to_qt(marked().identity.label) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return view_ ? marked().bounds.translated(view_->mapToGlobal(QPoint())) : QRect(); }
+    /// The part marked as the cell, and whatever it holds.
+    QRect rect() const override {
+        if (!view_)
+            return {};
+        QRect united = marked().bounds.translated(view_->mapToGlobal(QPoint()));
+        for (const QAccessibleInterface* held : contents())
+            united |= held->rect();
+        return united;
+    }
     QAccessible::State state() const override {
         QAccessible::State state;
         state.invisible = !view_ || !view_->isVisible();
