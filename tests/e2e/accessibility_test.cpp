@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <ranges>
 
 namespace tarvelin {
 namespace {
@@ -236,8 +237,9 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto roles = roles_once(*program, "Filter messages by key or source text");
     EXPECT_EQ(role_of(roles, "app"), "page tab");
     EXPECT_EQ(role_of(roles, "All (3)"), "radio button");
-    EXPECT_EQ(role_of(roles, "Messages: 3"), "push button");
-    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "push button");
+    // What switches a filter on and off is a check box, which the bridge passes on as a role that can be checked.
+    EXPECT_EQ(role_of(roles, "Messages: 3"), "check box");
+    EXPECT_EQ(role_of(roles, "Filter message list to language de, 66%, 2 translated, 1 missing"), "check box");
     EXPECT_EQ(role_of(roles, "party, Party: de Missing"), "push button") << "a message, its text and its state";
     EXPECT_EQ(role_of(roles, "Jump to de translation of bye"), "push button") << "a language's badge";
     EXPECT_EQ(role_of(roles, "Open source file main.ftl (en)"), role_of(roles, "Open source file main.ftl (de)"));
@@ -246,9 +248,8 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
         std::ranges::find_if(roles, [](const auto& role) { return role.first.starts_with("W013"); });
     ASSERT_NE(diagnostic, roles.end()) << "the diagnostic is a Tab stop";
     EXPECT_EQ(diagnostic->second, "push button");
-    for (const auto& [name, role] : roles) {
-        EXPECT_NE(role, "check box") << name << " is no check box";
-    }
+    // The six tiles and the one language, and nothing else.
+    EXPECT_EQ(std::ranges::count(roles | std::views::values, "check box"), 7);
 
     desktop.click_on(*program, "Configuration", "push button");
     const auto config = roles_once(*program, "TOML");
@@ -258,6 +259,30 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     perform(desktop, window, tree_row(4) + Inputs{{"Return"}});
     const std::string editor = "Source message editor: locales/de/main.ftl";
     EXPECT_EQ(role_of(roles_once(*program, editor), editor), "text") << "the editor says which file it shows";
+}
+
+// The message list is a table to a screen reader: each part of a row is a cell, read under its column's header, and
+// the controls of the row are in the cells of what they are about.
+TEST_F(Accessibility, TheMessageListIsATableWhoseCellsAreReadUnderTheirHeaders) {
+    REQUIRE_SCREEN_READER();
+    using testing::Contains;
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    desktop.window("app — Tarvelin");
+    const ProcessResult table = read_tree(*program, {"--table", "Source Messages"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> lines;
+    for (const std::string_view line : split_lines(table.out))
+        lines.emplace_back(line);
+    ASSERT_GE(lines.size(), 3U) << table.out;
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 3),
+                testing::ElementsAre("header|Key", "header|Source text", "header|de"));
+    EXPECT_THAT(lines, Contains("cell|1|Key|party|party, Party: de Missing"));
+    EXPECT_THAT(lines, Contains("cell|1|Source text|Party|"));
+    EXPECT_THAT(lines, Contains("cell|1|de|de Missing|Missing in de — jump to source definition of party"));
+    EXPECT_THAT(lines, Contains("cell|2|de|de Translated|Jump to de translation of bye"));
+    EXPECT_THAT(lines, testing::Not(Contains(testing::StartsWith("astray|")))) << table.out;
 }
 
 /// The lines of `events` that say which element took the focus or was selected.

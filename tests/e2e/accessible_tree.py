@@ -6,6 +6,10 @@
     accessible_tree.py PID --gone TITLE      waits until no dialog called TITLE shows
     accessible_tree.py PID --list NAME       waits until an element called NAME shows, then prints the role and name of
                                              every showing interactive or focusable element, as "ROLE|NAME" lines
+    accessible_tree.py PID --states NAME     the same with their states, as "ROLE|STATE STATE …|NAME" lines
+    accessible_tree.py PID --table NAME      waits until a table called NAME shows, then prints its column headers as
+                                             "header|NAME" lines and each cell as "cell|ROW|HEADER|NAME|CONTROL; …",
+                                             with "astray|…" for a cell or control whose parent is not what holds it
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
         "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -135,9 +139,17 @@ def eventually(find, seconds=120):
     return None
 
 
+# Roles that say an element can be checked: the bridge passes on no checkable state, so only the role can.
+CHECKING = {pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM,
+            pyatspi.ROLE_RADIO_MENU_ITEM}
+
+
 def missing_states(element, states):
     """What the states of an element lack for its role."""
     role = element.getRole()
+    if (states.contains(pyatspi.STATE_CHECKED) or states.contains(pyatspi.STATE_PRESSED)) and role not in CHECKING \
+            and not states.contains(pyatspi.STATE_CHECKABLE):
+        yield "checked, but neither its role nor its states say it can be"
     if role in (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON) and \
             not states.contains(pyatspi.STATE_FOCUSABLE):
         yield "not focusable"
@@ -151,6 +163,12 @@ def missing_states(element, states):
             yield "a tree's row neither selectable nor focusable"
         if states.contains(pyatspi.STATE_EXPANDED) and not states.contains(pyatspi.STATE_EXPANDABLE):
             yield "expanded but not expandable"
+
+
+def in_table_row(cell):
+    row = cell.parent
+    return row is not None and row.getRole() == pyatspi.ROLE_TABLE_ROW and row.parent is not None and \
+        row.parent.getRole() == pyatspi.ROLE_TABLE
 
 
 def check(find_root, inside_dialog):
@@ -185,6 +203,9 @@ def check_once(root, inside_dialog):
         if role == pyatspi.ROLE_DIALOG and not element.name.strip():
             lines.append(f"no name: {place}")
         if role not in INTERACTIVE and not focusable:
+            continue
+        if role == pyatspi.ROLE_TABLE_CELL and not focusable and in_table_row(element):
+            # A cell of a table is read with its row and its header; the controls in it are what is checked.
             continue
         checked += 1
         if role in NO_ROLE:
@@ -244,6 +265,42 @@ def record_events(pid, keys):
     GLib.timeout_add(700, next_key)
     pyatspi.Registry.start()
     print("\n".join(lines))
+
+
+def read_table(pid, name):
+    """The lines of --table: a screen reader reads a cell under its column's header, which it asks the table for."""
+    found = eventually(lambda: next((element for element, _, _ in walk(application(pid))
+                                     if element.getRole() == pyatspi.ROLE_TABLE and element.name == name), None))
+    if found is None:
+        print(f"no table called {name} shows", file=sys.stderr)
+        sys.exit(1)
+    table = found.queryTable()
+    lines = []
+    headers = []
+    for column in range(table.nColumns):
+        header = table.getColumnHeader(column)
+        headers.append(header.name if header is not None else "")
+        lines.append(f"header|{headers[-1]}")
+    for row in range(table.nRows):
+        for column in range(table.nColumns):
+            cell = table.getAccessibleAt(row, column)
+            if cell is None:
+                lines.append(f"astray|no cell at {row} {column}")
+                continue
+            controls = [child for child in cell if child is not None]
+            lines.append(f"cell|{row}|{headers[column]}|{cell.name}|" + "; ".join(child.name for child in controls))
+            if cell.parent is None or cell.parent.parent is None or cell.parent.parent.getRole() != pyatspi.ROLE_TABLE:
+                lines.append(f"astray|{cell.name}")
+            for child in controls:
+                if child.parent is None or child.parent.getRole() != pyatspi.ROLE_TABLE_CELL or \
+                        child.parent.name != cell.name:
+                    lines.append(f"astray|{child.name}")
+    print("\n".join(lines))
+
+
+def state_names(states):
+    """The states a screen reader is told of, by their names, in a fixed order."""
+    return " ".join(sorted(pyatspi.stateToString(state) for state in states.getStates()))
 
 
 def ancestors(element):
@@ -313,6 +370,9 @@ def main():
     if sys.argv[2] == "--tab-window":
         tab_through(pid, sys.argv[3], (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW))
         return
+    if sys.argv[2] == "--table":
+        read_table(pid, sys.argv[3])
+        return
     if sys.argv[2] == "--events":
         record_events(pid, sys.argv[3:])
         return
@@ -329,13 +389,16 @@ def main():
             sys.exit(1)
         print(*places[-1])
         return
-    if sys.argv[2] == "--list":
+    if sys.argv[2] in ("--list", "--states"):
         if not eventually(lambda: named(application(pid), sys.argv[3])):
             print(f"nothing called {sys.argv[3]} shows", file=sys.stderr)
             sys.exit(1)
         for element, states, _ in walk(application(pid)):
             if element.getRole() in INTERACTIVE or states.contains(pyatspi.STATE_FOCUSABLE):
-                print(f"{element.getRoleName()}|{element.name}")
+                if sys.argv[2] == "--states":
+                    print(f"{element.getRoleName()}|{state_names(states)}|{element.name}")
+                else:
+                    print(f"{element.getRoleName()}|{element.name}")
         return
     if sys.argv[2] == "--gone":
         gone = eventually(lambda: dialog(application(pid), sys.argv[3]) is None)

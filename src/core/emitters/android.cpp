@@ -108,9 +108,9 @@ private:
             const bool is_number = placeholder.call && placeholder.call->name == "NUMBER";
             if (placeholder.call && !is_number) {
                 entry_.warn(WarningCode::LossyFunctionCall,
-                            "Fluent function '{0}()' in '{key}' is unsupported in Android <plurals> mode; falling "
-                            "back to '%s'",
-                            placeholder.call->name);
+                            "{syntax} function '{0}' in '{key}' is unsupported in Android <plurals> mode; falling back "
+                            "to '%s'",
+                            entry_.written_function(*placeholder.call));
             }
             const bool is_integer = placeholder.variable ? arguments.is_number(*placeholder.variable) : is_number;
             return fmt::format("%{}${}", arguments.position(placeholder.variable), is_integer ? 'd' : 's');

@@ -33,19 +33,20 @@ bool AppleRenderer::check_function(const FunctionCall& call) const {
     constexpr WarningCode kCode = WarningCode::LossyFunctionCall;
     if (context_.target().format == TargetFormat::AppleXcloc) {
         context_.warn(kCode,
-                      "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting Apple format "
-                      "specifier",
-                      call.name);
+                      "function '{0}' in '{key}' is not natively supported by {label}; emitting Apple format specifier",
+                      context_.written_function(call, "..."));
         return equals_ignoring_ascii_case(call.name, "NUMBER");
     }
     if (call.name != "NUMBER") {
-        context_.warn(kCode, "Fluent function '{0}()' in '{key}' is unsupported in {label}; falling back to '%@'",
-                      call.name);
+        context_.warn(kCode, "{syntax} function '{0}' in '{key}' is unsupported in {label}; falling back to '%@'",
+                      context_.written_function(call));
         return false;
     }
     if (!call.options.empty()) {
-        context_.warn(kCode, "NUMBER() options in '{key}' cannot be represented in Apple string unit; emitting "
-                             "integer/numeric placeholder");
+        context_.warn(kCode,
+                      "{0} options in '{key}' cannot be represented in Apple string unit; emitting "
+                      "integer/numeric placeholder",
+                      context_.written_function(call));
     }
     return true;
 }

@@ -51,7 +51,7 @@ void resolve_entry(FlattenedEntry& entry, const LocaleResource& resource, const 
                    std::vector<CompilerDiagnostic>& diagnostics) {
     if (!entry.attribute.empty()) {
         const FlattenedEntry owner{.message = entry.message};
-        EntryContext(owner, target, resource.locale, &diagnostics)
+        EntryContext(owner, target, resource, &diagnostics)
             .warn(WarningCode::FlattenedAttribute,
                   "Fluent attribute '{key}.{0}' is not natively supported by {label}; flattened as '{1}'",
                   entry.attribute, entry.key());
@@ -91,9 +91,15 @@ std::string_view EntryContext::trimmed_comment() const {
 void EntryContext::report(const SpanInfo& span, WarningCode code, std::string message) const {
     diagnostics_->push_back(CompilerDiagnostic::warning(code, std::move(message))
                                 .with_target(target_->id, target_->format)
-                                .with_locale(locale_->tag())
+                                .with_locale(locale().tag())
                                 .with_message_id(key())
                                 .with_span(span));
+}
+
+std::string EntryContext::written_function(const FunctionCall& call, std::string_view fluent_arguments) const {
+    if (resource_->format == SourceFormat::Mf2)
+        return written_mf2_function(call.name);
+    return fmt::format("{}({})", call.name, fluent_arguments);
 }
 
 void warn_multi_selector(const EntryContext& context) {

@@ -88,16 +88,16 @@ std::vector<FlattenedEntry> resolve_locale_entries(const LocaleResource& resourc
 class EntryContext {
 public:
     /// Without `diagnostics`, warnings are dropped.
-    EntryContext(const FlattenedEntry& entry, const TargetConfig& target, const LanguageId& locale,
+    EntryContext(const FlattenedEntry& entry, const TargetConfig& target, const LocaleResource& resource,
                  std::vector<CompilerDiagnostic>* diagnostics)
-        : entry_(&entry), target_(&target), locale_(&locale), diagnostics_(diagnostics) {}
+        : entry_(&entry), target_(&target), resource_(&resource), diagnostics_(diagnostics) {}
 
     const FlattenedEntry& entry() const { return *entry_; }
     const std::string& key() const { return entry_->key(); }
     const Pattern& pattern() const { return entry_->pattern(); }
     const TargetConfig& target() const { return *target_; }
     /// The locale the entry is written for, whose plural rules its plurals follow.
-    const LanguageId& locale() const { return *locale_; }
+    const LanguageId& locale() const { return resource_->locale; }
 
     /// The translator comment as written, if the target includes comments.
     std::optional<std::string_view> comment() const;
@@ -105,14 +105,18 @@ public:
     std::string_view trimmed_comment() const;
 
     /// The same entry with its warnings dropped, for text whose losses are reported elsewhere or not at all.
-    EntryContext muted() const { return {*entry_, *target_, *locale_, nullptr}; }
+    EntryContext muted() const { return {*entry_, *target_, *resource_, nullptr}; }
     /// The same entry with its warnings added to `diagnostics` instead, unless they are dropped.
     EntryContext warning_into(std::vector<CompilerDiagnostic>* diagnostics) const {
-        return {*entry_, *target_, *locale_, diagnostics_ ? diagnostics : nullptr};
+        return {*entry_, *target_, *resource_, diagnostics_ ? diagnostics : nullptr};
     }
 
-    /// Raises a warning. In `text`, "{key}" is the entry's key, "{label}" the format's name and "{0}", "{1}" and so
-    /// on are the arguments.
+    /// The function of `call` as the entry's source file writes it, for a warning to name: "NUMBER()" in Fluent, with
+    /// `fluent_arguments` between the parentheses, and ":number" in MessageFormat 2.
+    std::string written_function(const FunctionCall& call, std::string_view fluent_arguments = {}) const;
+
+    /// Raises a warning. In `text`, "{key}" is the entry's key, "{label}" the format's name, "{syntax}" the name of
+    /// the source's syntax and "{0}", "{1}" and so on are the arguments.
     template <typename... Args>
     void warn(WarningCode code, std::string_view text, const Args&... args) const {
         warn_at(entry_->message->span, code, text, args...);
@@ -130,13 +134,15 @@ private:
         if (!diagnostics_)
             return;
         const std::string_view label = display_label(target_->format);
-        report(span, code, fmt::format(fmt::runtime(text), args..., fmt::arg("key", key()), fmt::arg("label", label)));
+        report(span, code,
+               fmt::format(fmt::runtime(text), args..., fmt::arg("key", key()), fmt::arg("label", label),
+                           fmt::arg("syntax", format_info(resource_->format).label)));
     }
     void report(const SpanInfo& span, WarningCode code, std::string message) const;
 
     const FlattenedEntry* entry_;
     const TargetConfig* target_;
-    const LanguageId* locale_;
+    const LocaleResource* resource_;
     std::vector<CompilerDiagnostic>* diagnostics_;
 };
 

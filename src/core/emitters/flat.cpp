@@ -15,7 +15,8 @@ std::string render_named(const Placeholder& placeholder, const PlaceholderStyle&
     const FunctionCall* call = placeholder.call;
     if (call && !style.function_warning.empty() &&
         (style.report == PlaceholderStyle::Report::Always || !call->options.empty()))
-        context.warn(WarningCode::LossyFunctionCall, style.function_warning, call->name);
+        context.warn(WarningCode::LossyFunctionCall, style.function_warning, context.written_function(*call),
+                     context.written_function(*call, "..."));
 
     const std::string_view name = placeholder.variable.value_or(kUnnamedVariable);
     std::string text(style.open);
@@ -32,7 +33,8 @@ std::string i18next_options(const FunctionCall& call, const EntryContext& contex
             options += fmt::format("{}{}: {}", options.empty() ? "(" : "; ", name, *text);
         } else {
             context.warn(WarningCode::LossyFunctionCall,
-                         "non-literal option '{0}' in '{1}()' for '{key}' dropped in i18next", name, call.name);
+                         "non-literal option '{0}' in '{1}' for '{key}' dropped in i18next", name,
+                         context.written_function(call));
         }
     }
     return options.empty() ? options : options + ")";
@@ -45,8 +47,8 @@ std::string render_i18next(const Placeholder& placeholder, const EntryContext& c
         return opened + (call->name == "NUMBER" ? ", number" : ", datetime") + i18next_options(*call, context) + "}}";
     if (call) {
         context.warn(WarningCode::LossyFunctionCall,
-                     "custom function '{0}()' in '{key}' is unsupported in i18next; emitted as '{1}'", call->name,
-                     opened + "}}");
+                     "custom function '{0}' in '{key}' is unsupported in i18next; emitted as '{1}'",
+                     context.written_function(*call), opened + "}}");
     }
     return opened + "}}";
 }

@@ -300,7 +300,7 @@ private:
     }
 
     EntryContext context_for(const FlattenedEntry& entry, std::vector<CompilerDiagnostic>* warnings) const {
-        return {entry, target_, resource_.locale, warnings};
+        return {entry, target_, resource_, warnings};
     }
 
     const LocaleResource& resource_;

@@ -240,7 +240,7 @@ private:
         if (const auto* message = std::get_if<MessageRef>(&expr))
             return message->id + attribute_suffix(message->attribute);
         if (const auto* term = std::get_if<TermRef>(&expr)) {
-            const std::string arguments = serialize_arguments(term->id, {}, term->args);
+            const std::string arguments = serialize_arguments(term->id + "()", {}, term->args);
             return "-" + term->id + attribute_suffix(term->attribute) + (term->args.empty() ? "" : arguments);
         }
         return std::get<NumberLiteral>(expr).text;
@@ -253,7 +253,8 @@ private:
     std::string serialize_call(const FunctionCall& call) const {
         if (call.name == "string" && call.args.size() == 1 && call.options.empty())
             return serialize_inline(call.args.front());
-        return ascii_upper(to_fluent_ident(call.name)) + serialize_arguments(call.name, call.args, call.options);
+        return ascii_upper(to_fluent_ident(call.name)) +
+               serialize_arguments(context_.written_function(call), call.args, call.options);
     }
 
     std::string serialize_arguments(std::string_view callee, const std::vector<InlineExpr>& positional,
@@ -267,7 +268,7 @@ private:
                 add(to_fluent_ident(name) + ": " + serialize_inline(value));
             } else {
                 context_.warn(WarningCode::LossyFunctionCall,
-                              "non-literal option '{0}' in '{1}()' for '{key}' dropped in Fluent", name, callee);
+                              "non-literal option '{0}' in '{1}' for '{key}' dropped in Fluent", name, callee);
             }
         }
         return "(" + list + ")";

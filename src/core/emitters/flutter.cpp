@@ -38,18 +38,20 @@ std::string format_arb_function(const FunctionCall& call, const std::string& sub
         type = ArbType::Num;
         if (!call.options.empty()) {
             entry.warn(WarningCode::LossyFunctionCall,
-                       "Fluent NUMBER() options in '{key}' are simplified to Dart 'num' (decimalPattern) in {label}");
+                       "{syntax} {0} options in '{key}' are simplified to Dart 'num' (decimalPattern) in {label}",
+                       entry.written_function(call));
         }
     } else if (call.name == "DATETIME") {
         type = ArbType::DateTime;
         if (!call.options.empty()) {
             entry.warn(WarningCode::LossyFunctionCall,
-                       "Fluent DATETIME() options in '{key}' are simplified to Dart 'DateTime' (yMd) in {label}");
+                       "{syntax} {0} options in '{key}' are simplified to Dart 'DateTime' (yMd) in {label}",
+                       entry.written_function(call));
         }
     } else {
         entry.warn(WarningCode::LossyFunctionCall,
-                   "custom Fluent function '{0}()' in '{key}' is unsupported in {label}; emitted as '{{{1}}}'",
-                   call.name, subject);
+                   "custom {syntax} function '{0}' in '{key}' is unsupported in {label}; emitted as '{{{1}}}'",
+                   entry.written_function(call), subject);
     }
     record_placeholder(placeholders, subject, type);
     return "{" + subject + "}";

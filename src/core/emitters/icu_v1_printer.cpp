@@ -9,15 +9,15 @@ namespace {
 std::string format_icu_v1_function(const FunctionCall& call, const std::string& argument, const EntryContext& context) {
     if (call.name != "NUMBER" && call.name != "DATETIME") {
         context.warn_unplaced(WarningCode::LossyFunctionCall,
-                              "custom Fluent function '{0}()' in '{key}' is unsupported in {label}; emitted as '{1}'",
-                              call.name, "{" + argument + "}");
+                              "custom {syntax} function '{0}' in '{key}' is unsupported in {label}; emitted as '{1}'",
+                              context.written_function(call), "{" + argument + "}");
         return "{" + argument + "}";
     }
     const char* type = call.name == "NUMBER" ? ", number}" : ", date}";
     if (!call.options.empty()) {
         context.warn_unplaced(WarningCode::LossyFunctionCall,
-                              "Fluent {0}() options in '{key}' are simplified to '{{var{1}' in {label}", call.name,
-                              type);
+                              "{syntax} {0} options in '{key}' are simplified to '{{var{1}' in {label}",
+                              context.written_function(call), type);
     }
     return "{" + argument + type;
 }

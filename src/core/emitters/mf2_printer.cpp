@@ -201,7 +201,8 @@ private:
         }
         if (call.name != "NUMBER" && call.name != "DATETIME") {
             context_.warn_unplaced(WarningCode::LossyFunctionCall,
-                                   "custom Fluent function '{0}()' in '{key}' emitted as ':{0}' in ICU MF2", call.name);
+                                   "custom {syntax} function '{0}' in '{key}' emitted as ':{1}' in ICU MF2",
+                                   context_.written_function(call), call.name);
         }
         out_ += "{" + expression(call) + "}";
     }

@@ -11,14 +11,14 @@ std::string format_next_intl_function(const FunctionCall& call, const std::strin
     const bool is_number = call.name == "NUMBER";
     if (!is_number && call.name != "DATETIME") {
         entry.warn(WarningCode::LossyFunctionCall,
-                   "custom function '{0}()' in '{key}' is unsupported in next-intl; emitted as '{{{1}}}'", call.name,
-                   argument);
+                   "custom function '{0}' in '{key}' is unsupported in next-intl; emitted as '{{{1}}}'",
+                   entry.written_function(call), argument);
         return "{" + argument + "}";
     }
     const std::string placeholder = "{" + argument + (is_number ? ", number}" : ", date}");
     if (!call.options.empty()) {
-        entry.warn(WarningCode::LossyFunctionCall, "{0}() options in '{key}' are simplified to '{1}' in next-intl",
-                   call.name, placeholder);
+        entry.warn(WarningCode::LossyFunctionCall, "{0} options in '{key}' are simplified to '{1}' in next-intl",
+                   entry.written_function(call), placeholder);
     }
     return placeholder;
 }

@@ -57,8 +57,8 @@ public:
             const FunctionCall* call = placeholder.call;
             if (call && !(is_count && call->options.empty() && equals_ignoring_ascii_case(call->name, "number"))) {
                 context.warn(WarningCode::LossyFunctionCall,
-                             "function '{0}()' in '{key}' is unsupported in {label}; mapped to Qt placeholder",
-                             call->name);
+                             "function '{0}' in '{key}' is unsupported in {label}; mapped to Qt placeholder",
+                             context.written_function(*call));
             }
             if (is_count)
                 return std::string("%n");

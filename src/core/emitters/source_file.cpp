@@ -53,7 +53,7 @@ std::string serialize_locale_mf2(const LocaleResource& resource, bool include_co
     for (const FlattenedEntry& entry : entries) {
         if (&entry != &entries.front())
             out += '\n';
-        append_entry(out, {entry, target, resource.locale, &diagnostics});
+        append_entry(out, {entry, target, resource, &diagnostics});
     }
     return out;
 }

@@ -69,7 +69,7 @@ public:
     /// The entries in source order. Their warnings go to this locale.
     std::span<const EntryContext> entries() const { return contexts_; }
     /// A context for an entry of any locale whose warnings go to this one.
-    EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, locale(), &diagnostics_}; }
+    EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, *resource_, &diagnostics_}; }
 
     /// The items of one run printed apart from the others: a context made here warns into the run, whose warnings
     /// join the locale's in the items' order.

@@ -11,9 +11,9 @@ std::string render_xaml_value(const EntryContext& entry) {
     const auto render = [&](const Placeholder& placeholder) {
         if (placeholder.call) {
             entry.warn(WarningCode::LossyFunctionCall,
-                       "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting positional "
+                       "function '{0}' in '{key}' is not natively supported by {label}; emitting positional "
                        "placeholder",
-                       placeholder.call->name);
+                       entry.written_function(*placeholder.call, "..."));
         }
         return fmt::format("{{{}}}", argument_index(arguments, placeholder.variable));
     };

@@ -41,7 +41,8 @@ InlineCode code_for(const Placeholder& placeholder, const EntryContext& context)
 
     const FunctionCall& call = *placeholder.call;
     context.warn(WarningCode::LossyFunctionCall,
-                 "function '{0}()' in '{key}' is emitted as an opaque XLIFF <ph> placeholder", call.name);
+                 "function '{0}' in '{key}' is emitted as an opaque XLIFF <ph> placeholder",
+                 context.written_function(call));
     return {fmt::format("fn:{}:{}", call.name, variable), xml_safe("{" + format_call(call) + "}", context), equiv};
 }
 

@@ -13,8 +13,8 @@ namespace tarvelin {
 namespace {
 
 constexpr SourceFormatInfo kSourceFormats[] = {
-    {SourceFormat::Mf2, "icu_v2", "IcuV2", "mf2"},
-    {SourceFormat::Fluent, "fluent", "Fluent", "ftl"},
+    {SourceFormat::Mf2, "icu_v2", "IcuV2", "mf2", "MessageFormat 2"},
+    {SourceFormat::Fluent, "fluent", "Fluent", "ftl", "Fluent"},
 };
 
 constexpr auto kTargetFormats = per_format([](const FormatRecord& record) { return record.info; });

@@ -23,6 +23,8 @@ struct SourceFormatInfo {
     std::string_view debug_name;
     /// The extension of its files, without the dot.
     std::string_view extension;
+    /// Its name in the text of a diagnostic.
+    std::string_view label;
 };
 
 std::span<const SourceFormatInfo> source_formats();
@@ -110,14 +112,15 @@ struct PlaceholderStyle {
     };
     std::string_view open;
     std::string_view close;
-    /// "{0}" is the function's name. Empty for none.
+    /// "{0}" is the function as the source writes it, "NUMBER()" or ":number", and "{1}" the same with Fluent's
+    /// arguments elided, "NUMBER(...)". Empty for none.
     std::string_view function_warning{};
     Report report = Report::Always;
     bool sanitize_names = false;
 };
 
 inline constexpr std::string_view kPlainWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting plain placeholder";
+    "function '{1}' in '{key}' is not natively supported by {label}; emitting plain placeholder";
 inline constexpr PlaceholderStyle kPlainPlaceholders{"{", "}", kPlainWarning};
 
 /// Whether a target's `output` may be the generated file itself rather than a folder to put files in.

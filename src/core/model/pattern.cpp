@@ -70,4 +70,12 @@ std::string canonical_function_name(std::string_view name) {
     return std::string(name);
 }
 
+std::string written_mf2_function(std::string_view name) {
+    if (name == "NUMBER")
+        return ":number";
+    if (name == "DATETIME")
+        return ":datetime";
+    return ":" + std::string(name);
+}
+
 } // namespace tarvelin

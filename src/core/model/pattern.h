@@ -171,4 +171,7 @@ void append_text(Pattern& pattern, std::string_view text);
 /// The model's name for a MessageFormat 2 function: "NUMBER", "DATETIME", or the name without its colon.
 std::string canonical_function_name(std::string_view name);
 
+/// A function as MessageFormat 2 writes it, from the model's name: ":number", ":datetime", or the name after a colon.
+std::string written_mf2_function(std::string_view name);
+
 } // namespace tarvelin

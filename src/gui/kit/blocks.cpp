@@ -74,7 +74,7 @@ Element collapsible(std::string id, Elements heading, bool expanded, Action togg
                     std::string_view tip) {
     Element head = row({icon(expanded ? Icon::ChevronDown : Icon::ChevronRight).muted()}).add(std::move(heading));
     head.gap(6).pad(6, 0).min_height(28).rounded().hover_fill(Role::Accent);
-    head.id(std::move(id)).checked(expanded, Choice::Toggle).focusable().on_click(std::move(toggled));
+    head.id(std::move(id)).expanded(expanded).focusable().on_click(std::move(toggled));
     if (!tip.empty())
         head.label(std::string(tip)).tooltip(std::string(tip));
     return column({head, body.when(expanded)}).gap(6);

@@ -252,6 +252,11 @@ Element& Element::expanded(bool open) {
     return *this;
 }
 
+Element& Element::cell(int column) {
+    node_->column = column;
+    return *this;
+}
+
 Element& Element::current(bool on) {
     node_->current = on;
     return *this;

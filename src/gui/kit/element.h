@@ -107,6 +107,9 @@ public:
     Element& checked(bool on, Choice as = Choice::CheckBox);
     /// Reports the element as a folder that is open or closed.
     Element& expanded(bool open);
+    /// Makes the element, in a row of a list that has columns, what a screen reader reads in column `column` of the
+    /// row, under that column's header: see `VirtualList::set_columns`.
+    Element& cell(int column);
     /// Marks the item that the keyboard is on in a list that it steers; screen readers are told when it moves.
     Element& current(bool on = true);
 

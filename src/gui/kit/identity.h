@@ -22,7 +22,7 @@ enum class Choice {
     CheckBox,
     /// One page of several, such as a project's tab.
     Tab,
-    /// A button that stays pressed while its filter holds.
+    /// A filter that is on or off, such as a tile that filters the list to what it counts.
     Toggle,
     /// One of a group of which one is chosen, such as a segment or a filter pill.
     Radio,

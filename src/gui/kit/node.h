@@ -76,6 +76,7 @@ struct Node {
     std::optional<bool> checked;
     Choice choice = Choice::CheckBox;
     std::optional<bool> expanded;
+    std::optional<int> column;
     bool current = false;
     Action on_click, on_hover;
     std::function<Menu()> menu;

@@ -21,6 +21,8 @@ void TabStop::stand_for(Node& node) {
     setAccessibleName(to_qt(label_of(node)));
     setAccessibleDescription(to_qt(node.identity.tooltip));
     choice_ = node.choice;
+    expanded_ = node.expanded;
+    column_ = node.column;
     closes_ = node.closes;
     setCheckable(node.checked.has_value());
     setChecked(node.checked.value_or(false));

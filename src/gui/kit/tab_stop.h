@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace tarvelin::kit {
 
 struct Node;
@@ -16,6 +18,10 @@ public:
 
     void stand_for(Node& node);
     Choice choice() const { return choice_; }
+    /// Whether what it opens is open; none when it opens nothing.
+    std::optional<bool> expanded() const { return expanded_; }
+    /// The column of its list that it is in, if any.
+    std::optional<int> column() const { return column_; }
     /// Whether it only closes the modal it is in.
     bool closes() const { return closes_; }
     /// The focus is here, and the keyboard brought it.
@@ -33,6 +39,8 @@ private:
 
     std::function<void()> action_;
     Choice choice_ = Choice::CheckBox;
+    std::optional<bool> expanded_;
+    std::optional<int> column_;
     bool closes_ = false;
     bool by_keyboard_ = false;
 };

@@ -114,12 +114,12 @@ std::vector<Region> View::regions() {
     for_each_node(built(), [&](Node& node) {
         Identity identity = node.identity;
         const bool named = !(identity.id.empty() && identity.name.empty() && identity.label.empty());
-        if (!named && !node.is_text() && !node.on_click)
+        if (!named && !node.is_text() && !node.on_click && !node.column)
             return;
         identity.label = label_of(node);
         regions.push_back({std::move(identity), texts_of(node), node.bounds, node.enabled && isEnabled(),
                            node.focusable, node.checked, node.on_click, node.is_text(), node.choice, node.expanded,
-                           node.current});
+                           node.current, node.column});
     });
     return regions;
 }

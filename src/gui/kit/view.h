@@ -32,6 +32,8 @@ struct Region {
     Choice choice = Choice::CheckBox;
     std::optional<bool> expanded;
     bool current = false;
+    /// The column of its list that it is the cell of, if any.
+    std::optional<int> column;
 };
 
 /// A widget that shows elements. Derive from it and describe the content in `build`, or pass a function.

@@ -40,6 +40,14 @@ public:
     void move_focus_by_arrows() { arrows_move_focus_ = true; }
     void scroll_to_end();
     bool at_end() const;
+    /// Makes the rows that hold cells (`Element::cell`) a table called `name` to screen readers, under these
+    /// column headers.
+    void set_columns(std::string name, std::vector<std::string> headers) {
+        table_name_ = std::move(name);
+        columns_ = std::move(headers);
+    }
+    const std::string& table_name() const { return table_name_; }
+    const std::vector<std::string>& columns() const { return columns_; }
 
     QSize sizeHint() const override;
 
@@ -68,6 +76,8 @@ private:
     bool reveal_end_ = false;
     bool arranging_ = false;
     bool arrows_move_focus_ = false;
+    std::string table_name_;
+    std::vector<std::string> columns_;
 };
 
 } // namespace tarvelin::kit

@@ -156,4 +156,11 @@ void AssistantController::projects_changed() {
                                     : std::nullopt});
 }
 
+void AssistantController::cancel_background_work() {
+    reload_timer_.stop();
+    models_task_.cancel();
+    // A write the worker has begun goes on: the destructor hands it to whoever outlives the window.
+    core_->turns.stop();
+}
+
 } // namespace tarvelin

@@ -78,6 +78,10 @@ public:
     /// A project of a turn is closing, or the database vanished: the turn stops.
     void stop_if_holding(const Path& config_path);
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 private:
     /// The chat and its turns, which outlive a closed window until its last worker has returned.
     struct Core {

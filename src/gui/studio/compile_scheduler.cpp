@@ -247,4 +247,12 @@ bool CompileScheduler::is_waiting(const ProjectKey& key) const {
     return found != slots_.end() && (found->second->timer.isActive() || found->second->running);
 }
 
+void CompileScheduler::cancel_background_work() {
+    for (auto& [key, slot] : slots_) {
+        slot->timer.stop();
+        slot->task.cancel();
+    }
+    batches_.clear();
+}
+
 } // namespace tarvelin

@@ -54,6 +54,10 @@ public:
     /// newest: a compile of this window that began before it is dropped when it ends.
     void apply_newest_result(const ProjectKey& key, Result<CompileOutcome> result);
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// Before a compile of a project whose folder or configuration may have gone; the handler settles that.
     void missing_suspected();

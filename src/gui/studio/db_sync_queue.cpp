@@ -164,4 +164,8 @@ void DbSyncQueue::close_connections() {
     lent_.clear();
 }
 
+void DbSyncQueue::cancel_background_work() {
+    task_.cancel();
+}
+
 } // namespace tarvelin

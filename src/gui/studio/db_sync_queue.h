@@ -68,6 +68,10 @@ public:
     /// Why a project's sync failed again when it was tried again, while it still fails: it is retried meanwhile.
     const std::optional<std::string>& lasting_failure() const { return lasting_failure_; }
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// The progress changed.
     void progress_changed();

@@ -224,4 +224,9 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
     lifecycle_.after_project_files_changed(affected, milliseconds(20));
 }
 
+void EditFollower::cancel_background_work() {
+    deferred_timer_.stop();
+    batch_task_.cancel();
+}
+
 } // namespace tarvelin

@@ -28,6 +28,10 @@ public:
     /// A compile result arrived; a save that failed stays the project's error until a save succeeds.
     void keep_save_error(const ProjectKey& key);
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 private:
     /// What a batch needs read, taken from the window's state.
     struct BatchRequest {

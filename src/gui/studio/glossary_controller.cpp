@@ -219,4 +219,8 @@ void GlossaryController::prompt_export_glossary(const std::string& glossary_id) 
         });
 }
 
+void GlossaryController::cancel_background_work() {
+    tasks_.clear();
+}
+
 } // namespace tarvelin

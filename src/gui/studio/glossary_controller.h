@@ -43,6 +43,10 @@ public:
     void prompt_import_glossary();
     void prompt_export_glossary(const std::string& glossary_id);
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 private:
     void on_view_event(GlossaryViewEvent event);
     void on_wizard_event(const GlossaryWizardEvent& event);

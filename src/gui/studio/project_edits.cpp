@@ -351,4 +351,8 @@ void ProjectEdits::delete_summary_message(const ProjectKey& key, const std::stri
     after_change(key);
 }
 
+void ProjectEdits::cancel_background_work() {
+    tasks_.clear();
+}
+
 } // namespace tarvelin

@@ -65,6 +65,10 @@ public:
     void add_message_to_protected_glossary(const ProjectKey& key, const std::string& message_key,
                                            const std::string& preview);
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// A protected term was added: tree and statuses follow.
     void protected_terms_changed();

@@ -349,4 +349,9 @@ void ScopeBatches::apply_refreshed_statuses(const Statuses& statuses, const Stat
     state_.notify_status_changed();
 }
 
+void ScopeBatches::cancel_background_work() {
+    task_.cancel();
+    refresh_task_.cancel();
+}
+
 } // namespace tarvelin

@@ -96,6 +96,10 @@ public:
     bool holds(const ProjectKey& key) const;
     bool running() const { return running_.has_value(); }
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// A batch started or finished: the projects it holds changed.
     void holds_changed();

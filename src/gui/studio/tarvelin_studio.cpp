@@ -99,8 +99,36 @@ TarvelinStudio::TarvelinStudio(const std::vector<Path>& startup_paths, StudioSer
 
 TarvelinStudio::~TarvelinStudio() {
     WindowRegistry::instance().unregister_window(window_id_);
-    // The widgets go first, while the collaborators that they and their handlers call still exist: QWidget's
-    // destructor would delete them only after every member, and hiding the window first takes their focus.
+    // In this order, whatever the order of the members: first no result of the work under way can reach the window,
+    // then no collaborator's signal reaches a handler or a view, then the views go while the collaborators that they
+    // call still exist. The members go last.
+    stop_background_work();
+    cut_connections();
+    delete_views();
+}
+
+void TarvelinStudio::stop_background_work() {
+    compiles_.cancel_background_work();
+    syncs_.cancel_background_work();
+    edits_.cancel_background_work();
+    project_edits_.cancel_background_work();
+    batches_.cancel_background_work();
+    search_.cancel_background_work();
+    assistant_.cancel_background_work();
+    views_->cancel_background_work();
+    glossaries_->cancel_background_work();
+}
+
+void TarvelinStudio::cut_connections() {
+    for (QObject* sender :
+         std::initializer_list<QObject*>{&state_, &compiles_, &syncs_, &watcher_, &lifecycle_, &database_, &edits_,
+                                         &project_edits_, &batches_, &search_, &assistant_})
+        sender->disconnect();
+    qApp->disconnect(this);
+}
+
+void TarvelinStudio::delete_views() {
+    // QWidget's destructor would delete them only after every member; hiding the window first takes their focus.
     while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
 }
@@ -110,21 +138,33 @@ void TarvelinStudio::build_layout() {
     auto* host = new kit::OverlayHost(this);
     setCentralWidget(host);
     screens_ = new QStackedWidget(host);
-    auto* root = new QWidget(screens_);
-    root->setObjectName("studio.root");
-    main_screen_ = root;
-    auto* layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    main_screen_ = new QWidget(screens_);
+    main_screen_->setObjectName("studio.root");
 
-    toolbar_ = new StudioToolbar(root, state_, syncs_, holds_,
+    build_toolbar();
+    build_center(host);
+    build_glossaries();
+    build_diagnostics();
+    build_assistant(host);
+    arrange_panes();
+    build_database_screen();
+    screens_->addWidget(main_screen_);
+    screens_->addWidget(database_missing_screen_);
+    host->set_content(screens_);
+    build_dialogs(host);
+}
+
+void TarvelinStudio::build_toolbar() {
+    toolbar_ = new StudioToolbar(main_screen_, state_, syncs_, holds_,
                                  {.switch_tab = [this](const ProjectKey& key) { navigator_.switch_project_tab(key); },
                                   .close_tab = [this](const ProjectKey& key) { lifecycle_.close_project_tab(key); }});
     toolbar_->set_search_box(new ToolbarSearchBox(toolbar_, state_, search_));
-    main_split_ = new kit::Splitter(root, Qt::Horizontal);
+}
+
+void TarvelinStudio::build_center(kit::OverlayHost* host) {
+    QWidget* root = main_screen_;
     // Panes start outside their splitter, which numbers them as they are added.
     tree_view_ = new ProjectTreeView(root, state_, tree_model_, holds_);
-    center_split_ = new kit::Splitter(root, Qt::Vertical);
     center_ = new CenterPane(root, state_, document_, holds_,
                              {.open_project = [this] { on_open_project_click(); },
                               .new_project = [this] { on_new_project_click(); },
@@ -162,7 +202,10 @@ void TarvelinStudio::build_layout() {
                                        holds_, [this] { update_panes(); });
     center_->set_config_editors(config_views_->form(), config_views_->workspace_editor(),
                                 [this](ConfigEditorMode mode) { config_views_->set_config_editor_mode(mode); });
-    glossaries_ = new GlossaryController(root, state_, navigator_, services_,
+}
+
+void TarvelinStudio::build_glossaries() {
+    glossaries_ = new GlossaryController(main_screen_, state_, navigator_, services_,
                                          {.refresh_tree = [this] { tree_view_->schedule_refresh(); },
                                           .refresh_statuses = [this] { refresh_statuses_for_glossary_change(); }});
     center_->set_glossary_view(glossaries_->view());
@@ -177,29 +220,16 @@ void TarvelinStudio::build_layout() {
         else
             glossaries_->open_glossary_document(node.project, node.glossary_id);
     };
-    diagnostics_ = new DiagnosticsPanel(
-        root, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
-        [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
+}
 
-    main_split_->add_pane(tree_view_, {.size = static_cast<int>(state_.left_sidebar_width),
-                                       .min = static_cast<int>(kSidebarRange.min),
-                                       .max = static_cast<int>(kSidebarRange.max),
-                                       .on_resize = [this](int size) {
-                                           state_.left_sidebar_width = kSidebarRange.clamp(static_cast<float>(size));
-                                           session_.schedule_session_save();
-                                       }});
-    main_split_->add_main(center_split_);
-    center_split_->add_main(center_);
-    center_split_->add_pane(diagnostics_, {.size = static_cast<int>(state_.diagnostics_height),
-                                           .min = static_cast<int>(kDiagnosticsRange.min),
-                                           .max = static_cast<int>(kDiagnosticsRange.max),
-                                           .on_resize = [this](int size) {
-                                               state_.diagnostics_height =
-                                                   kDiagnosticsRange.clamp(static_cast<float>(size));
-                                               session_.schedule_session_save();
-                                           }});
-    diagnostics_->setVisible(state_.show_diagnostics_panel);
-    assistant_.attach({.panel_parent = root,
+void TarvelinStudio::build_diagnostics() {
+    diagnostics_ = new DiagnosticsPanel(
+        main_screen_, state_, [this](const SpanInfo& span) { navigator_.jump_to_span(span); },
+        [this] { set_panel_visible(state_.show_diagnostics_panel, false); });
+}
+
+void TarvelinStudio::build_assistant(kit::OverlayHost* host) {
+    assistant_.attach({.panel_parent = main_screen_,
                        .dialog_owner = host,
                        .compiles = compiles_,
                        .navigator = navigator_,
@@ -211,17 +241,37 @@ void TarvelinStudio::build_layout() {
                                config_views_->sync_config_editor_readonly();
                                update_panes();
                            }});
-    main_split_->add_pane(assistant_.panel(), {.size = static_cast<int>(state_.ai_panel_width),
-                                               .min = static_cast<int>(kAiPanelRange.min),
-                                               .max = static_cast<int>(kAiPanelRange.max),
-                                               .on_resize = [this](int size) {
-                                                   state_.ai_panel_width =
-                                                       kAiPanelRange.clamp(static_cast<float>(size));
-                                                   session_.schedule_session_save();
-                                               }});
+}
+
+void TarvelinStudio::arrange_panes() {
+    // Each pane's size is the user's, kept in the session as it is dragged.
+    const auto pane = [this](float& size, const PanelRange& range) {
+        return kit::PaneOptions{.size = static_cast<int>(size),
+                                .min = static_cast<int>(range.min),
+                                .max = static_cast<int>(range.max),
+                                .on_resize = [this, &size, range](int now) {
+                                    size = range.clamp(static_cast<float>(now));
+                                    session_.schedule_session_save();
+                                }};
+    };
+    main_split_ = new kit::Splitter(main_screen_, Qt::Horizontal);
+    center_split_ = new kit::Splitter(main_screen_, Qt::Vertical);
+    main_split_->add_pane(tree_view_, pane(state_.left_sidebar_width, kSidebarRange));
+    main_split_->add_main(center_split_);
+    center_split_->add_main(center_);
+    center_split_->add_pane(diagnostics_, pane(state_.diagnostics_height, kDiagnosticsRange));
+    main_split_->add_pane(assistant_.panel(), pane(state_.ai_panel_width, kAiPanelRange));
+    diagnostics_->setVisible(state_.show_diagnostics_panel);
     assistant_.panel()->setVisible(state_.show_ai_panel);
+
+    auto* layout = new QVBoxLayout(main_screen_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
+}
+
+void TarvelinStudio::build_database_screen() {
     database_missing_screen_ = new DatabaseMissingScreen(screens_, database_, [this] {
         if (database_.reinitialize_database()) {
             show_database_screen(false);
@@ -230,10 +280,9 @@ void TarvelinStudio::build_layout() {
             static_cast<kit::View*>(database_missing_screen_)->refresh();
         }
     });
-    screens_->addWidget(root);
-    screens_->addWidget(database_missing_screen_);
-    host->set_content(screens_);
+}
 
+void TarvelinStudio::build_dialogs(kit::OverlayHost* host) {
     project_actions_ = new ProjectActions(host, state_, project_edits_, holds_,
                                           {.open_project_dialog = [this] { on_open_project_click(); },
                                            .new_project_dialog = [this] { on_new_project_click(); },

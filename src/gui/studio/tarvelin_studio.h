@@ -38,8 +38,9 @@ class StudioToolbar;
 class TreeDialogs;
 class ViewBindings;
 namespace kit {
+class OverlayHost;
 class Splitter;
-}
+} // namespace kit
 
 /// A main window. It owns and wires the collaborators that do the work, and handles closing and activation. Open
 /// one through main_windows.h.
@@ -74,7 +75,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The window's parts, built in this order by `build_layout`.
     void build_layout();
+    void build_toolbar();
+    void build_center(kit::OverlayHost* host);
+    void build_glossaries();
+    void build_diagnostics();
+    void build_assistant(kit::OverlayHost* host);
+    void arrange_panes();
+    void build_database_screen();
+    void build_dialogs(kit::OverlayHost* host);
+    /// The steps of the window's teardown, in the destructor's order.
+    void stop_background_work();
+    void cut_connections();
+    void delete_views();
     void connect_collaborators();
     void start(const std::vector<ProjectKey>& compile_list);
     void run(AppAction action);

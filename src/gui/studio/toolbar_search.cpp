@@ -211,4 +211,8 @@ void ToolbarSearch::close_dropdown() {
     task_.cancel();
 }
 
+void ToolbarSearch::cancel_background_work() {
+    task_.cancel();
+}
+
 } // namespace tarvelin

@@ -55,6 +55,10 @@ public:
     bool focused() const { return focused_; }
     bool searching() const { return debounce_.pending() || task_.running(); }
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// Query, rows, selection or flags changed.
     void changed();

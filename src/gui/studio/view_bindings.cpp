@@ -187,4 +187,10 @@ void ViewBindings::on_overview_event(const ProjectSummaryEvent& event) {
     }
 }
 
+void ViewBindings::cancel_background_work() {
+    preview_task_.cancel();
+    scan_task_.cancel();
+    index_task_.cancel();
+}
+
 } // namespace tarvelin

@@ -32,6 +32,10 @@ public:
     /// Shows the import wizard from its first step.
     void open_import_wizard();
 
+    /// Drops the results of the work under way and asks it to stop, as the window does before it goes: none
+    /// reaches the window after this.
+    void cancel_background_work();
+
 signals:
     /// The message preview is about to show: the other modals give way.
     void preview_opening();

@@ -219,6 +219,82 @@ TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
     }
 }
 
+// A warning about a function names it as the user's file writes it: NUMBER() in Fluent, :number in MessageFormat 2.
+TEST(TargetOutput, NamesAFunctionInTheSyntaxOfItsSource) {
+    const struct Source {
+        std::string_view fluent, mf2;
+    } custom{"m = { CUSTOM($n) }\n", "m = {$n :custom}\n"},
+        number{"m = { NUMBER($n, style: \"percent\") }\n", "m = {$n :number style=percent}\n"},
+        date{"m = { DATETIME($d, dateStyle: \"short\") }\n", "m = {$d :datetime dateStyle=short}\n"},
+        variable_option{"", "m = {$n :number style=$s}\n"};
+    const struct {
+        TargetFormat format;
+        const Source& source;
+        std::string_view fluent, mf2;
+    } cases[] = {
+        {TargetFormat::GettextPo, custom,
+         "Fluent function 'CUSTOM()' in 'm' is unsupported in gettext .po; mapped to placeholder",
+         "MessageFormat 2 function ':custom' in 'm' is unsupported in gettext .po; mapped to placeholder"},
+        {TargetFormat::WindowsResjson, custom,
+         "function 'CUSTOM(...)' in 'm' is not natively supported by {label}; emitting plain placeholder",
+         "function ':custom' in 'm' is not natively supported by {label}; emitting plain placeholder"},
+        {TargetFormat::GoI18nJson, custom,
+         "function 'CUSTOM(...)' in 'm' is not natively supported by {label}; emitting Go template placeholder",
+         "function ':custom' in 'm' is not natively supported by {label}; emitting Go template placeholder"},
+        {TargetFormat::Csv, number, "function 'NUMBER()' options in 'm' were simplified for {label}",
+         "function ':number' options in 'm' were simplified for {label}"},
+        {TargetFormat::XliffV1, custom, "function 'CUSTOM()' in 'm' is emitted as an opaque XLIFF <ph> placeholder",
+         "function ':custom' in 'm' is emitted as an opaque XLIFF <ph> placeholder"},
+        {TargetFormat::QtTsId, custom, "function 'CUSTOM()' in 'm' is unsupported in {label}; mapped to Qt placeholder",
+         "function ':custom' in 'm' is unsupported in {label}; mapped to Qt placeholder"},
+        {TargetFormat::IcuV1, custom,
+         "custom Fluent function 'CUSTOM()' in 'm' is unsupported in {label}; emitted as '{{n}}'",
+         "custom MessageFormat 2 function ':custom' in 'm' is unsupported in {label}; emitted as '{{n}}'"},
+        {TargetFormat::IcuV1, number, "Fluent NUMBER() options in 'm' are simplified to '{{var, number}}' in {label}",
+         "MessageFormat 2 :number options in 'm' are simplified to '{{var, number}}' in {label}"},
+        {TargetFormat::FlutterArb, date,
+         "Fluent DATETIME() options in 'm' are simplified to Dart 'DateTime' (yMd) in {label}",
+         "MessageFormat 2 :datetime options in 'm' are simplified to Dart 'DateTime' (yMd) in {label}"},
+        {TargetFormat::AppleStrings, custom,
+         "Fluent function 'CUSTOM()' in 'm' is unsupported in {label}; falling back to '%@'",
+         "MessageFormat 2 function ':custom' in 'm' is unsupported in {label}; falling back to '%@'"},
+        {TargetFormat::AppleStrings, number,
+         "NUMBER() options in 'm' cannot be represented in Apple string unit; emitting integer/numeric placeholder",
+         ":number options in 'm' cannot be represented in Apple string unit; emitting integer/numeric placeholder"},
+        {TargetFormat::AppleXcloc, custom,
+         "function 'CUSTOM(...)' in 'm' is not natively supported by {label}; emitting Apple format specifier",
+         "function ':custom' in 'm' is not natively supported by {label}; emitting Apple format specifier"},
+        {TargetFormat::WpfXaml, custom,
+         "function 'CUSTOM(...)' in 'm' is not natively supported by {label}; emitting positional placeholder",
+         "function ':custom' in 'm' is not natively supported by {label}; emitting positional placeholder"},
+        {TargetFormat::I18next, custom,
+         "custom function 'CUSTOM()' in 'm' is unsupported in i18next; emitted as '{{{{n}}}}'",
+         "custom function ':custom' in 'm' is unsupported in i18next; emitted as '{{{{n}}}}'"},
+        {TargetFormat::I18next, variable_option, "",
+         "non-literal option 'style' in ':number' for 'm' dropped in i18next"},
+        {TargetFormat::NextIntl, number, "NUMBER() options in 'm' are simplified to '{{n, number}}' in next-intl",
+         ":number options in 'm' are simplified to '{{n, number}}' in next-intl"},
+        {TargetFormat::Mf2, custom, "custom Fluent function 'CUSTOM()' in 'm' emitted as ':CUSTOM' in ICU MF2",
+         "custom MessageFormat 2 function ':custom' in 'm' emitted as ':custom' in ICU MF2"},
+        {TargetFormat::Fluent, variable_option, "",
+         "non-literal option 'style' in ':number' for 'm' dropped in Fluent"},
+    };
+    for (const auto& [format, source, fluent, mf2] : cases) {
+        for (const auto& [syntax, text, expected] : {std::tuple{SourceFormat::Fluent, source.fluent, fluent},
+                                                     std::tuple{SourceFormat::Mf2, source.mf2, mf2}}) {
+            if (text.empty())
+                continue;
+            SCOPED_TRACE(fmt::format("{} from {}", display_label(format), text));
+            std::vector<std::string> want;
+            if (!expected.empty())
+                want.push_back(fmt::format(fmt::runtime(expected), fmt::arg("label", display_label(format))));
+            EXPECT_EQ(compile(catalog_of(syntax, {{"en", std::string(text)}}), format)
+                          .warnings(WarningCode::LossyFunctionCall),
+                      want);
+        }
+    }
+}
+
 TEST(Names, AreSanitizedByCharacterAndMadeDistinct) {
     EXPECT_EQ(sanitize_identifier_key("über.2"), "_ber_2");
     EXPECT_EQ(to_identifier("1st"), "_1st");

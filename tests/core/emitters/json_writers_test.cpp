@@ -254,7 +254,7 @@ TEST(NextIntl, RenamesCollidingKeysAndWritesRichTextTags) {
     EXPECT_THAT(result.warnings(WarningCode::LossyFunctionCall),
                 ElementsAre("variable 'x-y' in 'a' contains characters unsupported by next-intl (.json); sanitized to "
                             "'x_y'",
-                            "NUMBER() options in 'a' are simplified to '{x_y, number}' in next-intl"));
+                            ":number options in 'a' are simplified to '{x_y, number}' in next-intl"));
 }
 
 TEST(I18next, WritesPluralContextAndMatchMembers) {

@@ -15,6 +15,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThreadPool>
 
 #include <csignal>
 #include <random>
@@ -575,6 +576,32 @@ TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     }
     QTest::qWait(400);
     EXPECT_EQ(must(read_file(settings)), before);
+}
+
+// A window closed while its compile and its store sync run goes at once: their results reach nothing, and it holds
+// nothing back, so that the next window opens the project and builds it.
+TEST_F(StudioWindow, ClosingWhileItsBackgroundWorkRunsEndsCleanly) {
+    std::string english;
+    std::string german;
+    for (int i = 0; i < 20000; ++i) {
+        english += fmt::format("key{0} = Message {0} with {{ $count }} items\n", i);
+        german += fmt::format("key{0} = Nachricht {0} mit {{ $count }} Dingen\n", i);
+    }
+    write_project("app", target_toml("web", "icu_v1", "out") + target_toml("po", "gettext_po", "po"));
+    dir.write("app/locales/en-US/main.ftl", english);
+    dir.write("app/locales/de/main.ftl", german);
+    recorded.database = dir / "store/tarvelin.db";
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > 0; }));
+    ASSERT_GT(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the work runs as the window closes";
+    gui.reset();
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the results of the work come to nobody
+
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::UpToDate; }));
+    EXPECT_THAT(dir.read("app/out/de.json"), HasSubstr("Nachricht 19999"));
 }
 
 TEST_F(StudioWindow, CloseTabWithNoTabLeftClosesTheWindowAndKeepsItsBounds) {

@@ -5,7 +5,7 @@
 namespace tarvelin {
 
 inline constexpr std::string_view kGettextWarning =
-    "Fluent function '{0}()' in '{key}' is unsupported in gettext .po; mapped to placeholder";
+    "{syntax} function '{0}' in '{key}' is unsupported in gettext .po; mapped to placeholder";
 
 TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetConfig& target,
                                     const LocaleSelection& only);

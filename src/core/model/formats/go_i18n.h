@@ -5,7 +5,7 @@
 namespace tarvelin {
 
 inline constexpr std::string_view kGoWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting Go template placeholder";
+    "function '{1}' in '{key}' is not natively supported by {label}; emitting Go template placeholder";
 
 /// JSON or TOML, by `target.format`.
 TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConfig& target);

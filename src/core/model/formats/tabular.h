@@ -4,7 +4,7 @@
 
 namespace tarvelin {
 
-inline constexpr std::string_view kTableWarning = "function '{0}()' options in '{key}' were simplified for {label}";
+inline constexpr std::string_view kTableWarning = "function '{0}' options in '{key}' were simplified for {label}";
 
 /// Commas or tabs, by `target.format`.
 TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConfig& target,

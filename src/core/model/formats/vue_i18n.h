@@ -5,7 +5,7 @@
 namespace tarvelin {
 
 inline constexpr std::string_view kVueWarning =
-    "function '{0}(...)' in '{key}' is not natively supported by {label}; emitting named placeholder";
+    "function '{1}' in '{key}' is not natively supported by {label}; emitting named placeholder";
 
 /// JSON or YAML, by `target.format`.
 TargetCompileResult emit_vue_i18n(const ProjectCatalog& catalog, const TargetConfig& target);

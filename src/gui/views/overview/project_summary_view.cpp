@@ -16,6 +16,10 @@ using namespace kit;
 namespace {
 
 constexpr int kEstimatedRowHeight = 68;
+// The columns of the message list, as a screen reader reads it: the key, the source text, then one per language.
+constexpr int kKeyColumn = 0;
+constexpr int kSourceColumn = 1;
+constexpr int kFirstLocaleColumn = 2;
 constexpr double kSidePadding = rem(1.25);
 
 /// How the overview shows one state of a key in a language, wherever it shows it.
@@ -125,12 +129,31 @@ void ProjectSummaryView::change(bool changed) {
 void ProjectSummaryView::show_rows() {
     if (search_input_->value() != state_.query())
         search_input_->set_value(state_.query());
+    // A screen reader reads the messages as a table: what each row shows, under these headers.
+    std::vector<std::string> columns{t("summary-column-key"), t("summary-column-source")};
+    for (const LocaleStatusSummary& locale : state_.locales()) {
+        if (!locale.is_source)
+            columns.push_back(locale.locale);
+    }
+    list_->set_columns(t("summary-items-heading"), std::move(columns));
     const int count = static_cast<int>(state_.rows().size());
     if (state_.rows_reset())
         list_->reset(count);
     else
         list_->replace_from(4, count);
     refresh();
+}
+
+std::optional<int> ProjectSummaryView::locale_column(std::string_view tag) const {
+    int column = kFirstLocaleColumn;
+    for (const LocaleStatusSummary& locale : state_.locales()) {
+        if (locale.is_source)
+            continue;
+        if (locale.locale == tag)
+            return column;
+        ++column;
+    }
+    return std::nullopt;
 }
 
 void ProjectSummaryView::request(ProjectSummaryEvent event) {
@@ -462,7 +485,8 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
 
     Element key_line =
         kit::row(
-            {kit::row({text(entry.key).xs().mono().semibold(), location_text(format_span_for(*owner.root, entry.span))})
+            {kit::row({text(entry.key).xs().mono().semibold().cell(kKeyColumn),
+                       location_text(format_span_for(*owner.root, entry.span))})
                  .gap(rem(0.5))
                  .grow()
                  .min_width(0)
@@ -479,7 +503,7 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
 
     Element body = column({key_line}).gap(rem(0.25)).grow().min_width(0);
     if (!entry.source_preview.empty())
-        body.add(text(entry.source_preview).xs().muted());
+        body.add(text(entry.source_preview).xs().muted().cell(kSourceColumn));
 
     std::vector<const LocaleItemStatus*> badges;
     if (const auto& language = state_.language_filter()) {
@@ -498,8 +522,8 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             const MessageArgs args{{"locale", status.locale}, {"key", entry.key}};
             const std::size_t number = index * 1024 + position;
             const SpanInfo& target = status.state == LocaleItemState::Missing ? entry.span : status.span;
-            spoken_states.push_back(
-                tf("summary-item-state-spoken", {{"locale", status.locale}, {"state", t(look.word_id)}}));
+            std::string spoken =
+                tf("summary-item-state-spoken", {{"locale", status.locale}, {"state", t(look.word_id)}});
             // A Tab stop of its own, named by what it does for this message and language.
             const std::string tooltip = tf(look.tooltip_id, args);
             Element group = kit::row({status_chip(tf(look.badge_id, args), look.color)
@@ -509,7 +533,11 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
                                           .tooltip(tooltip)
                                           .focusable()
                                           .on_click(jump(target))})
-                                .gap(rem(0.25));
+                                .gap(rem(0.25))
+                                .label(spoken);
+            if (const std::optional<int> column = locale_column(status.locale))
+                group.cell(*column);
+            spoken_states.push_back(std::move(spoken));
             if (!status.duplicate_spans.empty())
                 group.add(status_chip(t("summary-badge-duplicate"), Role::Danger)
                               .id(fmt::format("summary.item.{}.locale.{}.duplicate", index, status.locale),

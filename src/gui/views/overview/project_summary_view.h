@@ -39,6 +39,8 @@ private:
     void show_rows();
     void change(bool changed);
     void request(ProjectSummaryEvent event);
+    /// The column of the message list, to a screen reader, that holds a language's state.
+    std::optional<int> locale_column(std::string_view tag) const;
 
     kit::Element header_row();
     kit::Element stats_row();
