@@ -1,6 +1,7 @@
 #include "gui/studio/edit_follower.h"
 
 #include "base/files.h"
+#include "base/seen_file.h"
 #include "gui/i18n/i18n.h"
 
 #include <algorithm>
@@ -203,8 +204,10 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
         ++project->config_reads;
         (void)project->take_reread(std::move(*read.projects[i]));
     }
-    // A save or a load since read the file itself.
-    const bool editor_read_fresh = read.editor_file && document_.revision() == request.editor_revision;
+    // A save or a load since read the file itself. A file written since it was read is read again for the change
+    // the watcher reports next: until then the editor keeps what it shows, where the keys meanwhile land.
+    const bool editor_read_fresh = read.editor_file && document_.revision() == request.editor_revision &&
+                                   (!*read.editor_file || still_as_read(*request.editor_file, **read.editor_file));
     for (const Path& path : to_reload_in_editor) {
         if (read.editor_file && !editor_read_fresh)
             break;

@@ -17,8 +17,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -695,6 +697,43 @@ TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTo
     EXPECT_THAT(recorded.notes[0], HasSubstr("locales/de/main.ftl"));
     EXPECT_THAT(recorded.notes[0], HasSubstr("In 1 place both versions are kept"));
     ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == dir.read("app/locales/de/main.ftl"); }));
+}
+
+TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLandIn) {
+    // Another program truncates the file, then writes it. The window hears of the truncation and reads the empty
+    // file; the write is done before the window takes what it read. Had the editor shown the empty file, the next
+    // key would have gone to its start, and from there after everything the other program wrote.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = nullptr;
+    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+        editor = each->isReadOnly() ? editor : each;
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(3, 1000);
+    gui->type("x");
+    model.lines[3] += "x";
+    // Past the time in which a change of the file could be the window's own save.
+    QTest::qWait(700);
+    {
+        std::ofstream writing(dir.path() / "app/locales/de/main.ftl", std::ios::binary | std::ios::trunc);
+        ASSERT_TRUE(gui->wait_until([&] { return window->edits().reading_changes(); }));
+        // Holding the window still while it reads the empty file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        model.lines.push_back("o0 = Neu 0");
+        writing << model.text();
+    }
+    gui->type("y");
+    model.lines[3] += "y";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
+        << gui->text("editor.source");
+    EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
 }
 
 TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped) {
