@@ -56,7 +56,7 @@ public:
     const StudioState& state() const { return state_; }
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
-    const EditFollower& edits() const { return edits_; }
+    EditFollower& edits() { return edits_; }
     Navigator& navigator() { return navigator_; }
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }

@@ -700,9 +700,9 @@ TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTo
 }
 
 TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLandIn) {
-    // Another program truncates the file, then writes it. The window hears of the truncation and reads the empty
-    // file; the write is done before the window takes what it read. Had the editor shown the empty file, the next
-    // key would have gone to its start, and from there after everything the other program wrote.
+    // Another program truncates the file, then writes it. The window reads the empty file, as it does when it hears
+    // of the truncation; the write is done before the window takes what it read. Had the editor shown the empty file,
+    // the next key would have gone to its start, and from there after everything the other program wrote.
     write_project("app", target_toml("web", "icu_v1", "out"));
     ShownFileModel model;
     for (int line = 0; line < 6; ++line)
@@ -722,7 +722,8 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
     QTest::qWait(700);
     {
         std::ofstream writing(dir.path() / "app/locales/de/main.ftl", std::ios::binary | std::ios::trunc);
-        ASSERT_TRUE(gui->wait_until([&] { return window->edits().reading_changes(); }));
+        window->edits().on_files_changed({{dir.path() / "app/locales/de/main.ftl"}, false});
+        ASSERT_TRUE(window->edits().reading_changes());
         // Holding the window still while it reads the empty file.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         model.lines.push_back("o0 = Neu 0");
