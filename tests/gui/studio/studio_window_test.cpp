@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -76,6 +77,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
+        gui->settle_also_for([this] { return window && window->saving_source(); });
         return *window;
     }
 
@@ -734,6 +736,37 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
     ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
         << gui->text("editor.source");
+    EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
+}
+
+TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
+    // The save of the first key finds a line another program appended; the keys after it come before the window
+    // takes what that save wrote, and are made over it.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = nullptr;
+    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+        editor = each->isReadOnly() ? editor : each;
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(2, 1000);
+    model.lines.push_back("o0 = Neu 0");
+    dir.write("app/locales/de/main.ftl", model.text());
+    for (const char key : std::string_view("abc"))
+        QTest::sendKeyEvent(QTest::Click, editor, static_cast<Qt::Key>(std::toupper(key)), key, {});
+    EXPECT_TRUE(window->saving_source());
+    model.lines[2] += "abc";
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
+        << gui->text("editor.source");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+    gui->type("d");
+    model.lines[2] += "d";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
     EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
 }
 
