@@ -93,6 +93,8 @@ struct SourceDocument::Saving {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<Result<SaveDone>> result;
+    /// What the file held as seen before the save, for a save that failed.
+    std::string seen;
     /// None once the result is taken. Only the UI thread reads and writes it.
     SourceDocument* owner = nullptr;
 };
@@ -117,10 +119,13 @@ void SourceDocument::take_typed(std::string_view text) {
     show(std::move(merged.text));
 }
 
-std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save() const {
+std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
     if (editor_file_->text == editor_text_)
         return std::nullopt;
-    return SaveWork{editor_file_->path, boundary_, editor_file_->text, editor_file_->look, editor_text_};
+    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
+    return SaveWork{editor_file_->path, boundary_,
+                    copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
+                    std::make_shared<const std::string>(editor_text_)};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -129,10 +134,10 @@ Result<bool> SourceDocument::save(std::string_view text) {
     finish_saving();
     conflicts_ = 0;
     take_typed(text);
-    std::optional<SaveWork> work = work_to_save();
+    std::optional<SaveWork> work = work_to_save(true);
     if (!work)
         return false;
-    return saved(write_over_seen(std::move(*work)));
+    return saved(write_over_seen(*work));
 }
 
 bool SourceDocument::save_soon(std::string_view text) {
@@ -145,7 +150,7 @@ bool SourceDocument::save_soon(std::string_view text) {
 }
 
 void SourceDocument::start_saving() {
-    std::optional<SaveWork> work = work_to_save();
+    std::optional<SaveWork> work = work_to_save(false);
     if (!work)
         return;
     // A change the watcher reports meanwhile is this write's while the file holds what it writes.
@@ -156,10 +161,11 @@ void SourceDocument::start_saving() {
     saving->owner = this;
     saving_ = saving;
     background::start([saving, work = std::move(*work)]() mutable {
-        Result<SaveDone> done = write_over_seen(std::move(work));
+        Result<SaveDone> done = write_over_seen(work);
         {
             const std::lock_guard lock(saving->mutex);
             saving->result = std::move(done);
+            saving->seen = std::move(work.seen);
         }
         saving->done.notify_all();
         background::post([saving] {
@@ -174,13 +180,15 @@ void SourceDocument::take_saving() {
     {
         const std::lock_guard lock(saving_->mutex);
         done = std::move(saving_->result);
+        if (done && !*done)
+            editor_file_->text = std::move(saving_->seen);
     }
     if (!done)
         return;
     saving_->owner = nullptr;
     saving_.reset();
     const Path path = editor_file_->path;
-    const Result<bool> result = saved(*done);
+    const Result<bool> result = saved(std::move(*done));
     if (on_saved_)
         on_saved_(path, result);
     conflicts_ = 0;
@@ -199,7 +207,7 @@ void SourceDocument::finish_saving() {
     }
 }
 
-Result<bool> SourceDocument::saved(const Result<SaveDone>& done) {
+Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     const Path& path = editor_file_->path;
     if (!done) {
         log_error("auto-save failed error={} file={}", done.error().full_text(), display_path(path));
@@ -209,27 +217,25 @@ Result<bool> SourceDocument::saved(const Result<SaveDone>& done) {
     ++revision_;
     conflicts_ += done->conflicts;
     editor_file_->look = done->look;
-    if (done->file) {
+    editor_file_->text = std::move(done->file);
+    if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
-        editor_file_->text = *done->file;
         // Keys typed since the text this save was given are made over what the file now holds.
         std::string text = editor_file_->text;
-        if (editor_text_ != done->text) {
-            LineMerge merged = merge_lines(done->text, editor_text_, editor_file_->text);
+        if (editor_text_ != *done->text) {
+            LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
         }
         if (!behind_base_)
             behind_base_ = editor_text_;
         show(std::move(text));
-    } else {
-        editor_file_->text = done->text;
     }
     save_error_.reset();
     if (!done->wrote)
         return false;
-    last_own_write_ = OwnWrite{path, std::nullopt, clock_()};
+    last_own_write_ = OwnWrite{path, nullptr, clock_()};
     return true;
 }
 
@@ -278,22 +284,23 @@ Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBo
 
 } // namespace
 
-Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork work) {
+Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork& work) {
     const Path& path = work.path;
     // Someone else may have written the file since it was read or written here: their text is what the editor's
     // edits are made over, so that neither is lost.
     Result<FileSince> since = file_since_seen(path, work.seen, work.look);
     if (!since)
         return fail(since.error().with_context(fmt::format("failed to save {}", display_path(path))));
-    SaveDone done{std::move(work.text)};
+    SaveDone done{work.text};
     const bool changed = since->kind == FileSince::Kind::Changed;
-    std::string_view to_write = done.text;
+    std::string_view to_write = *done.text;
     std::string merged_text;
     if (changed) {
-        LineMerge merged = merge_lines(work.seen, done.text, since->now.bytes);
+        LineMerge merged = merge_lines(work.seen, *done.text, since->now.bytes);
         done.conflicts = merged.conflicts;
         if (merged.text == since->now.bytes) {
             // The file holds it already: as when the editor had nothing to add to someone else's change.
+            done.merged = since->now.bytes != *done.text;
             done.file = std::move(since->now.bytes);
             done.look = since->now.look;
             return done;
@@ -308,8 +315,8 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork work) 
     done.look = made.look;
     done.wrote = true;
     const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
-    if (written != done.text)
-        done.file = std::string(written);
+    done.merged = written != *done.text;
+    done.file = std::string(written);
     return done;
 }
 
@@ -334,12 +341,12 @@ std::optional<std::string> SourceDocument::own_write_to_compare(const Path& path
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
-    last_own_write_ = OwnWrite{path, std::string(text), clock_()};
+    last_own_write_ = OwnWrite{path, std::make_shared<const std::string>(text), clock_()};
 }
 
 void SourceDocument::keep_own_write_text() {
     if (last_own_write_ && !last_own_write_->text && editor_file_)
-        last_own_write_->text = editor_file_->text;
+        last_own_write_->text = std::make_shared<const std::string>(editor_file_->text);
 }
 
 void SourceDocument::clear() {

@@ -30,7 +30,7 @@ struct EditorFile {
 struct OwnWrite {
     Path path;
     /// None while the editor's file holds what was written, which is then not copied a second time.
-    std::optional<std::string> text;
+    std::shared_ptr<const std::string> text;
     std::int64_t at_millis = 0;
 };
 
@@ -108,14 +108,16 @@ public:
         /// The file as last read or written here.
         std::string seen;
         std::optional<TakenStatus> look;
-        std::string text;
+        std::shared_ptr<const std::string> text;
     };
     /// What a save did.
     struct SaveDone {
         /// What it was to write.
-        std::string text;
-        /// What the file then holds, when someone else's change made it other than `text`.
-        std::optional<std::string> file;
+        std::shared_ptr<const std::string> text;
+        /// What the file then holds.
+        std::string file;
+        /// Whether someone else's change made `file` other than `text`.
+        bool merged = false;
         std::optional<TakenStatus> look;
         std::size_t conflicts = 0;
         /// False when the file held what it was to hold, as it may after someone else's change.
@@ -123,7 +125,7 @@ public:
     };
     /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds
     /// now, and writes that unless it is what the file holds.
-    static Result<SaveDone> write_over_seen(SaveWork work);
+    static Result<SaveDone> write_over_seen(const SaveWork& work);
 
 private:
     struct Saving;
@@ -131,10 +133,11 @@ private:
     void keep_own_write_text();
     /// Takes the editor's `text` as what the file is to hold, made over what it shows if the editor is behind.
     void take_typed(std::string_view text);
-    /// What a save of the editor's text would write, or none when the file holds it.
-    std::optional<SaveWork> work_to_save() const;
+    /// What a save of the editor's text would write, or none when the file holds it. The file's text is moved into
+    /// it unless `copy_seen`: a save that fails gives it back.
+    std::optional<SaveWork> work_to_save(bool copy_seen);
     /// Takes over what a save did.
-    Result<bool> saved(const Result<SaveDone>& done);
+    Result<bool> saved(Result<SaveDone> done);
     /// Starts the next save of `save_soon`, if there is anything to write.
     void start_saving();
     /// Takes the result of the save under way, if it is done, and starts the next.
