@@ -300,6 +300,7 @@ TARGETS = [
      below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the outputs, half the cores busy "
                 "beside it")),
     ("studio", "stall_during_compile_after_edit", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
+    ("studio", "stall_under_outside_changes", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).
