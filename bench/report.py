@@ -362,6 +362,7 @@ TARGETS = [
     ("program", "targets/sqlite_handler/one_edit_to_outputs/*",
      below(400, ": 150 ms after the window's 250 ms wait, from the keystroke to the edited locale's outputs")),
     ("studio", "stall_during_compile_after_edit", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
+    ("studio", "stall_under_outside_changes", counter_below("longest_stall_ms", 50, "ms", "the UI thread")),
 ]
 
 # Rows of their own below a run: (program, name, what the row shows, check).

@@ -32,6 +32,11 @@ Result<SeenFile> read_seen(const Path& path) {
     return SeenFile{std::move(bytes), look};
 }
 
+bool still_as_read(const Path& path, const SeenFile& seen) {
+    const std::optional<TakenStatus> now = look_at_file(path);
+    return now && seen.look && now->status == seen.look->status;
+}
+
 SeenFile seen_written(const Path& path, std::string bytes) {
     return {std::move(bytes), look_at_file(path)};
 }

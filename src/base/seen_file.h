@@ -38,6 +38,10 @@ struct FileSince {
 
 /// Reads a file, looking at it first: a write during the read then shows as a change at the next comparison.
 Result<SeenFile> read_seen(const Path& path);
+/// Whether the file at `path` still looks as it did when `seen` was read from it. A read that is no longer so was
+/// overtaken, or torn, by someone's write, and may hold what the file never held whole: a program that writes a file
+/// in place empties it first.
+bool still_as_read(const Path& path, const SeenFile& seen);
 /// What is seen of a file just written with `bytes`.
 SeenFile seen_written(const Path& path, std::string bytes);
 

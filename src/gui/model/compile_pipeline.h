@@ -3,9 +3,11 @@
 #include "base/paths.h"
 #include "base/result.h"
 #include "core/build/compiler.h"
+#include "core/build/discovery.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string_view>
@@ -25,6 +27,8 @@ struct CompileOutcome {
     /// The folders outside the project that its configuration reaches and the compile refused, each once, in the
     /// order met: what the user may allow.
     std::vector<OutsideFolder> outside_folders{};
+    /// The source files of `config` as listed after the build, away from the window: none when they were not listed.
+    std::optional<DiscoveredSources> sources{};
 
     /// Why targets were refused, one line each; none when every target was written.
     std::optional<std::string> refusals() const;

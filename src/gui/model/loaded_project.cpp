@@ -28,12 +28,16 @@ std::string_view name_in_line(std::string_view line) {
     return trim(quoted.substr(0, quoted.find(value.front())));
 }
 
-Result<std::vector<LocaleSources>> list_sources(const ProjectBoundary& boundary, const TarvelinConfig& config) {
-    TRY_ASSIGN(const auto discovered, discover_source_files(boundary, config));
+std::vector<LocaleSources> by_locale(const DiscoveredSources& discovered) {
     std::vector<LocaleSources> sources;
     for (const auto& [locale, files] : discovered)
         sources.push_back({locale.tag(), files});
     return sources;
+}
+
+Result<std::vector<LocaleSources>> list_sources(const ProjectBoundary& boundary, const TarvelinConfig& config) {
+    TRY_ASSIGN(const auto discovered, discover_source_files(boundary, config));
+    return by_locale(discovered);
 }
 
 void enter_parse_error_state(LoadedProject& project, const TarvelinError& error) {
@@ -223,12 +227,22 @@ bool LoadedProject::mark_missing() {
     return true;
 }
 
-void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report) {
+Result<DiscoveredSources> LoadedProject::list_sources(const Path& config_path, std::span<const OutsideFolder> allowed,
+                                                      const TarvelinConfig& config) {
+    const ProjectBoundary boundary = ProjectBoundary::of_project(
+        resolve_config_path(config_path).root, std::vector<OutsideFolder>(allowed.begin(), allowed.end()));
+    return discover_source_files(boundary, config);
+}
+
+void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report,
+                                         std::optional<DiscoveredSources> listed) {
     config = std::move(compiled_config);
     draft = TarvelinConfigDraft::from(config);
     config_loaded = true;
-    if (auto listed = list_sources(boundary(), config))
-        sources = std::move(*listed);
+    if (listed)
+        sources = by_locale(*listed);
+    else if (auto found = tarvelin::list_sources(boundary(), config))
+        sources = std::move(*found);
     phase = Phase::Settled;
     last_error.reset();
     refused_targets = 0;

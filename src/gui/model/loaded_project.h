@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "base/result.h"
 #include "core/build/compiler.h"
+#include "core/build/discovery.h"
 #include "core/config/draft.h"
 #include "gui/model/compile_status.h"
 #include "gui/model/keys.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -105,8 +107,14 @@ struct LoadedProject {
     Result<> take_reread(Reread fresh);
     /// Returns false if it was missing already.
     bool mark_missing();
-    /// Takes over what a compile read and produced, and keeps the active document pointing at something.
-    void apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report);
+    /// Takes over what a compile read and produced, and keeps the active document pointing at something. The sources
+    /// are listed here unless `listed` brings them, as listed after the compile away from the UI thread.
+    void apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report,
+                              std::optional<DiscoveredSources> listed = std::nullopt);
+    /// The source files of `config` for the project of `config_path`, within its folder and the folders `allowed`
+    /// outside it. On any thread.
+    static Result<DiscoveredSources> list_sources(const Path& config_path, std::span<const OutsideFolder> allowed,
+                                                  const TarvelinConfig& config);
 
     /// The errors and warnings of the project as the window counts them, in its tab, toolbar and diagnostics alike.
     struct ProblemCounts {

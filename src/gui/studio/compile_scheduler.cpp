@@ -8,11 +8,16 @@ namespace tarvelin {
 
 namespace {
 
-/// A report is let go on the pool, wherever the window drops it last: the one that a newer compile replaces, as much
-/// as one that comes too late to be shown.
-Result<CompileOutcome> released_apart(Result<CompileOutcome> outcome) {
-    if (outcome)
-        outcome->report = background::let_go_apart(std::move(outcome->report));
+/// What a compile of the project of `config_path` gives the window, made ready on the compiling thread: the sources
+/// listed, which waits on the disk, and the report let go on the pool, wherever the window drops it last (the one
+/// that a newer compile replaces, as much as one that comes too late to be shown).
+Result<CompileOutcome> ready_for_window(Result<CompileOutcome> outcome, const Path& config_path,
+                                        std::span<const OutsideFolder> allowed) {
+    if (!outcome)
+        return outcome;
+    outcome->report = background::let_go_apart(std::move(outcome->report));
+    if (Result<DiscoveredSources> listed = LoadedProject::list_sources(config_path, allowed, outcome->config))
+        outcome->sources = std::move(*listed);
     return outcome;
 }
 
@@ -111,10 +116,11 @@ void CompileScheduler::start(const ProjectKey& key) {
     project->phase = LoadedProject::Phase::Compiling;
     state_.notify_status_changed();
     ++started_;
-    running.task =
-        run_in_background([job = job_, path = project->config_path, allowed = project->allowed_outside()](
-                              std::stop_token stop) { return released_apart(job(path, allowed, std::move(stop))); },
-                          [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
+    running.task = run_in_background(
+        [job = job_, path = project->config_path, allowed = project->allowed_outside()](std::stop_token stop) {
+            return ready_for_window(job(path, allowed, std::move(stop)), path, allowed);
+        },
+        [this, key](Result<CompileOutcome> result) { finish(key, std::move(result)); });
 }
 
 void CompileScheduler::finish(const ProjectKey& key, Result<CompileOutcome> result) {
@@ -142,7 +148,7 @@ void CompileScheduler::apply_compile_task_result(const ProjectKey& key, Result<C
         emit compile_applied(key, false);
         return;
     }
-    project->apply_compile_result(std::move(result->config), std::move(result->report));
+    project->apply_compile_result(std::move(result->config), std::move(result->report), std::move(result->sources));
     std::vector<OutsideFolder> unanswered;
     for (const OutsideFolder& folder : result->outside_folders) {
         if (!state_.settings.answered_outside(project->root, folder))
@@ -194,7 +200,8 @@ void CompileScheduler::build_projects_with_notification(const std::vector<Projec
     batches_.push_back(run_in_background(
         [job = job_, targets](std::stop_token stop) {
             return parallel_map(targets, [&](const BatchTarget& target) {
-                return released_apart(job(target.config_path, target.allowed, stop));
+                return ready_for_window(job(target.config_path, target.allowed, stop), target.config_path,
+                                        target.allowed);
             });
         },
         [this, batch, targets, started_at](std::vector<Result<CompileOutcome>> results) {

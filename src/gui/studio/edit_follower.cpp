@@ -1,6 +1,7 @@
 #include "gui/studio/edit_follower.h"
 
 #include "base/files.h"
+#include "base/seen_file.h"
 #include "gui/i18n/i18n.h"
 
 #include <algorithm>
@@ -20,11 +21,16 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
       lifecycle_(lifecycle),
       holds_(holds),
       notifier_(notifier) {
+    document_.on_saved([this](const Path& path, const Result<bool>& saved) { after_saved(path, saved); });
     deferred_timer_.setSingleShot(true);
     deferred_timer_.setInterval(milliseconds(650));
     connect(&deferred_timer_, &QTimer::timeout, this, [this] {
         on_files_changed({std::exchange(deferred_paths_, {}), false});
     });
+}
+
+EditFollower::~EditFollower() {
+    document_.on_saved(nullptr);
 }
 
 void EditFollower::on_source_edited(std::string_view text) {
@@ -33,10 +39,16 @@ void EditFollower::on_source_edited(std::string_view text) {
     // A keystroke goes only into the file the editor loaded; if the model moved on meanwhile, load what it shows.
     if (!navigator_.editor_matches_active_document())
         return;
-    LoadedProject* project = state_.workspace.active_project();
+    saving_for_ = state_.workspace.active_project()->key;
+    // The keystroke never waits on the disk: the file is written in the background, and `after_saved` goes on.
+    (void)document_.save_soon(text);
+}
+
+void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
+    LoadedProject* project = state_.project(saving_for_);
+    if (!project)
+        return;
     const ProjectKey key = project->key;
-    const Path path = document_.editor_file()->path;
-    const Result<bool> saved = document_.save(text);
     const auto fail_with = [&](const TarvelinError& error) {
         project->last_error = error.full_text();
         project->phase = LoadedProject::Phase::Settled;
@@ -44,9 +56,9 @@ void EditFollower::on_source_edited(std::string_view text) {
     };
     if (!saved)
         return fail_with(saved.error());
+    tell_conflicts();
     if (!*saved)
         return;
-    tell_conflicts();
     if (path.filename() == "tarvelin.toml") {
         if (const Result<> reloaded = project->reload(); !reloaded)
             return fail_with(reloaded.error());
@@ -208,8 +220,17 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
         ++project->config_reads;
         (void)project->take_reread(std::move(*read.projects[i]));
     }
-    // A save or a load since read the file itself.
-    const bool editor_read_fresh = read.editor_file && document_.revision() == request.editor_revision;
+    // A save or a load since read the file itself, but a change after a save's comparison may be in no file the
+    // editor shows: read again once no save is under way. A file written since it was read is read again for the
+    // change the watcher reports next: until then the editor keeps what it shows, where the keys meanwhile land.
+    const bool editor_revised = document_.revision() != request.editor_revision;
+    const bool editor_read_fresh = read.editor_file && !editor_revised &&
+                                   (!*read.editor_file || still_as_read(*request.editor_file, **read.editor_file));
+    if (read.editor_file && editor_revised && !document_.saving()) {
+        ChangedPaths& again = waiting_ ? *waiting_ : waiting_.emplace();
+        if (std::ranges::find(again.paths, *request.editor_file) == again.paths.end())
+            again.paths.push_back(*request.editor_file);
+    }
     for (const Path& path : to_reload_in_editor) {
         if (read.editor_file && !editor_read_fresh)
             break;

@@ -18,6 +18,8 @@ public:
     EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
                  DbSyncQueue& syncs, ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
 
+    ~EditFollower() override;
+
     /// The user changed the source editor's text: save it to its file, then sync and compile soon.
     void on_source_edited(std::string_view text);
     /// Files changed outside: reload each project once, refresh the editor if it shows one, then sync and compile.
@@ -69,6 +71,8 @@ private:
     static BatchRead read_batch(const BatchRequest& request);
     void apply_batch(const BatchRequest& request, BatchRead read);
 
+    /// A save of the editor's text is done: sync and compile what it wrote.
+    void after_saved(const Path& path, const Result<bool>& saved);
     /// Says where a save or a reload kept both the typed text and another program's.
     void tell_conflicts();
 
@@ -86,6 +90,8 @@ private:
     TaskHandle batch_task_;
     /// What was reported while a batch was read.
     std::optional<ChangedPaths> waiting_;
+    /// The project whose file the editor's saves write.
+    ProjectKey saving_for_{};
 };
 
 } // namespace tarvelin

@@ -213,7 +213,8 @@ Result<std::vector<ProjectKey>> ProjectLifecycle::reload_workspace(const Workspa
 void ProjectLifecycle::after_project_files_changed(const std::vector<ProjectKey>& keys,
                                                    std::chrono::milliseconds delay) {
     state_.notify_projects_changed();
-    session_.persist_session();
+    // Other programs may change files five times a second: the session is written once they pause.
+    session_.schedule_session_save();
     syncs_.schedule_db_sync(keys);
     for (const ProjectKey& key : keys)
         compiles_.schedule_compile(key, delay);

@@ -6,8 +6,12 @@
 #include "base/parallel.h"
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
+#include "gui/studio/background.h"
 
 #include <fmt/format.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace tarvelin {
 namespace {
@@ -34,6 +38,8 @@ const EditorFile& SourceDocument::load(const Path& path, std::optional<ProjectBo
 
 const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
                                        std::optional<ProjectBoundary> boundary) {
+    // What a save under way wrote is the file this read is compared with.
+    finish_saving();
     keep_own_write_text();
     ++revision_;
     conflicts_ = 0;
@@ -43,7 +49,7 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
-        LineMerge merged = merge_lines(behind_base_ ? *behind_base_ : editor_file_->text, editor_text_, seen->bytes);
+        LineMerge merged = merge_lines(editor_file_->text, editor_text_, seen->bytes);
         conflicts_ = merged.conflicts;
         editor_file_->text = std::move(seen->bytes);
         editor_file_->look = seen->look;
@@ -77,92 +83,242 @@ void SourceDocument::show(std::string text) {
 }
 
 void SourceDocument::taken() {
-    if (editor_file_ && editor_text_ == editor_file_->text)
-        behind_base_.reset();
+    behind_base_.reset();
 }
 
 bool SourceDocument::holds(const Path& path) const {
     return editor_file_ && same_path(editor_file_->path, path);
 }
 
+struct SourceDocument::Saving {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result<SaveDone>> result;
+    /// What the file held as seen before the save, for a save that failed.
+    std::string seen;
+    /// None once the result is taken. Only the UI thread reads and writes it.
+    SourceDocument* owner = nullptr;
+};
+
+SourceDocument::~SourceDocument() {
+    on_saved_ = nullptr;
+    finish_saving();
+}
+
+void SourceDocument::take_typed(std::string_view text) {
+    if (!behind_base_) {
+        // Assigned rather than copied: the buffer of the text before serves again.
+        editor_text_.assign(text);
+        return;
+    }
+    if (*behind_base_ == text)
+        return;
+    // The editor still shows a text before the one it has to take: its edits since are made over that one.
+    LineMerge merged = merge_lines(*behind_base_, text, editor_text_);
+    conflicts_ += merged.conflicts;
+    behind_base_->assign(text);
+    show(std::move(merged.text));
+}
+
+std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
+    if (editor_file_->text == editor_text_)
+        return std::nullopt;
+    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
+    return SaveWork{editor_file_->path, boundary_,
+                    copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
+                    std::make_shared<const std::string>(editor_text_)};
+}
+
 Result<bool> SourceDocument::save(std::string_view text) {
     if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
         return false;
-    // Assigned rather than copied: the buffer of the text before serves again.
-    editor_text_.assign(text);
-    if (editor_file_->text == text)
-        return false;
+    finish_saving();
     conflicts_ = 0;
-    const Path& path = editor_file_->path;
-    const auto failed = [&](const TarvelinError& error) -> Result<bool> {
-        log_error("auto-save failed error={} file={}", error.full_text(), display_path(path));
-        save_error_ = error.full_text();
-        return fail(error);
-    };
-    // Someone else may have written the file since it was read or written here: their text is what the editor's
-    // edits are made over, so that neither is lost.
-    Result<FileSince> since = file_since_seen(path, editor_file_->text, editor_file_->look);
-    if (!since)
-        return failed(since.error().with_context(fmt::format("failed to save {}", display_path(path))));
-    const bool changed = since->kind == FileSince::Kind::Changed;
-    const std::string& on_disk = changed ? since->now.bytes : editor_file_->text;
-    std::optional<LineMerge> merged;
-    if (changed || behind_base_) {
-        merged = merge_lines(behind_base_ ? *behind_base_ : editor_file_->text, text, on_disk);
-        conflicts_ = merged->conflicts;
-    }
-    const std::string_view to_write = merged ? std::string_view(merged->text) : text;
-    const std::optional<TakenStatus> look = since->kind == FileSince::Kind::Gone ? std::nullopt : since->now.look;
-    Result<std::optional<std::string>> remade = write_merged(to_write, on_disk, look);
-    if (!remade)
-        return failed(remade.error());
-    const std::string_view written = *remade ? std::string_view(**remade) : to_write;
+    take_typed(text);
+    std::optional<SaveWork> work = work_to_save(true);
+    if (!work)
+        return false;
+    return saved(write_over_seen(*work));
+}
+
+bool SourceDocument::save_soon(std::string_view text) {
+    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
+        return false;
+    take_typed(text);
+    if (!saving_)
+        start_saving();
+    return saving_ != nullptr;
+}
+
+void SourceDocument::start_saving() {
+    std::optional<SaveWork> work = work_to_save(false);
+    if (!work)
+        return;
+    // A change the watcher reports meanwhile is this write's while the file holds what it writes.
+    last_own_write_ = OwnWrite{work->path, work->text, clock_()};
+    // A read of the file before the write is done may be older than what the write finds.
     ++revision_;
-    if (written == text) {
-        behind_base_.reset();
-        editor_file_->text.assign(text);
-    } else {
+    auto saving = std::make_shared<Saving>();
+    saving->owner = this;
+    saving_ = saving;
+    background::start([saving, work = std::move(*work)]() mutable {
+        Result<SaveDone> done = write_over_seen(work);
+        {
+            const std::lock_guard lock(saving->mutex);
+            saving->result = std::move(done);
+            saving->seen = std::move(work.seen);
+        }
+        saving->done.notify_all();
+        background::post([saving] {
+            if (saving->owner)
+                saving->owner->take_saving();
+        });
+    });
+}
+
+void SourceDocument::take_saving() {
+    std::optional<Result<SaveDone>> done;
+    {
+        const std::lock_guard lock(saving_->mutex);
+        done = std::move(saving_->result);
+        if (done && !*done)
+            editor_file_->text = std::move(saving_->seen);
+    }
+    if (!done)
+        return;
+    saving_->owner = nullptr;
+    saving_.reset();
+    const Path path = editor_file_->path;
+    const Result<bool> result = saved(std::move(*done));
+    if (on_saved_)
+        on_saved_(path, result);
+    conflicts_ = 0;
+    // What was typed while it wrote, or what it found made over what was typed.
+    if (result)
+        start_saving();
+}
+
+void SourceDocument::finish_saving() {
+    while (saving_) {
+        {
+            std::unique_lock lock(saving_->mutex);
+            saving_->done.wait(lock, [&] { return saving_->result.has_value(); });
+        }
+        take_saving();
+    }
+}
+
+Result<bool> SourceDocument::saved(Result<SaveDone> done) {
+    const Path& path = editor_file_->path;
+    if (!done) {
+        log_error("auto-save failed error={} file={}", done.error().full_text(), display_path(path));
+        save_error_ = done.error().full_text();
+        return fail(done.error());
+    }
+    ++revision_;
+    conflicts_ += done->conflicts;
+    editor_file_->look = done->look;
+    editor_file_->text = std::move(done->file);
+    if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
-        behind_base_ = std::string(text);
-        editor_file_->text.assign(written);
-        show(editor_file_->text);
+        // Keys typed since the text this save was given are made over what the file now holds.
+        std::string text = editor_file_->text;
+        if (editor_text_ != *done->text) {
+            LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
+            conflicts_ += merged.conflicts;
+            text = std::move(merged.text);
+        }
+        if (!behind_base_)
+            behind_base_ = editor_text_;
+        show(std::move(text));
     }
     save_error_.reset();
-    last_own_write_ = OwnWrite{path, std::nullopt, clock_()};
+    if (!done->wrote)
+        return false;
+    last_own_write_ = OwnWrite{path, nullptr, clock_()};
     return true;
 }
 
-Result<std::optional<std::string>> SourceDocument::write_merged(std::string_view text, std::string_view seen,
-                                                                std::optional<TakenStatus> look) {
+namespace {
+
+/// What `write_merged` wrote: what the file holds, unless it is the text it was given, and how it then looked.
+struct MergedWrite {
     std::optional<std::string> remade;
+    std::optional<TakenStatus> look;
+    std::size_t conflicts = 0;
+};
+
+/// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked then;
+/// what someone wrote between that comparison and the write is merged in and written again.
+Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBoundary>& boundary,
+                                 std::string_view text, std::string_view seen, std::optional<TakenStatus> look) {
+    MergedWrite made;
     std::string before; // what the last write replaced, when it was a write of ours
     for (int write = 1;; ++write) {
-        // Recorded after the write, which the watcher reports later on this thread anyway: a failed attempt must not
-        // make the previous, successful write look like someone else's.
+        // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
+        // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
-        TRY(boundary_ ? save_file(*boundary_, editor_file_->path, text, Durability::Cached, &replaced)
-                      : save_file(editor_file_->path, text, Durability::Cached, &replaced));
-        std::optional<TakenStatus> written = look_at_file(editor_file_->path);
+        TRY(boundary ? save_file(*boundary, path, text, Durability::Cached, &replaced)
+                     : save_file(path, text, Durability::Cached, &replaced));
+        std::optional<TakenStatus> written = look_at_file(path);
         // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
         Result<FileSince> slipped_in =
-            look ? open_file_since_seen(replaced, editor_file_->path, seen, look) : Result<FileSince>(FileSince{});
+            look ? open_file_since_seen(replaced, path, seen, look) : Result<FileSince>(FileSince{});
         // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
         if (replaced)
             let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
         if (write < kWritesAtMost && slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
             LineMerge merged = merge_lines(seen, text, slipped_in->now.bytes);
-            conflicts_ += merged.conflicts;
+            made.conflicts += merged.conflicts;
             before.assign(text);
-            remade = std::move(merged.text);
-            text = *remade;
+            made.remade = std::move(merged.text);
+            text = *made.remade;
             seen = before;
             look = written;
             continue;
         }
-        editor_file_->look = written;
-        return remade;
+        made.look = written;
+        return made;
     }
+}
+
+} // namespace
+
+Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork& work) {
+    const Path& path = work.path;
+    // Someone else may have written the file since it was read or written here: their text is what the editor's
+    // edits are made over, so that neither is lost.
+    Result<FileSince> since = file_since_seen(path, work.seen, work.look);
+    if (!since)
+        return fail(since.error().with_context(fmt::format("failed to save {}", display_path(path))));
+    SaveDone done{work.text};
+    const bool changed = since->kind == FileSince::Kind::Changed;
+    std::string_view to_write = *done.text;
+    std::string merged_text;
+    if (changed) {
+        LineMerge merged = merge_lines(work.seen, *done.text, since->now.bytes);
+        done.conflicts = merged.conflicts;
+        if (merged.text == since->now.bytes) {
+            // The file holds it already: as when the editor had nothing to add to someone else's change.
+            done.merged = since->now.bytes != *done.text;
+            done.file = std::move(since->now.bytes);
+            done.look = since->now.look;
+            return done;
+        }
+        merged_text = std::move(merged.text);
+        to_write = merged_text;
+    }
+    const std::string_view on_disk = changed ? std::string_view(since->now.bytes) : std::string_view(work.seen);
+    const std::optional<TakenStatus> look = since->kind == FileSince::Kind::Gone ? std::nullopt : since->now.look;
+    TRY_ASSIGN(MergedWrite made, write_merged(path, work.boundary, to_write, on_disk, look));
+    done.conflicts += made.conflicts;
+    done.look = made.look;
+    done.wrote = true;
+    const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
+    done.merged = written != *done.text;
+    done.file = std::string(written);
+    return done;
 }
 
 bool SourceDocument::unsaved(const std::optional<Path>& root) const {
@@ -186,15 +342,16 @@ std::optional<std::string> SourceDocument::own_write_to_compare(const Path& path
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
-    last_own_write_ = OwnWrite{path, std::string(text), clock_()};
+    last_own_write_ = OwnWrite{path, std::make_shared<const std::string>(text), clock_()};
 }
 
 void SourceDocument::keep_own_write_text() {
     if (last_own_write_ && !last_own_write_->text && editor_file_)
-        last_own_write_->text = editor_file_->text;
+        last_own_write_->text = std::make_shared<const std::string>(editor_file_->text);
 }
 
 void SourceDocument::clear() {
+    finish_saving();
     keep_own_write_text();
     ++revision_;
     ++loads_;

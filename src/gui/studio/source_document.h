@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,7 @@ struct EditorFile {
 struct OwnWrite {
     Path path;
     /// None while the editor's file holds what was written, which is then not copied a second time.
-    std::optional<std::string> text;
+    std::shared_ptr<const std::string> text;
     std::int64_t at_millis = 0;
 };
 
@@ -41,6 +42,10 @@ class SourceDocument {
 public:
     using Clock = std::function<std::int64_t()>;
     explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
+    /// Waits for a save under way and writes what was typed after it, so that no keystroke is lost with the window.
+    ~SourceDocument();
+    SourceDocument(const SourceDocument&) = delete;
+    SourceDocument& operator=(const SourceDocument&) = delete;
 
     /// Reads a file for the editor. A file that is not readable UTF-8 gives the reason instead, and stays unsaved. A
     /// file of a project is read and saved within the project's `boundary`, as its compile reads and writes. Loading
@@ -63,6 +68,18 @@ public:
     const std::string& editor_text() const { return editor_text_; }
     /// The editor now shows `editor_text`.
     void taken();
+
+    /// Called on the UI thread when a save made by `save_soon` is done: whether it wrote the file, or why it failed.
+    using Saved = std::function<void(const Path& path, const Result<bool>& saved)>;
+    void on_saved(Saved saved) { on_saved_ = std::move(saved); }
+    /// `save` in the background, so that the keystroke never waits on the disk: the editor's text is written once the
+    /// save under way is done, and keys typed meanwhile are made over whatever that save found. False when there is
+    /// nothing to write.
+    bool save_soon(std::string_view text);
+    /// Whether a save of `save_soon` is under way or waiting for one.
+    bool saving() const { return saving_ != nullptr; }
+    /// Waits for the saves of `save_soon` to be done, as before another file is loaded.
+    void finish_saving();
 
     /// Saves the editor's text if it differs from what the file was given last. False when nothing was written. If
     /// someone else wrote the file since it was last read or written here, their change is kept and the editor's
@@ -87,14 +104,47 @@ public:
     /// Forgets the file, as when its project closes.
     void clear();
 
+    /// What a save writes and over what: on any thread.
+    struct SaveWork {
+        Path path;
+        std::optional<ProjectBoundary> boundary;
+        /// The file as last read or written here.
+        std::string seen;
+        std::optional<TakenStatus> look;
+        std::shared_ptr<const std::string> text;
+    };
+    /// What a save did.
+    struct SaveDone {
+        /// What it was to write.
+        std::shared_ptr<const std::string> text;
+        /// What the file then holds.
+        std::string file;
+        /// Whether someone else's change made `file` other than `text`.
+        bool merged = false;
+        std::optional<TakenStatus> look;
+        std::size_t conflicts = 0;
+        /// False when the file held what it was to hold, as it may after someone else's change.
+        bool wrote = false;
+    };
+    /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds
+    /// now, and writes that unless it is what the file holds.
+    static Result<SaveDone> write_over_seen(const SaveWork& work);
+
 private:
+    struct Saving;
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
-    /// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked
-    /// then; what someone wrote between that comparison and the write is merged in and written again. Gives what the
-    /// file then holds, unless that is `text`.
-    Result<std::optional<std::string>> write_merged(std::string_view text, std::string_view seen,
-                                                    std::optional<TakenStatus> look);
+    /// Takes the editor's `text` as what the file is to hold, made over what it shows if the editor is behind.
+    void take_typed(std::string_view text);
+    /// What a save of the editor's text would write, or none when the file holds it. The file's text is moved into
+    /// it unless `copy_seen`: a save that fails gives it back.
+    std::optional<SaveWork> work_to_save(bool copy_seen);
+    /// Takes over what a save did.
+    Result<bool> saved(Result<SaveDone> done);
+    /// Starts the next save of `save_soon`, if there is anything to write.
+    void start_saving();
+    /// Takes the result of the save under way, if it is done, and starts the next.
+    void take_saving();
     /// The editor has to take `text`.
     void show(std::string text);
 
@@ -102,14 +152,16 @@ private:
     std::optional<EditorFile> editor_file_;
     std::optional<ProjectBoundary> boundary_;
     std::string editor_text_;
-    /// While the editor has yet to take a merge: the editor's text it came from, which the editor's edits since are
-    /// measured against. Otherwise they are measured against the file's text.
+    /// While the editor has yet to take `editor_text_`: the editor's text as it last told it, which its edits since
+    /// are measured against. Otherwise the editor shows `editor_text_`.
     std::optional<std::string> behind_base_;
     std::size_t conflicts_ = 0;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
     std::uint64_t revision_ = 0;
+    std::shared_ptr<Saving> saving_;
+    Saved on_saved_;
 };
 
 } // namespace tarvelin

@@ -57,6 +57,9 @@ public:
     const StudioState& state() const { return state_; }
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
+    EditFollower& edits() { return edits_; }
+    /// Whether the editor's text is being written.
+    bool saving_source() const { return document_.saving(); }
     Navigator& navigator() { return navigator_; }
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }

@@ -46,6 +46,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(std::move(paths), std::move(services));
         window->resize(1280, 760);
         gui = std::make_unique<GuiDriver>(*window);
+        gui->settle_also_for([this] { return window && window->saving_source(); });
     }
 
     TarvelinStudio& open_window() {

@@ -33,6 +33,7 @@ protected:
     void open_window(const std::vector<Path>& paths) {
         window = make_window(paths);
         gui = std::make_unique<GuiDriver>(*window);
+        gui->settle_also_for([this] { return window && window->saving_source(); });
         gui->settle();
     }
     /// The first tree row of this kind.

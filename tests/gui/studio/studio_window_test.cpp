@@ -17,9 +17,12 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <cctype>
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -75,6 +78,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
+        gui->settle_also_for([this] { return window && window->saving_source(); });
         return *window;
     }
 
@@ -737,6 +741,75 @@ TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTo
     EXPECT_THAT(recorded.notes[0], HasSubstr("locales/de/main.ftl"));
     EXPECT_THAT(recorded.notes[0], HasSubstr("In 1 place both versions are kept"));
     ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == dir.read("app/locales/de/main.ftl"); }));
+}
+
+TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLandIn) {
+    // Another program truncates the file, then writes it. The window reads the empty file, as it does when it hears
+    // of the truncation; the write is done before the window takes what it read. Had the editor shown the empty file,
+    // the next key would have gone to its start, and from there after everything the other program wrote.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = nullptr;
+    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+        editor = each->isReadOnly() ? editor : each;
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(3, 1000);
+    gui->type("x");
+    model.lines[3] += "x";
+    // Past the time in which a change of the file could be the window's own save.
+    QTest::qWait(700);
+    {
+        std::ofstream writing(dir.path() / "app/locales/de/main.ftl", std::ios::binary | std::ios::trunc);
+        window->edits().on_files_changed({{dir.path() / "app/locales/de/main.ftl"}, false});
+        ASSERT_TRUE(window->edits().reading_changes());
+        // Holding the window still while it reads the empty file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        model.lines.push_back("o0 = Neu 0");
+        writing << model.text();
+    }
+    gui->type("y");
+    model.lines[3] += "y";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
+        << gui->text("editor.source");
+    EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
+}
+
+TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
+    // The save of the first key finds a line another program appended; the keys after it come before the window
+    // takes what that save wrote, and are made over it.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"});
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = nullptr;
+    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+        editor = each->isReadOnly() ? editor : each;
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(2, 1000);
+    model.lines.push_back("o0 = Neu 0");
+    dir.write("app/locales/de/main.ftl", model.text());
+    for (const char key : std::string_view("abc"))
+        QTest::sendKeyEvent(QTest::Click, editor, static_cast<Qt::Key>(std::toupper(key)), key, {});
+    EXPECT_TRUE(window->saving_source());
+    model.lines[2] += "abc";
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
+        << gui->text("editor.source");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+    gui->type("d");
+    model.lines[2] += "d";
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
+    EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
 }
 
 TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped) {

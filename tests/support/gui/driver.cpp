@@ -69,6 +69,9 @@ void GuiDriver::activate() {
 }
 
 void GuiDriver::settle() {
+    const QDeadlineTimer patience(std::chrono::seconds(20));
+    while (busy_ && busy_() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
     kit::flush_views();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -75,6 +75,9 @@ public:
 
     /// Lets pending refreshes, layouts and deletions happen. Every other function does so itself.
     void settle();
+    /// Work of the window that each `settle` waits for too, such as a file being written: a person does not type
+    /// faster than the disk, and a test reads what was typed right after.
+    void settle_also_for(std::function<bool()> busy) { busy_ = std::move(busy); }
     /// Runs the event loop until `condition` holds, and tells whether it came to.
     [[nodiscard]] bool wait_until(const std::function<bool()>& condition,
                                   std::chrono::milliseconds patience = std::chrono::seconds(20));
@@ -99,6 +102,7 @@ private:
 
     std::unique_ptr<QWidget> own_window_;
     QPointer<QWidget> window_;
+    std::function<bool()> busy_;
 };
 
 } // namespace tarvelin::test
