@@ -72,6 +72,18 @@ StudioServices recording(Recorded& recorded) {
             offline_assistant()};
 }
 
+/// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
+struct ShownFileModel {
+    std::vector<std::string> lines;
+
+    std::string text() const {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+};
+
 class StudioWindow : public ProjectFixture {
 protected:
     TarvelinStudio& open_window(std::vector<Path> paths) {
@@ -101,6 +113,26 @@ protected:
     }
 
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
+
+    /// The source editor, the one of the window's two code editors that takes keys.
+    kit::CodeEditor* source_editor() const {
+        kit::CodeEditor* editor = nullptr;
+        for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
+            editor = each->isReadOnly() ? editor : each;
+        return editor;
+    }
+
+    /// Shows a translation of six messages in the editor, with the model of what the file must hold.
+    kit::CodeEditor* show_six_messages(ShownFileModel& model) {
+        write_project("app", target_toml("web", "icu_v1", "out"));
+        for (int line = 0; line < 6; ++line)
+            model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+        dir.write("app/locales/de/main.ftl", model.text());
+        open_window({dir / "app"});
+        gui->click(row_of(dir / "app/locales/de/main.ftl"));
+        gui->click("editor.source");
+        return source_editor();
+    }
 
     /// Opens the import wizard from the start screen and has it scan the folder "legacy"; whether it got to the review.
     bool scan_legacy_in_import_wizard() {
@@ -713,18 +745,6 @@ TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBr
     }
 }
 
-/// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
-struct ShownFileModel {
-    std::vector<std::string> lines;
-
-    std::string text() const {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-};
-
 TEST_F(StudioWindow, WhereAnotherProgramChangedTheLineBeingTypedBothAreKeptAndTold) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\nbye = Tschüss\n");
@@ -747,17 +767,8 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
     // Another program truncates the file, then writes it. The window reads the empty file, as it does when it hears
     // of the truncation; the write is done before the window takes what it read. Had the editor shown the empty file,
     // the next key would have gone to its start, and from there after everything the other program wrote.
-    write_project("app", target_toml("web", "icu_v1", "out"));
     ShownFileModel model;
-    for (int line = 0; line < 6; ++line)
-        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
-    dir.write("app/locales/de/main.ftl", model.text());
-    open_window({dir / "app"});
-    gui->click(row_of(dir / "app/locales/de/main.ftl"));
-    gui->click("editor.source");
-    kit::CodeEditor* editor = nullptr;
-    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
-        editor = each->isReadOnly() ? editor : each;
+    kit::CodeEditor* editor = show_six_messages(model);
     ASSERT_NE(editor, nullptr);
     editor->go_to(3, 1000);
     gui->type("x");
@@ -784,17 +795,8 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
     // The save of the first key finds a line another program appended; the keys after it come before the window
     // takes what that save wrote, and are made over it.
-    write_project("app", target_toml("web", "icu_v1", "out"));
     ShownFileModel model;
-    for (int line = 0; line < 6; ++line)
-        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
-    dir.write("app/locales/de/main.ftl", model.text());
-    open_window({dir / "app"});
-    gui->click(row_of(dir / "app/locales/de/main.ftl"));
-    gui->click("editor.source");
-    kit::CodeEditor* editor = nullptr;
-    for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
-        editor = each->isReadOnly() ? editor : each;
+    kit::CodeEditor* editor = show_six_messages(model);
     ASSERT_NE(editor, nullptr);
     editor->go_to(2, 1000);
     model.lines.push_back("o0 = Neu 0");
@@ -831,10 +833,7 @@ TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped)
         open_window({dir / "app"});
         gui->click(row_of(shown));
         ASSERT_EQ(gui->text("editor.source"), model.text());
-        // The source editor, the one of the two that takes keys.
-        kit::CodeEditor* editor = nullptr;
-        for (kit::CodeEditor* each : window->findChildren<kit::CodeEditor*>())
-            editor = each->isReadOnly() ? editor : each;
+        kit::CodeEditor* editor = source_editor();
         ASSERT_NE(editor, nullptr);
 
         std::size_t typing_line = 0; // where the cursor is, as the model numbers lines
