@@ -155,12 +155,18 @@ int line_height(const Node& parent, Line line, int width) {
     return tallest;
 }
 
+int flow_width(const Element& element) {
+    Node& child = element.node();
+    return growth(child, Qt::Horizontal) > 0 ? least_width(child) : natural_width(child);
+}
+
+/// The children in as few lines as fit, as even as fit: six tiles where five fit go three and three, rather than
+/// five and one stretched across the whole width.
 std::vector<Line> flow_lines(const Node& node, int width) {
     std::vector<Line> lines;
     int used = 0;
     for (const Element& element : node.children) {
-        Node& child = element.node();
-        const int wanted = growth(child, Qt::Horizontal) > 0 ? least_width(child) : natural_width(child);
+        const int wanted = flow_width(element);
         if (lines.empty() || used + wanted > width) {
             lines.emplace_back(&element, 0);
             used = 0;
@@ -168,7 +174,21 @@ std::vector<Line> flow_lines(const Node& node, int width) {
         lines.back() = Line(lines.back().data(), lines.back().size() + 1);
         used += wanted + node.gap;
     }
-    return lines;
+    if (lines.size() < 2)
+        return lines;
+    const std::size_t count = node.children.size();
+    const std::size_t per_line = (count + lines.size() - 1) / lines.size();
+    std::vector<Line> even;
+    for (std::size_t first = 0; first < count; first += per_line) {
+        const Line line(node.children.data() + first, std::min(per_line, count - first));
+        int needed = -node.gap;
+        for (const Element& element : line)
+            needed += flow_width(element) + node.gap;
+        if (needed > width)
+            return lines;
+        even.push_back(line);
+    }
+    return even.size() == lines.size() ? even : lines;
 }
 
 Align cross_alignment(const Node& parent, const Node& child) {

@@ -64,6 +64,20 @@ TEST_F(ViewTest, RowsShareCutAndWrap) {
     EXPECT_GT(gui.bounds("wrapped").height(), 2 * gui.bounds("cut").height());
 }
 
+TEST_F(ViewTest, AFlowThatWrapsFillsItsLinesEvenly) {
+    // Four fit a line: five go three and two, not four and one stretched across the whole width.
+    show([&] {
+        Element tiles = flow().gap(20);
+        for (const char* id : {"p", "q", "r", "s", "t"})
+            tiles.add(row().height(10).min_width(70).grow().id(id));
+        return column({tiles});
+    });
+    EXPECT_EQ(gui.bounds("r").top(), gui.bounds("p").top());
+    EXPECT_EQ(gui.bounds("s").top(), gui.bounds("p").top() + 30);
+    EXPECT_EQ(gui.bounds("t").top(), gui.bounds("s").top());
+    EXPECT_EQ(gui.bounds("t").width(), 190);
+}
+
 TEST_F(ViewTest, OnlyTheInnermostEnabledHandlerGetsAClick) {
     show([&] {
         return column({clickable_card({button("In").id("in").on_click(record("in")),
