@@ -249,7 +249,7 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     ASSERT_NE(diagnostic, roles.end()) << "the diagnostic is a Tab stop";
     EXPECT_EQ(diagnostic->second, "push button");
     // The six tiles and the one language, and nothing else.
-    EXPECT_EQ(std::ranges::count(roles | std::views::values, "check box"), 7);
+    EXPECT_EQ(std::ranges::count_if(roles, [](const auto& role) { return role.second == "check box"; }), 7);
 
     desktop.click_on(*program, "Configuration", "push button");
     const auto config = roles_once(*program, "TOML");

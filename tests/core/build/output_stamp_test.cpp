@@ -3,6 +3,8 @@
 #include "base/wide_hash.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
