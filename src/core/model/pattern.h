@@ -178,7 +178,7 @@ bool same_meaning(const InlineExpr& one, const InlineExpr& other);
 bool same_meaning(const FunctionCall& one, const FunctionCall& other);
 
 /// A MessageFormat 2 function that the model holds under another name. The first of each name is the one that
-/// `written_mf2_function` gives back.
+/// `written_mf2_function` gives back for a call that keeps no name of its own.
 struct Mf2FunctionAlias {
     std::string_view written;
     std::string_view name;
