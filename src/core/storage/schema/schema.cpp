@@ -888,6 +888,17 @@ std::string search_folded_store_smaller() {
            kMemoryPairsBySource;
 }
 
+/// A parsed form keeps the name a MessageFormat 2 function was written with where the model holds it under another,
+/// `:integer` under NUMBER, as a kind of call that the programs before cannot read, and which this step has them leave
+/// alone. The files whose messages call one of those are read again by the next sync, which stores their forms anew;
+/// the other forms stay as they are, as they read the same.
+constexpr const char* kFunctionsAsWritten = R"sql(
+UPDATE source_files SET disk_hash = NULL
+WHERE disk_hash IS NOT NULL AND project_id IN (SELECT id FROM projects WHERE source_format = 'icu_v2')
+AND id IN (SELECT file_id FROM entries WHERE file_id IS NOT NULL AND (raw_body GLOB '*:integer*'
+    OR raw_body GLOB '*:date*' OR raw_body GLOB '*:time*' OR raw_body GLOB '*:NUMBER*' OR raw_body GLOB '*:DATETIME*'));
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -909,6 +920,7 @@ constexpr SchemaStep kSteps[] = {
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
     {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
+    {21, "functions_as_written", "tarvelin-v21-9b3e71c5", kFunctionsAsWritten},
 };
 
 } // namespace
