@@ -33,6 +33,9 @@ namespace {
 /// each keystroke saves, took three times as long as the same bytes a megabyte at a time (docs/performance.md).
 constexpr std::size_t kWrittenAtOnce = 1 << 20;
 
+/// Pieces smaller than this are gathered before they are written.
+constexpr std::size_t kGatheredAtOnce = 256 << 10;
+
 bool write_all(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), std::min(bytes.size(), kWrittenAtOnce));
@@ -172,11 +175,31 @@ public:
             write_out.emplace(file.get());
         // The pieces that come after a failed write are let go unwritten.
         bool written = true;
-        print([&](std::string_view piece) {
-            written = written && write_all(file.get(), piece);
+        const auto put = [&](std::string_view bytes) {
+            written = written && write_all(file.get(), bytes);
             if (written && write_out)
-                write_out->written(piece.size());
+                write_out->written(bytes.size());
+        };
+        // A file printed where it is written comes an entry at a time: its pieces are gathered into chunks, lest a
+        // locale of a hundred thousand entries take as many calls.
+        std::string chunk;
+        print([&](std::string_view piece) {
+            if (!written)
+                return;
+            if (chunk.size() + piece.size() > kGatheredAtOnce && !chunk.empty()) {
+                put(chunk);
+                chunk.clear();
+            }
+            if (piece.size() >= kGatheredAtOnce) {
+                put(piece);
+                return;
+            }
+            if (chunk.capacity() < kGatheredAtOnce)
+                chunk.reserve(kGatheredAtOnce);
+            chunk.append(piece);
         });
+        if (!chunk.empty())
+            put(chunk);
         if (write_out)
             write_out->finish();
         return written && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&

@@ -129,6 +129,12 @@ void XmlWriter::splice(std::string_view fragment) {
     after_text_ = false;
 }
 
+std::string XmlWriter::take_written() {
+    after_text_ = false;
+    taken_ = taken_ || !out_.empty();
+    return std::exchange(out_, {});
+}
+
 std::string XmlWriter::finish() && {
     while (!open_elements_.empty())
         end();
@@ -138,7 +144,7 @@ std::string XmlWriter::finish() && {
 }
 
 void XmlWriter::start_line() {
-    if (std::exchange(after_text_, false) || (out_.empty() && !is_fragment_))
+    if (std::exchange(after_text_, false) || (out_.empty() && !is_fragment_ && !taken_))
         return;
     out_ += '\n';
     for (std::size_t level = 0; level < outer_depth_ + open_elements_.size(); ++level)

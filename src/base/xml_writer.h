@@ -56,16 +56,10 @@ public:
     void reserve(std::size_t size) { out_.reserve(out_.size() + size); }
     /// Adds what a `fragment` writer of this one's depth wrote, which ends with a tag.
     void splice(std::string_view fragment);
-    /// `splice` of each fragment in order, `text(fragment)` of each, with room made for all of them and `more` bytes.
-    template <class Fragments, class Text = std::identity>
-    void splice_all(const Fragments& fragments, std::size_t more, Text text = {}) {
-        std::size_t size = more;
-        for (const auto& fragment : fragments)
-            size += std::string_view(text(fragment)).size();
-        reserve(size);
-        for (const auto& fragment : fragments)
-            splice(text(fragment));
-    }
+
+    /// Gives what is written so far, for fragments spliced after it where the document is written: what is written
+    /// next, and `finish`, follow as after a `splice`.
+    std::string take_written();
 
     /// Closes what is still open and gives the document, ending in one line feed; a fragment ends with its last tag.
     std::string finish() &&;
@@ -81,6 +75,8 @@ private:
     std::size_t outer_depth_ = 0;
     bool is_fragment_ = false;
     bool after_text_ = false;
+    /// Whether `take_written` gave the start of the document away.
+    bool taken_ = false;
 };
 
 } // namespace tarvelin

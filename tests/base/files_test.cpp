@@ -87,11 +87,13 @@ TEST(Files, ALargeFileWrittenInPiecesReplacesTheOldWholeOrNotAtAll) {
     const TempDir dir;
     const Path file = dir.write("out/catalog.json", "old");
     const FileDescriptor folder = must(open_folder_beneath(dir.path(), "out", false));
-    // Small pieces, one larger than a stretch of the write-out and more after it: 29 MB in all.
+    // Pieces of a few bytes, as a printer gives an entry at a time, small ones, one larger than a stretch of the
+    // write-out and more after it: 29 MB in all.
     std::vector<std::string> pieces;
     std::string expected;
-    for (std::size_t piece = 0; piece < 400; ++piece) {
-        pieces.emplace_back(piece == 150 ? 9'000'000 : 50'000 + piece, static_cast<char>('a' + piece % 26));
+    for (std::size_t piece = 0; piece < 1200; ++piece) {
+        const std::size_t size = piece == 150 ? 9'000'000 : piece % 3 != 0 ? piece % 7 : 50'000 + piece;
+        pieces.emplace_back(size, static_cast<char>('a' + piece % 26));
         expected += pieces.back();
     }
     const TextPrinter print = [&](const TextSink& sink) { std::ranges::for_each(pieces, sink); };

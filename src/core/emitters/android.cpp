@@ -156,9 +156,9 @@ TargetCompileResult emit_android_xml(const ProjectCatalog& catalog, const Target
         });
         XmlWriter xml = start_xml_file(output, kIndent);
         xml.start("resources");
-        // With room for the closing tag.
-        xml.splice_all(printed, 16);
-        locale.add_file(android_values_dir(locale.locale(), catalog) + "/strings.xml", std::move(xml).finish());
+        std::string head = xml.take_written();
+        locale.add_file(android_values_dir(locale.locale(), catalog) + "/strings.xml", std::move(head), printed,
+                        std::move(xml).finish());
     });
     result.names = kept_names;
     return result;

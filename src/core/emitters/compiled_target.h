@@ -28,9 +28,9 @@ struct CompiledFile {
     std::string contents;
     /// Written to disk with these contents, which were then let go: whoever shows the file reads it there.
     bool on_disk = false;
-    /// In place of `contents`, from a writer of one file made mostly of texts that it keeps anyway, some hundreds of
-    /// megabytes in a large project: prints the file where it is written. Only a build that writes each target as it
-    /// is made is given one (`Printing::WhereWritten`).
+    /// In place of `contents`, for a file made mostly of texts that its writer keeps anyway, such as a locale's file of
+    /// its entries' prints or one file of every locale, some hundreds of megabytes in a large project: prints the file
+    /// where it is written. Only a build that writes each target as it is made is given one (`Printing::WhereWritten`).
     TextPrinter print{};
     /// About how long the text that `print` gives is: a text of a hundred megabytes grown step by step would cost
     /// more than printing it.

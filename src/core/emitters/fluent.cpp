@@ -101,7 +101,8 @@ public:
     /// Keeps this printing in `printed`, for the next build.
     void keep_into(EntryPrints::Printed* printed) { kept_ = printed; }
 
-    std::string write() const {
+    /// The file, printed where it goes.
+    CompiledFile write(std::filesystem::path path) const {
         std::vector<std::string> pieces{head()};
         print_in_runs(list_terms(), pieces);
         // Grouping warns of the keys it renames, after the terms' warnings and before the messages'.
@@ -109,7 +110,7 @@ public:
         const std::vector<FluentEntry> entries =
             foreign_ids_ ? group_messages_for_fluent(entry_of) : list_messages(entry_of);
         const std::vector<std::shared_ptr<const std::string>> messages = print_messages(entries, entry_of);
-        return join(pieces, messages);
+        return printed_file(std::move(path), std::move(pieces), messages);
     }
 
 private:
@@ -258,20 +259,22 @@ private:
             std::ranges::move(run, std::back_inserter(diagnostics_));
     }
 
-    static std::string join(const std::vector<std::string>& pieces,
-                            const std::vector<std::shared_ptr<const std::string>>& more) {
+    /// The file of `pieces`, then `more`, which it shares with the printing kept for the next build.
+    static CompiledFile printed_file(std::filesystem::path path, std::vector<std::string> pieces,
+                                     std::vector<std::shared_ptr<const std::string>> more) {
         std::size_t size = 0;
         for (const std::string& piece : pieces)
             size += piece.size();
         for (const std::shared_ptr<const std::string>& piece : more)
             size += piece->size();
-        std::string out;
-        out.reserve(size);
-        for (const std::string& piece : pieces)
-            out += piece;
-        for (const std::shared_ptr<const std::string>& piece : more)
-            out += *piece;
-        return out;
+        auto held = std::make_shared<const std::pair<std::vector<std::string>, decltype(more)>>(std::move(pieces),
+                                                                                                std::move(more));
+        TextPrinter print = [held](const TextSink& sink) {
+            std::ranges::for_each(held->first, sink);
+            for (const std::shared_ptr<const std::string>& piece : held->second)
+                sink(*piece);
+        };
+        return {.path = std::move(path), .print = std::move(print), .print_size = size};
     }
 
     void write_entry(std::string& out, const FluentEntry& entry, std::vector<CompilerDiagnostic>& warnings) const {
@@ -356,7 +359,9 @@ const std::string* FluentIds::find(const std::string& key) const {
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
                                  bool for_reading, std::size_t entries_a_run) {
-    return FileWriter(resource, target, foreign_ids, diagnostics, for_reading, entries_a_run).write();
+    CompiledFile file = FileWriter(resource, target, foreign_ids, diagnostics, for_reading, entries_a_run).write({});
+    file.print_whole();
+    return std::move(file.contents);
 }
 
 TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfig& target,
@@ -393,7 +398,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
             writer.take_from(&only.prints->locales[i].front(), edits);
         if (keeps)
             writer.keep_into(&printed[i].emplace_back());
-        files[i] = CompiledFile{resource.locale.tag() + ".ftl", writer.write()};
+        files[i] = writer.write(resource.locale.tag() + ".ftl");
     });
     TargetCompileResult result{target.id, target.format};
     result.fluent_ids = std::move(ids);

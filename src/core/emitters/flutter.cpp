@@ -113,20 +113,13 @@ TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const Target
     const NameTable& names = *kept_names;
     TargetCompileResult result = output.write_locales([&](LocaleOutput& locale) {
         // Every entry has a name of its own, so that the bundle's members are its entries' in order, each printed
-        // apart.
+        // apart with the comma before it.
         const PrintedItems<std::string>& messages = locale.print_entries(
-            [&](const EntryContext& entry) { return print_message(names.name_and_warn(entry), entry); });
-        std::string text =
+            [&](const EntryContext& entry) { return "," + print_message(names.name_and_warn(entry), entry); });
+        std::string head =
             "{" + without_braces(to_pretty_json(
                       Json(JsonObject{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}})));
-        std::size_t size = text.size() + 3;
-        for (const std::string& message : messages)
-            size += message.size() + 1;
-        text.reserve(size);
-        for (const std::string& message : messages)
-            text.append(1, ',').append(message);
-        text.append("\n}\n");
-        locale.add_file("app_" + locale.underscored_tag() + ".arb", std::move(text));
+        locale.add_file("app_" + locale.underscored_tag() + ".arb", std::move(head), messages, "\n}\n");
     });
     result.names = kept_names;
     return result;

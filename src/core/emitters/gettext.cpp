@@ -81,20 +81,41 @@ PrintedMessage print_message(const PoMessage& message) {
 
 /// A catalog's text: the header entry with its metadata, then the messages. Of messages with one identity, the last
 /// stands in the place of the first.
-std::string write_catalog(const std::string& header, std::string_view metadata,
-                          const PrintedItems<PrintedMessage>& messages) {
+/// What a catalog's file begins with: the header comment and the metadata's entry.
+std::string catalog_head(const std::string& header, std::string_view metadata) {
+    std::string out = "# " + header + "\n";
+    write_field(out, "msgid", "");
+    write_field(out, "msgstr", metadata);
+    return out;
+}
+
+/// The messages in the order written: one whose identity comes again is written once, where it first came, with the
+/// text of the last.
+std::vector<std::size_t> catalog_order(const PrintedItems<PrintedMessage>& messages) {
     OrderedMap<std::string_view, std::size_t> kept;
     kept.reserve(messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i)
         kept.insert_or_assign(messages[i].identity, i);
-    std::string out = "# " + header + "\n";
-    write_field(out, "msgid", "");
-    write_field(out, "msgstr", metadata);
-    std::size_t size = out.size() + 1;
+    std::vector<std::size_t> order;
+    order.reserve(kept.size());
     for (const auto& [_, index] : kept)
+        order.push_back(index);
+    return order;
+}
+
+const std::string& text_of(const PrintedMessage& message) {
+    return message.text;
+}
+
+std::string write_catalog(const std::string& header, std::string_view metadata,
+                          const PrintedItems<PrintedMessage>& messages) {
+    std::string out = catalog_head(header, metadata);
+    const std::vector<std::size_t> order = catalog_order(messages);
+    std::size_t size = out.size() + 1;
+    for (const std::size_t index : order)
         size += messages[index].text.size();
     out.reserve(size);
-    for (const auto& [_, index] : kept)
+    for (const std::size_t index : order)
         out += messages[index].text;
     return out + '\n';
 }
@@ -229,8 +250,12 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
             [&](const EntryContext& entry) { return print_message(entries.translated(entry, forms.gettext_slots)); });
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
-        locale.add_file(locale.tag() + ".po",
-                        write_catalog(output.header(), metadata(locale.tag(), plurals), messages));
+        const std::string data = metadata(locale.tag(), plurals);
+        // Where every message's identity is its own, as nearly always, the messages are written as printed.
+        if (catalog_order(messages).size() == messages.size())
+            locale.add_file(locale.tag() + ".po", catalog_head(output.header(), data), messages, "\n", text_of);
+        else
+            locale.add_file(locale.tag() + ".po", write_catalog(output.header(), data, messages));
     });
 }
 

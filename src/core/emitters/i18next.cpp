@@ -162,7 +162,7 @@ TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConf
         // No two entries meet, so that each entry's members are printed apart.
         const PrintedItems<std::string>& members =
             locale.print_entries([](const EntryContext& entry) { return print_members(entry); });
-        locale.add_file(path, json_file_text(json_file_header(output), members));
+        add_json_file(locale, path, json_file_header(output), members);
     });
 }
 

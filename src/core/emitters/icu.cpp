@@ -11,17 +11,19 @@ namespace {
 
 constexpr std::string_view kAttributeSeparator = ".";
 
-/// The file of the entries' members, each printed apart. An object holds a name once: a key given again, as an
+/// Adds the file of the entries' members, each printed apart. An object holds a name once: a key given again, as an
 /// attribute flattened beside a message of its name, keeps its first place and takes its last text, and so does the
 /// header beside a message of its name.
-std::string icu_file_text(const TargetOutput& output, const LocaleOutput& locale,
-                          const PrintedItems<std::string>& members) {
+void add_icu_file(const TargetOutput& output, LocaleOutput& locale, const PrintedItems<std::string>& members) {
+    const std::string path = locale.tag() + ".json";
     const std::string header = json_file_header(output);
     const std::span<const EntryContext> entries = locale.entries();
     const bool names_header =
         std::ranges::any_of(entries, [](const EntryContext& entry) { return entry.key() == kJsonFileHeaderName; });
-    if (!names_header && !keys_may_repeat(entries, kAttributeSeparator))
-        return json_file_text(header, members);
+    if (!names_header && !keys_may_repeat(entries, kAttributeSeparator)) {
+        add_json_file(locale, path, header, members);
+        return;
+    }
 
     OrderedMap<std::string_view, const std::string*> last{{kJsonFileHeaderName, &header}};
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -30,7 +32,7 @@ std::string icu_file_text(const TargetOutput& output, const LocaleOutput& locale
     ordered.reserve(last.size());
     for (const auto& [name, printed] : last)
         ordered.push_back(*printed);
-    return json_file_text(ordered.front(), std::span(ordered).subspan(1));
+    locale.add_file(path, json_file_text(ordered.front(), std::span(ordered).subspan(1)));
 }
 
 } // namespace
@@ -47,7 +49,7 @@ TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetC
                                     mf2 ? format_mf2_pattern(entry) : format_icu_v1_pattern(entry));
             return member;
         });
-        locale.add_file(locale.tag() + ".json", icu_file_text(output, locale, members));
+        add_icu_file(output, locale, members);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "core/emitters/target_output.h"
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ void append_json_file_member(std::string& out, std::string_view name, std::strin
 
 /// The header's member, as `append_json_file_member` prints it.
 std::string json_file_header(const TargetOutput& output);
+
+/// Adds the locale's JSON file of `json_file_text(first, members)`, where `members` is a printing that the locale
+/// holds, printed where it goes.
+template <class Members>
+void add_json_file(LocaleOutput& locale, std::filesystem::path path, std::string_view first, const Members& members) {
+    // The object's brace takes the place of the first member's comma.
+    locale.add_file(std::move(path), "{" + std::string(first.substr(1)), members, "\n}\n");
+}
 
 /// The text of a JSON file whose object holds the members of `first` and then of each of `rest`, all printed by
 /// `append_json_file_member`: `json_file_text` of that object, where no name repeats.

@@ -110,9 +110,9 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
     return std::move(xml).finish();
 }
 
-/// The locale's messages are prepared, then printed, side by side; their contexts are made in the messages' order
-/// between the two.
-std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
+/// Adds the locale's file. Its messages are prepared, then printed, side by side; their contexts are made in the
+/// messages' order between the two.
+void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto edited = [&](std::size_t i) { return locale.edited(pairs[i]); };
     const PrintedItems<PreparedMessage>& messages = locale.print_unless_kept(
@@ -138,18 +138,29 @@ std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool co
     xml.start("TS", {{"version", "2.1"},
                      {"language", qt_locale_code(locale.locale())},
                      {"sourcelanguage", qt_locale_code(output.catalog().source_locale)}});
+    // Each context's markup up to its messages, which are printed where the file is written.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
     std::size_t size = 0;
     for (const std::string& message : printed)
         size += message.size();
-    xml.reserve(size + 64 * contexts.size());
     for (const auto& [name, members] : contexts) {
         xml.start("context");
         xml.text_element("name", name);
-        for (const std::size_t i : members)
-            xml.splice(printed[i]);
+        size += parts.emplace_back(xml.take_written(), members).first.size();
         xml.end();
     }
-    return std::move(xml).finish();
+    std::string tail = std::move(xml).finish();
+    size += tail.size();
+    TextPrinter print = [parts = std::move(parts), messages = locale.shared(printed),
+                         tail = std::move(tail)](const TextSink& sink) {
+        for (const auto& [markup, members] : parts) {
+            sink(markup);
+            for (const std::size_t i : members)
+                sink((*messages)[i]);
+        }
+        sink(tail);
+    };
+    locale.add_file(qt_locale_code(locale.locale()) + ".ts", std::move(print), size);
 }
 
 } // namespace
@@ -157,9 +168,7 @@ std::string write_file(const TargetOutput& output, LocaleOutput& locale, bool co
 TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const bool context_mode = target.format == TargetFormat::QtTsContext;
     TargetOutput output(catalog, target, only);
-    return output.write_locales([&](LocaleOutput& locale) {
-        locale.add_file(qt_locale_code(locale.locale()) + ".ts", write_file(output, locale, context_mode));
-    });
+    return output.write_locales([&](LocaleOutput& locale) { add_ts_file(output, locale, context_mode); });
 }
 
 } // namespace tarvelin

@@ -141,6 +141,35 @@ public:
     bool edited(const EntryPair& pair) const;
 
     void add_file(std::filesystem::path path, std::string contents);
+    /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`).
+    void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
+    /// A file of `head`, then `text(item)` of each of `items` in turn, then `tail`, printed where it goes: `items` is a
+    /// printing that this locale holds, which the file shares. A large locale's file is then never whole in memory
+    /// beside the entries' prints that make it, in a build that writes each target as it is made.
+    template <class Items, class Text = std::identity>
+    void add_file(std::filesystem::path path, std::string head, const Items& items, std::string tail, Text text = {}) {
+        std::size_t size = head.size() + tail.size();
+        for (const auto& item : items)
+            size += std::string_view(text(item)).size();
+        TextPrinter print = [head = std::move(head), items = shared(items), tail = std::move(tail),
+                             text](const TextSink& sink) {
+            sink(head);
+            for (const auto& item : *items)
+                sink(text(item));
+            sink(tail);
+        };
+        add_file(std::move(path), std::move(print), size);
+    }
+
+    /// The items of a printing that this locale holds, shared, or else a copy of them.
+    template <class Items>
+    std::shared_ptr<const Items> shared(const Items& items) const {
+        for (const EntryPrints::Printed& printed : printed_) {
+            if (printed.items.get() == &items)
+                return std::static_pointer_cast<const Items>(printed.items);
+        }
+        return std::make_shared<const Items>(items);
+    }
 
 private:
     friend class TargetOutput;

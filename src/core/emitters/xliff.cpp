@@ -236,9 +236,9 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     return std::ranges::adjacent_find(hashes) == hashes.end();
 }
 
-/// The locale's document. Its entries are printed side by side, each with the ids it asks for; the few whose ids
+/// Adds the locale's document. Its entries are printed side by side, each with the ids it asks for; the few whose ids
 /// another entry took first are printed again with ids made distinct in the entries' order.
-std::string write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
+void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, ids)
@@ -270,10 +270,9 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
 
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
-    // With room for the closing tags.
-    xml.splice_all(distinct ? *distinct : asked, 256,
-                   [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
-    return std::move(xml).finish();
+    std::string head = xml.take_written();
+    locale.add_file(locale.tag() + ".xlf", std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
+                    [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
 }
 
 } // namespace
@@ -281,8 +280,7 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
-    return output.write_locales(
-        [&](LocaleOutput& locale) { locale.add_file(locale.tag() + ".xlf", write_document(output, locale, layout)); });
+    return output.write_locales([&](LocaleOutput& locale) { write_document(output, locale, layout); });
 }
 
 } // namespace tarvelin
