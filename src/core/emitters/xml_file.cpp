@@ -28,20 +28,36 @@ std::string xml_safe(std::string_view text, const EntryContext& context) {
 }
 
 std::string xml_safe(std::string_view text, const EntryContext& context, Controls controls) {
-    std::string safe;
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string kept;
+    return std::string(xml_safe_view(text, context, kept, controls));
+}
+
+std::string_view xml_safe_view(std::string_view text, const EntryContext& context, std::string& kept,
+                               Controls controls) {
+    // Only a control character or the lead byte of U+FFFE and U+FFFF can start what is left out.
+    const auto may_be_forbidden = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0xEF;
+    };
+    std::size_t i = 0;
+    while (i < text.size() && !(may_be_forbidden(text[i]) && forbidden_size(text.substr(i), controls)))
+        ++i;
+    if (i == text.size())
+        return text;
+    kept.assign(text.substr(0, i));
+    std::size_t copied = i;
+    for (; i < text.size(); ++i) {
+        if (!may_be_forbidden(text[i]))
+            continue;
         if (const std::size_t size = forbidden_size(text.substr(i), controls)) {
-            safe += text.substr(copied, i - copied);
+            kept += text.substr(copied, i - copied);
             copied = i + size;
         }
     }
-    if (copied > 0) {
-        context.warn(WarningCode::LossyFunctionCall,
-                     "control characters in '{key}' cannot be represented in {label}; leaving them out");
-    }
-    safe += text.substr(copied);
-    return safe;
+    context.warn(WarningCode::LossyFunctionCall,
+                 "control characters in '{key}' cannot be represented in {label}; leaving them out");
+    kept += text.substr(copied);
+    return kept;
 }
 
 std::string xml_comment_text(std::string_view comment, const EntryContext& context) {
