@@ -239,17 +239,30 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
 }
 
 /// The markup of one entry, with the ids it asked for: whether another entry took one of them first is known only
-/// once every entry is printed.
+/// once every entry is printed. Both in one text, since a locale has thousands.
 struct PrintedEntry {
-    std::string markup;
-    std::vector<std::string> ids;
-    /// Those of the ids, hashed where the entries are printed side by side.
-    std::vector<std::size_t> id_hashes;
+    std::string_view markup() const { return std::string_view(text).substr(0, markup_size); }
+    /// Calls `visit` with each id asked for, in order.
+    template <class Visit>
+    void for_each_id(const Visit& visit) const {
+        const std::string_view ids = std::string_view(text).substr(markup_size);
+        for (std::size_t begin = 0; begin < ids.size();) {
+            const std::size_t end = std::min(ids.find('\n', begin + 1), ids.size());
+            visit(ids.substr(begin + 1, end - begin - 1));
+            begin = end;
+        }
+    }
+
+    /// The markup, then each id after a line feed, which no id holds.
+    std::string text;
+    std::size_t markup_size = 0;
 };
 
 /// What printing an entry works in, kept on each thread from one entry to the next.
 struct PrintingScratch {
     std::string markup;
+    /// The ids asked for, as `PrintedEntry` holds them.
+    std::string ids;
     std::string note;
     std::string name;
     InlineUnit unit;
@@ -272,6 +285,7 @@ public:
           scratch_(printing_scratch()),
           markup_(scratch_.markup) {
         scratch_.markup.clear();
+        scratch_.ids.clear();
     }
 
     /// The translation, where there is one, decides between one unit and a group of variants.
@@ -321,11 +335,10 @@ private:
     }
 
     PrintedEntry finish() {
-        std::vector<std::size_t> hashes;
-        hashes.reserve(ids_.size());
-        for (const std::string& id : ids_)
-            hashes.push_back(std::hash<std::string>()(id));
-        PrintedEntry printed{scratch_.markup, std::move(ids_), std::move(hashes)};
+        PrintedEntry printed;
+        printed.text.reserve(scratch_.markup.size() + scratch_.ids.size());
+        printed.text.append(scratch_.markup).append(scratch_.ids);
+        printed.markup_size = scratch_.markup.size();
         // A message of megabytes leaves no buffer of its size behind on the thread.
         if (scratch_.markup.capacity() > kKeptScratch)
             std::string().swap(scratch_.markup);
@@ -333,9 +346,16 @@ private:
     }
 
     /// The id the entry asks for, or the one given in its place; valid until the next.
-    const std::string& nmtoken(std::string_view text) {
-        ids_.push_back(text.empty() ? "unit" : sanitize_identifier_key(text, "-.:_"));
-        return given_ids_ ? (*given_ids_)[ids_.size() - 1] : ids_.back();
+    std::string_view nmtoken(std::string_view text) {
+        std::string& ids = scratch_.ids;
+        ids += '\n';
+        const std::size_t begin = ids.size();
+        if (text.empty())
+            ids += "unit";
+        else
+            append_identifier_key(ids, text, "-.:_");
+        ++asked_;
+        return given_ids_ ? std::string_view((*given_ids_)[asked_ - 1]) : std::string_view(ids).substr(begin);
     }
 
     static constexpr std::size_t kKeptScratch = 64 * 1024;
@@ -346,14 +366,15 @@ private:
     const std::vector<std::string>* given_ids_;
     PrintingScratch& scratch_;
     Markup markup_;
-    std::vector<std::string> ids_;
+    std::size_t asked_ = 0;
 };
 
 /// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
 bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     std::vector<std::size_t> hashes;
+    hashes.reserve(printed.size());
     for (const PrintedEntry& entry : printed)
-        hashes.insert(hashes.end(), entry.id_hashes.begin(), entry.id_hashes.end());
+        entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
     std::ranges::sort(hashes);
     return std::ranges::adjacent_find(hashes) == hashes.end();
 }
@@ -381,10 +402,10 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             ids.clear();
             bool renamed = false;
-            for (const std::string& wanted : printed[i].ids) {
-                ids.push_back(used_ids.deduplicate_identifier(wanted));
+            printed[i].for_each_id([&](std::string_view wanted) {
+                ids.push_back(used_ids.deduplicate_identifier(std::string(wanted)));
                 renamed = renamed || ids.back() != wanted;
-            }
+            });
             if (renamed)
                 printed.changed(i) = print(pairs[i], reprinting, &ids);
         }
@@ -393,8 +414,7 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
     // With room for the closing tags.
-    xml.splice_all(distinct ? *distinct : asked, 256,
-                   [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
+    xml.splice_all(distinct ? *distinct : asked, 256, [](const PrintedEntry& entry) { return entry.markup(); });
     return std::move(xml).finish();
 }
 
