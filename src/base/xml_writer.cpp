@@ -145,6 +145,11 @@ std::string XmlWriter::finish() && {
     return std::move(out_);
 }
 
+std::string XmlWriter::ending() const {
+    XmlWriter closed = *this;
+    return std::move(closed).finish().substr(out_.size());
+}
+
 void XmlWriter::start_line() {
     if (std::exchange(after_text_, false) || (out_.empty() && !is_fragment_))
         return;

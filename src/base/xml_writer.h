@@ -74,6 +74,10 @@ public:
 
     /// Closes what is still open and gives the document, ending in one line feed; a fragment ends with its last tag.
     std::string finish() &&;
+    /// What is written so far.
+    std::string_view written() const { return out_; }
+    /// What `finish` would add to it now.
+    std::string ending() const;
 
 private:
     void start_line();

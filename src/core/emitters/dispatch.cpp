@@ -21,7 +21,7 @@ const Writers& writers_of(TargetFormat format) {
     return kWriters[static_cast<std::size_t>(format)];
 }
 
-/// A one-file writer's result, its files printed whole unless `printing` lets them be printed where they go.
+/// A writer's result, its files printed whole unless `printing` lets them be printed where they go.
 TargetCompileResult printed(TargetCompileResult result, Printing printing) {
     if (printing == Printing::Whole)
         std::ranges::for_each(result.files, &CompiledFile::print_whole);
@@ -34,7 +34,7 @@ Result<TargetCompileResult> compile_target(const ProjectCatalog& catalog, const 
                                            Printing printing) {
     const Writers& writers = writers_of(target.format);
     if (writers.locales)
-        return writers.locales(catalog, target, {});
+        return printed(writers.locales(catalog, target, {}), printing);
     if (writers.gathered)
         return printed(writers.gathered(catalog, target, {}), printing);
     return writers.whole(catalog, target);
@@ -59,7 +59,9 @@ Result<TargetCompileResult> compile_target_locales(const ProjectCatalog& catalog
         LocaleMask listed;
         if (before.split && before.split->adds_keys.size() == only.size())
             listed = before.split->adds_keys;
-        return writers.locales(catalog, target, LocaleSelection{only, std::move(listed), &before, prints, edits});
+        return printed(
+            writers.locales(catalog, target, LocaleSelection{only, std::move(listed), &before, prints, edits}),
+            printing);
     }
     return writers.whole(catalog, target);
 }

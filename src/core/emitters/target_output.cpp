@@ -325,6 +325,10 @@ void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
     files_.push_back({std::move(path), std::move(contents)});
 }
 
+void LocaleOutput::add_file(std::filesystem::path path, TextPrinter print, std::size_t size) {
+    files_.push_back({.path = std::move(path), .print = std::move(print), .print_size = size});
+}
+
 TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& target, std::string_view separator,
                            Locales which)
     : TargetOutput(catalog, target, separator, which, LocaleSelection()) {}

@@ -141,6 +141,15 @@ public:
     bool edited(const EntryPair& pair) const;
 
     void add_file(std::filesystem::path path, std::string contents);
+    /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`).
+    void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
+
+    /// What the last `print_unless_kept` gave, shared, for a printer to hold on to: the locale lets go of its
+    /// printings once its files are made.
+    template <class Items>
+    std::shared_ptr<const Items> last_printed() const {
+        return std::static_pointer_cast<const Items>(printed_.back().items);
+    }
 
 private:
     friend class TargetOutput;

@@ -379,9 +379,9 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     return std::ranges::adjacent_find(hashes) == hashes.end();
 }
 
-/// The locale's document. Its entries are printed side by side, each with the ids it asks for; the few whose ids
-/// another entry took first are printed again with ids made distinct in the entries' order.
-std::string write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
+/// The locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks for;
+/// the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
+void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, ids)
@@ -413,9 +413,32 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
 
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
-    // With room for the closing tags.
-    xml.splice_all(distinct ? *distinct : asked, 256, [](const PrintedEntry& entry) { return entry.markup(); });
-    return std::move(xml).finish();
+    const std::shared_ptr<const PrintedItems<PrintedEntry>> entries =
+        distinct ? std::make_shared<const PrintedItems<PrintedEntry>>(std::move(*distinct))
+                 : locale.last_printed<PrintedItems<PrintedEntry>>();
+    std::size_t size = xml.written().size();
+    for (const PrintedEntry& entry : *entries)
+        size += entry.markup_size;
+    std::string ending = xml.ending();
+    size += ending.size();
+    // Printed where the file goes, a batch of entries at a time: the whole document in memory first was a fresh
+    // buffer of megabytes a locale.
+    TextPrinter printer = [head = std::string(xml.written()), ending = std::move(ending),
+                           entries](const TextSink& sink) {
+        constexpr std::size_t kBatch = 64 * 1024;
+        std::string batch = head;
+        batch.reserve(kBatch);
+        for (const PrintedEntry& entry : *entries) {
+            if (batch.size() + entry.markup_size > kBatch) {
+                sink(batch);
+                batch.clear();
+            }
+            batch += entry.markup();
+        }
+        batch += ending;
+        sink(batch);
+    };
+    locale.add_file(locale.tag() + ".xlf", std::move(printer), size);
 }
 
 } // namespace
@@ -423,8 +446,7 @@ std::string write_document(const TargetOutput& output, LocaleOutput& locale, con
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
-    return output.write_locales(
-        [&](LocaleOutput& locale) { locale.add_file(locale.tag() + ".xlf", write_document(output, locale, layout)); });
+    return output.write_locales([&](LocaleOutput& locale) { write_document(output, locale, layout); });
 }
 
 } // namespace tarvelin
