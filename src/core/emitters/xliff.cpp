@@ -4,6 +4,7 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <iterator>
 
@@ -375,8 +376,21 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     hashes.reserve(printed.size());
     for (const PrintedEntry& entry : printed)
         entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
-    std::ranges::sort(hashes);
-    return std::ranges::adjacent_find(hashes) == hashes.end();
+    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale.
+    std::vector<std::size_t> table(std::bit_ceil(2 * hashes.size() + 1));
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t hash : hashes) {
+        hash = std::max<std::size_t>(hash, 1);
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (table[slot] == hash)
+                return false;
+            if (table[slot] == 0) {
+                table[slot] = hash;
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 /// The locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks for;
