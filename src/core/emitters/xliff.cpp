@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace tarvelin {
 namespace {
@@ -239,28 +241,42 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
     return split->with_default();
 }
 
+/// Where the printed entries of one thread keep their texts, one after another: a block of its own for each entry was a
+/// large share of writing a locale. Only the thread that fills it writes to it, and never again where it wrote.
+struct TextBlock {
+    explicit TextBlock(std::size_t capacity) : bytes(new char[capacity]), capacity(capacity) {}
+
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::size_t used = 0;
+};
+
 /// The markup of one entry, with the ids it asked for: whether another entry took one of them first is known only
-/// once every entry is printed. Both in one text, since a locale has thousands.
+/// once every entry is printed.
 struct PrintedEntry {
-    std::string_view markup() const { return std::string_view(text).substr(0, markup_size); }
+    std::string_view markup() const { return {block->bytes.get() + begin, markup_size}; }
     /// Calls `visit` with each id asked for, in order.
     template <class Visit>
     void for_each_id(const Visit& visit) const {
-        const std::string_view ids = std::string_view(text).substr(markup_size);
-        for (std::size_t begin = 0; begin < ids.size();) {
-            const std::size_t end = std::min(ids.find('\n', begin + 1), ids.size());
-            visit(ids.substr(begin + 1, end - begin - 1));
-            begin = end;
+        const std::string_view ids(block->bytes.get() + begin + markup_size, ids_size);
+        for (std::size_t at = 0; at < ids.size();) {
+            const std::size_t end = std::min(ids.find('\n', at + 1), ids.size());
+            visit(ids.substr(at + 1, end - at - 1));
+            at = end;
         }
     }
 
-    /// The markup, then each id after a line feed, which no id holds.
-    std::string text;
+    /// Holds the markup, then each id after a line feed, which no id holds.
+    std::shared_ptr<const TextBlock> block;
+    std::size_t begin = 0;
     std::size_t markup_size = 0;
+    std::size_t ids_size = 0;
 };
 
 /// What printing an entry works in, kept on each thread from one entry to the next.
 struct PrintingScratch {
+    /// The block that the entries printed next go to.
+    std::shared_ptr<TextBlock> block;
     std::string markup;
     /// The ids asked for, as `PrintedEntry` holds them.
     std::string ids;
@@ -336,10 +352,21 @@ private:
     }
 
     PrintedEntry finish() {
-        PrintedEntry printed;
-        printed.text.reserve(scratch_.markup.size() + scratch_.ids.size());
-        printed.text.append(scratch_.markup).append(scratch_.ids);
-        printed.markup_size = scratch_.markup.size();
+        const std::string& markup = scratch_.markup;
+        const std::string& ids = scratch_.ids;
+        const std::size_t size = markup.size() + ids.size();
+        // A text larger than a block gets one of its own, which the thread does not keep.
+        std::shared_ptr<TextBlock> own;
+        if (size > kBlockSize)
+            own = std::make_shared<TextBlock>(size);
+        else if (!scratch_.block || scratch_.block->capacity - scratch_.block->used < size)
+            scratch_.block = std::make_shared<TextBlock>(kBlockSize);
+        TextBlock* const block = own ? own.get() : scratch_.block.get();
+        char* const at = block->bytes.get() + block->used;
+        std::memcpy(at, markup.data(), markup.size());
+        std::memcpy(at + markup.size(), ids.data(), ids.size());
+        PrintedEntry printed{own ? own : scratch_.block, block->used, markup.size(), ids.size()};
+        block->used += size;
         // A message of megabytes leaves no buffer of its size behind on the thread.
         if (scratch_.markup.capacity() > kKeptScratch)
             std::string().swap(scratch_.markup);
@@ -360,6 +387,7 @@ private:
     }
 
     static constexpr std::size_t kKeptScratch = 64 * 1024;
+    static constexpr std::size_t kBlockSize = 256 * 1024;
 
     const LocaleOutput& locale_;
     const Layout& layout_;
