@@ -58,8 +58,16 @@ std::optional<char32_t> first_char_xml_cannot_hold(std::string_view text) {
 
 std::string escape_xml_text(std::string_view text) {
     std::string escaped;
-    append_escaped(escaped, text, Place::Text);
+    append_xml_text(escaped, text);
     return escaped;
+}
+
+void append_xml_text(std::string& out, std::string_view text) {
+    append_escaped(out, text, Place::Text);
+}
+
+void append_xml_attribute(std::string& out, std::string_view value) {
+    append_escaped(out, value, Place::Attribute);
 }
 
 XmlWriter XmlWriter::fragment(std::string_view indent, std::size_t depth) {

@@ -14,6 +14,11 @@ std::optional<char32_t> first_char_xml_cannot_hold(std::string_view text);
 
 /// Element text with `&`, `<`, `>`, both quotes and carriage return escaped.
 std::string escape_xml_text(std::string_view text);
+/// The same, added to `out`.
+void append_xml_text(std::string& out, std::string_view text);
+/// An attribute's value as `XmlWriter` writes it between its quotes, added to `out`: element text's escapes, and tab
+/// and line feed too.
+void append_xml_attribute(std::string& out, std::string_view value);
 
 struct XmlAttribute {
     std::string_view name;

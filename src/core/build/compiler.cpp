@@ -274,7 +274,7 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
 
 Result<CompiledProject> compile_project_after(const Path& path, std::span<const OutsideFolder> allowed,
                                               const ProtectedTermMatcher& matcher, LastBuild& last,
-                                              const TargetMade& made) {
+                                              const TargetMade& made, const ProjectMade& built) {
     ConfigLocation location = resolve_config_path(path);
     TRY_ASSIGN(TarvelinConfig config, TarvelinConfig::load(location.config_path));
     ProjectBoundary boundary = ProjectBoundary::of_project(location.root, allowed);
@@ -379,20 +379,26 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         if (copy_failed)
             return fail(std::move(*copy_failed));
     }
-    report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
+    if (status_kept)
+        report.status = std::move(status);
+    CompiledProject compiled{std::move(location), std::move(config),  std::move(report),
+                             std::move(boundary), std::move(refused), std::move(last.catalog.sources)};
+    if (built)
+        built(compiled);
+    if (!status_kept)
+        compiled.report.status = compute_project_status_with_protected(catalog, matcher);
     // A large sync that waited for this build would hold its own peak beside every locale parsed here. The next build
     // parses them again, as after a quiet spell, and tells their changes from the digests.
     if (peak && peak->waited_for())
         last.catalog.keep_digests_only();
     else
         last.prints = std::move(prints);
-    last.config = config;
+    last.config = compiled.config;
     last.matcher = matcher;
     // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
     let_go_later(std::move(before));
     let_go_later(std::make_shared<const std::vector<std::shared_ptr<const EntryPrints>>>(std::move(prints_before)));
-    return CompiledProject{std::move(location), std::move(config),  std::move(report),
-                           std::move(boundary), std::move(refused), std::move(last.catalog.sources)};
+    return compiled;
 }
 
 } // namespace tarvelin

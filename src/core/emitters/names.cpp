@@ -8,13 +8,17 @@ namespace tarvelin {
 std::string sanitize_identifier_key(std::string_view text, std::string_view also_allowed, char replacement) {
     std::string name;
     name.reserve(text.size());
+    append_identifier_key(name, text, also_allowed, replacement);
+    return name;
+}
+
+void append_identifier_key(std::string& out, std::string_view text, std::string_view also_allowed, char replacement) {
     for (const char c : text) {
         if (is_ascii_alnum(c) || contains(also_allowed, c))
-            name += c;
+            out += c;
         else if (!is_utf8_continuation(c))
-            name += replacement;
+            out += replacement;
     }
-    return name;
 }
 
 std::string to_identifier(std::string_view key, std::string_view also_allowed) {

@@ -12,6 +12,9 @@ namespace tarvelin {
 /// The text with every character that is not an ASCII letter, an ASCII digit or in `also_allowed` replaced by one
 /// `replacement`, however many bytes it takes.
 std::string sanitize_identifier_key(std::string_view text, std::string_view also_allowed = {}, char replacement = '_');
+/// The same, added to `out`.
+void append_identifier_key(std::string& out, std::string_view text, std::string_view also_allowed = {},
+                           char replacement = '_');
 
 /// The same for identifiers that must start with a letter or "_": a leading digit gets "_" before it, another
 /// first character is replaced, and an empty key becomes "_unnamed".

@@ -4,18 +4,94 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 namespace tarvelin {
 namespace {
 
+/// Markup written straight into an entry's text, laid out as `XmlWriter` lays out a fragment: every tag that follows
+/// no text on a line of its own, two spaces a level in. A locale has thousands of units, and building each of their
+/// elements and attributes as strings and lists first was most of writing the file.
+class Markup {
+public:
+    explicit Markup(std::string& out) : out_(out) {}
+
+    /// `<name` on a line of its own, `depth` levels in; its attributes follow, then `close` or `close_empty`.
+    Markup& open(std::size_t depth, std::string_view name) {
+        out_ += '\n';
+        out_.append(2 * depth, ' ');
+        return open_inline(name);
+    }
+    /// `<name` just after text.
+    Markup& open_inline(std::string_view name) {
+        out_.append("<").append(name);
+        return *this;
+    }
+    Markup& attribute(std::string_view name, std::string_view value) {
+        out_.append(" ").append(name).append("=\"");
+        append_xml_attribute(out_, value);
+        out_ += '"';
+        return *this;
+    }
+    /// The value `prefix` and `value`, of which only `value` needs escaping.
+    Markup& attribute(std::string_view name, std::string_view prefix, std::string_view value) {
+        out_.append(" ").append(name).append("=\"").append(prefix);
+        append_xml_attribute(out_, value);
+        out_ += '"';
+        return *this;
+    }
+    /// The value `prefix` and the number.
+    Markup& attribute(std::string_view name, std::string_view prefix, std::size_t number) {
+        out_.append(" ").append(name).append("=\"").append(prefix);
+        fmt::format_to(std::back_inserter(out_), "{}", number);
+        out_ += '"';
+        return *this;
+    }
+    /// The value `{$variable}`.
+    Markup& variable_attribute(std::string_view name, std::string_view variable) {
+        out_.append(" ").append(name).append("=\"{$");
+        append_xml_attribute(out_, variable);
+        out_ += "}\"";
+        return *this;
+    }
+    Markup& space_preserved_if(bool preserved) {
+        if (preserved)
+            out_ += R"( xml:space="preserve")";
+        return *this;
+    }
+    void close() { out_ += '>'; }
+    void close_empty() { out_ += "/>"; }
+    /// The closing tag on a line of its own.
+    void end(std::size_t depth, std::string_view name) {
+        out_ += '\n';
+        out_.append(2 * depth, ' ');
+        end_inline(name);
+    }
+    /// The closing tag just after text.
+    void end_inline(std::string_view name) { out_.append("</").append(name).append(">"); }
+    void text(std::string_view text) { append_xml_text(out_, text); }
+    /// `<name>text</name>` on a line of its own.
+    void text_element(std::size_t depth, std::string_view name, std::string_view content) {
+        open(depth, name).close();
+        text(content);
+        end_inline(name);
+    }
+
+private:
+    std::string& out_;
+};
+
 /// A message, or one variant of it, ready to be laid out in either version.
 struct Unit {
-    XmlAttributes attributes;
-    std::optional<std::string> note{};
-    InlineContent source{};
-    std::optional<InlineContent> target{};
-    UnitCodeTable codes{};
+    std::string_view id;
+    /// The variant's key, for a unit of a group.
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> note;
+    const InlineUnit& content;
 };
 
 /// What differs between XLIFF 1.2 and 2.x.
@@ -29,19 +105,25 @@ struct Layout {
     /// The elements open around the units.
     std::size_t unit_depth;
     void (*start_document)(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale);
-    void (*write_note)(XmlWriter& xml, std::string_view note);
-    void (*write_unit)(XmlWriter& xml, const Unit& unit, bool source_only);
+    void (*write_note)(Markup& markup, std::size_t depth, std::string_view note);
+    void (*write_unit)(Markup& markup, std::size_t depth, const Unit& unit, bool source_only);
 };
 
-void write_segment_text(XmlWriter& xml, std::string_view element, XmlAttributes attributes,
-                        const InlineContent& content, void (*write_code)(XmlWriter&, const InlineCode&)) {
-    xml.start(element, with_space_preserve(std::move(attributes), content.outline()));
-    xml.text(content.texts.front());
-    for (std::size_t i = 0; i < content.codes.size(); ++i) {
-        write_code(xml, content.codes[i]);
-        xml.text(content.texts[i + 1]);
+using WriteCode = void (*)(Markup& markup, const InlineUnit& content, const InlineCode& code);
+
+void write_segment_text(Markup& markup, std::size_t depth, std::string_view element,
+                        std::optional<std::string_view> state, const InlineUnit& content, const InlineSegment& segment,
+                        WriteCode write_code) {
+    markup.open(depth, element);
+    if (state)
+        markup.attribute("state", *state);
+    markup.space_preserved_if(segment.preserves_space).close();
+    markup.text(content.text(segment.texts.front()));
+    for (std::size_t i = 0; i < segment.codes.size(); ++i) {
+        write_code(markup, content, segment.codes[i]);
+        markup.text(content.text(segment.texts[i + 1]));
     }
-    xml.end();
+    markup.end_inline(element);
 }
 
 void start_v1_document(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale) {
@@ -54,25 +136,31 @@ void start_v1_document(XmlWriter& xml, const TargetOutput& output, const LocaleO
     xml.start("body");
 }
 
-void write_v1_note(XmlWriter& xml, std::string_view note) {
-    xml.text_element("note", note);
+void write_v1_note(Markup& markup, std::size_t depth, std::string_view note) {
+    markup.text_element(depth, "note", note);
 }
 
-void write_v1_code(XmlWriter& xml, const InlineCode& code) {
-    xml.text_element("ph", code.data,
-                     with_space_preserve({{"id", std::to_string(code.id)}, {"equiv-text", code.equiv}}, code.data));
+void write_v1_code(Markup& markup, const InlineUnit& content, const InlineCode& code) {
+    const std::string_view data = content.text(code.data);
+    markup.open_inline("ph").attribute("id", "", code.id).variable_attribute("equiv-text", code.variable);
+    markup.space_preserved_if(text_needs_space_preserve(data)).close();
+    markup.text(data);
+    markup.end_inline("ph");
 }
 
-void write_v1_trans_unit(XmlWriter& xml, const Unit& unit, bool source_only) {
-    xml.start("trans-unit", unit.attributes);
-    write_segment_text(xml, "source", {}, unit.source, write_v1_code);
-    if (unit.target)
-        write_segment_text(xml, "target", {{"state", "translated"}}, *unit.target, write_v1_code);
+void write_v1_trans_unit(Markup& markup, std::size_t depth, const Unit& unit, bool source_only) {
+    markup.open(depth, "trans-unit").attribute("id", unit.id);
+    if (unit.name)
+        markup.attribute("resname", *unit.name);
+    markup.close();
+    write_segment_text(markup, depth + 1, "source", std::nullopt, unit.content, unit.content.source(), write_v1_code);
+    if (const InlineSegment* target = unit.content.target())
+        write_segment_text(markup, depth + 1, "target", "translated", unit.content, *target, write_v1_code);
     else if (!source_only)
-        xml.empty_element("target", {{"state", "needs-translation"}});
+        markup.open(depth + 1, "target").attribute("state", "needs-translation").close_empty();
     if (unit.note)
-        write_v1_note(xml, *unit.note);
-    xml.end();
+        write_v1_note(markup, depth + 1, *unit.note);
+    markup.end(depth, "trans-unit");
 }
 
 std::string_view v2_version(TargetFormat format) {
@@ -91,35 +179,47 @@ void start_v2_document(XmlWriter& xml, const TargetOutput& output, const LocaleO
     xml.start("file", {{"id", "messages"}});
 }
 
-void write_v2_notes(XmlWriter& xml, std::string_view note) {
-    xml.start("notes");
-    xml.text_element("note", note, {{"category", "description"}});
-    xml.end();
+void write_v2_notes(Markup& markup, std::size_t depth, std::string_view note) {
+    markup.open(depth, "notes").close();
+    markup.open(depth + 1, "note").attribute("category", "description").close();
+    markup.text(note);
+    markup.end_inline("note");
+    markup.end(depth, "notes");
 }
 
-void write_v2_code(XmlWriter& xml, const InlineCode& code) {
-    xml.empty_element(
-        "ph", {{"id", std::to_string(code.id)}, {"dataRef", fmt::format("d{}", code.data_id)}, {"equiv", code.equiv}});
+void write_v2_code(Markup& markup, const InlineUnit&, const InlineCode& code) {
+    markup.open_inline("ph").attribute("id", "", code.id).attribute("dataRef", "d", code.data_id);
+    markup.variable_attribute("equiv", code.variable).close_empty();
 }
 
-void write_v2_unit(XmlWriter& xml, const Unit& unit, bool source_only) {
-    xml.start("unit", unit.attributes);
+void write_v2_unit(Markup& markup, std::size_t depth, const Unit& unit, bool source_only) {
+    markup.open(depth, "unit").attribute("id", unit.id);
+    if (unit.name)
+        markup.attribute("name", *unit.name);
+    markup.close();
     if (unit.note)
-        write_v2_notes(xml, *unit.note);
-    if (!unit.codes.data_entries().empty()) {
-        xml.start("originalData");
+        write_v2_notes(markup, depth + 1, *unit.note);
+    const InlineUnit& content = unit.content;
+    if (!content.data_entries().empty()) {
+        markup.open(depth + 1, "originalData").close();
         std::size_t id = 0;
-        for (const std::string& data : unit.codes.data_entries())
-            xml.text_element("data", data, with_space_preserve({{"id", fmt::format("d{}", ++id)}}, data));
-        xml.end();
+        for (const TextRange data : content.data_entries()) {
+            markup.open(depth + 2, "data").attribute("id", "d", ++id);
+            markup.space_preserved_if(text_needs_space_preserve(content.text(data))).close();
+            markup.text(content.text(data));
+            markup.end_inline("data");
+        }
+        markup.end(depth + 1, "originalData");
     }
-    xml.start("segment",
-              source_only ? XmlAttributes{} : XmlAttributes{{"state", unit.target ? "translated" : "initial"}});
-    write_segment_text(xml, "source", {}, unit.source, write_v2_code);
-    if (unit.target)
-        write_segment_text(xml, "target", {}, *unit.target, write_v2_code);
-    xml.end();
-    xml.end();
+    markup.open(depth + 1, "segment");
+    if (!source_only)
+        markup.attribute("state", content.target() ? "translated" : "initial");
+    markup.close();
+    write_segment_text(markup, depth + 2, "source", std::nullopt, content, content.source(), write_v2_code);
+    if (const InlineSegment* target = content.target())
+        write_segment_text(markup, depth + 2, "target", std::nullopt, content, *target, write_v2_code);
+    markup.end(depth + 1, "segment");
+    markup.end(depth, "unit");
 }
 
 constexpr Layout kV1{"resname", "restype", "x-select-", 3, start_v1_document, write_v1_note, write_v1_trans_unit};
@@ -141,14 +241,54 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
     return split->with_default();
 }
 
+/// Where the printed entries of one thread keep their texts, one after another: a block of its own for each entry was a
+/// large share of writing a locale. Only the thread that fills it writes to it, and never again where it wrote.
+struct TextBlock {
+    explicit TextBlock(std::size_t capacity) : bytes(new char[capacity]), capacity(capacity) {}
+
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::size_t used = 0;
+};
+
 /// The markup of one entry, with the ids it asked for: whether another entry took one of them first is known only
 /// once every entry is printed.
 struct PrintedEntry {
-    std::string markup;
-    std::vector<std::string> ids;
-    /// Those of the ids, hashed where the entries are printed side by side.
-    std::vector<std::size_t> id_hashes;
+    std::string_view markup() const { return {block->bytes.get() + begin, markup_size}; }
+    /// Calls `visit` with each id asked for, in order.
+    template <class Visit>
+    void for_each_id(const Visit& visit) const {
+        const std::string_view ids(block->bytes.get() + begin + markup_size, ids_size);
+        for (std::size_t at = 0; at < ids.size();) {
+            const std::size_t end = std::min(ids.find('\n', at + 1), ids.size());
+            visit(ids.substr(at + 1, end - at - 1));
+            at = end;
+        }
+    }
+
+    /// Holds the markup, then each id after a line feed, which no id holds.
+    std::shared_ptr<const TextBlock> block;
+    std::size_t begin = 0;
+    std::size_t markup_size = 0;
+    std::size_t ids_size = 0;
 };
+
+/// What printing an entry works in, kept on each thread from one entry to the next.
+struct PrintingScratch {
+    /// The block that the entries printed next go to.
+    std::shared_ptr<TextBlock> block;
+    std::string markup;
+    /// The ids asked for, as `PrintedEntry` holds them.
+    std::string ids;
+    std::string note;
+    std::string name;
+    InlineUnit unit;
+};
+
+PrintingScratch& printing_scratch() {
+    thread_local PrintingScratch scratch;
+    return scratch;
+}
 
 class EntryPrinter {
 public:
@@ -159,85 +299,130 @@ public:
           layout_(layout),
           run_(run),
           given_ids_(given_ids),
-          xml_(XmlWriter::fragment("  ", layout.unit_depth)) {}
+          scratch_(printing_scratch()),
+          markup_(scratch_.markup) {
+        scratch_.markup.clear();
+        scratch_.ids.clear();
+    }
 
     /// The translation, where there is one, decides between one unit and a group of variants.
     PrintedEntry print(const FlattenedEntry& source, const FlattenedEntry* translation) && {
         const EntryContext shaping = run_.context_for(translation ? *translation : source);
         const EntryContext commented = shaping.comment() ? shaping : run_.context_for(source);
-        std::optional<std::string> note;
+        std::optional<std::string_view> note;
         if (const auto comment = commented.comment())
-            note = xml_safe(*comment, commented);
+            note = xml_safe_view(*comment, commented, scratch_.note);
 
+        const std::size_t depth = layout_.unit_depth;
         const auto split = split_at_first_select(shaping.pattern());
         if (!split) {
-            write_unit({{{"id", nmtoken(shaping.key())}}, std::move(note)}, shaping, shaping.pattern(),
+            write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
                        translation ? std::optional<PatternView>(source.pattern()) : std::nullopt);
             return finish();
         }
 
-        XmlAttributes group{{"id", nmtoken(shaping.key())}, {layout_.name_attribute, shaping.key()}};
+        markup_.open(depth, "group").attribute("id", nmtoken(shaping.key()));
+        markup_.attribute(layout_.name_attribute, shaping.key());
         if (const auto selector = split->select.selector.primary_var_name(); selector && !is_plural(split->select))
-            group.push_back({layout_.select_attribute, fmt::format("{}{}", layout_.select_prefix, *selector)});
-        xml_.start("group", group);
+            markup_.attribute(layout_.select_attribute, layout_.select_prefix, *selector);
+        markup_.close();
         if (note)
-            layout_.write_note(xml_, *note);
+            layout_.write_note(markup_, depth + 1, *note);
         for (const Branch& branch : entry_branches(split->select, shaping.locale())) {
-            const std::string name = xml_safe(branch.key, shaping);
-            write_unit({{{"id", nmtoken(shaping.key() + "." + name)}, {layout_.name_attribute, name}}},
+            const std::string_view name = xml_safe_view(branch.key, shaping, scratch_.name);
+            write_unit(depth + 1, nmtoken(shaping.key() + "." + std::string(name)), name, std::nullopt,
                        branch.repeated ? shaping.muted() : shaping, split->with(branch.variant),
                        translation ? std::optional(matching_source(source.pattern(), branch)) : std::nullopt);
         }
-        xml_.end();
+        markup_.end(depth, "group");
         return finish();
     }
 
 private:
     /// With `translates`, `pattern` is the unit's target and that its source, whose losses the source locale's own
     /// document reports. Without, `pattern` is the source.
-    void write_unit(Unit unit, const EntryContext& context, PatternView pattern,
+    void write_unit(std::size_t depth, std::string_view id, std::optional<std::string_view> name,
+                    std::optional<std::string_view> note, const EntryContext& context, PatternView pattern,
                     std::optional<PatternView> translates) {
-        unit.source = collect_inline_chunks(translates.value_or(pattern), translates ? context.muted() : context);
-        unit.codes.bind_chunks(unit.source);
-        if (translates) {
-            unit.target = collect_inline_chunks(pattern, context);
-            unit.codes.bind_chunks(*unit.target);
-        }
-        layout_.write_unit(xml_, unit, locale_.is_source());
+        InlineUnit& content = scratch_.unit;
+        content.start(translates.value_or(pattern), translates ? context.muted() : context);
+        if (translates)
+            content.add_target(pattern, context);
+        layout_.write_unit(markup_, depth, {id, name, note, content}, locale_.is_source());
     }
 
     PrintedEntry finish() {
-        std::vector<std::size_t> hashes;
-        hashes.reserve(ids_.size());
-        for (const std::string& id : ids_)
-            hashes.push_back(std::hash<std::string>()(id));
-        return {std::move(xml_).finish(), std::move(ids_), std::move(hashes)};
+        const std::string& markup = scratch_.markup;
+        const std::string& ids = scratch_.ids;
+        const std::size_t size = markup.size() + ids.size();
+        // A text larger than a block gets one of its own, which the thread does not keep.
+        std::shared_ptr<TextBlock> own;
+        if (size > kBlockSize)
+            own = std::make_shared<TextBlock>(size);
+        else if (!scratch_.block || scratch_.block->capacity - scratch_.block->used < size)
+            scratch_.block = std::make_shared<TextBlock>(kBlockSize);
+        TextBlock* const block = own ? own.get() : scratch_.block.get();
+        char* const at = block->bytes.get() + block->used;
+        std::memcpy(at, markup.data(), markup.size());
+        std::memcpy(at + markup.size(), ids.data(), ids.size());
+        PrintedEntry printed{own ? own : scratch_.block, block->used, markup.size(), ids.size()};
+        block->used += size;
+        // A message of megabytes leaves no buffer of its size behind on the thread.
+        if (scratch_.markup.capacity() > kKeptScratch)
+            std::string().swap(scratch_.markup);
+        return printed;
     }
 
-    std::string nmtoken(std::string_view text) {
-        ids_.push_back(text.empty() ? "unit" : sanitize_identifier_key(text, "-.:_"));
-        return given_ids_ ? (*given_ids_)[ids_.size() - 1] : ids_.back();
+    /// The id the entry asks for, or the one given in its place; valid until the next.
+    std::string_view nmtoken(std::string_view text) {
+        std::string& ids = scratch_.ids;
+        ids += '\n';
+        const std::size_t begin = ids.size();
+        if (text.empty())
+            ids += "unit";
+        else
+            append_identifier_key(ids, text, "-.:_");
+        ++asked_;
+        return given_ids_ ? std::string_view((*given_ids_)[asked_ - 1]) : std::string_view(ids).substr(begin);
     }
+
+    static constexpr std::size_t kKeptScratch = 64 * 1024;
+    static constexpr std::size_t kBlockSize = 256 * 1024;
 
     const LocaleOutput& locale_;
     const Layout& layout_;
     const LocaleOutput::Run& run_;
     const std::vector<std::string>* given_ids_;
-    XmlWriter xml_;
-    std::vector<std::string> ids_;
+    PrintingScratch& scratch_;
+    Markup markup_;
+    std::size_t asked_ = 0;
 };
 
 /// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
 bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     std::vector<std::size_t> hashes;
+    hashes.reserve(printed.size());
     for (const PrintedEntry& entry : printed)
-        hashes.insert(hashes.end(), entry.id_hashes.begin(), entry.id_hashes.end());
-    std::ranges::sort(hashes);
-    return std::ranges::adjacent_find(hashes) == hashes.end();
+        entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
+    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale.
+    std::vector<std::size_t> table(std::bit_ceil(2 * hashes.size() + 1));
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t hash : hashes) {
+        hash = std::max<std::size_t>(hash, 1);
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (table[slot] == hash)
+                return false;
+            if (table[slot] == 0) {
+                table[slot] = hash;
+                break;
+            }
+        }
+    }
+    return true;
 }
 
-/// Adds the locale's document. Its entries are printed side by side, each with the ids it asks for; the few whose ids
-/// another entry took first are printed again with ids made distinct in the entries' order.
+/// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
+/// for; the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
 void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
     const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
@@ -259,10 +444,10 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             ids.clear();
             bool renamed = false;
-            for (const std::string& wanted : printed[i].ids) {
-                ids.push_back(used_ids.deduplicate_identifier(wanted));
+            printed[i].for_each_id([&](std::string_view wanted) {
+                ids.push_back(used_ids.deduplicate_identifier(std::string(wanted)));
                 renamed = renamed || ids.back() != wanted;
-            }
+            });
             if (renamed)
                 printed.changed(i) = print(pairs[i], reprinting, &ids);
         }
@@ -272,7 +457,7 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     layout.start_document(xml, output, locale);
     std::string head = xml.take_written();
     locale.add_file(locale.tag() + ".xlf", std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
-                    [](const PrintedEntry& entry) -> const std::string& { return entry.markup; });
+                    [](const PrintedEntry& entry) { return entry.markup(); });
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/emitters/variables.h"
 #include "core/emitters/xml_file.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 namespace {
 
@@ -33,47 +35,128 @@ std::string format_inline_expr(const InlineExpr& expr) {
                       expr);
 }
 
-InlineCode code_for(const Placeholder& placeholder, const EntryContext& context) {
-    const std::string_view variable = placeholder.variable.value_or(kUnnamedVariable);
-    const std::string equiv = fmt::format("{{${}}}", variable);
-    if (!placeholder.call)
-        return {fmt::format("var:{}", variable), equiv, equiv};
+/// Whether two codes are uses of one placeholder.
+bool same_placeholder(const InlineCode& a, const InlineCode& b) {
+    return (a.call == nullptr) == (b.call == nullptr) && (!a.call || a.call->name == b.call->name) &&
+           a.variable == b.variable;
+}
 
-    const FunctionCall& call = *placeholder.call;
-    context.warn(WarningCode::LossyFunctionCall,
-                 "function '{0}' in '{key}' is emitted as an opaque XLIFF <ph> placeholder",
-                 context.written_function(call));
-    return {fmt::format("fn:{}:{}", call.name, variable), xml_safe("{" + format_call(call) + "}", context), equiv};
+/// An order of the placeholders: by function, then variable.
+bool placeholder_before(const InlineCode& a, const InlineCode& b) {
+    if ((a.call == nullptr) != (b.call == nullptr))
+        return a.call == nullptr;
+    if (a.call && a.call->name != b.call->name)
+        return a.call->name < b.call->name;
+    return a.variable < b.variable;
 }
 
 } // namespace
 
-std::string InlineContent::outline() const {
-    return join(texts, "X");
+void InlineUnit::start(PatternView source, const EntryContext& context) {
+    texts_.clear();
+    has_target_ = false;
+    collect(segments_[0], source, context);
+    number_codes();
 }
 
-InlineContent collect_inline_chunks(PatternView pattern, const EntryContext& context) {
-    InlineContent content;
+void InlineUnit::add_target(PatternView target, const EntryContext& context) {
+    has_target_ = true;
+    collect(segments_[1], target, context);
+    number_codes();
+}
+
+void InlineUnit::collect(InlineSegment& segment, PatternView pattern, const EntryContext& context) {
+    segment.texts.assign(1, {texts_.size(), 0});
+    segment.codes.clear();
+    outline_.clear();
+    const auto add_text = [&](std::string_view text) {
+        texts_ += text;
+        outline_ += text;
+        segment.texts.back().size += text.size();
+    };
     walk_flat_pattern(
-        pattern, context, [&](std::string_view text) { content.texts.back() += xml_safe(text, context); },
+        pattern, context, [&](std::string_view text) { add_text(xml_safe_view(text, context, kept_)); },
         [&](const Placeholder& placeholder) {
-            content.codes.push_back(code_for(placeholder, context));
-            content.texts.emplace_back();
+            InlineCode& code = segment.codes.emplace_back();
+            code.call = placeholder.call;
+            code.variable = placeholder.variable.value_or(kUnnamedVariable);
+            code.data.begin = texts_.size();
+            if (!code.call) {
+                texts_.append("{$").append(code.variable).append("}");
+            } else {
+                context.warn(WarningCode::LossyFunctionCall,
+                             "function '{0}' in '{key}' is emitted as an opaque XLIFF <ph> placeholder",
+                             context.written_function(*code.call));
+                texts_ += xml_safe_view("{" + format_call(*code.call) + "}", context, kept_);
+            }
+            code.data.size = texts_.size() - code.data.begin;
+            segment.texts.push_back({texts_.size(), 0});
+            outline_ += 'X';
         });
-    return content;
+    segment.preserves_space = text_needs_space_preserve(outline_);
 }
 
-void UnitCodeTable::bind_chunks(InlineContent& content) {
-    std::unordered_map<std::string_view, std::size_t> uses;
-    for (InlineCode& code : content.codes) {
-        const auto data = data_entries_.insert(code.data).first;
-        code.data_id = static_cast<std::size_t>(data - data_entries_.begin()) + 1;
+void InlineUnit::number_codes() {
+    std::vector<InlineCode>& source = segments_[0].codes;
+    std::vector<InlineCode>* target = has_target_ ? &segments_[1].codes : nullptr;
+    const std::size_t count = source.size() + (target ? target->size() : 0);
+    // Source first, then target.
+    const auto code = [&](std::size_t i) -> InlineCode& {
+        return i < source.size() ? source[i] : (*target)[i - source.size()];
+    };
+    data_entries_.clear();
+    if (count == 0)
+        return;
 
-        std::vector<std::size_t>& ids = ids_by_key_[code.key];
-        const std::size_t use = uses[code.key]++;
-        if (use == ids.size())
-            ids.push_back(++last_id_);
-        code.id = ids[use];
+    // The source's codes are numbered in turn. The n-th use of a placeholder in the target takes the id of its n-th
+    // use in the source, or, where the source has fewer, the next id unused, in the target's order.
+    order_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order_[i] = i;
+    std::ranges::sort(order_, [&](std::size_t a, std::size_t b) {
+        return placeholder_before(code(a), code(b)) || (same_placeholder(code(a), code(b)) && a < b);
+    });
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i].id = i + 1;
+    for (std::size_t group = 0; group < count;) {
+        std::size_t end = group + 1;
+        while (end < count && same_placeholder(code(order_[group]), code(order_[end])))
+            ++end;
+        const std::size_t in_source = static_cast<std::size_t>(std::ranges::count_if(
+            order_.begin() + group, order_.begin() + end, [&](std::size_t i) { return i < source.size(); }));
+        for (std::size_t use = 0; group + in_source + use < end; ++use)
+            code(order_[group + in_source + use]).id = use < in_source ? code(order_[group + use]).id : 0;
+        group = end;
+    }
+    std::size_t last_id = source.size();
+    for (std::size_t i = source.size(); i < count; ++i) {
+        if (code(i).id == 0)
+            code(i).id = ++last_id;
+    }
+
+    // Each distinct data once, in the order of its first use.
+    std::ranges::sort(order_, [&](std::size_t a, std::size_t b) {
+        const std::string_view first = text(code(a).data);
+        const std::string_view second = text(code(b).data);
+        return first < second || (first == second && a < b);
+    });
+    // Each code's data_id names, until the pass below, the first code of its data.
+    for (std::size_t group = 0; group < count;) {
+        std::size_t end = group + 1;
+        while (end < count && text(code(order_[end]).data) == text(code(order_[group]).data))
+            ++end;
+        for (std::size_t i = group; i < end; ++i)
+            code(order_[i]).data_id = order_[group];
+        group = end;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        InlineCode& current = code(i);
+        if (current.data_id == i) {
+            data_entries_.push_back(current.data);
+            current.data_id = data_entries_.size();
+        } else {
+            current.data_id = code(current.data_id).data_id;
+        }
     }
 }
 

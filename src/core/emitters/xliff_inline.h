@@ -1,49 +1,70 @@
 #pragma once
 
-#include "base/ordered_map.h"
 #include "core/emitters/selects.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
 
+/// Where a piece of text lies in the texts of an `InlineUnit`.
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+};
+
 /// A placeholder as an XLIFF `ph` code.
 struct InlineCode {
-    /// Pairs a code of the target with the same code of the source.
-    std::string key;
+    /// Null for a bare variable. The uses of one placeholder are those of one variable, bare or with one function.
+    const FunctionCall* call = nullptr;
+    std::string_view variable;
     /// The placeholder as the source syntax shows it.
-    std::string data;
-    /// The short text that a translator sees in its place.
-    std::string equiv;
-    /// Set by `UnitCodeTable`; both count from 1.
+    TextRange data{};
+    /// Set once the unit's segments are collected; both count from 1.
     std::size_t id = 0;
     std::size_t data_id = 0;
 };
 
 /// The content of a `source` or `target` element: texts with one code between every two.
-struct InlineContent {
-    /// The text with every code as one letter, to judge its white space by.
-    std::string outline() const;
-
-    std::vector<std::string> texts{1};
-    std::vector<InlineCode> codes{};
+struct InlineSegment {
+    std::vector<TextRange> texts;
+    std::vector<InlineCode> codes;
+    /// Whether a reader that normalizes white space would change the text, each code taken for one letter.
+    bool preserves_space = false;
 };
 
-InlineContent collect_inline_chunks(PatternView pattern, const EntryContext& context);
-
-/// Numbers the codes of one unit, so that the n-th use of a placeholder has the same id in source and target.
-class UnitCodeTable {
+/// The source and, for a translation, the target of one unit, their texts without what XML cannot hold but not
+/// escaped, their codes numbered so that the n-th use of a placeholder has the same id in source and target. It keeps
+/// its buffers from one unit to the next, since a locale has thousands.
+class InlineUnit {
 public:
-    void bind_chunks(InlineContent& content);
+    /// Collects the source, whose warnings `context` reports.
+    void start(PatternView source, const EntryContext& context);
+    /// Collects the target, after the source.
+    void add_target(PatternView target, const EntryContext& context);
 
+    const InlineSegment& source() const { return segments_[0]; }
+    /// Null when the unit has no target.
+    const InlineSegment* target() const { return has_target_ ? &segments_[1] : nullptr; }
+    std::string_view text(TextRange range) const { return std::string_view(texts_).substr(range.begin, range.size); }
     /// The distinct original data, in the order of their ids.
-    const OrderedSet<std::string>& data_entries() const { return data_entries_; }
+    std::span<const TextRange> data_entries() const { return data_entries_; }
 
 private:
-    OrderedSet<std::string> data_entries_;
-    StringMap<std::vector<std::size_t>> ids_by_key_;
-    std::size_t last_id_ = 0;
+    void collect(InlineSegment& segment, PatternView pattern, const EntryContext& context);
+    /// Numbers the codes of both segments.
+    void number_codes();
+
+    std::string texts_;
+    InlineSegment segments_[2];
+    bool has_target_ = false;
+    std::vector<TextRange> data_entries_;
+    /// Buffers of the collecting and numbering.
+    std::string outline_;
+    std::string kept_;
+    std::vector<std::size_t> order_;
 };
 
 } // namespace tarvelin

@@ -1,7 +1,12 @@
 #include "core/emitters/xml_file.h"
 
+#include "base/byte_search.h"
 #include "base/text.h"
 #include "core/emitters/comments.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tarvelin {
 namespace {
@@ -12,6 +17,28 @@ std::size_t forbidden_size(std::string_view text, Controls controls) {
     if (lead < 0x20)
         return lead == '\t' || lead == '\n' || lead == '\r' || controls == Controls::Kept ? 0 : 1;
     return lead == 0xEF && (text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF")) ? 3 : 0;
+}
+
+/// Whether the byte is a control character or the lead byte of U+FFFE and U+FFFF, which alone can start what is left
+/// out.
+bool may_be_forbidden(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0xEF;
+}
+
+/// Whether some byte of the text `may_be_forbidden`, eight at a time: nearly every text has none, and every text of an
+/// XML file is asked.
+bool may_start_forbidden(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const auto has_zero_byte = [](std::uint64_t word) { return ((word - kOnes) & ~word & (kOnes << 7)) != 0; };
+    std::size_t at = 0;
+    for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        // A control character has its three high bits clear.
+        if (has_zero_byte(word & (kOnes * 0xE0)) || has_zero_byte(word ^ (kOnes * 0xEF)))
+            return true;
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), may_be_forbidden);
 }
 
 } // namespace
@@ -28,20 +55,33 @@ std::string xml_safe(std::string_view text, const EntryContext& context) {
 }
 
 std::string xml_safe(std::string_view text, const EntryContext& context, Controls controls) {
-    std::string safe;
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string kept;
+    return std::string(xml_safe_view(text, context, kept, controls));
+}
+
+std::string_view xml_safe_view(std::string_view text, const EntryContext& context, std::string& kept,
+                               Controls controls) {
+    if (!may_start_forbidden(text))
+        return text;
+    std::size_t i = 0;
+    while (i < text.size() && !(may_be_forbidden(text[i]) && forbidden_size(text.substr(i), controls)))
+        ++i;
+    if (i == text.size())
+        return text;
+    kept.assign(text.substr(0, i));
+    std::size_t copied = i;
+    for (; i < text.size(); ++i) {
+        if (!may_be_forbidden(text[i]))
+            continue;
         if (const std::size_t size = forbidden_size(text.substr(i), controls)) {
-            safe += text.substr(copied, i - copied);
+            kept += text.substr(copied, i - copied);
             copied = i + size;
         }
     }
-    if (copied > 0) {
-        context.warn(WarningCode::LossyFunctionCall,
-                     "control characters in '{key}' cannot be represented in {label}; leaving them out");
-    }
-    safe += text.substr(copied);
-    return safe;
+    context.warn(WarningCode::LossyFunctionCall,
+                 "control characters in '{key}' cannot be represented in {label}; leaving them out");
+    kept += text.substr(copied);
+    return kept;
 }
 
 std::string xml_comment_text(std::string_view comment, const EntryContext& context) {
@@ -54,8 +94,13 @@ void write_escaped_comment(XmlWriter& xml, const EntryContext& context) {
 }
 
 bool text_needs_space_preserve(std::string_view text) {
-    return trim(text).size() != text.size() || contains(text, '\n') || contains(text, '\r') || contains(text, '\t') ||
-           contains(text, "  ");
+    // In one pass, from space to space: every text of every XLIFF unit is asked.
+    for (std::size_t at = find_first_byte<'\n', '\r', '\t', ' '>(text, 0); at < text.size();
+         at = find_first_byte<'\n', '\r', '\t', ' '>(text, at + 1)) {
+        if (text[at] != ' ' || (at + 1 < text.size() && text[at + 1] == ' '))
+            return true;
+    }
+    return trim(text).size() != text.size();
 }
 
 XmlAttributes with_space_preserve(XmlAttributes attributes, std::string_view text) {

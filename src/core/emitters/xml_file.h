@@ -18,6 +18,10 @@ std::string xml_safe(std::string_view text, const EntryContext& context);
 /// U+FFFF are left out, with the same warning.
 enum class Controls { LeftOut, Kept };
 std::string xml_safe(std::string_view text, const EntryContext& context, Controls controls);
+/// `xml_safe` without a copy where nothing is left out: the text itself, else the text without those characters in
+/// `kept`.
+std::string_view xml_safe_view(std::string_view text, const EntryContext& context, std::string& kept,
+                               Controls controls = Controls::LeftOut);
 
 /// What goes between `<!--` and `-->` for a translator comment.
 std::string xml_comment_text(std::string_view comment, const EntryContext& context);

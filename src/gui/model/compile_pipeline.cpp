@@ -128,6 +128,26 @@ bool outputs_left_as_written(std::vector<OutputStamp>& stamps, const WrittenOutp
     });
 }
 
+/// Puts the build's staged outputs in place, or gives their texts back to a build with errors, which writes none.
+Result<WrittenOutputs> write_or_restore(CompiledProject& compiled, StagedOutputs& staged) {
+    if (compiled.report.error_count() != 0) {
+        TRY(staged.restore(compiled.report));
+        return WrittenOutputs{};
+    }
+    TRY_ASSIGN(WrittenOutputs written, write_build_outputs(compiled, &staged));
+    // Every output is on disk: the report keeps their names, not their texts, which a large project's window would
+    // otherwise hold some hundreds of megabytes of. A build with refused targets keeps the texts of those not staged.
+    if (written.refused.empty()) {
+        for (TargetCompileResult& target : compiled.report.targets) {
+            for (CompiledFile& file : target.files) {
+                std::string().swap(file.contents);
+                file.on_disk = true;
+            }
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 std::optional<std::string> CompileOutcome::refusals() const {
@@ -159,29 +179,15 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
     if (kept->last.report && !every_stamp(stamps, status_as_stamped))
         kept->last.report = nullptr;
     const bool after_kept_report = kept->last.report != nullptr;
-    // Each target is written beside its place as soon as it is made, and its texts let go.
+    // Each target is written beside its place as soon as it is made, and its texts let go; all are put in place once
+    // every target is made, before the status is computed.
     StagedOutputs staged;
+    std::optional<Result<WrittenOutputs>> writing;
     TRY_ASSIGN(CompiledProject compiled,
-               compile_project_after(path, allowed, matcher, kept->last, staged.stager(location.root)));
-    WrittenOutputs written;
-    bool all_written = false;
-    if (compiled.report.error_count() != 0) {
-        TRY(staged.restore(compiled.report));
-    } else {
-        TRY_ASSIGN(written, write_build_outputs(compiled, &staged));
-        // Every output is on disk: the report keeps their names, not their texts, which a large project's window
-        // would otherwise hold some hundreds of megabytes of. A build with refused targets keeps the texts of those
-        // not staged.
-        all_written = written.refused.empty();
-        if (all_written) {
-            for (TargetCompileResult& target : compiled.report.targets) {
-                for (CompiledFile& file : target.files) {
-                    std::string().swap(file.contents);
-                    file.on_disk = true;
-                }
-            }
-        }
-    }
+               compile_project_after(path, allowed, matcher, kept->last, staged.stager(location.root),
+                                     [&](CompiledProject& made) { writing = write_or_restore(made, staged); }));
+    TRY_ASSIGN(WrittenOutputs written, std::move(writing).value_or(WrittenOutputs{}));
+    const bool all_written = compiled.report.error_count() == 0 && written.refused.empty();
     // A file that it took from the build before was changed within the tick of that build's write: a whole build
     // writes it again.
     if (all_written && after_kept_report && !outputs_left_as_written(stamps, written))
