@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -176,8 +175,9 @@ public:
 
 private:
     bool is_inline() const noexcept { return data_ == inline_data(); }
-    T* inline_data() noexcept { return std::launder(reinterpret_cast<T*>(inline_)); }
-    const T* inline_data() const noexcept { return std::launder(reinterpret_cast<const T*>(inline_)); }
+    // Where items held in place are made; no item need live there yet.
+    T* inline_data() noexcept { return reinterpret_cast<T*>(inline_); }
+    const T* inline_data() const noexcept { return reinterpret_cast<const T*>(inline_); }
 
     size_type grown_capacity(size_type wanted) const { return std::max(wanted, capacity_ * 2); }
 
