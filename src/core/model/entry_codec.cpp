@@ -80,8 +80,18 @@ public:
 
     template <class Item>
     void write(const std::vector<Item>& items) {
+        write_list(items);
+    }
+
+    template <class Item, std::size_t N>
+    void write(const SmallVector<Item, N>& items) {
+        write_list(items);
+    }
+
+    template <class Items>
+    void write_list(const Items& items) {
         write(items.size());
-        for (const Item& item : items)
+        for (const auto& item : items)
             write(item);
     }
 
@@ -231,6 +241,11 @@ private:
 
     template <class Item>
     bool read(std::vector<Item>& items) {
+        return read_list<Item>([&](Item&& item) { items.push_back(std::move(item)); });
+    }
+
+    template <class Item, std::size_t N>
+    bool read(SmallVector<Item, N>& items) {
         return read_list<Item>([&](Item&& item) { items.push_back(std::move(item)); });
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/small_vector.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,8 @@ namespace tarvelin {
 struct InlineExpr;
 struct NamedExpr;
 struct PatternElement;
+struct SelectVariant;
+struct MatchVariant;
 
 /// Named options or arguments in source order. Add to it with `set_named`, which keeps the names unique.
 using NamedExprs = std::vector<NamedExpr>;
@@ -83,12 +87,6 @@ struct NamedExpr {
     bool operator==(const NamedExpr&) const = default;
 };
 
-/// A message body.
-struct Pattern {
-    std::vector<PatternElement> elements;
-    bool operator==(const Pattern&) const = default;
-};
-
 /// The key of a variant. MessageFormat 2's catch-all `*` is the identifier "other" on a variant marked default; among
 /// the keys of a variant of several selectors, which is marked only when every key is `*`, it is a catch-all key
 /// whose text is "other", so that `one *` and `one other` stay apart.
@@ -107,22 +105,6 @@ struct VariantKey {
     /// Whether the text is zero, one, two, few, many or other.
     bool is_cldr_plural_keyword() const;
     bool operator==(const VariantKey&) const = default;
-};
-
-struct SelectVariant {
-    VariantKey key;
-    bool is_default = false;
-    Pattern value;
-    bool operator==(const SelectVariant&) const = default;
-};
-
-struct MatchVariant {
-    /// One key per selector.
-    std::vector<VariantKey> keys;
-    /// Set when every key is the catch-all.
-    bool is_default = false;
-    Pattern value;
-    bool operator==(const MatchVariant&) const = default;
 };
 
 /// A choice between variants by one selector.
@@ -153,6 +135,28 @@ struct Markup {
 struct PatternElement : std::variant<Text, Variable, StringLiteral, NumberLiteral, FunctionCall, MessageRef, TermRef,
                                      Select, Match, Markup> {
     using variant::variant;
+};
+
+/// A message body. Most hold one element, which needs no block of its own.
+struct Pattern {
+    SmallVector<PatternElement, 1> elements;
+    bool operator==(const Pattern&) const = default;
+};
+
+struct SelectVariant {
+    VariantKey key;
+    bool is_default = false;
+    Pattern value;
+    bool operator==(const SelectVariant&) const = default;
+};
+
+struct MatchVariant {
+    /// One key per selector.
+    std::vector<VariantKey> keys;
+    /// Set when every key is the catch-all.
+    bool is_default = false;
+    Pattern value;
+    bool operator==(const MatchVariant&) const = default;
 };
 
 /// The placeholder that shows `expr`.

@@ -231,8 +231,8 @@ struct ChangeFinder {
         return decodes_escapes(context) && literal.text.find('\\') != std::string::npos;
     }
 
-    template <typename Item>
-    bool any(const std::vector<Item>& items) const {
+    template <typename Items>
+    bool any(const Items& items) const {
         return std::ranges::any_of(items, *this);
     }
 
@@ -255,8 +255,8 @@ struct ReferenceFinder {
     bool operator()(const TermRef&) const { return true; }
     bool operator()(const auto&) const { return false; }
 
-    template <typename Item>
-    bool any(const std::vector<Item>& items) const {
+    template <typename Items>
+    bool any(const Items& items) const {
         return std::ranges::any_of(items, *this);
     }
 };

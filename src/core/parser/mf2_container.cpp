@@ -133,7 +133,11 @@ std::size_t Mf2ContainerReader::read_line(std::size_t index) {
 
 void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
     close_resource_comment();
-    next_line_ = find_mf2_block_end(lines_, index);
+    // Most entries are one line, followed by the next entry or a comment: a line that starts with a visible ASCII
+    // character is neither blank nor indented, and so ends the block.
+    const bool next_starts_visibly = index + 1 < lines_.size() && !lines_[index + 1].empty() &&
+                                     lines_[index + 1].front() > ' ' && lines_[index + 1].front() < 0x7F;
+    next_line_ = next_starts_visibly ? index + 1 : find_mf2_block_end(lines_, index);
     entry_.key = key;
     // Swapped, which needs no optional in between.
     entry_.comment.swap(entry_comment_);
