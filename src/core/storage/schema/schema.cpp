@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvelin {
 
@@ -497,35 +500,46 @@ std::string entry_texts_searched_in_place() {
                        fmt::arg("old", released_searched_in_place("old.raw_body")));
 }
 
-/// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
-/// writes it: the row holds both. A form that does not decode is left as it is. In slices of rows, to hold few forms at
-/// a time.
-Result<> parsed_forms_beside_rows(sql::Database& database) {
+/// Rewrites the parsed forms that `statement` gives (each row's id, then what `rewrite` reads), in slices of rows to
+/// hold few forms at a time: `rewrite` gives a row's new form, or none to leave it as it is. The statement takes the
+/// last id of the slice before as ?1 and the slice's size as ?2.
+template <class Rewrite>
+Result<> rewrite_parsed_forms(sql::Database& database, std::string_view statement, Rewrite rewrite) {
     constexpr std::int64_t kSlice = 20'000;
     for (std::int64_t after = 0;;) {
         std::vector<std::pair<std::int64_t, sql::Blob>> rewritten;
         std::int64_t last = after;
-        TRY(database.for_each_row(
-            "SELECT id, entry_kind, ir_cache FROM entries WHERE id > ?1 AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
-            {after, kSlice}, [&](sql::Row& row) {
-                last = row.integer();
-                const bool term = row.text_view() == "term";
-                const sql::Blob form = row.blob();
-                Result<sql::Blob> kept = term ? decode_term_entry(form).and_then([](const TermEntry& entry) {
-                    return encode_entry_beside_row(entry);
-                })
-                                              : decode_message_entry(form).and_then([](const MessageEntry& entry) {
-                                                    return encode_entry_beside_row(entry);
-                                                });
-                if (kept && *kept != form)
-                    rewritten.emplace_back(last, std::move(*kept));
-            }));
+        TRY(database.for_each_row(statement, {after, kSlice}, [&](sql::Row& row) {
+            last = row.integer();
+            if (std::optional<sql::Blob> kept = rewrite(row))
+                rewritten.emplace_back(last, std::move(*kept));
+        }));
         if (last == after)
             return {};
         for (auto& [id, form] : rewritten)
             TRY(database.execute("UPDATE entries SET ir_cache = ?2 WHERE id = ?1", {id, std::move(form)}));
         after = last;
     }
+}
+
+/// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
+/// writes it: the row holds both. A form that does not decode is left as it is.
+Result<> parsed_forms_beside_rows(sql::Database& database) {
+    return rewrite_parsed_forms(
+        database,
+        "SELECT id, entry_kind, ir_cache FROM entries WHERE id > ?1 AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
+        [](sql::Row& row) -> std::optional<sql::Blob> {
+            const bool term = row.text_view() == "term";
+            const sql::Blob form = row.blob();
+            Result<sql::Blob> kept = term ? decode_term_entry(form).and_then(
+                                                [](const TermEntry& entry) { return encode_entry_beside_row(entry); })
+                                          : decode_message_entry(form).and_then([](const MessageEntry& entry) {
+                                                return encode_entry_beside_row(entry);
+                                            });
+            if (kept && *kept != form)
+                return std::move(*kept);
+            return std::nullopt;
+        });
 }
 
 /// A target whose states may not follow from its rows and the source's: a transaction wrote the source's rows and
@@ -888,6 +902,28 @@ std::string search_folded_store_smaller() {
            kMemoryPairsBySource;
 }
 
+/// A plain message's parsed form was mostly a copy of its text, which its row holds: some 40 of its 50 bytes, and most
+/// messages are plain. Its form keeps a mark in the value's place now, which its readers read as the row's text
+/// (`encode_entry_beside_row`). Terms, and messages whose value is more than their text, keep theirs whole, as does a
+/// form that does not decode.
+Result<> plain_forms_by_row_text(sql::Database& database) {
+    return rewrite_parsed_forms(
+        database,
+        "SELECT id, raw_body, ir_cache FROM entries WHERE id > ?1 AND entry_kind = 'message' "
+        "AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
+        [](sql::Row& row) -> std::optional<sql::Blob> {
+            const std::string_view text = row.text_view();
+            const sql::Blob form = row.blob();
+            Result<sql::Blob> kept =
+                decode_message_entry_beside_row(form, text).and_then([&](const MessageEntry& entry) {
+                    return encode_entry_beside_row(entry, text);
+                });
+            if (kept && *kept != form)
+                return std::move(*kept);
+            return std::nullopt;
+        });
+}
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -909,6 +945,7 @@ constexpr SchemaStep kSteps[] = {
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
     {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
+    {21, "plain_forms_by_row_text", "tarvelin-v21-9a3f6c58", "", plain_forms_by_row_text},
 };
 
 } // namespace

@@ -17,8 +17,10 @@
 #include <array>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <ranges>
 #include <set>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tarvelin {
@@ -492,6 +494,47 @@ TEST(StoreSchema, KeepsParsedFormsWithoutTheKeyAndPathTheirRowsHold) {
     EXPECT_EQ(form("bye"), sql::Blob{0xFF});
 }
 
+// A store of the last release kept a plain message's text in its parsed form too. After the step the form of such a
+// message holds a mark in its place, and every form reads back beside its row as it was.
+TEST(StoreSchema, KeepsPlainMessagesTextsOnlyInTheirRowsOfAStoreOfTheLastRelease) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_store_before(path, "plain_forms_by_row_text", R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+)sql");
+    const MessageEntry plain{.value = Pattern{{Text{"Bonjour le monde"}}}, .span = {{}, 3, 1}};
+    const MessageEntry named{.value = Pattern{{Text{"Au "}, Variable{"name"}}}, .span = {{}, 4, 1}};
+    const MessageEntry escaped{.value = Pattern{{Text{"{"}}}, .span = {{}, 5, 1}};
+    const TermEntry term{.value = Pattern{{Text{"B"}}}, .span = {{}, 6, 1}};
+    const std::tuple<const char*, const char*, const char*, sql::Blob> rows[] = {
+        {"message", "plain", "Bonjour le monde", must(encode_entry_beside_row(plain))},
+        {"message", "named", "Au {$name}", must(encode_entry_beside_row(named))},
+        {"message", "escaped", "{\"{\"}", must(encode_entry_beside_row(escaped))},
+        {"term", "brand", "B", must(encode_entry_beside_row(term))},
+        {"message", "bad", "x", sql::Blob{0xFF}},
+    };
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        for (const auto& [kind, key, text, form] : rows)
+            must(database.execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, "
+                                  "semantic_hash, ir_cache, updated_at) VALUES (1, 'fr', ?1, ?2, ?3, 1, ?4, 0)",
+                                  {kind, key, text, form}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto form = [&](std::string_view key) {
+        return must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1", {key},
+                                               [](sql::Row& row) { return row.blob(); }));
+    };
+    EXPECT_EQ(form("plain"), must(encode_entry_beside_row(plain, "Bonjour le monde")));
+    EXPECT_LT(form("plain").size(), 10u);
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("plain"), "Bonjour le monde")), plain);
+    for (const auto& [kind, key, text, kept] : rows | std::views::drop(1))
+        EXPECT_EQ(form(key), kept) << key;
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("named"), "Au {$name}")), named);
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("escaped"), "{\"{\"}")), escaped);
+}
+
 TEST(StoreSchema, NamesTheChangesThatRowsKeptAsHashesAsNewRowsNameThem) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
@@ -698,8 +741,8 @@ std::string hex_digest(std::string_view bytes) {
 // tables or triggers than the stores users have, with nothing to tell. The script of each step is pinned here as it
 // was released; a change to the schema is a new step, with a new line below.
 TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
-    // Steps 4, 6 and 9 are code alone, which no hash covers: their functions never change either.
-    constexpr std::array<std::string_view, 20> kReleased = {
+    // Steps 4, 6, 9 and 21 are code alone, which no hash covers: their functions never change either.
+    constexpr std::array<std::string_view, 21> kReleased = {
         "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
         "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
         "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
@@ -720,6 +763,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "ccc324df14923d6429b3c09262155df9373278c79fa2b6d2d610f7bf6cb0f4c4",
         "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
         "df19b8989eff0f19c1dbc950360a038c06f8d0e479194424bd1997df6cf3d16e",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
