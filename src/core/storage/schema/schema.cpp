@@ -924,6 +924,52 @@ Result<> plain_forms_by_row_text(sql::Database& database) {
         });
 }
 
+/// A pair of the memory copied its translation's text, which the translation's row holds too: some 40 bytes a pair,
+/// and a first sync makes a pair of most keys of every locale. A pair names the row of an entry that holds its text
+/// now, keeping none itself; when that row's text changes or the row goes, the pair takes the text it had. Its text is
+/// `coalesce(target_text, (SELECT raw_body FROM entries WHERE id = entry_id))`. The pairs that an entry of their
+/// project and locale holds the text of name it; the table is made anew, as SQLite changes no NOT NULL in place, with
+/// its ids and its id sequence.
+constexpr const char* kMemoryTextsInEntries = R"sql(
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    target_locale TEXT NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT,
+    entry_id INTEGER,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL,
+    CHECK ((target_text IS NULL) = (entry_id IS NOT NULL))
+);
+CREATE TEMP TABLE memory_texts_in_entries AS
+SELECT project_id, locale, raw_body, min(id) AS id FROM entries WHERE entry_kind = 'message'
+GROUP BY project_id, locale, raw_body;
+CREATE INDEX temp.idx_memory_texts_in_entries ON memory_texts_in_entries(project_id, locale, raw_body);
+INSERT INTO tm_segments_rebuilt (id, target_locale, source_id, target_text, entry_id, origin, project_id, usage_count,
+                                 last_used_at)
+SELECT t.id, t.target_locale, t.source_id, CASE WHEN e.id IS NULL THEN t.target_text END, e.id, t.origin,
+       t.project_id, t.usage_count, t.last_used_at
+FROM tm_segments t LEFT JOIN memory_texts_in_entries e
+    ON e.project_id = t.project_id AND e.locale = t.target_locale AND e.raw_body = t.target_text
+ORDER BY t.id;
+DROP TABLE memory_texts_in_entries;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+CREATE INDEX idx_tm_pairs ON tm_segments(source_id, target_locale);
+CREATE INDEX idx_tm_pairs_entry ON tm_segments(entry_id) WHERE entry_id IS NOT NULL;
+
+CREATE TRIGGER entries_memory_texts_au AFTER UPDATE OF raw_body ON entries WHEN old.raw_body IS NOT new.raw_body BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+CREATE TRIGGER entries_memory_texts_ad AFTER DELETE ON entries BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -946,6 +992,7 @@ constexpr SchemaStep kSteps[] = {
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
     {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
     {21, "plain_forms_by_row_text", "tarvelin-v21-9a3f6c58", "", plain_forms_by_row_text},
+    {22, "memory_texts_in_entries", "tarvelin-v22-c7e20b4d", kMemoryTextsInEntries},
 };
 
 } // namespace
