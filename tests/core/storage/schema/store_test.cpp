@@ -17,7 +17,6 @@
 #include <array>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <ranges>
 #include <set>
 #include <sys/wait.h>
 #include <tuple>
@@ -536,8 +535,8 @@ VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
     EXPECT_EQ(form("plain"), must(encode_entry_beside_row(plain, "Bonjour le monde")));
     EXPECT_LT(form("plain").size(), 10u);
     EXPECT_EQ(must(decode_message_entry_beside_row(form("plain"), "Bonjour le monde")), plain);
-    for (const auto& [kind, key, text, kept] : rows | std::views::drop(1))
-        EXPECT_EQ(form(key), kept) << key;
+    for (std::size_t i = 1; i < std::size(rows); ++i)
+        EXPECT_EQ(form(std::get<1>(rows[i])), std::get<3>(rows[i])) << std::get<1>(rows[i]);
     EXPECT_EQ(must(decode_message_entry_beside_row(form("named"), "Au {$name}")), named);
     EXPECT_EQ(must(decode_message_entry_beside_row(form("escaped"), "{\"{\"}")), escaped);
 }
