@@ -98,7 +98,7 @@ void EntryContext::report(const SpanInfo& span, WarningCode code, std::string me
 
 std::string EntryContext::written_function(const FunctionCall& call, std::string_view fluent_arguments) const {
     if (resource_->format == SourceFormat::Mf2)
-        return written_mf2_function(call.name);
+        return written_mf2_function(call);
     return fmt::format("{}({})", call.name, fluent_arguments);
 }
 

@@ -194,7 +194,7 @@ private:
     void add_call(const FunctionCall& call) {
         // What a declaration holds is shown by its variable.
         for (const auto& [declared, name] : declared_) {
-            if (const auto* same = std::get_if<FunctionCall>(&declared); same && *same == call) {
+            if (const auto* same = std::get_if<FunctionCall>(&declared); same && same_meaning(*same, call)) {
                 out_ += "{" + name + "}";
                 return;
             }
@@ -237,7 +237,7 @@ private:
     /// The variable that a `.local` declaration gives the expression, declared once.
     std::string declare_local(const InlineExpr& value, std::string_view hint) {
         for (const auto& [declared, name] : declared_) {
-            if (declared == value)
+            if (same_meaning(declared, value))
                 return name;
         }
         std::string text;
@@ -278,7 +278,7 @@ private:
         bool shown_otherwise = !operand || literal_operand(*call);
         if (operand) {
             for_each_expression(*pattern_, [&](const InlineExpr& expr) {
-                if (expr == selector)
+                if (same_meaning(expr, selector))
                     return false;
                 if (const auto* reference = std::get_if<Variable>(&expr); reference && reference->name == *operand)
                     shown_otherwise = true;

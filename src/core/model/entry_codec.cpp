@@ -44,6 +44,15 @@ concept Record = requires(T& record) {
     fields(record);
 };
 
+/// A variant of which a function call is one kind. A call that keeps the name it was written with is stored as the
+/// kind after the variant's last, its name as written after its fields: every other call is stored as before the
+/// model kept that name, and what earlier builds stored reads as it did.
+template <class... Kinds>
+concept HoldsCalls = (std::same_as<Kinds, FunctionCall> || ...);
+
+template <class... Kinds>
+constexpr std::size_t kWrittenCallKind = sizeof...(Kinds);
+
 class Writer {
 public:
     void write(std::size_t number) {
@@ -82,6 +91,14 @@ public:
 
     template <class... Kinds>
     void write(const std::variant<Kinds...>& value) {
+        if constexpr (HoldsCalls<Kinds...>) {
+            if (const auto* call = std::get_if<FunctionCall>(&value); call && !call->written_name.empty()) {
+                write(kWrittenCallKind<Kinds...>);
+                write(*call);
+                write(call->written_name);
+                return;
+            }
+        }
         write(value.index());
         std::visit([this](const auto& kind) { this->write(kind); }, value);
     }
@@ -202,7 +219,15 @@ private:
     bool read(std::variant<Kinds...>& value) {
         std::size_t kind = 0;
         std::size_t candidate = 0;
-        return read_kind(kind) && ((kind == candidate++ && read(value.template emplace<Kinds>())) || ...);
+        if (!read_kind(kind))
+            return false;
+        if constexpr (HoldsCalls<Kinds...>) {
+            if (kind == kWrittenCallKind<Kinds...>) {
+                auto& call = value.template emplace<FunctionCall>();
+                return read(call) && read(call.written_name);
+            }
+        }
+        return ((kind == candidate++ && read(value.template emplace<Kinds>())) || ...);
     }
 
     template <class Item, class Keep>

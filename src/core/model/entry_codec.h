@@ -11,7 +11,8 @@
 namespace tarvelin {
 
 // The compact form in which the store keeps parsed entries: fields in declaration order, LEB128 lengths and kind
-// numbers, no header and no names. Every build must read what earlier builds wrote.
+// numbers, no header and no names. Every build must read what earlier builds wrote: a function call that keeps the
+// name it was written with (`FunctionCall::written_name`) is a kind of its own, the one after its variant's last.
 
 /// Fails only for a span whose file path is not UTF-8.
 Result<std::vector<std::uint8_t>> encode_entry(const MessageEntry& entry);

@@ -60,22 +60,81 @@ void append_text(Pattern& pattern, std::string_view text) {
         pattern.elements.emplace_back(Text{std::string(text)});
 }
 
-std::string canonical_function_name(std::string_view name) {
+namespace {
+
+// The aliases of the default functions that the model holds under one name, each name's own spelling first.
+constexpr Mf2FunctionAlias kMf2FunctionAliases[] = {
+    {"number", "NUMBER"}, {"integer", "NUMBER"}, {"NUMBER", "NUMBER"},     {"datetime", "DATETIME"},
+    {"date", "DATETIME"}, {"time", "DATETIME"},  {"DATETIME", "DATETIME"},
+};
+
+std::string_view without_colon(std::string_view name) {
     if (name.starts_with(':'))
         name.remove_prefix(1);
-    if (name == "number" || name == "integer")
-        return "NUMBER";
-    if (name == "date" || name == "time" || name == "datetime")
-        return "DATETIME";
-    return std::string(name);
+    return name;
 }
 
-std::string written_mf2_function(std::string_view name) {
-    if (name == "NUMBER")
-        return ":number";
-    if (name == "DATETIME")
-        return ":datetime";
-    return ":" + std::string(name);
+const Mf2FunctionAlias* find_alias(std::string_view written) {
+    const auto found = std::ranges::find(kMf2FunctionAliases, written, &Mf2FunctionAlias::written);
+    return found == std::end(kMf2FunctionAliases) ? nullptr : found;
+}
+
+/// The first alias of the model's name `name`, whose spelling the model's name stands for.
+const Mf2FunctionAlias* own_spelling(std::string_view name) {
+    const auto found = std::ranges::find(kMf2FunctionAliases, name, &Mf2FunctionAlias::name);
+    return found == std::end(kMf2FunctionAliases) ? nullptr : found;
+}
+
+bool same_meaning(const NamedExprs& one, const NamedExprs& other) {
+    return std::ranges::equal(one, other, [](const NamedExpr& a, const NamedExpr& b) {
+        return a.name == b.name && same_meaning(a.value, b.value);
+    });
+}
+
+bool same_meaning(const std::vector<InlineExpr>& one, const std::vector<InlineExpr>& other) {
+    return std::ranges::equal(one, other, [](const InlineExpr& a, const InlineExpr& b) { return same_meaning(a, b); });
+}
+
+} // namespace
+
+bool same_meaning(const FunctionCall& one, const FunctionCall& other) {
+    return one.name == other.name && same_meaning(one.args, other.args) && same_meaning(one.options, other.options);
+}
+
+bool same_meaning(const InlineExpr& one, const InlineExpr& other) {
+    if (const auto* call = std::get_if<FunctionCall>(&one)) {
+        const auto* other_call = std::get_if<FunctionCall>(&other);
+        return other_call && same_meaning(*call, *other_call);
+    }
+    if (const auto* term = std::get_if<TermRef>(&one)) {
+        const auto* other_term = std::get_if<TermRef>(&other);
+        return other_term && term->id == other_term->id && term->attribute == other_term->attribute &&
+               same_meaning(term->args, other_term->args);
+    }
+    return one == other;
+}
+
+std::span<const Mf2FunctionAlias> mf2_function_aliases() {
+    return kMf2FunctionAliases;
+}
+
+std::string canonical_function_name(std::string_view name) {
+    name = without_colon(name);
+    const Mf2FunctionAlias* alias = find_alias(name);
+    return std::string(alias ? alias->name : name);
+}
+
+std::string mf2_written_name(std::string_view name) {
+    name = without_colon(name);
+    const Mf2FunctionAlias* alias = find_alias(name);
+    return alias && own_spelling(alias->name) != alias ? std::string(name) : std::string();
+}
+
+std::string written_mf2_function(const FunctionCall& call) {
+    if (!call.written_name.empty())
+        return ":" + call.written_name;
+    const Mf2FunctionAlias* own = own_spelling(call.name);
+    return ":" + std::string(own ? own->written : std::string_view(call.name));
 }
 
 } // namespace tarvelin

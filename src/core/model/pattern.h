@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,6 +47,10 @@ struct FunctionCall {
     std::string name;
     std::vector<InlineExpr> args;
     NamedExprs options;
+    /// The name as a MessageFormat 2 source wrote it, without its colon, where `name` does not give it back: "integer"
+    /// for "NUMBER". Empty otherwise. It names the call to the user; what the call does is `name`'s alone, which is
+    /// why `same_meaning` leaves it out.
+    std::string written_name{};
     bool operator==(const FunctionCall&) const = default;
 };
 
@@ -168,10 +173,27 @@ const InlineExpr* find_named(const NamedExprs& exprs, std::string_view name);
 /// Appends text to the pattern, joining it to a text that already ends it.
 void append_text(Pattern& pattern, std::string_view text);
 
+/// Whether two expressions do the same: as `==`, but for the names their calls were written with.
+bool same_meaning(const InlineExpr& one, const InlineExpr& other);
+bool same_meaning(const FunctionCall& one, const FunctionCall& other);
+
+/// A MessageFormat 2 function that the model holds under another name. The first of each name is the one that
+/// `written_mf2_function` gives back for a call that keeps no name of its own.
+struct Mf2FunctionAlias {
+    std::string_view written;
+    std::string_view name;
+};
+
+/// Every MessageFormat 2 function that the model holds under another name.
+std::span<const Mf2FunctionAlias> mf2_function_aliases();
+
 /// The model's name for a MessageFormat 2 function: "NUMBER", "DATETIME", or the name without its colon.
 std::string canonical_function_name(std::string_view name);
 
-/// A function as MessageFormat 2 writes it, from the model's name: ":number", ":datetime", or the name after a colon.
-std::string written_mf2_function(std::string_view name);
+/// What a call to the MessageFormat 2 function `name` keeps as its `written_name`.
+std::string mf2_written_name(std::string_view name);
+
+/// A call as MessageFormat 2 writes it: ":integer" as written, ":number" for a NUMBER that no source wrote.
+std::string written_mf2_function(const FunctionCall& call);
 
 } // namespace tarvelin

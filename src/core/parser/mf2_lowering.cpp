@@ -30,7 +30,7 @@ Weight weigh(const InlineExpr& expr) {
         weight = {weight.bytes + name_size + inner.bytes, std::max(weight.depth, inner.depth + 1)};
     };
     if (const auto* call = std::get_if<FunctionCall>(&expr)) {
-        weight.bytes += call->name.size();
+        weight.bytes += call->name.size() + call->written_name.size();
         for (const InlineExpr& argument : call->args)
             add_child(argument, 0);
         for (const NamedExpr& option : call->options)
@@ -88,7 +88,7 @@ InlineExpr inline_variable(const Declared* declared, std::string name, std::size
 }
 
 InlineExpr lower_function_call(std::optional<InlineExpr> operand, std::string_view function, NamedExprs options) {
-    FunctionCall call{canonical_function_name(function), {}, std::move(options)};
+    FunctionCall call{canonical_function_name(function), {}, std::move(options), mf2_written_name(function)};
     // An annotation on a declared variable replaces the declared function.
     if (auto* declared = operand ? std::get_if<FunctionCall>(&*operand) : nullptr)
         call.args = std::move(declared->args);

@@ -109,13 +109,16 @@ private:
 
     void walk(const FunctionCall& call) {
         const std::string function = canonical_function_name(call.name);
+        // MessageFormat 2's :time is held as DATETIME; the name it was written with tells it from :date.
+        const std::string_view written = call.written_name.empty() ? call.name : call.written_name;
+        const bool time = equals_ignoring_ascii_case(strip_prefix(written, ":").value_or(written), "time");
         for (const InlineExpr& argument : call.args) {
             CollectedVar* variable = walk_subject(argument);
             if (!variable)
                 continue;
             variable->numeric |= function == "NUMBER";
             variable->date |= function == "DATETIME";
-            variable->time |= call.name == "time" || call.name == ":time";
+            variable->time |= time;
         }
         walk_named(call.options);
     }

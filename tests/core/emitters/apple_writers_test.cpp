@@ -74,7 +74,7 @@ TEST(ApplePlist, NumbersOtherFunctionsAndReportsWhatItLoses) {
     EXPECT_THAT(result.text("en.lproj/Localizable.plist"), HasSubstr("<string>%1$@ %2$lld</string>"));
     EXPECT_THAT(result.text("de.lproj/Localizable.plist"), EndsWith("<plist version=\"1.0\">\n<dict/>\n</plist>"));
     EXPECT_THAT(result.warnings(WarningCode::LossyFunctionCall),
-                ElementsAre(HasSubstr("':datetime' in 'm'"), HasSubstr(":number options in 'm'")));
+                ElementsAre(HasSubstr("':date' in 'm'"), HasSubstr(":number options in 'm'")));
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedComment),
                 ElementsAre("translator comment on 'm' cannot be preserved in Apple Property List (.plist)"));
 }

@@ -295,6 +295,51 @@ TEST(TargetOutput, NamesAFunctionInTheSyntaxOfItsSource) {
     }
 }
 
+// The model holds :integer as NUMBER and :date and :time as DATETIME. Every writer writes each name that the model
+// holds under another as it writes that one's own spelling, and names it in its warnings as the source wrote it.
+TEST(TargetOutput, WritesEveryAliasOfAFunctionAsItsOwnAndWarnsOfItAsWritten) {
+    // Placeholders bare, with a literal and a variable option, a selector, a declaration, an operand that is no
+    // variable; and the alias beside the spelling it stands for, whose warnings name each as written.
+    const std::string messages = "a = {$n :FN}\n"
+                                 "b = Total {$n :FN style=percent}\n"
+                                 "c = {$n :FN minimumFractionDigits=$d}\n"
+                                 "d = .input {$n :FN} .match $n one {{One {$n}}} * {{Many {$n}}}\n"
+                                 "e = .local $x = {$n :FN} {{Set {$x} at {|4| :FN}}}\n"
+                                 "mixed = .input {$n :FN} .match $n one {{{$n :OWN}}} * {{{$n :OWN} and {$n}}}\n";
+    const auto warnings_but_mixed = [](const Compiled& result, std::string_view from, std::string_view to) {
+        std::vector<std::string> texts;
+        for (const CompilerDiagnostic& diagnostic : result.diagnostics) {
+            if (diagnostic.message_id != "mixed")
+                texts.push_back(replace_all(diagnostic.message, from, to));
+        }
+        return texts;
+    };
+    for (const Mf2FunctionAlias& alias : mf2_function_aliases()) {
+        const std::string own = ":" + ascii_lower(alias.name);
+        const std::string written = ":" + std::string(alias.written);
+        const auto catalog = [&](std::string_view function) {
+            const std::string text = replace_all(replace_all(messages, ":FN", function), ":OWN", own);
+            return catalog_of(SourceFormat::Mf2, {{"en", text}, {"de", text}});
+        };
+        const ProjectCatalog as_written = catalog(written);
+        const ProjectCatalog as_own = catalog(own);
+        std::size_t named = 0;
+        for (const FormatInfo& format : target_formats()) {
+            SCOPED_TRACE(fmt::format("{} in {}", written, format.name));
+            const Compiled got = compile(as_written, format.format);
+            const Compiled want = compile(as_own, format.format);
+            ASSERT_EQ(got.paths(), want.paths());
+            for (const std::string& path : want.paths())
+                EXPECT_EQ(got.text(path), want.text(path)) << path;
+            EXPECT_EQ(warnings_but_mixed(got, written, written), warnings_but_mixed(want, own, written));
+            named += std::ranges::count_if(got.diagnostics, [&](const CompilerDiagnostic& diagnostic) {
+                return contains(diagnostic.message, written);
+            });
+        }
+        EXPECT_GT(named, 0u) << written;
+    }
+}
+
 TEST(Names, AreSanitizedByCharacterAndMadeDistinct) {
     EXPECT_EQ(sanitize_identifier_key("über.2"), "_ber_2");
     EXPECT_EQ(to_identifier("1st"), "_1st");

@@ -22,6 +22,46 @@ LocaleResource imported(const std::string& key, Pattern value) {
     return resource;
 }
 
+void forget_written_names(NamedExprs& exprs);
+
+void forget_written_names(InlineExpr& expr) {
+    if (auto* call = std::get_if<FunctionCall>(&expr)) {
+        call->written_name.clear();
+        for (InlineExpr& argument : call->args)
+            forget_written_names(argument);
+        forget_written_names(call->options);
+    } else if (auto* term = std::get_if<TermRef>(&expr)) {
+        forget_written_names(term->args);
+    }
+}
+
+void forget_written_names(NamedExprs& exprs) {
+    for (NamedExpr& named : exprs)
+        forget_written_names(named.value);
+}
+
+/// The pattern as it means, without the names that its calls were written with: `:integer` printed as `:number`
+/// means what it did.
+void forget_written_names(Pattern& pattern) {
+    for (PatternElement& element : pattern.elements) {
+        if (std::optional<InlineExpr> expr = to_inline_expr(element)) {
+            forget_written_names(*expr);
+            element = to_element(std::move(*expr));
+        } else if (auto* select = std::get_if<Select>(&element)) {
+            forget_written_names(select->selector);
+            for (SelectVariant& variant : select->variants)
+                forget_written_names(variant.value);
+        } else if (auto* match = std::get_if<Match>(&element)) {
+            for (InlineExpr& selector : match->selectors)
+                forget_written_names(selector);
+            for (MatchVariant& variant : match->variants)
+                forget_written_names(variant.value);
+        } else if (auto* markup = std::get_if<Markup>(&element)) {
+            forget_written_names(markup->options);
+        }
+    }
+}
+
 std::string serialize(const LocaleResource& resource, SourceFormat format) {
     std::vector<CompilerDiagnostic> diagnostics;
     return serialize_locale_source(resource, format, true, diagnostics);
@@ -96,9 +136,12 @@ TEST(SourceFile, Mf2MessagesMeanWhatTheyMeantOrSayWhatChanged) {
             const LocaleResource original = mf2_catalog(source).locales[0];
             std::vector<CompilerDiagnostic> diagnostics;
             const std::string printed = serialize_locale_source(original, SourceFormat::Mf2, true, diagnostics);
-            const LocaleResource reread = mf2_catalog(printed).locales[0];
+            LocaleResource reread = mf2_catalog(printed).locales[0];
             if (diagnostics.empty()) {
-                EXPECT_EQ(reread.messages.at("m").value, original.messages.at("m").value) << source << printed;
+                Pattern meant = *original.messages.at("m").value;
+                forget_written_names(meant);
+                forget_written_names(*reread.messages.at("m").value);
+                EXPECT_EQ(reread.messages.at("m").value, meant) << source << printed;
             }
         }
     }

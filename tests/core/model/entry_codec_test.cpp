@@ -42,10 +42,23 @@ TEST(EntryCodec, StoredLayoutNeverChanges) {
     // clang-format on
     EXPECT_EQ(must(encode_entry(MessageEntry{.value = every_kind()})), message_with(pattern));
     EXPECT_EQ(must(encode_entry(TermEntry{.span = {.line = 300}})), (Bytes{0, 0, 0, 0, 0, 1, 0xAC, 2, 0}));
+
+    // A call that keeps the name it was written with is the kind after its variant's last, that name after its fields.
+    const Pattern written{
+        {FunctionCall{"NUMBER", {Variable{"n"}}, {}, "integer"}, Select{FunctionCall{"DATETIME", {}, {}, "time"}, {}}}};
+    // clang-format off
+    const Bytes written_pattern{2,
+        10, 6, 'N', 'U', 'M', 'B', 'E', 'R', 1, 0, 1, 'n', 0, 7, 'i', 'n', 't', 'e', 'g', 'e', 'r',
+        7, 6, 8, 'D', 'A', 'T', 'E', 'T', 'I', 'M', 'E', 0, 0, 4, 't', 'i', 'm', 'e', 0};
+    // clang-format on
+    EXPECT_EQ(must(encode_entry(MessageEntry{.value = written})), message_with(written_pattern));
 }
 
 TEST(EntryCodec, ReadsBackWholeEntriesOnly) {
-    const TermEntry term{"brand", "é", every_kind(), {{"z", every_kind()}, {"a", {}}}, {"x.ftl", SIZE_MAX, 128}};
+    const Pattern written{
+        {FunctionCall{"NUMBER", {FunctionCall{"DATETIME", {Variable{"d"}}, {}, "date"}}, {}, "integer"}}};
+    const TermEntry term{
+        "brand", "é", every_kind(), {{"z", every_kind()}, {"a", {}}, {"w", written}}, {"x.ftl", SIZE_MAX, 128}};
     Bytes bytes = must(encode_entry(term));
     for (std::size_t size = 0; size < bytes.size(); ++size)
         EXPECT_FALSE(decode_term_entry(Bytes(bytes.begin(), bytes.begin() + size))) << size;
@@ -104,8 +117,8 @@ TEST(EntryCodec, RejectsMalformedBytes) {
         {"count of 2^60", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x10}},
         {"integer past 64 bits", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 2}},
         {"kind past five bytes", {1, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0}},
-        {"element kind", {1, 10, 0}},
-        {"expression kind", {1, 7, 6, 0, 0}},
+        {"element kind", {1, 11, 0}},
+        {"expression kind", {1, 7, 7, 0, 0}},
         {"markup kind", {1, 9, 0, 3, 0}},
         {"presence byte", {1, 5, 0, 2, 0}},
         {"text", {1, 0, 1, 0xFF}},

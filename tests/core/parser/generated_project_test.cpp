@@ -149,7 +149,7 @@ struct Case {
 
 TEST(GeneratedProject, ParsesIntoTheSameModelSpansAndDiagnostics) {
     const Case cases[] = {
-        {SourceFormat::Mf2, kMf2Entries, {0x938869e5616ae89b, 0xcfd0f8804286981e, 0xf9a73f36f4564377}},
+        {SourceFormat::Mf2, kMf2Entries, {0x2f82da4ae94db304, 0xb56da42e286fa546, 0x61d3a6e10814eb7e}},
         {SourceFormat::Fluent, kFluentEntries, {0x53f47bf5e9d8e4e0, 0x1bfa78874e6d84a7, 0xb9a99f700c31db05}},
     };
     for (const Case& c : cases) {

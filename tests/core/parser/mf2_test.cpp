@@ -185,10 +185,11 @@ TEST(Mf2Reader, LowersLiteralsEscapesAndMarkup) {
 }
 
 TEST(Mf2Reader, InlinesDeclarations) {
-    const FunctionCall number{"NUMBER", {Variable{"n"}}, {{"digits", NumberLiteral{"2"}}}};
-    // The declaration spells the name with a combining accent, its use does not.
+    const FunctionCall integer{"NUMBER", {Variable{"n"}}, {{"digits", NumberLiteral{"2"}}}, "integer"};
+    // The declaration spells the name with a combining accent, its use does not. Each call keeps the name it was
+    // written with where the model holds it under another.
     EXPECT_THAT(lower(".input {$n :integer digits=2} .input {$p} .local $e\u0301 = {$n} {{{$\u00E9}{$n :time}{$p}}}"),
-                ElementsAre(number, FunctionCall{"DATETIME", {Variable{"n"}}}, Variable{"p"}));
+                ElementsAre(integer, FunctionCall{"DATETIME", {Variable{"n"}}, {}, "time"}, Variable{"p"}));
 }
 
 TEST(Mf2Reader, LowersOneSelectorToASelectAndSeveralToAMatch) {

@@ -60,6 +60,11 @@ TEST(Preview, InfersSamplesFromUseThenName) {
         ElementsAre(Spec{"percent_done", "75", {}, true}, Spec{"created", "2026-01-15", {}, false},
                     Spec{"Year", "2026", {}, true}, Spec{"file-name", "ui.mf2", {}, false},
                     Spec{"Foo", "Sample Foo", {}, false}, Spec{"new.count", "3", {}, true}));
+    // :time is held as DATETIME, as :date is; the name it was written with tells them apart, in any case.
+    EXPECT_THAT(variables(mf2("k = {$at :time} {$on :date} {$when :TIME}")),
+                ElementsAre(Spec{"at", "14:30", {}, false}, Spec{"on", "2026-01-15", {}, false},
+                            Spec{"when", "14:30", {}, false}));
+    EXPECT_THAT(variables(fluent("k = {TIME($at)}")), ElementsAre(Spec{"at", "14:30", {}, false}));
     EXPECT_THAT(
         variables(mf2("k = .input {$g :string} .input {$x :string} .match $g $x male one {{}} female * {{}} * * {{}}")),
         ElementsAre(Spec{"g", "male", {"male", "female", "other"}, false}, Spec{"x", "3", {}, true}));

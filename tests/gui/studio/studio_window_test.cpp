@@ -215,15 +215,20 @@ TEST_F(StudioWindow, ASyncThatFindsTheStoreLockedIsTriedAgainAndALastingFailureI
     window.reset();
     dir.write("app/locales/de/main.ftl", "hello = Servus\n");
 
-    const Process holder(
-        {"sh", "-c",
-         "(echo 'BEGIN EXCLUSIVE;'; echo 'SELECT 1;'; sleep 12; echo 'COMMIT;') | sqlite3 " + database.native()});
+    // It lets go when the test says so, however long the window takes to fail twice on a loaded machine, and after
+    // a minute at most.
+    const Path release = dir / "release";
+    const Process holder({"sh", "-c",
+                          "(echo 'BEGIN EXCLUSIVE;'; echo 'SELECT 1;'; i=0; while [ ! -e \"$1\" ] && [ $i -lt 600 ]; "
+                          "do sleep 0.1; i=$((i + 1)); done; echo 'COMMIT;') | sqlite3 \"$2\"",
+                          "holder", release.native(), database.native()});
     for (int wait = 0; wait < 100 && holder.out() != "1\n"; ++wait)
         QTest::qWait(50);
     ASSERT_EQ(holder.out(), "1\n") << "the other program holds the store";
     open_window({dir / "app"});
-    EXPECT_TRUE(gui->wait_until([&] { return gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(gui->wait_until([&] { return gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(45)));
     EXPECT_THAT(gui->tooltip("toolbar.db-sync-failed"), HasSubstr("locked"));
+    dir.write("release", "");
     EXPECT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync-failed"); }, std::chrono::seconds(30)));
     EXPECT_EQ(stored(hello), "Servus\n");
 }

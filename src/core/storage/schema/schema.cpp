@@ -902,6 +902,17 @@ std::string search_folded_store_smaller() {
            kMemoryPairsBySource;
 }
 
+/// A parsed form keeps the name a MessageFormat 2 function was written with where the model holds it under another,
+/// `:integer` under NUMBER, as a kind of call that the programs before cannot read, and which this step has them leave
+/// alone. The files whose messages call one of those are read again by the next sync, which stores their forms anew;
+/// the other forms stay as they are, as they read the same.
+constexpr const char* kFunctionsAsWritten = R"sql(
+UPDATE source_files SET disk_hash = NULL
+WHERE disk_hash IS NOT NULL AND project_id IN (SELECT id FROM projects WHERE source_format = 'icu_v2')
+AND id IN (SELECT file_id FROM entries WHERE file_id IS NOT NULL AND (raw_body GLOB '*:integer*'
+    OR raw_body GLOB '*:date*' OR raw_body GLOB '*:time*' OR raw_body GLOB '*:NUMBER*' OR raw_body GLOB '*:DATETIME*'));
+)sql";
+
 /// A plain message's parsed form was mostly a copy of its text, which its row holds: some 40 of its 50 bytes, and most
 /// messages are plain. Its form keeps a mark in the value's place now, which its readers read as the row's text
 /// (`encode_entry_beside_row`). Terms, and messages whose value is more than their text, keep theirs whole, as does a
@@ -991,8 +1002,9 @@ constexpr SchemaStep kSteps[] = {
     {18, "file_lists_apart", "tarvelin-v18-8c31d5a0", kFileListsApart},
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
     {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
-    {21, "plain_forms_by_row_text", "tarvelin-v21-9a3f6c58", "", plain_forms_by_row_text},
-    {22, "memory_texts_in_entries", "tarvelin-v22-c7e20b4d", kMemoryTextsInEntries},
+    {21, "functions_as_written", "tarvelin-v21-9b3e71c5", kFunctionsAsWritten},
+    {22, "plain_forms_by_row_text", "tarvelin-v22-9a3f6c58", "", plain_forms_by_row_text},
+    {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
 };
 
 } // namespace

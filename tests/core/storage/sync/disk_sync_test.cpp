@@ -1,14 +1,17 @@
 #include "core/storage/sync/disk_sync.h"
 
 #include "base/heap.h"
+#include "core/model/entry_codec.h"
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/entries/state_refresh.h"
+#include "core/storage/schema/schema.h"
 #include "core/storage/search/search.h"
 #include "core/storage/store_fixture.h"
 #include "support/flipping_link.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -115,6 +118,43 @@ TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
 
     write("fr/app.ftl", "hello = Bonjour\n");
     EXPECT_EQ(sync(config).files_parsed, 0u);
+}
+
+// A store of the release before kept :integer as :number. Opened by this program, it has the next sync read again
+// the files whose messages call a function by another name than the model's, which keep it then; the others stay.
+TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith) {
+    const TarvelinConfig config = must(TarvelinConfig::from_toml_str(
+        "[project]\nname = 'app'\nsource_format = 'icu_v2'\nsource_locale = 'en'\nlocales = ['en']\n"
+        "source_dir = 'l10n'\n",
+        "tarvelin.toml"));
+    write("en/counted.mf2", "items = {$n :integer} items\n");
+    write("en/plain.mf2", "total = {$n :number} in all\n");
+    sync(config);
+    const auto written_name = [&](std::string_view key) {
+        const sql::Blob form = must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1",
+                                                               {key}, [](sql::Row& row) { return row.blob(); }));
+        const MessageEntry entry = must(decode_message_entry(form));
+        return std::get<FunctionCall>(entry.value->elements.front()).written_name;
+    };
+    ASSERT_EQ(written_name("items"), "integer");
+
+    // The form the release before kept, in a store of its schema.
+    MessageEntry before = must(decode_message_entry(must(store.database().query_one(
+        "SELECT ir_cache FROM entries WHERE entry_key = 'items'", {}, [](sql::Row& row) { return row.blob(); }))));
+    std::get<FunctionCall>(before.value->elements.front()).written_name.clear();
+    must(store.database().execute("UPDATE entries SET ir_cache = ?1 WHERE entry_key = 'items'",
+                                  {must(encode_entry_beside_row(before))}));
+    ASSERT_EQ(written_name("items"), "");
+    // Such a store takes the step as an open of it does; the steps after it are its own.
+    const auto step = std::ranges::find_if(
+        schema_steps(), [](const SchemaStep& taken) { return std::string_view(taken.name) == "functions_as_written"; });
+    ASSERT_NE(step, schema_steps().end());
+    must(store.database().execute_script(schema_step_script(*step).c_str()));
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL AND rel_path = 'counted.mf2'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL AND rel_path = 'plain.mf2'"), 0);
+    EXPECT_EQ(sync(config).files_parsed, 1u);
+    EXPECT_EQ(written_name("items"), "integer");
+    EXPECT_EQ(written_name("total"), "");
 }
 
 // A sync that checks every file's bytes reads again only the files whose status changed; a rewrite in place that
