@@ -39,14 +39,14 @@ std::string text_or_dash(const std::optional<std::string>& text) {
 }
 
 /// The parsed form as its readers use it: the line it stands on and the value's hash.
-std::string parsed(const std::optional<sql::Blob>& blob, std::string_view kind) {
+std::string parsed(const std::optional<sql::Blob>& blob, std::string_view kind, std::string_view body) {
     if (!blob)
         return "-";
     if (kind == "term") {
         auto entry = decode_term_entry(*blob);
         return entry ? fmt::format("{}#{:x}", entry->span.line.value_or(0), hash_pattern(entry->value)) : "bad";
     }
-    auto entry = decode_message_entry(*blob);
+    auto entry = decode_message_entry_beside_row(*blob, body);
     if (!entry)
         return "bad";
     return fmt::format("{}#{}#{}", entry->span.line.value_or(0),
@@ -73,7 +73,7 @@ Result<> print_entries(sql::Database& database) {
             const std::optional<sql::Blob> form = row.optional_blob();
             fmt::print("entry {} {} {} {} [{}] [{}] [{}] {} {:x} {} {} {} {} {}\n", id, locale, kind, key, body,
                        preview, text_or_dash(comment), attributes, hash, empty, diagnostics, change_name(change),
-                       text_or_dash(file), parsed(form, kind));
+                       text_or_dash(file), parsed(form, kind, body));
         });
 }
 

@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 
 #include <concepts>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -11,6 +12,9 @@ namespace {
 
 /// Well above what the parsers let through, well below what the stack holds.
 constexpr std::size_t kMaxListDepth = 512;
+
+/// In place of a message value's presence byte: the value is the text of the row that keeps the form.
+constexpr std::uint8_t kRowText = 2;
 
 template <class Record, class... Candidates>
 concept OneOf = (std::same_as<std::remove_const_t<Record>, Candidates> || ...);
@@ -119,7 +123,8 @@ public:
 /// Every `read` answers whether the bytes held a whole, valid value.
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+    explicit Reader(std::span<const std::uint8_t> bytes, std::optional<std::string_view> row_text = std::nullopt)
+        : rest_(bytes), row_text_(row_text) {}
 
     bool read(Record auto& record) {
         return std::apply([this](auto&... field) { return (this->read(field) && ...); }, fields(record));
@@ -182,6 +187,17 @@ private:
 
     template <class Value>
     bool read(std::optional<Value>& value) {
+        bool present = false;
+        return read(present) && (!present || read(value.emplace()));
+    }
+
+    /// A message's value, the only optional pattern, may be the row's text.
+    bool read(std::optional<Pattern>& value) {
+        if (row_text_ && !rest_.empty() && rest_.front() == kRowText) {
+            rest_ = rest_.subspan(1);
+            value = Pattern{{Text{std::string(*row_text_)}}};
+            return true;
+        }
         bool present = false;
         return read(present) && (!present || read(value.emplace()));
     }
@@ -253,6 +269,7 @@ private:
     bool read(Attributes& attributes);
 
     std::span<const std::uint8_t> rest_;
+    std::optional<std::string_view> row_text_;
     std::size_t depth_ = 0;
 };
 
@@ -277,23 +294,38 @@ Result<std::vector<std::uint8_t>> encode(const Entry& entry) {
     return std::move(writer.bytes);
 }
 
+bool is_row_text(const std::optional<Pattern>& value, std::string_view row_text) {
+    if (!value || value->elements.size() != 1)
+        return false;
+    const auto* text = std::get_if<Text>(&value->elements.front());
+    return text && text->text == row_text;
+}
+
 template <class Entry>
-std::vector<std::uint8_t> encode_beside_row(const Entry& entry) {
+std::vector<std::uint8_t> encode_beside_row(const Entry& entry,
+                                            std::optional<std::string_view> row_text = std::nullopt) {
     const auto& [id, comment, value, attributes, span] = fields(entry);
     Writer writer;
     writer.bytes.reserve(96);
     writer.write(std::string());
     writer.write(comment);
-    writer.write(value);
+    if constexpr (std::same_as<Entry, MessageEntry>) {
+        if (row_text && is_row_text(value, *row_text))
+            writer.bytes.push_back(kRowText);
+        else
+            writer.write(value);
+    } else {
+        writer.write(value);
+    }
     writer.write(attributes);
     writer.write(SpanInfo{{}, span.line, span.column});
     return std::move(writer.bytes);
 }
 
 template <class Entry>
-Result<Entry> decode(std::span<const std::uint8_t> bytes) {
+Result<Entry> decode(std::span<const std::uint8_t> bytes, std::optional<std::string_view> row_text = std::nullopt) {
     Entry entry;
-    if (!Reader(bytes).read(entry))
+    if (!Reader(bytes, row_text).read(entry))
         return fail(TarvelinError::storage("malformed stored entry"));
     return entry;
 }
@@ -316,12 +348,20 @@ Result<std::vector<std::uint8_t>> encode_entry_beside_row(const TermEntry& entry
     return encode_beside_row(entry);
 }
 
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const MessageEntry& entry, std::string_view row_text) {
+    return encode_beside_row(entry, row_text);
+}
+
 Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes) {
     return decode<MessageEntry>(bytes);
 }
 
 Result<TermEntry> decode_term_entry(std::span<const std::uint8_t> bytes) {
     return decode<TermEntry>(bytes);
+}
+
+Result<MessageEntry> decode_message_entry_beside_row(std::span<const std::uint8_t> bytes, std::string_view row_text) {
+    return decode<MessageEntry>(bytes, row_text);
 }
 
 } // namespace tarvelin

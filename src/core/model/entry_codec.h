@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -22,8 +23,16 @@ Result<std::vector<std::uint8_t>> encode_entry(const TermEntry& entry);
 Result<std::vector<std::uint8_t>> encode_entry_beside_row(const MessageEntry& entry);
 Result<std::vector<std::uint8_t>> encode_entry_beside_row(const TermEntry& entry);
 
+/// The same beside the row's text too: a message whose value is that text alone, as a plain message's is, keeps a
+/// mark in its place (a presence byte of 2), which `decode_message_entry_beside_row` reads as the row's text. Most
+/// messages are plain, and their forms were mostly a copy of the text.
+Result<std::vector<std::uint8_t>> encode_entry_beside_row(const MessageEntry& entry, std::string_view row_text);
+
 /// Reads one entry from the start of the bytes; whatever follows it is ignored.
 Result<MessageEntry> decode_message_entry(std::span<const std::uint8_t> bytes);
 Result<TermEntry> decode_term_entry(std::span<const std::uint8_t> bytes);
+
+/// Reads the form that a row keeps beside `row_text`, marked or whole.
+Result<MessageEntry> decode_message_entry_beside_row(std::span<const std::uint8_t> bytes, std::string_view row_text);
 
 } // namespace tarvelin

@@ -77,6 +77,32 @@ TEST(EntryCodec, BesideARowKeepsNeitherTheIdNorTheFile) {
     EXPECT_EQ(must(encode_entry_beside_row(term)), must(encode_entry(apart)));
 }
 
+TEST(EntryCodec, BesideItsRowsTextAPlainMessageKeepsAMarkInPlaceOfItsValue) {
+    const MessageEntry plain{.comment = "c", .value = Pattern{{Text{"Hi there"}}}, .span = {{}, 7, 1}};
+    const Bytes marked = must(encode_entry_beside_row(plain, "Hi there"));
+    EXPECT_EQ(marked, (Bytes{0, 1, 1, 'c', 2, 0, 0, 1, 7, 1, 1}));
+    EXPECT_EQ(must(decode_message_entry_beside_row(marked, "Hi there")), plain);
+    // The mark is the row's: a reader that has no row refuses it.
+    EXPECT_FALSE(decode_message_entry(marked));
+    // A value that is more or other than the row's text is kept whole, and read back whole.
+    const std::pair<MessageEntry, const char*> whole[] = {
+        {{.value = Pattern{{Text{"Hi "}, Variable{"n"}}}}, "Hi {$n}"},
+        {{.value = Pattern{{Text{"Hi {"}}}}, "Hi \\{"},
+        {{.value = Pattern{}}, ""},
+        {{.attributes = {{"title", Pattern{{Text{"T"}}}}}}, ""},
+    };
+    for (const auto& [entry, row_text] : whole) {
+        const Bytes bytes = must(encode_entry_beside_row(entry, row_text));
+        EXPECT_EQ(bytes, must(encode_entry_beside_row(entry))) << row_text;
+        EXPECT_EQ(must(decode_message_entry_beside_row(bytes, row_text)), entry) << row_text;
+    }
+    // Attributes stay beside a marked value.
+    const MessageEntry titled{.value = Pattern{{Text{"Hi"}}}, .attributes = {{"title", Pattern{{Text{"T"}}}}}};
+    const Bytes bytes = must(encode_entry_beside_row(titled, "Hi"));
+    EXPECT_EQ(bytes[2], 2);
+    EXPECT_EQ(must(decode_message_entry_beside_row(bytes, "Hi")), titled);
+}
+
 TEST(EntryCodec, AcceptsLongIntegersAndRepeatedKeys) {
     const Bytes call{0x81, 0, 4, 0, 0, 3, 1, 'a', 0, 0, 1, 'b', 0, 0, 1, 'a', 2, 1, '7'};
     EXPECT_EQ(must(decode_message_entry(message_with(call))).value,

@@ -863,7 +863,7 @@ Result<> sync_resource_comment_search(sql::Database& database, std::int64_t proj
 Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, std::string_view locale,
                              const std::function<void(std::string_view key, EntryHashRow row)>& visit,
                              const std::optional<std::string>& keys) {
-    std::string statement = "SELECT entry_key, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
+    std::string statement = "SELECT entry_key, id, raw_body, semantic_hash, is_empty, last_change_hash FROM entries "
                             "WHERE project_id = ?1 AND locale = ?2 AND entry_kind = 'message'";
     sql::Values parameters{project_id, locale};
     if (keys) {
@@ -873,6 +873,7 @@ Result<> for_each_entry_hash(sql::Database& database, std::int64_t project_id, s
     return database.for_each_row(statement, parameters, [&](sql::Row& row) {
         const std::string_view key = row.text_view();
         EntryHashRow entry;
+        entry.id = row.integer();
         entry.raw_body = row.text_view();
         entry.semantic_hash = row.integer();
         entry.is_empty = row.flag();

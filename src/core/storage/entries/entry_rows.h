@@ -108,6 +108,7 @@ Result<> sync_resource_comment_search(sql::Database& database, std::int64_t proj
                                       std::int64_t file_id, const std::vector<std::string>& comments);
 
 struct EntryHashRow {
+    std::int64_t id = 0;
     std::string raw_body;
     std::int64_t semantic_hash = 0;
     bool is_empty = false;

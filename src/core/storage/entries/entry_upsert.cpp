@@ -202,7 +202,7 @@ ParsedEntryRecord parse_single_entry(const ProjectRecord& project, std::string_v
         message != parsed.messages.end() && message->second.value ? &*message->second.value : nullptr;
     record.metrics = compute_entry_metrics(value, entry.body, project.source_format);
     if (message != parsed.messages.end()) {
-        if (auto encoded = encode_entry_beside_row(message->second))
+        if (auto encoded = encode_entry_beside_row(message->second, record.raw_body))
             record.ir_cache = std::move(*encoded);
     }
     return record;

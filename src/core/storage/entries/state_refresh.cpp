@@ -243,7 +243,7 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
         }
         stale += states[place] == "stale" ? 1 : 0;
         if (written[place] && states[place] == "translated" && !is_blank(source.raw_body))
-            memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body});
+            memory.push_back({source.semantic_hash, source.raw_body, translation.raw_body, translation.id});
     }
     // Many rows a statement: in a transaction that wrote a full-text index, every statement costs a savepoint.
     // The rows the locale lacks go in plainly, in the order of their keys, which the table's key index then
@@ -268,10 +268,12 @@ Result<std::size_t> refresh_locale(sql::Database& database, const ProjectRecord&
         kept_pairs.source_hashes.reserve(memory.size());
         kept_pairs.source_texts.reserve(memory.size());
         kept_pairs.target_texts.reserve(memory.size());
+        kept_pairs.target_entries.reserve(memory.size());
         for (const TmNewPair& pair : memory) {
             kept_pairs.source_hashes.push_back(pair.source_hash);
             kept_pairs.source_texts.emplace_back(pair.source_text);
             kept_pairs.target_texts.emplace_back(pair.target_text);
+            kept_pairs.target_entries.push_back(pair.target_entry);
         }
         return stale;
     }
@@ -312,10 +314,28 @@ Result<bool> states_behind(sql::Database& database, std::int64_t project_id, std
 }
 
 Result<> record_memory_pairs(sql::Database& database, std::int64_t project_id, const MemoryPairs& pairs) {
+    // The pairs were found by an earlier transaction: a row that no longer holds its pair's text is not named.
+    std::vector<std::int64_t> named;
+    for (const std::int64_t entry : pairs.target_entries) {
+        if (entry != 0)
+            named.push_back(entry);
+    }
+    std::unordered_map<std::int64_t, std::string> held;
+    if (!named.empty()) {
+        TRY(database.for_each_row("SELECT id, raw_body FROM entries WHERE id IN (SELECT value FROM json_each(?1))",
+                                  {sql::json_integers(named)}, [&](sql::Row& row) {
+                                      const std::int64_t id = row.integer();
+                                      held.emplace(id, row.text());
+                                  }));
+    }
     std::vector<TmNewPair> views;
     views.reserve(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        views.push_back({pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::int64_t entry = i < pairs.target_entries.size() ? pairs.target_entries[i] : 0;
+        const auto text = held.find(entry);
+        const bool holds = text != held.end() && text->second == pairs.target_texts[i];
+        views.push_back({pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i], holds ? entry : 0});
+    }
     return record_pairs(database, project_id, pairs.source_locale, pairs.target_locale, pairs.format, views,
                         pairs.found_at, true);
 }

@@ -40,6 +40,8 @@ struct MemoryPairs {
     std::vector<std::int64_t> source_hashes;
     std::vector<std::string> source_texts;
     std::vector<std::string> target_texts;
+    /// The row each target text was read from, 0 for none; fewer than the pairs for those of a step written before.
+    std::vector<std::int64_t> target_entries;
 
     std::size_t size() const { return source_hashes.size(); }
 };

@@ -38,10 +38,10 @@ struct EntryRow {
     std::optional<std::string> rel_path;
 };
 
-std::optional<MessageEntry> decoded(const std::optional<sql::Blob>& ir_cache) {
+std::optional<MessageEntry> decoded(const std::optional<sql::Blob>& ir_cache, std::string_view raw_body) {
     if (!ir_cache)
         return std::nullopt;
-    auto entry = decode_message_entry(*ir_cache);
+    auto entry = decode_message_entry_beside_row(*ir_cache, raw_body);
     return entry ? std::optional(std::move(*entry)) : std::nullopt;
 }
 
@@ -67,7 +67,7 @@ Result<std::vector<EntryRow>> read_rows(sql::Database& database, std::int64_t pr
                               entry.key = at(row, Key).text();
                               entry.raw_body = at(row, RawBody).text();
                               entry.attributes = attributes_from_json(at(row, Attributes).text_view());
-                              entry.message = decoded(at(row, IrCache).optional_blob());
+                              entry.message = decoded(at(row, IrCache).optional_blob(), entry.raw_body);
                               entry.rel_path = row.at("rel_path").optional_text();
                               return entry;
                           });

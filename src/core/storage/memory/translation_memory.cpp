@@ -125,11 +125,13 @@ Result<> insert_new_pairs_locked(sql::Database& database, std::string_view sourc
         // A pair whose text brought no row is a use more of the pair that came first, whose source row it leaves.
         const auto source = ids.find({pair.source_hash, pair.source_text});
         const std::int64_t source_id = source != ids.end() ? source->second : 0;
-        rows.push_back({id, target_locale, source_id, sql::borrow(pair.target_text),
+        const bool named = pair.target_entry != 0;
+        rows.push_back({id, target_locale, source_id, named ? sql::Value(std::nullopt) : sql::borrow(pair.target_text),
+                        named ? sql::Value(pair.target_entry) : sql::Value(std::nullopt),
                         sql::borrow(std::string_view("import")), project_id, known.uses, now});
     }
-    TRY(database.insert_rows("INSERT INTO tm_segments (id, target_locale, source_id, target_text, origin, project_id, "
-                             "usage_count, last_used_at) VALUES {}",
+    TRY(database.insert_rows("INSERT INTO tm_segments (id, target_locale, source_id, target_text, entry_id, origin, "
+                             "project_id, usage_count, last_used_at) VALUES {}",
                              rows));
     return database.execute("UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'tm_segments' AND seq < ?1", {id});
 }
@@ -150,9 +152,10 @@ Result<TmPairsFound> find_tm_pairs(sql::Database& database, std::string_view sou
         if (const auto pair = found.find({hash, row.text_view()}); pair != found.end())
             pair->second.id = id;
     };
-    constexpr std::string_view kPairRows = "SELECT t.id, s.source_hash, t.target_text FROM tm_sources s "
-                                           "JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?2 "
-                                           "WHERE s.source_locale = ?1 AND s.source_format = ?3";
+    static const std::string& kPairRows =
+        *new std::string("SELECT t.id, s.source_hash, " + memory_pair_text_sql("t") +
+                         " FROM tm_sources s JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?2 "
+                         "WHERE s.source_locale = ?1 AND s.source_format = ?3");
     std::vector<std::int64_t> hashes;
     hashes.reserve(found.size());
     for (const auto& [key, pair] : found)
@@ -193,17 +196,23 @@ Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale
     });
 }
 
+std::string memory_pair_text_sql(std::string_view alias) {
+    return fmt::format("coalesce({0}.target_text, (SELECT raw_body FROM entries WHERE id = {0}.entry_id))", alias);
+}
+
 Result<std::vector<TmSuggestion>> lookup_tm_exact(TranslationStore& store, const TmScope& scope,
                                                   std::uint64_t source_hash, std::size_t limit) {
-    return store.database().query(
-        "SELECT s.source_text, t.target_text, t.origin, t.usage_count FROM tm_sources s "
-        "JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?2 WHERE s.source_locale = ?1 "
-        "AND s.source_format = ?3 AND s.source_hash = ?4 "
-        "ORDER BY t.usage_count DESC, t.last_used_at DESC, t.id LIMIT ?5",
-        {canonical_locale(scope.source_locale), canonical_locale(scope.target_locale),
-         format_info(scope.source_format).name, std::bit_cast<std::int64_t>(source_hash),
-         sql::row_limit(limit, kLimitFallback)},
-        [](sql::Row& row) { return map_suggestion(row, true); });
+    static const std::string& statement =
+        *new std::string("SELECT s.source_text, " + memory_pair_text_sql("t") +
+                         ", t.origin, t.usage_count FROM tm_sources s "
+                         "JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?2 WHERE s.source_locale = ?1 "
+                         "AND s.source_format = ?3 AND s.source_hash = ?4 "
+                         "ORDER BY t.usage_count DESC, t.last_used_at DESC, t.id LIMIT ?5");
+    return store.database().query(statement,
+                                  {canonical_locale(scope.source_locale), canonical_locale(scope.target_locale),
+                                   format_info(scope.source_format).name, std::bit_cast<std::int64_t>(source_hash),
+                                   sql::row_limit(limit, kLimitFallback)},
+                                  [](sql::Row& row) { return map_suggestion(row, true); });
 }
 
 Result<std::vector<TmSuggestion>> lookup_tm_fuzzy(TranslationStore& store, const TmScope& scope, std::string_view text,
@@ -212,11 +221,14 @@ Result<std::vector<TmSuggestion>> lookup_tm_fuzzy(TranslationStore& store, const
     if (limit == 0 || char_count(trimmed) < 3 || contains(trimmed, '\0'))
         return std::vector<TmSuggestion>();
     // Each source text is one document of the index, found once for all its translations into the locale.
-    return store.database().query("SELECT s.source_text, t.target_text, t.origin, t.usage_count FROM tm_sources_fts "
-                                  "JOIN tm_sources s ON s.id = tm_sources_fts.rowid "
-                                  "JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?3 "
-                                  "WHERE tm_sources_fts MATCH ?1 AND s.source_locale = ?2 AND s.source_format = ?4 "
-                                  "ORDER BY bm25(tm_sources_fts) ASC, t.usage_count DESC, t.id LIMIT ?5",
+    static const std::string& statement =
+        *new std::string("SELECT s.source_text, " + memory_pair_text_sql("t") +
+                         ", t.origin, t.usage_count FROM tm_sources_fts "
+                         "JOIN tm_sources s ON s.id = tm_sources_fts.rowid "
+                         "JOIN tm_segments t ON t.source_id = s.id AND t.target_locale = ?3 "
+                         "WHERE tm_sources_fts MATCH ?1 AND s.source_locale = ?2 AND s.source_format = ?4 "
+                         "ORDER BY bm25(tm_sources_fts) ASC, t.usage_count DESC, t.id LIMIT ?5");
+    return store.database().query(statement,
                                   {quote_fts5_literal(trimmed), canonical_locale(scope.source_locale),
                                    canonical_locale(scope.target_locale), format_info(scope.source_format).name,
                                    sql::row_limit(limit, kLimitFallback)},

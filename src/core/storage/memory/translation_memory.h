@@ -53,6 +53,9 @@ struct TmNewPair {
     std::int64_t source_hash = 0;
     std::string_view source_text;
     std::string_view target_text;
+    /// The row of `entries` that holds `target_text` as its text while the pair is written, if one does: a new pair
+    /// names that row rather than copy its text, and takes the text when the row's changes or goes.
+    std::int64_t target_entry = 0;
 };
 
 /// Of a pair of the memory, told apart by its source's hash and its translation: the uses that a write brings of it,
@@ -90,6 +93,9 @@ Result<> insert_tm_pairs(sql::Database& database, std::string_view source_locale
 Result<> insert_new_tm_pairs(sql::Database& database, std::string_view source_locale, std::string_view target_locale,
                              std::string_view source_format, std::optional<std::int64_t> project_id,
                              std::span<const TmNewPair> pairs, TmPairsFound& found, std::int64_t now);
+
+/// The text of the memory's pair `alias`, a row of `tm_segments`: its own, or that of the entry it names.
+std::string memory_pair_text_sql(std::string_view alias);
 
 /// The translations of the source text with this `hash_pattern`, the most used first.
 Result<std::vector<TmSuggestion>> lookup_tm_exact(TranslationStore& store, const TmScope& scope,

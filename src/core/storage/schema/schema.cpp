@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvelin {
 
@@ -497,35 +500,46 @@ std::string entry_texts_searched_in_place() {
                        fmt::arg("old", released_searched_in_place("old.raw_body")));
 }
 
-/// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
-/// writes it: the row holds both. A form that does not decode is left as it is. In slices of rows, to hold few forms at
-/// a time.
-Result<> parsed_forms_beside_rows(sql::Database& database) {
+/// Rewrites the parsed forms that `statement` gives (each row's id, then what `rewrite` reads), in slices of rows to
+/// hold few forms at a time: `rewrite` gives a row's new form, or none to leave it as it is. The statement takes the
+/// last id of the slice before as ?1 and the slice's size as ?2.
+template <class Rewrite>
+Result<> rewrite_parsed_forms(sql::Database& database, std::string_view statement, Rewrite rewrite) {
     constexpr std::int64_t kSlice = 20'000;
     for (std::int64_t after = 0;;) {
         std::vector<std::pair<std::int64_t, sql::Blob>> rewritten;
         std::int64_t last = after;
-        TRY(database.for_each_row(
-            "SELECT id, entry_kind, ir_cache FROM entries WHERE id > ?1 AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
-            {after, kSlice}, [&](sql::Row& row) {
-                last = row.integer();
-                const bool term = row.text_view() == "term";
-                const sql::Blob form = row.blob();
-                Result<sql::Blob> kept = term ? decode_term_entry(form).and_then([](const TermEntry& entry) {
-                    return encode_entry_beside_row(entry);
-                })
-                                              : decode_message_entry(form).and_then([](const MessageEntry& entry) {
-                                                    return encode_entry_beside_row(entry);
-                                                });
-                if (kept && *kept != form)
-                    rewritten.emplace_back(last, std::move(*kept));
-            }));
+        TRY(database.for_each_row(statement, {after, kSlice}, [&](sql::Row& row) {
+            last = row.integer();
+            if (std::optional<sql::Blob> kept = rewrite(row))
+                rewritten.emplace_back(last, std::move(*kept));
+        }));
         if (last == after)
             return {};
         for (auto& [id, form] : rewritten)
             TRY(database.execute("UPDATE entries SET ir_cache = ?2 WHERE id = ?1", {id, std::move(form)}));
         after = last;
     }
+}
+
+/// A parsed form, as it was kept with its entry's key and file path, kept without them, as `encode_entry_beside_row`
+/// writes it: the row holds both. A form that does not decode is left as it is.
+Result<> parsed_forms_beside_rows(sql::Database& database) {
+    return rewrite_parsed_forms(
+        database,
+        "SELECT id, entry_kind, ir_cache FROM entries WHERE id > ?1 AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
+        [](sql::Row& row) -> std::optional<sql::Blob> {
+            const bool term = row.text_view() == "term";
+            const sql::Blob form = row.blob();
+            Result<sql::Blob> kept = term ? decode_term_entry(form).and_then(
+                                                [](const TermEntry& entry) { return encode_entry_beside_row(entry); })
+                                          : decode_message_entry(form).and_then([](const MessageEntry& entry) {
+                                                return encode_entry_beside_row(entry);
+                                            });
+            if (kept && *kept != form)
+                return std::move(*kept);
+            return std::nullopt;
+        });
 }
 
 /// A target whose states may not follow from its rows and the source's: a transaction wrote the source's rows and
@@ -899,6 +913,74 @@ AND id IN (SELECT file_id FROM entries WHERE file_id IS NOT NULL AND (raw_body G
     OR raw_body GLOB '*:date*' OR raw_body GLOB '*:time*' OR raw_body GLOB '*:NUMBER*' OR raw_body GLOB '*:DATETIME*'));
 )sql";
 
+/// A plain message's parsed form was mostly a copy of its text, which its row holds: some 40 of its 50 bytes, and most
+/// messages are plain. Its form keeps a mark in the value's place now, which its readers read as the row's text
+/// (`encode_entry_beside_row`). Terms, and messages whose value is more than their text, keep theirs whole, as does a
+/// form that does not decode.
+Result<> plain_forms_by_row_text(sql::Database& database) {
+    return rewrite_parsed_forms(
+        database,
+        "SELECT id, raw_body, ir_cache FROM entries WHERE id > ?1 AND entry_kind = 'message' "
+        "AND ir_cache IS NOT NULL ORDER BY id LIMIT ?2",
+        [](sql::Row& row) -> std::optional<sql::Blob> {
+            const std::string_view text = row.text_view();
+            const sql::Blob form = row.blob();
+            Result<sql::Blob> kept =
+                decode_message_entry_beside_row(form, text).and_then([&](const MessageEntry& entry) {
+                    return encode_entry_beside_row(entry, text);
+                });
+            if (kept && *kept != form)
+                return std::move(*kept);
+            return std::nullopt;
+        });
+}
+
+/// A pair of the memory copied its translation's text, which the translation's row holds too: some 40 bytes a pair,
+/// and a first sync makes a pair of most keys of every locale. A pair names the row of an entry that holds its text
+/// now, keeping none itself; when that row's text changes or the row goes, the pair takes the text it had. Its text is
+/// `coalesce(target_text, (SELECT raw_body FROM entries WHERE id = entry_id))`. The pairs that an entry of their
+/// project and locale holds the text of name it; the table is made anew, as SQLite changes no NOT NULL in place, with
+/// its ids and its id sequence.
+constexpr const char* kMemoryTextsInEntries = R"sql(
+CREATE TABLE tm_segments_rebuilt (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    target_locale TEXT NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT,
+    entry_id INTEGER,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL,
+    CHECK ((target_text IS NULL) = (entry_id IS NOT NULL))
+);
+CREATE TEMP TABLE memory_texts_in_entries AS
+SELECT project_id, locale, raw_body, min(id) AS id FROM entries WHERE entry_kind = 'message'
+GROUP BY project_id, locale, raw_body;
+CREATE INDEX temp.idx_memory_texts_in_entries ON memory_texts_in_entries(project_id, locale, raw_body);
+INSERT INTO tm_segments_rebuilt (id, target_locale, source_id, target_text, entry_id, origin, project_id, usage_count,
+                                 last_used_at)
+SELECT t.id, t.target_locale, t.source_id, CASE WHEN e.id IS NULL THEN t.target_text END, e.id, t.origin,
+       t.project_id, t.usage_count, t.last_used_at
+FROM tm_segments t LEFT JOIN memory_texts_in_entries e
+    ON e.project_id = t.project_id AND e.locale = t.target_locale AND e.raw_body = t.target_text
+ORDER BY t.id;
+DROP TABLE memory_texts_in_entries;
+DELETE FROM sqlite_sequence WHERE name = 'tm_segments_rebuilt';
+INSERT INTO sqlite_sequence (name, seq) SELECT 'tm_segments_rebuilt', seq FROM sqlite_sequence WHERE name = 'tm_segments';
+DROP TABLE tm_segments;
+ALTER TABLE tm_segments_rebuilt RENAME TO tm_segments;
+CREATE INDEX idx_tm_pairs ON tm_segments(source_id, target_locale);
+CREATE INDEX idx_tm_pairs_entry ON tm_segments(entry_id) WHERE entry_id IS NOT NULL;
+
+CREATE TRIGGER entries_memory_texts_au AFTER UPDATE OF raw_body ON entries WHEN old.raw_body IS NOT new.raw_body BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+CREATE TRIGGER entries_memory_texts_ad AFTER DELETE ON entries BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -921,6 +1003,8 @@ constexpr SchemaStep kSteps[] = {
     {19, "wide_fingerprints", "tarvelin-v19-b04e6d27", kWideFingerprints},
     {20, "search_folded_store_smaller", "tarvelin-v20-5e17c9d4", "", nullptr, search_folded_store_smaller},
     {21, "functions_as_written", "tarvelin-v21-9b3e71c5", kFunctionsAsWritten},
+    {22, "plain_forms_by_row_text", "tarvelin-v22-9a3f6c58", "", plain_forms_by_row_text},
+    {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
 };
 
 } // namespace

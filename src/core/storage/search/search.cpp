@@ -395,15 +395,16 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
         std::optional<std::string> rel_path;
         std::optional<std::int64_t> flat;
         std::optional<sql::Blob> ir_cache;
+        std::string raw_body;
     };
-    TRY_ASSIGN(
-        const std::optional<Row> found,
-        database.query_optional(
-            "SELECT e.locale, e.entry_kind, f.rel_path, f.is_flat_file, e.ir_cache FROM entries e "
-            "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.id = ?1 AND e.project_id = ?2",
-            {entry_id, project.id}, [](sql::Row& row) {
-                return Row{row.text(), row.text(), row.optional_text(), row.optional_integer(), row.optional_blob()};
-            }));
+    TRY_ASSIGN(const std::optional<Row> found,
+               database.query_optional(
+                   "SELECT e.locale, e.entry_kind, f.rel_path, f.is_flat_file, e.ir_cache, e.raw_body FROM entries e "
+                   "LEFT JOIN source_files f ON f.id = e.file_id WHERE e.id = ?1 AND e.project_id = ?2",
+                   {entry_id, project.id}, [](sql::Row& row) {
+                       return Row{row.text(),          row.text(), row.optional_text(), row.optional_integer(),
+                                  row.optional_blob(), row.text()};
+                   }));
     if (!found || !found->rel_path)
         return std::optional<Location>();
     Location location{file_of(project.base, found->locale, *found->rel_path, found->flat.value_or(0) != 0), {}};
@@ -412,7 +413,7 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
         if (found->kind == "term") {
             if (auto entry = decode_term_entry(*found->ir_cache))
                 line = entry->span.line;
-        } else if (auto entry = decode_message_entry(*found->ir_cache)) {
+        } else if (auto entry = decode_message_entry_beside_row(*found->ir_cache, found->raw_body)) {
             line = entry->span.line;
         }
         if (line)

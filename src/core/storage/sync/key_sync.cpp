@@ -33,7 +33,7 @@ struct SyncEntry {
 
 bool has_value(const std::optional<sql::Blob>& ir_cache, std::string_view raw_body) {
     if (ir_cache) {
-        if (auto entry = decode_message_entry(*ir_cache))
+        if (auto entry = decode_message_entry_beside_row(*ir_cache, raw_body))
             return entry->value.has_value();
     }
     return !raw_body.empty();

@@ -95,9 +95,6 @@ template <class Entry>
 ParsedEntryRecord make_record(EntryKind kind, std::string key, Entry& entry, const Pattern* value,
                               OrderedMap<std::string, RawEntrySlice>& slices, SourceFormat format) {
     ParsedEntryRecord record{.kind = kind, .key = std::move(key), .line = entry.span.line};
-    if (auto encoded = encode_entry_beside_row(entry))
-        record.ir_cache = std::move(*encoded);
-    record.comment = std::move(entry.comment);
     if (auto slice = slices.find(record.key); slice != slices.end()) {
         record.raw_body = std::move(slice.value().body);
         record.attributes = std::move(slice.value().attributes);
@@ -106,6 +103,16 @@ ParsedEntryRecord make_record(EntryKind kind, std::string key, Entry& entry, con
             record.raw_body = preview_pattern(*value, format, kFallbackLimit);
         record.attributes = fallback_attrs_text(entry.attributes, format);
     }
+    // A message's form is kept beside its row's text, which a plain message's value is.
+    Result<std::vector<std::uint8_t>> encoded = [&] {
+        if constexpr (std::same_as<Entry, MessageEntry>)
+            return encode_entry_beside_row(entry, record.raw_body);
+        else
+            return encode_entry_beside_row(entry);
+    }();
+    if (encoded)
+        record.ir_cache = std::move(*encoded);
+    record.comment = std::move(entry.comment);
     record.metrics = compute_entry_metrics(value, record.raw_body, format);
     return record;
 }

@@ -242,14 +242,15 @@ void restore(const ProjectBoundary& boundary, const std::vector<const RenderedFi
 
 Result<> store_written(sql::Database& database, const ProjectRecord& project, const RenderedFile& rendered) {
     const StoredSourceFile& file = *rendered.file;
-    // The cached forms name the lines the entries now stand on.
+    // The cached forms name the lines the entries now stand on. A form may stand for its row's text, so it goes only
+    // to the row of that text: a row of another is written again from its file by the next sync.
     const ParsedDiskBundle bundle =
         parse_disk_file(project.source_format, file.locale, display_path(rendered.path), rendered.text);
     for (const ParsedEntryRecord& record : bundle.entries)
-        TRY(database.execute(
-            "UPDATE entries SET ir_cache = ?5 WHERE project_id = ?1 AND locale = ?2 "
-            "AND entry_key = ?3 AND entry_kind = ?4 AND file_id = ?6",
-            {project.id, file.locale, record.key, entry_kind_name(record.kind), record.ir_cache, file.id}));
+        TRY(database.execute("UPDATE entries SET ir_cache = ?5 WHERE project_id = ?1 AND locale = ?2 "
+                             "AND entry_key = ?3 AND entry_kind = ?4 AND file_id = ?6 AND raw_body = ?7",
+                             {project.id, file.locale, record.key, entry_kind_name(record.kind), record.ir_cache,
+                              file.id, record.raw_body}));
     TRY(write_entry_order(database, file.id, bundle.entry_order));
     return database.execute("UPDATE source_files SET disk_hash = ?2, disk_mtime_ms = ?3, updated_at = ?4 WHERE id = ?1",
                             {file.id, std::bit_cast<std::int64_t>(content_hash(rendered.text)),

@@ -25,7 +25,8 @@ std::string pairs_to_json(const MemoryPairs& pairs, std::size_t from, std::size_
     JsonArray rows;
     rows.reserve(to - from);
     for (std::size_t i = from; i < to; ++i)
-        rows.emplace_back(JsonArray{pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i]});
+        rows.emplace_back(JsonArray{pairs.source_hashes[i], pairs.source_texts[i], pairs.target_texts[i],
+                                    i < pairs.target_entries.size() ? pairs.target_entries[i] : 0});
     JsonObject object;
     object["source_locale"] = pairs.source_locale;
     object["format"] = pairs.format;
@@ -52,11 +53,14 @@ std::optional<MemoryPairs> pairs_from_json(std::string_view locale, std::string_
                       .found_at = found_at->get_int64()};
     for (const Json& row : rows->get_array()) {
         const JsonArray* pair = row.if_array();
-        if (!pair || pair->size() != 3 || !(*pair)[0].is_int64() || !(*pair)[1].is_string() || !(*pair)[2].is_string())
+        // A step written before pairs named their rows has three values a pair.
+        if (!pair || pair->size() < 3 || pair->size() > 4 || !(*pair)[0].is_int64() || !(*pair)[1].is_string() ||
+            !(*pair)[2].is_string() || (pair->size() == 4 && !(*pair)[3].is_int64()))
             return std::nullopt;
         pairs.source_hashes.push_back((*pair)[0].get_int64());
         pairs.source_texts.emplace_back((*pair)[1].get_string());
         pairs.target_texts.emplace_back((*pair)[2].get_string());
+        pairs.target_entries.push_back(pair->size() == 4 ? (*pair)[3].get_int64() : 0);
     }
     return pairs;
 }

@@ -72,8 +72,9 @@ TEST_F(TranslationMemory, KeepsAPairOnceForItsSourceHashAndTranslation) {
                                             TmNewPair{9, "Shut", "Fermer"}};
     must(insert_tm_pairs(store.database(), "en", "fr", "icu_v2", std::nullopt, pairs, 30));
     const auto rows = must(store.database().query(
-        "SELECT t.id, s.source_hash, s.source_text, t.target_text, t.usage_count, t.last_used_at FROM tm_segments t "
-        "JOIN tm_sources s ON s.id = t.source_id WHERE t.id = 2 OR t.id > 6 ORDER BY t.id",
+        "SELECT t.id, s.source_hash, s.source_text, " + memory_pair_text_sql("t") +
+            ", t.usage_count, t.last_used_at FROM tm_segments t "
+            "JOIN tm_sources s ON s.id = t.source_id WHERE t.id = 2 OR t.id > 6 ORDER BY t.id",
         {}, [](sql::Row& row) {
             const std::int64_t id = row.integer();
             const std::int64_t hash = row.integer();

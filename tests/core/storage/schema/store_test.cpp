@@ -19,6 +19,7 @@
 #include <fmt/ranges.h>
 #include <set>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tarvelin {
@@ -194,14 +195,21 @@ VALUES ('g', x'0f', x'05', 1, 0);
 std::string contents(sql::Database& database) {
     const bool sources_apart = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'tm_sources'",
                                                        {}, [](sql::Row& row) { return row.integer(); })) != 0;
-    const char* memory = sources_apart ? "(SELECT t.id, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
-                                         "JOIN tm_sources s ON s.id = t.source_id ORDER BY t.id)"
-                                       : "tm_segments";
-    const char* found_in_memory =
-        sources_apart ? "SELECT group_concat(t.target_text, ';') FROM tm_sources_fts JOIN tm_segments t "
-                        "ON t.source_id = tm_sources_fts.rowid WHERE tm_sources_fts MATCH 'llo wor'"
-                      : "SELECT group_concat(t.target_text, ';') FROM tm_segments_fts JOIN tm_segments t "
-                        "ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH 'llo wor'";
+    const bool texts_in_entries =
+        must(database.query_one("SELECT count(*) FROM pragma_table_info('tm_segments') WHERE name = 'entry_id'", {},
+                                [](sql::Row& row) { return row.integer(); })) != 0;
+    const std::string pair_text = texts_in_entries ? memory_pair_text_sql("t") : "t.target_text";
+    const std::string memory_rows =
+        fmt::format("(SELECT t.id, s.source_text, {} AS target_text, t.usage_count "
+                    "FROM tm_segments t JOIN tm_sources s ON s.id = t.source_id ORDER BY t.id)",
+                    pair_text);
+    const char* memory = sources_apart ? memory_rows.c_str() : "tm_segments";
+    const std::string found_in_memory =
+        sources_apart ? fmt::format("SELECT group_concat({}, ';') FROM tm_sources_fts JOIN tm_segments t "
+                                    "ON t.source_id = tm_sources_fts.rowid WHERE tm_sources_fts MATCH 'llo wor'",
+                                    pair_text)
+                      : std::string("SELECT group_concat(t.target_text, ';') FROM tm_segments_fts JOIN tm_segments t "
+                                    "ON t.id = tm_segments_fts.rowid WHERE tm_segments_fts MATCH 'llo wor'");
     const bool texts_in_place = must(database.query_one("SELECT count(*) FROM sqlite_schema WHERE name = 'search_rows'",
                                                         {}, [](sql::Row& row) { return row.integer(); })) != 0;
     const char* found_in_search = texts_in_place ? "SELECT group_concat(d.entry_key, ';') FROM search_index_fts "
@@ -243,7 +251,7 @@ std::string contents(sql::Database& database) {
           "file_id, ';') FROM entries",
           "SELECT group_concat(locale || ':' || entry_key || '=' || state || '/' || source_body_at_translation, ';') "
           "FROM (SELECT * FROM translation_state ORDER BY entry_key)",
-          pairs.c_str(), files, found_in_search, found_in_memory, documents, glossary_documents,
+          pairs.c_str(), files, found_in_search, found_in_memory.c_str(), documents, glossary_documents,
           "SELECT group_concat(doc_id || hex(change_bytes)) FROM lattiq_changes"})
         found += must(database.query_one(query, {}, [](sql::Row& row) { return row.text(); })) + "\n";
     return found;
@@ -492,6 +500,86 @@ TEST(StoreSchema, KeepsParsedFormsWithoutTheKeyAndPathTheirRowsHold) {
     EXPECT_EQ(form("bye"), sql::Blob{0xFF});
 }
 
+// A store of the last release kept a plain message's text in its parsed form too. After the step the form of such a
+// message holds a mark in its place, and every form reads back beside its row as it was.
+TEST(StoreSchema, KeepsPlainMessagesTextsOnlyInTheirRowsOfAStoreOfTheLastRelease) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_store_before(path, "plain_forms_by_row_text", R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+)sql");
+    const MessageEntry plain{.value = Pattern{{Text{"Bonjour le monde"}}}, .span = {{}, 3, 1}};
+    const MessageEntry named{.value = Pattern{{Text{"Au "}, Variable{"name"}}}, .span = {{}, 4, 1}};
+    const MessageEntry escaped{.value = Pattern{{Text{"{"}}}, .span = {{}, 5, 1}};
+    const TermEntry term{.value = Pattern{{Text{"B"}}}, .span = {{}, 6, 1}};
+    const std::tuple<const char*, const char*, const char*, sql::Blob> rows[] = {
+        {"message", "plain", "Bonjour le monde", must(encode_entry_beside_row(plain))},
+        {"message", "named", "Au {$name}", must(encode_entry_beside_row(named))},
+        {"message", "escaped", "{\"{\"}", must(encode_entry_beside_row(escaped))},
+        {"term", "brand", "B", must(encode_entry_beside_row(term))},
+        {"message", "bad", "x", sql::Blob{0xFF}},
+    };
+    {
+        sql::Database database = must(sql::Database::open(path, sql::IfMissing::Fail));
+        for (const auto& [kind, key, text, form] : rows)
+            must(database.execute("INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, "
+                                  "semantic_hash, ir_cache, updated_at) VALUES (1, 'fr', ?1, ?2, ?3, 1, ?4, 0)",
+                                  {kind, key, text, form}));
+    }
+    TranslationStore store = must(TranslationStore::open_at(path));
+    const auto form = [&](std::string_view key) {
+        return must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1", {key},
+                                               [](sql::Row& row) { return row.blob(); }));
+    };
+    EXPECT_EQ(form("plain"), must(encode_entry_beside_row(plain, "Bonjour le monde")));
+    EXPECT_LT(form("plain").size(), 10u);
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("plain"), "Bonjour le monde")), plain);
+    for (std::size_t i = 1; i < std::size(rows); ++i)
+        EXPECT_EQ(form(std::get<1>(rows[i])), std::get<3>(rows[i])) << std::get<1>(rows[i]);
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("named"), "Au {$name}")), named);
+    EXPECT_EQ(must(decode_message_entry_beside_row(form("escaped"), "{\"{\"}")), escaped);
+}
+
+// A store of the last release copied each pair's translation. After the step a pair whose project holds its text in an
+// entry of its locale names that entry, the others keep their texts, and every lookup answers as before.
+TEST(StoreSchema, NamesTheEntriesThatHoldTheMemorysTextsOfAStoreOfTheLastRelease) {
+    const TempDir dir;
+    const Path path = dir / "tarvelin.db";
+    make_store_before(path, "memory_texts_in_entries", R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'en', 'message', 'apple', 'Apple', 5, 0), (1, 'fr', 'message', 'apple', 'Pomme', 1, 0),
+       (1, 'fr', 'message', 'fruit', 'Pomme', 2, 0), (1, 'fr', 'term', 'brand', 'Poire', 3, 0);
+INSERT INTO tm_sources (id, source_locale, source_format, source_hash, source_text)
+VALUES (1, 'en', 'fluent', 5, 'Apple');
+INSERT INTO tm_segments (id, target_locale, source_id, target_text, origin, project_id, usage_count, last_used_at)
+VALUES (1, 'fr', 1, 'Pomme', 'import', 1, 3, 0), (2, 'fr', 1, 'Poire', 'import', 1, 2, 0),
+       (3, 'de', 1, 'Pomme', 'import', 1, 1, 0), (7, 'fr', 1, 'Pomme', 'human', NULL, 1, 0);
+)sql");
+    const TmScope scope{"en", "fr", SourceFormat::Fluent};
+    TranslationStore store = must(TranslationStore::open_at(path));
+    EXPECT_EQ(
+        must(store.database().query("SELECT id, quote(target_text), quote(entry_id) FROM tm_segments ORDER BY id", {},
+                                    [](sql::Row& row) {
+                                        const std::int64_t id = row.integer();
+                                        const std::string text = row.text();
+                                        return fmt::format("{}:{}:{}", id, text, row.text());
+                                    })),
+        (std::vector<std::string>{"1:NULL:2", "2:'Poire':NULL", "3:'Pomme':NULL", "7:'Pomme':NULL"}));
+    EXPECT_THAT(must(lookup_tm_exact(store, scope, 5, 10)),
+                testing::ElementsAre(TmSuggestion{"Apple", "Pomme", true, "import", 3},
+                                     TmSuggestion{"Apple", "Poire", true, "import", 2},
+                                     TmSuggestion{"Apple", "Pomme", true, "human", 1}));
+    // The pair takes its text when the entry's changes, and new pairs take ids after those kept.
+    must(store.database().execute("UPDATE entries SET raw_body = 'Pomme rouge' WHERE id = 2"));
+    EXPECT_EQ(must(lookup_tm_fuzzy(store, scope, "Apple", 1)).front().target_text, "Pomme");
+    const TmNewPair pair{5, "Apple", "Pomme verte"};
+    must(insert_tm_pairs(store.database(), "en", "fr", "fluent", 1, {&pair, 1}, 0));
+    EXPECT_EQ(count(store, "SELECT max(id) FROM tm_segments"), 8);
+}
+
 TEST(StoreSchema, NamesTheChangesThatRowsKeptAsHashesAsNewRowsNameThem) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
@@ -674,7 +762,7 @@ for query in sys.argv[2:]:
               "('updated_at', 'INTEGER', 1, 0)]\n"
               "[]\n"
               "['source_files', 'projects']\n"
-              "16\n"
+              "18\n"
               "80\n"
               "(245, 245)\n");
 }
@@ -698,8 +786,8 @@ std::string hex_digest(std::string_view bytes) {
 // tables or triggers than the stores users have, with nothing to tell. The script of each step is pinned here as it
 // was released; a change to the schema is a new step, with a new line below.
 TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
-    // Steps 4, 6 and 9 are code alone, which no hash covers: their functions never change either.
-    constexpr std::array<std::string_view, 21> kReleased = {
+    // Steps 4, 6, 9 and 22 are code alone, which no hash covers: their functions never change either.
+    constexpr std::array<std::string_view, 23> kReleased = {
         "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
         "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
         "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
@@ -721,6 +809,8 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "6291b9ed283fee0937e7c4c17939cb349112b88b5adc0a6d4184537592386f64",
         "df19b8989eff0f19c1dbc950360a038c06f8d0e479194424bd1997df6cf3d16e",
         "b2f37b5e765c60057f813d3a3f932d84b862c78af0321fd5bdfd0ddb75ab6437",
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+        "a254fbc655d6864ce557f7eb2163a7d47c3aa60e4e9dbaf21cef0f5062d3914c",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";

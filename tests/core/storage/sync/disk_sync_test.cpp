@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -143,11 +144,12 @@ TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith)
     std::get<FunctionCall>(before.value->elements.front()).written_name.clear();
     must(store.database().execute("UPDATE entries SET ir_cache = ?1 WHERE entry_key = 'items'",
                                   {must(encode_entry_beside_row(before))}));
-    must(store.database().execute("DELETE FROM schema_history WHERE version = ?1", {latest_schema_version()}));
-    must(store.database().execute(fmt::format("PRAGMA user_version = {}", latest_schema_version() - 1)));
     ASSERT_EQ(written_name("items"), "");
-
-    store = must(TranslationStore::open_default());
+    // Such a store takes the step as an open of it does; the steps after it are its own.
+    const auto step = std::ranges::find_if(
+        schema_steps(), [](const SchemaStep& taken) { return std::string_view(taken.name) == "functions_as_written"; });
+    ASSERT_NE(step, schema_steps().end());
+    must(store.database().execute_script(schema_step_script(*step).c_str()));
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL AND rel_path = 'counted.mf2'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL AND rel_path = 'plain.mf2'"), 0);
     EXPECT_EQ(sync(config).files_parsed, 1u);

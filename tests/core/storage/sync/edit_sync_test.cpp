@@ -2,6 +2,7 @@
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/entries/entry_upsert.h"
 #include "core/storage/entries/state_refresh.h"
+#include "core/storage/memory/translation_memory.h"
 #include "core/storage/project_fixture.h"
 #include "core/storage/search/search.h"
 #include "core/storage/sync/disk_sync.h"
@@ -94,13 +95,13 @@ std::map<std::string, std::string> states(TranslationStore& store) {
 /// "target locale:source text>target text" to the pair's usage count.
 std::map<std::string, std::int64_t> memory(TranslationStore& store) {
     std::map<std::string, std::int64_t> found;
-    must(store.database().for_each_row(
-        "SELECT t.target_locale || ':' || s.source_text || '>' || t.target_text, t.usage_count FROM tm_segments t "
-        "JOIN tm_sources s ON s.id = t.source_id",
-        {}, [&](sql::Row& row) {
-            std::string pair = row.text();
-            found.emplace(std::move(pair), row.integer());
-        }));
+    must(store.database().for_each_row("SELECT t.target_locale || ':' || s.source_text || '>' || " +
+                                           memory_pair_text_sql("t") +
+                                           ", t.usage_count FROM tm_segments t JOIN tm_sources s ON s.id = t.source_id",
+                                       {}, [&](sql::Row& row) {
+                                           std::string pair = row.text();
+                                           found.emplace(std::move(pair), row.integer());
+                                       }));
     return found;
 }
 
@@ -419,6 +420,40 @@ TEST_F(EditSync, RecordsAPairOnceForEachKeyThatComesToHoldIt) {
     sync(config);
     EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Extra source>Extra", 1), Pair("fr:Other>Autre", 1),
                                            Pair("fr:Other>Autre chose", 1), Pair("fr:Same text>Même texte", 2)));
+}
+
+// A pair names the row of its translation rather than copy the text, and takes the text when the row changes or goes.
+// Pairs that a sync's step records after an earlier transaction found them name a row only while it holds their text.
+TEST_F(EditSync, APairKeepsItsTextInTheRowOfItsTranslationUntilThatRowChangesOrGoes) {
+    write("en/main.ftl", "a = Apple\nb = Banana\nc = Cherry\n");
+    write("fr/main.ftl", "a = Pomme\nb = Banane\nc = Cerise\n");
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto named = [&] {
+        return rows(store, "e.entry_key, e.raw_body", "tm_segments t JOIN entries e ON e.id = t.entry_id");
+    };
+    EXPECT_THAT(named(), ElementsAre("a|Pomme", "b|Banane", "c|Cerise"));
+    EXPECT_EQ(count("SELECT count(*) FROM tm_segments WHERE target_text IS NOT NULL"), 0);
+    write("fr/main.ftl", "a = Pomme verte\nc = Cerise\n");
+    sync(config);
+    EXPECT_THAT(memory(store), ElementsAre(Pair("fr:Apple>Pomme", 1), Pair("fr:Apple>Pomme verte", 1),
+                                           Pair("fr:Banana>Banane", 1), Pair("fr:Cherry>Cerise", 1)));
+    EXPECT_THAT(named(), ElementsAre("a|Pomme verte", "c|Cerise"));
+
+    const std::int64_t row = must(store.database().query_one(
+        "SELECT id FROM entries WHERE locale = 'fr' AND entry_key = 'a'", {}, [](sql::Row& r) { return r.integer(); }));
+    const MemoryPairs found{.source_locale = "en",
+                            .target_locale = "fr",
+                            .format = "fluent",
+                            .found_at = 1,
+                            .source_hashes = {5, 6},
+                            .source_texts = {"Green apple", "Old apple"},
+                            .target_texts = {"Pomme verte", "Pomme"},
+                            .target_entries = {row, row}};
+    must(record_memory_pairs(store.database(), project().id, found));
+    EXPECT_THAT(rows(store, "s.source_text, quote(t.target_text), quote(t.entry_id = " + std::to_string(row) + ")",
+                     "tm_segments t JOIN tm_sources s ON s.id = t.source_id WHERE s.source_hash IN (5, 6)"),
+                ElementsAre("Green apple|NULL|1", "Old apple|'Pomme'|NULL"));
 }
 
 TEST_F(EditSync, ALineMovedAboveAKeyLeavesItsChangeAndItsState) {

@@ -1,4 +1,5 @@
 #include "core/storage/documents/locale_document.h"
+#include "core/storage/memory/translation_memory.h"
 #include "core/storage/project_fixture.h"
 #include "core/storage/search/search.h"
 #include "core/storage/sync/disk_sync.h"
@@ -222,8 +223,8 @@ TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTh
 std::string memory(TranslationStore& store) {
     std::string text;
     must(store.database().for_each_row(
-        "SELECT t.target_locale, s.source_text, t.target_text, t.usage_count FROM tm_segments t "
-        "JOIN tm_sources s ON s.id = t.source_id ORDER BY 1, 2, 3",
+        "SELECT t.target_locale, s.source_text, " + memory_pair_text_sql("t") +
+            ", t.usage_count FROM tm_segments t JOIN tm_sources s ON s.id = t.source_id ORDER BY 1, 2, 3",
         {}, [&](sql::Row& row) {
             for (int i = 0; i < 3; ++i)
                 text += row.text() + '|';
