@@ -83,9 +83,14 @@ public:
         // The log of a large sync is as large as the database: it starts over, and is cut to nothing, once every page
         // is copied. That waits for the readers, but not for long: a busy store leaves it to the log's size limit,
         // which cuts it when the log next starts over.
-        (void)own_->execute_script("PRAGMA busy_timeout = 250; PRAGMA wal_checkpoint(TRUNCATE)");
+        const bool emptied =
+            own_->execute_script("PRAGMA busy_timeout = 250") &&
+            own_->query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
+                .value_or(false);
         // A failure leaves the connection checkpointing less often, never storing anything else.
         (void)writer_.execute_script(fmt::format("PRAGMA wal_autocheckpoint = {}", pages_).c_str());
+        if (emptied)
+            (void)begin_log();
     }
 
     /// A transaction was committed, so the log has grown.
@@ -98,6 +103,18 @@ public:
     }
 
 private:
+    /// The first write to an emptied log waits for the disk to hold the log's new header: the edit that followed a
+    /// large sync, most often the first after opening, waited so up to 18 ms on a busy disk, where a later edit never
+    /// did. The sync's own connection writes the schema's version as it is, which changes nothing and leaves its
+    /// fingerprints of the rows standing, so that the sync waits for the disk instead.
+    Result<> begin_log() {
+        return writer_.transaction([&]() -> Result<> {
+            TRY_ASSIGN(const std::int64_t version,
+                       writer_.query_one("PRAGMA user_version", {}, [](sql::Row& row) { return row.integer(); }));
+            return writer_.execute(fmt::format("PRAGMA user_version = {}", version));
+        });
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (bool last = false; !last;) {

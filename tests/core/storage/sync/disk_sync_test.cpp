@@ -98,8 +98,10 @@ TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
                 ElementsAre(Pair("-brand", Pair("app.ftl", "Tarvelin")), Pair("flat", Pair("en.ftl", "Flat")),
                             Pair("hello", Pair("app.ftl", "Hello\nworld\n\nagain"))));
     EXPECT_EQ(rows("en"), document("en"));
-    // The sync of two locales checkpointed the log on a connection of its own; the store's checkpoints again.
+    // The sync of two locales checkpointed the log on a connection of its own; the store's checkpoints again. The log
+    // it emptied is begun again, so that the next write, the first edit's, does not wait for the disk.
     EXPECT_EQ(count("PRAGMA wal_autocheckpoint"), 1000);
+    EXPECT_GT(std::filesystem::file_size(store.db_path().native() + "-wal"), 0u);
     EXPECT_EQ(count("SELECT is_flat_file FROM source_files WHERE rel_path = 'en.ftl'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE state = 'translated'"), 1);
     // The local person made the changes; the label says how.
