@@ -91,6 +91,8 @@ QThreadPool& background::pool() {
     static QThreadPool& pool = []() -> QThreadPool& {
         // The window's threads answer first: a keystroke or a paint waits for no compile.
         pool_gives_way_to_interactive_threads();
+        // As the application waits for Qt's global pool as it ends, so that no work is cut off in the middle.
+        qAddPostRoutine([] { background::pool().waitForDone(); });
         return *new QThreadPool;
     }();
     return pool;
