@@ -184,7 +184,7 @@ void stall_during_compile_after_edit(benchmark::State& state) {
         QElapsedTimer after;
         after.start();
         while (after.elapsed() < 500)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     state.counters["longest_stall_ms"] = longest_ms;
     window.reset();
@@ -238,7 +238,10 @@ void stall_under_outside_changes(benchmark::State& state) {
                     QApplication::sendEvent(editor, &release);
                     ++keys;
                 }
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                // Sleeps until the next event, as the window's own loop does: the meter's timer comes every 5 ms.
+                // (Given a time, `processEvents` never sleeps, and a thread that spins is the one the system lets
+                // wait.)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         }
         writing = false;

@@ -155,7 +155,41 @@ std::string side_text(const Lines& base, const Side& side, std::size_t first, st
     return text;
 }
 
+/// Appends to `out` the merge of the edits from `base` to `ours` and to `theirs`, and gives the places they met.
+std::size_t merge_middle(std::string& out, std::string_view base, std::string_view ours, std::string_view theirs);
+
 } // namespace
+
+SharedLines shared_lines(std::initializer_list<std::string_view> texts) {
+    const std::string_view first = *texts.begin();
+    std::size_t alike = first.size();
+    for (const std::string_view text : texts)
+        alike = std::min<std::size_t>(alike, std::ranges::mismatch(first, text).in1 - first.begin());
+    // Up to the end of the last line the start holds whole.
+    const std::size_t line_end = alike == 0 ? std::string_view::npos : first.rfind('\n', alike - 1);
+    SharedLines shared{line_end == std::string_view::npos ? 0 : line_end + 1};
+    alike = first.size() - shared.head;
+    for (const std::string_view text : texts) {
+        const std::string_view rest = text.substr(shared.head);
+        alike = std::min<std::size_t>(alike, std::mismatch(first.rbegin(),
+                                                           first.rend() - static_cast<std::ptrdiff_t>(shared.head),
+                                                           rest.rbegin(), rest.rend())
+                                                     .first -
+                                                 first.rbegin());
+    }
+    // From the start of the first line the end holds whole: one that starts a line in every text, or after a line end
+    // that all share.
+    const bool starts_lines = std::ranges::all_of(texts, [&](std::string_view text) {
+        return text.size() - shared.head == alike || text[text.size() - alike - 1] == '\n';
+    });
+    if (starts_lines) {
+        shared.tail = alike;
+    } else {
+        const std::size_t feed = first.find('\n', first.size() - alike);
+        shared.tail = feed == std::string_view::npos ? 0 : first.size() - feed - 1;
+    }
+    return shared;
+}
 
 std::vector<LineChange> diff_lines(const std::vector<std::string_view>& before,
                                    const std::vector<std::string_view>& after) {
@@ -167,6 +201,22 @@ LineMerge merge_lines(std::string_view base, std::string_view ours, std::string_
         return {std::string(ours)};
     if (ours == base)
         return {std::string(theirs)};
+    // The lines that all three share at either end are merged as they are: only those between are compared.
+    const SharedLines shared = shared_lines({base, ours, theirs});
+    const auto middle = [&](std::string_view text) {
+        return text.substr(shared.head, text.size() - shared.head - shared.tail);
+    };
+    LineMerge merged;
+    merged.text.reserve(std::max(ours.size(), theirs.size()) + 64);
+    merged.text.append(base.substr(0, shared.head));
+    merged.conflicts = merge_middle(merged.text, middle(base), middle(ours), middle(theirs));
+    merged.text.append(base.substr(base.size() - shared.tail));
+    return merged;
+}
+
+namespace {
+
+std::size_t merge_middle(std::string& out, std::string_view base, std::string_view ours, std::string_view theirs) {
     const Lines base_lines = lines_of(base);
     const Lines our_lines = lines_of(ours);
     const Lines their_lines = lines_of(theirs);
@@ -175,8 +225,7 @@ LineMerge merge_lines(std::string_view base, std::string_view ours, std::string_
     Side us{our_lines, our_hunks};
     Side them{their_lines, their_hunks};
 
-    LineMerge merged;
-    std::string& out = merged.text;
+    std::size_t conflicts = 0;
     std::size_t at = 0; // the first base line not yet in `out`
     const auto take = [&](Side& side) {
         const Hunk& hunk = side.hunks[side.next++];
@@ -221,14 +270,16 @@ LineMerge merge_lines(std::string_view base, std::string_view ours, std::string_
             if (!their_text.empty() && their_text.back() != '\n' && !our_text.empty())
                 out += '\n';
             out += our_text;
-            ++merged.conflicts;
+            ++conflicts;
         }
         at = region.end;
         us.next = our_last;
         them.next = their_last;
     }
     append(out, base_lines, at, base_lines.size());
-    return merged;
+    return conflicts;
 }
+
+} // namespace
 
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ struct LineChange {
 
 /// The lines of `text`, each with its line feed; a last line without one has none.
 std::vector<std::string_view> lines_of(std::string_view text);
+
+/// The bytes of the whole lines that all of `texts` share at their start (`head`), and then at their end (`tail`):
+/// found by comparing bytes, so that a change of a few lines in a text of megabytes is compared line by line only
+/// between.
+struct SharedLines {
+    std::size_t head = 0;
+    std::size_t tail = 0;
+};
+SharedLines shared_lines(std::initializer_list<std::string_view> texts);
 
 /// The changes from `before` to `after`, compared line by line, in their order: the fewest lines taken out and put in,
 /// or the whole stretch between the lines alike at the start and at the end where too many differ.

@@ -66,5 +66,48 @@ TEST(LineMerge, EditsFarApartInALongTextMeetNowhere) {
     }
 }
 
+TEST(LineMerge, LinesSharedAtBothEndsMergeAsIfThereWereNone) {
+    // Short lines that share their first bytes, ends with and without a line feed, between lines of their own at either
+    // end: the merge is that of what lies between, with those lines around it, however much of the texts is alike.
+    const std::string_view pieces[] = {"a\n", "ab\n", "b\n", "a", "\n", "ba\n"};
+    std::mt19937 random(63);
+    const auto text = [&](std::size_t lines, bool open_end) {
+        std::string made;
+        for (std::size_t i = 0; i < lines; ++i)
+            made += pieces[random() % (open_end ? 6 : 3)];
+        return made;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string head;
+        for (std::size_t lines = random() % 3; lines > 0; --lines)
+            head += "h\n";
+        const std::string tail = round % 3 == 0 ? "" : "t\nt\n";
+        const bool open_end = tail.empty();
+        const std::string base = text(random() % 4, open_end);
+        const std::string ours = text(random() % 4, open_end);
+        const std::string theirs = text(random() % 4, open_end);
+        const LineMerge alone = merge_lines(base, ours, theirs);
+        const LineMerge around = merge_lines(head + base + tail, head + ours + tail, head + theirs + tail);
+        EXPECT_EQ(around.text, head + alone.text + tail) << base << "|" << ours << "|" << theirs;
+        EXPECT_EQ(around.conflicts, alone.conflicts);
+    }
+}
+
+TEST(LineMerge, SharedLinesEndAtLineEnds) {
+    struct Case {
+        std::string_view a, b;
+        std::size_t head, tail;
+    };
+    const Case cases[] = {
+        {"x\nab\ny\n", "x\nac\ny\n", 2, 2}, {"ab", "ab\nc", 0, 0},      {"a\nb", "a\nb\nc", 2, 0},
+        {"x\nb\n", "yx\nb\n", 0, 2},        {"same\n", "same\n", 5, 0}, {"", "a\n", 0, 0},
+    };
+    for (const Case& each : cases) {
+        const SharedLines shared = shared_lines({each.a, each.b});
+        EXPECT_EQ(shared.head, each.head) << each.a << "|" << each.b;
+        EXPECT_EQ(shared.tail, each.tail) << each.a << "|" << each.b;
+    }
+}
+
 } // namespace
 } // namespace tarvelin

@@ -154,12 +154,19 @@ void CodeEditor::follow_value(std::string_view value) {
         return;
     }
     // The lines that changed, compared as bytes: a text of megabytes is converted only where it changed. A line's
-    // bytes hold its line end, so each change covers whole lines of the document, from the start of its first.
+    // bytes hold its line end, so each change covers whole lines of the document, from the start of its first. The
+    // lines alike at either end are found by comparing bytes, and only those between are compared line by line.
     const std::size_t mark = byte_order_mark_ ? kByteOrderMark.size() : 0;
     const std::string_view old_text = std::string_view(bytes_).substr(mark);
     const std::string_view new_text = value.substr(mark);
-    const std::vector<std::string_view> old_lines = lines_of(old_text);
-    const std::vector<std::string_view> new_lines = lines_of(new_text);
+    const SharedLines shared = shared_lines({old_text, new_text});
+    const auto between = [&](std::string_view text) {
+        return text.substr(shared.head, text.size() - shared.head - shared.tail);
+    };
+    const auto lines_before = static_cast<std::size_t>(
+        std::count(old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(shared.head), '\n'));
+    const std::vector<std::string_view> old_lines = lines_of(between(old_text));
+    const std::vector<std::string_view> new_lines = lines_of(between(new_text));
     const auto as_shown = [this](std::string_view bytes) {
         QString text = to_qt(bytes);
         if (crlf_)
@@ -186,7 +193,7 @@ void CodeEditor::follow_value(std::string_view value) {
                                                                           all[from].data()));
         };
         Change change;
-        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(lines.begin));
+        const QTextBlock first = document()->findBlockByNumber(static_cast<int>(lines_before + lines.begin));
         change.start = first.isValid() ? first.position() : text_end;
         change.old_text = as_shown(joined(old_lines, lines.begin, lines.end));
         change.new_text = as_shown(joined(new_lines, lines.from, lines.to));

@@ -1,6 +1,7 @@
 #include "gui/studio/background.h"
 
 #include "base/heap.h"
+#include "base/parallel.h"
 #include "core/storage/documents/locale_doc_digest.h"
 #include "core/storage/documents/replicated_doc.h"
 #include "gui/model/compile_pipeline.h"
@@ -71,7 +72,8 @@ void trim_when_quiet() {
         // Not background work itself, which would start the wait again. The last builds' parsed catalogs go first,
         // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
         // locale. The store's kept documents follow, but those of the last edits.
-        QThreadPool::globalInstance()->start([] {
+        background::pool().start([] {
+            give_way_to_interactive_threads();
             return_free_memory([] {
                 keep_last_builds_compact();
                 keep_recent_stored_docs();
@@ -84,13 +86,26 @@ void trim_when_quiet() {
 
 } // namespace
 
+QThreadPool& background::pool() {
+    // Never destroyed, like the queues.
+    static QThreadPool& pool = []() -> QThreadPool& {
+        // The window's threads answer first: a keystroke or a paint waits for no compile.
+        pool_gives_way_to_interactive_threads();
+        // As the application waits for Qt's global pool as it ends, so that no work is cut off in the middle.
+        qAddPostRoutine([] { background::pool().waitForDone(); });
+        return *new QThreadPool;
+    }();
+    return pool;
+}
+
 void background::start(std::function<void()> work) {
     {
         const std::lock_guard lock(queues_mutex);
         waiting_work.push_back(std::move(work));
     }
     // Each wake-up runs whichever work waits first; all of it runs, in some order.
-    QThreadPool::globalInstance()->start([] {
+    background::pool().start([] {
+        give_way_to_interactive_threads();
         {
             const std::lock_guard lock(queues_mutex);
             ++running_work;

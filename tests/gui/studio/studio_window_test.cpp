@@ -5,6 +5,7 @@
 #include "gui/kit/theme.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
+#include "gui/studio/background.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
@@ -634,10 +635,10 @@ TEST_F(StudioWindow, ClosingWhileItsBackgroundWorkRunsEndsCleanly) {
     recorded.database = dir / "store/tarvelin.db";
     open_window({dir / "app"});
     ASSERT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > 0; }));
-    ASSERT_GT(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the work runs as the window closes";
+    ASSERT_GT(background::pool().activeThreadCount(), 0) << "the work runs as the window closes";
     gui.reset();
     window.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    background::pool().waitForDone();
     QCoreApplication::processEvents(); // the results of the work come to nobody
 
     open_window({dir / "app"});
