@@ -87,16 +87,17 @@ void ProjectTreeView::schedule_refresh() {
 
 void ProjectTreeView::refresh_tree() {
     tree_->set_items(model_.refresh_tree());
-    // A build or a sync landing rebuilds the rows while the keys may have moved the selection off the shown
-    // document: it stays where they put it unless its row is gone or the document shown has changed since.
-    if (std::optional<std::string> shown = model_.find_tree_id_for_active_doc();
-        tree_->selected().empty() || shown != followed_)
-        follow(std::move(shown));
+    select_active_document();
     refresh();
 }
 
 void ProjectTreeView::select_active_document() {
-    follow(model_.find_tree_id_for_active_doc());
+    // A build or a sync landing, or the shown file read again after another program changed it, while the keys may
+    // have moved the selection off the shown document: it stays where they put it unless its row is gone or the
+    // document shown has changed since.
+    if (std::optional<std::string> shown = model_.find_tree_id_for_active_doc();
+        tree_->selected().empty() || shown != followed_)
+        follow(std::move(shown));
 }
 
 void ProjectTreeView::follow(std::optional<std::string> shown) {

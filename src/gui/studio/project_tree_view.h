@@ -18,7 +18,8 @@ public:
 
     /// Rebuilds the rows soon; several requests in one turn of the event loop rebuild once.
     void schedule_refresh();
-    /// Selects the row of what the centre pane shows, without rebuilding.
+    /// Selects the row of what the centre pane shows, without rebuilding, if that is another document than the one
+    /// the selection last followed, or nothing is selected.
     void select_active_document();
     kit::Tree* tree() const { return tree_; }
 

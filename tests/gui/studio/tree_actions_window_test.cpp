@@ -137,6 +137,23 @@ TEST_F(TreeActions, ABuildFinishingWhileTheKeysWalkTheTreeLeavesTheSelectionWher
     EXPECT_EQ(which_content(window->state()), CenterContent::WorkspaceOverview);
 }
 
+// Another program changes the file shown while the keys are on a row that shows nothing of its own: the file is read
+// again, and the next key goes on from where the keys are.
+TEST_F(TreeActions, TheShownFileReadAgainLeavesTheSelectionWhereTheKeysPutIt) {
+    open_good_beside_a_broken_suite();
+    const std::string source =
+        row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/de/main.ftl"; });
+    const std::string folder = locale_row("good", "de");
+    const std::string above =
+        row_where([&](const TreeRow& row) { return row.node.path == dir / "good/locales/en-US/main.ftl"; });
+    arrow_from_to(source, folder);
+
+    dir.write("good/locales/de/main.ftl", "hello = Servus\n");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Servus\n"; }));
+    walk(folder, above);
+    EXPECT_THAT(gui->text("editor.status-bar"), HasSubstr("locales/en-US/main.ftl"));
+}
+
 TEST_F(TreeActions, ProjectInfoShowsWhatTheFileSaysEvenWhenItDoesNotLoad) {
     write_project("app", target_toml("a", "android_xml", "out/a") + target_toml("b", "android_xml", "out/b"));
     dir.write("app/tarvelin.toml",
