@@ -3,17 +3,13 @@
 #include "base/heap.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tarvelin {
 namespace {
@@ -151,25 +147,6 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 
 void on_each_pool_thread(std::function<void()> each) {
     pool().on_each_helper(std::move(each));
-}
-
-void give_way_to_interactive_threads() {
-    // How far below normal: a thread this much nicer gets a tenth of a core that a thread of normal priority wants too,
-    // and the cores that nobody else wants.
-    constexpr int kNicer = 10;
-    thread_local bool given = false;
-    if (std::exchange(given, true))
-        return;
-    // On Linux a thread's own id names it alone here, and a thread may always lower its own priority.
-    const auto thread = static_cast<id_t>(::gettid());
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        (void)::setpriority(PRIO_PROCESS, thread, std::min(now + kNicer, 19));
-}
-
-void pool_gives_way_to_interactive_threads() {
-    on_each_pool_thread(give_way_to_interactive_threads);
 }
 
 void let_go_later(std::shared_ptr<const void> held) {

@@ -41,14 +41,6 @@ void parallel_for_in_order(std::size_t count, const std::function<void(std::size
 void produce_while_consuming(std::size_t count, const std::function<void(std::size_t)>& produce,
                              const std::function<void(std::size_t)>& consume, std::size_t ahead);
 
-/// Has the calling thread give way to the process's threads of normal priority, as the window's UI thread, whenever
-/// both want a core: for threads that do background work. Their share against other programs stays what it was.
-void give_way_to_interactive_threads();
-
-/// Has each thread that helps `parallel_for` give way as `give_way_to_interactive_threads` tells: for a process whose
-/// UI thread must answer while the pool compiles.
-void pool_gives_way_to_interactive_threads();
-
 /// Lets `held` go on a thread kept for that, after whatever was handed over before it: for what takes long to free and
 /// whose freeing nobody waits for, such as a build's replaced files of many megabytes, whose blocks the kernel frees
 /// when they are closed.

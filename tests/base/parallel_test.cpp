@@ -10,11 +10,8 @@
 #include <numeric>
 #include <set>
 #include <thread>
-#include <vector>
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tarvelin {
 namespace {
@@ -158,37 +155,6 @@ TEST(Parallel, EachPoolThreadRunsWhatIsAskedOfEachOnce) {
     EXPECT_EQ(runs, helpers);
     EXPECT_EQ(threads.size(), helpers);
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
-}
-
-int own_nice() {
-    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-}
-
-TEST(Parallel, ThreadsThatGiveWayRunNicerOnceAndTheOthersKeepTheirPriority) {
-    const int normal = own_nice();
-    const int nicer = std::min(normal + 10, 19);
-    std::thread([&] {
-        give_way_to_interactive_threads();
-        give_way_to_interactive_threads();
-        EXPECT_EQ(own_nice(), nicer);
-    }).join();
-    EXPECT_EQ(own_nice(), normal);
-    if (usable_cores() == 1)
-        return; // no pool thread helps
-
-    pool_gives_way_to_interactive_threads();
-    std::mutex mutex;
-    std::vector<int> helpers;
-    const std::thread::id caller = std::this_thread::get_id();
-    parallel_for(64, [&](std::size_t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::lock_guard lock(mutex);
-        if (std::this_thread::get_id() != caller)
-            helpers.push_back(own_nice());
-    });
-    ASSERT_FALSE(helpers.empty());
-    EXPECT_TRUE(std::ranges::all_of(helpers, [&](int nice) { return nice == nicer; }));
-    EXPECT_EQ(own_nice(), normal) << "the thread that loops keeps its priority";
 }
 
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {

@@ -1,7 +1,6 @@
 #include "gui/studio/background.h"
 
 #include "base/heap.h"
-#include "base/parallel.h"
 #include "core/storage/documents/locale_doc_digest.h"
 #include "core/storage/documents/replicated_doc.h"
 #include "gui/model/compile_pipeline.h"
@@ -73,7 +72,6 @@ void trim_when_quiet() {
         // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
         // locale. The store's kept documents follow, but those of the last edits.
         background::pool().start([] {
-            give_way_to_interactive_threads();
             return_free_memory([] {
                 keep_last_builds_compact();
                 keep_recent_stored_docs();
@@ -89,8 +87,6 @@ void trim_when_quiet() {
 QThreadPool& background::pool() {
     // Never destroyed, like the queues.
     static QThreadPool& pool = []() -> QThreadPool& {
-        // The window's threads answer first: a keystroke or a paint waits for no compile.
-        pool_gives_way_to_interactive_threads();
         // As the application waits for Qt's global pool as it ends, so that no work is cut off in the middle.
         qAddPostRoutine([] { background::pool().waitForDone(); });
         return *new QThreadPool;
@@ -105,7 +101,6 @@ void background::start(std::function<void()> work) {
     }
     // Each wake-up runs whichever work waits first; all of it runs, in some order.
     background::pool().start([] {
-        give_way_to_interactive_threads();
         {
             const std::lock_guard lock(queues_mutex);
             ++running_work;
