@@ -46,7 +46,7 @@ namespace background {
 
 /// Runs `work` on the process-wide pool. For the UI thread.
 void start(std::function<void()> work);
-/// The process-wide pool of `start`, whose threads give way to the UI thread. Not Qt's global pool, which painting
+/// The process-wide pool of `start`. Not Qt's global pool, which painting
 /// splits large fills over and waits for: a paint would wait behind a save or a sync.
 QThreadPool& pool();
 /// Runs `continuation` on the UI thread, which the application keeps until the program ends. From any thread.
