@@ -41,7 +41,7 @@ std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, 
     return entries;
 }
 
-bool keys_may_repeat(std::span<const EntryContext> entries, std::string_view separator) {
+bool keys_may_repeat(const EntryContexts& entries, std::string_view separator) {
     return std::ranges::any_of(entries, [&](const EntryContext& entry) {
         return entry.entry().message->id.find(separator) != std::string::npos;
     });

@@ -5,6 +5,9 @@
 
 #include <fmt/core.h>
 
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -146,10 +149,88 @@ private:
     std::vector<CompilerDiagnostic>* diagnostics_;
 };
 
+/// Entries as contexts, each made when it is asked for, by value: from a listing with the target, locale and warnings
+/// they share, or from contexts made one by one. Every target's frame held a context of 32 bytes beside each entry of
+/// the locales it listed, as much as a large locale's file again in each build after an edit.
+class EntryContexts {
+public:
+    class iterator;
+
+    EntryContexts() = default;
+    EntryContexts(std::span<const FlattenedEntry> entries, const TargetConfig& target, const LocaleResource& resource,
+                  std::vector<CompilerDiagnostic>* diagnostics)
+        : entries_(entries.data()),
+          size_(entries.size()),
+          target_(&target),
+          resource_(&resource),
+          diagnostics_(diagnostics) {}
+    explicit EntryContexts(std::span<const EntryContext> made) : made_(made.data()), size_(made.size()) {}
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    EntryContext operator[](std::size_t index) const {
+        return made_ ? made_[index] : EntryContext(entries_[index], *target_, *resource_, diagnostics_);
+    }
+    EntryContext front() const { return (*this)[0]; }
+    iterator begin() const;
+    iterator end() const;
+
+    /// The place among these of `entry`, one of them.
+    std::size_t index_of(const EntryContext& entry) const {
+        return static_cast<std::size_t>(made_ ? &entry - made_ : &entry.entry() - entries_);
+    }
+
+private:
+    const FlattenedEntry* entries_ = nullptr;
+    const EntryContext* made_ = nullptr;
+    std::size_t size_ = 0;
+    const TargetConfig* target_ = nullptr;
+    const LocaleResource* resource_ = nullptr;
+    std::vector<CompilerDiagnostic>* diagnostics_ = nullptr;
+};
+
+/// It holds what it walks, so that it outlives the `EntryContexts` it came from.
+class EntryContexts::iterator {
+public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = EntryContext;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() = default;
+    iterator(EntryContexts of, difference_type index) : of_(of), index_(index) {}
+
+    EntryContext operator*() const { return of_[static_cast<std::size_t>(index_)]; }
+    EntryContext operator[](difference_type n) const { return of_[static_cast<std::size_t>(index_ + n)]; }
+    iterator& operator++() { return ++index_, *this; }
+    iterator operator++(int) { return {of_, index_++}; }
+    iterator& operator--() { return --index_, *this; }
+    iterator operator--(int) { return {of_, index_--}; }
+    iterator& operator+=(difference_type n) { return index_ += n, *this; }
+    iterator& operator-=(difference_type n) { return index_ -= n, *this; }
+    friend iterator operator+(iterator at, difference_type n) { return at += n; }
+    friend iterator operator+(difference_type n, iterator at) { return at += n; }
+    friend iterator operator-(iterator at, difference_type n) { return at -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) { return a.index_ - b.index_; }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.index_ <=> b.index_; }
+
+private:
+    EntryContexts of_;
+    difference_type index_ = 0;
+};
+
+inline EntryContexts::iterator EntryContexts::begin() const {
+    return {*this, 0};
+}
+inline EntryContexts::iterator EntryContexts::end() const {
+    return {*this, static_cast<std::ptrdiff_t>(size_)};
+}
+
 /// Whether two entries of a locale, listed with `separator`, may have one key. Each message has an id of its own and
 /// each attribute a name of its own within its message, so only a message whose id holds the separator can meet
 /// another's attribute, as "a.b" meets "a" with an attribute "b".
-bool keys_may_repeat(std::span<const EntryContext> entries, std::string_view separator);
+bool keys_may_repeat(const EntryContexts& entries, std::string_view separator);
 
 /// Reports that a match of several selectors is written as its fallback variant.
 void warn_multi_selector(const EntryContext& context);

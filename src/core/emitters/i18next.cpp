@@ -101,7 +101,7 @@ std::string print_members(const EntryContext& entry) {
 /// Whether members of two entries, or one's and the header, come to one name, where `Members` and the object decide
 /// across entries. Every name is an entry's key, alone or followed by "_" and more, so only entries whose keys are one,
 /// or one's key begins with the other's and "_", can meet: the names of those alone are made, their warnings muted.
-bool names_meet(std::span<const EntryContext> entries) {
+bool names_meet(const EntryContexts& entries) {
     const bool may_meet =
         keys_may_repeat(entries, kAttributeSeparator) || std::ranges::any_of(entries, [](const EntryContext& entry) {
             return entry.key().find('_') != std::string::npos || entry.key() == kJsonFileHeaderName;

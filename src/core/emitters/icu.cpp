@@ -17,7 +17,7 @@ constexpr std::string_view kAttributeSeparator = ".";
 void add_icu_file(const TargetOutput& output, LocaleOutput& locale, const PrintedItems<std::string>& members) {
     const std::string path = locale.tag() + ".json";
     const std::string header = json_file_header(output);
-    const std::span<const EntryContext> entries = locale.entries();
+    const EntryContexts entries = locale.entries();
     const bool names_header =
         std::ranges::any_of(entries, [](const EntryContext& entry) { return entry.key() == kJsonFileHeaderName; });
     if (!names_header && !keys_may_repeat(entries, kAttributeSeparator)) {

@@ -98,7 +98,7 @@ private:
 
     static void place(KeyNode& group, Segments path, const std::string& name, const EntryContext& entry) {
         KeyNode& node = child(group, name);
-        const EntryContext* dropped = std::exchange(node.entry, &entry);
+        std::optional<EntryContext> dropped = std::exchange(node.entry, entry);
         if (!dropped)
             return;
         const std::string place_name = path.empty() ? name : join(path, ".") + "." + name;

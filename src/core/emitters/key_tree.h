@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace tarvelin {
 
 /// A message, or a group of further nodes by name.
 struct KeyNode {
-    /// Null for a group.
-    const EntryContext* entry = nullptr;
+    /// None for a group.
+    std::optional<EntryContext> entry{};
     OrderedMap<std::string, std::unique_ptr<KeyNode>> children{};
 };
 
@@ -37,16 +38,16 @@ template <class Value>
 class EntryValues {
 public:
     template <class Make>
-    EntryValues(const LocaleOutput& locale, const Make& make) : first_(locale.entries().data()) {
-        values_.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
+    EntryValues(const LocaleOutput& locale, const Make& make) : entries_(locale.entries()) {
+        values_.reserve(entries_.size());
+        for (const EntryContext& entry : entries_)
             values_.push_back(make(entry));
     }
 
-    const Value& operator[](const EntryContext& entry) const { return values_[&entry - first_]; }
+    const Value& operator[](const EntryContext& entry) const { return values_[entries_.index_of(entry)]; }
 
 private:
-    const EntryContext* first_;
+    EntryContexts entries_;
     std::vector<Value> values_;
 };
 

@@ -16,25 +16,25 @@ class EntryMembers {
 public:
     struct Member {
         Value value;
-        const EntryContext* entry;
+        EntryContext entry;
     };
 
     void insert(std::string name, Value value, const EntryContext& entry) {
         auto place = members_.find(name);
         if (place == members_.end()) {
-            members_.emplace(std::move(name), Member{std::move(value), &entry});
+            members_.emplace(std::move(name), Member{std::move(value), entry});
             return;
         }
-        const EntryContext& earlier = *place->second.entry;
-        if (&earlier == &entry) {
+        const EntryContext earlier = place->second.entry;
+        if (&earlier.entry() == &entry.entry()) {
             place.value().value = std::move(value);
             return;
         }
         const bool earlier_owns = earlier.key() == place->first && entry.key() != place->first;
         if (!earlier_owns)
-            place.value() = Member{std::move(value), &entry};
+            place.value() = Member{std::move(value), entry};
         const EntryContext& dropped = earlier_owns ? entry : earlier;
-        warn_key_collision(dropped, place->second.entry->key(), dropped.key(), place->first);
+        warn_key_collision(dropped, place->second.entry.key(), dropped.key(), place->first);
     }
 
     auto begin() const { return members_.begin(); }

@@ -385,9 +385,6 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         // Where the source is not written, it may be as the build before listed and resolved it.
         if (locale.is_source_ && !writes(locale) && all_locales_) {
             if (auto kept = listing_kept(only, locale.index_, *locale.resource_, separator)) {
-                locale.contexts_.reserve(kept->entries.size());
-                for (const FlattenedEntry& entry : kept->entries)
-                    locale.contexts_.push_back(locale.context_for(entry));
                 locale.taken_ = std::move(kept);
                 return;
             }
@@ -402,11 +399,8 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
         } else {
             locale.entries_ = list_locale_entries(*locale.resource_, separator);
         }
-        locale.contexts_.reserve(locale.entries_.size());
-        for (FlattenedEntry& entry : locale.entries_) {
+        for (FlattenedEntry& entry : locale.entries_)
             entry.key_index = kUnnumbered;
-            locale.contexts_.push_back(locale.context_for(entry));
-        }
     });
     number_keys(only);
     // A locale whose entries are the source's, one for one, has every message of the source that has an entry.
@@ -461,7 +455,7 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
     Numbers numbers;
     std::once_flag made;
     const auto make_numbers = [&] {
-        const std::span<const EntryContext> known = keys();
+        const EntryContexts known = keys();
         numbers.reserve(known.size());
         for (std::size_t i = 0; i < known.size(); ++i)
             numbers.try_emplace(EntryId(known[i].entry()), i);
@@ -529,7 +523,7 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
             entry.key_index = known->second;
             if (is_new) {
                 if (keys_.empty() && source_)
-                    keys_.assign(source_->contexts_.begin(), source_->contexts_.end());
+                    keys_.assign(source_->entries().begin(), source_->entries().end());
                 keys_.push_back(locale.context_for(entry));
                 locale.adds_keys_ = true;
             }

@@ -67,7 +67,7 @@ public:
     bool is_source() const { return is_source_; }
 
     /// The entries in source order. Their warnings go to this locale.
-    std::span<const EntryContext> entries() const { return contexts_; }
+    EntryContexts entries() const { return {listed(), *target_, *resource_, &diagnostics_}; }
     /// A context for an entry of any locale whose warnings go to this one.
     EntryContext context_for(const FlattenedEntry& entry) { return {entry, *target_, *resource_, &diagnostics_}; }
 
@@ -130,9 +130,9 @@ public:
     template <class Print>
     const auto& print_entries(const Print& print, std::vector<bool>* taken = nullptr) {
         return print_unless_kept(
-            contexts_.size(),
-            [&](std::size_t index, const Run& run) { return print(contexts_[index].warning_into(run.warnings_)); },
-            [&](std::size_t index) { return edited(contexts_[index].entry()); }, taken);
+            listed().size(),
+            [&](std::size_t index, const Run& run) { return print(entries()[index].warning_into(run.warnings_)); },
+            [&](std::size_t index) { return edited(listed()[index]); }, taken);
     }
 
     /// Whether the entry of this locale may have changed since the build before, or depends on others that may.
@@ -205,9 +205,9 @@ private:
     /// By run of messages, as `LocaleListing` has them: kept where the result keeps the listing.
     std::vector<std::size_t> run_ends_;
     std::vector<std::vector<CompilerDiagnostic>> run_warnings_;
-    std::vector<EntryContext> contexts_;
     std::vector<CompiledFile> files_;
-    std::vector<CompilerDiagnostic> diagnostics_;
+    /// Its entries' contexts warn into it, those of a locale seen as const too.
+    mutable std::vector<CompilerDiagnostic> diagnostics_;
     /// Whether the locale has entries that no locale before it has.
     bool adds_keys_ = false;
     /// Whether its entries are numbered one for one with the source's, in order.
@@ -253,9 +253,7 @@ public:
 
     /// The first definition of every message and attribute, by `FlattenedEntry::key_index`: the source locale's
     /// entries, then those that only other locales have.
-    std::span<const EntryContext> keys() const {
-        return keys_.empty() && source_ ? source_->entries() : std::span<const EntryContext>(keys_);
-    }
+    EntryContexts keys() const { return keys_.empty() && source_ ? source_->entries() : EntryContexts(keys_); }
 
     /// For bilingual formats: every source entry with the locale's translation, then the locale's own extra entries.
     std::vector<EntryPair> pair_with_source(const LocaleOutput& locale) const;
