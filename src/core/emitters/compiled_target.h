@@ -104,12 +104,14 @@ struct PrintedRecords {
 /// What a writer printed of each entry of the locales that a build after an edit wrote, for the next such build to take
 /// for the entries that its edit did not touch: at 40,000 keys, printing them all again was most of that build.
 struct EntryPrints {
+    /// The warnings of one run of items, shared with the builds that take its prints; none where it raised none.
+    using RunWarnings = std::shared_ptr<const std::vector<CompilerDiagnostic>>;
     /// The items of one printing of a locale, in runs, with each run's warnings.
     struct Printed {
         const std::type_info* type = nullptr;
         std::shared_ptr<const void> items{};
         std::size_t count = 0;
-        std::vector<std::vector<CompilerDiagnostic>> warnings{};
+        std::vector<RunWarnings> warnings{};
     };
     /// By the locale's place in the catalog, its printings in the order the writer made them; none for a locale that
     /// the build did not write.

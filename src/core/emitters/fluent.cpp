@@ -218,26 +218,27 @@ private:
             touched[entry_of[message] / entries_a_run_] = true;
         }
         std::vector<std::shared_ptr<const std::string>> pieces(runs);
-        std::vector<std::vector<CompilerDiagnostic>> warnings(runs);
+        std::vector<EntryPrints::RunWarnings> taken(runs);
+        std::vector<std::vector<CompilerDiagnostic>> raised(runs);
         parallel_for(runs, [&](std::size_t run) {
             if (!touched[run]) {
                 pieces[run] = before->pieces[run];
-                warnings[run] = before_->warnings[run];
+                taken[run] = before_->warnings[run];
                 return;
             }
             std::string piece;
             const std::size_t begin = run * entries_a_run_;
             for (std::size_t i = begin; i < std::min(entries.size(), begin + entries_a_run_); ++i)
-                write_entry(piece, entries[i], warnings[run]);
+                write_entry(piece, entries[i], raised[run]);
             pieces[run] = std::make_shared<const std::string>(std::move(piece));
         });
+        std::vector<EntryPrints::RunWarnings> warnings =
+            join_run_warnings(std::move(taken), std::move(raised), kept_ != nullptr, diagnostics_);
         if (kept_)
             *kept_ = {.type = &typeid(PrintedRuns),
                       .items = std::make_shared<const PrintedRuns>(PrintedRuns{pieces}),
                       .count = entries.size(),
-                      .warnings = warnings};
-        for (std::vector<CompilerDiagnostic>& run : warnings)
-            std::ranges::move(run, std::back_inserter(diagnostics_));
+                      .warnings = std::move(warnings)};
         return pieces;
     }
 
