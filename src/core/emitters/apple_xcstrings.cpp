@@ -398,8 +398,7 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
             }
             pieces->ends[r] = text->size();
         }
-        // Kept until the next edit's build, every piece of the catalog: the room reserved for printing it would be
-        // half as much again.
+        // Kept for the next build, without the room reserved for printing it: a third or more of what it held.
         text->shrink_to_fit();
         pieces->pieces[piece] = std::move(text);
     });

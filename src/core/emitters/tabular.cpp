@@ -204,6 +204,8 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
             }
             printed.ends[record] = text->size();
         }
+        // Kept for the next build, without the room reserved for printing it: a third or more of what it held.
+        text->shrink_to_fit();
         printed.pieces[piece] = std::move(text);
     });
     return head;
