@@ -3,15 +3,15 @@
 namespace tarvelin {
 
 LocaleItems flatten_locale_items(const MessageMap& messages) {
-    LocaleItems items;
-    items.reserve(messages.size());
+    LocaleItems flattened;
+    flattened.items.reserve(messages.size());
     for (const auto& [id, message] : messages) {
         if (message.value)
-            items[id] = {&*message.value, &message.span};
+            flattened.items[id] = {&*message.value, &message.span};
         for (const auto& [name, pattern] : message.attributes)
-            items[id + '.' + name] = {&pattern, &message.span};
+            flattened.items[flattened.attribute_keys.emplace_back(id + '.' + name)] = {&pattern, &message.span};
     }
-    return items;
+    return flattened;
 }
 
 } // namespace tarvelin

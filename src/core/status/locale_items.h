@@ -2,7 +2,9 @@
 
 #include "core/model/ir.h"
 
+#include <deque>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -14,7 +16,13 @@ struct FlattenedSourceItem {
     const SpanInfo* span;
 };
 
-using LocaleItems = OrderedMap<std::string, FlattenedSourceItem>;
+/// The items of a locale by key. A value's key is its message's id where the messages hold it, and only an attribute's
+/// is held here: a copy of every id was most of a large locale's items, made for the source and each locale a status
+/// computes.
+struct LocaleItems {
+    OrderedMap<std::string_view, FlattenedSourceItem> items;
+    std::deque<std::string> attribute_keys;
+};
 
 /// Every value under its id and every attribute under "id.name", in source order. Where two keys coincide, the later
 /// item takes the earlier one's place.

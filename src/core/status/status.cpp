@@ -26,7 +26,7 @@ public:
             spans_[occurrence.key].push_back(occurrence.duplicate);
     }
 
-    std::vector<SpanInfo> of(const std::string& key) const {
+    std::vector<SpanInfo> of(std::string_view key) const {
         const auto* spans = find_value(spans_, key);
         return spans ? *spans : std::vector<SpanInfo>();
     }
@@ -47,14 +47,14 @@ std::vector<MessageStatusEntry> list_messages(const LocaleResource& source, cons
     const auto entry_of = [&](const auto& keyed) {
         const auto& [key, item] = keyed;
         return MessageStatusEntry{.span = *item.span,
-                                  .key = key,
+                                  .key = std::string(key),
                                   .source_preview = preview_pattern(*item.pattern, source.format),
                                   .source_duplicate_spans = duplicates.of(key),
                                   .locales = std::vector<LocaleItemStatus>(target_count),
                                   .source_hash = hash_pattern(*item.pattern),
                                   .has_protected_term = is_protected(*item.pattern, matcher)};
     };
-    return parallel_map(items, entry_of, kSmallItemsAStep);
+    return parallel_map(items.items, entry_of, kSmallItemsAStep);
 }
 
 LocaleItemState classify(const MessageStatusEntry& message, const Pattern& translation, std::uint64_t hash) {
@@ -108,7 +108,7 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
         LocaleItemStatus status;
         status.locale = summary.locale;
         status.duplicate_spans = duplicates.of(message.key);
-        if (const FlattenedSourceItem* item = find_value(items, message.key)) {
+        if (const FlattenedSourceItem* item = find_value(items.items, message.key)) {
             status.pattern_hash = hash_pattern(*item->pattern);
             status.span = *item->span;
             status.state = classify(message, *item->pattern, status.pattern_hash);
@@ -116,9 +116,9 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
         count_state(summary, message.key, status.state);
         set(i, std::move(status));
     }
-    for (const auto& [key, item] : items) {
-        if (!source_items.contains(key)) {
-            summary.extra_keys.push_back({*item.span, key, summary.locale,
+    for (const auto& [key, item] : items.items) {
+        if (!source_items.items.contains(key)) {
+            summary.extra_keys.push_back({*item.span, std::string(key), summary.locale,
                                           preview_pattern(*item.pattern, target.format), hash_pattern(*item.pattern)});
         }
     }
