@@ -521,9 +521,9 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }
 
-// An edit's build keeps the catalog of every locale printed in pieces, for the next edit to take those it left alone,
-// and to copy the records that stayed in the others.
-TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
+// An edit's build prints the catalog of every locale where it is written, a piece at a time, from the texts of the
+// build before for the records that the edit left alone.
+TEST_F(IncrementalBuild, PrintsACatalogOfManyPiecesAfterEachEditAsAWholeBuildDoes) {
     for (const std::string project : {"kept", "whole"}) {
         dir.write(project + "/tarvelin.toml",
                   "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\nsource_locale = \"en\"\n"
