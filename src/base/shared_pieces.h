@@ -83,6 +83,13 @@ public:
         pieces_.push_back(std::make_shared<std::vector<T>>(std::move(items)));
     }
 
+    /// Adds `items`, which others hold too, as a piece shared with them. It is never changed here: a piece held
+    /// elsewhere is not this list's alone.
+    void add_shared(std::shared_ptr<std::vector<T>> items) {
+        ends_.push_back(size() + items->size());
+        pieces_.push_back(std::move(items));
+    }
+
     /// Adds the items [begin, end) of `other`: its pieces that lie wholly within them shared, the rest copied.
     void add_range(const SharedPieces& other, std::size_t begin, std::size_t end) {
         for (std::size_t p = 0; p < other.pieces_.size() && begin < end; ++p) {

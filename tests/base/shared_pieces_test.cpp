@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ TEST(SharedPieces, AddsAfterASharedPieceIntoOneOfItsOwn) {
     EXPECT_THAT(items_of(from), ElementsAre("a", "b", "c", "d", "e", "f"));
     EXPECT_EQ(&taken[0], &from[3]);
     EXPECT_FALSE(taken == from);
+
+    // So after a piece that its maker holds too: that piece is shared as it is, never added to.
+    const auto held = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"h"});
+    taken.add_shared(held);
+    taken.push_back("i");
+    EXPECT_THAT(items_of(taken), ElementsAre("d", "e", "f", "g", "h", "i"));
+    EXPECT_THAT(*held, ElementsAre("h"));
+    EXPECT_EQ(&taken[4], &held->front());
 }
 
 } // namespace

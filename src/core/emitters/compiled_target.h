@@ -104,8 +104,9 @@ struct PrintedRecords {
 /// What a writer printed of each entry of the locales that a build after an edit wrote, for the next such build to take
 /// for the entries that its edit did not touch: at 40,000 keys, printing them all again was most of that build.
 struct EntryPrints {
-    /// The warnings of one run of items, shared with the builds that take its prints; none where it raised none.
-    using RunWarnings = std::shared_ptr<const std::vector<CompilerDiagnostic>>;
+    /// The warnings of one run of items, shared with the builds that take its prints and with the warnings of the
+    /// builds' results, which hold it as one of their pieces; none where it raised none. Never changed once made.
+    using RunWarnings = std::shared_ptr<std::vector<CompilerDiagnostic>>;
     /// The items of one printing of a locale, in runs, with each run's warnings.
     struct Printed {
         const std::type_info* type = nullptr;

@@ -83,7 +83,7 @@ struct PrintedRuns {
 class FileWriter {
 public:
     FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
-               std::vector<CompilerDiagnostic>& diagnostics, bool for_reading, std::size_t entries_a_run)
+               LocaleWarnings& diagnostics, bool for_reading, std::size_t entries_a_run)
         : resource_(resource),
           target_(target),
           foreign_ids_(foreign_ids),
@@ -257,7 +257,7 @@ private:
                 visit(i, run, warnings[run]);
         });
         for (std::vector<CompilerDiagnostic>& run : warnings)
-            std::ranges::move(run, std::back_inserter(diagnostics_));
+            std::ranges::move(run, std::back_inserter(diagnostics_.raised));
     }
 
     /// The file of `pieces`, then `more`, which it shares with the printing kept for the next build.
@@ -310,7 +310,7 @@ private:
     const LocaleResource& resource_;
     const TargetConfig& target_;
     const FluentIds* foreign_ids_;
-    std::vector<CompilerDiagnostic>& diagnostics_;
+    LocaleWarnings& diagnostics_;
     bool for_reading_;
     std::size_t entries_a_run_;
     const EntryPrints::Printed* before_ = nullptr;
@@ -360,7 +360,10 @@ const std::string* FluentIds::find(const std::string& key) const {
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
                                  bool for_reading, std::size_t entries_a_run) {
-    CompiledFile file = FileWriter(resource, target, foreign_ids, diagnostics, for_reading, entries_a_run).write({});
+    // Nothing is kept for a next build, so every warning is among those raised.
+    LocaleWarnings warnings;
+    CompiledFile file = FileWriter(resource, target, foreign_ids, warnings, for_reading, entries_a_run).write({});
+    std::ranges::move(warnings.raised, std::back_inserter(diagnostics));
     file.print_whole();
     return std::move(file.contents);
 }
@@ -382,7 +385,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
 
     const std::size_t count = catalog.locales.size();
     std::vector<std::optional<CompiledFile>> files(count);
-    std::vector<std::vector<CompilerDiagnostic>> warnings(count);
+    std::vector<LocaleWarnings> warnings(count);
     // A build after an edit keeps what it prints of the locales it writes, and takes what the build before printed of
     // them where their messages stayed and their entries kept their ids.
     const bool keeps = !only.written.empty();
@@ -411,8 +414,8 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
             result.files.push_back(std::move(*file));
         result.split->file_ends.push_back(result.files.size());
     }
-    for (auto& list : warnings) {
-        result.diagnostics.add_piece(std::move(list));
+    for (LocaleWarnings& list : warnings) {
+        list.move_into(result.diagnostics);
         result.split->diagnostic_ends.push_back(result.diagnostics.size());
     }
     return result;
