@@ -229,9 +229,9 @@ Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
 }
 
 /// A name with its length first, so that no two lists of names hash alike.
-void add_name(Sha256& hasher, std::string_view name) {
+void add_name(std::string& hashed, std::string_view name) {
     const std::uint64_t size = name.size();
-    hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
+    hashed.append(reinterpret_cast<const char*>(&size), sizeof size).append(name);
 }
 
 /// `looks`, where given, holds the looks of the resource's files in their order.
@@ -251,27 +251,28 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const s
     return digest;
 }
 
-void add_attribute_names(Sha256& hasher, const Attributes& attributes) {
-    add_name(hasher, std::to_string(attributes.size()));
+void add_attribute_names(std::string& hashed, const Attributes& attributes) {
+    add_name(hashed, std::to_string(attributes.size()));
     for (const auto& [name, pattern] : attributes)
-        add_name(hasher, name);
+        add_name(hashed, name);
 }
 
-/// What two resources that name the same messages, values, attributes and terms, in the same order, share.
+/// What two resources that name the same messages, values, attributes and terms, in the same order, share. The names
+/// are gathered and hashed at once: five small additions to the hash a message were most of the time it took.
 std::optional<Digest> keys_digest(const LocaleResource& resource) {
-    Sha256 hasher;
-    add_name(hasher, std::to_string(resource.messages.size()));
+    std::string hashed;
+    add_name(hashed, std::to_string(resource.messages.size()));
     for (const auto& [id, message] : resource.messages) {
-        add_name(hasher, id);
-        hasher.add(message.value ? "1" : "0");
-        add_attribute_names(hasher, message.attributes);
+        add_name(hashed, id);
+        hashed += message.value ? '1' : '0';
+        add_attribute_names(hashed, message.attributes);
     }
-    add_name(hasher, std::to_string(resource.terms.size()));
+    add_name(hashed, std::to_string(resource.terms.size()));
     for (const auto& [id, term] : resource.terms) {
-        add_name(hasher, id);
-        add_attribute_names(hasher, term.attributes);
+        add_name(hashed, id);
+        add_attribute_names(hashed, term.attributes);
     }
-    return hasher.finish();
+    return Sha256().add(hashed).finish();
 }
 
 /// Which of a locale's files changed from the load before, where it has the same files by path.
