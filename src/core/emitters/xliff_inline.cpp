@@ -59,6 +59,15 @@ void InlineUnit::start(PatternView source, const EntryContext& context) {
     number_codes();
 }
 
+void InlineUnit::start_as(const InlineUnit& started) {
+    texts_.assign(started.texts_);
+    has_target_ = false;
+    segments_[0].texts.assign(started.segments_[0].texts.begin(), started.segments_[0].texts.end());
+    segments_[0].codes.assign(started.segments_[0].codes.begin(), started.segments_[0].codes.end());
+    segments_[0].preserves_space = started.segments_[0].preserves_space;
+    data_entries_.assign(started.data_entries_.begin(), started.data_entries_.end());
+}
+
 void InlineUnit::add_target(PatternView target, const EntryContext& context) {
     has_target_ = true;
     collect(segments_[1], target, context);

@@ -42,6 +42,8 @@ class InlineUnit {
 public:
     /// Collects the source, whose warnings `context` reports.
     void start(PatternView source, const EntryContext& context);
+    /// Takes the source that `started` collected, as `start` would collect it again.
+    void start_as(const InlineUnit& started);
     /// Collects the target, after the source.
     void add_target(PatternView target, const EntryContext& context);
 
