@@ -14,6 +14,8 @@
 namespace tarvelin {
 namespace {
 
+using namespace std::string_view_literals;
+
 /// Markup written straight into an entry's text, laid out as `XmlWriter` lays out a fragment: every tag that follows
 /// no text on a line of its own, two spaces a level in. A locale has thousands of units, and building each of their
 /// elements and attributes as strings and lists first was most of writing the file.
@@ -29,43 +31,43 @@ public:
     }
     /// `<name` just after text.
     Markup& open_inline(std::string_view name) {
-        out_.append("<").append(name);
+        out_.append("<"sv).append(name);
         return *this;
     }
     Markup& attribute(std::string_view name, std::string_view value) {
-        out_.append(" ").append(name).append("=\"");
+        out_.append(" "sv).append(name).append("=\""sv);
         append_xml_attribute(out_, value);
         out_ += '"';
         return *this;
     }
     /// The value `prefix` and `value`, of which only `value` needs escaping.
     Markup& attribute(std::string_view name, std::string_view prefix, std::string_view value) {
-        out_.append(" ").append(name).append("=\"").append(prefix);
+        out_.append(" "sv).append(name).append("=\""sv).append(prefix);
         append_xml_attribute(out_, value);
         out_ += '"';
         return *this;
     }
     /// The value `prefix` and the number.
     Markup& attribute(std::string_view name, std::string_view prefix, std::size_t number) {
-        out_.append(" ").append(name).append("=\"").append(prefix);
+        out_.append(" "sv).append(name).append("=\""sv).append(prefix);
         fmt::format_to(std::back_inserter(out_), "{}", number);
         out_ += '"';
         return *this;
     }
     /// The value `{$variable}`.
     Markup& variable_attribute(std::string_view name, std::string_view variable) {
-        out_.append(" ").append(name).append("=\"{$");
+        out_.append(" "sv).append(name).append("=\"{$"sv);
         append_xml_attribute(out_, variable);
-        out_ += "}\"";
+        out_ += "}\""sv;
         return *this;
     }
     Markup& space_preserved_if(bool preserved) {
         if (preserved)
-            out_ += R"( xml:space="preserve")";
+            out_ += R"( xml:space="preserve")"sv;
         return *this;
     }
     void close() { out_ += '>'; }
-    void close_empty() { out_ += "/>"; }
+    void close_empty() { out_ += "/>"sv; }
     /// The closing tag on a line of its own.
     void end(std::size_t depth, std::string_view name) {
         out_ += '\n';
@@ -73,7 +75,7 @@ public:
         end_inline(name);
     }
     /// The closing tag just after text.
-    void end_inline(std::string_view name) { out_.append("</").append(name).append(">"); }
+    void end_inline(std::string_view name) { out_.append("</"sv).append(name).append(">"sv); }
     void text(std::string_view text) { append_xml_text(out_, text); }
     /// Markup printed before.
     void raw(std::string_view markup) { out_ += markup; }
