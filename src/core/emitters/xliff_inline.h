@@ -58,6 +58,8 @@ private:
     void collect(InlineSegment& segment, PatternView pattern, const EntryContext& context);
     /// Numbers the codes of both segments.
     void number_codes();
+    /// `number_codes` where each segment has at most one.
+    void number_single_codes();
 
     std::string texts_;
     InlineSegment segments_[2];
