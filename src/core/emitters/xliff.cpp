@@ -316,24 +316,26 @@ public:
         Slot& slot = slots_[index];
         int state = slot.state.load(std::memory_order_acquire);
         if (state == kKept)
-            return &slot.source;
+            return slot.source.get();
         if (state != kEmpty || !slot.state.compare_exchange_strong(state, kKeeping, std::memory_order_acquire))
             return nullptr;
-        slot.source.unit.start(source, muted);
-        Markup markup(slot.source.markup);
-        const Unit unit{{}, std::nullopt, std::nullopt, slot.source.unit};
+        slot.source = std::make_unique<Source>();
+        slot.source->unit.start(source, muted);
+        Markup markup(slot.source->markup);
+        const Unit unit{{}, std::nullopt, std::nullopt, slot.source->unit};
         write_source(markup, layout_.unit_depth + layout_.source_depth, unit, layout_.write_code);
         slot.state.store(kKept, std::memory_order_release);
-        return &slot.source;
+        return slot.source.get();
     }
 
 private:
     static constexpr int kEmpty = 0;
     static constexpr int kKeeping = 1;
     static constexpr int kKept = 2;
+    /// A build after an edit prints a few units: a slot costs little until its source is kept.
     struct Slot {
         std::atomic<int> state = kEmpty;
-        Source source;
+        std::unique_ptr<Source> source;
     };
 
     std::vector<Slot> slots_;
@@ -392,7 +394,8 @@ public:
                     InlineUnit& content = scratch_.unit;
                     content.start_as(shared->unit);
                     content.add_target(shaping.pattern(), shaping);
-                    layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, shared->markup}, false);
+                    layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, shared->markup},
+                                       locale_.is_source());
                     return finish();
                 }
             }
