@@ -351,7 +351,8 @@ TEST(StoreSchema, ANewStoreIsTheSameAsOneThatTookEveryStep) {
 
     TranslationStore made = must(TranslationStore::open_at(dir / "new.db"));
     // When a new step makes them differ, the new store's script in schema.cpp is made again from what the steps leave:
-    // `sqlite3 stepped.db .schema`, without the history, `sqlite_sequence` and the full-text indexes' own tables.
+    // `sqlite3 stepped.db .schema`, without the history, `sqlite_sequence` and the full-text indexes' own tables,
+    // followed by the statements that leave the rows the difference shows.
     EXPECT_EQ(schema_and_rows(made.database()), steps_leave);
 }
 
