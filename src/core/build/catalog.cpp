@@ -228,11 +228,32 @@ Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
     return {};
 }
 
-/// A name with its length first, so that no two lists of names hash alike.
-void add_name(Sha256& hasher, std::string_view name) {
-    const std::uint64_t size = name.size();
-    hasher.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size)).add(name);
-}
+/// Names hashed with their lengths first, so that no two lists of names hash alike. They are gathered into chunks
+/// that stay in the cache: several small additions to the hash a message were most of the time a locale's took.
+class NameHasher {
+public:
+    void add(std::string_view name) {
+        const std::uint64_t size = name.size();
+        pending_.append(reinterpret_cast<const char*>(&size), sizeof size).append(name);
+        if (pending_.size() >= kChunk)
+            flush();
+    }
+    void add_flag(bool flag) { pending_ += flag ? '1' : '0'; }
+    std::optional<Digest> finish() && {
+        flush();
+        return hasher_.finish();
+    }
+
+private:
+    void flush() {
+        hasher_.add(pending_);
+        pending_.clear();
+    }
+
+    static constexpr std::size_t kChunk = 32 * 1024;
+    Sha256 hasher_;
+    std::string pending_;
+};
 
 /// `looks`, where given, holds the looks of the resource's files in their order.
 std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const std::vector<FileLook>* looks) {
@@ -251,27 +272,27 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const s
     return digest;
 }
 
-void add_attribute_names(Sha256& hasher, const Attributes& attributes) {
-    add_name(hasher, std::to_string(attributes.size()));
+void add_attribute_names(NameHasher& hasher, const Attributes& attributes) {
+    hasher.add(std::to_string(attributes.size()));
     for (const auto& [name, pattern] : attributes)
-        add_name(hasher, name);
+        hasher.add(name);
 }
 
 /// What two resources that name the same messages, values, attributes and terms, in the same order, share.
 std::optional<Digest> keys_digest(const LocaleResource& resource) {
-    Sha256 hasher;
-    add_name(hasher, std::to_string(resource.messages.size()));
+    NameHasher hasher;
+    hasher.add(std::to_string(resource.messages.size()));
     for (const auto& [id, message] : resource.messages) {
-        add_name(hasher, id);
-        hasher.add(message.value ? "1" : "0");
+        hasher.add(id);
+        hasher.add_flag(message.value.has_value());
         add_attribute_names(hasher, message.attributes);
     }
-    add_name(hasher, std::to_string(resource.terms.size()));
+    hasher.add(std::to_string(resource.terms.size()));
     for (const auto& [id, term] : resource.terms) {
-        add_name(hasher, id);
+        hasher.add(id);
         add_attribute_names(hasher, term.attributes);
     }
-    return hasher.finish();
+    return std::move(hasher).finish();
 }
 
 /// Which of a locale's files changed from the load before, where it has the same files by path.

@@ -4,6 +4,7 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace tarvelin {
 namespace {
+
+using namespace std::string_view_literals;
 
 /// Markup written straight into an entry's text, laid out as `XmlWriter` lays out a fragment: every tag that follows
 /// no text on a line of its own, two spaces a level in. A locale has thousands of units, and building each of their
@@ -28,43 +31,43 @@ public:
     }
     /// `<name` just after text.
     Markup& open_inline(std::string_view name) {
-        out_.append("<").append(name);
+        out_.append("<"sv).append(name);
         return *this;
     }
     Markup& attribute(std::string_view name, std::string_view value) {
-        out_.append(" ").append(name).append("=\"");
+        out_.append(" "sv).append(name).append("=\""sv);
         append_xml_attribute(out_, value);
         out_ += '"';
         return *this;
     }
     /// The value `prefix` and `value`, of which only `value` needs escaping.
     Markup& attribute(std::string_view name, std::string_view prefix, std::string_view value) {
-        out_.append(" ").append(name).append("=\"").append(prefix);
+        out_.append(" "sv).append(name).append("=\""sv).append(prefix);
         append_xml_attribute(out_, value);
         out_ += '"';
         return *this;
     }
     /// The value `prefix` and the number.
     Markup& attribute(std::string_view name, std::string_view prefix, std::size_t number) {
-        out_.append(" ").append(name).append("=\"").append(prefix);
+        out_.append(" "sv).append(name).append("=\""sv).append(prefix);
         fmt::format_to(std::back_inserter(out_), "{}", number);
         out_ += '"';
         return *this;
     }
     /// The value `{$variable}`.
     Markup& variable_attribute(std::string_view name, std::string_view variable) {
-        out_.append(" ").append(name).append("=\"{$");
+        out_.append(" "sv).append(name).append("=\"{$"sv);
         append_xml_attribute(out_, variable);
-        out_ += "}\"";
+        out_ += "}\""sv;
         return *this;
     }
     Markup& space_preserved_if(bool preserved) {
         if (preserved)
-            out_ += R"( xml:space="preserve")";
+            out_ += R"( xml:space="preserve")"sv;
         return *this;
     }
     void close() { out_ += '>'; }
-    void close_empty() { out_ += "/>"; }
+    void close_empty() { out_ += "/>"sv; }
     /// The closing tag on a line of its own.
     void end(std::size_t depth, std::string_view name) {
         out_ += '\n';
@@ -72,8 +75,10 @@ public:
         end_inline(name);
     }
     /// The closing tag just after text.
-    void end_inline(std::string_view name) { out_.append("</").append(name).append(">"); }
+    void end_inline(std::string_view name) { out_.append("</"sv).append(name).append(">"sv); }
     void text(std::string_view text) { append_xml_text(out_, text); }
+    /// Markup printed before.
+    void raw(std::string_view markup) { out_ += markup; }
     /// `<name>text</name>` on a line of its own.
     void text_element(std::size_t depth, std::string_view name, std::string_view content) {
         open(depth, name).close();
@@ -92,7 +97,11 @@ struct Unit {
     std::optional<std::string_view> name;
     std::optional<std::string_view> note;
     const InlineUnit& content;
+    /// The source element as it was printed for another locale, where it was.
+    std::optional<std::string_view> printed_source = std::nullopt;
 };
+
+using WriteCode = void (*)(Markup& markup, const InlineUnit& content, const InlineCode& code);
 
 /// What differs between XLIFF 1.2 and 2.x.
 struct Layout {
@@ -104,12 +113,13 @@ struct Layout {
     std::string_view select_prefix;
     /// The elements open around the units.
     std::size_t unit_depth;
+    /// The elements open around a unit's source, within the unit.
+    std::size_t source_depth;
+    WriteCode write_code;
     void (*start_document)(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale);
     void (*write_note)(Markup& markup, std::size_t depth, std::string_view note);
     void (*write_unit)(Markup& markup, std::size_t depth, const Unit& unit, bool source_only);
 };
-
-using WriteCode = void (*)(Markup& markup, const InlineUnit& content, const InlineCode& code);
 
 void write_segment_text(Markup& markup, std::size_t depth, std::string_view element,
                         std::optional<std::string_view> state, const InlineUnit& content, const InlineSegment& segment,
@@ -124,6 +134,14 @@ void write_segment_text(Markup& markup, std::size_t depth, std::string_view elem
         markup.text(content.text(segment.texts[i + 1]));
     }
     markup.end_inline(element);
+}
+
+/// A unit's source: what the source alone decides, its codes numbered first.
+void write_source(Markup& markup, std::size_t depth, const Unit& unit, WriteCode write_code) {
+    if (unit.printed_source)
+        markup.raw(*unit.printed_source);
+    else
+        write_segment_text(markup, depth, "source", std::nullopt, unit.content, unit.content.source(), write_code);
 }
 
 void start_v1_document(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale) {
@@ -153,7 +171,7 @@ void write_v1_trans_unit(Markup& markup, std::size_t depth, const Unit& unit, bo
     if (unit.name)
         markup.attribute("resname", *unit.name);
     markup.close();
-    write_segment_text(markup, depth + 1, "source", std::nullopt, unit.content, unit.content.source(), write_v1_code);
+    write_source(markup, depth + 1, unit, write_v1_code);
     if (const InlineSegment* target = unit.content.target())
         write_segment_text(markup, depth + 1, "target", "translated", unit.content, *target, write_v1_code);
     else if (!source_only)
@@ -215,15 +233,17 @@ void write_v2_unit(Markup& markup, std::size_t depth, const Unit& unit, bool sou
     if (!source_only)
         markup.attribute("state", content.target() ? "translated" : "initial");
     markup.close();
-    write_segment_text(markup, depth + 2, "source", std::nullopt, content, content.source(), write_v2_code);
+    write_source(markup, depth + 2, unit, write_v2_code);
     if (const InlineSegment* target = content.target())
         write_segment_text(markup, depth + 2, "target", std::nullopt, content, *target, write_v2_code);
     markup.end(depth + 1, "segment");
     markup.end(depth, "unit");
 }
 
-constexpr Layout kV1{"resname", "restype", "x-select-", 3, start_v1_document, write_v1_note, write_v1_trans_unit};
-constexpr Layout kV2{"name", "type", "tarvelin:select-", 2, start_v2_document, write_v2_notes, write_v2_unit};
+constexpr Layout kV1{"resname",         "restype",     "x-select-",        3, 1, write_v1_code,
+                     start_v1_document, write_v1_note, write_v1_trans_unit};
+constexpr Layout kV2{"name",         "type",       "tarvelin:select-", 2, 2, write_v2_code, start_v2_document,
+                     write_v2_notes, write_v2_unit};
 
 /// The source text to show beside a translation's branch: what the source shows for the same key.
 PatternView matching_source(const Pattern& source, const Branch& branch) {
@@ -273,6 +293,55 @@ struct PrintedEntry {
     std::size_t ids_size = 0;
 };
 
+/// The sources of a target's translated units, collected and printed once for every locale that translates them: each
+/// locale's document collected and printed every source again, a fifth of writing it. A unit's source is decided by
+/// the source alone, its codes numbered first. Only what a select does not split is kept; whichever locale meets a
+/// source first keeps it, and one that meets it while another is keeping it collects its own.
+class SharedSources {
+public:
+    struct Source {
+        InlineUnit unit;
+        std::string markup;
+    };
+
+    SharedSources(std::size_t count, const Layout& layout) : slots_(count), layout_(layout) {}
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    /// The source of key `index`, collected under `muted` unless kept already; null when another thread keeps it, and
+    /// for `kNone`.
+    const Source* find_or_keep(std::size_t index, PatternView source, const EntryContext& muted) {
+        if (index >= slots_.size())
+            return nullptr;
+        Slot& slot = slots_[index];
+        int state = slot.state.load(std::memory_order_acquire);
+        if (state == kKept)
+            return slot.source.get();
+        if (state != kEmpty || !slot.state.compare_exchange_strong(state, kKeeping, std::memory_order_acquire))
+            return nullptr;
+        slot.source = std::make_unique<Source>();
+        slot.source->unit.start(source, muted);
+        Markup markup(slot.source->markup);
+        const Unit unit{{}, std::nullopt, std::nullopt, slot.source->unit};
+        write_source(markup, layout_.unit_depth + layout_.source_depth, unit, layout_.write_code);
+        slot.state.store(kKept, std::memory_order_release);
+        return slot.source.get();
+    }
+
+private:
+    static constexpr int kEmpty = 0;
+    static constexpr int kKeeping = 1;
+    static constexpr int kKept = 2;
+    /// A build after an edit prints a few units: a slot costs little until its source is kept.
+    struct Slot {
+        std::atomic<int> state = kEmpty;
+        std::unique_ptr<Source> source;
+    };
+
+    std::vector<Slot> slots_;
+    const Layout& layout_;
+};
+
 /// What printing an entry works in, kept on each thread from one entry to the next.
 struct PrintingScratch {
     /// The block that the entries printed next go to.
@@ -293,11 +362,12 @@ PrintingScratch& printing_scratch() {
 class EntryPrinter {
 public:
     /// With `given_ids`, the entry's ids are those instead of the ones it asks for.
-    EntryPrinter(const LocaleOutput& locale, const Layout& layout, const LocaleOutput::Run& run,
+    EntryPrinter(const LocaleOutput& locale, const Layout& layout, const LocaleOutput::Run& run, SharedSources& sources,
                  const std::vector<std::string>* given_ids = nullptr)
         : locale_(locale),
           layout_(layout),
           run_(run),
+          sources_(sources),
           given_ids_(given_ids),
           scratch_(printing_scratch()),
           markup_(scratch_.markup) {
@@ -305,8 +375,9 @@ public:
         scratch_.ids.clear();
     }
 
-    /// The translation, where there is one, decides between one unit and a group of variants.
-    PrintedEntry print(const FlattenedEntry& source, const FlattenedEntry* translation) && {
+    /// The translation, where there is one, decides between one unit and a group of variants. `index` is the source's
+    /// among the target's keys, or `SharedSources::kNone` for an entry that only the locale has.
+    PrintedEntry print(std::size_t index, const FlattenedEntry& source, const FlattenedEntry* translation) && {
         const EntryContext shaping = run_.context_for(translation ? *translation : source);
         const EntryContext commented = shaping.comment() ? shaping : run_.context_for(source);
         std::optional<std::string_view> note;
@@ -316,7 +387,19 @@ public:
         const std::size_t depth = layout_.unit_depth;
         const auto split = split_at_first_select(shaping.pattern());
         if (!split) {
-            write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
+            const std::string_view id = nmtoken(shaping.key());
+            if (translation) {
+                if (const SharedSources::Source* shared =
+                        sources_.find_or_keep(index, source.pattern(), shaping.muted())) {
+                    InlineUnit& content = scratch_.unit;
+                    content.start_as(shared->unit);
+                    content.add_target(shaping.pattern(), shaping);
+                    layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, shared->markup},
+                                       locale_.is_source());
+                    return finish();
+                }
+            }
+            write_unit(depth, id, std::nullopt, note, shaping, shaping.pattern(),
                        translation ? std::optional<PatternView>(source.pattern()) : std::nullopt);
             return finish();
         }
@@ -392,6 +475,7 @@ private:
     const LocaleOutput& locale_;
     const Layout& layout_;
     const LocaleOutput::Run& run_;
+    SharedSources& sources_;
     const std::vector<std::string>* given_ids_;
     PrintingScratch& scratch_;
     Markup markup_;
@@ -423,14 +507,15 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
 
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
 /// for; the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
-void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout) {
+void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout, SharedSources& sources) {
     const std::vector<EntryPair> pairs = output.pair_with_source(locale);
-    const auto print = [&](const EntryPair& pair, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
-        return EntryPrinter(locale, layout, run, ids)
-            .print(pair.entry(), locale.is_source() ? nullptr : pair.translation);
+    const auto print = [&](std::size_t i, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
+        return EntryPrinter(locale, layout, run, sources, ids)
+            .print(pairs[i].source ? i : SharedSources::kNone, pairs[i].entry(),
+                   locale.is_source() ? nullptr : pairs[i].translation);
     };
     const PrintedItems<PrintedEntry>& asked = locale.print_unless_kept(
-        pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(pairs[i], run, nullptr); },
+        pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(i, run, nullptr); },
         [&](std::size_t i) { return locale.edited(pairs[i]); });
 
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
@@ -449,7 +534,7 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
                 renamed = renamed || ids.back() != wanted;
             });
             if (renamed)
-                printed.changed(i) = print(pairs[i], reprinting, &ids);
+                printed.changed(i) = print(i, reprinting, &ids);
         }
     }
 
@@ -465,7 +550,8 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
-    return output.write_locales([&](LocaleOutput& locale) { write_document(output, locale, layout); });
+    SharedSources sources(output.keys().size(), layout);
+    return output.write_locales([&](LocaleOutput& locale) { write_document(output, locale, layout, sources); });
 }
 
 } // namespace tarvelin

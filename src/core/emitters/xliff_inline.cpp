@@ -59,6 +59,15 @@ void InlineUnit::start(PatternView source, const EntryContext& context) {
     number_codes();
 }
 
+void InlineUnit::start_as(const InlineUnit& started) {
+    texts_.assign(started.texts_);
+    has_target_ = false;
+    segments_[0].texts.assign(started.segments_[0].texts.begin(), started.segments_[0].texts.end());
+    segments_[0].codes.assign(started.segments_[0].codes.begin(), started.segments_[0].codes.end());
+    segments_[0].preserves_space = started.segments_[0].preserves_space;
+    data_entries_.assign(started.data_entries_.begin(), started.data_entries_.end());
+}
+
 void InlineUnit::add_target(PatternView target, const EntryContext& context) {
     has_target_ = true;
     collect(segments_[1], target, context);
@@ -96,6 +105,27 @@ void InlineUnit::collect(InlineSegment& segment, PatternView pattern, const Entr
     segment.preserves_space = text_needs_space_preserve(outline_);
 }
 
+void InlineUnit::number_single_codes() {
+    // As the general numbering below would, without its sorting: most units have at most one code a segment.
+    std::vector<InlineCode>& source = segments_[0].codes;
+    if (!source.empty()) {
+        source[0].id = 1;
+        source[0].data_id = 1;
+        data_entries_.push_back(source[0].data);
+    }
+    if (!has_target_ || segments_[1].codes.empty())
+        return;
+    InlineCode& code = segments_[1].codes[0];
+    const bool same = !source.empty() && same_placeholder(source[0], code);
+    code.id = same ? 1 : source.size() + 1;
+    if (!source.empty() && text(source[0].data) == text(code.data)) {
+        code.data_id = 1;
+    } else {
+        data_entries_.push_back(code.data);
+        code.data_id = data_entries_.size();
+    }
+}
+
 void InlineUnit::number_codes() {
     std::vector<InlineCode>& source = segments_[0].codes;
     std::vector<InlineCode>* target = has_target_ ? &segments_[1].codes : nullptr;
@@ -107,6 +137,10 @@ void InlineUnit::number_codes() {
     data_entries_.clear();
     if (count == 0)
         return;
+    if (source.size() <= 1 && (!target || target->size() <= 1)) {
+        number_single_codes();
+        return;
+    }
 
     // The source's codes are numbered in turn. The n-th use of a placeholder in the target takes the id of its n-th
     // use in the source, or, where the source has fewer, the next id unused, in the target's order.

@@ -42,6 +42,8 @@ class InlineUnit {
 public:
     /// Collects the source, whose warnings `context` reports.
     void start(PatternView source, const EntryContext& context);
+    /// Takes the source that `started` collected, as `start` would collect it again.
+    void start_as(const InlineUnit& started);
     /// Collects the target, after the source.
     void add_target(PatternView target, const EntryContext& context);
 
@@ -56,6 +58,8 @@ private:
     void collect(InlineSegment& segment, PatternView pattern, const EntryContext& context);
     /// Numbers the codes of both segments.
     void number_codes();
+    /// `number_codes` where each segment has at most one.
+    void number_single_codes();
 
     std::string texts_;
     InlineSegment segments_[2];

@@ -131,6 +131,31 @@ TEST(Xliff, Version2KeepsOriginalDataApart) {
     EXPECT_THAT(result.text("en.xlf"), AllOf(Not(HasSubstr("state")), Not(HasSubstr("trgLang"))));
 }
 
+TEST(Xliff, Version2NumbersOneCodeASegmentByPlaceholderAndData) {
+    const auto catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", "same = {$n} x\nformatted = {$n :number}\n"
+                                              "other = {$a}\nadded = A\ngone = {$a}\n"},
+                                       {"de", "same = {$n} y\nformatted = {$n :number minimumFractionDigits=2}\n"
+                                              "other = {$b}\nadded = {$a}\ngone = B\n"}});
+    const std::string text = compile(catalog, TargetFormat::XliffV2).text("de.xlf");
+    const auto segment = [&](std::string_view id) {
+        const std::size_t begin = text.find(fmt::format(R"(<unit id="{}">)", id));
+        return text.substr(begin, text.find("</unit>", begin) - begin);
+    };
+    EXPECT_THAT(segment("same"),
+                AllOf(HasSubstr(R"(<source><ph id="1" dataRef="d1" equiv="{$n}"/> x</source>)"),
+                      HasSubstr(R"(<target><ph id="1" dataRef="d1" equiv="{$n}"/> y</target>)"), Not(HasSubstr("d2"))));
+    // One placeholder written two ways: the same id, its data twice.
+    EXPECT_THAT(segment("formatted"), AllOf(HasSubstr(R"(<source><ph id="1" dataRef="d1" equiv="{$n}"/></source>)"),
+                                            HasSubstr(R"(<target><ph id="1" dataRef="d2" equiv="{$n}"/></target>)"),
+                                            HasSubstr(R"(<data id="d2">)")));
+    EXPECT_THAT(segment("other"), HasSubstr(R"(<target><ph id="2" dataRef="d2" equiv="{$b}"/></target>)"));
+    EXPECT_THAT(segment("added"), AllOf(HasSubstr(R"(<target><ph id="1" dataRef="d1" equiv="{$a}"/></target>)"),
+                                        HasSubstr("<source>A</source>")));
+    EXPECT_THAT(segment("gone"), AllOf(HasSubstr(R"(<source><ph id="1" dataRef="d1" equiv="{$a}"/></source>)"),
+                                       HasSubstr("<target>B</target>")));
+}
+
 TEST(Qt, ListsEverySourceMessageWithItsTranslation) {
     const Compiled result = compile(small_catalog(), TargetFormat::QtTsId);
     EXPECT_EQ(result.text("pl.ts"), kHead + R"(<!DOCTYPE TS>

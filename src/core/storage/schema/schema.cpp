@@ -1007,6 +1007,377 @@ constexpr SchemaStep kSteps[] = {
     {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
 };
 
+/// The schema that the steps above leave, in one script, which a new store takes in place of them all: taking every
+/// step, with tables made and then altered or made again and the whole schema read again after each change, was a
+/// quarter of the window's start in a new home. It is the text that SQLite keeps of each object, in the order the steps
+/// leave them, with `{spaces}` where the steps wrote the white space they trimmed and braces doubled, then the rows
+/// the steps leave. A new step changes it too: `StoreSchema.ANewStoreIsTheSameAsOneThatTookEveryStep` says how.
+constexpr const char* kLatestSchema = R"sql(
+CREATE TABLE people (
+    id TEXT PRIMARY KEY,
+    display_name TEXT NOT NULL,
+    email TEXT,
+    is_local INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX idx_people_single_local ON people(is_local) WHERE is_local = 1;
+CREATE TABLE teams (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    description TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE team_members (
+    team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+    person_id TEXT NOT NULL REFERENCES people(id) ON DELETE CASCADE,
+    role TEXT NOT NULL DEFAULT 'translator' CHECK (role IN ('owner', 'maintainer', 'translator', 'reviewer')),
+    joined_at INTEGER NOT NULL,
+    PRIMARY KEY (team_id, person_id)
+);
+CREATE TABLE projects (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    canonical_root TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('icu_v2', 'fluent')),
+    source_locale TEXT NOT NULL,
+    source_dir TEXT NOT NULL,
+    strict INTEGER NOT NULL DEFAULT 0,
+    ir_schema_version INTEGER NOT NULL DEFAULT 1,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE project_teams (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+    added_at INTEGER NOT NULL,
+    PRIMARY KEY (project_id, team_id)
+);
+CREATE TABLE lattiq_docs (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    heads BLOB NOT NULL,
+    change_count INTEGER NOT NULL DEFAULT 0,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (project_id, locale)
+);
+CREATE TABLE lattiq_changes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    doc_id INTEGER NOT NULL REFERENCES lattiq_docs(id) ON DELETE CASCADE,
+    change_hash BLOB NOT NULL,
+    change_bytes BLOB NOT NULL,
+    actor_id TEXT NOT NULL,
+    author_person_id TEXT REFERENCES people(id) ON DELETE SET NULL,
+    author_label TEXT,
+    message TEXT,
+    created_at INTEGER NOT NULL,
+    UNIQUE (doc_id, change_hash)
+);
+CREATE INDEX idx_lattiq_changes_doc_created ON lattiq_changes(doc_id, created_at DESC);
+CREATE TABLE source_files (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    rel_path TEXT NOT NULL,
+    is_flat_file INTEGER NOT NULL DEFAULT 0,
+    disk_hash INTEGER,
+    disk_mtime_ms INTEGER,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (project_id, locale, rel_path)
+);
+CREATE TABLE annotations (
+    id TEXT PRIMARY KEY,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT,
+    entry_key TEXT NOT NULL,
+    parent_id TEXT REFERENCES annotations(id) ON DELETE CASCADE,
+    author_person_id TEXT REFERENCES people(id) ON DELETE SET NULL,
+    author_label TEXT NOT NULL,
+    body TEXT NOT NULL,
+    resolved INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX idx_annotations_project_key ON annotations(project_id, entry_key, locale);
+CREATE TABLE glossaries (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('protected', 'terminology', 'forbidden')),
+    source_locale TEXT NOT NULL,
+    description TEXT,
+    is_global INTEGER NOT NULL DEFAULT 0,
+    workspace_root TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX idx_glossaries_workspace_root ON glossaries(workspace_root) WHERE workspace_root IS NOT NULL;
+CREATE TABLE glossary_lattiq_docs (
+    glossary_id TEXT PRIMARY KEY REFERENCES glossaries(id) ON DELETE CASCADE,
+    heads BLOB NOT NULL,
+    change_count INTEGER NOT NULL DEFAULT 0,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE glossary_lattiq_changes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    glossary_id TEXT NOT NULL REFERENCES glossaries(id) ON DELETE CASCADE,
+    change_hash BLOB NOT NULL,
+    change_bytes BLOB NOT NULL,
+    actor_id TEXT NOT NULL,
+    author_person_id TEXT REFERENCES people(id) ON DELETE SET NULL,
+    author_label TEXT,
+    message TEXT,
+    created_at INTEGER NOT NULL,
+    UNIQUE (glossary_id, change_hash)
+);
+CREATE INDEX idx_glossary_changes_created ON glossary_lattiq_changes(glossary_id, created_at DESC);
+CREATE TABLE project_glossaries (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    glossary_id TEXT NOT NULL REFERENCES glossaries(id) ON DELETE CASCADE,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    attached_at INTEGER NOT NULL,
+    PRIMARY KEY (project_id, glossary_id)
+);
+CREATE TABLE glossary_terms (
+    id TEXT PRIMARY KEY,
+    glossary_id TEXT NOT NULL REFERENCES glossaries(id) ON DELETE CASCADE,
+    term TEXT NOT NULL,
+    case_sensitive INTEGER NOT NULL DEFAULT 1,
+    exact_match INTEGER NOT NULL DEFAULT 1,
+    part_of_speech TEXT,
+    definition TEXT,
+    notes TEXT,
+    replacement TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (glossary_id, term)
+);
+CREATE INDEX idx_glossary_terms_glossary ON glossary_terms(glossary_id);
+CREATE TABLE glossary_translations (
+    term_id TEXT NOT NULL REFERENCES glossary_terms(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    translation TEXT NOT NULL,
+    notes TEXT,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (term_id, locale)
+);
+CREATE TABLE search_documents (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    scope_key TEXT NOT NULL,
+    project_id INTEGER REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL DEFAULT '',
+    doc_type TEXT NOT NULL CHECK (doc_type IN
+        ('message', 'term', 'attribute', 'comment', 'resource_comment', 'annotation', 'glossary_term')),
+    entry_key TEXT NOT NULL DEFAULT '',
+    source_ref TEXT NOT NULL,
+    content TEXT NOT NULL,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (scope_key, doc_type, source_ref)
+);
+CREATE INDEX idx_search_documents_filter ON search_documents(project_id, locale, doc_type);
+CREATE TABLE "entries" (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    entry_kind TEXT NOT NULL CHECK (entry_kind IN ('message', 'term')),
+    entry_key TEXT NOT NULL,
+    file_id INTEGER REFERENCES source_files(id) ON DELETE SET NULL,
+    raw_body TEXT NOT NULL,
+    attributes_json TEXT NOT NULL DEFAULT '{{}}',
+    comment TEXT,
+    semantic_hash INTEGER NOT NULL,
+    preview TEXT,
+    is_empty INTEGER NOT NULL DEFAULT 0,
+    ir_cache BLOB,
+    diagnostics_json TEXT NOT NULL DEFAULT '[]',
+    last_change_hash BLOB,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (project_id, locale, entry_kind, entry_key)
+);
+CREATE TABLE tm_sources (
+    id INTEGER PRIMARY KEY,
+    source_locale TEXT NOT NULL,
+    source_format TEXT NOT NULL CHECK (source_format IN ('icu_v2', 'fluent')),
+    source_hash INTEGER NOT NULL,
+    source_text TEXT NOT NULL
+);
+CREATE INDEX idx_tm_sources_hash ON tm_sources(source_locale, source_format, source_hash);
+CREATE VIRTUAL TABLE tm_sources_fts USING fts5(
+    source_text, content='tm_sources', content_rowid='id', tokenize='trigram'
+);
+CREATE TRIGGER tm_sources_ai AFTER INSERT ON tm_sources BEGIN
+    INSERT INTO tm_sources_fts(rowid, source_text) VALUES (new.id, new.source_text);
+END;
+CREATE TRIGGER tm_sources_ad AFTER DELETE ON tm_sources BEGIN
+    INSERT INTO tm_sources_fts(tm_sources_fts, rowid, source_text) VALUES ('delete', old.id, old.source_text);
+END;
+CREATE TABLE "translation_state" (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    entry_key TEXT NOT NULL,
+    state TEXT NOT NULL
+        CHECK (state IN ('untranslated', 'draft', 'translated', 'stale', 'needs_review', 'approved')),
+    origin TEXT NOT NULL DEFAULT 'import' CHECK (origin IN ('human', 'ai', 'import', 'seed')),
+    source_hash_at_translation INTEGER,
+    source_body_at_translation TEXT,
+    target_hash INTEGER,
+    source_change_hash BLOB,
+    target_change_hash BLOB,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (project_id, locale, entry_key)
+) WITHOUT ROWID;
+CREATE VIEW search_rows AS
+SELECT e.id AS id, CAST(e.project_id AS TEXT) AS scope_key, e.project_id AS project_id, e.locale AS locale,
+       e.entry_kind AS doc_type, e.entry_key AS entry_key, 'entry:' || e.id AS source_ref, e.raw_body AS content,
+       e.updated_at AS updated_at
+FROM entries e WHERE (e.raw_body <> '' AND instr('{spaces}', substr(e.raw_body, 1, 1)) = 0 AND instr('{spaces}', substr(e.raw_body, -1)) = 0)
+UNION ALL
+SELECT id, scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at FROM search_documents;
+CREATE TABLE change_names (
+    id INTEGER PRIMARY KEY,
+    hash BLOB NOT NULL UNIQUE
+);
+CREATE TABLE translation_state_behind (
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    PRIMARY KEY (project_id, locale)
+) WITHOUT ROWID;
+CREATE TABLE sync_follow_ups (
+    id INTEGER PRIMARY KEY,
+    project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    locale TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('search', 'memory')),
+    first_entry INTEGER,
+    last_entry INTEGER,
+    pairs_json TEXT
+, texts_pending INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX idx_sync_follow_ups_project ON sync_follow_ups(project_id, id);
+CREATE INDEX idx_sync_follow_ups_texts ON sync_follow_ups(first_entry) WHERE texts_pending = 1;
+CREATE TRIGGER entries_state_sources_au AFTER UPDATE OF project_id, locale, entry_kind, entry_key, raw_body ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+    AND (old.raw_body IS NOT new.raw_body OR old.entry_key IS NOT new.entry_key OR new.entry_kind != 'message'
+         OR old.locale IS NOT new.locale OR old.project_id IS NOT new.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER entries_state_sources_ad AFTER DELETE ON entries
+WHEN old.entry_kind = 'message' AND old.locale = (SELECT source_locale FROM projects WHERE id = old.project_id) BEGIN
+    UPDATE translation_state SET source_body_at_translation = old.raw_body
+    WHERE project_id = old.project_id AND locale IN (SELECT locale FROM lattiq_docs WHERE project_id = old.project_id)
+    AND entry_key = old.entry_key AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER lattiq_docs_state_sources_ad AFTER DELETE ON lattiq_docs BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.project_id AND e.locale = (SELECT source_locale FROM projects WHERE id = old.project_id)
+        AND e.entry_kind = 'message' AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.project_id AND locale = old.locale AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TRIGGER projects_state_sources_au AFTER UPDATE OF source_locale ON projects
+WHEN old.source_locale IS NOT new.source_locale BEGIN
+    UPDATE translation_state SET source_body_at_translation = (SELECT e.raw_body FROM entries e
+        WHERE e.project_id = old.id AND e.locale = old.source_locale AND e.entry_kind = 'message'
+        AND e.entry_key = translation_state.entry_key)
+    WHERE project_id = old.id AND typeof(source_body_at_translation) = 'blob';
+END;
+CREATE TABLE search_keys (
+    id INTEGER PRIMARY KEY,
+    entry_key TEXT NOT NULL UNIQUE,
+    rows INTEGER NOT NULL
+);
+CREATE VIEW search_index_additions AS SELECT 0 AS id, '' AS entry_key, '' AS content WHERE 0;
+CREATE VIEW search_index_removals AS SELECT 0 AS id, '' AS entry_key, '' AS content WHERE 0;
+CREATE TRIGGER search_documents_ai AFTER INSERT ON search_documents BEGIN
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER search_documents_ad AFTER DELETE ON search_documents BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.content);
+END;
+CREATE TRIGGER search_documents_au AFTER UPDATE OF entry_key, content ON search_documents BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.content);
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.content);
+END;
+CREATE TRIGGER entries_search_ai AFTER INSERT ON entries WHEN (new.raw_body <> '' AND instr('{spaces}', substr(new.raw_body, 1, 1)) = 0 AND instr('{spaces}', substr(new.raw_body, -1)) = 0) AND NOT coalesce((SELECT last_entry >= new.id FROM sync_follow_ups WHERE texts_pending = 1 AND first_entry <= new.id ORDER BY first_entry DESC LIMIT 1), 0) BEGIN
+    INSERT INTO search_index_additions(id, entry_key, content) VALUES (new.id, new.entry_key, new.raw_body);
+END;
+CREATE TRIGGER entries_search_ad AFTER DELETE ON entries WHEN (old.raw_body <> '' AND instr('{spaces}', substr(old.raw_body, 1, 1)) = 0 AND instr('{spaces}', substr(old.raw_body, -1)) = 0) AND NOT coalesce((SELECT last_entry >= old.id FROM sync_follow_ups WHERE texts_pending = 1 AND first_entry <= old.id ORDER BY first_entry DESC LIMIT 1), 0) BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content) VALUES (old.id, old.entry_key, old.raw_body);
+END;
+CREATE TRIGGER entries_search_au AFTER UPDATE OF entry_key, raw_body ON entries
+WHEN (old.entry_key IS NOT new.entry_key OR old.raw_body IS NOT new.raw_body) AND NOT coalesce((SELECT last_entry >= old.id FROM sync_follow_ups WHERE texts_pending = 1 AND first_entry <= old.id ORDER BY first_entry DESC LIMIT 1), 0) BEGIN
+    INSERT INTO search_index_removals(id, entry_key, content)
+    SELECT old.id, old.entry_key, old.raw_body WHERE (old.raw_body <> '' AND instr('{spaces}', substr(old.raw_body, 1, 1)) = 0 AND instr('{spaces}', substr(old.raw_body, -1)) = 0);
+    INSERT INTO search_index_additions(id, entry_key, content)
+    SELECT new.id, new.entry_key, new.raw_body WHERE (new.raw_body <> '' AND instr('{spaces}', substr(new.raw_body, 1, 1)) = 0 AND instr('{spaces}', substr(new.raw_body, -1)) = 0);
+END;
+CREATE INDEX idx_translation_state_stale ON translation_state(project_id, locale) WHERE state = 'stale';
+CREATE TABLE lattiq_snapshots (
+    doc_id INTEGER PRIMARY KEY REFERENCES lattiq_docs(id) ON DELETE CASCADE,
+    doc_snapshot BLOB NOT NULL
+);
+CREATE TABLE glossary_lattiq_snapshots (
+    glossary_id TEXT PRIMARY KEY REFERENCES glossary_lattiq_docs(glossary_id) ON DELETE CASCADE,
+    doc_snapshot BLOB NOT NULL
+);
+CREATE TABLE source_file_lists (
+    file_id INTEGER PRIMARY KEY REFERENCES source_files(id) ON DELETE CASCADE,
+    resource_comments_json TEXT NOT NULL DEFAULT '[]',
+    entry_order_json TEXT NOT NULL DEFAULT '[]'
+);
+CREATE VIRTUAL TABLE search_index_fts USING fts5(
+    content, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+CREATE VIRTUAL TABLE search_keys_fts USING fts5(
+    entry_key, content='', tokenize='trigram case_sensitive 1', columnsize=0
+);
+CREATE TRIGGER search_keys_ai AFTER INSERT ON search_keys BEGIN
+    INSERT INTO search_keys_fts(rowid, entry_key) VALUES (new.id, fold_for_matching(new.entry_key));
+END;
+CREATE TRIGGER search_keys_ad AFTER DELETE ON search_keys BEGIN
+    INSERT INTO search_keys_fts(search_keys_fts, rowid, entry_key)
+    VALUES ('delete', old.id, fold_for_matching(old.entry_key));
+END;
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content)
+    VALUES ('delete', new.id, fold_for_matching(new.content));
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
+END;
+CREATE TABLE "tm_segments" (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    target_locale TEXT NOT NULL,
+    source_id INTEGER NOT NULL,
+    target_text TEXT,
+    entry_id INTEGER,
+    origin TEXT NOT NULL DEFAULT 'human' CHECK (origin IN ('human', 'ai', 'import')),
+    project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+    usage_count INTEGER NOT NULL DEFAULT 1,
+    last_used_at INTEGER NOT NULL,
+    CHECK ((target_text IS NULL) = (entry_id IS NOT NULL))
+);
+CREATE INDEX idx_tm_pairs ON tm_segments(source_id, target_locale);
+CREATE INDEX idx_tm_pairs_entry ON tm_segments(entry_id) WHERE entry_id IS NOT NULL;
+CREATE TRIGGER entries_memory_texts_au AFTER UPDATE OF raw_body ON entries WHEN old.raw_body IS NOT new.raw_body BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+CREATE TRIGGER entries_memory_texts_ad AFTER DELETE ON entries BEGIN
+    UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+-- What the steps leave in the tables: search documents numbered apart from entries, and the full-text indexes' settings.
+INSERT INTO sqlite_sequence (name, seq) VALUES ('search_documents', 1099511627776);
+INSERT INTO tm_sources_fts(tm_sources_fts) VALUES ('rebuild');
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('usermerge', 8);
+INSERT INTO tm_sources_fts(tm_sources_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('automerge', 0);
+INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('usermerge', 8);
+)sql";
+
 } // namespace
 
 std::span<const SchemaStep> schema_steps() {
@@ -1019,6 +1390,10 @@ std::string schema_step_script(const SchemaStep& step) {
 
 int latest_schema_version() {
     return kSteps[std::size(kSteps) - 1].version;
+}
+
+std::string latest_schema_script() {
+    return fmt::format(fmt::runtime(kLatestSchema), fmt::arg("spaces", kReleasedSpaces));
 }
 
 } // namespace tarvelin

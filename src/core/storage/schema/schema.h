@@ -37,4 +37,7 @@ std::span<const SchemaStep> schema_steps();
 /// The version of a store that has taken every step.
 int latest_schema_version();
 
+/// The schema that every step leaves, as one script, which a new store takes in place of the steps.
+std::string latest_schema_script();
+
 } // namespace tarvelin

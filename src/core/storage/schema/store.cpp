@@ -108,9 +108,30 @@ void settle_index_merges(sql::Database& database) {
     });
 }
 
+/// The steps after `version`, each with its work.
+Result<> take_steps_after(sql::Database& database, std::int64_t version) {
+    for (const SchemaStep& step : schema_steps()) {
+        if (step.version <= version)
+            continue;
+        Result<> applied = database.execute_script(schema_step_script(step).c_str());
+        if (applied && step.work)
+            applied = step.work(database);
+        if (!applied)
+            return fail(migration_error(fmt::format("V{}__{}: {}", step.version, step.name, applied.error().text())));
+    }
+    return {};
+}
+
+/// A new store is made as the steps leave one, in one script, several times faster than taking them one by one.
+Result<> make_latest_schema(sql::Database& database) {
+    if (auto made = database.execute_script(latest_schema_script().c_str()); !made)
+        return fail(migration_error(made.error().text()));
+    return {};
+}
+
 /// A ready database is only read; one that lacks steps takes them holding the write lock, looked at again under
 /// it, because another process may have taken them meanwhile. The history keeps a row a step, which a program that
-/// knows fewer steps refuses, and the header's user version counts them.
+/// knows fewer steps refuses, and the header's user version counts them; a new store records every step.
 Result<> migrate(sql::Database& database) {
     TRY_ASSIGN(const std::int64_t found, applied_version(database));
     if (found == latest_schema_version())
@@ -119,25 +140,15 @@ Result<> migrate(sql::Database& database) {
         if (auto created = database.execute_script(kHistoryTable); !created)
             return fail(migration_error(created.error().text()));
         TRY_ASSIGN(const std::int64_t version, applied_version(database));
+        TRY(version == 0 ? make_latest_schema(database) : take_steps_after(database, version));
         for (const SchemaStep& step : schema_steps()) {
             if (step.version <= version)
                 continue;
-            Result<> applied = database.execute_script(schema_step_script(step).c_str());
-            if (applied && step.work)
-                applied = step.work(database);
-            if (!applied)
-                return fail(
-                    migration_error(fmt::format("V{}__{}: {}", step.version, step.name, applied.error().text())));
             if (auto recorded = database.execute(
                     "INSERT INTO schema_history (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
                     {step.version, step.name, now_epoch_ms(), step.checksum});
                 !recorded)
                 return fail(migration_error(recorded.error().text()));
-        }
-        // A new store's indexes merge as a store's that took the setting later.
-        if (version == 0) {
-            if (auto settled = database.execute_script(kIndexMerges); !settled)
-                return fail(migration_error(settled.error().text()));
         }
         if (auto counted = database.execute(fmt::format("PRAGMA user_version = {}", latest_schema_version())); !counted)
             return fail(migration_error(counted.error().text()));

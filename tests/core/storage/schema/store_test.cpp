@@ -311,6 +311,51 @@ void make_store_before(const Path& path, std::string_view step_name, const char*
     must(database.execute_script(rows));
 }
 
+/// The store's schema as SQLite keeps it, object by object in their order, and what each table holds. The local
+/// person's row and when each step was taken differ from store to store, and so does how the test's helper wrote the
+/// history's table.
+std::string schema_and_rows(sql::Database& database) {
+    const auto text = [](sql::Row& row) { return row.text(); };
+    std::string found = must(database.query_one("SELECT group_concat(type || ' ' || name || ' ' || tbl_name || '\n' || "
+                                                "iif(name = 'schema_history', '', coalesce(sql, '')), '\n\n') FROM "
+                                                "(SELECT * FROM sqlite_schema ORDER BY rowid)",
+                                                {}, text));
+    const std::vector<std::string> tables =
+        must(database.query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name <> 'people' "
+                            "AND sql NOT LIKE 'CREATE VIRTUAL TABLE%' ORDER BY rowid",
+                            {}, text));
+    for (const std::string& table : tables) {
+        const std::string columns = must(database.query_one(
+            "SELECT group_concat('quote(\"' || name || '\")', ' || '','' || ') FROM pragma_table_info(?1) "
+            "WHERE ?1 <> 'schema_history' OR name <> 'applied_on'",
+            {table}, text));
+        found += fmt::format("\n\n{}:\n", table) +
+                 must(database.query_one(fmt::format("SELECT coalesce(group_concat(row, '\n'), '') FROM "
+                                                     "(SELECT {} AS row FROM \"{}\" ORDER BY 1)",
+                                                     columns, table),
+                                         {}, text));
+    }
+    return found + "\n\nversion " +
+           std::to_string(
+               must(database.query_one("PRAGMA user_version", {}, [](sql::Row& row) { return row.integer(); })));
+}
+
+TEST(StoreSchema, ANewStoreIsTheSameAsOneThatTookEveryStep) {
+    const TempDir dir;
+    const Path stepped = dir / "stepped.db";
+    make_store_before(stepped, schema_steps()[1].name, "");
+    const std::string steps_leave = schema_and_rows(must(TranslationStore::open_at(stepped)).database());
+    ASSERT_THAT(steps_leave, HasSubstr(fmt::format("{},'{}','{}'", latest_schema_version(), schema_steps().back().name,
+                                                   schema_steps().back().checksum)));
+    ASSERT_THAT(steps_leave, HasSubstr("\n\nversion " + std::to_string(latest_schema_version())));
+
+    TranslationStore made = must(TranslationStore::open_at(dir / "new.db"));
+    // When a new step makes them differ, the new store's script in schema.cpp is made again from what the steps leave:
+    // `sqlite3 stepped.db .schema`, without the history, `sqlite_sequence` and the full-text indexes' own tables,
+    // followed by the statements that leave the rows the difference shows.
+    EXPECT_EQ(schema_and_rows(made.database()), steps_leave);
+}
+
 TEST(StoreSchema, IndexesEachKeyOnceAndLeavesTheRowsThatAStepHoldsBackToIt) {
     const TempDir dir;
     const Path path = dir / "tarvelin.db";
