@@ -217,13 +217,15 @@ TEST_F(StudioWindow, ASyncThatFindsTheStoreLockedIsTriedAgainAndALastingFailureI
     dir.write("app/locales/de/main.ftl", "hello = Servus\n");
 
     // It lets go when the test says so, however long the window takes to fail twice on a loaded machine, and after
-    // a minute at most.
+    // a minute at most. It waits for the lock, which the closed window's last background work may still hold, and
+    // says it holds it only once it does: its shell goes on after a failed statement unless told to stop.
     const Path release = dir / "release";
     const Process holder({"sh", "-c",
                           "(echo 'BEGIN EXCLUSIVE;'; echo 'SELECT 1;'; i=0; while [ ! -e \"$1\" ] && [ $i -lt 600 ]; "
-                          "do sleep 0.1; i=$((i + 1)); done; echo 'COMMIT;') | sqlite3 \"$2\"",
+                          "do sleep 0.1; i=$((i + 1)); done; echo 'COMMIT;') | sqlite3 -bail -cmd '.timeout 20000' "
+                          "\"$2\"",
                           "holder", release.native(), database.native()});
-    for (int wait = 0; wait < 100 && holder.out() != "1\n"; ++wait)
+    for (int wait = 0; wait < 400 && holder.out() != "1\n"; ++wait)
         QTest::qWait(50);
     ASSERT_EQ(holder.out(), "1\n") << "the other program holds the store";
     open_window({dir / "app"});
