@@ -2,6 +2,7 @@
 
 #include "base/ordered_map.h"
 #include "base/paths.h"
+#include "core/model/attributes.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 #include "core/model/language_id.h"
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace tarvelin {
-
-/// The Fluent attributes of a message or term by name, in source order.
-using Attributes = OrderedMap<std::string, Pattern>;
 
 struct MessageEntry {
     std::string id;
