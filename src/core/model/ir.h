@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "core/model/attributes.h"
 #include "core/model/diagnostics.h"
+#include "core/model/entry_map.h"
 #include "core/model/formats.h"
 #include "core/model/language_id.h"
 #include "core/model/pattern.h"
@@ -36,9 +37,9 @@ struct TermEntry {
     bool operator==(const TermEntry&) const = default;
 };
 
-/// Entries by id, in order of first definition.
-using MessageMap = OrderedMap<std::string, MessageEntry>;
-using TermMap = OrderedMap<std::string, TermEntry>;
+/// Entries by id, in order of first definition. The key is the entry's id.
+using MessageMap = EntryMap<MessageEntry>;
+using TermMap = EntryMap<TermEntry>;
 
 /// A key defined again within one locale.
 struct DuplicateKeyOccurrence {
