@@ -1,3 +1,4 @@
+#include "base/heap.h"
 #include "core/parser/delete.h"
 #include "core/parser/source_parser.h"
 #include "support/large_project.h"
@@ -43,4 +44,14 @@ BENCHMARK_CAPTURE(delete_message, fluent, SourceFormat::Fluent)->Unit(benchmark:
 } // namespace
 } // namespace tarvelin
 
-BENCHMARK_MAIN();
+// The allocator is set up as the program's main sets it: its fixed threshold for mapping large blocks decides what a
+// file's tables cost.
+int main(int argc, char** argv) {
+    tarvelin::tune_heap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

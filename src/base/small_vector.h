@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -179,7 +180,7 @@ private:
     T* inline_data() noexcept { return reinterpret_cast<T*>(inline_); }
     const T* inline_data() const noexcept { return reinterpret_cast<const T*>(inline_); }
 
-    size_type grown_capacity(size_type wanted) const { return std::max(wanted, capacity_ * 2); }
+    size_type grown_capacity(size_type wanted) const { return std::max(wanted, size_type{capacity_} * 2); }
 
     template <class Iterator>
     void append(Iterator first, Iterator last) {
@@ -198,7 +199,7 @@ private:
         std::destroy(begin(), end());
         free_block();
         data_ = room;
-        capacity_ = std::max(capacity, N);
+        capacity_ = static_cast<Count>(std::max(capacity, N));
     }
 
     void take(SmallVector&& other) noexcept {
@@ -226,8 +227,10 @@ private:
     }
 
     T* data_ = inline_data();
-    size_type size_ = 0;
-    size_type capacity_ = N;
+    // Counted in 32 bits, which no list in memory outgrows: a pattern is part of every entry of a file's table.
+    using Count = std::uint32_t;
+    Count size_ = 0;
+    Count capacity_ = N;
     alignas(T) std::byte inline_[N * sizeof(T)];
 };
 

@@ -12,7 +12,7 @@ namespace tarvelin {
 namespace {
 
 template <class Entry>
-const std::optional<std::size_t>& line_of(const std::pair<std::string, Entry>& entry) {
+const std::optional<std::size_t>& line_of(const KeyedEntry<Entry>& entry) {
     return entry.second.span.line;
 }
 

@@ -279,10 +279,9 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
         resource.messages = {};
         resource.messages.reserve(old.size());
         for (auto message = old.begin(); message != old.end(); ++message) {
-            MessageEntry renamed = std::move(message.value());
-            renamed.id = names.at(message->first);
-            std::string given = renamed.id;
-            resource.messages.emplace(std::move(given), std::move(renamed));
+            // The key is the entry's id: read its new name before the entry moves.
+            const std::string& given = names.at(message->first);
+            resource.messages.emplace(given, std::move(message.value()));
         }
     });
 }

@@ -2,7 +2,9 @@
 
 #include "base/ordered_map.h"
 #include "base/paths.h"
+#include "core/model/attributes.h"
 #include "core/model/diagnostics.h"
+#include "core/model/entry_map.h"
 #include "core/model/formats.h"
 #include "core/model/language_id.h"
 #include "core/model/pattern.h"
@@ -14,9 +16,6 @@
 #include <vector>
 
 namespace tarvelin {
-
-/// The Fluent attributes of a message or term by name, in source order.
-using Attributes = OrderedMap<std::string, Pattern>;
 
 struct MessageEntry {
     std::string id;
@@ -38,9 +37,9 @@ struct TermEntry {
     bool operator==(const TermEntry&) const = default;
 };
 
-/// Entries by id, in order of first definition.
-using MessageMap = OrderedMap<std::string, MessageEntry>;
-using TermMap = OrderedMap<std::string, TermEntry>;
+/// Entries by id, in order of first definition. The key is the entry's id.
+using MessageMap = EntryMap<MessageEntry>;
+using TermMap = EntryMap<TermEntry>;
 
 /// A key defined again within one locale.
 struct DuplicateKeyOccurrence {

@@ -1,32 +1,30 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvelin {
 
-/// The name of the file a span lies in, or none. Every definition of a file names it, so the spans read from one file
-/// share a single copy of the name: copying one costs a count instead of an allocation. Reads like an optional string.
+/// The name of the file a span lies in, or none. Every definition of a file names it, and a file's table holds one
+/// span an entry: the name is kept once for the whole program, and a span holds a pointer to it, which copies, compares
+/// and is freed for nothing, from any thread. The names stay until the program ends; there is one for each file the
+/// program has read or been told of. Reads like an optional string.
 class FileName {
 public:
     FileName() = default;
     FileName(std::nullopt_t) {}
-    FileName(std::string name) : name_(std::make_shared<const std::string>(std::move(name))) {}
-    FileName(std::string_view name) : FileName(std::string(name)) {}
-    FileName(const char* name) : FileName(std::string(name)) {}
-    FileName(std::optional<std::string> name) {
-        if (name)
-            name_ = std::make_shared<const std::string>(std::move(*name));
-    }
+    FileName(std::string_view name) : name_(&kept(name)) {}
+    FileName(const std::string& name) : FileName(std::string_view(name)) {}
+    FileName(const char* name) : FileName(std::string_view(name)) {}
+    FileName(const std::optional<std::string>& name) : name_(name ? &kept(*name) : nullptr) {}
 
     bool has_value() const { return name_ != nullptr; }
     explicit operator bool() const { return has_value(); }
     /// Only when there is a name.
     const std::string& operator*() const { return *name_; }
-    const std::string* operator->() const { return name_.get(); }
+    const std::string* operator->() const { return name_; }
     const std::string& value() const {
         if (!name_)
             throw std::bad_optional_access();
@@ -35,13 +33,15 @@ public:
     std::string value_or(std::string_view fallback) const { return name_ ? *name_ : std::string(fallback); }
     std::optional<std::string> to_optional() const { return name_ ? std::optional(*name_) : std::nullopt; }
 
-    friend bool operator==(const FileName& a, const FileName& b) {
-        return a.name_ == b.name_ || (a.name_ && b.name_ && *a.name_ == *b.name_);
-    }
+    /// Each name is kept once, so that the same name is the same pointer.
+    friend bool operator==(const FileName& a, const FileName& b) { return a.name_ == b.name_; }
     friend bool operator==(const FileName& a, std::nullopt_t) { return !a.name_; }
 
 private:
-    std::shared_ptr<const std::string> name_;
+    /// The program's one copy of `name`.
+    static const std::string& kept(std::string_view name);
+
+    const std::string* name_ = nullptr;
 };
 
 /// Where a definition starts. Lines and columns count from 1, columns in characters.

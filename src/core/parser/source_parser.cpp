@@ -8,12 +8,10 @@
 namespace tarvelin {
 
 MessageEntry& ParsedSourceFile::add_message(std::string id, SpanInfo span) {
-    // The key is copied from the id, which is moved into the entry only for a new key.
-    auto [slot, is_new] = messages.try_emplace(id);
+    // A new entry takes the id as its key and its own; a key already there leaves `id` as it was.
+    auto [slot, is_new] = messages.try_emplace(std::move(id));
     MessageEntry& message = slot.value();
-    if (is_new) {
-        message.id = std::move(id);
-    } else {
+    if (!is_new) {
         duplicate_keys.push_back({message.id, std::move(message.span), span});
         message = MessageEntry{.id = std::move(id)};
     }

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(Resolver, InlinesMessagesTermsAndAttributesAsOftenAsTheyOccur) {
-    resource.terms["brand"] = {.value = text("Orbit"), .attributes = {{"short", text("O")}}};
+    resource.terms["brand"] = {.id = "brand", .value = text("Orbit"), .attributes = {{"short", text("O")}}};
     resource.messages["a"].attributes["title"] = text("!");
     define("b", {{TermRef{"brand"}, Text{" "}}});
     EXPECT_EQ(resolve({{MessageRef{"b"}, MessageRef{"b"}, TermRef{"brand", "short"}, MessageRef{"a", "title"}}}),
