@@ -45,6 +45,9 @@ void EditFollower::on_source_edited(std::string_view text) {
 }
 
 void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
+    // After the load or the keystroke that took the save is over.
+    if (std::optional<Path> changed = std::exchange(read_after_save_, std::nullopt))
+        QTimer::singleShot(0, this, [this, changed = std::move(*changed)] { on_files_changed({{changed}, false}); });
     LoadedProject* project = state_.project(saving_for_);
     if (!project)
         return;
@@ -223,10 +226,14 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
     // A save or a load since read the file itself, but a change after a save's comparison may be in no file the
     // editor shows: read again once no save is under way. A file written since it was read is read again for the
     // change the watcher reports next: until then the editor keeps what it shows, where the keys meanwhile land.
+    // While a save is under way, the read may be older than what it writes, and taking it would wait for the save on
+    // the UI thread: the file is read again once the save is done.
     const bool editor_revised = document_.revision() != request.editor_revision;
-    const bool editor_read_fresh = read.editor_file && !editor_revised &&
+    const bool editor_read_fresh = read.editor_file && !editor_revised && !document_.saving() &&
                                    (!*read.editor_file || still_as_read(*request.editor_file, **read.editor_file));
-    if (read.editor_file && editor_revised && !document_.saving()) {
+    if (read.editor_file && document_.saving()) {
+        read_after_save_ = *request.editor_file;
+    } else if (read.editor_file && editor_revised) {
         ChangedPaths& again = waiting_ ? *waiting_ : waiting_.emplace();
         if (std::ranges::find(again.paths, *request.editor_file) == again.paths.end())
             again.paths.push_back(*request.editor_file);

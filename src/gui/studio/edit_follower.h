@@ -90,6 +90,8 @@ private:
     TaskHandle batch_task_;
     /// What was reported while a batch was read.
     std::optional<ChangedPaths> waiting_;
+    /// The editor's file, when another program changed it while a save was under way: read again after the save.
+    std::optional<Path> read_after_save_;
     /// The project whose file the editor's saves write.
     ProjectKey saving_for_{};
 };
