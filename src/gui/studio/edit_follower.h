@@ -42,7 +42,7 @@ private:
             /// The open projects it concerns and that are not held by an assistant's turn.
             std::vector<ProjectKey> projects;
             /// What the window itself wrote there just before: the change is that write's while the file holds it.
-            std::optional<std::string> own_write;
+            std::shared_ptr<const std::string> own_write;
         };
         struct Project {
             ProjectKey key;
