@@ -159,7 +159,10 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
     auto shared = std::make_shared<const BatchRequest>(std::move(request));
     batch_task_ = run_in_background([shared](std::stop_token) { return read_batch(*shared); },
                                     [this, shared](BatchRead read) {
-                                        apply_batch(*shared, std::move(read));
+                                        apply_batch(*shared, read);
+                                        // What was read and not taken, a file of megabytes among it, is freed on
+                                        // the pool: unmapping it waits for the background threads' page faults.
+                                        background::let_go(std::make_shared<const BatchRead>(std::move(read)));
                                         if (waiting_)
                                             on_files_changed(*std::exchange(waiting_, std::nullopt));
                                     });
@@ -189,7 +192,7 @@ EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
     return read;
 }
 
-void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
+void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
     std::vector<ProjectKey> affected;
     std::vector<Path> to_reload_in_editor;
     if (request.overflowed) {
@@ -241,9 +244,11 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
     for (const Path& path : to_reload_in_editor) {
         if (read.editor_file && !editor_read_fresh)
             break;
+        // Handed over, not copied: the text may be megabytes. A second path around the same file finds the editor
+        // showing none of them anyway.
         std::optional<Result<SeenFile>> pre_read;
         if (editor_read_fresh && path_starts_with(*request.editor_file, path))
-            pre_read = *read.editor_file;
+            pre_read = std::exchange(read.editor_file, std::nullopt);
         if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
             tell_conflicts();
             break;

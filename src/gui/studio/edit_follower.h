@@ -69,7 +69,8 @@ private:
         std::optional<Result<SeenFile>> editor_file;
     };
     static BatchRead read_batch(const BatchRequest& request);
-    void apply_batch(const BatchRequest& request, BatchRead read);
+    /// Takes what it uses out of `read`.
+    void apply_batch(const BatchRequest& request, BatchRead& read);
 
     /// A save of the editor's text is done: sync and compile what it wrote.
     void after_saved(const Path& path, const Result<bool>& saved);

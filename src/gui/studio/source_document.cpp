@@ -218,7 +218,9 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     editor_file_->look = done->look;
-    editor_file_->text = std::move(done->file);
+    // The text before is freed on the pool: unmapping megabytes waits for the background threads' page faults.
+    if (std::string before = std::exchange(editor_file_->text, std::move(done->file)); !before.empty())
+        background::let_go(std::make_shared<const std::string>(std::move(before)));
     if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
