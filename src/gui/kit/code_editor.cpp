@@ -104,15 +104,21 @@ void CodeEditor::set_value(std::string_view value) {
     setTextCursor(QTextCursor(document()));
 }
 
-namespace {
-
-/// Where each line of `text` starts, after its byte-order mark.
-std::vector<std::size_t> line_starts_of(std::string_view text, std::size_t first) {
-    std::vector<std::size_t> starts{first};
-    for (std::size_t at = text.find('\n', first); at != std::string_view::npos; at = text.find('\n', at + 1))
-        starts.push_back(at + 1);
-    return starts;
+void CodeEditor::follow_line_starts(std::size_t from, std::size_t old_end, std::size_t new_end) {
+    const auto kept_end = std::ranges::upper_bound(line_starts_, from);
+    const auto moved = std::ranges::upper_bound(line_starts_, old_end);
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(new_end) - static_cast<std::ptrdiff_t>(old_end);
+    std::vector<std::size_t> between;
+    for (std::size_t at = bytes_.find('\n', from); at < new_end; at = bytes_.find('\n', at + 1))
+        between.push_back(at + 1);
+    for (auto start = moved; start != line_starts_.end(); ++start)
+        *start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*start) + shift);
+    const auto kept = kept_end - line_starts_.begin();
+    line_starts_.erase(kept_end, moved);
+    line_starts_.insert(line_starts_.begin() + kept, between.begin(), between.end());
 }
+
+namespace {
 
 /// Whether every line feed of `text` follows a carriage return, and there is one.
 bool ends_lines_with_crlf(std::string_view text) {
@@ -163,8 +169,9 @@ void CodeEditor::follow_value(std::string_view value) {
     const auto between = [&](std::string_view text) {
         return text.substr(shared.head, text.size() - shared.head - shared.tail);
     };
-    const auto lines_before = static_cast<std::size_t>(
-        std::count(old_text.begin(), old_text.begin() + static_cast<std::ptrdiff_t>(shared.head), '\n'));
+    // The lines before the change, and their starts, are those the editor knows already.
+    const auto first_changed = std::ranges::upper_bound(line_starts_, mark + shared.head) - 1;
+    const auto lines_before = static_cast<std::size_t>(first_changed - line_starts_.begin());
     const std::vector<std::string_view> old_lines = lines_of(between(old_text));
     const std::vector<std::string_view> new_lines = lines_of(between(new_text));
     const auto as_shown = [this](std::string_view bytes) {
@@ -248,7 +255,8 @@ void CodeEditor::follow_value(std::string_view value) {
         }
         setUndoRedoEnabled(true);
         bytes_.assign(value);
-        line_starts_ = line_starts_of(bytes_, mark);
+        follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
+                           mark + new_text.size() - shared.tail);
         tokens_.reset();
         live_.reset();
     }

@@ -92,6 +92,9 @@ private:
     static Normalised normalised(std::string_view value);
     /// Mends the exact text from the lines that an edit touched, and hands them to the live highlight.
     void follow_edit(int position, int added);
+    /// Mends the line starts after the bytes from `from` to `old_end`, each at the start of a line, became those from
+    /// `from` to `new_end` of `bytes_`.
+    void follow_line_starts(std::size_t from, std::size_t old_end, std::size_t new_end);
     /// Reads the exact text from the whole document, as after loading a text.
     void read_bytes();
     std::size_t line_end_size() const { return crlf_ ? 2 : 1; }

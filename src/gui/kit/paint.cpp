@@ -117,7 +117,78 @@ void paint_content(PaintPass& pass, Node& node, Color ink) {
     }
 }
 
+std::size_t look_of(const Node& node) {
+    std::size_t look = qHashMulti(0, static_cast<int>(node.kind), node.text, static_cast<int>(node.icon),
+                                  node.picture.cacheKey(), node.font, node.line_height, node.centered);
+    look = qHashMulti(look, node.padding.left(), node.padding.top(), node.padding.right(), node.padding.bottom(),
+                      node.border_sides, node.radius, node.rounded_sides, node.opacity, node.shadow);
+    look = qHashMulti(look, node.enabled, node.disabled, node.tab_stop.isNull());
+    for (const std::optional<Color>& color :
+         {node.fill, node.border, node.color, node.hover_fill, node.hover_border, node.hover_color, node.pressed_fill})
+        look = qHashMulti(look, color.has_value(), color ? static_cast<int>(color->role) : -1,
+                          color ? color->opacity : 0.0);
+    return look;
+}
+
+void add_painted(std::vector<PaintedNode>& list, const Node& node) {
+    const std::size_t at = list.size();
+    list.push_back({painted_reach(node), painted_reach(node), look_of(node), node.children.size()});
+    for (const Element& child : node.children)
+        add_painted(list, child.node());
+    for (std::size_t inside = at + 1; inside < list.size(); inside += list[inside].size)
+        list[at].whole |= list[inside].whole;
+    list[at].size = list.size() - at;
+}
+
+/// Adds to `changed` where the node at `before[0]` and the one at `after[0]` paint differently.
+void add_changes(QRegion& changed, std::span<const PaintedNode> before, std::span<const PaintedNode> after) {
+    const PaintedNode& was = before.front();
+    const PaintedNode& is = after.front();
+    if (was.look != is.look || was.reach != is.reach) {
+        changed += was.whole;
+        changed += is.whole;
+        return;
+    }
+    // Children are paired from the first: those past the end of the other list went or came.
+    std::size_t old_child = 1;
+    std::size_t new_child = 1;
+    for (std::size_t child = 0; child < std::max(was.children, is.children); ++child) {
+        if (child >= is.children)
+            changed += before[old_child].whole;
+        else if (child >= was.children)
+            changed += after[new_child].whole;
+        else
+            add_changes(changed, before.subspan(old_child), after.subspan(new_child));
+        old_child += child < was.children ? before[old_child].size : 0;
+        new_child += child < is.children ? after[new_child].size : 0;
+    }
+}
+
 } // namespace
+
+QRect painted_reach(const Node& node) {
+    // A focus ring reaches two pixels out, a shadow further.
+    const int reach = node.shadow ? kShadowReach : 2;
+    return node.bounds + QMargins(reach, reach, reach, reach);
+}
+
+std::vector<PaintedNode> painted_nodes(const Node& root) {
+    std::vector<PaintedNode> list;
+    add_painted(list, root);
+    return list;
+}
+
+QRegion painted_changes(std::span<const PaintedNode> before, std::span<const PaintedNode> after) {
+    QRegion changed;
+    if (before.empty() || after.empty()) {
+        for (const std::span<const PaintedNode> list : {before, after})
+            if (!list.empty())
+                changed += list.front().whole;
+        return changed;
+    }
+    add_changes(changed, before, after);
+    return changed;
+}
 
 void paint(PaintPass& pass, Node& node, Color ink) {
     if (!pass.dirty.intersects(node.bounds + QMargins(kShadowReach, kShadowReach, kShadowReach, kShadowReach)))

@@ -75,6 +75,8 @@ View::View(QWidget* parent, std::function<Element()> build) : QWidget(parent), b
     setMouseTracking(true);
 }
 
+View::~View() = default;
+
 void View::refresh() {
     stale_ = true;
     QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
@@ -241,7 +243,10 @@ void View::arrange() {
     if (std::exchange(announced_size_, wanted) != wanted)
         updateGeometry();
     point_at(pointer_);
-    update();
+    // Only what looks different is painted again: a refresh that changed one label leaves the rest of the view be.
+    std::vector<PaintedNode> painted = painted_nodes(root);
+    update(painted_changes(painted_, painted));
+    painted_ = std::move(painted);
 }
 
 void View::point_at(std::optional<QPoint> position) {
@@ -250,8 +255,20 @@ void View::point_at(std::optional<QPoint> position) {
     std::erase_if(hovered,
                   [](const Node* node) { return !node->hover_fill && !node->hover_border && !node->hover_color; });
     if (hovered != hovered_) {
+        // A build makes new nodes: the same places hovered in it look as they did.
+        std::vector<QRect> reach;
+        for (const Node* node : hovered)
+            reach.push_back(painted_reach(*node));
+        if (reach != hovered_reach_) {
+            QRegion changed;
+            for (const QRect& area : hovered_reach_)
+                changed += area;
+            for (const QRect& area : reach)
+                changed += area;
+            update(changed);
+        }
         hovered_ = std::move(hovered);
-        update();
+        hovered_reach_ = std::move(reach);
     }
     const Node* clickable = position ? clickable_at(content_.node(), *position) : nullptr;
     if (clickable && clickable->enabled)

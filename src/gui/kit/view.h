@@ -8,10 +8,13 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QHelpEvent;
 
 namespace tarvelin::kit {
+
+struct PaintedNode;
 
 /// The keys that lists, modals and dropdowns steer by.
 enum class Key { Escape, Enter, Up, Down };
@@ -45,6 +48,7 @@ struct Region {
 class View : public QWidget {
 public:
     explicit View(QWidget* parent = nullptr, std::function<Element()> build = {});
+    ~View() override;
 
     /// Has the content built again before it is next shown or used. Cheap, and safe to call repeatedly.
     void refresh();
@@ -100,6 +104,10 @@ private:
     std::map<std::string, QWidget*> retained_;
     std::optional<QPoint> pointer_;
     std::vector<const Node*> hovered_;
+    /// Where the hovered nodes paint, which outlives the nodes of a build.
+    std::vector<QRect> hovered_reach_;
+    /// What the view last laid out, for painting again only where a layout or a build changed it.
+    std::vector<PaintedNode> painted_;
     /// The element under the held button, by id and place: a build may replace its node before the release.
     std::optional<std::pair<std::string, QRect>> pressed_;
     QBasicTimer animation_;

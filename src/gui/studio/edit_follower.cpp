@@ -45,6 +45,9 @@ void EditFollower::on_source_edited(std::string_view text) {
 }
 
 void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
+    // After the load or the keystroke that took the save is over.
+    if (std::optional<Path> changed = std::exchange(read_after_save_, std::nullopt))
+        QTimer::singleShot(0, this, [this, changed = std::move(*changed)] { on_files_changed({{changed}, false}); });
     LoadedProject* project = state_.project(saving_for_);
     if (!project)
         return;
@@ -156,7 +159,10 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
     auto shared = std::make_shared<const BatchRequest>(std::move(request));
     batch_task_ = run_in_background([shared](std::stop_token) { return read_batch(*shared); },
                                     [this, shared](BatchRead read) {
-                                        apply_batch(*shared, std::move(read));
+                                        apply_batch(*shared, read);
+                                        // What was read and not taken, a file of megabytes among it, is freed on
+                                        // the pool: unmapping it waits for the background threads' page faults.
+                                        background::let_go(std::make_shared<const BatchRead>(std::move(read)));
                                         if (waiting_)
                                             on_files_changed(*std::exchange(waiting_, std::nullopt));
                                     });
@@ -186,7 +192,7 @@ EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
     return read;
 }
 
-void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
+void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
     std::vector<ProjectKey> affected;
     std::vector<Path> to_reload_in_editor;
     if (request.overflowed) {
@@ -223,10 +229,14 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
     // A save or a load since read the file itself, but a change after a save's comparison may be in no file the
     // editor shows: read again once no save is under way. A file written since it was read is read again for the
     // change the watcher reports next: until then the editor keeps what it shows, where the keys meanwhile land.
+    // While a save is under way, the read may be older than what it writes, and taking it would wait for the save on
+    // the UI thread: the file is read again once the save is done.
     const bool editor_revised = document_.revision() != request.editor_revision;
-    const bool editor_read_fresh = read.editor_file && !editor_revised &&
+    const bool editor_read_fresh = read.editor_file && !editor_revised && !document_.saving() &&
                                    (!*read.editor_file || still_as_read(*request.editor_file, **read.editor_file));
-    if (read.editor_file && editor_revised && !document_.saving()) {
+    if (read.editor_file && document_.saving()) {
+        read_after_save_ = *request.editor_file;
+    } else if (read.editor_file && editor_revised) {
         ChangedPaths& again = waiting_ ? *waiting_ : waiting_.emplace();
         if (std::ranges::find(again.paths, *request.editor_file) == again.paths.end())
             again.paths.push_back(*request.editor_file);
@@ -234,9 +244,11 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead read) {
     for (const Path& path : to_reload_in_editor) {
         if (read.editor_file && !editor_read_fresh)
             break;
+        // Handed over, not copied: the text may be megabytes. A second path around the same file finds the editor
+        // showing none of them anyway.
         std::optional<Result<SeenFile>> pre_read;
         if (editor_read_fresh && path_starts_with(*request.editor_file, path))
-            pre_read = *read.editor_file;
+            pre_read = std::exchange(read.editor_file, std::nullopt);
         if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
             tell_conflicts();
             break;

@@ -42,7 +42,7 @@ private:
             /// The open projects it concerns and that are not held by an assistant's turn.
             std::vector<ProjectKey> projects;
             /// What the window itself wrote there just before: the change is that write's while the file holds it.
-            std::optional<std::string> own_write;
+            std::shared_ptr<const std::string> own_write;
         };
         struct Project {
             ProjectKey key;
@@ -69,7 +69,8 @@ private:
         std::optional<Result<SeenFile>> editor_file;
     };
     static BatchRead read_batch(const BatchRequest& request);
-    void apply_batch(const BatchRequest& request, BatchRead read);
+    /// Takes what it uses out of `read`.
+    void apply_batch(const BatchRequest& request, BatchRead& read);
 
     /// A save of the editor's text is done: sync and compile what it wrote.
     void after_saved(const Path& path, const Result<bool>& saved);
@@ -90,6 +91,8 @@ private:
     TaskHandle batch_task_;
     /// What was reported while a batch was read.
     std::optional<ChangedPaths> waiting_;
+    /// The editor's file, when another program changed it while a save was under way: read again after the save.
+    std::optional<Path> read_after_save_;
     /// The project whose file the editor's saves write.
     ProjectKey saving_for_{};
 };

@@ -218,7 +218,9 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     editor_file_->look = done->look;
-    editor_file_->text = std::move(done->file);
+    // The text before is freed on the pool: unmapping megabytes waits for the background threads' page faults.
+    if (std::string before = std::exchange(editor_file_->text, std::move(done->file)); !before.empty())
+        background::let_go(std::make_shared<const std::string>(std::move(before)));
     if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
@@ -236,7 +238,8 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     save_error_.reset();
     if (!done->wrote)
         return false;
-    last_own_write_ = OwnWrite{path, nullptr, clock_()};
+    // What it wrote is the text it was given, unless it merged someone else's change in.
+    last_own_write_ = OwnWrite{path, done->merged ? nullptr : done->text, clock_()};
     return true;
 }
 
@@ -326,19 +329,19 @@ bool SourceDocument::unsaved(const std::optional<Path>& root) const {
 }
 
 bool SourceDocument::is_own_write(const Path& path) const {
-    const std::optional<std::string> written = own_write_to_compare(path);
+    const std::shared_ptr<const std::string> written = own_write_to_compare(path);
     if (!written)
         return false;
     const Result<std::string> now_on_disk = read_file(path);
     return now_on_disk && *now_on_disk == *written;
 }
 
-std::optional<std::string> SourceDocument::own_write_to_compare(const Path& path) const {
+std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Path& path) const {
     if (!last_own_write_ || !same_path(last_own_write_->path, path))
-        return std::nullopt;
+        return nullptr;
     if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
-        return std::nullopt;
-    return last_own_write_->text ? *last_own_write_->text : editor_file_->text;
+        return nullptr;
+    return last_own_write_->text ? last_own_write_->text : std::make_shared<const std::string>(editor_file_->text);
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {

@@ -29,7 +29,8 @@ struct EditorFile {
 /// The last file this window wrote, with what it wrote and when.
 struct OwnWrite {
     Path path;
-    /// None while the editor's file holds what was written, which is then not copied a second time.
+    /// None while the editor's file holds what was written, which is then not copied a second time; shared with the
+    /// save that wrote it otherwise.
     std::shared_ptr<const std::string> text;
     std::int64_t at_millis = 0;
 };
@@ -98,7 +99,7 @@ public:
     bool is_own_write(const Path& path) const;
     /// What the file must still hold for a reported change of `path` to be this window's own recent write, as
     /// `is_own_write` tells: none when it cannot be one. For comparing away from the UI thread.
-    std::optional<std::string> own_write_to_compare(const Path& path) const;
+    std::shared_ptr<const std::string> own_write_to_compare(const Path& path) const;
     void record_own_write(const Path& path, std::string_view text);
 
     /// Forgets the file, as when its project closes.

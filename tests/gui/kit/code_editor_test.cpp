@@ -231,7 +231,8 @@ TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWher
         const std::string top_text = editor->document()->findBlockByNumber(top).text().toStdString();
 
         std::string changed = each.changed;
-        if (std::string_view(each.change) == "every line's end changed") {
+        const bool crlf = std::string_view(each.change) == "every line's end changed";
+        if (crlf) {
             for (std::size_t at = 0; (at = changed.find('\n', at)) != std::string::npos; at += 2)
                 changed.insert(at, "\r");
         }
@@ -247,6 +248,11 @@ TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWher
         gui.type("X");
         EXPECT_EQ(editor->textCursor().blockNumber(), each.line);
         EXPECT_THAT(editor->textCursor().block().text().toStdString(), testing::StartsWith(std::string(each.around)));
+        // The key landed in the exact text where it shows: the editor kept track of where each line now starts.
+        std::string shown = editor->toPlainText().toStdString();
+        for (std::size_t at = 0; crlf && (at = shown.find('\n', at)) != std::string::npos; at += 2)
+            shown.insert(at, "\r");
+        EXPECT_EQ(editor->value(), shown);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -266,6 +268,69 @@ TEST_F(ViewTest, TabStripOffersTheTabsOutOfSight) {
     strip->set_tabs(tabs(5), 4);
     gui.click("more");
     EXPECT_THAT(hidden, ElementsAre(0, 1, 2));
+}
+
+/// The regions of the paint events a widget gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+TEST_F(ViewTest, ARefreshPaintsAgainOnlyWhatLooksDifferent) {
+    struct Shown {
+        std::string label = "Saved";
+        Role tone = Role::Secondary;
+        bool notice = true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Shown&)> change;
+        std::vector<const char*> painted;
+    };
+    const std::vector<Case> cases = {
+        {"a text", [](Shown& shown) { shown.label = "Saving"; }, {"label"}},
+        {"a fill", [](Shown& shown) { shown.tone = Role::Danger; }, {"badge"}},
+        {"a node gone and the one below moved up", [](Shown& shown) { shown.notice = false; }, {"notice", "below"}},
+        {"nothing", [](Shown&) {}, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        Shown shown;
+        test::GuiDriver window({400, 300});
+        View* view = window.show(new View(nullptr, [&] {
+            return column({
+                text(shown.label).id("label"),
+                row({text("Badge")}).fill(shown.tone).pad(4).id("badge"),
+                text("Notice").id("notice").when(shown.notice),
+                row({text("Below")}).height(80).fill(Role::Sidebar).id("below"),
+            });
+        }));
+        std::map<std::string, QRect> before;
+        for (const char* id : {"label", "badge", "notice", "below"})
+            before[id] = window.bounds(id);
+        const PaintRecorder recorder(view);
+        each.change(shown);
+        view->refresh();
+        window.settle();
+        for (const auto& [id, bounds] : before) {
+            const bool changed = std::ranges::find(each.painted, id) != each.painted.end();
+            EXPECT_EQ(recorder.painted.contains(bounds.center()), changed) << id;
+        }
+        // What is on screen is what painting the whole view afresh gives: nothing of the old build is left.
+        const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+        const QImage on_screen =
+            view->screen()
+                ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+                .toImage();
+        EXPECT_EQ(on_screen.convertToFormat(QImage::Format_RGB32),
+                  view->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST_F(ViewTest, SplitterClampsAndRemembersAPane) {
