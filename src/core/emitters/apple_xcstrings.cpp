@@ -400,6 +400,7 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
         }
         pieces->pieces[piece] = std::move(text);
     });
+    pieces->hash_pieces(kept);
     return pieces;
 }
 
@@ -459,9 +460,10 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written);
         std::string head = catalog_head(output->header(), catalog.source_locale.tag());
         std::string tail = catalog_tail(layout->record_ends.size());
-        std::size_t exact = head.size() + tail.size();
-        for (const std::shared_ptr<const std::string>& piece : pieces->pieces)
-            exact += piece->size();
+        std::vector<HashedPart> parts = pieces->file_parts(head, tail);
+        std::size_t exact = 0;
+        for (const HashedPart& part : parts)
+            exact += part.size;
         output->add_file(
             "Localizable.xcstrings",
             [head = std::move(head), tail = std::move(tail), pieces](const TextSink& sink) {
@@ -470,7 +472,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
                     sink(*piece);
                 sink(tail);
             },
-            exact);
+            exact, std::move(parts));
     }
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
