@@ -101,7 +101,7 @@ BENCHMARK(first_compile_after_opening)
 
 BENCHMARK(compile_after_edit)
     ->ArgNames({"keys", "after_quiet", "messages_a_file"})
-    ->ArgsProduct({{10'000, 40'000}, {0, 1}, {0}})
+    ->ArgsProduct({{10'000, 40'000, 100'000}, {0, 1}, {0}})
     ->Args({40'000, 1, 100})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)

@@ -96,4 +96,80 @@ std::uint64_t WideHasher::finish() const {
     return finish_hash(size_, lanes_, tail_.data(), tail_.data() + tail_size_);
 }
 
+std::uint64_t hash_of_parts(std::span<const HashedPart> parts) {
+    WideHasher hash;
+    for (const HashedPart& part : parts) {
+        std::array<char, 16> bytes{};
+        for (int i = 0; i < 8; ++i) {
+            bytes[i] = static_cast<char>(part.size >> (8 * i));
+            bytes[8 + i] = static_cast<char>(part.hash >> (8 * i));
+        }
+        hash.add(std::string_view(bytes.data(), bytes.size()));
+    }
+    // Apart from a text's own `wide_hash`, which is made of its bytes alone.
+    return hash.finish() ^ kRootThree;
+}
+
+PartsHasher::PartsHasher(std::vector<std::uint64_t> sizes) : sizes_(std::move(sizes)) {
+    parts_.reserve(sizes_.size());
+    left_ = sizes_.empty() ? 0 : sizes_.front();
+    close_finished_parts();
+}
+
+PartsHasher& PartsHasher::add(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (parts_.size() == sizes_.size()) {
+            overflowed_ = true;
+            return *this;
+        }
+        const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(left_, bytes.size()));
+        part_.add(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        left_ -= taken;
+        close_finished_parts();
+    }
+    return *this;
+}
+
+void PartsHasher::close_finished_parts() {
+    while (parts_.size() < sizes_.size() && left_ == 0) {
+        parts_.push_back({sizes_[parts_.size()], part_.finish()});
+        part_ = WideHasher();
+        left_ = parts_.size() < sizes_.size() ? sizes_[parts_.size()] : 0;
+    }
+}
+
+std::optional<std::uint64_t> PartsHasher::finish() const {
+    if (overflowed_ || parts_.size() != sizes_.size())
+        return std::nullopt;
+    return hash_of_parts(parts_);
+}
+
+TextDigest TextDigest::of_parts(std::span<const HashedPart> parts) {
+    TextDigest digest{hash_of_parts(parts)};
+    digest.part_sizes.reserve(parts.size());
+    for (const HashedPart& part : parts)
+        digest.part_sizes.push_back(part.size);
+    return digest;
+}
+
+DigestCheck::DigestCheck(const TextDigest& digest) : expected_(digest.hash) {
+    if (digest.part_sizes.empty())
+        bytes_.emplace();
+    else
+        parts_.emplace(digest.part_sizes);
+}
+
+DigestCheck& DigestCheck::add(std::string_view bytes) {
+    if (bytes_)
+        bytes_->add(bytes);
+    else
+        parts_->add(bytes);
+    return *this;
+}
+
+bool DigestCheck::matches() const {
+    return bytes_ ? bytes_->finish() == expected_ : parts_->finish() == expected_;
+}
+
 } // namespace tarvelin

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -25,6 +28,62 @@ private:
     std::array<char, 32> tail_{};
     std::size_t tail_size_ = 0;
     std::uint64_t size_ = 0;
+};
+
+/// A part of a text and its `wide_hash`.
+struct HashedPart {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+};
+
+/// The hash of a text made of `parts`, in order, from their sizes and hashes: a text of many megabytes written again
+/// with most of its parts as they were is then told from another by hashing only the parts that are new. It is not
+/// the `wide_hash` of the text's bytes, so a text is compared by it only with one hashed by the same parts.
+std::uint64_t hash_of_parts(std::span<const HashedPart> parts);
+
+/// `hash_of_parts` of bytes that come in pieces of any size, cut into parts of the sizes given: what reads a text back
+/// to compare it with the hash of the parts it was written as.
+class PartsHasher {
+public:
+    explicit PartsHasher(std::vector<std::uint64_t> sizes);
+    PartsHasher& add(std::string_view bytes);
+    /// None when the bytes added were more or fewer than the parts hold.
+    std::optional<std::uint64_t> finish() const;
+
+private:
+    void close_finished_parts();
+
+    std::vector<std::uint64_t> sizes_;
+    std::vector<HashedPart> parts_;
+    WideHasher part_;
+    /// Still to come of the part being hashed.
+    std::uint64_t left_ = 0;
+    bool overflowed_ = false;
+};
+
+/// What tells whether a written text is still as written: the `wide_hash` of its bytes, or for a text written as parts
+/// whose hashes were kept, `hash_of_parts` of them, with their sizes to take the text again by.
+struct TextDigest {
+    std::uint64_t hash = 0;
+    /// Empty for the `wide_hash` of the bytes.
+    std::vector<std::uint64_t> part_sizes{};
+
+    static TextDigest of_bytes(std::string_view bytes) { return {wide_hash(bytes)}; }
+    static TextDigest of_parts(std::span<const HashedPart> parts);
+    bool operator==(const TextDigest&) const = default;
+};
+
+/// A text taken piece by piece as `digest` was taken, to tell whether it is the text that gave it.
+class DigestCheck {
+public:
+    explicit DigestCheck(const TextDigest& digest);
+    DigestCheck& add(std::string_view bytes);
+    bool matches() const;
+
+private:
+    std::uint64_t expected_;
+    std::optional<WideHasher> bytes_;
+    std::optional<PartsHasher> parts_;
 };
 
 } // namespace tarvelin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -56,6 +57,41 @@ TEST(WideHash, OfPiecesIsThatOfTheWhole) {
         }
     }
     EXPECT_EQ(WideHasher().finish(), wide_hash(""));
+}
+
+// A text written as parts is read back in pieces that fall anywhere, and its digest made again by the parts' sizes:
+// every cut gives the same, and a byte changed in any part, a byte more or fewer, or the same bytes in parts of other
+// sizes do not.
+TEST(TextDigest, OfPartsIsTakenAgainByTheirSizesWhereverTheTextIsCut) {
+    const std::vector<std::string> parts{"head {", "", std::string(70, 'r') + "\n", "}\n"};
+    std::vector<HashedPart> hashed;
+    std::string text;
+    for (const std::string& part : parts) {
+        hashed.push_back({part.size(), wide_hash(part)});
+        text += part;
+    }
+    const TextDigest digest = TextDigest::of_parts(hashed);
+    EXPECT_NE(digest, TextDigest::of_bytes(text));
+    const auto matches = [&](const TextDigest& expected, std::string_view bytes, std::size_t piece) {
+        DigestCheck check(expected);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            check.add(bytes.substr(at, piece));
+        return check.matches();
+    };
+    for (const std::size_t piece : {1, 5, 32, 100}) {
+        EXPECT_TRUE(matches(digest, text, piece)) << piece;
+        EXPECT_FALSE(matches(digest, text + "x", piece)) << piece;
+        EXPECT_FALSE(matches(digest, text.substr(1), piece)) << piece;
+        for (const std::size_t at : {std::size_t{0}, std::size_t{6}, std::size_t{40}, text.size() - 1}) {
+            std::string changed = text;
+            changed[at] ^= 1;
+            EXPECT_FALSE(matches(digest, changed, piece)) << piece << " " << at;
+        }
+    }
+    // The same bytes cut into other parts.
+    const std::vector<HashedPart> other{{3, wide_hash("hea")}, {text.size() - 3, wide_hash(text.substr(3))}};
+    EXPECT_NE(TextDigest::of_parts(other), digest);
+    EXPECT_TRUE(matches(TextDigest::of_bytes(text), text, 7));
 }
 
 } // namespace

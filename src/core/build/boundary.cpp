@@ -394,8 +394,15 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view con
         path, [contents](const TextSink& sink) { sink(contents); }, durability);
 }
 
-Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability) const {
+Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& print, Durability durability,
+                                          std::span<const HashedPart> parts) const {
     TRY_ASSIGN(const auto held, writable_folder(path));
+    if (!parts.empty()) {
+        // Hashing the few hundred megabytes of a file of every locale again took a third of writing it, after an edit
+        // that changed one of its parts.
+        TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
+        return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest::of_parts(parts));
+    }
     // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
     WideHasher hash;
     const TextPrinter hashed = [&](const TextSink& sink) {
@@ -405,7 +412,7 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
         });
     };
     TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), hashed, durability, path));
-    return StagedFile(held.base->opened, held.below, std::move(temporary), path, hash.finish());
+    return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 
 Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
@@ -508,12 +515,12 @@ void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
-                       std::uint64_t digest)
+                       TextDigest digest)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),
       shown_(std::move(shown)),
-      digest_(digest),
+      digest_(std::move(digest)),
       pending_(true) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -521,7 +528,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       below_(std::move(other.below_)),
       temporary_(std::move(other.temporary_)),
       shown_(std::move(other.shown_)),
-      digest_(other.digest_),
+      digest_(std::move(other.digest_)),
       pending_(std::exchange(other.pending_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -531,7 +538,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         below_ = std::move(other.below_);
         temporary_ = std::move(other.temporary_);
         shown_ = std::move(other.shown_);
-        digest_ = other.digest_;
+        digest_ = std::move(other.digest_);
         pending_ = std::exchange(other.pending_, false);
     }
     return *this;

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "base/wide_hash.h"
 
 #include <cstdint>
 #include <functional>
@@ -102,13 +103,12 @@ public:
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
-    /// The `wide_hash` of the contents written, taken as they were written.
-    std::uint64_t digest() const { return digest_; }
+    /// The digest of the contents written, taken as they were written.
+    const TextDigest& digest() const { return digest_; }
 
 private:
     friend class ProjectBoundary;
-    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
-               std::uint64_t digest);
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown, TextDigest digest);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -116,7 +116,7 @@ private:
     Path below_;
     Path temporary_;
     Path shown_;
-    std::uint64_t digest_ = 0;
+    TextDigest digest_{};
     bool pending_ = false;
 };
 
@@ -168,7 +168,9 @@ public:
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
     /// `stage` for a text that `print` gives piece by piece.
-    Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability) const;
+    /// Where `print` gives `parts` whose hashes are known (`CompiledFile::parts`), the digest is made of theirs.
+    Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability,
+                             std::span<const HashedPart> parts = {}) const;
     /// Creates a whole new file as judged, making the folders it needs; `std::errc::file_exists` when anything has
     /// its name.
     Result<> create_new(const Path& path, std::string_view contents) const;

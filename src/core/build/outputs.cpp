@@ -168,25 +168,25 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
     return shared;
 }
 
-/// The `wide_hash` of the file's bytes, read a piece at a time: the outputs confirmed after a first build are every
+/// Whether the file's bytes, read a piece at a time, give `digest`: the outputs confirmed after a first build are every
 /// file of the project, some of a hundred megabytes, side by side.
-std::optional<std::uint64_t> hash_of_file(const Path& path) {
+bool file_gives(const Path& path, const TextDigest& digest) {
     // Never waiting on what replaced the file since its look, such as a pipe.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file)
-        return std::nullopt;
+        return false;
     constexpr std::size_t kPiece = 256 * 1024;
     thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
-    WideHasher hash;
+    DigestCheck check(digest);
     while (true) {
         const ssize_t read = ::read(file.get(), buffer.get(), kPiece);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            return std::nullopt;
+            return false;
         if (read == 0)
-            return hash.finish();
-        hash.add(std::string_view(buffer.get(), static_cast<std::size_t>(read)));
+            return check.matches();
+        check.add(std::string_view(buffer.get(), static_cast<std::size_t>(read)));
     }
 }
 
@@ -212,7 +212,7 @@ bool still_as_written(OutputStamp& stamp) {
         return false;
     if (stamp.look.settled())
         return true;
-    if (hash_of_file(stamp.path) != stamp.digest)
+    if (!file_gives(stamp.path, stamp.digest))
         return false;
     stamp.look = *now;
     return true;
@@ -246,7 +246,7 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         const Path& path = paths[number];
         if (file.on_disk)
             continue;
-        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached)
+        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached, file.parts)
                                                : boundary.stage(path, file.contents, Durability::Cached);
         if (!beside)
             return;
@@ -307,7 +307,7 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     parallel_for(due.size(), [&](std::size_t i) {
         const Output& output = *due[i];
         outputs.written.digests[i] = {output.path,
-                                      output.staged ? output.staged->digest() : wide_hash(output.contents)};
+                                      output.staged ? output.staged->digest() : TextDigest::of_bytes(output.contents)};
         replaced[i] = output.staged ? output.staged->commit(&earlier[i])
                                     : project.boundary.replace(output.path, output.contents, Durability::Cached);
     });

@@ -27,9 +27,9 @@ struct WrittenOutputs {
     std::vector<RefusedTarget> refused{};
     /// Whether two files landed on one path, with the same contents.
     bool shared_paths = false;
-    /// The files written, each by its path as `resolve_output_file_path` spells it, with the `wide_hash` of the
-    /// contents written: what tells later whether a file is still as written while its status cannot.
-    std::vector<std::pair<Path, std::uint64_t>> digests{};
+    /// The files written, each by its path as `resolve_output_file_path` spells it, with the digest of the contents
+    /// written: what tells later whether a file is still as written while its status cannot.
+    std::vector<std::pair<Path, TextDigest>> digests{};
 };
 
 /// A build's files written beside their places as each target is made, so that the texts of all its targets need not
@@ -73,8 +73,8 @@ private:
 struct OutputStamp {
     Path path;
     TakenStatus look{};
-    /// The `wide_hash` of the contents written.
-    std::uint64_t digest = 0;
+    /// The digest of the contents written.
+    TextDigest digest{};
 };
 
 /// Whether the output's status is still the one its stamp holds, which tells that it is as written only once the look

@@ -325,6 +325,87 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
     };
 }
 
+/// Per record of `layout`, laid out as the build `before` laid out its records: whether its comment, or the text of a
+/// locale of `written` among those `printed`, differs from that build's.
+std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompileResult& before,
+                                  const GatheredLayout& layout, const LocaleMask& written) {
+    const GatheredLayout& earlier = *before.layout;
+    const std::size_t records = layout.record_ends.size();
+    std::vector<bool> changed(records);
+    parallel_for((records + kPrintRun - 1) / kPrintRun, [&](std::size_t run) {
+        for (std::size_t r = run * kPrintRun; r < std::min(records, (run + 1) * kPrintRun); ++r) {
+            bool differs = &layout != &earlier && (layout.comment_locales[r] != earlier.comment_locales[r] ||
+                                                   layout.comments[r] != earlier.comments[r]);
+            for (std::size_t t = layout.record_begin(r); !differs && t < layout.record_ends[r]; ++t) {
+                const auto [locale, index] = layout.texts[t];
+                if (!written[locale])
+                    continue;
+                const PackedTexts& now = *printed[locale];
+                const PackedTexts& then = *before.locale_texts[locale];
+                differs = !now.shares_text(then, index) && now[index] != then[index];
+            }
+            changed[r] = differs;
+        }
+    });
+    return changed;
+}
+
+/// The records of `layout` printed in pieces of about a megabyte, for a build after an edit, which keeps them for the
+/// next such build: writing the catalog from them costs a third of printing it again, for the few records an edit
+/// changes. Where the build `before` laid its records out alike and kept its pieces, a piece whose records all stayed
+/// is shared with it, and the records that stayed in the others are copied from there.
+std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, const GatheredLayout& layout,
+                                                   std::size_t size, const TargetCompileResult* before,
+                                                   const LocaleMask& written) {
+    const std::size_t records = layout.record_ends.size();
+    const PrintedRecords* kept = before && before->printed && before->printed->ends.size() == records &&
+                                         !before->printed->piece_ends.empty() &&
+                                         before->printed->piece_ends.back() == records
+                                     ? before->printed.get()
+                                     : nullptr;
+    const std::vector<bool> changed = kept ? changed_records(printed, *before, layout, written) : std::vector<bool>();
+    auto pieces = std::make_shared<PrintedRecords>();
+    if (kept) {
+        pieces->piece_ends = kept->piece_ends;
+    } else {
+        const std::size_t run = records_a_piece(records, size);
+        for (std::size_t end = run; end - run < records; end += run)
+            pieces->piece_ends.push_back(std::min(records, end));
+    }
+    pieces->pieces.resize(pieces->piece_ends.size());
+    pieces->ends.resize(records);
+    parallel_for(pieces->pieces.size(), [&](std::size_t piece) {
+        const std::size_t first = piece == 0 ? 0 : pieces->piece_ends[piece - 1];
+        const std::size_t last = pieces->piece_ends[piece];
+        const auto ends_at = [&](const PrintedRecords& of, std::size_t r) { return r == first ? 0 : of.ends[r - 1]; };
+        if (kept && std::none_of(changed.begin() + static_cast<std::ptrdiff_t>(first),
+                                 changed.begin() + static_cast<std::ptrdiff_t>(last), std::identity())) {
+            pieces->pieces[piece] = kept->pieces[piece];
+            std::copy(kept->ends.begin() + static_cast<std::ptrdiff_t>(first),
+                      kept->ends.begin() + static_cast<std::ptrdiff_t>(last),
+                      pieces->ends.begin() + static_cast<std::ptrdiff_t>(first));
+            return;
+        }
+        auto text = std::make_shared<std::string>();
+        text->reserve(kept ? kept->pieces[piece]->size() + kPiece / 16 : kPiece + kPiece / 2);
+        std::string record;
+        for (std::size_t r = first; r < last; ++r) {
+            if (kept && !changed[r]) {
+                text->append(*kept->pieces[piece], ends_at(*kept, r), kept->ends[r] - ends_at(*kept, r));
+            } else {
+                record = print_records(printed, layout, r, r + 1, std::move(record));
+                text->append(record);
+            }
+            pieces->ends[r] = text->size();
+        }
+        // Kept for the next build, without the room reserved for printing it: a third or more of what it held.
+        text->shrink_to_fit();
+        pieces->pieces[piece] = std::move(text);
+    });
+    pieces->hash_pieces(kept);
+    return pieces;
+}
+
 /// The catalog with the locales of `written` printed, the others' texts from `printed`: laid out as the build
 /// `before` when its layout still fits, which then needs only the written locales listed; otherwise gathered from every
 /// locale.
@@ -352,6 +433,7 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         if (!layout)
             output.reset();
     }
+    const bool laid_out_as_before = layout != nullptr;
     if (!layout) {
         output.emplace(catalog, target, selection(LocaleMask()));
         GatheredLayout gathered = lay_out_by_key(*output);
@@ -370,15 +452,34 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             before && index < before->locale_texts.size() ? before->locale_texts[index].get() : nullptr;
         printed[index] = std::make_shared<const PackedTexts>(texts, earlier, taken);
     });
-    // Printed where it is written, after an edit too: kept printed for the next edit, the catalog held every text
-    // again beside the texts the build keeps for it, and printing it as it is written costs an edit's build some CPU
-    // but no time.
     const std::size_t size = catalog_size(printed, *layout);
-    output->add_file("Localizable.xcstrings",
-                     catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
+    std::shared_ptr<const PrintedRecords> pieces;
+    if (written.empty()) {
+        // A whole build, which keeps nothing printed: the catalog is printed where it is written.
+        output->add_file("Localizable.xcstrings",
+                         catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
+    } else {
+        pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written);
+        std::string head = catalog_head(output->header(), catalog.source_locale.tag());
+        std::string tail = catalog_tail(layout->record_ends.size());
+        std::vector<HashedPart> parts = pieces->file_parts(head, tail);
+        std::size_t exact = 0;
+        for (const HashedPart& part : parts)
+            exact += part.size;
+        output->add_file(
+            "Localizable.xcstrings",
+            [head = std::move(head), tail = std::move(tail), pieces](const TextSink& sink) {
+                sink(head);
+                for (const std::shared_ptr<const std::string>& piece : pieces->pieces)
+                    sink(*piece);
+                sink(tail);
+            },
+            exact, std::move(parts));
+    }
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);
+    result.printed = std::move(pieces);
     return result;
 }
 

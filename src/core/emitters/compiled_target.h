@@ -4,6 +4,7 @@
 #include "base/heap.h"
 #include "base/packed_texts.h"
 #include "base/shared_pieces.h"
+#include "base/wide_hash.h"
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
@@ -35,6 +36,10 @@ struct CompiledFile {
     /// About how long the text that `print` gives is: a text of a hundred megabytes grown step by step would cost
     /// more than printing it.
     std::size_t print_size = 0;
+    /// For a file left to `print` whose writer keeps what it prints as parts from one build to the next: those parts'
+    /// sizes and hashes, in the order `print` gives them, of which the file's digest is then made (`hash_of_parts`)
+    /// rather than of all its bytes again. Empty for any other file.
+    std::vector<HashedPart> parts{};
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {
@@ -99,6 +104,13 @@ struct PrintedRecords {
     std::vector<std::shared_ptr<const std::string>> pieces{};
     std::vector<std::size_t> piece_ends{};
     std::vector<std::size_t> ends{};
+    /// The `wide_hash` of each piece, taken from the build before for a piece shared with it.
+    std::vector<std::uint64_t> hashes{};
+
+    /// Hashes the pieces side by side, but for those that `kept`, the printing of the build before, holds too.
+    void hash_pieces(const PrintedRecords* kept);
+    /// The parts of a file of `head`, these pieces and `tail`, in order, with their hashes.
+    std::vector<HashedPart> file_parts(std::string_view head, std::string_view tail) const;
 };
 
 /// What a writer printed of each entry of the locales that a build after an edit wrote, for the next such build to take

@@ -208,6 +208,7 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         text->shrink_to_fit();
         printed.pieces[piece] = std::move(text);
     });
+    printed.hash_pieces(kept ? &kept->printed : nullptr);
     return head;
 }
 
@@ -243,9 +244,10 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
         kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
     auto printed = std::make_shared<PrintedRecords>();
     std::string head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed);
-    std::size_t size = head.size();
-    for (const std::shared_ptr<const std::string>& piece : printed->pieces)
-        size += piece->size();
+    std::vector<HashedPart> parts = printed->file_parts(head, "");
+    std::size_t size = 0;
+    for (const HashedPart& part : parts)
+        size += part.size;
     // The records are kept for the next build anyway: the file is printed from them where it goes.
     output.add_file(
         tsv ? "strings.tsv" : "strings.csv",
@@ -254,7 +256,7 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
             for (const std::shared_ptr<const std::string>& piece : records->pieces)
                 sink(*piece);
         },
-        size);
+        size, std::move(parts));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
     result.layout = std::move(layout);

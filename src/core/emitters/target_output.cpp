@@ -591,8 +591,10 @@ void TargetOutput::add_file(std::filesystem::path path, std::string contents) {
     files_.push_back({std::move(path), std::move(contents)});
 }
 
-void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::size_t size) {
-    files_.push_back({.path = std::move(path), .print = std::move(print), .print_size = size});
+void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::size_t size,
+                            std::vector<HashedPart> parts) {
+    files_.push_back(
+        {.path = std::move(path), .print = std::move(print), .print_size = size, .parts = std::move(parts)});
 }
 
 TargetCompileResult TargetOutput::finish() {

@@ -290,8 +290,9 @@ public:
 
     /// Adds a file that belongs to no single locale. These come first in the result.
     void add_file(std::filesystem::path path, std::string contents);
-    /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`).
-    void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
+    /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`), and where its
+    /// writer keeps its parts, their hashes (`CompiledFile::parts`).
+    void add_file(std::filesystem::path path, TextPrinter print, std::size_t size, std::vector<HashedPart> parts = {});
 
     /// Moves out the files and warnings, locale by locale, with where each locale's are when it writes every locale of
     /// the catalog.

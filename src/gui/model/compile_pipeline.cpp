@@ -74,11 +74,11 @@ private:
 /// disk, of those `before`, which the build's start confirmed; none when one cannot be looked at.
 std::vector<OutputStamp> output_stamps(const CompiledProject& project, const BuildReport& report,
                                        const WrittenOutputs& written, const std::vector<OutputStamp>& before) {
-    std::unordered_map<std::string_view, std::uint64_t> digests;
+    std::unordered_map<std::string_view, const TextDigest*> digests;
     for (const OutputStamp& stamp : before)
-        digests.insert_or_assign(stamp.path.native(), stamp.digest);
+        digests.insert_or_assign(stamp.path.native(), &stamp.digest);
     for (const auto& [path, digest] : written.digests)
-        digests.insert_or_assign(path.native(), digest);
+        digests.insert_or_assign(path.native(), &digest);
     std::vector<OutputStamp> stamps;
     for (const TargetCompileResult& result : report.targets) {
         const TargetConfig* target = project.config.find_target(result.target_id);
@@ -96,7 +96,7 @@ std::vector<OutputStamp> output_stamps(const CompiledProject& project, const Bui
             return;
         }
         stamps[i].look = *look;
-        stamps[i].digest = digest->second;
+        stamps[i].digest = *digest->second;
     });
     return looked.load() ? std::move(stamps) : std::vector<OutputStamp>();
 }

@@ -34,7 +34,14 @@ TEST(OutputStamps, AnUnsettledLookIsConfirmedByWhatWasWrittenAndASettledOneByIts
     write_in_place(path, kByHand);
     const TakenStatus look = *look_at_file(path);
     ASSERT_FALSE(look.settled());
-    const auto digest = [](std::string_view bytes) { return wide_hash(bytes); };
+    const auto digest = [](std::string_view bytes) { return TextDigest::of_bytes(bytes); };
+    // As a file of every locale is written after an edit: its parts' hashes kept, and its digest made of them.
+    const auto of_parts = [](std::string_view bytes) {
+        const std::size_t cut = bytes.find('\n') + 1;
+        const HashedPart parts[] = {{cut, wide_hash(bytes.substr(0, cut))},
+                                    {bytes.size() - cut, wide_hash(bytes.substr(cut))}};
+        return TextDigest::of_parts(parts);
+    };
     const TakenStatus settled{look.status, look.status.ctime_ns + 10'000'000'000};
 
     struct Case {
@@ -46,6 +53,8 @@ TEST(OutputStamps, AnUnsettledLookIsConfirmedByWhatWasWrittenAndASettledOneByIts
         {"changed by hand in the tick of the build's write", {path, look, digest(kWritten)}, false},
         {"as the build wrote it", {path, look, digest(kByHand)}, true},
         {"a settled look, which a later write could not share", {path, settled, digest(kWritten)}, true},
+        {"changed by hand, written as parts", {path, look, of_parts(kWritten)}, false},
+        {"as the build wrote it as parts", {path, look, of_parts(kByHand)}, true},
     };
     for (Case test : cases) {
         EXPECT_EQ(still_as_written(test.stamp), test.as_written) << test.what;

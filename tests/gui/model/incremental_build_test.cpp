@@ -151,8 +151,8 @@ protected:
         return built;
     }
 
-    /// One random change to one file: a text, a plural, a key gained or lost, an attribute, a term, or an error (a
-    /// syntax error or a key defined twice), which the next change mends first.
+    /// One random change to one file: a text, a plural, a key gained, lost or renamed, an attribute, a term, or an
+    /// error (a syntax error or a key defined twice), which the next change mends first.
     void edit(std::mt19937& random) {
         if (mend) {
             files[*mend].second.pop_back();
@@ -162,7 +162,7 @@ protected:
         auto& [file, entries] = files[chosen];
         const std::size_t at = entries.empty() ? 0 : random() % entries.size();
         const std::string key = fmt::format("k{}", ++keys);
-        switch (random() % 11) {
+        switch (random() % 12) {
         case 0:
         case 1:
         case 2:
@@ -180,6 +180,11 @@ protected:
             // The source's own text, which is untranslated unless it is a protected term.
             if (!entries.empty())
                 entries[at] = entries[at].substr(0, entries[at].find(" = ")) + " = Hello";
+            break;
+        case 11:
+            // Renamed where it stands, its text kept: the same number of keys, one of them another.
+            if (!entries.empty())
+                entries[at] = key + entries[at].substr(entries[at].find(" = "));
             break;
         case 3: entries.push_back(key + " = New " + key); break;
         case 4:
@@ -503,6 +508,14 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_NE(inode(table), table_before);
     EXPECT_THAT(dir.read("kept/out/csv/strings.csv"), HasSubstr("Guten Tag"));
 
+    // The outputs it wrote, the table among them, whose digest is made of its parts, are confirmed by their bytes at a
+    // quiet spell: the next edit still writes only its own locale.
+    keep_last_builds_compact();
+    dir.write("kept/locales/de/main.ftl", "hello = Grüß Gott\nbye = Tschüss { $name }\n");
+    must(compile_and_write_without_lock(root, {}));
+    EXPECT_EQ(inode(french), french_before);
+    EXPECT_THAT(dir.read("kept/out/csv/strings.csv"), HasSubstr("Grüß Gott"));
+
     // An output changed by hand is written again, even when its locale did not change.
     dir.write("kept/out/gettext_po/fr.po", "changed by hand");
     dir.write("kept/locales/de/main.ftl", "hello = Moin\nbye = Tschüss { $name }\n");
@@ -521,9 +534,9 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }
 
-// An edit's build prints the catalog of every locale where it is written, a piece at a time, from the texts of the
-// build before for the records that the edit left alone.
-TEST_F(IncrementalBuild, PrintsACatalogOfManyPiecesAfterEachEditAsAWholeBuildDoes) {
+// An edit's build keeps the catalog of every locale printed in pieces, for the next edit to take those it left alone,
+// and to copy the records that stayed in the others.
+TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
     for (const std::string project : {"kept", "whole"}) {
         dir.write(project + "/tarvelin.toml",
                   "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\nsource_locale = \"en\"\n"
