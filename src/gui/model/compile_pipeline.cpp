@@ -231,31 +231,18 @@ Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_
     return kept->last.ready_for_edit(boundary, tag);
 }
 
-namespace {
-
-void keep_compact(KeptProject& kept) {
-    // A project being built is held by its build.
-    const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept.root, kept.lock_dir);
-    if (!lock || !*lock)
-        return;
-    kept.last.keep_digests_only();
-    // The outputs' looks taken just after their writes are confirmed now, while nothing waits for it, rather than at
-    // the next edit: a first build's are every output of the project.
-    if (kept.last.report && !outputs_unchanged(kept.stamps))
-        kept.last.report = nullptr;
-}
-
-} // namespace
-
 void keep_last_builds_compact() {
-    for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all())
-        keep_compact(*kept);
-}
-
-void keep_last_build_compact(const ProjectBoundary& boundary) {
-    if (const std::shared_ptr<KeptProject> kept =
-            KeptProjects::instance().find(resolve_config_path(boundary.given_root())))
-        keep_compact(*kept);
+    for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
+        // A project being built is held by its build.
+        const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
+        if (!lock || !*lock)
+            continue;
+        kept->last.keep_digests_only();
+        // The outputs' looks taken just after their writes are confirmed now, while nothing waits for it, rather
+        // than at the next edit: a first build's are every output of the project.
+        if (kept->last.report && !outputs_unchanged(kept->stamps))
+            kept->last.report = nullptr;
+    }
 }
 
 } // namespace tarvelin

@@ -59,8 +59,4 @@ Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_
 /// again. A project being built is left as it is.
 void keep_last_builds_compact();
 
-/// The same for the project of `boundary` alone: for work that holds as much again beside it, as a sync of the whole
-/// project, which parses every file itself.
-void keep_last_build_compact(const ProjectBoundary& boundary);
-
 } // namespace tarvelin

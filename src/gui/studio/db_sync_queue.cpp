@@ -88,12 +88,6 @@ void DbSyncQueue::pump_db_sync_queue() {
     task_ = run_in_background(
         [sync = sync_, database = database_path_, job = std::move(job), kept](std::stop_token stop) {
             std::optional<std::string> failure;
-            // A whole sync parses and stores every file of the project beside the build that came before it, the
-            // first sync after opening right after the first build: that build's parsed catalog, which the next
-            // build parses again in a few milliseconds a locale, then added some 100 MB to the peak at 10,000 keys
-            // in twenty locales. The shown locale is readied again for its edit once the sync is done.
-            if (job.written.empty())
-                keep_last_build_compact(job.boundary);
             if (Result<> synced = sync(*kept, database, job.boundary, job.config, stop, job.written); !synced) {
                 // A failed sync may leave its connection broken: the next one opens its own.
                 kept->reset();
