@@ -27,6 +27,19 @@ public:
         }
     }
 
+    /// Its one element, or null when it has none or several.
+    const PatternElement* sole_element() const {
+        const PatternElement* sole = nullptr;
+        for (const Elements run : runs_) {
+            if (run.empty())
+                continue;
+            if (sole || run.size() > 1)
+                return nullptr;
+            sole = &run.front();
+        }
+        return sole;
+    }
+
 private:
     std::array<Elements, 3> runs_;
 };

@@ -77,6 +77,17 @@ void InlineUnit::add_target(PatternView target, const EntryContext& context) {
 void InlineUnit::collect(InlineSegment& segment, PatternView pattern, const EntryContext& context) {
     segment.texts.assign(1, {texts_.size(), 0});
     segment.codes.clear();
+    // Most messages are one text, which is its own outline: taken without the walk and its visitors, a tenth of
+    // printing a unit.
+    if (const PatternElement* sole = pattern.sole_element()) {
+        if (const std::string* literal = literal_text(*sole)) {
+            const std::string_view text = xml_safe_view(*literal, context, kept_);
+            texts_ += text;
+            segment.texts.back().size = text.size();
+            segment.preserves_space = text_needs_space_preserve(text);
+            return;
+        }
+    }
     outline_.clear();
     const auto add_text = [&](std::string_view text) {
         texts_ += text;
