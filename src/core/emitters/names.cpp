@@ -13,11 +13,16 @@ std::string sanitize_identifier_key(std::string_view text, std::string_view also
 }
 
 void append_identifier_key(std::string& out, std::string_view text, std::string_view also_allowed, char replacement) {
-    for (const char c : text) {
-        if (is_ascii_alnum(c) || contains(also_allowed, c))
-            out += c;
-        else if (!is_utf8_continuation(c))
+    const auto allowed = [&](char c) { return is_ascii_alnum(c) || contains(also_allowed, c); };
+    // A run of allowed characters at a time: most keys are one, and a character at a time was most of the cost.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && allowed(text[end]))
+            ++end;
+        out.append(text.substr(at, end - at));
+        if (end < text.size() && !is_utf8_continuation(text[end]))
             out += replacement;
+        at = end + 1;
     }
 }
 
