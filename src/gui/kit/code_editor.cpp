@@ -3,6 +3,7 @@
 #include "gui/kit/exact_text.h"
 
 #include "base/line_merge.h"
+#include "base/utf8.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -98,7 +99,13 @@ void CodeEditor::set_value(std::string_view value) {
     QTextCursor cursor(document());
     insert_exact(cursor, taken.text);
     setUndoRedoEnabled(true);
-    read_bytes();
+    // Valid UTF-8 reads back as it was given, its stand-ins put back: the lines need not be read again, a tenth of
+    // showing a large file. Anything else reads back as the editor shows it.
+    if (is_valid_utf8(value)) {
+        take_bytes(value);
+    } else {
+        read_bytes();
+    }
     tokens_.reset();
     live_.reset();
     setTextCursor(QTextCursor(document()));
@@ -374,6 +381,13 @@ void CodeEditor::follow_edit(int position, int added) {
     // The edited lines are repainted anyway; other lines only when their colours may have changed.
     if (recoloured_start < highlighted_from || recoloured_end > highlighted_from + lines.size() + 1)
         viewport()->update();
+}
+
+void CodeEditor::take_bytes(std::string_view value) {
+    bytes_.assign(value);
+    line_starts_.assign(1, byte_order_mark_ ? kByteOrderMark.size() : 0);
+    for (std::size_t at = bytes_.find('\n'); at != std::string::npos; at = bytes_.find('\n', at + 1))
+        line_starts_.push_back(at + 1);
 }
 
 void CodeEditor::read_bytes() {

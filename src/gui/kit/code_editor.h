@@ -97,6 +97,8 @@ private:
     void follow_line_starts(std::size_t from, std::size_t old_end, std::size_t new_end);
     /// Reads the exact text from the whole document, as after loading a text.
     void read_bytes();
+    /// Takes `value` as the exact text of a document just loaded with it, which shows it exactly.
+    void take_bytes(std::string_view value);
     std::size_t line_end_size() const { return crlf_ ? 2 : 1; }
     /// Where a line starts in the text that highlighters see: no byte-order mark, and a line feed at each line end.
     std::size_t highlighted_start(std::size_t line) const;

@@ -176,6 +176,8 @@ TEST_F(CodeEditorTest, TheTextFollowsEveryKindOfEditByteForByte) {
         editor->set_highlighter({.tokenize = [](std::string_view) { return std::vector<SyntaxSpan>{}; },
                                  .live = [&] { return std::make_unique<TagColors>(held); }});
         EXPECT_EQ(editor->value(), text.value);
+        EXPECT_EQ(editor->value(), (text.byte_order_mark ? "\uFEFF" : "") + document_text(text.crlf ? u"\r\n" : u"\n"))
+            << text.value << ": as loaded";
         for (const auto& [name, edit] : edits) {
             edit();
             gui.settle();
