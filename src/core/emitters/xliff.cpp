@@ -261,6 +261,14 @@ PatternView matching_source(const Pattern& source, const Branch& branch) {
     return split->with_default();
 }
 
+/// The id that a unit of `key` asks for.
+void append_unit_id(std::string& out, std::string_view key) {
+    if (key.empty())
+        out += "unit";
+    else
+        append_identifier_key(out, key, "-.:_");
+}
+
 /// Where the printed entries of one thread keep their texts, one after another: a block of its own for each entry was a
 /// large share of writing a locale. Only the thread that fills it writes to it, and never again where it wrote.
 struct TextBlock {
@@ -296,12 +304,14 @@ struct PrintedEntry {
 /// The sources of a target's translated units, collected and printed once for every locale that translates them: each
 /// locale's document collected and printed every source again, a fifth of writing it. A unit's source is decided by
 /// the source alone, its codes numbered first. Only what a select does not split is kept; whichever locale meets a
-/// source first keeps it, and one that meets it while another is keeping it collects its own.
+/// source first keeps it, and one that meets it while another is keeping it collects its own. The unit's id, the same
+/// in every locale, is kept with it.
 class SharedSources {
 public:
     struct Source {
         InlineUnit unit;
         std::string markup;
+        std::string id;
     };
 
     SharedSources(std::size_t count, const Layout& layout) : slots_(count), layout_(layout) {}
@@ -310,7 +320,7 @@ public:
 
     /// The source of key `index`, collected under `muted` unless kept already; null when another thread keeps it, and
     /// for `kNone`.
-    const Source* find_or_keep(std::size_t index, PatternView source, const EntryContext& muted) {
+    const Source* find_or_keep(std::size_t index, std::string_view key, PatternView source, const EntryContext& muted) {
         if (index >= slots_.size())
             return nullptr;
         Slot& slot = slots_[index];
@@ -320,6 +330,7 @@ public:
         if (state != kEmpty || !slot.state.compare_exchange_strong(state, kKeeping, std::memory_order_acquire))
             return nullptr;
         slot.source = std::make_unique<Source>();
+        append_unit_id(slot.source->id, key);
         slot.source->unit.start(source, muted);
         Markup markup(slot.source->markup);
         const Unit unit{{}, std::nullopt, std::nullopt, slot.source->unit};
@@ -387,10 +398,10 @@ public:
         const std::size_t depth = layout_.unit_depth;
         const auto split = split_at_first_select(shaping.pattern());
         if (!split) {
-            const std::string_view id = nmtoken(shaping.key());
             if (translation) {
                 if (const SharedSources::Source* shared =
-                        sources_.find_or_keep(index, source.pattern(), shaping.muted())) {
+                        sources_.find_or_keep(index, shaping.key(), source.pattern(), shaping.muted())) {
+                    const std::string_view id = ask_id(shared->id);
                     InlineUnit& content = scratch_.unit;
                     content.start_as(shared->unit);
                     content.add_target(shaping.pattern(), shaping);
@@ -399,7 +410,7 @@ public:
                     return finish();
                 }
             }
-            write_unit(depth, id, std::nullopt, note, shaping, shaping.pattern(),
+            write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
                        translation ? std::optional<PatternView>(source.pattern()) : std::nullopt);
             return finish();
         }
@@ -456,17 +467,26 @@ private:
         return printed;
     }
 
-    /// The id the entry asks for, or the one given in its place; valid until the next.
+    /// The id the entry asks for, made of `text`, or the one given in its place; valid until the next.
     std::string_view nmtoken(std::string_view text) {
         std::string& ids = scratch_.ids;
         ids += '\n';
         const std::size_t begin = ids.size();
-        if (text.empty())
-            ids += "unit";
-        else
-            append_identifier_key(ids, text, "-.:_");
+        append_unit_id(ids, text);
+        return asked(begin);
+    }
+    /// The same of an id made already.
+    std::string_view ask_id(std::string_view id) {
+        std::string& ids = scratch_.ids;
+        ids += '\n';
+        const std::size_t begin = ids.size();
+        ids += id;
+        return asked(begin);
+    }
+    /// The id asked for from `begin` of the ids, or the one given in its place.
+    std::string_view asked(std::size_t begin) {
         ++asked_;
-        return given_ids_ ? std::string_view((*given_ids_)[asked_ - 1]) : std::string_view(ids).substr(begin);
+        return given_ids_ ? std::string_view((*given_ids_)[asked_ - 1]) : std::string_view(scratch_.ids).substr(begin);
     }
 
     static constexpr std::size_t kKeptScratch = 64 * 1024;
