@@ -47,6 +47,17 @@ QList<QTextLayout::FormatRange> formats_for(std::string_view line, const std::ve
     return formats;
 }
 
+/// Whether every line feed of `text` follows a carriage return, and there is one.
+bool ends_lines_with_crlf(std::string_view text) {
+    std::size_t feeds = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
+        ++feeds;
+    }
+    return feeds > 0;
+}
+
 } // namespace
 
 CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
@@ -78,9 +89,10 @@ CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
 CodeEditor::Normalised CodeEditor::normalised(std::string_view value) {
     Normalised result;
     result.byte_order_mark = value.starts_with(kByteOrderMark);
-    result.text = to_qt(value.substr(result.byte_order_mark ? kByteOrderMark.size() : 0));
+    const std::string_view text = value.substr(result.byte_order_mark ? kByteOrderMark.size() : 0);
+    result.text = to_qt(text);
     // In a text of mixed line ends, each carriage return stays in sight as a stand-in.
-    result.crlf = result.text.contains(u'\n') && result.text.count(u'\n') == result.text.count(u"\r\n");
+    result.crlf = ends_lines_with_crlf(text);
     if (result.crlf)
         result.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return result;
@@ -124,21 +136,6 @@ void CodeEditor::follow_line_starts(std::size_t from, std::size_t old_end, std::
     line_starts_.erase(kept_end, moved);
     line_starts_.insert(line_starts_.begin() + kept, between.begin(), between.end());
 }
-
-namespace {
-
-/// Whether every line feed of `text` follows a carriage return, and there is one.
-bool ends_lines_with_crlf(std::string_view text) {
-    std::size_t feeds = 0;
-    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-        if (at == 0 || text[at - 1] != '\r')
-            return false;
-        ++feeds;
-    }
-    return feeds > 0;
-}
-
-} // namespace
 
 void CodeEditor::follow_value(std::string_view value) {
     if (value == this->value())
