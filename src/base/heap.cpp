@@ -126,9 +126,25 @@ void reserve_printed_text(std::string& text, std::size_t size) {
 
 namespace {
 
+// The sanitizers look inside the allocator's blocks only: a table in pages of its own would hide the blocks it points
+// to from the leak checker and its bytes from the address checker.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 /// What a table of `bytes` maps: whole pages, and its last large page whole where the table would leave little of it
 /// unused; none below that, where the allocator gives the block.
 std::size_t mapped_table_size(std::size_t bytes) {
+    if (kSanitized)
+        return 0;
     const std::size_t mapped = rounded_up(bytes, page_size());
     const std::size_t whole = rounded_up(mapped, kLargePage);
     if ((whole - mapped) * 8 <= mapped)
