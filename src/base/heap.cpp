@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace tarvelin {
@@ -38,6 +39,18 @@ constexpr int kTrimmedAbove = 128 * 1024;
 /// few megabytes of an edit's largest at 40,000 keys, and the free room of a few such is kept at an arena's end.
 constexpr int kRecycledMappedFrom = 32 << 20;
 constexpr int kRecycledTrimmedAbove = 64 << 20;
+
+/// The system's large page, where it has them.
+constexpr std::size_t kLargePage = 2 << 20;
+
+std::size_t page_size() {
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
+    return (bytes + unit - 1) / unit * unit;
+}
 
 void use_usual_thresholds() {
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
@@ -109,6 +122,65 @@ void reserve_printed_text(std::string& text, std::size_t size) {
     // Only advice: where the system has no large pages, the text takes small ones as before.
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+namespace {
+
+// The sanitizers look inside the allocator's blocks only: a table in pages of its own would hide the blocks it points
+// to from the leak checker and its bytes from the address checker.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+/// What a table of `bytes` maps: whole pages, and its last large page whole where the table would leave little of it
+/// unused; none below that, where the allocator gives the block.
+std::size_t mapped_table_size(std::size_t bytes) {
+    if (kSanitized)
+        return 0;
+    const std::size_t mapped = rounded_up(bytes, page_size());
+    const std::size_t whole = rounded_up(mapped, kLargePage);
+    if ((whole - mapped) * 8 <= mapped)
+        return whole;
+    return mapped < kLargePage ? 0 : mapped;
+}
+
+} // namespace
+
+void* allocate_table(std::size_t bytes) {
+    // A file's table of 10,000 messages is a few megabytes, which the kernel otherwise faults in and charges a small
+    // page at a time, a microsecond each: a sixth of parsing the file.
+    const std::size_t mapped = mapped_table_size(bytes);
+    if (mapped == 0)
+        return ::operator new(bytes);
+    const std::size_t room = mapped + kLargePage - page_size();
+    void* taken = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (taken == MAP_FAILED)
+        throw std::bad_alloc();
+    // The block starts on a large page, and the room around it goes back at once.
+    const auto start = reinterpret_cast<std::uintptr_t>(taken);
+    const std::uintptr_t aligned = rounded_up(start, kLargePage);
+    if (aligned > start)
+        ::munmap(taken, aligned - start);
+    if (const std::uintptr_t end = start + room; end > aligned + mapped)
+        ::munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
+    // Only advice: where the system has no large pages, the table takes small ones.
+    ::madvise(reinterpret_cast<void*>(aligned), mapped / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void free_table(void* block, std::size_t bytes) noexcept {
+    if (const std::size_t mapped = mapped_table_size(bytes))
+        ::munmap(block, mapped);
+    else
+        ::operator delete(block);
 }
 
 PeakWork::PeakWork() {

@@ -32,6 +32,30 @@ void recycle_freed_buffers();
 /// it allows them: for a text of a hundred megabytes, the kernel's fresh small pages cost as much as printing it.
 void reserve_printed_text(std::string& text, std::size_t size);
 
+/// A block for a table of `bytes` that is filled once and then kept, aligned for any item: from the system's large
+/// pages as far as whole ones fit in it, where the system allows them, and from the allocator below a few of them.
+/// Freed only by `free_table` with the same size.
+void* allocate_table(std::size_t bytes);
+void free_table(void* block, std::size_t bytes) noexcept;
+
+/// The allocator of such tables, for a container that holds one, such as a file's messages.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+
+    TableAllocator() noexcept = default;
+    template <class Other>
+    TableAllocator(const TableAllocator<Other>&) noexcept {}
+
+    T* allocate(std::size_t count) { return static_cast<T*>(allocate_table(count * sizeof(T))); }
+    void deallocate(T* items, std::size_t count) noexcept { free_table(items, count * sizeof(T)); }
+
+    template <class Other>
+    bool operator==(const TableAllocator<Other>&) const noexcept {
+        return true;
+    }
+};
+
 /// Marks, while it lives, work whose memory stays high for as long as it runs, such as a project's whole build. Another
 /// such piece of work that may start later, as a first sync may, waits in `wait_for_peak_work` before it grows, so
 /// that the two peaks do not add up: at the window's start, its first build and first sync together were a third more

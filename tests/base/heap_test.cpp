@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -37,6 +39,34 @@ TEST(Heap, LargeBuffersAreRecycledUntilTheFreeMemoryIsHandedBack) {
     return_free_memory([&] { let_go = true; });
     EXPECT_TRUE(let_go);
     EXPECT_GE(mapped_for(kLarge), kLarge);
+}
+
+// Tables on both sides of a large page, and of several, keep every item, and freeing one leaves the others whole.
+TEST(Heap, TablesOfEverySizeAroundALargePageHoldTheirItems) {
+    using Table = std::vector<std::uint64_t, TableAllocator<std::uint64_t>>;
+    constexpr std::size_t kLargePage = 2 << 20;
+    std::vector<Table> tables;
+    for (const std::size_t bytes :
+         {std::size_t{4096}, kLargePage * 3 / 4, kLargePage * 7 / 8 - 8, kLargePage * 15 / 16, kLargePage - 8,
+          kLargePage, kLargePage + 4096, kLargePage * 2 + 24, kLargePage * 3 - 8}) {
+        Table& table = tables.emplace_back();
+        table.reserve(bytes / sizeof(std::uint64_t));
+        for (std::size_t i = 0; i < bytes / sizeof(std::uint64_t); ++i)
+            table.push_back(i * 7 + bytes);
+    }
+    // Growing past its room moves a table to a block of another kind.
+    Table grown;
+    for (std::uint64_t i = 0; i < 3 * kLargePage / sizeof(std::uint64_t); ++i)
+        grown.push_back(i);
+    for (std::size_t freed = 0; freed < tables.size(); freed += 2)
+        Table().swap(tables[freed]);
+    for (const Table& table : tables) {
+        const std::size_t bytes = table.size() * sizeof(std::uint64_t);
+        for (std::size_t i = 0; i < table.size(); ++i)
+            ASSERT_EQ(table[i], i * 7 + bytes) << bytes;
+    }
+    for (std::uint64_t i = 0; i < grown.size(); ++i)
+        ASSERT_EQ(grown[i], i);
 }
 
 } // namespace

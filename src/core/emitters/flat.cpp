@@ -66,13 +66,13 @@ void walk_flat_pattern(PatternView pattern, const EntryContext& context, const T
             on_text(*text);
         } else if (const auto* variable = std::get_if<Variable>(&element)) {
             on_placeholder({variable->name});
-        } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+        } else if (const auto* call = element.get_if<FunctionCall>()) {
             on_placeholder({first_argument_variable(*call), call});
-        } else if (const auto* select = std::get_if<Select>(&element)) {
+        } else if (const auto* select = element.get_if<Select>()) {
             context.warn(WarningCode::NestedSelector, "nested or inline select expression in '{key}' cannot be "
                                                       "represented in {label}; using default variant");
             walk_variant(default_variant(*select));
-        } else if (const auto* match = std::get_if<Match>(&element)) {
+        } else if (const auto* match = element.get_if<Match>()) {
             warn_multi_selector(context);
             walk_variant(default_variant(*match));
         }

@@ -126,19 +126,19 @@ private:
                     pieces.back().content += text->text;
                 else if (!text->text.empty())
                     pieces.push_back({true, text->text});
-            } else if (const auto* select = std::get_if<Select>(&element)) {
+            } else if (const auto* select = element.get_if<Select>()) {
                 pieces.push_back({false, serialize_select(*select)});
-            } else if (const auto* match = std::get_if<Match>(&element);
+            } else if (const auto* match = element.get_if<Match>();
                        match && origin_.locale_plurals && !match->variants.empty()) {
                 // Selects within selects show what the match shows.
                 collect(nest_match(*match), pieces);
-            } else if (const auto* match = std::get_if<Match>(&element)) {
+            } else if (const auto* match = element.get_if<Match>()) {
                 context_.warn(WarningCode::UnsupportedMultiSelector,
                               "multi-selector '.match' in '{key}' cannot be represented as a flat Fluent selector; "
                               "emitting fallback variant");
                 if (const MatchVariant* fallback = default_variant(*match))
                     collect(fallback->value, pieces);
-            } else if (const auto* markup = std::get_if<Markup>(&element)) {
+            } else if (const auto* markup = element.get_if<Markup>()) {
                 context_.warn(WarningCode::UnsupportedMarkup,
                               "inline MF2 markup '{{#{0}}}' in '{key}' is omitted in Fluent output", markup->name);
             } else if (const auto* number = std::get_if<NumberLiteral>(&element);

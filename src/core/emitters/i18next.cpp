@@ -74,7 +74,7 @@ void add_entry(const EntryContext& entry, Members& members) {
     warn_comment_omitted(entry, "JSON");
     const auto& elements = entry.pattern().elements;
     if (elements.size() == 1) {
-        if (const auto* match = std::get_if<Match>(&elements.front())) {
+        if (const auto* match = elements.front().get_if<Match>()) {
             add_match(*match, entry, members);
             return;
         }

@@ -41,15 +41,15 @@ private:
                 literal_ += *text;
             } else if (const auto* variable = std::get_if<Variable>(&element)) {
                 add_syntax("{" + announce(variable->name, false) + "}");
-            } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+            } else if (const auto* call = element.get_if<FunctionCall>()) {
                 add_call(*call);
-            } else if (const auto* select = std::get_if<Select>(&element)) {
+            } else if (const auto* select = element.get_if<Select>()) {
                 add_select(*select);
-            } else if (const auto* match = std::get_if<Match>(&element)) {
+            } else if (const auto* match = element.get_if<Match>()) {
                 warn_multi_selector(context_);
                 if (const MatchVariant* fallback = default_variant(*match))
                     add_pattern(fallback->value);
-            } else if (const auto* markup = std::get_if<Markup>(&element); markup && dialect_.markup) {
+            } else if (const auto* markup = element.get_if<Markup>(); markup && dialect_.markup) {
                 add_syntax(dialect_.markup(*markup));
             }
         }

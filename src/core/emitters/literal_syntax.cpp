@@ -176,13 +176,13 @@ void for_each_literal(const Pattern& pattern, const std::function<void(std::stri
     for (const PatternElement& element : pattern.elements) {
         if (const std::string* text = literal_text(element)) {
             visit(*text);
-        } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+        } else if (const auto* call = element.get_if<FunctionCall>()) {
             if (const std::string* literal = literal_operand(*call))
                 visit(*literal);
-        } else if (const auto* select = std::get_if<Select>(&element)) {
+        } else if (const auto* select = element.get_if<Select>()) {
             for (const SelectVariant& variant : select->variants)
                 for_each_literal(variant.value, visit);
-        } else if (const auto* match = std::get_if<Match>(&element)) {
+        } else if (const auto* match = element.get_if<Match>()) {
             for (const MatchVariant& variant : match->variants)
                 for_each_literal(variant.value, visit);
         }

@@ -47,9 +47,8 @@ bool starts_with_full_stop(std::string_view text) {
 
 bool holds_choice(PatternView pattern) {
     bool found = false;
-    pattern.for_each([&](const PatternElement& element) {
-        found |= std::holds_alternative<Select>(element) || std::holds_alternative<Match>(element);
-    });
+    pattern.for_each(
+        [&](const PatternElement& element) { found |= element.holds<Select>() || element.holds<Match>(); });
     return found;
 }
 
@@ -75,16 +74,16 @@ void for_each_expression(const Pattern& pattern, const Visit& visit) {
     for (const PatternElement& element : pattern.elements) {
         if (auto expr = to_inline_expr(element)) {
             for_each_expression(*expr, visit);
-        } else if (const auto* select = std::get_if<Select>(&element)) {
+        } else if (const auto* select = element.get_if<Select>()) {
             for_each_expression(select->selector, visit);
             for (const SelectVariant& variant : select->variants)
                 for_each_expression(variant.value, visit);
-        } else if (const auto* match = std::get_if<Match>(&element)) {
+        } else if (const auto* match = element.get_if<Match>()) {
             for (const InlineExpr& selector : match->selectors)
                 for_each_expression(selector, visit);
             for (const MatchVariant& variant : match->variants)
                 for_each_expression(variant.value, visit);
-        } else if (const auto* markup = std::get_if<Markup>(&element)) {
+        } else if (const auto* markup = element.get_if<Markup>()) {
             for (const NamedExpr& option : markup->options)
                 for_each_expression(option.value, visit);
         }
@@ -105,8 +104,8 @@ public:
         pattern_ = &pattern;
         if (const auto split = split_at_first_select(pattern)) {
             add_matcher(*split);
-        } else if (pattern.elements.size() == 1 && std::holds_alternative<Match>(pattern.elements.front())) {
-            add_multi_matcher(std::get<Match>(pattern.elements.front()));
+        } else if (pattern.elements.size() == 1 && pattern.elements.front().holds<Match>()) {
+            add_multi_matcher(pattern.elements.front().get<Match>());
         } else {
             add_body(pattern);
             // A simple message's leading white space is no part of it, so a text that begins with some is quoted; so
@@ -180,13 +179,13 @@ private:
                 append_escaped(out_, *text, "{}");
             else if (const auto* reference = std::get_if<Variable>(&element))
                 out_ += "{" + variable(reference->name) + "}";
-            else if (const auto* call = std::get_if<FunctionCall>(&element))
+            else if (const auto* call = element.get_if<FunctionCall>())
                 add_call(*call);
-            else if (const auto* markup = std::get_if<Markup>(&element))
+            else if (const auto* markup = element.get_if<Markup>())
                 add_markup(*markup);
-            else if (const auto* select = std::get_if<Select>(&element))
+            else if (const auto* select = element.get_if<Select>())
                 add_default(default_variant(*select));
-            else if (const auto* match = std::get_if<Match>(&element))
+            else if (const auto* match = element.get_if<Match>())
                 add_default(default_variant(*match));
         });
     }

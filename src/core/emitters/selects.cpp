@@ -327,12 +327,11 @@ Pattern nest_match(const Match& match) {
 }
 
 std::optional<Pattern> nest_matches(const Pattern& pattern) {
-    if (std::ranges::none_of(pattern.elements,
-                             [](const PatternElement& element) { return std::holds_alternative<Match>(element); }))
+    if (std::ranges::none_of(pattern.elements, [](const PatternElement& element) { return element.holds<Match>(); }))
         return std::nullopt;
     Pattern nested;
     for (const PatternElement& element : pattern.elements) {
-        const auto* match = std::get_if<Match>(&element);
+        const auto* match = element.get_if<Match>();
         if (!match || match->selectors.empty() || match->variants.empty()) {
             nested.elements.push_back(element);
             continue;
@@ -390,7 +389,7 @@ PatternView SplitPattern::with(const SelectVariant* variant) const {
 std::optional<SplitPattern> split_at_first_select(const Pattern& pattern) {
     const PatternView::Elements elements = pattern.elements;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (const auto* select = std::get_if<Select>(&elements[i]))
+        if (const auto* select = elements[i].get_if<Select>())
             return SplitPattern{elements.first(i), *select, elements.subspan(i + 1)};
     }
     return std::nullopt;

@@ -25,14 +25,14 @@ void collect_vars_inner(const Pattern& pattern, std::vector<std::string_view>& n
     for (const PatternElement& element : pattern.elements) {
         if (const auto* variable = std::get_if<Variable>(&element)) {
             record(variable->name, names);
-        } else if (const auto* call = std::get_if<FunctionCall>(&element)) {
+        } else if (const auto* call = element.get_if<FunctionCall>()) {
             for (const InlineExpr& argument : call->args)
                 record(argument.primary_var_name(), names);
-        } else if (const auto* select = std::get_if<Select>(&element)) {
+        } else if (const auto* select = element.get_if<Select>()) {
             record(select->selector.primary_var_name(), names);
             for (const SelectVariant& variant : select->variants)
                 collect_vars_inner(variant.value, names);
-        } else if (const auto* match = std::get_if<Match>(&element)) {
+        } else if (const auto* match = element.get_if<Match>()) {
             for (const InlineExpr& selector : match->selectors)
                 record(selector.primary_var_name(), names);
             for (const MatchVariant& variant : match->variants)

@@ -362,7 +362,7 @@ std::vector<std::pair<std::string, std::string>> catalog_plural_forms(const Json
 
 std::optional<std::string> first_number_variable(const Pattern& pattern) {
     for (const PatternElement& element : pattern.elements)
-        if (const auto* call = std::get_if<FunctionCall>(&element); call && call->name == "NUMBER")
+        if (const auto* call = element.get_if<FunctionCall>(); call && call->name == "NUMBER")
             if (const auto name = primary_var_name(*call))
                 return std::string(*name);
     return std::nullopt;
@@ -503,7 +503,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
                 }
                 source_given |= outcome.declared_source_locale && localization.key() == *outcome.declared_source_locale;
                 for (PatternElement& element : value->elements)
-                    if (auto* plural = std::get_if<Select>(&element))
+                    if (auto* plural = element.get_if<Select>())
                         key_zero_as_exact_number(*plural, resource->locale);
                 context.insert_imported_message(*resource, key, std::move(*value), comment);
             }

@@ -44,7 +44,7 @@ void for_each_nested_pattern(Pattern& root, const Visit& visit) {
         pending.pop_back();
         visit(*pattern);
         for (PatternElement& element : pattern->elements)
-            if (auto* select = std::get_if<Select>(&element))
+            if (auto* select = element.get_if<Select>())
                 for (SelectVariant& variant : select->variants)
                     pending.push_back(&variant.value);
     }
@@ -63,7 +63,7 @@ void rename_variable(Pattern& pattern, std::string_view from, const std::string&
         for (PatternElement& element : nested.elements) {
             if (auto* variable = std::get_if<Variable>(&element); variable && variable->name == from)
                 variable->name = to;
-            else if (auto* call = std::get_if<FunctionCall>(&element))
+            else if (auto* call = element.get_if<FunctionCall>())
                 for (InlineExpr& arg : call->args)
                     rename(arg);
         }
@@ -100,7 +100,7 @@ void name_count_like_selector(Select& plural) {
     const std::string name(*selector);
     for (SelectVariant& variant : plural.variants) {
         for (const PatternElement& element : variant.value.elements) {
-            const auto* call = std::get_if<FunctionCall>(&element);
+            const auto* call = element.get_if<FunctionCall>();
             if (!call || call->name != "NUMBER")
                 continue;
             if (const auto counted = primary_var_name(*call); counted && *counted != name)

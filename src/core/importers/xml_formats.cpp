@@ -469,7 +469,7 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
                 continue;
             Pattern value = parse_xliff_value(context, *key, unit.*text, own);
             for (const PatternElement& element : value.elements)
-                if (const auto* call = std::get_if<FunctionCall>(&element); call && !counted)
+                if (const auto* call = element.get_if<FunctionCall>(); call && !counted)
                     if (const auto name = primary_var_name(*call))
                         counted = std::string(*name);
             const bool number = is_ascii_digit(static_cast<unsigned char>(category.front()));

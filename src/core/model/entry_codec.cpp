@@ -48,7 +48,27 @@ concept Record = requires(T& record) {
 /// kind after the variant's last, its name as written after its fields: every other call is stored as before the
 /// model kept that name, and what earlier builds stored reads as it did.
 template <class... Kinds>
-concept HoldsCalls = (std::same_as<Kinds, FunctionCall> || ...);
+concept HoldsCalls = ((std::same_as<Kinds, FunctionCall> || std::same_as<Kinds, Boxed<FunctionCall>>) || ...);
+
+/// The call that `value` holds, boxed or not; null for any other kind.
+template <class... Kinds>
+const FunctionCall* held_call(const std::variant<Kinds...>& value) {
+    if constexpr ((std::same_as<Kinds, Boxed<FunctionCall>> || ...)) {
+        const auto* boxed = std::get_if<Boxed<FunctionCall>>(&value);
+        return boxed ? &**boxed : nullptr;
+    } else {
+        return std::get_if<FunctionCall>(&value);
+    }
+}
+
+/// Makes `value` an empty call, boxed or not, and gives it.
+template <class... Kinds>
+FunctionCall& emplace_call(std::variant<Kinds...>& value) {
+    if constexpr ((std::same_as<Kinds, Boxed<FunctionCall>> || ...))
+        return *value.template emplace<Boxed<FunctionCall>>();
+    else
+        return value.template emplace<FunctionCall>();
+}
 
 template <class... Kinds>
 constexpr std::size_t kWrittenCallKind = sizeof...(Kinds);
@@ -102,7 +122,7 @@ public:
     template <class... Kinds>
     void write(const std::variant<Kinds...>& value) {
         if constexpr (HoldsCalls<Kinds...>) {
-            if (const auto* call = std::get_if<FunctionCall>(&value); call && !call->written_name.empty()) {
+            if (const FunctionCall* call = held_call(value); call && !call->written_name.empty()) {
                 write(kWrittenCallKind<Kinds...>);
                 write(*call);
                 write(call->written_name);
@@ -111,6 +131,11 @@ public:
         }
         write(value.index());
         std::visit([this](const auto& kind) { this->write(kind); }, value);
+    }
+
+    template <class Kind>
+    void write(const Boxed<Kind>& boxed) {
+        write(*boxed);
     }
 
     void write(const Record auto& record) {
@@ -202,6 +227,11 @@ private:
         return read(present) && (!present || read(value.emplace()));
     }
 
+    template <class Kind>
+    bool read(Boxed<Kind>& boxed) {
+        return read(*boxed);
+    }
+
     bool read(FileName& file) {
         bool present = false;
         std::size_t size = 0;
@@ -233,7 +263,7 @@ private:
             return false;
         if constexpr (HoldsCalls<Kinds...>) {
             if (kind == kWrittenCallKind<Kinds...>) {
-                auto& call = value.template emplace<FunctionCall>();
+                FunctionCall& call = emplace_call(value);
                 return read(call) && read(call.written_name);
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/heap.h"
 #include "base/ordered_map.h"
 
 #include <tsl/ordered_map.h>
@@ -73,8 +74,9 @@ struct EntryValue {
 template <class Entry>
 using EntryHash =
     tsl::detail_ordered_hash::ordered_hash<KeyedEntry<Entry>, EntryKey<Entry>, EntryValue<Entry>, KeyHash<std::string>,
-                                           std::equal_to<>, std::allocator<KeyedEntry<Entry>>,
-                                           std::vector<KeyedEntry<Entry>>, std::uint_least32_t>;
+                                           std::equal_to<>, TableAllocator<KeyedEntry<Entry>>,
+                                           std::vector<KeyedEntry<Entry>, TableAllocator<KeyedEntry<Entry>>>,
+                                           std::uint_least32_t>;
 
 } // namespace detail
 

@@ -31,7 +31,7 @@ PatternElement to_element(InlineExpr expr) {
 }
 
 std::optional<InlineExpr> to_inline_expr(const PatternElement& element) {
-    return std::visit(
+    return visit_element(
         []<typename Kind>(const Kind& kind) -> std::optional<InlineExpr> {
             if constexpr (std::is_constructible_v<InlineExpr, Kind>)
                 return InlineExpr(kind);

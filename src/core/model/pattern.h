@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/boxed.h"
 #include "base/small_vector.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -131,11 +133,74 @@ struct Markup {
     bool operator==(const Markup&) const = default;
 };
 
-/// One piece of a pattern: text, an expression standing as a placeholder, a choice or markup.
-struct PatternElement : std::variant<Text, Variable, StringLiteral, NumberLiteral, FunctionCall, MessageRef, TermRef,
-                                     Select, Match, Markup> {
+namespace detail {
+
+template <class T>
+T& unboxed(T& kind) {
+    return kind;
+}
+template <class T>
+const T& unboxed(const T& kind) {
+    return kind;
+}
+template <class T>
+T& unboxed(Boxed<T>& kind) {
+    return *kind;
+}
+template <class T>
+const T& unboxed(const Boxed<T>& kind) {
+    return *kind;
+}
+
+} // namespace detail
+
+/// One piece of a pattern: text, an expression standing as a placeholder, a choice or markup. Nearly every element is
+/// text or a variable: the other kinds, up to four times their size, are boxed, and an element is as small as a text.
+/// Read any kind as itself with `holds`, `get_if`, `get` and `visit_element`, boxed or not.
+struct PatternElement : std::variant<Text, Variable, StringLiteral, NumberLiteral, Boxed<FunctionCall>,
+                                     Boxed<MessageRef>, Boxed<TermRef>, Boxed<Select>, Boxed<Match>, Boxed<Markup>> {
     using variant::variant;
+
+    template <class Kind>
+    bool holds() const noexcept {
+        return std::holds_alternative<Held<Kind>>(*this);
+    }
+    template <class Kind>
+    const Kind* get_if() const noexcept {
+        const auto* held = std::get_if<Held<Kind>>(this);
+        return held ? &detail::unboxed(*held) : nullptr;
+    }
+    template <class Kind>
+    Kind* get_if() noexcept {
+        auto* held = std::get_if<Held<Kind>>(this);
+        return held ? &detail::unboxed(*held) : nullptr;
+    }
+    template <class Kind>
+    const Kind& get() const {
+        return detail::unboxed(std::get<Held<Kind>>(*this));
+    }
+    template <class Kind>
+    Kind& get() {
+        return detail::unboxed(std::get<Held<Kind>>(*this));
+    }
+
+private:
+    /// The alternative that holds a `Kind`: itself or its box.
+    template <class Kind>
+    using Held = std::conditional_t<std::is_same_v<Kind, Text> || std::is_same_v<Kind, Variable> ||
+                                        std::is_same_v<Kind, StringLiteral> || std::is_same_v<Kind, NumberLiteral>,
+                                    Kind, Boxed<Kind>>;
 };
+
+/// `std::visit` on an element, whose visitor sees each kind as itself, never its box.
+template <class Visitor, class Element>
+requires std::is_same_v<std::remove_cvref_t<Element>, PatternElement>
+decltype(auto) visit_element(Visitor&& visitor, Element&& element) {
+    return std::visit(
+        [&visitor](auto& kind) -> decltype(auto) { return visitor(detail::unboxed(kind)); },
+        static_cast<std::conditional_t<std::is_const_v<std::remove_reference_t<Element>>,
+                                       const PatternElement::variant&, PatternElement::variant&>>(element));
+}
 
 /// A message body. Most hold one element, which needs no block of its own.
 struct Pattern {

@@ -55,7 +55,7 @@ private:
         Level level{out};
         ++depth_;
         for (const PatternElement& element : pattern.elements)
-            std::visit([&](const auto& kind) { add(kind, level); }, element);
+            visit_element([&](const auto& kind) { add(kind, level); }, element);
         --depth_;
     }
 
@@ -211,7 +211,7 @@ struct ChangeFinder {
                any(pattern.elements);
     }
 
-    bool operator()(const PatternElement& element) const { return std::visit(*this, element); }
+    bool operator()(const PatternElement& element) const { return visit_element(*this, element); }
     bool operator()(const InlineExpr& expr) const { return std::visit(*this, expr); }
     bool operator()(const NamedExpr& named) const { return (*this)(named.value); }
     bool operator()(const SelectVariant& variant) const { return (*this)(variant.value); }
@@ -242,7 +242,7 @@ struct ChangeFinder {
 /// Looks for a reference to a message or term, whose text resolving takes from elsewhere in the locale.
 struct ReferenceFinder {
     bool operator()(const Pattern& pattern) const { return any(pattern.elements); }
-    bool operator()(const PatternElement& element) const { return std::visit(*this, element); }
+    bool operator()(const PatternElement& element) const { return visit_element(*this, element); }
     bool operator()(const InlineExpr& expr) const { return std::visit(*this, expr); }
     bool operator()(const NamedExpr& named) const { return (*this)(named.value); }
     bool operator()(const SelectVariant& variant) const { return (*this)(variant.value); }

@@ -65,6 +65,11 @@ private:
             feed(*item);
     }
 
+    template <class Kind>
+    void feed(const Boxed<Kind>& boxed) {
+        feed(*boxed);
+    }
+
     template <class... Kinds>
     void feed_tagged(const std::variant<Kinds...>& value, std::size_t first_tag) {
         feed_byte(first_tag + value.index());

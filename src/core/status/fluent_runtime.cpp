@@ -42,7 +42,7 @@ private:
     std::string format(const Pattern& pattern) {
         std::string text;
         for (const PatternElement& element : pattern.elements)
-            text += std::visit([this](const auto& node) { return evaluate(node); }, element).text;
+            text += visit_element([this](const auto& node) { return evaluate(node); }, element).text;
         return text;
     }
 

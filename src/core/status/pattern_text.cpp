@@ -32,10 +32,10 @@ std::string reference(std::string_view sigil, const std::string& id, const std::
 struct PreviewRenderer {
     std::string operator()(const Pattern& pattern) const {
         if (pattern.elements.size() == 1)
-            return std::visit(*this, pattern.elements.front());
+            return visit_element(*this, pattern.elements.front());
         std::string text;
         for (const PatternElement& element : pattern.elements)
-            text += std::visit(*this, element);
+            text += visit_element(*this, element);
         return text;
     }
 

@@ -154,7 +154,7 @@ private:
     std::string eval_pattern(const Pattern& pattern) {
         std::string text;
         for (const PatternElement& element : pattern.elements) {
-            text += std::visit([this](const auto& node) { return eval(node); }, element);
+            text += visit_element([this](const auto& node) { return eval(node); }, element);
             ++work_;
         }
         return text;

@@ -83,7 +83,7 @@ public:
 private:
     void walk_pattern(const Pattern& pattern) {
         for (const PatternElement& element : pattern.elements)
-            std::visit([this](const auto& node) { walk(node); }, element);
+            visit_element([this](const auto& node) { walk(node); }, element);
     }
 
     void walk_inline(const InlineExpr& expr) {

@@ -47,16 +47,16 @@ void forget_written_names(Pattern& pattern) {
         if (std::optional<InlineExpr> expr = to_inline_expr(element)) {
             forget_written_names(*expr);
             element = to_element(std::move(*expr));
-        } else if (auto* select = std::get_if<Select>(&element)) {
+        } else if (auto* select = element.get_if<Select>()) {
             forget_written_names(select->selector);
             for (SelectVariant& variant : select->variants)
                 forget_written_names(variant.value);
-        } else if (auto* match = std::get_if<Match>(&element)) {
+        } else if (auto* match = element.get_if<Match>()) {
             for (InlineExpr& selector : match->selectors)
                 forget_written_names(selector);
             for (MatchVariant& variant : match->variants)
                 forget_written_names(variant.value);
-        } else if (auto* markup = std::get_if<Markup>(&element)) {
+        } else if (auto* markup = element.get_if<Markup>()) {
             forget_written_names(markup->options);
         }
     }

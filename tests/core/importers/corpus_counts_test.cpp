@@ -115,7 +115,7 @@ TEST(CorpusCounts, EveryLocaleHoldsWhatItsFilesCountLessWhatTheImportNames) {
 const Select* plural_of(const MessageEntry& message) {
     if (!message.value || message.value->elements.size() != 1)
         return nullptr;
-    return std::get_if<Select>(&message.value->elements.front());
+    return message.value->elements.front().get_if<Select>();
 }
 
 // Form by form: for every whole number, the plural text that the imported project shows is the one gettext shows

@@ -108,7 +108,7 @@ TEST(IcuJsonReaders, MarkupOnlyInNextIntl) {
     EXPECT_EQ(icu.diagnostics[0].code, WarningCode::UnsupportedSelector);
     const auto next = read_as(TargetFormat::NextIntl, text);
     EXPECT_EQ(next.text("en", "a.b"), "<b>Hi</b> {NUMBER $n ? one: {$n} | other*: {$n} x}");
-    EXPECT_TRUE(std::holds_alternative<Markup>(next.messages("en").at("a.b").value->elements.front()));
+    EXPECT_TRUE(next.messages("en").at("a.b").value->elements.front().holds<Markup>());
     EXPECT_TRUE(std::holds_alternative<Text>(icu.messages("en").at("a.b").value->elements.front()));
 }
 

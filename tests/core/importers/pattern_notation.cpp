@@ -28,33 +28,33 @@ std::string expression(const InlineExpr& expr) {
 std::string notation(const Pattern& pattern) {
     std::string text;
     for (const PatternElement& element : pattern.elements) {
-        text += std::visit(Overloaded{
-                               [](const Text& plain) { return plain.text; },
-                               [](const Select& select) {
-                                   std::string inner = "{" + expression(select.selector) + " ?";
-                                   for (std::size_t i = 0; i < select.variants.size(); ++i) {
-                                       const SelectVariant& variant = select.variants[i];
-                                       inner += i == 0 ? " " : " | ";
-                                       inner += (variant.key.is_number() ? "=" : "") + variant.key.text;
-                                       inner += variant.is_default ? "*: " : ": ";
-                                       inner += notation(variant.value);
-                                   }
-                                   return inner + "}";
-                               },
-                               [](const Markup& markup) {
-                                   switch (markup.kind) {
-                                   case MarkupKind::Open: return "<" + markup.name + ">";
-                                   case MarkupKind::Close: return "</" + markup.name + ">";
-                                   case MarkupKind::Standalone: break;
-                                   }
-                                   return "<" + markup.name + "/>";
-                               },
-                               [](const auto& other) {
-                                   auto expr = to_inline_expr(PatternElement(other));
-                                   return expr ? "{" + expression(*expr) + "}" : std::string("?");
-                               },
-                           },
-                           static_cast<const PatternElement::variant&>(element));
+        text += visit_element(Overloaded{
+                                  [](const Text& plain) { return plain.text; },
+                                  [](const Select& select) {
+                                      std::string inner = "{" + expression(select.selector) + " ?";
+                                      for (std::size_t i = 0; i < select.variants.size(); ++i) {
+                                          const SelectVariant& variant = select.variants[i];
+                                          inner += i == 0 ? " " : " | ";
+                                          inner += (variant.key.is_number() ? "=" : "") + variant.key.text;
+                                          inner += variant.is_default ? "*: " : ": ";
+                                          inner += notation(variant.value);
+                                      }
+                                      return inner + "}";
+                                  },
+                                  [](const Markup& markup) {
+                                      switch (markup.kind) {
+                                      case MarkupKind::Open: return "<" + markup.name + ">";
+                                      case MarkupKind::Close: return "</" + markup.name + ">";
+                                      case MarkupKind::Standalone: break;
+                                      }
+                                      return "<" + markup.name + "/>";
+                                  },
+                                  [](const auto& other) {
+                                      auto expr = to_inline_expr(PatternElement(other));
+                                      return expr ? "{" + expression(*expr) + "}" : std::string("?");
+                                  },
+                              },
+                              element);
     }
     return text;
 }

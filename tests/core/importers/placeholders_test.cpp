@@ -180,7 +180,7 @@ TEST(Placeholders, IcuMarkupWhenSwitchedOn) {
     EXPECT_EQ(notation(parse_icu_v1_pattern("<b>Hi</b> <br/>", markup)), "<b>Hi</b> <br/>");
     const Pattern tags = parse_icu_v1_pattern("<b>Hi</b> <br/> <a href=x>", markup);
     ASSERT_EQ(tags.elements.size(), 6U);
-    EXPECT_EQ(std::get<Markup>(tags.elements[4]).kind, MarkupKind::Standalone);
+    EXPECT_EQ(tags.elements[4].get<Markup>().kind, MarkupKind::Standalone);
     EXPECT_EQ(std::get<Text>(tags.elements[5]).text, " <a href=x>");
 }
 

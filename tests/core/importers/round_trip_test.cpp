@@ -54,7 +54,7 @@ std::string unescaped(std::string_view text) {
 std::string piece_text(const PatternElement& element) {
     if (const StringLiteral* literal = std::get_if<StringLiteral>(&element))
         return unescaped(literal->text);
-    if (std::holds_alternative<Markup>(element))
+    if (element.holds<Markup>())
         return test::notation(Pattern{{element}});
     return "{}";
 }
@@ -66,9 +66,9 @@ std::string default_text(const Pattern& pattern) {
     for (const PatternElement& element : pattern.elements) {
         if (const Text* text = std::get_if<Text>(&element))
             out += text->text;
-        else if (const Select* select = std::get_if<Select>(&element))
+        else if (const Select* select = element.get_if<Select>())
             out += default_text(default_variant(select->variants).value);
-        else if (const Match* match = std::get_if<Match>(&element))
+        else if (const Match* match = element.get_if<Match>())
             out += default_text(default_variant(match->variants).value);
         else
             out += piece_text(element);
@@ -88,10 +88,10 @@ std::set<std::string> branch_texts(const Pattern& pattern) {
     };
     for (const PatternElement& element : pattern.elements) {
         std::set<std::string> endings;
-        if (const Select* select = std::get_if<Select>(&element)) {
+        if (const Select* select = element.get_if<Select>()) {
             for (const SelectVariant& variant : select->variants)
                 endings.merge(branch_texts(variant.value));
-        } else if (const Match* match = std::get_if<Match>(&element)) {
+        } else if (const Match* match = element.get_if<Match>()) {
             for (const MatchVariant& variant : match->variants)
                 endings.merge(branch_texts(variant.value));
         } else if (const Text* text = std::get_if<Text>(&element)) {

@@ -79,8 +79,7 @@ std::string expression_text(const InlineExpr& expression) {
 std::string pattern_text(const Pattern& pattern) {
     std::string text = "{";
     for (const PatternElement& element : pattern.elements) {
-        text += std::visit([](const auto& node) -> std::string { return kExpressionText(node); },
-                           static_cast<const PatternElement::variant&>(element));
+        text += visit_element([](const auto& node) -> std::string { return kExpressionText(node); }, element);
         text += " ";
     }
     return text + "}";

@@ -136,14 +136,14 @@ TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith)
         const sql::Blob form = must(store.database().query_one("SELECT ir_cache FROM entries WHERE entry_key = ?1",
                                                                {key}, [](sql::Row& row) { return row.blob(); }));
         const MessageEntry entry = must(decode_message_entry(form));
-        return std::get<FunctionCall>(entry.value->elements.front()).written_name;
+        return entry.value->elements.front().get<FunctionCall>().written_name;
     };
     ASSERT_EQ(written_name("items"), "integer");
 
     // The form the release before kept, in a store of its schema.
     MessageEntry before = must(decode_message_entry(must(store.database().query_one(
         "SELECT ir_cache FROM entries WHERE entry_key = 'items'", {}, [](sql::Row& row) { return row.blob(); }))));
-    std::get<FunctionCall>(before.value->elements.front()).written_name.clear();
+    before.value->elements.front().get<FunctionCall>().written_name.clear();
     must(store.database().execute("UPDATE entries SET ir_cache = ?1 WHERE entry_key = 'items'",
                                   {must(encode_entry_beside_row(before))}));
     ASSERT_EQ(written_name("items"), "");
