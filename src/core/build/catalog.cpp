@@ -432,15 +432,17 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 
 } // namespace
 
-void KeptCatalog::keep_digests_only(const LocaleMask& kept_parsed) {
+std::vector<LocaleResource> KeptCatalog::keep_digests_only(const LocaleMask& kept_parsed) {
+    std::vector<LocaleResource> gone;
     for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
         LocaleResource& resource = catalog.locales[i];
         if (resource.locale == catalog.source_locale || (i < kept_parsed.size() && kept_parsed[i]))
             continue;
-        resource = LocaleResource(resource.locale, resource.format);
+        gone.push_back(std::exchange(resource, LocaleResource(resource.locale, resource.format)));
         resource.unparsed = true;
     }
     std::vector<CompilerDiagnostic>().swap(catalog.diagnostics);
+    return gone;
 }
 
 namespace {

@@ -52,8 +52,9 @@ struct KeptCatalog {
     /// reads: a large project's window would otherwise hold some hundreds of megabytes of them between builds. The
     /// others are left `unparsed`, with no texts; the next load parses those whose files changed, as the digests tell.
     /// The locales of `kept_parsed` stay parsed too, so that the next edit of one of them is parsed only where it
-    /// changed and tells which of its messages it changed.
-    void keep_digests_only(const LocaleMask& kept_parsed = {});
+    /// changed and tells which of its messages it changed. Gives what it let go, for a caller that would free it
+    /// elsewhere.
+    std::vector<LocaleResource> keep_digests_only(const LocaleMask& kept_parsed = {});
     /// Parses the locales that the load left `unparsed`, reading within `boundary` the files it left unread.
     Result<> parse_unparsed(const ProjectBoundary& boundary);
     /// Parses again the locale at `index`, which `keep_digests_only` left unparsed, from the files its digest lists,

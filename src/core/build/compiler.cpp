@@ -387,12 +387,16 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         built(compiled);
     if (!status_kept)
         compiled.report.status = compute_project_status_with_protected(catalog, matcher);
-    // A large sync that waited for this build would hold its own peak beside every locale parsed here. The next build
-    // parses them again, as after a quiet spell, and tells their changes from the digests.
-    if (peak && peak->waited_for())
-        last.catalog.keep_digests_only();
-    else
+    // A large sync that follows this build would hold its own peak beside every locale parsed here: one that waited
+    // for it, and the window's first sync of a project it opens, which starts once the first build, the one that
+    // found nothing kept, is done. The next build parses them again, as after a quiet spell, and tells their changes
+    // from the digests; the window readies the locale it shows once that sync is done. Freed elsewhere, as the build's
+    // lock is still held.
+    if (!before || (peak && peak->waited_for())) {
+        let_go_later(std::make_shared<const std::vector<LocaleResource>>(last.catalog.keep_digests_only()));
+    } else {
         last.prints = std::move(prints);
+    }
     last.config = compiled.config;
     last.matcher = matcher;
     // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.

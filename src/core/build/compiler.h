@@ -99,8 +99,9 @@ using TargetMade = std::function<void(const ProjectBoundary& boundary, const Tar
 /// build before's was mostly kept.
 using ProjectMade = std::function<void(CompiledProject& project)>;
 
-/// The same for every target, after the build that `last` kept, which then keeps this one's catalog; its report is
-/// let go, to be set again once this build's outputs are written.
+/// The same for every target, after the build that `last` kept, which then keeps this one's catalog: only its digests
+/// after a build that found nothing kept, which a sync of the whole project follows in the window. Its report is let
+/// go, to be set again once this build's outputs are written.
 Result<CompiledProject> compile_project_after(const Path& path, std::span<const OutsideFolder> allowed,
                                               const ProtectedTermMatcher& matcher, LastBuild& last,
                                               const TargetMade& made = {}, const ProjectMade& built = {});

@@ -39,8 +39,10 @@ Result<> sync_into_local_store(KeptStore& kept, const std::optional<Path>& datab
     // A failure leaves the connection to the queue, which closes it (`StoreSync`).
     TRY(sync_project_from_disk(*kept, boundary, config, ChangeCheck::Contents, stop, written));
     // The connection stays open until the next sync, which may be a long while: it keeps the fingerprints of the rows,
-    // not the pages that it cached, as a connection opened afresh would have none either. The sync is stored whether or
-    // not they are given back.
+    // not the pages that it cached, as a connection opened afresh would have none either, nor the statements of its
+    // inserts of many rows, which only the next large sync takes again. The sync is stored whether or not they are
+    // given back.
+    kept->database().drop_insert_statements();
     (void)kept->database().execute("PRAGMA shrink_memory");
     return {};
 }

@@ -306,6 +306,13 @@ Result<sqlite3_stmt*> Database::prepare(std::string_view statement) {
     return prepared;
 }
 
+void Database::drop_insert_statements() {
+    for (const std::string& full : full_inserts_)
+        statements_.erase(full);
+    full_inserts_.clear();
+    remainders_.clear();
+}
+
 Result<sqlite3_stmt*> Database::prepare_remainder(std::string_view statement, std::size_t rows,
                                                   const std::function<std::string(std::size_t)>& statement_for) {
     const auto found = remainders_.find(statement);
@@ -381,8 +388,11 @@ Result<> Database::insert_rows(std::string_view statement, std::span<const Value
         // every size it met held a hundred of them more. The locales of a first sync mostly leave the same
         // remainder, whose statement is slow to prepare again for each table and locale.
         const std::size_t count = std::min(rows.size() - start, most);
-        if (count == most && full.empty())
+        if (count == most && full.empty()) {
             full = statement_for(count);
+            if (!statements_.contains(full))
+                full_inserts_.push_back(full);
+        }
         TRY_ASSIGN(sqlite3_stmt* const prepared,
                    count == most ? prepare(full) : prepare_remainder(statement, count, statement_for));
         const ResetOnExit reset{prepared};

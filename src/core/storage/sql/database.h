@@ -41,6 +41,9 @@ public:
     Result<> insert_rows(std::string_view statement, std::span<const Values> rows);
     /// The rows of `width` values that one statement of `insert_rows` takes; the rest go in a statement of their own.
     static std::size_t rows_per_insert(std::size_t width);
+    /// Finalizes the statements that `insert_rows` prepared for many rows, megabytes each, for a connection kept
+    /// through a quiet while that needs them only for its next large write, which prepares them again.
+    void drop_insert_statements();
 
     /// The id of the row that this connection's last INSERT wrote. The rows of an insert that updates none on a
     /// conflict have ids one after another, up to this one.
@@ -147,6 +150,8 @@ private:
     };
     std::unique_ptr<Watched> watched_;
     StringMap<std::unique_ptr<sqlite3_stmt, Closer>> statements_;
+    /// The texts, among `statements_`, of the full statements of `insert_rows`.
+    std::vector<std::string> full_inserts_;
     struct Remainder {
         std::size_t rows = 0;
         std::unique_ptr<sqlite3_stmt, Closer> statement;

@@ -38,6 +38,34 @@ TEST(Database, AStatementEndsSoonAfterItsStopIsRequested) {
         << "a connection whose stop is taken off runs to the end again";
 }
 
+// A connection kept between syncs lets go of its statements for many rows and prepares them again for the next large
+// write: full statements and remainders of the same and of another size all write every row, in order.
+TEST(Database, InsertsOfManyRowsWriteEveryRowAgainOnceTheirStatementsAreDropped) {
+    const TempDir dir;
+    sql::Database database = must(sql::Database::open(dir / "store.db", sql::IfMissing::Create));
+    must(database.execute_script("CREATE TABLE t (x INTEGER, y TEXT)"));
+    const std::size_t most = sql::Database::rows_per_insert(2);
+    int next = 0;
+    const auto insert = [&](std::size_t count) {
+        std::vector<sql::Values> rows;
+        for (std::size_t i = 0; i < count; ++i, ++next)
+            rows.push_back({next, std::to_string(next)});
+        must(database.insert_rows("INSERT INTO t (x, y) VALUES {}", rows));
+    };
+    insert(2 * most + 3);
+    database.drop_insert_statements();
+    insert(most + 3);
+    insert(most + 5);
+    database.drop_insert_statements();
+    database.drop_insert_statements();
+    insert(3);
+    const auto count = [&](const char* query) {
+        return must(database.query_one(query, {}, [](sql::Row& row) { return row.integer(); }));
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM t"), next);
+    EXPECT_EQ(count("SELECT count(*) FROM t WHERE x = rowid - 1 AND y = CAST(x AS TEXT)"), next);
+}
+
 // A sync stores one transaction after another and leaves the lock free for a few milliseconds between two of them;
 // a writer that waits meanwhile must take it then, not one or more transactions later.
 TEST(DatabaseLocks, AWaitingWriterTakesTheLockAtTheFirstMomentItIsFree) {
