@@ -20,6 +20,7 @@
 #include "gui/studio/project_actions.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/search_dropdown.h"
+#include "gui/studio/settings_writes.h"
 #include "gui/studio/studio_toolbar.h"
 #include "gui/studio/tree_commands.h"
 #include "gui/studio/view_bindings.h"
@@ -56,10 +57,16 @@ std::string open_error_message(const Path& folder, const TarvelinError& error) {
     return shown_text(error.full_text(), TextShape::Prose);
 }
 
+/// The settings as the windows of this process last wrote them.
+GuiSettings settings_as_written() {
+    settings_writes::wait();
+    return GuiSettings::load();
+}
+
 } // namespace
 
 TarvelinStudio::TarvelinStudio(StudioServices services)
-    : state_(GuiSettings::load()),
+    : state_(settings_as_written()),
       holds_(state_),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
