@@ -124,6 +124,7 @@ void TarvelinStudio::stop_background_work() {
     assistant_.cancel_background_work();
     views_->cancel_background_work();
     glossaries_->cancel_background_work();
+    tree_model_.cancel_background_work();
 }
 
 void TarvelinStudio::cut_connections() {
@@ -217,10 +218,12 @@ void TarvelinStudio::build_glossaries() {
                                           .refresh_statuses = [this] { refresh_statuses_for_glossary_change(); }});
     center_->set_glossary_view(glossaries_->view());
     // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
-    tree_model_.list_glossaries = [this] {
-        return list_tree_glossaries([this] { return open_existing_store(database_.database_path()); },
-                                    state_.workspace);
+    tree_model_.glossary_listing = [this] {
+        return [database = database_.database_path(), owners = glossary_owners(state_.workspace)] {
+            return list_tree_glossaries([&] { return open_existing_store(database); }, owners);
+        };
     };
+    tree_model_.glossaries_changed = [this] { tree_view_->schedule_refresh(); };
     tree_model_.open_glossary = [this](const TreeNode& node) {
         if (node.kind == TreeNodeKind::WorkspaceGlossary)
             glossaries_->open_workspace_glossary_document(node.workspace, node.glossary_id);
