@@ -155,7 +155,7 @@ void SourceDocument::start_saving() {
     if (!work)
         return;
     // A change the watcher reports meanwhile is this write's while the file holds what it writes.
-    last_own_write_ = OwnWrite{work->path, work->text, clock_()};
+    remember_own_write({work->path, work->text, clock_()});
     // A read of the file before the write is done may be older than what the write finds.
     ++revision_;
     auto saving = std::make_shared<Saving>();
@@ -165,8 +165,11 @@ void SourceDocument::start_saving() {
         Result<SaveDone> done = write_over_seen(work);
         {
             const std::lock_guard lock(saving->mutex);
+            // Only a failed save gives the file's text back; otherwise it is freed here, with the work, rather than
+            // on the UI thread, where unmapping megabytes waits for the other threads' page faults.
+            if (!done)
+                saving->seen = std::move(work.seen);
             saving->result = std::move(done);
-            saving->seen = std::move(work.seen);
         }
         saving->done.notify_all();
         background::post([saving] {
@@ -239,7 +242,7 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     if (!done->wrote)
         return false;
     // What it wrote is the text it was given, unless it merged someone else's change in.
-    last_own_write_ = OwnWrite{path, done->merged ? nullptr : done->text, clock_()};
+    remember_own_write({path, done->merged ? nullptr : done->text, clock_()});
     return true;
 }
 
@@ -345,7 +348,14 @@ std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Pa
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
-    last_own_write_ = OwnWrite{path, std::make_shared<const std::string>(text), clock_()};
+    remember_own_write({path, std::make_shared<const std::string>(text), clock_()});
+}
+
+void SourceDocument::remember_own_write(OwnWrite write) {
+    // The text before may be the last copy of megabytes, freed on the pool as the file's text is.
+    if (last_own_write_ && last_own_write_->text)
+        background::let_go(std::move(last_own_write_->text));
+    last_own_write_ = std::move(write);
 }
 
 void SourceDocument::keep_own_write_text() {

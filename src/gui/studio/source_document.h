@@ -133,6 +133,8 @@ public:
 
 private:
     struct Saving;
+    /// Takes `write` as the last own write.
+    void remember_own_write(OwnWrite write);
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
     /// Takes the editor's `text` as what the file is to hold, made over what it shows if the editor is behind.
