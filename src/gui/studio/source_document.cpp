@@ -19,6 +19,9 @@ namespace {
 constexpr std::int64_t kOwnWriteWindowMillis = 600;
 /// Writes that someone else's write slipped in before are merged and made again this many times at most.
 constexpr int kWritesAtMost = 4;
+/// The buffers of the copies of the text let go that are kept for the next: one in the save under way, one in the
+/// last own write, and one spare.
+constexpr std::size_t kSpareCopies = 2;
 
 } // namespace
 
@@ -90,6 +93,37 @@ bool SourceDocument::holds(const Path& path) const {
     return editor_file_ && same_path(editor_file_->path, path);
 }
 
+struct SourceDocument::SpareCopies {
+    std::mutex mutex;
+    std::vector<std::string> buffers;
+};
+
+SourceDocument::SourceDocument(Clock clock)
+    : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {}
+
+std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view text) const {
+    std::string buffer;
+    {
+        const std::lock_guard lock(spare_copies_->mutex);
+        if (!spare_copies_->buffers.empty()) {
+            buffer = std::move(spare_copies_->buffers.back());
+            spare_copies_->buffers.pop_back();
+        }
+    }
+    // Within its capacity, the buffer's pages are already mapped.
+    buffer.assign(text);
+    return {new std::string(std::move(buffer)), [spare = spare_copies_](const std::string* copy) {
+                // Made mutable by `new` above: only the holders saw it as const.
+                std::string kept = std::move(*const_cast<std::string*>(copy));
+                delete copy;
+                const std::lock_guard lock(spare->mutex);
+                if (spare->buffers.size() < kSpareCopies)
+                    spare->buffers.push_back(std::move(kept));
+                else
+                    background::let_go(std::make_shared<const std::string>(std::move(kept)));
+            }};
+}
+
 struct SourceDocument::Saving {
     std::mutex mutex;
     std::condition_variable done;
@@ -126,7 +160,7 @@ std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_s
     // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
     return SaveWork{editor_file_->path, boundary_,
                     copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
-                    std::make_shared<const std::string>(editor_text_)};
+                    shared_copy(editor_text_)};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -344,7 +378,7 @@ std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Pa
         return nullptr;
     if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
         return nullptr;
-    return last_own_write_->text ? last_own_write_->text : std::make_shared<const std::string>(editor_file_->text);
+    return last_own_write_->text ? last_own_write_->text : shared_copy(editor_file_->text);
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
@@ -360,7 +394,7 @@ void SourceDocument::remember_own_write(OwnWrite write) {
 
 void SourceDocument::keep_own_write_text() {
     if (last_own_write_ && !last_own_write_->text && editor_file_)
-        last_own_write_->text = std::make_shared<const std::string>(editor_file_->text);
+        last_own_write_->text = shared_copy(editor_file_->text);
 }
 
 void SourceDocument::clear() {
