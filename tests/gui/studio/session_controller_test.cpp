@@ -1,8 +1,12 @@
+#include "base/environment.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/session_controller.h"
 #include "gui/studio/settings_writes.h"
+#include "support/process.h"
 
 #include <fmt/format.h>
+
+#include <array>
 
 #include <QTest>
 
@@ -126,6 +130,25 @@ TEST_F(Session, WritesFollowInOrderWithEachWindowsLastState) {
     settings_writes::write(&first, settings_file(), answering, "");
     settings_writes::wait();
     EXPECT_EQ(GuiSettings::load_from(settings_file()).ai_model, "answering-last");
+}
+
+// The writes asked for before the application ends are made before it is gone, as the session that a quit writes last
+// is. The test runs itself again as a program of its own, which asks for the writes and ends at once.
+TEST_F(Session, WritesAskedForReachTheFileBeforeTheApplicationEnds) {
+    if (const std::optional<std::string> file = env_value("TARVELIN_TEST_WRITES_TO")) {
+        static std::array<int, 100> windows{};
+        for (std::size_t each = 0; each < windows.size(); ++each) {
+            GuiSettings settings;
+            settings.ai_model = fmt::format("model-{}", each);
+            settings_writes::write(&windows[each], Path(*file), settings, "");
+        }
+        return;
+    }
+    const ProcessResult ended = run({canonical_or_given("/proc/self/exe").native(),
+                                     "--gtest_filter=Session.WritesAskedForReachTheFileBeforeTheApplicationEnds"},
+                                    {.environment = {"TARVELIN_TEST_WRITES_TO=" + settings_file().native()}});
+    ASSERT_EQ(ended.status, 0) << ended.out << ended.err;
+    EXPECT_EQ(GuiSettings::load_from(settings_file()).ai_model, "model-99");
 }
 
 } // namespace
