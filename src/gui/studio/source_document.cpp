@@ -23,6 +23,13 @@ constexpr int kWritesAtMost = 4;
 /// last own write, and one spare.
 constexpr std::size_t kSpareCopies = 2;
 
+/// Frees a text no longer needed on the pool: unmapping megabytes on the UI thread waits for the background threads'
+/// page faults.
+void let_go_text(std::string&& text) {
+    if (!text.empty())
+        background::let_go(std::make_shared<const std::string>(std::move(text)));
+}
+
 } // namespace
 
 Result<SeenFile> SourceDocument::read(const Path& path, const std::optional<ProjectBoundary>& boundary) {
@@ -81,11 +88,13 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
 }
 
 void SourceDocument::show(std::string text) {
-    editor_text_ = std::move(text);
+    let_go_text(std::exchange(editor_text_, std::move(text)));
     ++loads_;
 }
 
 void SourceDocument::taken() {
+    if (behind_base_)
+        let_go_text(std::move(*behind_base_));
     behind_base_.reset();
 }
 
@@ -255,21 +264,23 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     editor_file_->look = done->look;
-    // The text before is freed on the pool: unmapping megabytes waits for the background threads' page faults.
-    if (std::string before = std::exchange(editor_file_->text, std::move(done->file)); !before.empty())
-        background::let_go(std::make_shared<const std::string>(std::move(before)));
+    let_go_text(std::exchange(editor_file_->text, std::move(done->file)));
     if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
         // Keys typed since the text this save was given are made over what the file now holds.
-        std::string text = editor_file_->text;
+        std::string text;
         if (editor_text_ != *done->text) {
             LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
+        } else {
+            text = editor_file_->text;
         }
+        // What the editor shows, which its edits until it takes the new text are measured against: moved, not copied,
+        // since the new text replaces it.
         if (!behind_base_)
-            behind_base_ = editor_text_;
+            behind_base_ = std::move(editor_text_);
         show(std::move(text));
     }
     save_error_.reset();
