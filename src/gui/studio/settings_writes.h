@@ -7,9 +7,9 @@
 
 namespace tarvelin::settings_writes {
 
-// Replacing the settings file waits for the disk, some hundreds of milliseconds while a build writes its outputs: the
+// Replacing the settings file waits for the disk, up to a quarter of a second while a build writes its outputs: the
 // windows hand their writes to one thread of the process instead, which makes them one after another in the order
-// asked, as the windows made them before.
+// asked.
 
 /// Writes `settings` to `path` after every write asked before it, logging `failure_event` if it fails. While it has
 /// not started, a later write of the same `writer` to the same file takes its place: its state is the later one. For
