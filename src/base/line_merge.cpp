@@ -9,6 +9,9 @@ namespace tarvelin {
 
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> lines;
+    // Made at its size at once: grown by doubling, the lines of a file of 40,000 were copied sixteen times, and the
+    // larger blocks mapped and unmapped, each waiting on the memory map behind the other threads' page faults.
+    lines.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;

@@ -65,6 +65,8 @@ struct TreeGlossary {
 struct TreeGlossaries {
     std::map<ProjectKey, std::vector<TreeGlossary>> of_project{};
     std::map<WorkspaceKey, std::vector<TreeGlossary>> of_workspace{};
+
+    bool operator==(const TreeGlossaries&) const = default;
 };
 
 /// The sidebar's top-level rows: workspaces with their members, then the remaining projects.

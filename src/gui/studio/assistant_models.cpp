@@ -2,6 +2,7 @@
 
 #include "gui/ai/model_catalog.h"
 #include "gui/ai/providers.h"
+#include "gui/studio/session_controller.h"
 
 namespace tarvelin {
 
@@ -17,7 +18,7 @@ void AssistantController::refresh_models() {
             if (changed) {
                 state_.settings.ai_model = *changed;
                 // A failed write is not told: the picker shows the choice, and the next save writes it again.
-                (void)state_.settings.save();
+                wiring_->session.save_settings("failed to save the model picked for the listed ones");
             }
             panel_->models_changed();
         });

@@ -27,28 +27,36 @@ GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const L
     return locales;
 }
 
-TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model) {
+GlossaryOwners glossary_owners(const WorkspaceModel& model) {
+    GlossaryOwners owners;
+    for (const LoadedWorkspace& workspace : model.workspaces())
+        owners.workspaces.emplace_back(workspace.key, workspace.root);
+    for (const LoadedProject& project : model.projects())
+        owners.projects.emplace_back(project.key, project.root);
+    return owners;
+}
+
+TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const GlossaryOwners& owners) {
     TreeGlossaries listed;
     Result<TranslationStore> store = open_store();
     if (!store)
         return listed;
     StringSet workspace_roots;
-    for (const LoadedWorkspace& workspace : model.workspaces()) {
-        const std::string root = canonicalize_project_root(workspace.root);
-        workspace_roots.insert(root);
-        if (Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_workspace(*store, workspace.root))
+    for (const auto& [key, root] : owners.workspaces) {
+        workspace_roots.insert(canonicalize_project_root(root));
+        if (Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_workspace(*store, root))
             for (const GlossaryRecord& glossary : *glossaries)
-                listed.of_workspace[workspace.key].push_back({glossary.id, glossary.name, true});
+                listed.of_workspace[key].push_back({glossary.id, glossary.name, true});
     }
-    for (const LoadedProject& project : model.projects()) {
-        Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, project.root);
+    for (const auto& [key, root] : owners.projects) {
+        Result<std::optional<ProjectRecord>> record = get_project_by_root(*store, root);
         if (!record || !*record)
             continue;
         Result<std::vector<GlossaryRecord>> glossaries = list_glossaries_for_project(*store, (*record)->id);
         if (!glossaries)
             continue;
         for (const GlossaryRecord& glossary : *glossaries)
-            listed.of_project[project.key].push_back(
+            listed.of_project[key].push_back(
                 {glossary.id, glossary.name,
                  glossary.workspace_root && workspace_roots.contains(*glossary.workspace_root)});
     }

@@ -20,9 +20,17 @@ namespace tarvelin {
 GlossaryScopeLocales glossary_scope_locales(const WorkspaceModel& model, const LoadedProject* project,
                                             const std::optional<Path>& workspace_root);
 
+/// The open workspaces and projects, by key and folder, whose glossaries the sidebar lists: a copy of the model's, for
+/// listing them off the UI thread.
+struct GlossaryOwners {
+    std::vector<std::pair<WorkspaceKey, Path>> workspaces;
+    std::vector<std::pair<ProjectKey, Path>> projects;
+};
+GlossaryOwners glossary_owners(const WorkspaceModel& model);
+
 /// The glossaries the sidebar lists: those each project sees, marking the ones scoped to the folder of an open
-/// workspace, which the workspace lists. A project the store does not know lists none.
-TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const WorkspaceModel& model);
+/// workspace, which the workspace lists. A project the store does not know lists none. For any thread.
+TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const GlossaryOwners& owners);
 
 /// The protected terms of the project at `root` as the store keeps them; none without a store. For compiles, on
 /// their own thread; it never creates the store.

@@ -11,10 +11,28 @@ ProjectTreeModel::ProjectTreeModel(StudioState& state, Navigator& navigator) : s
 std::vector<kit::TreeItem> ProjectTreeModel::refresh_tree() {
     rows_.clear();
     items_.clear();
-    const TreeGlossaries glossaries = list_glossaries ? list_glossaries() : TreeGlossaries();
-    for (const TreeDescriptor& descriptor : descriptors_.build(state_.workspace, glossaries))
+    list_glossaries();
+    for (const TreeDescriptor& descriptor : descriptors_.build(state_.workspace, glossaries_))
         add(descriptor, items_);
     return items_;
+}
+
+void ProjectTreeModel::list_glossaries() {
+    if (!glossary_listing)
+        return;
+    if (listing_.running()) {
+        list_again_ = true;
+        return;
+    }
+    listing_ = run_in_background([list = glossary_listing()](const std::stop_token&) { return list(); },
+                                 [this](TreeGlossaries listed) {
+                                     const bool changed = listed != glossaries_;
+                                     glossaries_ = std::move(listed);
+                                     if (std::exchange(list_again_, false))
+                                         list_glossaries();
+                                     if (changed && glossaries_changed)
+                                         glossaries_changed();
+                                 });
 }
 
 void ProjectTreeModel::add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items) {

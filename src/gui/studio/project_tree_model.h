@@ -2,6 +2,7 @@
 
 #include "gui/kit/tree.h"
 #include "gui/model/project_tree.h"
+#include "gui/studio/background.h"
 #include "gui/studio/navigator.h"
 
 #include <map>
@@ -34,10 +35,15 @@ public:
     void handle_tree_selection(const std::string& id);
     /// The row of what the centre pane shows.
     std::optional<std::string> find_tree_id_for_active_doc() const;
-    /// Where the glossaries come from and what opening one does; without them the tree lists none.
-    std::function<TreeGlossaries()> list_glossaries;
+    /// Gives the work that lists the glossaries, with all it needs copied, for a background thread: opening the store
+    /// and reading it waits for the disk. Without it the tree lists none.
+    std::function<std::function<TreeGlossaries()>()> glossary_listing;
+    /// Told when a listing found other glossaries than the rows show, which are then to be built again.
+    std::function<void()> glossaries_changed;
     std::function<void(const TreeNode&)> open_glossary;
 
+    /// The listing under way delivers nothing.
+    void cancel_background_work() { listing_.cancel(); }
     /// Forgets the remembered folders of a closed project.
     void forget(const ProjectKey& key);
     /// The rows, one per line, indented by depth, with "+" for an open folder and "-" for a closed one.
@@ -45,6 +51,8 @@ public:
 
 private:
     void add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items);
+    /// Lists the glossaries again in the background, once the listing under way is done if there is one.
+    void list_glossaries();
 
     StudioState& state_;
     Navigator& navigator_;
@@ -54,6 +62,10 @@ private:
     /// By stable key.
     std::map<std::string, bool> tree_expanded_;
     std::vector<kit::TreeItem> items_;
+    /// As last listed: the rows show them until a listing finds others.
+    TreeGlossaries glossaries_;
+    TaskHandle listing_;
+    bool list_again_ = false;
 };
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/overloaded.h"
+#include "gui/studio/settings_writes.h"
 
 namespace tarvelin {
 namespace {
@@ -172,8 +173,7 @@ void SessionController::save_settings(std::string_view failure_event) {
     const std::optional<Path> path = settings_path_();
     if (!path)
         return;
-    if (const Result<> saved = state_.settings.save_to(*path); !saved)
-        log_warning("{} error={}", failure_event, saved.error().text());
+    settings_writes::write(this, *path, state_.settings, std::string(failure_event));
 }
 
 } // namespace tarvelin

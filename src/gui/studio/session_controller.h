@@ -24,7 +24,8 @@ public:
     void persist_session();
     /// Writes them 300 ms after the last of a burst of requests.
     void schedule_session_save();
-    /// Writes the settings as they stand, after the recent list changed.
+    /// Writes the settings as they stand, after the recent list changed: on a thread of the process's, after the
+    /// writes asked before, so that the UI thread never waits for the disk.
     void save_settings(std::string_view failure_event);
 
     /// The chat draft to save; filled in by the assistant panel once it exists.

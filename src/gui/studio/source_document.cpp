@@ -19,6 +19,16 @@ namespace {
 constexpr std::int64_t kOwnWriteWindowMillis = 600;
 /// Writes that someone else's write slipped in before are merged and made again this many times at most.
 constexpr int kWritesAtMost = 4;
+/// The buffers of the copies of the text let go that are kept for the next: one in the save under way, one in the
+/// last own write, and one spare.
+constexpr std::size_t kSpareCopies = 2;
+
+/// Frees a text no longer needed on the pool: unmapping megabytes on the UI thread waits for the background threads'
+/// page faults.
+void let_go_text(std::string&& text) {
+    if (!text.empty())
+        background::let_go(std::make_shared<const std::string>(std::move(text)));
+}
 
 } // namespace
 
@@ -78,16 +88,49 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
 }
 
 void SourceDocument::show(std::string text) {
-    editor_text_ = std::move(text);
+    let_go_text(std::exchange(editor_text_, std::move(text)));
     ++loads_;
 }
 
 void SourceDocument::taken() {
+    if (behind_base_)
+        let_go_text(std::move(*behind_base_));
     behind_base_.reset();
 }
 
 bool SourceDocument::holds(const Path& path) const {
     return editor_file_ && same_path(editor_file_->path, path);
+}
+
+struct SourceDocument::SpareCopies {
+    std::mutex mutex;
+    std::vector<std::string> buffers;
+};
+
+SourceDocument::SourceDocument(Clock clock)
+    : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {}
+
+std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view text) const {
+    std::string buffer;
+    {
+        const std::lock_guard lock(spare_copies_->mutex);
+        if (!spare_copies_->buffers.empty()) {
+            buffer = std::move(spare_copies_->buffers.back());
+            spare_copies_->buffers.pop_back();
+        }
+    }
+    // Within its capacity, the buffer's pages are already mapped.
+    buffer.assign(text);
+    return {new std::string(std::move(buffer)), [spare = spare_copies_](const std::string* copy) {
+                // Made mutable by `new` above: only the holders saw it as const.
+                std::string kept = std::move(*const_cast<std::string*>(copy));
+                delete copy;
+                const std::lock_guard lock(spare->mutex);
+                if (spare->buffers.size() < kSpareCopies)
+                    spare->buffers.push_back(std::move(kept));
+                else
+                    background::let_go(std::make_shared<const std::string>(std::move(kept)));
+            }};
 }
 
 struct SourceDocument::Saving {
@@ -126,7 +169,7 @@ std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_s
     // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
     return SaveWork{editor_file_->path, boundary_,
                     copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
-                    std::make_shared<const std::string>(editor_text_)};
+                    shared_copy(editor_text_)};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -155,7 +198,7 @@ void SourceDocument::start_saving() {
     if (!work)
         return;
     // A change the watcher reports meanwhile is this write's while the file holds what it writes.
-    last_own_write_ = OwnWrite{work->path, work->text, clock_()};
+    remember_own_write({work->path, work->text, clock_()});
     // A read of the file before the write is done may be older than what the write finds.
     ++revision_;
     auto saving = std::make_shared<Saving>();
@@ -165,8 +208,11 @@ void SourceDocument::start_saving() {
         Result<SaveDone> done = write_over_seen(work);
         {
             const std::lock_guard lock(saving->mutex);
+            // Only a failed save gives the file's text back; otherwise it is freed here, with the work, rather than
+            // on the UI thread, where unmapping megabytes waits for the other threads' page faults.
+            if (!done)
+                saving->seen = std::move(work.seen);
             saving->result = std::move(done);
-            saving->seen = std::move(work.seen);
         }
         saving->done.notify_all();
         background::post([saving] {
@@ -218,28 +264,30 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     editor_file_->look = done->look;
-    // The text before is freed on the pool: unmapping megabytes waits for the background threads' page faults.
-    if (std::string before = std::exchange(editor_file_->text, std::move(done->file)); !before.empty())
-        background::let_go(std::make_shared<const std::string>(std::move(before)));
+    let_go_text(std::exchange(editor_file_->text, std::move(done->file)));
     if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
         // Keys typed since the text this save was given are made over what the file now holds.
-        std::string text = editor_file_->text;
+        std::string text;
         if (editor_text_ != *done->text) {
             LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
+        } else {
+            text = editor_file_->text;
         }
+        // What the editor shows, which its edits until it takes the new text are measured against: moved, not copied,
+        // since the new text replaces it.
         if (!behind_base_)
-            behind_base_ = editor_text_;
+            behind_base_ = std::move(editor_text_);
         show(std::move(text));
     }
     save_error_.reset();
     if (!done->wrote)
         return false;
     // What it wrote is the text it was given, unless it merged someone else's change in.
-    last_own_write_ = OwnWrite{path, done->merged ? nullptr : done->text, clock_()};
+    remember_own_write({path, done->merged ? nullptr : done->text, clock_()});
     return true;
 }
 
@@ -341,16 +389,23 @@ std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Pa
         return nullptr;
     if (clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
         return nullptr;
-    return last_own_write_->text ? last_own_write_->text : std::make_shared<const std::string>(editor_file_->text);
+    return last_own_write_->text ? last_own_write_->text : shared_copy(editor_file_->text);
 }
 
 void SourceDocument::record_own_write(const Path& path, std::string_view text) {
-    last_own_write_ = OwnWrite{path, std::make_shared<const std::string>(text), clock_()};
+    remember_own_write({path, std::make_shared<const std::string>(text), clock_()});
+}
+
+void SourceDocument::remember_own_write(OwnWrite write) {
+    // The text before may be the last copy of megabytes, freed on the pool as the file's text is.
+    if (last_own_write_ && last_own_write_->text)
+        background::let_go(std::move(last_own_write_->text));
+    last_own_write_ = std::move(write);
 }
 
 void SourceDocument::keep_own_write_text() {
     if (last_own_write_ && !last_own_write_->text && editor_file_)
-        last_own_write_->text = std::make_shared<const std::string>(editor_file_->text);
+        last_own_write_->text = shared_copy(editor_file_->text);
 }
 
 void SourceDocument::clear() {

@@ -42,7 +42,7 @@ struct OwnWrite {
 class SourceDocument {
 public:
     using Clock = std::function<std::int64_t()>;
-    explicit SourceDocument(Clock clock = now_millis) : clock_(std::move(clock)) {}
+    explicit SourceDocument(Clock clock = now_millis);
     /// Waits for a save under way and writes what was typed after it, so that no keystroke is lost with the window.
     ~SourceDocument();
     SourceDocument(const SourceDocument&) = delete;
@@ -133,6 +133,12 @@ public:
 
 private:
     struct Saving;
+    /// A copy of `text` to share with other threads, made in the buffer of a copy let go before if there is one: a
+    /// fresh copy of megabytes at each keystroke maps its pages afresh, and each page fault waits on the process's
+    /// memory map while the pool's threads fault in theirs.
+    std::shared_ptr<const std::string> shared_copy(std::string_view text) const;
+    /// Takes `write` as the last own write.
+    void remember_own_write(OwnWrite write);
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
     void keep_own_write_text();
     /// Takes the editor's `text` as what the file is to hold, made over what it shows if the editor is behind.
@@ -163,6 +169,9 @@ private:
     std::uint64_t revision_ = 0;
     std::shared_ptr<Saving> saving_;
     Saved on_saved_;
+    struct SpareCopies;
+    /// Shared with the copies, which give their buffers back here as they are let go, on whichever thread.
+    std::shared_ptr<SpareCopies> spare_copies_;
 };
 
 } // namespace tarvelin

@@ -20,6 +20,7 @@
 #include "gui/studio/project_actions.h"
 #include "gui/studio/project_tree_view.h"
 #include "gui/studio/search_dropdown.h"
+#include "gui/studio/settings_writes.h"
 #include "gui/studio/studio_toolbar.h"
 #include "gui/studio/tree_commands.h"
 #include "gui/studio/view_bindings.h"
@@ -56,10 +57,16 @@ std::string open_error_message(const Path& folder, const TarvelinError& error) {
     return shown_text(error.full_text(), TextShape::Prose);
 }
 
+/// The settings as the windows of this process last wrote them.
+GuiSettings settings_as_written() {
+    settings_writes::wait();
+    return GuiSettings::load();
+}
+
 } // namespace
 
 TarvelinStudio::TarvelinStudio(StudioServices services)
-    : state_(GuiSettings::load()),
+    : state_(settings_as_written()),
       holds_(state_),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
@@ -117,6 +124,7 @@ void TarvelinStudio::stop_background_work() {
     assistant_.cancel_background_work();
     views_->cancel_background_work();
     glossaries_->cancel_background_work();
+    tree_model_.cancel_background_work();
 }
 
 void TarvelinStudio::cut_connections() {
@@ -210,10 +218,12 @@ void TarvelinStudio::build_glossaries() {
                                           .refresh_statuses = [this] { refresh_statuses_for_glossary_change(); }});
     center_->set_glossary_view(glossaries_->view());
     // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
-    tree_model_.list_glossaries = [this] {
-        return list_tree_glossaries([this] { return open_existing_store(database_.database_path()); },
-                                    state_.workspace);
+    tree_model_.glossary_listing = [this] {
+        return [database = database_.database_path(), owners = glossary_owners(state_.workspace)] {
+            return list_tree_glossaries([&] { return open_existing_store(database); }, owners);
+        };
     };
+    tree_model_.glossaries_changed = [this] { tree_view_->schedule_refresh(); };
     tree_model_.open_glossary = [this](const TreeNode& node) {
         if (node.kind == TreeNodeKind::WorkspaceGlossary)
             glossaries_->open_workspace_glossary_document(node.workspace, node.glossary_id);

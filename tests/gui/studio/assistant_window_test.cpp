@@ -3,6 +3,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/kit/theme.h"
 #include "gui/model/project_locks.h"
+#include "gui/studio/settings_writes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/ai_chat/chat_panel_view.h"
 #include "gui/views/config/config_editor_view.h"
@@ -19,6 +20,12 @@ namespace {
 
 using namespace test;
 using testing::HasSubstr;
+
+/// The settings file once the windows' writes asked for are made.
+std::string written_settings() {
+    settings_writes::wait();
+    return *read_file(*GuiSettings::config_path());
+}
 
 /// A real window whose assistant talks to a scripted provider on the loopback interface.
 class AssistantWindow : public testing::Test {
@@ -234,7 +241,7 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     gui->screenshot("assistant-settings-dark");
     gui->click("settings.tab.ai-providers");
     gui->screenshot("assistant-settings-keys-dark");
-    const std::string saved = *read_file(*GuiSettings::config_path());
+    const std::string saved = written_settings();
     EXPECT_THAT(saved, HasSubstr(R"("dark")"));
     EXPECT_THAT(saved, HasSubstr(R"("git_hub")"));
     gui->click("settings.tab.translate");
@@ -243,7 +250,7 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     gui->screenshot("assistant-settings-translate-dark");
     gui->press("Esc");
     gui->screenshot("assistant-panel-dark");
-    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("auto_translate_new_language": false)"));
+    EXPECT_THAT(written_settings(), HasSubstr(R"("auto_translate_new_language": false)"));
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 }
 
@@ -252,7 +259,7 @@ TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
     server.reply_to("/models", model_listing({"llama3"}));
     open_window();
     EXPECT_EQ(window->assistant().models().selected_model(), "ollama::llama3");
-    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "ollama::llama3")"));
+    EXPECT_THAT(written_settings(), HasSubstr(R"("ai_model": "ollama::llama3")"));
 }
 
 TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
@@ -265,7 +272,7 @@ TEST_F(AssistantWindow, AnOfflineStartKeepsTheSavedModelForTheNextGoodRefresh) {
     ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
     EXPECT_FALSE(window->assistant().models().has_models());
     gui->screenshot("assistant-no-models");
-    EXPECT_THAT(*read_file(*GuiSettings::config_path()), HasSubstr(R"("ai_model": "groq::m")"));
+    EXPECT_THAT(written_settings(), HasSubstr(R"("ai_model": "groq::m")"));
 
     gui->click("ai.no-keys.refresh");
     ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));

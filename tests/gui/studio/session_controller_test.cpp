@@ -1,5 +1,12 @@
+#include "base/environment.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/session_controller.h"
+#include "gui/studio/settings_writes.h"
+#include "support/process.h"
+
+#include <fmt/format.h>
+
+#include <array>
 
 #include <QTest>
 
@@ -13,8 +20,9 @@ class Session : public ProjectFixture {
 protected:
     Path settings_file() const { return dir / "settings/gui_settings.json"; }
 
-    /// A window's state as a fresh start gives it, from the settings file.
+    /// A window's state as a fresh start gives it, from the settings file once the writes asked for are made.
     std::unique_ptr<StudioState> restart() {
+        settings_writes::wait();
         return std::make_unique<StudioState>(GuiSettings::load_from(settings_file()));
     }
 
@@ -61,7 +69,7 @@ TEST_F(Session, AVanishedProjectLeavesTheSession) {
     session.restore({});
     session.persist_session();
     ASSERT_EQ(state->workspace.projects().size(), 1U);
-    EXPECT_EQ(GuiSettings::load_from(settings_file()).session.open_projects.size(), 1U);
+    EXPECT_EQ(restart()->settings.session.open_projects.size(), 1U);
 }
 
 TEST_F(Session, AnEmptyFurtherWindowNeverTouchesTheFile) {
@@ -77,6 +85,7 @@ TEST_F(Session, AnEmptyFurtherWindowNeverTouchesTheFile) {
     session.persist_session();
     session.schedule_session_save();
     QTest::qWait(400);
+    settings_writes::wait();
     EXPECT_EQ(dir.read("settings/gui_settings.json"), before);
 }
 
@@ -94,6 +103,52 @@ TEST_F(Session, ABurstOfSaveRequestsWritesOnce) {
     EXPECT_EQ(writes, 0);
     QTest::qWait(400);
     EXPECT_EQ(writes, 1);
+}
+
+// Writes are made in the order asked, a window's later state taking the place of its earlier one while that waits, and
+// never another window's: each window writes its copy whole, keeping from the file the answers that another recorded.
+TEST_F(Session, WritesFollowInOrderWithEachWindowsLastState) {
+    const Path app = canonical_or_given(dir.path()) / "app";
+    std::filesystem::create_directories(app);
+    GuiSettings answering;
+    must(answering.answer_outside(app, {"/srv/po", Access::Read}, false));
+    GuiSettings other;
+    const int first = 0;
+    const int second = 0;
+    for (int round = 0; round < 20; ++round) {
+        answering.ai_model = fmt::format("answering-{}", round);
+        settings_writes::write(&first, settings_file(), answering, "");
+    }
+    other.ai_model = "other";
+    settings_writes::write(&second, settings_file(), other, "");
+    settings_writes::wait();
+    const GuiSettings written = GuiSettings::load_from(settings_file());
+    EXPECT_EQ(written.ai_model, "other");
+    EXPECT_TRUE(written.answered_outside(app, {"/srv/po", Access::Read})) << "the answer written first is kept";
+
+    answering.ai_model = "answering-last";
+    settings_writes::write(&first, settings_file(), answering, "");
+    settings_writes::wait();
+    EXPECT_EQ(GuiSettings::load_from(settings_file()).ai_model, "answering-last");
+}
+
+// The writes asked for before the application ends are made before it is gone, as the session that a quit writes last
+// is. The test runs itself again as a program of its own, which asks for the writes and ends at once.
+TEST_F(Session, WritesAskedForReachTheFileBeforeTheApplicationEnds) {
+    if (const std::optional<std::string> file = env_value("TARVELIN_TEST_WRITES_TO")) {
+        static std::array<int, 100> windows{};
+        for (std::size_t each = 0; each < windows.size(); ++each) {
+            GuiSettings settings;
+            settings.ai_model = fmt::format("model-{}", each);
+            settings_writes::write(&windows[each], Path(*file), settings, "");
+        }
+        return;
+    }
+    const ProcessResult ended = run({canonical_or_given("/proc/self/exe").native(),
+                                     "--gtest_filter=Session.WritesAskedForReachTheFileBeforeTheApplicationEnds"},
+                                    {.environment = {"TARVELIN_TEST_WRITES_TO=" + settings_file().native()}});
+    ASSERT_EQ(ended.status, 0) << ended.out << ended.err;
+    EXPECT_EQ(GuiSettings::load_from(settings_file()).ai_model, "model-99");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/studio/background.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
+#include "gui/studio/settings_writes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
@@ -31,6 +32,12 @@ namespace {
 using namespace test;
 using testing::HasSubstr;
 using testing::Not;
+
+/// The settings file once the windows' writes asked for are made.
+GuiSettings written_settings() {
+    settings_writes::wait();
+    return GuiSettings::load();
+}
 
 /// Notifications as plain records, and a folder dialog that answers what the test says.
 struct Recorded {
@@ -246,7 +253,7 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     std::filesystem::remove(database);
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
     EXPECT_TRUE(window->state().workspace.projects().empty());
-    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty());
+    EXPECT_TRUE(written_settings().session.open_projects.empty());
     EXPECT_FALSE(is_file(database)) << "nothing in the background brings it back unasked";
 
     // A file where its folder should be: the attempt fails, and says why.
@@ -619,6 +626,7 @@ TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
         second->close();
     }
     QTest::qWait(400);
+    settings_writes::wait();
     EXPECT_EQ(must(read_file(settings)), before);
 }
 
@@ -658,7 +666,7 @@ TEST_F(StudioWindow, CloseTabWithNoTabLeftClosesTheWindowAndKeepsItsBounds) {
 
     gui->press("Ctrl+W");
     EXPECT_FALSE(window->isVisible());
-    const std::optional<SavedWindowBounds> bounds = GuiSettings::load().layout.window_bounds;
+    const std::optional<SavedWindowBounds> bounds = written_settings().layout.window_bounds;
     ASSERT_TRUE(bounds);
     EXPECT_EQ(bounds->width, 1100);
     EXPECT_FALSE(bounds->maximized);
@@ -1236,7 +1244,7 @@ TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     std::filesystem::remove(*recorded.database);
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
     EXPECT_TRUE(window->state().workspace.projects().empty());
-    EXPECT_TRUE(GuiSettings::load().session.open_projects.empty()) << "an empty session is saved";
+    EXPECT_TRUE(written_settings().session.open_projects.empty()) << "an empty session is saved";
     gui->press("Ctrl+O");
     EXPECT_EQ(recorded.folder_dialogs, 0) << "opening is dead without a database";
 
