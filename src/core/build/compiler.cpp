@@ -154,7 +154,6 @@ TargetCompileResult with_readied(const TargetCompileResult& before, const Target
     merged.listings = readied.listings;
     merged.locale_texts = readied.locale_texts;
     merged.layout = readied.layout;
-    merged.printed = readied.printed;
     merged.fluent_ids = readied.fluent_ids;
     merged.names = readied.names;
     return merged;
@@ -237,11 +236,14 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
             continue;
         TRY_ASSIGN(TargetCompileResult result, std::move(*made[i]));
         readied_prints[i] = std::move(result.entry_prints);
-        // The files, most of them left to print, are what the build wrote already; what the next build takes of the
-        // rest is kept, lest its first edit list and print the locale whole for every target again.
+        // The files, most of them left to print, are what the build wrote already. The locale's listings and texts
+        // are kept, lest the first edit list and pack them whole for every target again; the records printed of every
+        // locale, a String Catalog's or a table's, are not, as they are most of the memory an idle window would hold
+        // more.
         let_go_later(std::make_shared<const std::vector<CompiledFile>>(std::move(result.files)));
         result.files.clear();
         result.diagnostics = {};
+        result.printed = nullptr;
         readied_results[i] = std::make_shared<const TargetCompileResult>(std::move(result));
     }
     prints = std::move(readied_prints);
