@@ -147,6 +147,18 @@ Result<TargetCompileResult> compile_target_after(const ProjectCatalog& catalog,
     return splice(*before, std::move(fresh), *only);
 }
 
+/// `before` with what `readied`, the same target readied for an edit since, keeps for the next build in place of its
+/// own: its files and diagnostics are those `before` wrote.
+TargetCompileResult with_readied(const TargetCompileResult& before, const TargetCompileResult& readied) {
+    TargetCompileResult merged = before;
+    merged.listings = readied.listings;
+    merged.locale_texts = readied.locale_texts;
+    merged.layout = readied.layout;
+    merged.fluent_ids = readied.fluent_ids;
+    merged.names = readied.names;
+    return merged;
+}
+
 /// Whether the status of the build `before` can be taken for the locales kept since: the protected terms and the
 /// source stayed.
 bool keeps_status(const ProjectCatalog& catalog, const ProtectedTermMatcher& matcher, const LastBuild& last,
@@ -200,10 +212,10 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
         report->targets.size() != config->targets.size() || report->locales.size() != parsed.locales.size())
         return {};
     const auto at = static_cast<std::size_t>(found - parsed.locales.begin());
-    const auto readied = [&](const std::shared_ptr<const EntryPrints>& target) {
+    const auto is_readied = [&](const std::shared_ptr<const EntryPrints>& target) {
         return target && target->locales.size() == parsed.locales.size() && !target->locales[at].empty();
     };
-    if (std::ranges::any_of(prints, readied))
+    if (std::ranges::any_of(prints, is_readied))
         return {};
     TRY_ASSIGN(const bool locale_parsed, catalog.parse_kept_locale(at, boundary));
     if (!locale_parsed)
@@ -218,15 +230,24 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
             made[i] = compile_target_locales(parsed, target, only, before, Printing::WhereWritten);
     });
     std::vector<std::shared_ptr<const EntryPrints>> readied_prints(made.size());
+    std::vector<std::shared_ptr<const TargetCompileResult>> readied_results(made.size());
     for (std::size_t i = 0; i < made.size(); ++i) {
         if (!made[i])
             continue;
         TRY_ASSIGN(TargetCompileResult result, std::move(*made[i]));
         readied_prints[i] = std::move(result.entry_prints);
-        // The files, most of them left to print, are what the build wrote already.
-        let_go_later(std::make_shared<const TargetCompileResult>(std::move(result)));
+        // The files, most of them left to print, are what the build wrote already. The locale's listings and texts
+        // are kept, lest the first edit list and pack them whole for every target again; the records printed of every
+        // locale, a String Catalog's or a table's, are not, as they are most of the memory an idle window would hold
+        // more.
+        let_go_later(std::make_shared<const std::vector<CompiledFile>>(std::move(result.files)));
+        result.files.clear();
+        result.diagnostics = {};
+        result.printed = nullptr;
+        readied_results[i] = std::make_shared<const TargetCompileResult>(std::move(result));
     }
     prints = std::move(readied_prints);
+    readied = std::move(readied_results);
     return {};
 }
 
@@ -281,6 +302,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // Whatever fails below, the next build starts afresh.
     std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     std::vector<std::shared_ptr<const EntryPrints>> prints_before = std::exchange(last.prints, {});
+    std::vector<std::shared_ptr<const TargetCompileResult>> readied = std::exchange(last.readied, {});
     last.report = nullptr;
     last.config.reset();
     // A whole build holds every locale parsed and a few writers' work at once: a large sync waits for it rather than
@@ -351,6 +373,9 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 const std::size_t index = begin + task - status_tasks;
                 const TargetCompileResult* earlier =
                     only && index < before->targets.size() ? &before->targets[index] : nullptr;
+                std::optional<TargetCompileResult> merged;
+                if (earlier && index < readied.size() && readied[index])
+                    earlier = &merged.emplace(with_readied(*earlier, *readied[index]));
                 const EntryPrints* printed =
                     earlier && index < prints_before.size() ? prints_before[index].get() : nullptr;
                 Result<TargetCompileResult>& result = results[index - begin].emplace(
@@ -402,6 +427,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // The build before's report, when nobody else holds it, is many thousands of files' names and diagnostics.
     let_go_later(std::move(before));
     let_go_later(std::make_shared<const std::vector<std::shared_ptr<const EntryPrints>>>(std::move(prints_before)));
+    let_go_later(std::make_shared<const std::vector<std::shared_ptr<const TargetCompileResult>>>(std::move(readied)));
     return compiled;
 }
 

@@ -64,6 +64,10 @@ struct LastBuild {
     /// By target, what the report's build printed of each entry of the locales it wrote, when it wrote some alone;
     /// the next build after an edit prints again only what the edit touched.
     std::vector<std::shared_ptr<const EntryPrints>> prints{};
+    /// By target, what `ready_for_edit` made of it, for the next build to take what a build keeps for the one after it
+    /// (the locale's listing and texts) in place of the report's, which a whole build left without them; null for a
+    /// target not readied.
+    std::vector<std::shared_ptr<const TargetCompileResult>> readied{};
 
     /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
     /// next edit of one of them is then parsed only where it changed, and prints again only what it touched.

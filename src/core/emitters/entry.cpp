@@ -2,12 +2,24 @@
 
 #include "core/emitters/selects.h"
 
+#include "base/parallel.h"
 #include "base/text.h"
 #include "core/model/resolver.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvelin {
+namespace {
+
+std::vector<FlattenedEntry> copied(const std::vector<FlattenedEntry>& entries) {
+    std::vector<FlattenedEntry> copy;
+    copy.reserve(entries.size());
+    std::ranges::transform(entries, std::back_inserter(copy), copy_entry);
+    return copy;
+}
+
+} // namespace
 
 FlattenedEntry make_entry(const std::string& id, const MessageEntry& message, const Pattern& pattern,
                           std::string_view attribute, std::string_view separator) {
@@ -27,7 +39,59 @@ FlattenedEntry copy_entry(const FlattenedEntry& entry) {
             .resolved = entry.resolved ? std::make_unique<const Pattern>(*entry.resolved) : nullptr,
             .key_index = entry.key_index,
             .source = entry.source,
-            .refers_to_others = entry.refers_to_others};
+            .refers_to_others = entry.refers_to_others,
+            .position = entry.position};
+}
+
+ListedEntries::ListedEntries(Run entries) {
+    if (entries.empty())
+        return;
+    runs_.push_back(std::make_shared<Run>(std::move(entries)));
+    ends_.push_back(runs_.back()->size());
+    alike_ = ends_.back();
+    place(0);
+}
+
+ListedEntries::ListedEntries(std::vector<std::shared_ptr<Run>> runs) : runs_(std::move(runs)) {
+    ends_.reserve(runs_.size());
+    for (const std::shared_ptr<Run>& run : runs_)
+        ends_.push_back(size() + run->size());
+    alike_ = runs_.empty() ? 0 : runs_.front()->size();
+    for (std::size_t run = 1; run < runs_.size() && alike_ != 0; ++run) {
+        const std::size_t count = runs_[run]->size();
+        if (run + 1 < runs_.size() ? count != alike_ : count > alike_)
+            alike_ = 0;
+    }
+    parallel_for(runs_.size(), [&](std::size_t run) { place(run); });
+}
+
+std::size_t ListedEntries::run_of(std::size_t index) const {
+    if (alike_ != 0)
+        return index / alike_;
+    return static_cast<std::size_t>(std::ranges::upper_bound(ends_, index) - ends_.begin());
+}
+
+void ListedEntries::place(std::size_t run) {
+    const std::size_t begin = begin_of(run);
+    std::shared_ptr<Run>& entries = runs_[run];
+    if (entries->empty())
+        return;
+    // A run another listing shares keeps the places it had there, which are these where it was shared unmoved.
+    if (entries.use_count() > 1) {
+        if (entries->front().position == begin)
+            return;
+        entries = std::make_shared<Run>(copied(*entries));
+    }
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        (*entries)[i].position = static_cast<std::uint32_t>(begin + i);
+}
+
+FlattenedEntry& ListedEntries::changed(std::size_t index) {
+    const std::size_t run = run_of(index);
+    std::shared_ptr<Run>& entries = runs_[run];
+    if (entries.use_count() > 1)
+        entries = std::make_shared<Run>(copied(*entries));
+    return (*entries)[index - begin_of(run)];
 }
 
 std::vector<FlattenedEntry> list_locale_entries(const LocaleResource& resource, std::string_view separator) {

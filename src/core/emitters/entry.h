@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/index_iterator.h"
 #include "core/config/config.h"
 #include "core/model/ir.h"
 
@@ -7,6 +8,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -42,6 +44,75 @@ struct FlattenedEntry {
     const FlattenedEntry* source = nullptr;
     /// Set once resolved: whether the pattern takes text from other messages or terms of its locale.
     bool refers_to_others = false;
+    /// Set by its listing: its place there.
+    std::uint32_t position = 0;
+};
+
+/// A locale's entries as a frame listed them, in runs that the listings of later builds share where their entries
+/// stayed: an edit's build copied each target's listing of the edited locale whole, some 22 MB a target for a locale of
+/// 300,000 keys, while the build before still held it.
+class ListedEntries {
+public:
+    using Run = std::vector<FlattenedEntry>;
+
+    class const_iterator : public IndexIterator<const_iterator, FlattenedEntry> {
+    public:
+        const_iterator() = default;
+        const_iterator(const ListedEntries* list, std::size_t index) : list_(list), index_(index) {}
+
+        const FlattenedEntry& operator*() const { return (*list_)[index_]; }
+        const_iterator& operator+=(std::ptrdiff_t n) {
+            index_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n);
+            return *this;
+        }
+        std::size_t index() const { return index_; }
+
+    private:
+        const ListedEntries* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using value_type = FlattenedEntry;
+    using iterator = const_iterator;
+
+    ListedEntries() = default;
+    /// The entries as one run.
+    explicit ListedEntries(Run entries);
+    /// The runs in order. Each entry is given its place; a run shared with another listing where its entries had
+    /// other places is copied first.
+    explicit ListedEntries(std::vector<std::shared_ptr<Run>> runs);
+
+    std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
+    bool empty() const { return size() == 0; }
+    const FlattenedEntry& operator[](std::size_t index) const {
+        const std::size_t run = run_of(index);
+        return (*runs_[run])[index - begin_of(run)];
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    /// Whether `entry` is one of these, in its place.
+    bool holds(const FlattenedEntry& entry) const {
+        return entry.position < size() && &(*this)[entry.position] == &entry;
+    }
+
+    std::size_t run_count() const { return runs_.size(); }
+    const Run& run(std::size_t index) const { return *runs_[index]; }
+    /// The run, for another listing to share: neither changes it but through `changed`, which copies it first.
+    std::shared_ptr<Run> shared_run(std::size_t index) const { return runs_[index]; }
+
+    /// The entry at `index`, to change: its run is copied first when another listing shares it.
+    FlattenedEntry& changed(std::size_t index);
+
+private:
+    std::size_t begin_of(std::size_t run) const { return run == 0 ? 0 : ends_[run - 1]; }
+    std::size_t run_of(std::size_t index) const;
+    /// Gives the run's entries their places, copying it first if it is shared and they had others.
+    void place(std::size_t run);
+
+    std::vector<std::shared_ptr<Run>> runs_;
+    std::vector<std::size_t> ends_;
+    /// The size of each run but the last, where they are all alike, as in a listing of one entry a message; else 0.
+    std::size_t alike_ = 0;
 };
 
 /// Calls `visit(id, message, pattern, attribute)` for each entry of one message, its value (whose attribute is empty)
@@ -157,9 +228,9 @@ public:
     class iterator;
 
     EntryContexts() = default;
-    EntryContexts(std::span<const FlattenedEntry> entries, const TargetConfig& target, const LocaleResource& resource,
+    EntryContexts(const ListedEntries& entries, const TargetConfig& target, const LocaleResource& resource,
                   std::vector<CompilerDiagnostic>* diagnostics)
-        : entries_(entries.data()),
+        : entries_(&entries),
           size_(entries.size()),
           target_(&target),
           resource_(&resource),
@@ -169,7 +240,7 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     EntryContext operator[](std::size_t index) const {
-        return made_ ? made_[index] : EntryContext(entries_[index], *target_, *resource_, diagnostics_);
+        return made_ ? made_[index] : EntryContext((*entries_)[index], *target_, *resource_, diagnostics_);
     }
     EntryContext front() const { return (*this)[0]; }
     iterator begin() const;
@@ -177,11 +248,11 @@ public:
 
     /// The place among these of `entry`, one of them.
     std::size_t index_of(const EntryContext& entry) const {
-        return static_cast<std::size_t>(made_ ? &entry - made_ : &entry.entry() - entries_);
+        return made_ ? static_cast<std::size_t>(&entry - made_) : entry.entry().position;
     }
 
 private:
-    const FlattenedEntry* entries_ = nullptr;
+    const ListedEntries* entries_ = nullptr;
     const EntryContext* made_ = nullptr;
     std::size_t size_ = 0;
     const TargetConfig* target_ = nullptr;

@@ -103,7 +103,7 @@ std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catal
 
 /// Whether each message of `resource` has an entry in `entries`, its listing, which lists a message's entries side by
 /// side.
-bool lists_every_message(const LocaleResource& resource, std::span<const FlattenedEntry> entries) {
+bool lists_every_message(const LocaleResource& resource, const ListedEntries& entries) {
     std::size_t messages = 0;
     const MessageEntry* last = nullptr;
     for (const FlattenedEntry& entry : entries) {
@@ -210,14 +210,10 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
                                     const std::vector<std::size_t>* edits, bool kept) {
     const auto& messages = resource_->messages.values_container();
     const std::size_t runs = (messages.size() + kPrintRun - 1) / kPrintRun;
-    if (!edits || !before || before->run_ends.size() != runs || before->run_warnings.size() != runs)
+    if (!edits || !before || before->entries.run_count() != runs || before->run_warnings.size() != runs)
         before = nullptr;
     const auto messages_of = [&](std::size_t run) {
         return std::span(messages).subspan(run * kPrintRun, std::min(kPrintRun, messages.size() - run * kPrintRun));
-    };
-    const auto listed_before = [&](std::size_t run) {
-        const std::size_t begin = run == 0 ? 0 : before->run_ends[run - 1];
-        return std::span(before->entries).subspan(begin, before->run_ends[run] - begin);
     };
     // A run is taken where none of its messages was edited, each of its entries lists the same message and pattern as
     // before, and none takes text from another entry, which may have been edited.
@@ -225,7 +221,7 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
         const auto first = std::ranges::lower_bound(*edits, run * kPrintRun);
         if (first != edits->end() && *first < run * kPrintRun + messages_of(run).size())
             return false;
-        const std::span<const FlattenedEntry> listed = listed_before(run);
+        const ListedEntries::Run& listed = before->entries.run(run);
         auto at = listed.begin();
         for (const auto& [id, message] : messages_of(run)) {
             const bool same = visit_message_entries(
@@ -242,41 +238,30 @@ void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleList
         return at == listed.end();
     };
 
-    // Each run's entries are counted first, then listed in their places, side by side.
-    std::vector<char> taken(runs);
-    run_ends_.assign(runs, 0);
-    parallel_for(runs, [&](std::size_t run) {
-        taken[run] = before && stayed(run);
-        if (taken[run]) {
-            run_ends_[run] = listed_before(run).size();
-            return;
-        }
-        for (const auto& [id, message] : messages_of(run))
-            run_ends_[run] += (message.value ? 1 : 0) + message.attributes.size();
-    });
-    for (std::size_t run = 1; run < runs; ++run)
-        run_ends_[run] += run_ends_[run - 1];
-    entries_.resize(runs == 0 ? 0 : run_ends_.back());
+    // Each run's entries are listed and resolved side by side, or shared with the listing before where they stayed.
+    std::vector<std::shared_ptr<ListedEntries::Run>> listed(runs);
     run_warnings_.assign(runs, {});
     parallel_for(runs, [&](std::size_t run) {
-        auto into = entries_.begin() + static_cast<std::ptrdiff_t>(run == 0 ? 0 : run_ends_[run - 1]);
-        if (taken[run]) {
-            std::ranges::transform(listed_before(run), into, copy_entry);
+        if (before && stayed(run)) {
+            listed[run] = before->entries.shared_run(run);
             run_warnings_[run] = before->run_warnings[run];
             return;
         }
-        const auto first = into;
+        auto& entries = *(listed[run] = std::make_shared<ListedEntries::Run>());
+        entries.reserve(messages_of(run).size());
         for (const auto& [id, message] : messages_of(run)) {
             visit_message_entries(id, message,
                                   [&](const std::string& key, const MessageEntry& entry, const Pattern& pattern,
                                       std::string_view attribute) {
-                                      *into++ = make_entry(key, entry, pattern, attribute, separator);
+                                      entries.push_back(make_entry(key, entry, pattern, attribute, separator));
+                                      entries.back().key_index = kUnnumbered;
                                       return true;
                                   });
         }
-        for (auto entry = first; entry != into; ++entry)
-            resolve_entry(*entry, *resource_, *target_, run_warnings_[run]);
+        for (FlattenedEntry& entry : entries)
+            resolve_entry(entry, *resource_, *target_, run_warnings_[run]);
     });
+    entries_ = ListedEntries(std::move(listed));
     // A listing that the result keeps holds its warnings too; a whole build's moves them to the locale's.
     for (std::vector<CompilerDiagnostic>& run : run_warnings_) {
         if (kept)
@@ -333,11 +318,19 @@ void LocaleOutput::hold_printed(const std::type_info& type, std::shared_ptr<cons
                                                       keeps_printed_, diagnostics_)});
 }
 
+void LocaleOutput::number(std::size_t index, std::size_t key, const FlattenedEntry* source) {
+    const FlattenedEntry& entry = entries_[index];
+    if (entry.key_index == key && entry.source == source)
+        return;
+    FlattenedEntry& numbered = entries_.changed(index);
+    numbered.key_index = key;
+    numbered.source = source;
+}
+
 bool LocaleOutput::edited(const FlattenedEntry& entry) const {
-    if (edited_.empty() || entry.refers_to_others || &entry < entries_.data() ||
-        &entry >= entries_.data() + entries_.size())
+    if (edited_.empty() || entry.refers_to_others || !entries_.holds(entry))
         return true;
-    return edited_[static_cast<std::size_t>(&entry - entries_.data())];
+    return edited_[entry.position];
 }
 
 bool LocaleOutput::edited(const EntryPair& pair) const {
@@ -421,10 +414,11 @@ TargetOutput::TargetOutput(const ProjectCatalog& catalog, const TargetConfig& ta
                                     from_before ? edits_of(only.edits, locale.index_) : nullptr,
                                     from_before && writes(locale));
         } else {
-            locale.entries_ = list_locale_entries(*locale.resource_, separator);
+            std::vector<FlattenedEntry> entries = list_locale_entries(*locale.resource_, separator);
+            for (FlattenedEntry& entry : entries)
+                entry.key_index = kUnnumbered;
+            locale.entries_ = ListedEntries(std::move(entries));
         }
-        for (FlattenedEntry& entry : locale.entries_)
-            entry.key_index = kUnnumbered;
     });
     number_keys(only);
     // A locale whose entries are the source's, one for one, has every message of the source that has an entry.
@@ -489,8 +483,9 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
         // A locale's messages are unique, so each of the source's entries is a key of its own, in its place, as they
         // are in a listing taken from the build before.
         for (std::size_t i = 0; i < source_->entries_.size(); ++i) {
-            source_->entries_[i].key_index = i;
-            source_->entries_[i].source = &source_->entries_[i];
+            FlattenedEntry& entry = source_->entries_.changed(i);
+            entry.key_index = i;
+            entry.source = &entry;
         }
         source_->adds_keys_ = !source_->listed().empty();
         source_->in_source_order_ = true;
@@ -505,20 +500,18 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
         for_every_locale([&](LocaleOutput& locale) {
             if (&locale == source_)
                 return;
-            const std::vector<FlattenedEntry>& sources = source_->listed();
+            const ListedEntries& sources = source_->listed();
             const std::size_t count = locale.entries_.size();
             if (in_order_before && (*in_order_before)[locale.index_] && count == sources.size()) {
-                for (std::size_t i = 0; i < count; ++i) {
-                    locale.entries_[i].key_index = i;
-                    locale.entries_[i].source = &sources[i];
-                }
+                for (std::size_t i = 0; i < count; ++i)
+                    locale.number(i, i, &sources[i]);
                 locale.in_source_order_ = true;
                 return;
             }
             bool in_order = count == sources.size();
             std::size_t next = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                FlattenedEntry& entry = locale.entries_[i];
+                const FlattenedEntry& entry = locale.entries_[i];
                 std::size_t found = kUnnumbered;
                 if (next < sources.size() && EntryId(sources[next]) == EntryId(entry)) {
                     found = next;
@@ -528,20 +521,24 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
                         found = known->second;
                 }
                 in_order = in_order && found == i;
-                if (found == kUnnumbered)
-                    continue;
-                entry.key_index = found;
-                entry.source = &sources[found];
-                next = found + 1;
+                locale.number(i, found, found == kUnnumbered ? nullptr : &sources[found]);
+                if (found != kUnnumbered)
+                    next = found + 1;
             }
             locale.in_source_order_ = in_order;
+        });
+    } else {
+        for_every_locale([](LocaleOutput& locale) {
+            for (std::size_t i = 0; i < locale.entries_.size(); ++i)
+                locale.number(i, kUnnumbered, nullptr);
         });
     }
 
     for (LocaleOutput& locale : locales_) {
-        for (FlattenedEntry& entry : locale.entries_) {
-            if (entry.key_index != kUnnumbered)
+        for (std::size_t i = 0; i < locale.entries_.size(); ++i) {
+            if (locale.entries_[i].key_index != kUnnumbered)
                 continue;
+            FlattenedEntry& entry = locale.entries_.changed(i);
             std::call_once(made, make_numbers);
             const auto [known, is_new] = numbers.try_emplace(EntryId(entry), keys().size());
             entry.key_index = known->second;
@@ -608,10 +605,8 @@ TargetCompileResult TargetOutput::finish() {
                 result.listings[locale.index_] = locale.taken_;
             } else if (locale.is_source_ || locale.keeps_printed_) {
                 LocaleListing listing{.separator = separator_, .entries = std::move(locale.entries_)};
-                if (locale.keeps_printed_) {
-                    listing.run_ends = std::move(locale.run_ends_);
+                if (locale.keeps_printed_)
                     listing.run_warnings = std::move(locale.run_warnings_);
-                }
                 locale.taken_ = std::make_shared<const LocaleListing>(std::move(listing));
                 result.listings[locale.index_] = locale.taken_;
             }

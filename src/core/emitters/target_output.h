@@ -68,10 +68,11 @@ struct EntryPair {
 /// from the build before rather than list and resolve them again: at 40,000 keys that was most of every target's frame.
 struct LocaleListing {
     std::string separator;
-    std::vector<FlattenedEntry> entries;
-    /// By run of `kPrintRun` messages, for a locale that an edit's build wrote: where the run's entries end, and the
-    /// warnings that resolving them raised. Empty for the source, which such a build never writes.
-    std::vector<std::size_t> run_ends;
+    /// Where an edit's build wrote the locale, a run of `kPrintRun` messages' entries a run, which the next build
+    /// shares where the run stayed.
+    ListedEntries entries;
+    /// By run of `kPrintRun` messages, for a locale that an edit's build wrote: the warnings that resolving them
+    /// raised. Empty for the source, which such a build never writes.
     std::vector<std::vector<CompilerDiagnostic>> run_warnings;
 };
 
@@ -215,7 +216,10 @@ private:
                       VisitedWarnings warnings);
 
     /// Its entries as listed: its own, or those of `taken_`.
-    const std::vector<FlattenedEntry>& listed() const { return taken_ ? taken_->entries : entries_; }
+    const ListedEntries& listed() const { return taken_ ? taken_->entries : entries_; }
+    /// Gives the entry at `index` its key's number and its source's entry, changing it only where they differ: the
+    /// runs it shares with the listing before keep theirs, which writing them again would copy.
+    void number(std::size_t index, std::size_t key, const FlattenedEntry* source);
     /// Lists and resolves the entries, those of the runs of messages that `before`, this locale's listing by the build
     /// before, lists as they are now taken from there when none of `edits` lies in them. Keeps the runs' warnings
     /// where the result will keep the listing, as `kept` tells.
@@ -226,11 +230,10 @@ private:
     const TargetConfig* target_ = nullptr;
     std::size_t index_ = 0;
     bool is_source_ = false;
-    std::vector<FlattenedEntry> entries_;
+    ListedEntries entries_;
     /// The listing that the source took from the build before, or that the locale gave to the result.
     std::shared_ptr<const LocaleListing> taken_;
     /// By run of messages, as `LocaleListing` has them: kept where the result keeps the listing.
-    std::vector<std::size_t> run_ends_;
     std::vector<std::vector<CompilerDiagnostic>> run_warnings_;
     std::vector<CompiledFile> files_;
     /// Its entries' contexts warn into it, those of a locale seen as const too.

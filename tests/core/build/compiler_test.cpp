@@ -255,7 +255,7 @@ TEST_F(Build, OutputsThatWouldDestroySomethingAreRefusedBeforeAnyWrite) {
 
 // A whole build prints nothing for the next edit to take, which then prints its locale whole, and lets its locales go
 // when a sync waits for it, as at opening: readied for an edit of a locale, it parses that locale again while its files
-// are those it read, and keeps it parsed through a quiet spell with what each target printed of it.
+// are those it read, and keeps it parsed through a quiet spell with what each target printed and listed of it.
 TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
     configure({{"po", TargetFormat::GettextPo, "out/po"}, {"ftl", TargetFormat::Fluent, "out/ftl"}});
     const ProjectBoundary boundary = ProjectBoundary::of_project(folder / "l10n", {});
@@ -283,6 +283,11 @@ TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
         last.keep_digests_only();
         EXPECT_EQ(locales[at].unparsed, changed_since);
         EXPECT_EQ(std::ranges::count_if(last.prints, printed_german), changed_since ? 0 : 2);
+        const auto listed_german = [&](const std::shared_ptr<const TargetCompileResult>& readied) {
+            return readied && readied->listings.size() == locales.size() && readied->listings[at];
+        };
+        // The PO writer's frame lists each locale; the Fluent writer lists none.
+        EXPECT_EQ(!last.readied.empty() && listed_german(last.readied[0]), !changed_since);
     }
 }
 

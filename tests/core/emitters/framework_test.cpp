@@ -164,6 +164,59 @@ TEST(TargetOutput, TakesTheSourcesListingFromTheBuildBeforeOnlyWhereTheSourceSta
     }
 }
 
+// An edit's build shares with the build before each run of the edited locale's listing that stayed, and lists again
+// only the run edited, numbered as a whole build numbers it. It writes what a whole build writes.
+TEST(TargetOutput, SharesTheRunsOfAnEditedLocalesListingThatStayedWithTheBuildBefore) {
+    constexpr int kMessages = 3000;
+    std::string english;
+    std::string german;
+    for (int i = 0; i < kMessages; ++i) {
+        english += fmt::format("m{0} = Text {0}\n", i);
+        german += fmt::format("m{0} = Text de {0}\n", i);
+    }
+    const ProjectCatalog edited = catalog_of(SourceFormat::Fluent, {{"en", english},
+                                                                    {"de", "m10 = Zehn\n"
+                                                                           "m1500 = Anders\n"}});
+    for (const TargetFormat format :
+         {TargetFormat::GettextPo, TargetFormat::AndroidXml, TargetFormat::AppleXcstrings}) {
+        SCOPED_TRACE(display_label(format));
+        ProjectCatalog catalog = catalog_of(SourceFormat::Fluent, {{"en", english}, {"de", german}});
+        const TargetConfig target = target_of(format);
+        const auto after = [&](const TargetCompileResult& before, std::vector<std::size_t> edits) {
+            const MessageEdits changed{std::vector<std::size_t>{}, std::move(edits)};
+            Compiled built{must(compile_target_locales(catalog, target, {false, true}, before, Printing::Whole,
+                                                       before.entry_prints.get(), &changed))};
+            const Compiled whole = compile(catalog, target);
+            for (const std::string& path : built.paths())
+                EXPECT_EQ(built.text(path), whole.text(path)) << path;
+            return built;
+        };
+        const auto runs = [](const Compiled& built) {
+            std::vector<const ListedEntries::Run*> listed;
+            for (std::size_t run = 0; run < built.listings[1]->entries.run_count(); ++run)
+                listed.push_back(&built.listings[1]->entries.run(run));
+            return listed;
+        };
+        const Compiled first = after(compile(catalog, target), {});
+        ASSERT_TRUE(first.listings.size() == 2 && first.listings[1]);
+        ASSERT_EQ(runs(first).size(), 3);
+
+        // A text edited in place, in the second run.
+        catalog.locales[1].messages.at("m1500") = edited.locales[1].messages.at("m1500");
+        const Compiled second = after(first, {1500});
+        EXPECT_EQ(runs(second)[0], runs(first)[0]);
+        EXPECT_NE(runs(second)[1], runs(first)[1]);
+        EXPECT_EQ(runs(second)[2], runs(first)[2]);
+
+        // Then one in the first run: the other two come from the builds before.
+        catalog.locales[1].messages.at("m10") = edited.locales[1].messages.at("m10");
+        const Compiled third = after(second, {10});
+        EXPECT_NE(runs(third)[0], runs(second)[0]);
+        EXPECT_EQ(runs(third)[1], runs(second)[1]);
+        EXPECT_EQ(runs(third)[2], runs(first)[2]);
+    }
+}
+
 // A writer may take a locale's entries in runs side by side: their warnings still come in the entries' order.
 TEST(TargetOutput, WarnsInTheOrderOfTheEntriesHoweverManyThereAre) {
     std::string source;
