@@ -41,4 +41,23 @@ private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
 };
 
+/// The iterator of a list whose items are read by `list[index]`, for a list that needs no faster step.
+template <class List, class T>
+class ListIterator : public IndexIterator<ListIterator<List, T>, T> {
+public:
+    ListIterator() = default;
+    ListIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
+
+    const T& operator*() const { return (*list_)[index_]; }
+    ListIterator& operator+=(std::ptrdiff_t n) {
+        index_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n);
+        return *this;
+    }
+    std::size_t index() const { return index_; }
+
+private:
+    const List* list_ = nullptr;
+    std::size_t index_ = 0;
+};
+
 } // namespace tarvelin

@@ -20,22 +20,7 @@ class SharedRuns {
 public:
     static constexpr std::size_t kRun = Run;
 
-    class const_iterator : public IndexIterator<const_iterator, T> {
-    public:
-        const_iterator() = default;
-        const_iterator(const SharedRuns* list, std::size_t index) : list_(list), index_(index) {}
-
-        const T& operator*() const { return (*list_)[index_]; }
-        const_iterator& operator+=(std::ptrdiff_t n) {
-            index_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n);
-            return *this;
-        }
-        std::size_t index() const { return index_; }
-
-    private:
-        const SharedRuns* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = ListIterator<SharedRuns, T>;
     using value_type = T;
     using iterator = const_iterator;
 

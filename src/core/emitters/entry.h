@@ -55,22 +55,7 @@ class ListedEntries {
 public:
     using Run = std::vector<FlattenedEntry>;
 
-    class const_iterator : public IndexIterator<const_iterator, FlattenedEntry> {
-    public:
-        const_iterator() = default;
-        const_iterator(const ListedEntries* list, std::size_t index) : list_(list), index_(index) {}
-
-        const FlattenedEntry& operator*() const { return (*list_)[index_]; }
-        const_iterator& operator+=(std::ptrdiff_t n) {
-            index_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n);
-            return *this;
-        }
-        std::size_t index() const { return index_; }
-
-    private:
-        const ListedEntries* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = ListIterator<ListedEntries, FlattenedEntry>;
     using value_type = FlattenedEntry;
     using iterator = const_iterator;
 
