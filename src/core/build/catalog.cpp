@@ -182,7 +182,7 @@ private:
 Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectBoundary& boundary,
                                                                   const LanguageId& locale,
                                                                   const std::vector<Path>& paths,
-                                                                  const SettledFiles& settled) {
+                                                                  const SettledFiles& settled, bool hashed) {
     std::vector<std::pair<SourceFile, FileLook>> files;
     std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
     const LocaleDigest* before = settled.of(locale);
@@ -196,8 +196,8 @@ Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectB
         }
         // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its outputs.
         std::optional<Digest> digest;
-        TRY_ASSIGN(std::string text,
-                   boundary.read_text(path, [&](std::string_view bytes) { digest = Sha256().add(bytes).finish(); }));
+        const auto hash = [&](std::string_view bytes) { digest = Sha256().add(bytes).finish(); };
+        TRY_ASSIGN(std::string text, hashed ? boundary.read_text(path, hash) : boundary.read_text(path));
         files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, digest});
     }
     return files;
@@ -255,15 +255,19 @@ private:
     std::string pending_;
 };
 
-/// `looks`, where given, holds the looks of the resource's files in their order.
-std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const std::vector<FileLook>* looks) {
+/// `looks`, where given, holds the looks of the resource's files in their order. Unless `hashed`, the files' digests
+/// are left for `KeptCatalog::settle_digests` to make.
+std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const std::vector<FileLook>* looks,
+                                         bool hashed = true) {
     LocaleDigest digest{resource.locale};
     if (looks && looks->size() != resource.sources.size())
         looks = nullptr;
     for (std::size_t i = 0; i < resource.sources.size(); ++i) {
         const SourceFile& file = resource.sources[i];
         const FileLook* look = looks ? &(*looks)[i] : nullptr;
-        const std::optional<Digest> bytes = look && look->digest ? look->digest : Sha256().add(file.text).finish();
+        std::optional<Digest> bytes = Digest{};
+        if (hashed)
+            bytes = look && look->digest ? look->digest : Sha256().add(file.text).finish();
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
@@ -338,13 +342,17 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
     kept.changes.assign(loaders.size(), LocaleChange::Changed);
     kept.edits.resize(loaders.size());
     kept.digests.resize(loaders.size());
+    // With no load before to compare with, only the next load needs the digests: they are made once the build that
+    // asked for this one has written its outputs.
+    kept.digests_pending = !previous || previous->digests.empty();
     const SourceParser& parser = source_parser_for(catalog.source_format);
     std::vector<std::optional<TarvelinError>> failures(loaders.size());
     parallel_for(loaders.size(), [&](std::size_t i) {
         std::optional<LocaleDigest>& digest = kept.digests[i];
         const auto locale_looks = looks ? looks->find(loaders[i].resource.locale.tag()) : FileLooks::const_iterator();
         digest =
-            files_digest(loaders[i].resource, looks && locale_looks != looks->end() ? &locale_looks->second : nullptr);
+            files_digest(loaders[i].resource, looks && locale_looks != looks->end() ? &locale_looks->second : nullptr,
+                         !kept.digests_pending);
         const LocaleDigest* known = earlier_digest(i);
         const bool same_files = digest && known && digest->files == known->files;
         LocaleResource* before = same_files ? earlier(i) : nullptr;
@@ -395,6 +403,8 @@ Result<KeptCatalog> build_locales(const TarvelinConfig& config, SourcesByLocale 
                 }
             }
             loaders[i].load(parser);
+            if (kept.digests_pending)
+                return;
             keys = digest ? keys_digest(loaders[i].resource) : std::nullopt;
         }
         if (!keys) {
@@ -432,7 +442,31 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 
 } // namespace
 
+void KeptCatalog::settle_digests() {
+    if (!std::exchange(digests_pending, false) || digests.size() != catalog.locales.size())
+        return;
+    parallel_for(digests.size(), [&](std::size_t i) {
+        std::optional<LocaleDigest>& digest = digests[i];
+        const LocaleResource& resource = catalog.locales[i];
+        if (!digest || digest->files.size() != resource.sources.size())
+            return;
+        for (std::size_t file = 0; file < resource.sources.size(); ++file) {
+            const std::optional<Digest> bytes = Sha256().add(resource.sources[file].text).finish();
+            if (!bytes) {
+                digest.reset();
+                return;
+            }
+            digest->files[file].second = *bytes;
+        }
+        if (const std::optional<Digest> keys = keys_digest(resource))
+            digest->keys = *keys;
+        else
+            digest.reset();
+    });
+}
+
 std::vector<LocaleResource> KeptCatalog::keep_digests_only(const LocaleMask& kept_parsed) {
+    settle_digests();
     std::vector<LocaleResource> gone;
     for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
         LocaleResource& resource = catalog.locales[i];
@@ -512,11 +546,15 @@ Result<ProjectCatalog> KeptCatalog::parsed_copy(const ProjectBoundary& boundary)
 
 Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                        std::vector<Refusal>* refused, KeptCatalog&& previous) {
+    // A build that failed after its load left the digests to make.
+    previous.settle_digests();
     std::vector<Refusal> refusals;
     TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
     const SettledFiles settled(previous);
-    auto read = parallel_map(
-        discovered, [&](const auto& locale) { return read_sources(boundary, locale.first, locale.second, settled); });
+    const bool hashed = !previous.digests.empty();
+    auto read = parallel_map(discovered, [&](const auto& locale) {
+        return read_sources(boundary, locale.first, locale.second, settled, hashed);
+    });
     SourcesByLocale sources;
     FileLooks looks;
     for (std::size_t i = 0; i < read.size(); ++i) {

@@ -55,6 +55,8 @@ struct KeptCatalog {
     /// changed and tells which of its messages it changed. Gives what it let go, for a caller that would free it
     /// elsewhere.
     std::vector<LocaleResource> keep_digests_only(const LocaleMask& kept_parsed = {});
+    /// Makes the digests that a load with nothing before it left to make, from the texts it read.
+    void settle_digests();
     /// Parses the locales that the load left `unparsed`, reading within `boundary` the files it left unread.
     Result<> parse_unparsed(const ProjectBoundary& boundary);
     /// Parses again the locale at `index`, which `keep_digests_only` left unparsed, from the files its digest lists,
@@ -78,6 +80,8 @@ struct KeptCatalog {
     MessageEdits edits{};
     /// Each locale's digest, in catalog order; none where hashing failed, which the next load takes as changed.
     std::vector<std::optional<LocaleDigest>> digests{};
+    /// Whether `digests` list the files but not yet their digests nor the keys' (`settle_digests`).
+    bool digests_pending = false;
     /// The files that the load found, for its build to take; the next load lists them afresh.
     DiscoveredSources sources{};
 };

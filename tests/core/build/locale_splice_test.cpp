@@ -90,8 +90,11 @@ protected:
     const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
 };
 
-/// What the load gives besides the changes, which only a load after another tells.
-void expect_same_load(const KeptCatalog& load, const KeptCatalog& whole) {
+/// What the load gives besides the changes, which only a load after another tells. The whole load, with nothing before
+/// it, makes its digests only when asked to, and those must be what a load after another made on its way.
+void expect_same_load(const KeptCatalog& load, KeptCatalog whole) {
+    EXPECT_FALSE(load.digests_pending);
+    whole.settle_digests();
     EXPECT_EQ(catalog_text(load.catalog), catalog_text(whole.catalog));
     ASSERT_EQ(load.locale_diagnostics.size(), whole.locale_diagnostics.size());
     for (std::size_t i = 0; i < load.locale_diagnostics.size(); ++i)
