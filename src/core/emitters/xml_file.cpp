@@ -1,12 +1,15 @@
 #include "core/emitters/xml_file.h"
 
-#include "base/byte_search.h"
 #include "base/text.h"
 #include "core/emitters/comments.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvelin {
 namespace {
@@ -94,11 +97,29 @@ void write_escaped_comment(XmlWriter& xml, const EntryContext& context) {
 }
 
 bool text_needs_space_preserve(std::string_view text) {
-    // In one pass, from space to space: every text of every XLIFF unit is asked.
-    for (std::size_t at = find_first_byte<'\n', '\r', '\t', ' '>(text, 0); at < text.size();
-         at = find_first_byte<'\n', '\r', '\t', ' '>(text, at + 1)) {
-        if (text[at] != ' ' || (at + 1 < text.size() && text[at + 1] == ' '))
+    // In one pass, sixteen bytes at a time where the processor allows: every text of every XLIFF unit is asked, and a
+    // search from one space to the next cost a twentieth of writing the file, a text having a space every few words.
+    bool after_space = false;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto mask = [&](char byte) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))));
+        };
+        const unsigned spaces = mask(' ');
+        // A space right after a space, the one before this block's first byte included.
+        const unsigned doubled = spaces & ((spaces << 1) | (after_space ? 1U : 0U));
+        if (doubled != 0 || (mask('\n') | mask('\r') | mask('\t')) != 0)
             return true;
+        after_space = (spaces >> (sizeof(__m128i) - 1)) != 0;
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\n' || c == '\r' || c == '\t' || (c == ' ' && after_space))
+            return true;
+        after_space = c == ' ';
     }
     return trim(text).size() != text.size();
 }

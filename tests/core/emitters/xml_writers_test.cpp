@@ -1,4 +1,5 @@
 #include "core/emitters/dispatch.h"
+#include "core/emitters/xml_file.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
 
@@ -154,6 +155,27 @@ TEST(Xliff, Version2NumbersOneCodeASegmentByPlaceholderAndData) {
                                         HasSubstr("<source>A</source>")));
     EXPECT_THAT(segment("gone"), AllOf(HasSubstr(R"(<source><ph id="1" dataRef="d1" equiv="{$a}"/></source>)"),
                                        HasSubstr("<target>B</target>")));
+}
+
+TEST(XmlSpace, IsPreservedForABreakATabTwoSpacesOrSpaceAtAnEndWhereverTheyFall) {
+    // Single spaces between words never ask for it; the rest do at every place, either side of every sixteen bytes.
+    for (std::size_t size = 1; size <= 40; ++size) {
+        std::string words(size, 'w');
+        for (std::size_t at = 1; at + 1 < size; at += 3)
+            words[at] = ' ';
+        EXPECT_FALSE(text_needs_space_preserve(words)) << words;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const std::string_view put : {" ", "  ", "\t", "\n", "\r"}) {
+                std::string text(size, 'w');
+                text.replace(at, std::min(put.size(), size - at), put.substr(0, size - at));
+                const bool one_space_within = text.find(' ') != 0 && text.rfind(' ') + 1 != size &&
+                                              text.find("  ") == std::string::npos && put.starts_with(' ');
+                EXPECT_EQ(text_needs_space_preserve(text), !one_space_within) << '"' << text << '"';
+            }
+        }
+    }
+    EXPECT_FALSE(text_needs_space_preserve(""));
+    EXPECT_TRUE(text_needs_space_preserve("w\u00A0"));
 }
 
 TEST(Qt, ListsEverySourceMessageWithItsTranslation) {
