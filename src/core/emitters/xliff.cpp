@@ -508,8 +508,14 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
     hashes.reserve(printed.size());
     for (const PrintedEntry& entry : printed)
         entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
-    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale.
-    std::vector<std::size_t> table(std::bit_ceil(2 * hashes.size() + 1));
+    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale. The
+    // thread keeps one of a locale of some ten thousand entries for its next: it came fresh from the system each time.
+    constexpr std::size_t kKeptSlots = 32 * 1024;
+    thread_local std::vector<std::size_t> kept;
+    std::vector<std::size_t> own;
+    const std::size_t slots = std::bit_ceil(2 * hashes.size() + 1);
+    std::vector<std::size_t>& table = slots <= kKeptSlots ? kept : own;
+    table.assign(slots, 0);
     const std::size_t mask = table.size() - 1;
     for (std::size_t hash : hashes) {
         hash = std::max<std::size_t>(hash, 1);
