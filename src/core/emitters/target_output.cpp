@@ -178,6 +178,12 @@ void LocaleWarnings::move_into(SharedPieces<CompilerDiagnostic>& list) {
 std::vector<EntryPrints::RunWarnings> join_run_warnings(std::vector<EntryPrints::RunWarnings> taken,
                                                         std::vector<std::vector<CompilerDiagnostic>> raised, bool keep,
                                                         LocaleWarnings& warnings) {
+    // Grown once: a locale of thousands of warnings otherwise moved them, each some hundreds of bytes, into room grown
+    // step by step, fresh from the system at every step.
+    std::size_t moved = warnings.raised.size();
+    for (std::size_t run = 0; run < taken.size(); ++run)
+        moved += taken[run] || (keep && !raised[run].empty()) ? 0 : raised[run].size();
+    warnings.raised.reserve(moved);
     for (std::size_t run = 0; run < taken.size(); ++run) {
         std::vector<CompilerDiagnostic>& now = raised[run];
         if (!taken[run] && keep && !now.empty())
