@@ -29,12 +29,24 @@ bool may_be_forbidden(char c) {
     return byte < 0x20 || byte == 0xEF;
 }
 
-/// Whether some byte of the text `may_be_forbidden`, eight at a time: nearly every text has none, and every text of an
-/// XML file is asked.
+/// Whether some byte of the text `may_be_forbidden`, sixteen at a time where the processor allows, else eight: nearly
+/// every text has none, and every text of an XML file is asked.
 bool may_start_forbidden(std::string_view text) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     const auto has_zero_byte = [](std::uint64_t word) { return ((word - kOnes) & ~word & (kOnes << 7)) != 0; };
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Bytes compare as signed: with their high bit flipped, those below 0x20 are those below 0xA0.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i control_end = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+    const __m128i lead = _mm_set1_epi8(static_cast<char>(0xEF));
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i controls = _mm_cmplt_epi8(_mm_xor_si128(block, flip), control_end);
+        if (_mm_movemask_epi8(_mm_or_si128(controls, _mm_cmpeq_epi8(block, lead))) != 0)
+            return true;
+    }
+#endif
     for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
         std::memcpy(&word, text.data() + at, sizeof word);
         // A control character has its three high bits clear.

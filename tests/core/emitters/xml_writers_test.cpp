@@ -178,6 +178,21 @@ TEST(XmlSpace, IsPreservedForABreakATabTwoSpacesOrSpaceAtAnEndWhereverTheyFall) 
     EXPECT_TRUE(text_needs_space_preserve("w\u00A0"));
 }
 
+TEST(XmlText, LeavesOutWhatXmlCannotHoldWhereverItFalls) {
+    // Either side of every sixteen and eight bytes; the byte just past the control range and a lead byte of other
+    // characters stay.
+    for (std::size_t at = 0; at <= 40; ++at) {
+        for (const std::string_view lost : {"\x01", "\x1f", "\xef\xbf\xbe", "\xef\xbf\xbf"}) {
+            const std::string text =
+                std::string(at, 'w') + std::string(lost) + " \xef\xbc\xa6" + std::string(40 - at, 'v');
+            const Compiled result = compile(mf2_catalog("m = " + text + "\n"), TargetFormat::XliffV1);
+            EXPECT_THAT(result.text("en.xlf"),
+                        HasSubstr(">" + std::string(at, 'w') + " \xef\xbc\xa6" + std::string(40 - at, 'v') + "<"))
+                << at;
+        }
+    }
+}
+
 TEST(Qt, ListsEverySourceMessageWithItsTranslation) {
     const Compiled result = compile(small_catalog(), TargetFormat::QtTsId);
     EXPECT_EQ(result.text("pl.ts"), kHead + R"(<!DOCTYPE TS>
