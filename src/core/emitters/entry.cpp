@@ -153,11 +153,16 @@ std::string_view EntryContext::trimmed_comment() const {
 }
 
 void EntryContext::report(const SpanInfo& span, WarningCode code, std::string message) const {
-    diagnostics_->push_back(CompilerDiagnostic::warning(code, std::move(message))
-                                .with_target(target_->id, target_->format)
-                                .with_locale(locale().tag())
-                                .with_message_id(key())
-                                .with_span(span));
+    // Filled in its place: made step by step, the warning was moved whole at each step, and a large locale raises
+    // thousands of them.
+    CompilerDiagnostic& warning = diagnostics_->emplace_back(CompilerDiagnostic::warning(code, std::move(message)));
+    warning.target_id = target_->id;
+    warning.target_format = target_->format;
+    warning.locale = locale().tag();
+    warning.message_id = key();
+    warning.file = span.file.to_optional();
+    warning.line = span.line;
+    warning.column = span.column;
 }
 
 std::string EntryContext::written_function(const FunctionCall& call, std::string_view fluent_arguments) const {

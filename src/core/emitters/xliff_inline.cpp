@@ -1,38 +1,57 @@
 #include "core/emitters/xliff_inline.h"
 
 #include "base/overloaded.h"
-#include "base/text.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/variables.h"
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvelin {
 namespace {
 
-std::string format_inline_expr(const InlineExpr& expr);
+void append_inline_expr(std::string& out, const InlineExpr& expr);
 
-std::string format_call(const FunctionCall& call) {
-    std::vector<std::string> arguments;
-    for (const InlineExpr& argument : call.args)
-        arguments.push_back(format_inline_expr(argument));
-    for (const auto& [name, value] : call.options)
-        arguments.push_back(name + ": " + format_inline_expr(value));
-    return call.name + "(" + join(arguments, ", ") + ")";
+/// `NAME(argument, option: value)`, appended: a unit's call is written for every locale, and its pieces made as strings
+/// of their own and joined were most of collecting a plural's variant.
+void append_call(std::string& out, const FunctionCall& call) {
+    out.append(call.name) += '(';
+    bool first = true;
+    const auto separate = [&] {
+        if (!std::exchange(first, false))
+            out += ", ";
+    };
+    for (const InlineExpr& argument : call.args) {
+        separate();
+        append_inline_expr(out, argument);
+    }
+    for (const auto& [name, value] : call.options) {
+        separate();
+        out.append(name).append(": ");
+        append_inline_expr(out, value);
+    }
+    out += ')';
 }
 
-std::string format_inline_expr(const InlineExpr& expr) {
-    const auto reference = [](const auto& ref) { return ref.attribute ? ref.id + "." + *ref.attribute : ref.id; };
-    return std::visit(Overloaded{
-                          [](const Variable& variable) { return "$" + variable.name; },
-                          [](const StringLiteral& literal) { return '"' + literal.text + '"'; },
-                          [](const NumberLiteral& literal) { return literal.text; },
-                          [](const FunctionCall& call) { return format_call(call); },
-                          [&](const MessageRef& message) { return reference(message); },
-                          [&](const TermRef& term) { return "-" + reference(term); },
-                      },
-                      expr);
+void append_inline_expr(std::string& out, const InlineExpr& expr) {
+    const auto reference = [&](const auto& ref) {
+        out += ref.id;
+        if (ref.attribute)
+            out.append(".").append(*ref.attribute);
+    };
+    std::visit(Overloaded{
+                   [&](const Variable& variable) { out.append("$").append(variable.name); },
+                   [&](const StringLiteral& literal) { out.append("\"").append(literal.text) += '"'; },
+                   [&](const NumberLiteral& literal) { out += literal.text; },
+                   [&](const FunctionCall& call) { append_call(out, call); },
+                   [&](const MessageRef& message) { reference(message); },
+                   [&](const TermRef& term) {
+                       out += '-';
+                       reference(term);
+                   },
+               },
+               expr);
 }
 
 /// Whether two codes are uses of one placeholder.
@@ -107,7 +126,10 @@ void InlineUnit::collect(InlineSegment& segment, PatternView pattern, const Entr
                 context.warn(WarningCode::LossyFunctionCall,
                              "function '{0}' in '{key}' is emitted as an opaque XLIFF <ph> placeholder",
                              context.written_function(*code.call));
-                texts_ += xml_safe_view("{" + format_call(*code.call) + "}", context, kept_);
+                call_.assign("{");
+                append_call(call_, *code.call);
+                call_ += '}';
+                texts_ += xml_safe_view(call_, context, kept_);
             }
             code.data.size = texts_.size() - code.data.begin;
             segment.texts.push_back({texts_.size(), 0});

@@ -68,6 +68,7 @@ private:
     /// Buffers of the collecting and numbering.
     std::string outline_;
     std::string kept_;
+    std::string call_;
     std::vector<std::size_t> order_;
 };
 

@@ -193,6 +193,16 @@ TEST(XmlText, LeavesOutWhatXmlCannotHoldWhereverItFalls) {
     }
 }
 
+TEST(Xliff, WritesACallAsItsSourceWritesItWithEveryArgumentAndOption) {
+    const Compiled result =
+        compile(fluent_catalog("m = { NUMBER($n, minimumFractionDigits: 2, style: \"percent\") } left\n"),
+                TargetFormat::XliffV1);
+    EXPECT_THAT(
+        result.text("en.xlf"),
+        HasSubstr(
+            R"(<ph id="1" equiv-text="{$n}">{NUMBER($n, minimumFractionDigits: 2, style: &quot;percent&quot;)}</ph>)"));
+}
+
 TEST(Qt, ListsEverySourceMessageWithItsTranslation) {
     const Compiled result = compile(small_catalog(), TargetFormat::QtTsId);
     EXPECT_EQ(result.text("pl.ts"), kHead + R"(<!DOCTYPE TS>
