@@ -443,13 +443,18 @@ CompilerDiagnostic refused_source_diagnostic(const Refusal& refusal) {
 } // namespace
 
 void KeptCatalog::settle_digests() {
-    if (!std::exchange(digests_pending, false) || digests.size() != catalog.locales.size())
+    if (!std::exchange(digests_pending, false))
         return;
+    // A digest that cannot be made is none, which the next load takes as changed.
     parallel_for(digests.size(), [&](std::size_t i) {
         std::optional<LocaleDigest>& digest = digests[i];
-        const LocaleResource& resource = catalog.locales[i];
-        if (!digest || digest->files.size() != resource.sources.size())
+        if (!digest)
             return;
+        if (i >= catalog.locales.size() || digest->files.size() != catalog.locales[i].sources.size()) {
+            digest.reset();
+            return;
+        }
+        const LocaleResource& resource = catalog.locales[i];
         for (std::size_t file = 0; file < resource.sources.size(); ++file) {
             const std::optional<Digest> bytes = Sha256().add(resource.sources[file].text).finish();
             if (!bytes) {
