@@ -35,6 +35,11 @@ PeakWorks& peak_works() {
 constexpr int kMappedFrom = 256 * 1024;
 /// The free room at an arena's end above which it is handed back: the allocator's own default.
 constexpr int kTrimmedAbove = 128 * 1024;
+/// The free room that an arena keeps at its end when it hands the rest back. With the allocator's own 128 KB, whether
+/// the freed blocks of a parsed file reached the arena's end decided whether the next file's blocks came from pages
+/// kept or from fresh ones that the kernel must clear: at the whim of the order in which a parse took its blocks,
+/// parsing the large project took some 20 faults a pass or 7,000, and a tenth longer for the latter.
+constexpr int kKeptAtTheEnd = 1 << 20;
 /// While freed buffers are recycled: a buffer up to the most that the allocator allows comes from the arenas, above the
 /// few megabytes of an edit's largest at 40,000 keys, and the free room of a few such is kept at an arena's end.
 constexpr int kRecycledMappedFrom = 32 << 20;
@@ -52,9 +57,13 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
+/// Below, with the tables.
+void drop_kept_table();
+
 void use_usual_thresholds() {
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_TRIM_THRESHOLD, kTrimmedAbove);
+    mallopt(M_TOP_PAD, kKeptAtTheEnd);
 }
 
 } // namespace
@@ -75,6 +84,7 @@ void return_free_memory(const std::function<void()>& let_go) {
     use_usual_thresholds();
     if (let_go)
         let_go();
+    drop_kept_table();
     on_each_pool_thread([] {
         void* block = std::malloc(kMappedFrom / 2);
         // Kept, lest the compiler drop the block unused.
@@ -152,6 +162,30 @@ std::size_t mapped_table_size(std::size_t bytes) {
     return mapped < kLargePage ? 0 : mapped;
 }
 
+/// The pages of the table freed last, kept for the next table of their size: a file parsed again, as after each edit,
+/// or the next file of a project of files alike, takes them without the kernel clearing a large page afresh.
+struct KeptTable {
+    std::mutex mutex;
+    void* block = nullptr;
+    std::size_t mapped = 0;
+};
+
+KeptTable& kept_table() {
+    static KeptTable& kept = *new KeptTable;
+    return kept;
+}
+
+/// Larger tables are rare and are not kept.
+constexpr std::size_t kKeptTableAtMost = 8 << 20;
+
+/// Unmaps the kept table, if any.
+void drop_kept_table() {
+    KeptTable& kept = kept_table();
+    const std::lock_guard lock(kept.mutex);
+    if (kept.block)
+        ::munmap(std::exchange(kept.block, nullptr), std::exchange(kept.mapped, 0));
+}
+
 } // namespace
 
 void* allocate_table(std::size_t bytes) {
@@ -160,6 +194,14 @@ void* allocate_table(std::size_t bytes) {
     const std::size_t mapped = mapped_table_size(bytes);
     if (mapped == 0)
         return ::operator new(bytes);
+    if (mapped <= kKeptTableAtMost) {
+        KeptTable& kept = kept_table();
+        const std::lock_guard lock(kept.mutex);
+        if (kept.mapped == mapped) {
+            kept.mapped = 0;
+            return std::exchange(kept.block, nullptr);
+        }
+    }
     const std::size_t room = mapped + kLargePage - page_size();
     void* taken = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (taken == MAP_FAILED)
@@ -177,10 +219,18 @@ void* allocate_table(std::size_t bytes) {
 }
 
 void free_table(void* block, std::size_t bytes) noexcept {
-    if (const std::size_t mapped = mapped_table_size(bytes))
+    std::size_t mapped = mapped_table_size(bytes);
+    if (mapped == 0)
+        return ::operator delete(block);
+    if (mapped <= kKeptTableAtMost) {
+        // The one freed last is kept, the one kept before goes back.
+        KeptTable& kept = kept_table();
+        const std::lock_guard lock(kept.mutex);
+        std::swap(kept.block, block);
+        std::swap(kept.mapped, mapped);
+    }
+    if (block)
         ::munmap(block, mapped);
-    else
-        ::operator delete(block);
 }
 
 PeakWork::PeakWork() {
