@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parser/entry_extent.h"
 #include "core/parser/line_index.h"
 
 #include <optional>
@@ -73,7 +74,7 @@ public:
 private:
     /// Reads a line that starts no entry; returns the index of the next line to read.
     std::size_t read_line(std::size_t index);
-    void read_entry(std::string_view key, std::size_t index);
+    void read_entry(const TopLevelKey& key, std::size_t index);
     void close_resource_comment();
 
     std::vector<std::string_view> lines_;

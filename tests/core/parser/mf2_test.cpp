@@ -110,8 +110,9 @@ TEST(Mf2Reader, ReadsAPlainSelectionAsTheParserWould) {
         mf2::ParseResult parsed = mf2::parse_message(source);
         ASSERT_TRUE(parsed.message) << source;
         EXPECT_THAT(parsed.errors, IsEmpty()) << source;
-        EXPECT_EQ(lower_mf2_select(select, source.size()), lower_mf2_message(std::move(*parsed.message), source.size()))
-            << source;
+        Pattern lowered;
+        ASSERT_TRUE(lower_mf2_select(select, source.size(), lowered)) << source;
+        EXPECT_EQ(std::optional(lowered), lower_mf2_message(std::move(*parsed.message), source.size())) << source;
     }
 
     // Anything else, errors of the data model included, is left to the parser.
