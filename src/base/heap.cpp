@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -58,7 +59,7 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
 }
 
 /// Below, with the tables.
-void drop_kept_table();
+void drop_kept_tables();
 
 void use_usual_thresholds() {
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
@@ -84,7 +85,7 @@ void return_free_memory(const std::function<void()>& let_go) {
     use_usual_thresholds();
     if (let_go)
         let_go();
-    drop_kept_table();
+    drop_kept_tables();
     on_each_pool_thread([] {
         void* block = std::malloc(kMappedFrom / 2);
         // Kept, lest the compiler drop the block unused.
@@ -162,28 +163,89 @@ std::size_t mapped_table_size(std::size_t bytes) {
     return mapped < kLargePage ? 0 : mapped;
 }
 
-/// The pages of the table freed last, kept for the next table of their size: a file parsed again, as after each edit,
-/// or the next file of a project of files alike, takes them without the kernel clearing a large page afresh.
-struct KeptTable {
-    std::mutex mutex;
+/// A table's block freed lately, kept for the next table of its size, which takes it without asking the system or the
+/// allocator: a file parsed again, as after each edit, or the next file of a project of files alike, takes its table
+/// without the kernel clearing a large page afresh, and its list of buckets or lines without the allocator merging
+/// every small block freed since, as it does when a block of 64 KB or more is taken or freed among them.
+struct KeptBlock {
     void* block = nullptr;
-    std::size_t mapped = 0;
+    std::size_t size = 0;
+    /// From the system's pages, not from the allocator.
+    bool mapped = false;
 };
 
-KeptTable& kept_table() {
-    static KeptTable& kept = *new KeptTable;
+struct KeptTables {
+    std::mutex mutex;
+    std::array<KeptBlock, 4> blocks{};
+};
+
+KeptTables& kept_tables() {
+    static KeptTables& kept = *new KeptTables;
     return kept;
 }
 
-/// Larger tables are rare and are not kept.
-constexpr std::size_t kKeptTableAtMost = 8 << 20;
+/// Smaller blocks are freed and taken without merging, larger tables are rare. Under the sanitizers none is kept, so
+/// that they see each table freed.
+constexpr std::size_t kKeptTableAtLeast = 64 << 10;
+constexpr std::size_t kKeptTableAtMost = 4 << 20;
 
-/// Unmaps the kept table, if any.
-void drop_kept_table() {
-    KeptTable& kept = kept_table();
+bool keeps(std::size_t size) {
+    return !kSanitized && size >= kKeptTableAtLeast && size <= kKeptTableAtMost;
+}
+
+void release(const KeptBlock& kept) noexcept {
+    if (kept.mapped)
+        ::munmap(kept.block, kept.size);
+    else
+        ::operator delete(kept.block);
+}
+
+/// A kept block of that size and kind, or null.
+void* take_kept(std::size_t size, bool mapped) {
+    if (!keeps(size))
+        return nullptr;
+    KeptTables& kept = kept_tables();
     const std::lock_guard lock(kept.mutex);
-    if (kept.block)
-        ::munmap(std::exchange(kept.block, nullptr), std::exchange(kept.mapped, 0));
+    for (KeptBlock& held : kept.blocks) {
+        if (held.block && held.size == size && held.mapped == mapped)
+            return std::exchange(held, {}).block;
+    }
+    return nullptr;
+}
+
+/// Keeps the block in a free place, or in place of the first one kept, which goes back; releases it at once when it
+/// is not kept.
+void keep_or_release(const KeptBlock& freed) noexcept {
+    if (!keeps(freed.size))
+        return release(freed);
+    KeptBlock replaced;
+    {
+        KeptTables& kept = kept_tables();
+        const std::lock_guard lock(kept.mutex);
+        auto& blocks = kept.blocks;
+        if (const auto free = std::ranges::find(blocks, nullptr, &KeptBlock::block); free != blocks.end()) {
+            *free = freed;
+            return;
+        }
+        replaced = blocks.front();
+        std::shift_left(blocks.begin(), blocks.end(), 1);
+        blocks.back() = freed;
+    }
+    release(replaced);
+}
+
+/// Releases every kept block.
+void drop_kept_tables() {
+    std::array<KeptBlock, 4> blocks{};
+    {
+        KeptTables& kept = kept_tables();
+        const std::lock_guard lock(kept.mutex);
+        std::swap(blocks, kept.blocks);
+    }
+    for (const KeptBlock& held : blocks) {
+        if (held.block)
+            release(held);
+    }
 }
 
 } // namespace
@@ -192,16 +254,10 @@ void* allocate_table(std::size_t bytes) {
     // A file's table of 10,000 messages is a few megabytes, which the kernel otherwise faults in and charges a small
     // page at a time, a microsecond each: a sixth of parsing the file.
     const std::size_t mapped = mapped_table_size(bytes);
+    if (void* kept = take_kept(mapped == 0 ? bytes : mapped, mapped != 0))
+        return kept;
     if (mapped == 0)
         return ::operator new(bytes);
-    if (mapped <= kKeptTableAtMost) {
-        KeptTable& kept = kept_table();
-        const std::lock_guard lock(kept.mutex);
-        if (kept.mapped == mapped) {
-            kept.mapped = 0;
-            return std::exchange(kept.block, nullptr);
-        }
-    }
     const std::size_t room = mapped + kLargePage - page_size();
     void* taken = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (taken == MAP_FAILED)
@@ -219,18 +275,8 @@ void* allocate_table(std::size_t bytes) {
 }
 
 void free_table(void* block, std::size_t bytes) noexcept {
-    std::size_t mapped = mapped_table_size(bytes);
-    if (mapped == 0)
-        return ::operator delete(block);
-    if (mapped <= kKeptTableAtMost) {
-        // The one freed last is kept, the one kept before goes back.
-        KeptTable& kept = kept_table();
-        const std::lock_guard lock(kept.mutex);
-        std::swap(kept.block, block);
-        std::swap(kept.mapped, mapped);
-    }
-    if (block)
-        ::munmap(block, mapped);
+    const std::size_t mapped = mapped_table_size(bytes);
+    keep_or_release({block, mapped == 0 ? bytes : mapped, mapped != 0});
 }
 
 PeakWork::PeakWork() {

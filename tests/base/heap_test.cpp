@@ -70,11 +70,13 @@ TEST(Heap, TablesOfEverySizeAroundALargePageHoldTheirItems) {
         ASSERT_EQ(grown[i], i);
 }
 
-// The pages of a freed table go to the next table of their size, and to that one alone: tables that live at once never
-// share them, whatever the order in which tables of two sizes are taken and freed.
-TEST(Heap, AFreedTablesPagesGoToOneLaterTableOfTheirSize) {
+// The block of a freed table goes to the next table of its size, and to that one alone: tables that live at once never
+// share one, whatever the order in which tables of several sizes, from the allocator and from the system's pages, are
+// taken and freed.
+TEST(Heap, AFreedTablesBlockGoesToOneLaterTableOfItsSize) {
     using Table = std::vector<std::uint64_t, TableAllocator<std::uint64_t>>;
-    constexpr std::size_t kItems[] = {(3 << 20) / sizeof(std::uint64_t), (5 << 20) / sizeof(std::uint64_t)};
+    constexpr std::size_t kItems[] = {(256 << 10) / sizeof(std::uint64_t), (3 << 20) / sizeof(std::uint64_t),
+                                      (1 << 20) / sizeof(std::uint64_t)};
     const auto filled = [](std::size_t items, std::uint64_t seed) {
         Table table;
         table.reserve(items);
@@ -84,8 +86,8 @@ TEST(Heap, AFreedTablesPagesGoToOneLaterTableOfTheirSize) {
     };
     std::vector<std::pair<Table, std::uint64_t>> live;
     for (std::uint64_t round = 0; round < 12; ++round) {
-        live.emplace_back(filled(kItems[round % 2], round), round);
-        live.emplace_back(filled(kItems[round % 3 % 2], round + 100), round + 100);
+        live.emplace_back(filled(kItems[round % 3], round), round);
+        live.emplace_back(filled(kItems[round % 2], round + 100), round + 100);
         // Frees one of the oldest, so that each size is freed and taken again.
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(round % 2));
         for (const auto& [table, seed] : live) {

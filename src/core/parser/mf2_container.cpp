@@ -1,10 +1,12 @@
 #include "core/parser/mf2_container.h"
 
+#include "base/byte_search.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/parser/entry_extent.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace tarvelin {
@@ -91,7 +93,19 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
             column_of(segment.source_line.substr(segment.source_offset), segment.source_line) + char_count(before)};
 }
 
-Mf2ContainerReader::Mf2ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
+Mf2ContainerReader::Mf2ContainerReader(std::string_view text) {
+    // The lines as `split_lines` gives them, in room of a power of two lines, which the next file of about as many
+    // takes once this one frees it (`allocate_table`).
+    lines_.reserve(std::bit_ceil(count_byte(text, '\n') + 1));
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        if (feed < text.size() && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines_.push_back(line);
+        start = feed + 1;
+    }
+}
 
 std::size_t Mf2ContainerReader::upper_entry_count() const {
     // Continuation lines are indented and comments start with '#': only the first line of an entry, or a line that is

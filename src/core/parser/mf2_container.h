@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/heap.h"
 #include "core/parser/entry_extent.h"
 #include "core/parser/line_index.h"
 
@@ -77,7 +78,9 @@ private:
     void read_entry(const TopLevelKey& key, std::size_t index);
     void close_resource_comment();
 
-    std::vector<std::string_view> lines_;
+    /// Taken as a table, whose room the next file's lines take again without the allocator merging the small blocks
+    /// that the last file's parse freed.
+    std::vector<std::string_view, TableAllocator<std::string_view>> lines_;
     std::size_t next_line_ = 0;
     RawContainerEntry entry_;
     Mf2Container container_;
