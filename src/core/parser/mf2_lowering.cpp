@@ -254,7 +254,7 @@ bool lower_mf2_select(const mf2::PlainSelect& plain, std::size_t source_size, Pa
     select->variants.reserve(plain.variants.size());
     for (const mf2::PlainSelect::Variant& variant : plain.variants) {
         std::optional<std::string_view> key = variant.key;
-        SelectVariant& lowered = select->variants.emplace_back(lower_variant_key(key), !key);
+        SelectVariant& lowered = select->variants.emplace_back(SelectVariant{lower_variant_key(key), !key});
         const std::span<const mf2::PlainPart> parts = plain.parts_of(variant);
         lowered.value.elements.reserve(parts.size());
         for (const mf2::PlainPart& part : parts) {
