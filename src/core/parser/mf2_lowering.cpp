@@ -241,7 +241,8 @@ std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t sourc
 bool lower_mf2_select(const mf2::PlainSelect& plain, std::size_t source_size, Pattern& into) {
     // Its one declaration is what the selector and each placeholder of its variable stand for: lowered as the parser's
     // tree would be, without the table of declarations that a message of any shape needs. Every use of it weighs the
-    // same, so the budget is known before anything is built, and the choice is built in its place in `into`.
+    // same, so the budget is known before anything is built, and the choice is built once, in the box that `into`
+    // takes.
     InlineExpr declared = lower_function_call(Variable{std::string(plain.variable)}, plain.function, {});
     const Weight weight = weigh(declared);
     const std::size_t uses = 1 + static_cast<std::size_t>(std::ranges::count_if(plain.parts, [&](const auto& part) {
