@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +36,11 @@ PeakWorks& peak_works() {
 constexpr int kMappedFrom = 256 * 1024;
 /// The free room at an arena's end above which it is handed back: the allocator's own default.
 constexpr int kTrimmedAbove = 128 * 1024;
+/// The free room that an arena keeps at its end when it hands the rest back. With the allocator's own 128 KB, whether
+/// the freed blocks of a parsed file reached the arena's end decided whether the next file's blocks came from pages
+/// kept or from fresh ones that the kernel must clear: at the whim of the order in which a parse took its blocks,
+/// parsing the large project took some 20 faults a pass or 7,000, and a tenth longer for the latter.
+constexpr int kKeptAtTheEnd = 1 << 20;
 /// While freed buffers are recycled: a buffer up to the most that the allocator allows comes from the arenas, above the
 /// few megabytes of an edit's largest at 40,000 keys, and the free room of a few such is kept at an arena's end.
 constexpr int kRecycledMappedFrom = 32 << 20;
@@ -52,9 +58,13 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
+/// Below, with the tables.
+void drop_kept_tables();
+
 void use_usual_thresholds() {
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_TRIM_THRESHOLD, kTrimmedAbove);
+    mallopt(M_TOP_PAD, kKeptAtTheEnd);
 }
 
 } // namespace
@@ -75,6 +85,7 @@ void return_free_memory(const std::function<void()>& let_go) {
     use_usual_thresholds();
     if (let_go)
         let_go();
+    drop_kept_tables();
     on_each_pool_thread([] {
         void* block = std::malloc(kMappedFrom / 2);
         // Kept, lest the compiler drop the block unused.
@@ -152,12 +163,99 @@ std::size_t mapped_table_size(std::size_t bytes) {
     return mapped < kLargePage ? 0 : mapped;
 }
 
+/// A table's block freed lately, kept for the next table of its size, which takes it without asking the system or the
+/// allocator: a file parsed again, as after each edit, or the next file of a project of files alike, takes its table
+/// without the kernel clearing a large page afresh, and its list of buckets or lines without the allocator merging
+/// every small block freed since, as it does when a block of 64 KB or more is taken or freed among them.
+struct KeptBlock {
+    void* block = nullptr;
+    std::size_t size = 0;
+    /// From the system's pages, not from the allocator.
+    bool mapped = false;
+};
+
+struct KeptTables {
+    std::mutex mutex;
+    std::array<KeptBlock, 4> blocks{};
+};
+
+KeptTables& kept_tables() {
+    static KeptTables& kept = *new KeptTables;
+    return kept;
+}
+
+/// Smaller blocks are freed and taken without merging, larger tables are rare. Under the sanitizers none is kept, so
+/// that they see each table freed.
+constexpr std::size_t kKeptTableAtLeast = 64 << 10;
+constexpr std::size_t kKeptTableAtMost = 4 << 20;
+
+bool keeps(std::size_t size) {
+    return !kSanitized && size >= kKeptTableAtLeast && size <= kKeptTableAtMost;
+}
+
+void release(const KeptBlock& kept) noexcept {
+    if (kept.mapped)
+        ::munmap(kept.block, kept.size);
+    else
+        ::operator delete(kept.block);
+}
+
+/// A kept block of that size and kind, or null.
+void* take_kept(std::size_t size, bool mapped) {
+    if (!keeps(size))
+        return nullptr;
+    KeptTables& kept = kept_tables();
+    const std::lock_guard lock(kept.mutex);
+    for (KeptBlock& held : kept.blocks) {
+        if (held.block && held.size == size && held.mapped == mapped)
+            return std::exchange(held, {}).block;
+    }
+    return nullptr;
+}
+
+/// Keeps the block in a free place, or in place of the first one kept, which goes back; releases it at once when it
+/// is not kept.
+void keep_or_release(const KeptBlock& freed) noexcept {
+    if (!keeps(freed.size))
+        return release(freed);
+    KeptBlock replaced;
+    {
+        KeptTables& kept = kept_tables();
+        const std::lock_guard lock(kept.mutex);
+        auto& blocks = kept.blocks;
+        if (const auto free = std::ranges::find(blocks, nullptr, &KeptBlock::block); free != blocks.end()) {
+            *free = freed;
+            return;
+        }
+        replaced = blocks.front();
+        std::shift_left(blocks.begin(), blocks.end(), 1);
+        blocks.back() = freed;
+    }
+    release(replaced);
+}
+
+/// Releases every kept block.
+void drop_kept_tables() {
+    std::array<KeptBlock, 4> blocks{};
+    {
+        KeptTables& kept = kept_tables();
+        const std::lock_guard lock(kept.mutex);
+        std::swap(blocks, kept.blocks);
+    }
+    for (const KeptBlock& held : blocks) {
+        if (held.block)
+            release(held);
+    }
+}
+
 } // namespace
 
 void* allocate_table(std::size_t bytes) {
     // A file's table of 10,000 messages is a few megabytes, which the kernel otherwise faults in and charges a small
     // page at a time, a microsecond each: a sixth of parsing the file.
     const std::size_t mapped = mapped_table_size(bytes);
+    if (void* kept = take_kept(mapped == 0 ? bytes : mapped, mapped != 0))
+        return kept;
     if (mapped == 0)
         return ::operator new(bytes);
     const std::size_t room = mapped + kLargePage - page_size();
@@ -177,10 +275,8 @@ void* allocate_table(std::size_t bytes) {
 }
 
 void free_table(void* block, std::size_t bytes) noexcept {
-    if (const std::size_t mapped = mapped_table_size(bytes))
-        ::munmap(block, mapped);
-    else
-        ::operator delete(block);
+    const std::size_t mapped = mapped_table_size(bytes);
+    keep_or_release({block, mapped == 0 ? bytes : mapped, mapped != 0});
 }
 
 PeakWork::PeakWork() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace tarvelin {
@@ -67,6 +68,36 @@ TEST(Heap, TablesOfEverySizeAroundALargePageHoldTheirItems) {
     }
     for (std::uint64_t i = 0; i < grown.size(); ++i)
         ASSERT_EQ(grown[i], i);
+}
+
+// The block of a freed table goes to the next table of its size, and to that one alone: tables that live at once never
+// share one, whatever the order in which tables of several sizes, from the allocator and from the system's pages, are
+// taken and freed.
+TEST(Heap, AFreedTablesBlockGoesToOneLaterTableOfItsSize) {
+    using Table = std::vector<std::uint64_t, TableAllocator<std::uint64_t>>;
+    constexpr std::size_t kItems[] = {(256 << 10) / sizeof(std::uint64_t), (3 << 20) / sizeof(std::uint64_t),
+                                      (1 << 20) / sizeof(std::uint64_t)};
+    const auto filled = [](std::size_t items, std::uint64_t seed) {
+        Table table;
+        table.reserve(items);
+        for (std::size_t i = 0; i < items; ++i)
+            table.push_back(i * 31 + seed);
+        return table;
+    };
+    std::vector<std::pair<Table, std::uint64_t>> live;
+    for (std::uint64_t round = 0; round < 12; ++round) {
+        live.emplace_back(filled(kItems[round % 3], round), round);
+        live.emplace_back(filled(kItems[round % 2], round + 100), round + 100);
+        // Frees one of the oldest, so that each size is freed and taken again.
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(round % 2));
+        for (const auto& [table, seed] : live) {
+            for (std::size_t i = 0; i < table.size(); ++i)
+                ASSERT_EQ(table[i], i * 31 + seed) << "round " << round;
+        }
+    }
+    return_free_memory();
+    Table after = filled(kItems[0], 7);
+    EXPECT_EQ(after.back(), (kItems[0] - 1) * 31 + 7);
 }
 
 } // namespace

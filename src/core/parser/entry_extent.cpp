@@ -160,9 +160,18 @@ bool may_start_top_level_key(std::string_view line) {
 }
 
 std::optional<std::string_view> parse_top_level_key(std::string_view line) {
+    const std::optional<TopLevelKey> found = parse_top_level_assignment(line);
+    return found ? std::optional(found->key) : std::nullopt;
+}
+
+std::optional<TopLevelKey> parse_top_level_assignment(std::string_view line) {
     if (!may_start_top_level_key(line))
         return std::nullopt;
-    return name_before_equals(line, key_length(line));
+    const std::size_t size = key_length(line);
+    const std::string_view rest = trim_start(line.substr(size));
+    if (!rest.starts_with('='))
+        return std::nullopt;
+    return TopLevelKey{line.substr(0, size), line.size() - rest.size() + 1};
 }
 
 std::size_t find_mf2_block_end(SourceLines lines, std::size_t entry_line) {

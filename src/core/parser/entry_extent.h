@@ -44,6 +44,13 @@ std::vector<EntryExtent> find_entry_extents(SourceLines lines, SourceFormat form
 /// The key of a line that starts a message.
 std::optional<std::string_view> parse_top_level_key(std::string_view line);
 
+/// A line that starts a message: its key, and the offset in the line of the byte after the `=` that follows it.
+struct TopLevelKey {
+    std::string_view key;
+    std::size_t value_offset = 0;
+};
+std::optional<TopLevelKey> parse_top_level_assignment(std::string_view line);
+
 /// Whether a line may start a message, judged by its first character alone.
 bool may_start_top_level_key(std::string_view line);
 

@@ -45,13 +45,15 @@ private:
             fill_plain_pattern(add_message(entry).value.emplace(), std::span(plain_parts_).first(*count));
             return;
         }
-        std::optional<Pattern> value;
-        if (mf2::split_plain_select(entry.body, plain_select_))
-            value = lower_mf2_select(plain_select_, entry.body.size());
+        if (mf2::split_plain_select(entry.body, plain_select_)) {
+            Pattern lowered;
+            if (lower_mf2_select(plain_select_, entry.body.size(), lowered)) {
+                add_message(entry).value.emplace(std::move(lowered));
+                return;
+            }
+        }
         // The parser also reports a selection whose inlining runs over its budget.
-        if (!value)
-            value = parse_body(entry);
-        if (value)
+        if (std::optional<Pattern> value = parse_body(entry))
             add_message(entry).value = std::move(value);
     }
 

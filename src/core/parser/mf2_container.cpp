@@ -1,10 +1,12 @@
 #include "core/parser/mf2_container.h"
 
+#include "base/byte_search.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/parser/entry_extent.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace tarvelin {
@@ -29,18 +31,19 @@ std::size_t common_indentation(SourceLines lines) {
     return common;
 }
 
-/// `lines` are the entry line and its continuation lines; `key_size` is the length of the key that starts the first.
-void assemble_entry_body(RawContainerEntry& entry, SourceLines lines, std::size_t key_size) {
-    entry.segments.clear();
-    const std::string_view first = trim_start(lines[0].substr(lines[0].find('=', key_size) + 1));
+/// `lines` are the entry line and its continuation lines; the value starts at `value_offset` in the first.
+void assemble_entry_body(RawContainerEntry& entry, SourceLines lines, std::size_t value_offset) {
+    const std::string_view first = trim_start(lines[0].substr(value_offset));
     // One line is its own body, which needs no copy: copying the bodies of a large file's entries was a tenth of
-    // reading it.
+    // reading it. Its one segment takes the place of the last entry's, without a call to grow the list.
     if (lines.size() == 1) {
         entry.body = first;
-        entry.segments.push_back(segment_of(0, first, lines[0], entry.line));
+        entry.segments.resize(1);
+        entry.segments.front() = segment_of(0, first, lines[0], entry.line);
         return;
     }
 
+    entry.segments.clear();
     std::string& body = entry.joined;
     body.clear();
     // `text` ends `line`.
@@ -73,10 +76,10 @@ void append_comment_line(std::optional<std::string>& comment, std::string_view t
     *comment += strip_prefix(text, " ").value_or(text);
 }
 
-/// The key of a line that starts an entry.
-std::optional<std::string_view> entry_key(std::string_view line) {
-    const auto key = parse_top_level_key(line);
-    return key && !key->ends_with('.') ? key : std::nullopt;
+/// The key of a line that starts an entry, and where its value starts.
+std::optional<TopLevelKey> entry_key(std::string_view line) {
+    const auto key = parse_top_level_assignment(line);
+    return key && !key->key.ends_with('.') ? key : std::nullopt;
 }
 
 } // namespace
@@ -90,7 +93,19 @@ LineColumn RawContainerEntry::position_of(std::size_t body_offset) const {
             column_of(segment.source_line.substr(segment.source_offset), segment.source_line) + char_count(before)};
 }
 
-Mf2ContainerReader::Mf2ContainerReader(std::string_view text) : lines_(split_lines(text)) {}
+Mf2ContainerReader::Mf2ContainerReader(std::string_view text) {
+    // The lines as `split_lines` gives them, in room of a power of two lines, which the next file of about as many
+    // takes once this one frees it (`allocate_table`).
+    lines_.reserve(std::bit_ceil(count_byte(text, '\n') + 1));
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        if (feed < text.size() && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines_.push_back(line);
+        start = feed + 1;
+    }
+}
 
 std::size_t Mf2ContainerReader::upper_entry_count() const {
     // Continuation lines are indented and comments start with '#': only the first line of an entry, or a line that is
@@ -131,19 +146,19 @@ std::size_t Mf2ContainerReader::read_line(std::size_t index) {
     return index + 1;
 }
 
-void Mf2ContainerReader::read_entry(std::string_view key, std::size_t index) {
+void Mf2ContainerReader::read_entry(const TopLevelKey& key, std::size_t index) {
     close_resource_comment();
     // Most entries are one line, followed by the next entry or a comment: a line that starts with a visible ASCII
     // character is neither blank nor indented, and so ends the block.
     const bool next_starts_visibly = index + 1 < lines_.size() && !lines_[index + 1].empty() &&
                                      lines_[index + 1].front() > ' ' && lines_[index + 1].front() < 0x7F;
     next_line_ = next_starts_visibly ? index + 1 : find_mf2_block_end(lines_, index);
-    entry_.key = key;
+    entry_.key = key.key;
     // Swapped, which needs no optional in between.
     entry_.comment.swap(entry_comment_);
     entry_comment_.reset();
     entry_.line = index + 1;
-    assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index), key.size());
+    assemble_entry_body(entry_, SourceLines(lines_).subspan(index, next_line_ - index), key.value_offset);
 }
 
 void Mf2ContainerReader::close_resource_comment() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/heap.h"
+#include "core/parser/entry_extent.h"
 #include "core/parser/line_index.h"
 
 #include <optional>
@@ -73,10 +75,12 @@ public:
 private:
     /// Reads a line that starts no entry; returns the index of the next line to read.
     std::size_t read_line(std::size_t index);
-    void read_entry(std::string_view key, std::size_t index);
+    void read_entry(const TopLevelKey& key, std::size_t index);
     void close_resource_comment();
 
-    std::vector<std::string_view> lines_;
+    /// Taken as a table, whose room the next file's lines take again without the allocator merging the small blocks
+    /// that the last file's parse freed.
+    std::vector<std::string_view, TableAllocator<std::string_view>> lines_;
     std::size_t next_line_ = 0;
     RawContainerEntry entry_;
     Mf2Container container_;

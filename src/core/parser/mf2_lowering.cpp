@@ -238,36 +238,39 @@ std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t sourc
     return Lowering(source_size).lower(message);
 }
 
-std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& plain, std::size_t source_size) {
+bool lower_mf2_select(const mf2::PlainSelect& plain, std::size_t source_size, Pattern& into) {
     // Its one declaration is what the selector and each placeholder of its variable stand for: lowered as the parser's
-    // tree would be, without the table of declarations that a message of any shape needs.
-    InlineExpr value = lower_function_call(Variable{std::string(plain.variable)}, plain.function, {});
-    const Weight weight = weigh(value);
-    const Declared declared{std::move(value), weight};
-    std::size_t budget = inlining_budget(source_size);
-    bool over_budget = false;
-    const auto resolve = [&](std::string_view name) {
-        return inline_variable(name == plain.variable ? &declared : nullptr, std::string(name), budget, over_budget);
-    };
+    // tree would be, without the table of declarations that a message of any shape needs. Every use of it weighs the
+    // same, so the budget is known before anything is built, and the choice is built once, in the box that `into`
+    // takes.
+    InlineExpr declared = lower_function_call(Variable{std::string(plain.variable)}, plain.function, {});
+    const Weight weight = weigh(declared);
+    const std::size_t uses = 1 + static_cast<std::size_t>(std::ranges::count_if(plain.parts, [&](const auto& part) {
+                                 return part.is_variable && part.text == plain.variable;
+                             }));
+    if (weight.depth >= kMaxDepth || weight.bytes * uses > inlining_budget(source_size))
+        return false;
 
-    Select select{resolve(plain.variable)};
-    select.variants.reserve(plain.variants.size());
+    Boxed<Select> select;
+    select->variants.reserve(plain.variants.size());
     for (const mf2::PlainSelect::Variant& variant : plain.variants) {
         std::optional<std::string_view> key = variant.key;
-        Pattern pattern;
+        SelectVariant& lowered = select->variants.emplace_back(SelectVariant{lower_variant_key(key), !key});
         const std::span<const mf2::PlainPart> parts = plain.parts_of(variant);
-        pattern.elements.reserve(parts.size());
+        lowered.value.elements.reserve(parts.size());
         for (const mf2::PlainPart& part : parts) {
-            if (part.is_variable)
-                pattern.elements.push_back(to_element(resolve(part.text)));
+            if (!part.is_variable)
+                lowered.value.elements.emplace_back(Text{std::string(part.text)});
+            else if (part.text == plain.variable)
+                lowered.value.elements.emplace_back(Boxed<FunctionCall>(std::get<FunctionCall>(declared)));
             else
-                pattern.elements.emplace_back(Text{std::string(part.text)});
+                lowered.value.elements.emplace_back(Variable{std::string(part.text)});
         }
-        select.variants.push_back({lower_variant_key(key), !key, std::move(pattern)});
     }
-    Pattern pattern;
-    pattern.elements.emplace_back(std::move(select));
-    return over_budget ? std::nullopt : std::optional(std::move(pattern));
+    select->selector = std::move(declared);
+    into.elements.clear();
+    into.elements.emplace_back(std::move(select));
+    return true;
 }
 
 } // namespace tarvelin

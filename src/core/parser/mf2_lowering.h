@@ -12,7 +12,8 @@ namespace tarvelin {
 /// would nest too deeply or grow out of all proportion to `source_size`, the length of the message's source.
 std::optional<Pattern> lower_mf2_message(mf2::Message message, std::size_t source_size);
 
-/// What parsing and lowering the source of `select` would give, without building its syntax tree.
-std::optional<Pattern> lower_mf2_select(const mf2::PlainSelect& select, std::size_t source_size);
+/// Puts into `into` what parsing and lowering the source of `select` would give, without building its syntax tree;
+/// false, leaving `into` as it was, where `lower_mf2_message` would give none.
+bool lower_mf2_select(const mf2::PlainSelect& select, std::size_t source_size, Pattern& into);
 
 } // namespace tarvelin

@@ -110,8 +110,9 @@ TEST(Mf2Reader, ReadsAPlainSelectionAsTheParserWould) {
         mf2::ParseResult parsed = mf2::parse_message(source);
         ASSERT_TRUE(parsed.message) << source;
         EXPECT_THAT(parsed.errors, IsEmpty()) << source;
-        EXPECT_EQ(lower_mf2_select(select, source.size()), lower_mf2_message(std::move(*parsed.message), source.size()))
-            << source;
+        Pattern lowered;
+        ASSERT_TRUE(lower_mf2_select(select, source.size(), lowered)) << source;
+        EXPECT_EQ(std::optional(lowered), lower_mf2_message(std::move(*parsed.message), source.size())) << source;
     }
 
     // Anything else, errors of the data model included, is left to the parser.
@@ -166,6 +167,33 @@ TEST(Mf2Reader, ReportsLinesThatAreNoEntryAndReadsOn) {
         EXPECT_FALSE(file.messages.at("a-b.c_d").comment);
     }
     EXPECT_EQ(parse("  stray = x").diagnostics.at(0).column, 3u);
+}
+
+// A file's lines end at each line feed, less a carriage return before it; the file may end with or without one, or in
+// blank lines. Files of very different lengths follow each other, as the room for their lines is taken again.
+TEST(Mf2Reader, ReadsEveryLineWhateverEndsTheFile) {
+    const auto keys_and_lines = [](const ParsedSourceFile& file) {
+        std::vector<std::pair<std::string, std::size_t>> found;
+        for (const auto& [key, message] : file.messages)
+            found.emplace_back(key, *message.span.line);
+        return found;
+    };
+    using Found = std::vector<std::pair<std::string, std::size_t>>;
+    const std::pair<std::string, Found> cases[] = {
+        {"", {}},
+        {"\n\r\n\n", {}},
+        {"a = x", {{"a", 1}}},
+        {"a = x\n", {{"a", 1}}},
+        {"\na = x\r\n\r\n\r\nb = y\r\n\n\n", {{"a", 2}, {"b", 5}}},
+        {"a = x\rb = y\nc = z\r", {{"a", 1}, {"c", 2}}},
+        {std::string(3000, '\n') + "a = x", {{"a", 3001}}},
+        {"a = x\n\nb = y", {{"a", 1}, {"b", 3}}},
+    };
+    for (const auto& [source, expected] : cases) {
+        const ParsedSourceFile file = parse(source);
+        EXPECT_EQ(keys_and_lines(file), expected) << testing::PrintToString(source);
+    }
+    EXPECT_EQ(parse("a = x\r\nb = y\r\n").messages.at("b").value, text("y"));
 }
 
 TEST(Mf2Reader, ARepeatedKeyKeepsItsPlaceAndTakesTheLaterValue) {
