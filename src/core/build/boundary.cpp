@@ -415,13 +415,6 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
     return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 
-Result<StagedFile> ProjectBoundary::stage_to_hash_later(const Path& path, TextPrinter print,
-                                                        Durability durability) const {
-    TRY_ASSIGN(const auto held, writable_folder(path));
-    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
-    return StagedFile(held.base->opened, held.below, std::move(temporary), path, {}, std::move(print));
-}
-
 Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
     // The file is judged where it leads, and its folder opened, for the name itself: a link there is what a new file
     // must not replace, and what a removal removes.
@@ -522,13 +515,12 @@ void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,
-                       TextDigest digest, TextPrinter unhashed)
+                       TextDigest digest)
     : folder_(std::move(folder)),
       below_(std::move(below)),
       temporary_(std::move(temporary)),
       shown_(std::move(shown)),
       digest_(std::move(digest)),
-      unhashed_(std::move(unhashed)),
       pending_(true) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -537,7 +529,6 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       shown_(std::move(other.shown_)),
       digest_(std::move(other.digest_)),
-      unhashed_(std::move(other.unhashed_)),
       pending_(std::exchange(other.pending_, false)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -548,7 +539,6 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         temporary_ = std::move(other.temporary_);
         shown_ = std::move(other.shown_);
         digest_ = std::move(other.digest_);
-        unhashed_ = std::move(other.unhashed_);
         pending_ = std::exchange(other.pending_, false);
     }
     return *this;
@@ -576,16 +566,6 @@ Result<> StagedFile::commit(FileDescriptor* replaced) {
     if (renamed)
         pending_ = false;
     return renamed;
-}
-
-const TextDigest& StagedFile::digest() {
-    if (unhashed_) {
-        WideHasher hash;
-        unhashed_([&](std::string_view piece) { hash.add(piece); });
-        digest_ = TextDigest{hash.finish()};
-        unhashed_ = nullptr;
-    }
-    return digest_;
 }
 
 Result<std::string> StagedFile::read() const {

@@ -103,13 +103,12 @@ public:
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
     Result<std::string> read() const;
-    /// The digest of the contents written, taken as they were written, or now for a file staged to be hashed later.
-    const TextDigest& digest();
+    /// The digest of the contents written, taken as they were written.
+    const TextDigest& digest() const { return digest_; }
 
 private:
     friend class ProjectBoundary;
-    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown, TextDigest digest,
-               TextPrinter unhashed = nullptr);
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown, TextDigest digest);
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -118,8 +117,6 @@ private:
     Path temporary_;
     Path shown_;
     TextDigest digest_{};
-    /// The printer of a file staged to be hashed later, until it is.
-    TextPrinter unhashed_{};
     bool pending_ = false;
 };
 
@@ -174,9 +171,6 @@ public:
     /// Where `print` gives `parts` whose hashes are known (`CompiledFile::parts`), the digest is made of theirs.
     Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability,
                              std::span<const HashedPart> parts = {}) const;
-    /// The same, with `print` kept to take the digest when it is first asked for: for a printer that only hands on
-    /// texts that it holds, whose file is then in place before its bytes are hashed.
-    Result<StagedFile> stage_to_hash_later(const Path& path, TextPrinter print, Durability durability) const;
     /// Creates a whole new file as judged, making the folders it needs; `std::errc::file_exists` when anything has
     /// its name.
     Result<> create_new(const Path& path, std::string_view contents) const;

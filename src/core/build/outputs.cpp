@@ -246,10 +246,8 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         const Path& path = paths[number];
         if (file.on_disk)
             continue;
-        Result<StagedFile> beside = !file.print ? boundary.stage(path, file.contents, Durability::Cached)
-                                    : file.prints_held_texts && file.parts.empty()
-                                        ? boundary.stage_to_hash_later(path, file.print, Durability::Cached)
-                                        : boundary.stage(path, file.print, Durability::Cached, file.parts);
+        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached, file.parts)
+                                               : boundary.stage(path, file.contents, Durability::Cached);
         if (!beside)
             return;
         files.push_back({index, number, std::move(*beside)});
@@ -305,17 +303,13 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
     std::vector<FileDescriptor> earlier(due.size());
-    parallel_for(due.size(), [&](std::size_t i) {
-        const Output& output = *due[i];
-        replaced[i] = output.staged ? output.staged->commit(&earlier[i])
-                                    : project.boundary.replace(output.path, output.contents, Durability::Cached);
-    });
-    // Once every output is in place: some were staged to be hashed only now.
     outputs.written.digests.resize(due.size());
     parallel_for(due.size(), [&](std::size_t i) {
         const Output& output = *due[i];
         outputs.written.digests[i] = {output.path,
                                       output.staged ? output.staged->digest() : TextDigest::of_bytes(output.contents)};
+        replaced[i] = output.staged ? output.staged->commit(&earlier[i])
+                                    : project.boundary.replace(output.path, output.contents, Durability::Cached);
     });
     // On a thread of their own: freeing the blocks of a large catalog would keep the build from returning.
     let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));

@@ -40,9 +40,6 @@ struct CompiledFile {
     /// sizes and hashes, in the order `print` gives them, of which the file's digest is then made (`hash_of_parts`)
     /// rather than of all its bytes again. Empty for any other file.
     std::vector<HashedPart> parts{};
-    /// Whether `print` only hands on texts that its writer holds whole, so that printing it again costs little more
-    /// than reading them: the file's digest is then taken once every output is in place, not on its way there.
-    bool prints_held_texts = false;
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {

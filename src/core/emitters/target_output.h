@@ -181,8 +181,7 @@ public:
                 sink(text(item));
             sink(tail);
         };
-        files_.push_back(
-            {.path = std::move(path), .print = std::move(print), .print_size = size, .prints_held_texts = true});
+        add_file(std::move(path), std::move(print), size);
     }
 
     /// The items of a printing that this locale holds, shared, or else a copy of them.
