@@ -14,13 +14,15 @@ Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> 
                            std::string_view bytes) {
     if (!read)
         return fail(read.error());
-    if (!is_valid_utf8(*read))
-        return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
+    // Bytes equal to those seen are text already: checked again, they took as long as their read at each keystroke's
+    // save of a large file, which compares the file twice.
     if (*read == bytes) {
         // The buffer serves the next read of a file of its size, as the next keystroke's.
         give_back_read_buffer(std::move(*read));
         return FileSince{FileSince::Kind::Same, {{}, look}};
     }
+    if (!is_valid_utf8(*read))
+        return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
     return FileSince{FileSince::Kind::Changed, {std::move(*read), look}};
 }
 
