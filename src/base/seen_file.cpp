@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -49,6 +50,10 @@ Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, cons
         return FileSince{FileSince::Kind::Gone, {}};
     if (now && look && look->settled() && now->status == look->status)
         return FileSince{FileSince::Kind::Same, {{}, now}};
+    // Most often the file holds what this program wrote there a keystroke before: told a piece at a time, as reading a
+    // file of megabytes whole into a buffer of its size took about as long as writing it.
+    if (holds_bytes(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), bytes))
+        return FileSince{FileSince::Kind::Same, {{}, now}};
     return compared(now, read_file(path), path, bytes);
 }
 
@@ -64,6 +69,8 @@ Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& s
                          static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
     if (look && now == look->status)
         return FileSince{FileSince::Kind::Same, {{}, look}};
+    if (holds_bytes(file, bytes))
+        return FileSince{FileSince::Kind::Same, {}};
     return compared(std::nullopt, read_open_file(file, shown), shown, bytes);
 }
 
