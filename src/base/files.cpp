@@ -18,6 +18,8 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -276,6 +278,26 @@ Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown
     if (file && ::lseek(file.get(), 0, SEEK_SET) != 0)
         return fail(TarvelinError::io_from_errno(shown));
     return read_all(file, shown);
+}
+
+bool holds_bytes(const FileDescriptor& file, std::string_view bytes) {
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) != bytes.size())
+        return false;
+    constexpr std::size_t kPiece = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (std::size_t at = 0;;) {
+        const ssize_t count = ::pread(file.get(), buffer.get(), kPiece, static_cast<off_t>(at));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0 && at == bytes.size();
+        const auto got = static_cast<std::size_t>(count);
+        if (got > bytes.size() - at || std::memcmp(buffer.get(), bytes.data() + at, got) != 0)
+            return false;
+        at += got;
+    }
 }
 
 void give_back_read_buffer(std::string&& text) {

@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,13 +15,15 @@ Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> 
                            std::string_view bytes) {
     if (!read)
         return fail(read.error());
-    if (!is_valid_utf8(*read))
-        return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
+    // Bytes equal to those seen are text already: checked again, they took as long as their read at each keystroke's
+    // save of a large file, which compares the file twice.
     if (*read == bytes) {
         // The buffer serves the next read of a file of its size, as the next keystroke's.
         give_back_read_buffer(std::move(*read));
         return FileSince{FileSince::Kind::Same, {{}, look}};
     }
+    if (!is_valid_utf8(*read))
+        return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
     return FileSince{FileSince::Kind::Changed, {std::move(*read), look}};
 }
 
@@ -47,6 +50,10 @@ Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, cons
         return FileSince{FileSince::Kind::Gone, {}};
     if (now && look && look->settled() && now->status == look->status)
         return FileSince{FileSince::Kind::Same, {{}, now}};
+    // Most often the file holds what this program wrote there a keystroke before: told a piece at a time, as reading a
+    // file of megabytes whole into a buffer of its size took about as long as writing it.
+    if (holds_bytes(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), bytes))
+        return FileSince{FileSince::Kind::Same, {{}, now}};
     return compared(now, read_file(path), path, bytes);
 }
 
@@ -62,6 +69,8 @@ Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& s
                          static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
     if (look && now == look->status)
         return FileSince{FileSince::Kind::Same, {{}, look}};
+    if (holds_bytes(file, bytes))
+        return FileSince{FileSince::Kind::Same, {}};
     return compared(std::nullopt, read_open_file(file, shown), shown, bytes);
 }
 

@@ -1,8 +1,10 @@
+#include "base/file_descriptor.h"
 #include "base/files.h"
 
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,33 @@ TEST(Files, AReadIntoABufferGivenBackHoldsTheNewFileAlone) {
         read = must(read_file(dir.write(fmt::format("next-{}.txt", i), next[i])));
         EXPECT_EQ(read, next[i]) << i;
     }
+}
+
+TEST(Files, AnOpenFileHoldsTheBytesOnlyWhenItsWholeContentsAreThem) {
+    const TempDir dir;
+    // Over several of the pieces it is read in, changed in the last.
+    const std::string large(700 * 1024, 'a');
+    const std::string large_changed = large.substr(0, large.size() - 1) + "b";
+    struct Case {
+        std::string on_disk, compared;
+        bool holds;
+    };
+    const std::vector<Case> cases{
+        {"", "", true},          {"same", "same", true}, {"same", "sam", false},        {"sam", "same", false},
+        {"same", "sane", false}, {large, large, true},   {large, large_changed, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Path path = dir.write(fmt::format("{}.txt", i), cases[i].on_disk);
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(holds_bytes(file, cases[i].compared), cases[i].holds) << i;
+        // Read from its start whatever was read of it before.
+        if (cases[i].holds) {
+            EXPECT_EQ(must(read_open_file(file, path)), cases[i].compared) << i;
+        }
+    }
+    const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_FALSE(holds_bytes(folder, ""));
+    EXPECT_FALSE(holds_bytes(FileDescriptor(), ""));
 }
 
 TEST(Files, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
