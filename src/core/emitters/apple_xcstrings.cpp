@@ -403,7 +403,11 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
             pieces->hashes[piece] = kept->hashes[piece];
             return;
         }
-        std::string text = print_records(printed, layout, first, last, std::string());
+        // In room of its own taken at once, as the whole build's printer takes it, rather than grown step by step in
+        // the arena of whichever thread prints it.
+        std::string room;
+        room.reserve(kPiece + kPiece / 2);
+        std::string text = print_records(printed, layout, first, last, std::move(room));
         pieces->sizes[piece] = text.size();
         pieces->hashes[piece] = wide_hash(text);
         if (kept) {
